@@ -1,0 +1,124 @@
+// host.cpp -- command-line options, the console reset by re-execution, and the program start.
+
+#include "platform/host.h"
+
+#include "platform/console_memory.h"
+#include "platform/os.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, false};
+std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
+std::string g_disc_default;
+std::string g_save_default;
+
+const char kUsage[] =
+    "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it] [--unpaced]\n"
+    "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
+    "  --save-dir DIR   where memory cards are kept (default: $XDG_DATA_HOME/duelforge)\n"
+    "  --language L     the console's language: en, es, de, fr or it (default: en)\n"
+    "  --unpaced        run frames as fast as possible instead of at the television's rate\n";
+
+[[noreturn]] void usage_error(const char* fmt, const char* arg) {
+  std::fprintf(stderr, "duelforge: ");
+  std::fprintf(stderr, fmt, arg);
+  std::fprintf(stderr, "\n%s", kUsage);
+  std::exit(2);
+}
+
+bool parse_language(const char* s, u8* out) {
+  static const struct { const char* name; u8 lang; } kLangs[] = {
+      {"en", OS_LANG_ENGLISH}, {"de", OS_LANG_GERMAN}, {"fr", OS_LANG_FRENCH},
+      {"es", OS_LANG_SPANISH}, {"it", OS_LANG_ITALIAN}};
+  for (const auto& l : kLangs)
+    if (std::strcmp(s, l.name) == 0) {
+      *out = l.lang;
+      return true;
+    }
+  return false;
+}
+
+void set_defaults(const char* argv0) {
+  std::string exe = argv0;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) exe.assign(buf, static_cast<std::size_t>(n));
+  std::size_t slash = exe.rfind('/');
+  g_disc_default = (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/disc";
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && *xdg) g_save_default = std::string(xdg) + "/duelforge";
+  else g_save_default = std::string(home && *home ? home : ".") + "/.local/share/duelforge";
+  g_options.disc_dir = g_disc_default.c_str();
+  g_options.save_dir = g_save_default.c_str();
+}
+
+void parse(int argc, char** argv) {
+  set_defaults(argv[0]);
+  g_argv.assign(1, argv[0]);
+  for (int i = 1; i < argc; i++) {
+    const int first = i;
+    const char* a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) usage_error("%s needs a value", a);
+      return argv[++i];
+    };
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (std::strcmp(a, "--disc") == 0) {
+      g_options.disc_dir = value();
+    } else if (std::strcmp(a, "--save-dir") == 0) {
+      g_options.save_dir = value();
+    } else if (std::strcmp(a, "--language") == 0) {
+      const char* v = value();
+      if (!parse_language(v, &g_options.language)) usage_error("unknown language '%s'", v);
+    } else if (std::strcmp(a, "--unpaced") == 0) {
+      g_options.unpaced = true;
+    } else if (std::strcmp(a, "--reset-code") == 0) {
+      const char* v = value();
+      char* end;
+      unsigned long code = std::strtoul(v, &end, 0);
+      if (*end || code > 0xFFFFFFFFul) usage_error("bad reset code '%s'", v);
+      g_options.reset_code = static_cast<u32>(code);
+      continue;  // not kept for the next reset: that one brings its own code
+    } else {
+      usage_error("unknown option '%s'", a);
+    }
+    for (int k = first; k <= i; k++) g_argv.push_back(argv[k]);
+  }
+}
+
+int (*g_game_main)();
+int run_game(void*) { return g_game_main(); }
+}  // namespace
+
+const HostOptions& host_options() { return g_options; }
+
+int platform_main(int argc, char** argv, int (*game_main)()) {
+  parse(argc, argv);
+  console_memory_init();
+  g_game_main = game_main;
+  return console_run_on_low_stack(run_game, nullptr);
+}
+
+void OSResetSystem(int reset, u32 resetCode, BOOL forceMenu) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (reset == OS_RESET_SHUTDOWN || g_argv.empty()) std::_Exit(0);
+  std::vector<std::string> args = g_argv;
+  args.push_back("--reset-code");
+  args.push_back(std::to_string(resetCode));
+  std::vector<char*> cargs;
+  for (std::string& s : args) cargs.push_back(s.data());
+  cargs.push_back(nullptr);
+  execv("/proc/self/exe", cargs.data());
+  OSPanic(__FILE__, __LINE__, "OSResetSystem: could not restart the program");
+}

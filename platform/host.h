@@ -1,0 +1,23 @@
+// host.h -- the program's host-side start: command-line options, console memory, the game's
+// main thread on a low stack.
+#pragma once
+
+#include "platform/types.h"
+
+struct HostOptions {
+  const char* disc_dir;  // --disc DIR: the directory that stands for the disc
+  const char* save_dir;  // --save-dir DIR: where memory cards and settings are kept
+  u32 reset_code;        // --reset-code N: passed by a console reset to the restarted program
+  u8 language;           // --language en|de|fr|es|it: the console's language setting
+  bool unpaced;          // --unpaced: frames are not held to the television's retrace
+};
+
+// The options the program was started with (defaults until platform_main has parsed them).
+const HostOptions& host_options();
+
+// Parses the command line (a bad option prints the usage and ends with status 2), reserves
+// console memory, and runs game_main on the game's main thread; returns its result.
+int platform_main(int argc, char** argv, int (*game_main)());
+
+// The input layer reports the reset key through this.
+void os_set_reset_button(BOOL down);
