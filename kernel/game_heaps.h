@@ -62,6 +62,10 @@ int get_rvptr_count();
 // main memory and the named heaps (hvMemHeapInit), the overflow heap last. Idempotent within a
 // process: tests that allocate from the game's heaps simply call it first.
 void hvMemUserConfigInitMemSystem();
+// The whole start-up in the game's order: auxiliary memory, hvMemUserConfigInitMemSystem, the
+// swappable heap, and the fixed-block heaps when they do not exist yet. Idempotent; tests that
+// need every game heap (the fixed-block and swappable heaps included) call it first.
+void game_heaps_init();
 // Makes the named heaps, then the overflow heap from the system heap's largest free block.
 void hvMemHeapInit();
 // Makes the eleven fixed-block heaps from counts (objects, sub-objects, processes, the 16- to

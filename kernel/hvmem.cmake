@@ -1,0 +1,2 @@
+# The heap library and the game's heap layout.
+list(APPEND DF_SOURCES hvmem.cpp game_heaps.cpp)

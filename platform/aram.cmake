@@ -1,0 +1,2 @@
+# Auxiliary memory and its virtual-memory range.
+list(APPEND DF_SOURCES aram.cpp)
