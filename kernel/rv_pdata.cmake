@@ -1,0 +1,2 @@
+# Generic process data.
+list(APPEND DF_SOURCES rv_pdata.cpp)

@@ -1,0 +1,2 @@
+# The cooperative process scheduler.
+list(APPEND DF_SOURCES rv_proc.cpp)
