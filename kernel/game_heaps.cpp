@@ -3,6 +3,8 @@
 
 #include "kernel/game_heaps.h"
 
+#include "kernel/rv_proc.h"
+
 #include <atomic>
 
 #include "platform/aram.h"
@@ -52,6 +54,11 @@ struct NamedHeap {
   u32 size;
 };
 
+// The console's wave heap, grown by what the host's larger process stacks (rv_proc.h) take
+// beyond the console's 16 KB own stacks and 512-byte tiny stacks, at the default counts.
+constexpr u32 kWaveHeapSize = 0x362800 + 25 * (RVPROC_BIGSTACK_BYTES - 16384) +
+                              135 * (RVPROC_TINYSTACK_BYTES - 512);
+
 // The named normal heaps, children of the system heap, in the order they are made.
 constexpr NamedHeap kNamedHeaps[] = {
     {&permanent_heap, "Permanent heap", 0x562800},
@@ -59,7 +66,7 @@ constexpr NamedHeap kNamedHeaps[] = {
     {&HVSOUND_HEAP, "hvSound heap", 0xa7000},
     {&HVSOUND_TEMP_HEAP, "hvSound Temp heap", 0},
     {&hvfile_heap, "hvFile heap", 0x2c800},
-    {&wave_heap, "Wave heap", 0x362800},
+    {&wave_heap, "Wave heap", kWaveHeapSize},
 };
 
 hvMemHeapParams game_params(hvMemStrategy strategy) {
@@ -102,10 +109,10 @@ const FixedHeap kFixedHeaps[] = {
      fixed512_strategy},
     {&fixed_block_1024_heap, "fixed block 1024 heap", 4096, &heap_block_counts::words1024, 8,
      fixed1024_strategy},
-    {&tinystack_heap, "TINYSTACK fixed block heap", 512, &heap_block_counts::tinystacks, 0,
-     nullptr},
-    {&bigstack_heap, "BIGSTACK fixed block heap", 16384, &heap_block_counts::bigstacks, 0,
-     nullptr},
+    {&tinystack_heap, "TINYSTACK fixed block heap", RVPROC_TINYSTACK_BYTES,
+     &heap_block_counts::tinystacks, 0, nullptr},
+    {&bigstack_heap, "BIGSTACK fixed block heap", RVPROC_BIGSTACK_BYTES,
+     &heap_block_counts::bigstacks, 0, nullptr},
 };
 
 // Own heap, then the next larger fixed heap once (with the warning), then the wave heap.

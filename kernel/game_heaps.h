@@ -28,8 +28,8 @@ extern _hvMemHeap* fixed_block_64_heap;   // 256-byte blocks, spills into the 12
 extern _hvMemHeap* fixed_block_128_heap;  // 512-byte blocks, spills into the 512-word heap
 extern _hvMemHeap* fixed_block_512_heap;  // 2048-byte blocks, spills into the 1024-word heap
 extern _hvMemHeap* fixed_block_1024_heap; // 4096-byte blocks, spills into the wave heap
-extern _hvMemHeap* tinystack_heap;        // 512-byte process stack slices
-extern _hvMemHeap* bigstack_heap;         // 16384-byte process stacks
+extern _hvMemHeap* tinystack_heap;        // tiny process stacks (RVPROC_TINYSTACK_BYTES)
+extern _hvMemHeap* bigstack_heap;         // own process stacks (RVPROC_BIGSTACK_BYTES)
 // The adventure mode makes these two itself; they are destroyed with the other fixed heaps.
 extern _hvMemHeap* tarvel_objects_heap;
 extern _hvMemHeap* tarvel_subobjects_heap;
