@@ -91,6 +91,8 @@ uintptr_t ctx_switch(ctx_t* from, ctx_t* to, uintptr_t value) {
 
 void ctx_leave(ctx_t* to, uintptr_t value) {
 #if DF_CTX_ASAN
+  // The frames left behind must not keep their marks: the stack is used afresh later.
+  __asan_handle_no_return();
   __sanitizer_start_switch_fiber(nullptr, to->lo, to->size);
 #endif
   t_switched_from = nullptr;

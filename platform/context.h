@@ -16,7 +16,9 @@ struct ctx_t {
 };
 
 // Prepares c as a fresh context on the stack [lo, lo + size): the first switch to it calls
-// fn(value) on that stack. fn must never return (it leaves with ctx_leave).
+// fn(value) on that stack. fn must never return (it leaves with ctx_leave). The stack must be
+// new, left with ctx_leave, or forgotten with ctx_forget_stack after a context on it was
+// abandoned while suspended.
 void ctx_make(ctx_t* c, void* lo, size_t size, void (*fn)(uintptr_t value));
 
 // Suspends the running context into *from and resumes *to, handing it value (the result of
