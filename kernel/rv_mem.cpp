@@ -7,6 +7,7 @@
 #include "kernel/hvmem.h"
 #include "kernel/rv_proc.h"
 #include "kernel/rv_services.h"
+#include "platform/context.h"
 #include "platform/os.h"
 
 rvlist delayed_free_list = nullptr;
@@ -55,6 +56,15 @@ void delayed_free_walk() {
     rv_services.pfxfont_release_delayed_vertex_buffers();
 }
 
+// Wipes the wave heap. Stacks of processes that were never destroyed go with it; the
+// sanitizer's marks on their frames are forgotten so that the memory can be reused.
+void wipe_wave_heap() {
+  if (!wave_heap) return;
+  u8* lo = wave_heap->dataStart;
+  ctx_forget_stack(lo, size_t(wave_heap->dataEnd.get() - lo));
+  hvMemHeapWipe(wave_heap);
+}
+
 template <class F>
 void call(F* fn) {
   if (fn) fn();
@@ -100,7 +110,9 @@ u32 delayed_mem_free_count() {
 }
 
 void reset_wave_mem() {
-  hvMemHeapWipe(wave_heap);
+  if (!wave_heap)
+    OSPanic(__FILE__, __LINE__, "reset_wave_mem: the heap system has not made the wave heap");
+  wipe_wave_heap();
   delayed_free_list = nullptr;
   g_fallback_count = 0;
   // Every list word of the last mode pointed into the old pool.
@@ -115,7 +127,7 @@ void reset_wave_mem() {
 }
 
 void rv_system_reset() {
-  hvMemHeapWipe(wave_heap);
+  wipe_wave_heap();
   setup_fixed_block_heaps();
   rv_rearm_instance_ctr();
   call(rv_services.init_global_vars);
