@@ -1,0 +1,1 @@
+list(APPEND DF_SOURCES rv_fileinfo.cpp)

@@ -1,0 +1,1 @@
+list(APPEND DF_SOURCES section.cpp section_variants.cpp)

@@ -1,0 +1,1 @@
+list(APPEND DF_SOURCES section_slot_file.cpp)
