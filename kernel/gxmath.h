@@ -5,19 +5,23 @@
 
 #include "kernel/rv_math.h"
 
+#include <array>
+
 // 8192 entries: entry 4096·q + m holds the float mantissa bits 10..22 of sqrt(x), shifted left
 // by 2, for x = 1 + m/4096 (q = 1) or 2·(1 + m/4096) (q = 0). Index it with
 // (bits(a) >> 11) & 0x1FFF; the entry shifted left by 8 is the root's mantissa.
-extern const u16 GXMathSqrtTable[8192];
+extern const std::array<u16, 8192> GXMathSqrtTable;
 
-// Square root from the table plus one Newton step (relative error below 1e-7 for normal
+// Square root from the table plus one Newton step (relative error below 2e-7 for normal
 // floats); 0 for a <= 0.
 f32 gxMathTableSqrt(f32 a);
-// Reciprocal square root from an integer estimate plus two folded Newton steps; 0 for a <= 0.
+// Reciprocal square root from an integer estimate plus two folded Newton steps (relative error
+// below 5e-6 for normal floats); 0 for a <= 0.
 f32 gxMathFastRSqrt(f32 a);
 
 // Sine and cosine after reducing the angle to 2^20 steps a turn; polynomials of degree 7 and
-// 8 on the first quarter (absolute error below 1e-6). Angles beyond +-2^31 steps saturate.
+// 8 on the first quarter (absolute error below 2e-5 for the sine and 1e-4 for the cosine).
+// Angles beyond +-2^31 steps (about +-12868 radians) saturate.
 f32 gxMathSin(f32 a);
 f32 gxMathCos(f32 a);
 void gxMathCosSin(f32* c, f32* s, f32 a);
