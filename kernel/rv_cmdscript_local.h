@@ -1,0 +1,15 @@
+// rv_cmdscript_local.h -- what the script modules of the kernel share between themselves.
+#pragma once
+
+#include "kernel/rv_cmdscript.h"
+
+// Destroys the objects bound to a script (its owning bound list) and empties the list.
+void cmdscript_destroy_bound_list(cmo* script);
+
+// The 22 built-in operations, by index.
+extern void (*const builtin_script_function_table[])();
+
+// The first instruction of function f (1-based, in range) of script.
+inline u32* cmdscript_function_code(const cmo* script, s32 f) {
+  return script->code + script->functions[f - 1].code_start;
+}

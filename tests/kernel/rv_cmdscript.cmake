@@ -1,0 +1,2 @@
+df_add_test(test_rv_cmdscript SOURCES rv_cmdscript_test.cpp script_interp_test.cpp
+            LIBS kernel disctools)
