@@ -1,1 +1,1 @@
-df_add_test(test_hvfile SOURCES hvfile_fixture.cpp hvfile_test.cpp LIBS kernel)
+df_add_test(test_hvfile SOURCES hvfile_fixture.cpp hvfile_test.cpp hvfile_server_test.cpp hvfile_gcn_test.cpp LIBS kernel)
