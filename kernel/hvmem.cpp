@@ -89,8 +89,10 @@ inline u32 fixed_alignment(hvMemFlags flags) {
 
 inline u8* block_end(hvMemBlockHeader* h) { return bytes(h) + 16 + h->size; }
 
-// The boundary tag: the last four bytes of a free block hold its header's address.
+// The boundary tag: the last four bytes of a free block hold its header's address. The empty
+// block of a virtual heap has no room for one.
 inline void write_tag(hvMemBlockHeader* h) {
+  if (h->size < 4) return;
   u32 w = addr_to_word(h);
   std::memcpy(block_end(h) - 4, &w, 4);
 }
@@ -310,6 +312,9 @@ void* headerless_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocR
   if (!fixed_request_fits(heap, size, flags) || !heap->freeHead) return nullptr;
   hvMemBlockHeader* h = heap->freeHead;
   heap->freeHead = h->next.get();
+  // One byte of the block is written: without its free bit, a second free of the block is
+  // recognised even when the caller never wrote over the free header.
+  h->flags &= static_cast<u8>(~HV_BLOCK_FREE);
   req->resultSize = heap->blockSize + heap->blockPad - 16;
   req->roundedSize = static_cast<u32>(round16(size ? size : 16));
   req->leadPad = heap->blockPad;
