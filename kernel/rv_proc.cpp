@@ -179,8 +179,10 @@ uintptr_t run_entries(rvproc* p) {
   ctx_leave(&g_sched, end);
 }
 
-// After the turn, on the scheduler's stack.
+// After the turn, on the scheduler's stack. A process destroyed during its own turn (by
+// destroy_all_rvprocs, which spares no one) is not touched again.
 void finish_turn(rvproc* p, u32 stamp, uintptr_t end) {
+  if (!lives(p, stamp)) return;
   switch (end) {
     case TURN_SLEPT:
       p->sleep = _rvproc_sleep_ticks;
