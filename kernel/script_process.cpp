@@ -79,14 +79,15 @@ f32 p_run_one_shot_script() {
 // The scheduler's hooks for scriptable processes.
 void activate_for(rvproc*) { activate_cmdscript(); }
 
-const bool services_installed = [] {
+const bool services_installed = (cmdscript_install_services(), true);
+
+}  // namespace
+
+void cmdscript_install_services() {
   rv_services.activate_cmdscript = activate_for;
   rv_services.deactivate_cmdscript = deactivate_cmdscript;
   rv_services.init_cmdscript_system = init_cmdscript_system;
-  return true;
-}();
-
-}  // namespace
+}
 
 rvproc* one_shot_script_func(cmo* script, s32 f, s32 wait) {
   rvhdr* data = nullptr;
