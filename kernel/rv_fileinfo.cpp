@@ -39,8 +39,8 @@ rv_file_table* find_member_row(rv_file_info* record) {
 // moved) when the bundle is not open or the table places the member outside the file.
 s32 seek_to_member(rv_file_table* row) {
   rv_hwfile* file = current_ssf.file;
-  if (!rv_hwfile_is_file_ready(file)) return 0;
-  s64 size = rv_hwfile_size(file);
+  s64 size = rv_hwfile_size(file);  // completes a pending open first
+  if (size < 0) return 0;
   if (u64(row->offset) + row->length > u64(size) || row->offset > 0x7FFFFFFFu) {
     OSReport("bundle %s: member %s (offset 0x%x, length 0x%x) lies outside the bundle file (%lld bytes)\n",
              bundle_name(current_ssf.table), row->record->name.get(), row->offset, row->length,
