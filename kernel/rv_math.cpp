@@ -5,6 +5,7 @@
 
 #include "kernel/gxmath.h"
 #include "kernel/gxmath_local.h"
+#include "platform/os.h"
 
 #include <cmath>
 #include <cstring>
@@ -273,6 +274,16 @@ void set_3x3_identity(RVMATRIX* m) {
 
 constexpr f32 kDegreesPerRadian = 57.2957802f;
 
+// Scripts pass the combine operation as a number: anything else leaves the matrix alone.
+bool valid_combine(const char* who, s32 combine) {
+  if (combine == RV_COMBINE_REPLACE || combine == RV_COMBINE_PRECONCAT ||
+      combine == RV_COMBINE_POSTCONCAT)
+    return true;
+  OSReport("%s: combine operation %d is not 0 (replace), 1 (pre) or 2 (post); matrix unchanged\n",
+           who, static_cast<int>(combine));
+  return false;
+}
+
 }  // namespace
 
 void set_mat(RVMATRIX* d, const RVMATRIX* s) { std::memcpy(d, s, sizeof *d); }
@@ -369,6 +380,7 @@ void ZYX_angles_to_RVMATRIX(const RVVECTOR* angles, RVMATRIX* m) {
 }
 
 RVMATRIX* RVMatrixRotate(RVMATRIX* m, const RVVECTOR* axis, f32 degrees, s32 combine) {
+  if (!valid_combine("RVMatrixRotate", combine)) return m;
   // Right-handed rotation about the unit axis: row i is the image of axis i,
   // v·c + (u x v)·s + u·(u·v)·(1 - c). A zero axis gives no rotation.
   const double len2 = double(axis->x) * axis->x + double(axis->y) * axis->y +
@@ -399,6 +411,7 @@ RVMATRIX* RVMatrixRotate(RVMATRIX* m, const RVVECTOR* axis, f32 degrees, s32 com
 }
 
 RVMATRIX* RVMatrixScale(RVMATRIX* m, const RVVECTOR* scale, s32 combine) {
+  if (!valid_combine("RVMatrixScale", combine)) return m;
   if (combine == RV_COMBINE_REPLACE) {
     m->right = {scale->x, 0.0f, 0.0f};
     m->up = {0.0f, scale->y, 0.0f};
@@ -422,6 +435,7 @@ RVMATRIX* RVMatrixScale(RVMATRIX* m, const RVVECTOR* scale, s32 combine) {
 }
 
 RVMATRIX* RVMatrixTranslate(RVMATRIX* m, const RVVECTOR* translation, s32 combine) {
+  if (!valid_combine("RVMatrixTranslate", combine)) return m;
   if (combine == RV_COMBINE_REPLACE) {
     set_3x3_identity(m);
     m->pos = *translation;

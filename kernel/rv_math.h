@@ -149,7 +149,8 @@ void y_angle_to_RVMATRIX(RVMATRIX* m, f32 heading);
 void XYZ_angles_to_RVMATRIX(const RVVECTOR* angles, RVMATRIX* m);
 void ZYX_angles_to_RVMATRIX(const RVVECTOR* angles, RVMATRIX* m);
 // The renderer's matrix transforms (angles in degrees, right-handed about the axis, combine op
-// last). Rotate and scale with replace also reset pos to zero. Each returns m.
+// last). Rotate and scale with replace also reset pos to zero. Each returns m; an unknown
+// combine operation is reported and leaves m unchanged.
 RVMATRIX* RVMatrixRotate(RVMATRIX* m, const RVVECTOR* axis, f32 degrees, s32 combine);
 RVMATRIX* RVMatrixScale(RVMATRIX* m, const RVVECTOR* scale, s32 combine);
 RVMATRIX* RVMatrixTranslate(RVMATRIX* m, const RVVECTOR* translation, s32 combine);

@@ -433,6 +433,13 @@ TEST(RvMathMatrices, CombineOperations) {
   p3_x_mat(&r, &p, &post);
   expect_v3_near(r, {2, 0, 0}, 0);
 
+  // An unknown combine operation (scripts pass it as a number) leaves the matrix alone.
+  const RVMATRIX kept = post;
+  EXPECT_EQ(RVMatrixRotate(&post, &kY, 30, 3), &post);
+  EXPECT_EQ(RVMatrixScale(&post, &scale, -1), &post);
+  EXPECT_EQ(RVMatrixTranslate(&post, &move, 99), &post);
+  EXPECT_EQ(std::memcmp(&post, &kept, sizeof post), 0);
+
   // A zero axis rotates nothing rather than producing NaNs.
   const RVVECTOR zero = {0, 0, 0};
   RVMatrixRotate(&m, &zero, 45, RV_COMBINE_REPLACE);
