@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/os.h"
 
@@ -29,9 +30,10 @@ u32 strategy_active;  // 1 while a strategy callback runs
 constexpr u8 HV_BLOCK_VIRTUAL = 0x40;
 
 // ---- The library's mutex ----------------------------------------------------------------
-// One recursive lock serialises every allocation and free. It is a small futex-style lock
-// rather than a general OS mutex: an uncontended allocate/free pair costs two atomic
-// operations each way, which keeps the fixed-block heaps faster than the host's malloc.
+// One recursive lock serialises every allocation and free. It is a test-and-set lock whose
+// release is a plain store: an uncontended allocate/free pair then costs two atomic operations,
+// which keeps the fixed-block heaps as fast as the host's malloc. Critical sections are short;
+// a thread that finds the lock taken spins briefly, then yields until it is free.
 class MemSysMutex {
  public:
   void lock() {
@@ -40,22 +42,33 @@ class MemSysMutex {
       depth_++;
       return;
     }
-    u32 expected = 0;
-    if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-      while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2);
-    }
+    if (held_.exchange(true, std::memory_order_acquire)) wait_for_release();
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
   }
   void unlock() {
     if (--depth_ > 0) return;
     owner_.store(nullptr, std::memory_order_relaxed);
-    if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+    held_.store(false, std::memory_order_release);
   }
 
  private:
+  void wait_for_release() {
+    for (;;) {
+      for (int i = 0; i < 128; i++) {
+        if (!held_.load(std::memory_order_relaxed) &&
+            !held_.exchange(true, std::memory_order_acquire))
+          return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      }
+      std::this_thread::yield();
+    }
+  }
+
   static thread_local char t_key;
-  std::atomic<u32> state_{0};  // 0 free, 1 held, 2 held with waiters
+  std::atomic<bool> held_{false};
   std::atomic<const void*> owner_{nullptr};
   s32 depth_ = 0;
 };
@@ -430,9 +443,44 @@ void rebuild_headerless(_hvMemHeap* heap) {
 }
 
 // ---- Finding the heap of a block ----------------------------------------------------------
+// A page map of console memory makes the lookup constant-time: each 4 KB page that lies wholly
+// in the data area of a heap, and in no deeper heap's area but wholly, names that heap. Pages
+// shared by heaps, and memory outside console memory, are found by walking the tree.
+constexpr u32 kPageShift = 12;
+constexpr u16 kPageWalk = 0xFFFF;
+constexpr u32 kPages = CONSOLE_MAIN_MEMORY_SIZE >> kPageShift;
+u16 page_map[kPages];
+_hvMemHeap* heap_by_index[HV_MEM_MAX_HEAPS];
+u8* page_base;  // console memory, once the map is in use
+
+void page_map_init() {
+  page_base = console_arena_lo();
+  for (u16& e : page_map) e = kPageWalk;
+}
+
+// Gives the pages wholly inside heap's data area to index; the pages it only touches are
+// shared and found by walking.
+void page_map_cover(const _hvMemHeap* heap, u16 index) {
+  if (!page_base) return;
+  std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(heap->dataStart.get());
+  std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(heap->dataEnd.get());
+  std::uintptr_t base = reinterpret_cast<std::uintptr_t>(page_base);
+  if (lo < base || hi > base + CONSOLE_MAIN_MEMORY_SIZE || hi <= lo) return;
+  u64 first = (lo - base) >> kPageShift;
+  u64 last = (hi - 1 - base) >> kPageShift;
+  for (u64 pg = first; pg <= last; pg++) {
+    bool whole = (base + (pg << kPageShift)) >= lo && (base + ((pg + 1) << kPageShift)) <= hi;
+    page_map[pg] = whole ? index : kPageWalk;
+  }
+}
+
 // The deepest heap whose data range holds p (for roots: whose record or data holds it).
 _hvMemHeap* find_heap(const void* p) {
   const u8* q = static_cast<const u8*>(p);
+  if (page_base && q >= page_base && q < page_base + CONSOLE_MAIN_MEMORY_SIZE) {
+    u16 e = page_map[static_cast<u32>(q - page_base) >> kPageShift];
+    if (e != kPageWalk) return heap_by_index[e];
+  }
   _hvMemHeap* heap = nullptr;
   for (_hvMemHeap* r = SystemHeap; r; r = r->nextSibling) {
     if (q >= bytes(r) && q < r->dataEnd.get()) { heap = r; break; }
@@ -624,6 +672,8 @@ _hvMemHeap* make_root(void* buffer, u32 data, const char* name, bool from_os) {
   std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(buffer) + 15) & ~std::uintptr_t(15);
   _hvMemHeap* h = reinterpret_cast<_hvMemHeap*>(at);
   init_record(h, data, HV_HEAP_NORMAL, name);
+  heap_by_index[h->index] = h;
+  page_map_cover(h, h->index);
   h->fromOSHeap = from_os ? 1 : 0;
   h->buffer = from_os ? nullptr : bytes(buffer);
   list_link(h);
@@ -700,6 +750,8 @@ void destroy_one(_hvMemHeap* heap) {
   _hvMemHeap* parent = heap->parent;
   heapCount--;
   heapIndexArray[heap->index] = 0;
+  heap_by_index[heap->index] = nullptr;
+  page_map_cover(heap, parent->index);  // its pages go back to the parent
   if (parent->firstChild.get() == heap) {
     parent->firstChild = heap->nextSibling.get();
   } else {
@@ -929,6 +981,8 @@ _hvMemHeap* _hvMemHeapCreate(const hvMemHeapDesc* desc, const hvMemHeapParams* p
 
   _hvMemHeap* h = static_cast<_hvMemHeap*>(mem);
   init_record(h, data, desc->kind, desc->name);
+  heap_by_index[h->index] = h;
+  page_map_cover(h, h->index);
   h->parent = parent;
   h->nextSibling = parent->firstChild.get();
   parent->firstChild = h;
@@ -1046,6 +1100,7 @@ void memDebugHeap(_hvMemHeap*) {
 int hvMemSystemCreateSystemHeap(void* buffer, u32 size, const u32* params) {
   if (system_created) return 0;
   std::memset(heapIndexArray, 0, sizeof heapIndexArray);
+  page_map_init();
   hvMemSystemSetParams(params);
   if (size < HV_HEAP_RECORD_SIZE + 129) return 0;
   _hvMemHeap* h;

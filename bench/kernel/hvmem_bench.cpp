@@ -1,0 +1,145 @@
+// hvmem_bench.cpp -- allocate/free pairs of the game's fixed-block heaps and of a normal heap
+// against the C library's malloc/free of the same sizes, with the ratio to malloc.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "kernel/game_heaps.h"
+
+namespace {
+
+// The fixed-block heaps' block sizes, and a size spread for the normal heap.
+const u32 kFixedSizes[] = {64, 128, 256, 512, 2048, 4096};
+const u32 kNormalSizes[] = {24, 100, 200, 480, 1000, 3000};
+
+_hvMemHeap* fixed_heap_for(u32 size) {
+  switch (size) {
+    case 64: return fixed_block_16_heap;
+    case 128: return fixed_block_32_heap;
+    case 256: return fixed_block_64_heap;
+    case 512: return fixed_block_128_heap;
+    case 2048: return fixed_block_512_heap;
+    default: return fixed_block_1024_heap;
+  }
+}
+
+// A normal heap holding a few long-lived blocks, as the game's normal heaps do.
+_hvMemHeap* normal_heap() {
+  static _hvMemHeap* heap = [] {
+    hvMemHeapDesc d{wave_heap, 0x100000, 0, HV_HEAP_NORMAL, nullptr, "bench normal heap", 0};
+    _hvMemHeap* h = hvMemHeapCreate(&d, nullptr);
+    for (int i = 0; i < 8; i++) hvMemMalloc(h, 4096, 0, "resident");
+    return h;
+  }();
+  return heap;
+}
+
+void setup() { game_heaps_init(); }
+
+// Seconds that n rounds of pair() take, measured outside the benchmark's own timing.
+template <class F>
+double seconds_for(s64 n, F pair) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (s64 i = 0; i < n; i++) pair();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Sets the counter "vs_malloc": the heap's time for the same pairs over malloc's (below 1 means
+// faster than malloc), measured back to back on the same sizes.
+template <class H, class M>
+void ratio_to_malloc(benchmark::State& state, H heap_round, M malloc_round) {
+  const s64 n = std::max<s64>(state.iterations(), 100000);
+  seconds_for(n / 10, heap_round);  // warm both paths
+  seconds_for(n / 10, malloc_round);
+  double h = seconds_for(n, heap_round);
+  double m = seconds_for(n, malloc_round);
+  state.counters["vs_malloc"] = m > 0 ? h / m : 0;
+}
+
+void malloc_round(const u32* sizes) {
+  for (int i = 0; i < 6; i++) {
+    void* p = std::malloc(sizes[i]);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+  }
+}
+
+// Each iteration allocates and frees one block of every size in the list.
+void BM_FixedBlockPairs(benchmark::State& state) {
+  setup();
+  _hvMemHeap* heaps[6];
+  for (int i = 0; i < 6; i++) heaps[i] = fixed_heap_for(kFixedSizes[i]);
+  for (auto _ : state) {
+    for (int i = 0; i < 6; i++) {
+      void* p = _hvMemMalloc(heaps[i], kFixedSizes[i], 0x10, nullptr, nullptr, 0);
+      benchmark::DoNotOptimize(p);
+      _hvMemFree(p);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 6);
+  ratio_to_malloc(
+      state,
+      [&] {
+        for (int i = 0; i < 6; i++) {
+          void* p = _hvMemMalloc(heaps[i], kFixedSizes[i], 0x10, nullptr, nullptr, 0);
+          benchmark::DoNotOptimize(p);
+          _hvMemFree(p);
+        }
+      },
+      [] { malloc_round(kFixedSizes); });
+}
+
+void BM_FixedBlockMallocPairs(benchmark::State& state) {
+  for (auto _ : state) {
+    for (u32 size : kFixedSizes) {
+      void* p = std::malloc(size);
+      benchmark::DoNotOptimize(p);
+      std::free(p);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 6);
+}
+
+void BM_NormalHeapPairs(benchmark::State& state) {
+  setup();
+  _hvMemHeap* heap = normal_heap();
+  for (auto _ : state) {
+    for (u32 size : kNormalSizes) {
+      void* p = _hvMemMalloc(heap, size, 0x10, nullptr, nullptr, 0);
+      benchmark::DoNotOptimize(p);
+      _hvMemFree(p);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 6);
+  ratio_to_malloc(
+      state,
+      [&] {
+        for (u32 size : kNormalSizes) {
+          void* p = _hvMemMalloc(heap, size, 0x10, nullptr, nullptr, 0);
+          benchmark::DoNotOptimize(p);
+          _hvMemFree(p);
+        }
+      },
+      [] { malloc_round(kNormalSizes); });
+}
+
+void BM_NormalMallocPairs(benchmark::State& state) {
+  for (auto _ : state) {
+    for (u32 size : kNormalSizes) {
+      void* p = std::malloc(size);
+      benchmark::DoNotOptimize(p);
+      std::free(p);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 6);
+}
+
+BENCHMARK(BM_FixedBlockPairs);
+BENCHMARK(BM_FixedBlockMallocPairs);
+BENCHMARK(BM_NormalHeapPairs);
+BENCHMARK(BM_NormalMallocPairs);
+
+}  // namespace
