@@ -88,7 +88,8 @@ void rnd_point_in_sphere_section(RVVECTOR* out, const RVVECTOR* axis, f32 radius
   a.x = axis->x * (radius + rnd_between(-radius_spread, radius_spread));
   a.y = axis->y * (radius + rnd_between(-radius_spread, radius_spread));
   a.z = axis->z * (radius + rnd_between(-radius_spread, radius_spread));
-  const RVVECTOR w = unit_cross(rnd_cube_direction(), a);
+  // Perpendicular to the axis itself; with unequal component scales a leans off it slightly.
+  const RVVECTOR w = unit_cross(rnd_cube_direction(), *axis);
   f32 c, s;
   gxMathCosSin(&c, &s, t);
   scale_v3(out, &a, c);

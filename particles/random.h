@@ -23,8 +23,9 @@ void rnd_point_in_disc(RVVECTOR* out, const RVVECTOR* axis, f32 inner, f32 outer
 // within height ± height_spread.
 void rnd_point_in_cylinder(RVVECTOR* out, const RVVECTOR* axis, f32 radius, f32 radius_spread,
                            f32 height, f32 height_spread);
-// A point at polar angle t = angle ± angle_spread from a, where a is axis with each component
-// scaled by its own radius ± radius_spread, about a random perpendicular; |out| = |a|.
+// a·cos t + w·|a|·sin t: a point at polar angle t = angle ± angle_spread from a, where a is axis
+// with each component scaled by its own radius ± radius_spread and w a random unit vector
+// perpendicular to the axis (exactly at angle t and at distance |a| when the scales agree).
 void rnd_point_in_sphere_section(RVVECTOR* out, const RVVECTOR* axis, f32 radius,
                                  f32 radius_spread, f32 angle, f32 angle_spread);
 // out = unit(to - from) · rnd_between(speed, speed + spread); zero when from and to coincide.
