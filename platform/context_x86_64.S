@@ -62,10 +62,8 @@ ctx_call_raw:
         movq    %rsp, (%rdi)
         movq    %rdx, %rdi
         call    *%rsi
-        xorl    %eax, %eax
-.Lctx_call_return:
-        ldmxcsr 8(%rsp)
-        fldcw   (%rsp)
+        xorl    %eax, %eax              // fn returned: it kept the control words itself
+.Lctx_call_pop:
         addq    $24, %rsp
         popq    %r15
         popq    %r14
@@ -82,7 +80,9 @@ ctx_call_raw:
 ctx_unwind_raw:
         movq    %rdi, %rsp
         movq    %rsi, %rax
-        jmp     .Lctx_call_return
+        ldmxcsr 8(%rsp)
+        fldcw   (%rsp)
+        jmp     .Lctx_call_pop
         .size   ctx_unwind_raw, .-ctx_unwind_raw
 
         .section .note.GNU-stack,"",@progbits

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,10 @@ void descend(int depth) {
 }
 
 void call_descend(void*) { descend(0); }
+void round_up_then_unwind(void*) {
+  std::fesetround(FE_UPWARD);
+  ctx_unwind(g_unwind_point, 9);
+}
 void call_plain(void* arg) { *static_cast<int*>(arg) = 7; }
 
 TEST(Context, UnwindReturnsItsValueFromTheCallPoint) {
@@ -89,6 +94,13 @@ TEST(Context, UnwindReturnsItsValueFromTheCallPoint) {
   int out = 0;
   EXPECT_EQ(ctx_call(&g_unwind_point, call_plain, &out), 0u);
   EXPECT_EQ(out, 7);
+}
+
+TEST(Context, UnwindRestoresTheFloatingPointControlWords) {
+  ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+  EXPECT_EQ(ctx_call(&g_unwind_point, round_up_then_unwind, nullptr), 9u);
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  std::fesetround(FE_TONEAREST);
 }
 
 [[noreturn]] void unwind_inside_main(uintptr_t) {
