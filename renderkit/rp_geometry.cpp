@@ -310,6 +310,10 @@ bool alloc_array(void** p, u64 bytes) {
 }
 }  // namespace
 
+RpGeometry* _rpGeometryCreateRecord(s32 numVerts, s32 numTriangles, u32 format) {
+  return geometry_alloc(numVerts, numTriangles, format);
+}
+
 RpGeometry* RpGeometryCreate(s32 numVerts, s32 numTriangles, u32 format) {
   RpGeometry* g = geometry_alloc(numVerts, numTriangles, format);
   if (!g) return nullptr;
@@ -615,8 +619,12 @@ RpGeometry* RpGeometryStreamRead(RwStream* s) {
     _rwErrorSetf(rwE_BADCHUNK, "geometry: native geometry is read in place by the art loader");
     return nullptr;
   }
+  if (V < 0 || V > 65535) {
+    _rwErrorSetf(rwE_BADCHUNK, "geometry: %d vertices (at most 65535)", V);
+    return nullptr;
+  }
   const s32 sets = _rpGeometryTexCoordSetsOfFormat(format);
-  if (T < 0 || V < 0 || V > 65535 || M < 1 || sets > rwMAXTEXTURECOORDS ||
+  if (T < 0 || M < 1 || sets > rwMAXTEXTURECOORDS ||
       geometry_struct_size(format, sets, T, V, nullptr, M) > length) {
     _rwErrorSetf(rwE_BADCHUNK,
                  "geometry: %d triangles, %d vertices, %d morph targets, %d coordinate sets do "

@@ -143,6 +143,10 @@ typedef RpGeometry* (*RpGeometryCallBack)(RpGeometry* geometry, void* data);
 // coordinate set count (else TEXTURED2: 2, TEXTURED: 1). One morph target, reference count 1.
 // Null for more than 65535 vertices or negative counts.
 RpGeometry* RpGeometryCreate(s32 numVerts, s32 numTriangles, u32 format);
+// The geometry record alone (counts, format, plug-ins initialised, reference count 1): no
+// arrays and no morph targets; arrays set on it later are not freed with it (they point into
+// loaded data). The morph target array, mesh header and resource entry are always freed.
+RpGeometry* _rpGeometryCreateRecord(s32 numVerts, s32 numTriangles, u32 format);
 RwBool RpGeometryDestroy(RpGeometry* geometry);  // drops one reference
 RpGeometry* RpGeometryAddRef(RpGeometry* geometry);
 // Adds n morph targets (vertices and normals allocated when the geometry has them); returns
