@@ -42,14 +42,18 @@ constexpr u32 STACK_GUARD_WORDS = 16;          // at the low end of every proces
 constexpr u32 STACK_GUARD_PATTERN = 0x57AC6A4Du;
 constexpr u32 STACK_SLEEP_MARGIN = 256;        // a sleep this close to the guard is an overflow
 
-ctx_t g_sched;                  // the scheduler's context while a stack process runs
+// The scheduler's stack pointer and return point while a stack process runs (the console's
+// _slpx_sp and _slpx_pc), kept as one host context.
+ctx_t _slpx_ctx;
 f32 g_turn_value = 0.0f;        // the entry's result or the jump's ticks
 bool g_in_pass = false;
 u32 g_generation = 0;           // bumped by init_rvproc: a pass in progress must stop
 rvproc* g_on_stack_of = nullptr;  // the process whose own stack is running, if any
 bool g_free_deferred = false;   // that process was destroyed while running on its stack
 bool g_on_system_stack = false;
-ctx_t* g_local_ctx = nullptr;   // the process context waiting for system_stack's return
+// The process's own context while it runs on the scheduler's stack (system_stack).
+ctx_t* _local_sp_save = nullptr;
+rvproc* g_chain_of = nullptr;   // the process whose entry's call chain is running
 void (*g_system_fn)(void*) = nullptr;
 void* g_system_arg = nullptr;
 u32 g_system_stamp = 0;
@@ -176,7 +180,7 @@ uintptr_t run_entries(rvproc* p) {
 [[noreturn]] void fiber_main(uintptr_t) {
   rvproc* p = g_on_stack_of;
   uintptr_t end = run_entries(p);
-  ctx_leave(&g_sched, end);
+  ctx_leave(&_slpx_ctx, end);
 }
 
 // After the turn, on the scheduler's stack. A process destroyed during its own turn (by
@@ -214,7 +218,10 @@ void finish_turn(rvproc* p, u32 stamp, uintptr_t end) {
 
 void dispatch_nostack(rvproc* p) {
   u32 stamp = p->hdr.instance;
-  finish_turn(p, stamp, run_entries(p));
+  g_chain_of = p;
+  uintptr_t end = run_entries(p);
+  g_chain_of = nullptr;
+  finish_turn(p, stamp, end);
 }
 
 void dispatch_stack(rvproc* p) {
@@ -225,9 +232,11 @@ void dispatch_stack(rvproc* p) {
       ctx_make(&p->ctx, lo, size_t(p->stack_top.get() - lo), fiber_main);
     }
     g_on_stack_of = p;
+    g_chain_of = p;
     g_free_deferred = false;
-    uintptr_t end = ctx_switch(&g_sched, &p->ctx, 0);
+    uintptr_t end = ctx_switch(&_slpx_ctx, &p->ctx, 0);
     g_on_stack_of = nullptr;
+    g_chain_of = nullptr;
     if (g_free_deferred) {
       g_free_deferred = false;
       free_stack_and_record(p);
@@ -257,7 +266,7 @@ void sleep_stack(rvproc* p) {
   u8* sp = static_cast<u8*>(ctx_current_sp());
   if (sp < stack_lo(p) + STACK_GUARD_WORDS * 4 + STACK_SLEEP_MARGIN)
     stack_overflow(p, "it slept with its stack nearly full");
-  ctx_switch(&p->ctx, &g_sched, TURN_SLEPT);
+  ctx_switch(&p->ctx, &_slpx_ctx, TURN_SLEPT);
 }
 
 void system_fiber_main(uintptr_t) {
@@ -265,11 +274,11 @@ void system_fiber_main(uintptr_t) {
   // local_stack: back onto the process's own stack, unless the process died meanwhile.
   g_on_system_stack = false;
   rvproc* p = aproc;
-  if (p && g_local_ctx && lives(p, g_system_stamp)) {
+  if (p && _local_sp_save && lives(p, g_system_stamp)) {
     g_on_stack_of = p;
-    ctx_leave(g_local_ctx, 0);
+    ctx_leave(_local_sp_save, 0);
   }
-  ctx_leave(&g_sched, TURN_GONE);
+  ctx_leave(&_slpx_ctx, TURN_GONE);
 }
 
 void system_stack_nostack(rvproc*, void (*fn)(void*), void* arg) { fn(arg); }
@@ -281,34 +290,38 @@ void system_stack_stack(rvproc* p, void (*fn)(void*), void* arg) {
   }
   // A context on the scheduler's stack, below the frames it left suspended (and their red
   // zone); the sanitizer is told the whole scheduler stack.
-  uintptr_t top = (reinterpret_cast<uintptr_t>(g_sched.sp) - 512) & ~uintptr_t(15);
-  uintptr_t lo = g_sched.size ? reinterpret_cast<uintptr_t>(g_sched.lo) : top - (256u << 10);
+  uintptr_t top = (reinterpret_cast<uintptr_t>(_slpx_ctx.sp) - 512) & ~uintptr_t(15);
+  uintptr_t lo = _slpx_ctx.size ? reinterpret_cast<uintptr_t>(_slpx_ctx.lo) : top - (256u << 10);
   ctx_t system;
   ctx_make(&system, reinterpret_cast<void*>(lo), top - lo, system_fiber_main);
-  if (g_sched.size) {
+  if (_slpx_ctx.size) {
     ctx_forget_stack(reinterpret_cast<void*>(lo), top - lo);
-    system.lo = g_sched.lo;
-    system.size = g_sched.size;
+    system.lo = _slpx_ctx.lo;
+    system.size = _slpx_ctx.size;
   }
   ctx_t local;
-  g_local_ctx = &local;
+  _local_sp_save = &local;
   g_system_fn = fn;
   g_system_arg = arg;
   g_system_stamp = p->hdr.instance;
   g_on_stack_of = nullptr;
   g_on_system_stack = true;
   ctx_switch(&local, &system, 0);
-  g_local_ctx = nullptr;
+  _local_sp_save = nullptr;
 }
 
-[[noreturn]] void end_chain(rvproc* p, uintptr_t end) {
+[[noreturn]] void end_chain(rvproc* p, uintptr_t end, const char* what) {
+  if (g_chain_of != p)
+    OSPanic(__FILE__, __LINE__,
+            "%s called by process pid 0x%x outside its entry's call chain (from a hook?)", what,
+            unsigned(p->pid));
   if (g_on_system_stack) {
     // The process's own frames wait under system_stack; they are abandoned with the turn.
     g_on_system_stack = false;
-    g_local_ctx = nullptr;
+    _local_sp_save = nullptr;
     u8* lo = stack_lo(p);
     ctx_forget_stack(lo, size_t(p->stack_top.get() - lo));
-    ctx_leave(&g_sched, end);
+    ctx_leave(&_slpx_ctx, end);
   }
   ctx_unwind(p->entry_sp, end);
 }
@@ -316,7 +329,7 @@ void system_stack_stack(rvproc* p, void (*fn)(void*), void* arg) {
 void jump_sleep_any(rvproc* p, rvproc_entry* entry, f32 ticks) {
   p->entry = entry;
   g_turn_value = ticks;
-  end_chain(p, TURN_JUMPED);
+  end_chain(p, TURN_JUMPED, "jump_sleep");
 }
 
 rvproc* running_process(const char* what) {
@@ -524,7 +537,7 @@ void system_stack(void (*fn)(void* arg), void* arg) {
 
 void rvproc_die() {
   rvproc* p = running_process("rvproc_die");
-  end_chain(p, TURN_DIED);
+  end_chain(p, TURN_DIED, "rvproc_die");
 }
 
 void xfer_proc(rvproc* p, rvproc_entry* entry) {
@@ -583,7 +596,7 @@ void rvproc_change_priority(rvproc* p, s32 priority) {
 
 void init_rvproc() {
   if (rv_services.init_rvpdata_plyrs) rv_services.init_rvpdata_plyrs();
-  g_local_ctx = nullptr;
+  _local_sp_save = nullptr;
   active_proc_list = nullptr;
   ++g_generation;
   if (rv_services.pause_procs) rv_services.pause_procs(0);

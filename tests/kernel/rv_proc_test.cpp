@@ -458,8 +458,17 @@ TEST_F(ProcTest, ATinyStackOverrunIsCaughtWithAClearMessage) {
       "pid 0x77 \\(tiny stack.*stack overflow");
 }
 
-TEST_F(ProcTest, SleepingOutsideAProcessIsRefused) {
+void jumps_from_hook(rvproc*) { jump_sleep(log_pid, 0.0f); }
+
+TEST_F(ProcTest, LeavingTheCallChainOutsideItIsRefused) {
   EXPECT_DEATH(rvproc_sleep(1.0f), "no process is running");
+  EXPECT_DEATH(
+      {
+        rvproc* p = spawn(BIG, 0, 0x55, log_pid);
+        p->wake_hook = jumps_from_hook;
+        frame();
+      },
+      "jump_sleep called by process pid 0x55 outside its entry's call chain");
 }
 
 }  // namespace
