@@ -1,0 +1,95 @@
+// vi_test.cpp -- the video interface's retrace pacing and presentation counts, and its
+// television-format queries.
+
+#include <gtest/gtest.h>
+
+#include "platform/gx.h"
+#include "platform/vi.h"
+
+namespace {
+
+alignas(32) u8 xfb[640 * 480 * 2];
+
+void start() {
+  static u8 fifo[64 * 1024];
+  VIInit();
+  GXInit(fifo, sizeof fifo);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXSetDispCopyDst(640, 480);
+  GXCopyDisp(xfb, TRUE);
+}
+
+void show_frame() {
+  VISetNextFrameBuffer(xfb);
+  VISetBlack(FALSE);
+  VIFlush();
+}
+
+}  // namespace
+
+TEST(ViPacing, UnpacedRetraceWaitsNeverSleepAndShowEveryFrame) {
+  start();
+  vi_host_set_paced(FALSE);
+  VIHostStats before = vi_host_stats();
+  for (int i = 0; i < 20; i++) {
+    show_frame();
+    VIWaitForRetrace();
+  }
+  VIHostStats after = vi_host_stats();
+  EXPECT_EQ(after.retraces - before.retraces, 20u);
+  EXPECT_EQ(after.frames_shown - before.frames_shown, 20u);
+  EXPECT_EQ(after.waits_that_slept, before.waits_that_slept);
+}
+
+TEST(ViPacing, PacedShowsAtMostOneFramePerRetrace) {
+  start();
+  vi_host_set_paced(TRUE);
+  VIHostStats before = vi_host_stats();
+  // A frame loop that waits for the retrace: one frame shown per retrace.
+  for (int i = 0; i < 4; i++) {
+    show_frame();
+    VIWaitForRetrace();
+  }
+  VIHostStats mid = vi_host_stats();
+  EXPECT_EQ(mid.frames_shown - before.frames_shown, 4u);
+  EXPECT_GE(mid.retraces - before.retraces, 4u);
+  EXPECT_GT(mid.waits_that_slept, before.waits_that_slept);
+  // A loop that commits frames far faster than the retrace: only one per retrace reaches the
+  // screen, however many were committed.
+  for (int i = 0; i < 200; i++) {
+    show_frame();
+    VIGetRetraceCount();
+  }
+  VIWaitForRetrace();
+  VIHostStats after = vi_host_stats();
+  EXPECT_LE(after.frames_shown - mid.frames_shown, after.retraces - mid.retraces);
+  EXPECT_LT(after.frames_shown - mid.frames_shown, 200u);
+  vi_host_set_paced(FALSE);
+}
+
+TEST(ViPacing, RetraceCallbacksRunOncePerRetrace) {
+  start();
+  vi_host_set_paced(FALSE);
+  static u32 pre, post;
+  pre = post = 0;
+  VISetPreRetraceCallback([](u32) { pre++; });
+  VISetPostRetraceCallback([](u32) { post++; });
+  for (int i = 0; i < 5; i++) VIWaitForRetrace();
+  EXPECT_EQ(pre, 5u);
+  EXPECT_EQ(post, 5u);
+  VISetPreRetraceCallback(nullptr);
+  VISetPostRetraceCallback(nullptr);
+}
+
+TEST(ViFormat, TheConfiguredFormatIsReported) {
+  vi_host_set_tv_format(VI_EURGB60);
+  EXPECT_EQ(VIGetTvFormat(), u32(VI_EURGB60));
+  vi_host_set_tv_format(VI_PAL);
+  EXPECT_EQ(VIGetTvFormat(), u32(VI_PAL));
+  vi_host_set_tv_format(77);  // unknown: NTSC
+  EXPECT_EQ(VIGetTvFormat(), u32(VI_NTSC));
+  vi_host_set_component_cable(TRUE);
+  EXPECT_EQ(VIGetDTVStatus(), u32(VI_DTV_COMPONENT));
+  vi_host_set_component_cable(FALSE);
+  EXPECT_EQ(VIGetDTVStatus(), u32(VI_DTV_NONE));
+}
