@@ -119,6 +119,14 @@ RwFrame* find_by_id(RwFrame* f, s32 id) {
 }
 }  // namespace
 
+RwBool RtAnimInitialize() {
+  if (_rwEngineGetState() < 1) {
+    _rwErrorSetf(rwE_NOTINIT, "RtAnimInitialize: the engine is not initialised");
+    return FALSE;
+  }
+  return TRUE;
+}
+
 RwBool RpHAnimPluginAttach() {
   if (RwFrameRegisterPlugin(sizeof(HAnimFrameExt), rwID_HANIMPLUGIN, frame_ctor, frame_dtor,
                             frame_copy) < 0)

@@ -33,6 +33,10 @@ struct RpHAnimHierarchy {
   s32 maxKeyFrameSize;
 };
 
+// Starts the animation toolkit: FALSE unless the engine is initialised. The kit keeps no
+// keyframe schemes of its own (the engine's animations pose the hierarchy's matrices directly).
+RwBool RtAnimInitialize();
+
 // Registers the frame plug-in (node id and hierarchy per frame, with its stream chunk).
 RwBool RpHAnimPluginAttach();
 

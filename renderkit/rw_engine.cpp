@@ -365,6 +365,8 @@ const RwPluginRegistry* _rwPluginRegistryReadDataChunks(const RwPluginRegistry* 
       continue;
     }
     s32 start = stream->position;
+    const RwError none = {0, rwE_NONE};
+    RwErrorSet(&none);
     if (!e->readCB(stream, s32(h.length), object, e->offset, e->size)) {
       if (RwErrorGetMessage()[0] == '\0')
         _rwErrorSetf(rwE_BADCHUNK, "%s plug-in 0x%x: its chunk could not be read",

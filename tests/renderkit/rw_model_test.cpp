@@ -351,6 +351,9 @@ RwBool test_rights(void*, s32, s32, u32 extra) {
 class RenderKitPlugins : public RenderKitModels {
  protected:
   void AttachPlugins() override {
+    // An engine-level registration with the same id comes first, as the engine's plug-ins do.
+    engine_offset_ = RwEngineRegisterPlugin(sizeof(TestData), TEST_PLUGIN, test_ctor, nullptr);
+    ASSERT_GE(engine_offset_, 0);
     offset_ = RpAtomicRegisterPlugin(sizeof(TestData), TEST_PLUGIN, test_ctor, nullptr, test_copy);
     ASSERT_GE(offset_, 0);
     ASSERT_GE(RpAtomicRegisterPluginStream(TEST_PLUGIN, test_read, test_write, test_size), 0);
@@ -366,6 +369,7 @@ class RenderKitPlugins : public RenderKitModels {
     return rwLLLinkGetData(c->atomicList.link.next, RpAtomic, inClumpLink);
   }
   s32 offset_ = -1;
+  s32 engine_offset_ = -1;
 };
 
 TEST_F(RenderKitPlugins, PluginDataIsAttachedStreamedAndRead) {
@@ -374,6 +378,7 @@ TEST_F(RenderKitPlugins, PluginDataIsAttachedStreamedAndRead) {
                               {TEST_PLUGIN, {0, 0, 0, 1, 0, 0, 0, 42, 9, 9}},  // longer body
                               {rwID_RIGHTTORENDER, {0, 0x0F, 0, 0xF1, 0, 0, 0, 5}}};
   model.geometries[0].materials[0].plugins = {{TEST_PLUGIN, {0, 0, 0, 1}}};  // older: no value
+  EXPECT_EQ(data(RwEngineInstance, engine_offset_)->value, 7u);  // constructed at open
   rights_seen = 0;
   RpClump* c = read_chunk(clump_bytes(model), rwID_CLUMP, RpClumpStreamRead);
   ASSERT_NE(c, nullptr) << RwErrorGetMessage();
@@ -458,6 +463,34 @@ TEST_F(RenderKitModels, MaterialEffectsRoundTrip) {
   body[7] = 1;  // first slot claims a bump map
   model.geometries[0].materials[0].plugins[0].body = body;
   EXPECT_EQ(read_chunk(clump_bytes(model), rwID_CLUMP, RpClumpStreamRead), nullptr);
+}
+
+TEST_F(RenderKit, AMissingTextureLeavesTheMaterialWithoutOne) {
+  rww_texture_ref ref;
+  ref.name = "nowhere";
+  RpClump* c = read_chunk(clump_bytes(rww_sample_textured_quad(&ref)), rwID_CLUMP,
+                          RpClumpStreamRead);
+  ASSERT_NE(c, nullptr) << RwErrorGetMessage();
+  RpAtomic* a = rwLLLinkGetData(c->atomicList.link.next, RpAtomic, inClumpLink);
+  EXPECT_EQ(RpMaterialGetTexture(RpGeometryGetMaterial(RpAtomicGetGeometry(a), 0)), nullptr);
+  RpClumpDestroy(c);
+}
+
+TEST_F(RenderKit, BareGeometryRecordsLeaveLoadedArraysAlone) {
+  static RpTriangle loaded_triangles[2];
+  static RwV3d loaded_verts[4];
+  RpGeometry* g = _rpGeometryCreateRecord(4, 2, rpGEOMETRYPOSITIONS | 0x20000);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->numTexCoordSets, 2);
+  EXPECT_EQ(g->flags, u32(rpGEOMETRYPOSITIONS | rpGEOMETRYTEXTURED2));
+  EXPECT_EQ(g->morphTarget, nullptr);
+  EXPECT_EQ(RpGeometryAddMorphTargets(g, 2), 0);
+  EXPECT_EQ(g->morphTarget[1].verts.get(), nullptr);
+  EXPECT_EQ(g->morphTarget[1].parentGeom.get(), g);
+  g->triangles = loaded_triangles;
+  g->morphTarget[0].verts = loaded_verts;
+  EXPECT_EQ(_rpGeometryCreateRecord(65536, 0, 0), nullptr);
+  RpGeometryDestroy(g);  // frees the record and its morph targets only
 }
 
 TEST_F(RenderKit, TexturesAndMaterialsCountReferences) {
