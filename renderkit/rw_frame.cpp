@@ -311,9 +311,9 @@ rwFrameList* _rwFrameListStreamRead(RwStream* s, rwFrameList* list) {
   if (!_rwStreamFindStruct(s, &length, 4, "frame list")) return nullptr;
   s32 count = 0;
   if (!rw_read_s32(s, &count)) return nullptr;
-  if (count < 0 || u64(count) * FRAME_RECORD_SIZE + 4 > length) {
-    _rwErrorSetf(rwE_BADCHUNK, "frame list: %d frames do not fit its %u-byte struct", count,
-                 length);
+  if (count < 0 || count > rwFRAMELISTMAXFRAMES || u64(count) * FRAME_RECORD_SIZE + 4 > length) {
+    _rwErrorSetf(rwE_BADCHUNK, "frame list: %d frames (at most %d) in a %u-byte struct", count,
+                 rwFRAMELISTMAXFRAMES, length);
     return nullptr;
   }
   RwFrame** frames = nullptr;

@@ -464,7 +464,9 @@ RwFrame* RwFrameOrthoNormalize(RwFrame* frame);
 // A copy of the hierarchy below and including root (matrices and plug-in data copied).
 RwFrame* RwFrameCloneHierarchy(RwFrame* root);
 
-// A clump's frames in depth-first order (parents before children), as streamed.
+// A clump's frames in depth-first order (parents before children), as streamed. Streams hold at
+// most rwFRAMELISTMAXFRAMES frames (hierarchy walks recurse once per level).
+constexpr s32 rwFRAMELISTMAXFRAMES = 4096;
 struct rwFrameList {
   RwFrame** frames;
   s32 numFrames;
