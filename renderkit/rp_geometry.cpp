@@ -178,8 +178,7 @@ RpMaterial* _rpMaterialListGetMaterial(const RpMaterialList* l, s32 i) {
 
 RpMaterialList* _rpMaterialListStreamRead(RwStream* s, RpMaterialList* l) {
   _rpMaterialListInitialize(l);
-  u32 length = 0, version = 0;
-  if (!RwStreamFindChunk(s, rwID_MATLIST, &length, &version)) return nullptr;
+  u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, 4, "material list")) return nullptr;
   s32 count = 0;
   if (!rw_read_s32(s, &count)) return nullptr;
@@ -694,7 +693,10 @@ RpGeometry* RpGeometryStreamRead(RwStream* s) {
   }
   const u32 consumed = u32(s->position - bodyStart);
   if (consumed < length && !RwStreamSkip(s, length - consumed)) return fail();
-  if (!_rpMaterialListStreamRead(s, &g->matList)) return fail();
+  u32 matListLength = 0;
+  if (!RwStreamFindChunk(s, rwID_MATLIST, &matListLength, nullptr) ||
+      !_rpMaterialListStreamRead(s, &g->matList))
+    return fail();
   for (s32 t = 0; g->triangles && t < T; ++t)
     if (g->triangles[t].matIndex >= g->matList.numMaterials) {
       _rwErrorSetf(rwE_BADCHUNK, "geometry: triangle %d names material %u of %d", t,

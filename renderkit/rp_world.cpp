@@ -203,9 +203,16 @@ void* world_close(void* object, s32, s32) {
 }
 }  // namespace
 
+namespace {
+RpWorldDeviceAttachHook device_attach_hook = nullptr;
+}
+
+void RpWorldSetDeviceAttachHook(RpWorldDeviceAttachHook hook) { device_attach_hook = hook; }
+
 RwBool RpWorldPluginAttach() {
   if (RwEngineRegisterPlugin(0, rwID_WORLDPLUGIN, world_open, world_close) < 0) return FALSE;
-  return rw_register_mesh_plugin() ? TRUE : FALSE;
+  if (!rw_register_mesh_plugin()) return FALSE;
+  return device_attach_hook ? device_attach_hook() : TRUE;
 }
 
 RpWorld* RpWorldCreate(const RwBBox* box) {

@@ -60,7 +60,7 @@ RpMaterialList* _rpMaterialListDeinitialize(RpMaterialList* list);  // drops eve
 s32 _rpMaterialListAppendMaterial(RpMaterialList* list, RpMaterial* material);
 s32 _rpMaterialListFindMaterialIndex(const RpMaterialList* list, const RpMaterial* material);
 RpMaterial* _rpMaterialListGetMaterial(const RpMaterialList* list, s32 index);
-// Material list chunk (finds its header first).
+// Material list chunk (after its header was found).
 RpMaterialList* _rpMaterialListStreamRead(RwStream* stream, RpMaterialList* list);
 const RpMaterialList* _rpMaterialListStreamWrite(const RpMaterialList* list, RwStream* stream);
 s32 _rpMaterialListStreamGetSize(const RpMaterialList* list);  // whole chunk
@@ -378,8 +378,14 @@ struct RpWorld {
   RwLinkList lightList;
   RwLinkList cameraList;
 };
-// Registers the world module; RpWorldCreate fails until it ran.
+// Registers the world module and then the display device's plug-ins: the kit's mesh chunk and
+// the device attach hook, if one is set (its failure fails the attach). RpWorldCreate fails
+// until the engine opened with the world module attached.
 RwBool RpWorldPluginAttach();
+// The function the world module's device attach calls last (the engine's alpha-pass material
+// plug-in); the display set-up installs it before attaching the plug-ins. Null: none.
+typedef RwBool (*RpWorldDeviceAttachHook)();
+void RpWorldSetDeviceAttachHook(RpWorldDeviceAttachHook hook);
 RpWorld* RpWorldCreate(const RwBBox* boundingBox);
 // Destroys the world; clumps, lights and cameras still in it leave it but are not destroyed.
 RwBool RpWorldDestroy(RpWorld* world);

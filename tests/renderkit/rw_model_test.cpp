@@ -509,6 +509,17 @@ TEST_F(RenderKit, TexturesAndMaterialsCountReferences) {
   RpMaterialDestroy(m);  // the last reference: texture and raster go
 }
 
+RwBool failing_device_attach() { return FALSE; }
+
+TEST(RenderKitEngine, WorldAttachRunsTheDeviceHook) {
+  hvMemUserConfigInitMemSystem();
+  ASSERT_TRUE(RwEngineInit(setup_memory_functions(), 0, 0));
+  RpWorldSetDeviceAttachHook(failing_device_attach);
+  EXPECT_FALSE(RpWorldPluginAttach());
+  RpWorldSetDeviceAttachHook(nullptr);
+  EXPECT_TRUE(RwEngineTerm());  // a failed attach ends the start-up; the engine still ends
+}
+
 TEST_F(RenderKit, WorldHoldsClumpsLightsAndCameras) {
   RpWorld* w = RpWorldCreate(nullptr);
   ASSERT_NE(w, nullptr) << RwErrorGetMessage();
