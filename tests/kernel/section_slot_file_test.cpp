@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "kernel/rv_fileinfo.h"
 #include "kernel/rv_hwfile.h"
 #include "kernel/rv_proc.h"
@@ -15,6 +17,7 @@ namespace {
 
 TestBundle many;  // 41 small members
 TestBundle first_bundle, second_bundle, third_bundle;
+TestBundle bad_table;  // its first row runs past the end of the bundle file
 
 const sec_slot_handle SLOT_A = 0x50014;  // group 5, slot 20: 0xf0000 bytes
 const sec_slot_handle SLOT_B = 0x50015;  // group 5, slot 21
@@ -31,6 +34,9 @@ class SlotFiles : public ::testing::Test {
                                             {"f2.sec", RV_FILE_ART, pattern(0x200, 12)}});
     make_bundle(second_bundle, "second.ssf", {{"s1.sec", RV_FILE_ART, pattern(0x500, 21)}});
     make_bundle(third_bundle, "third.ssf", {{"t1.sec", RV_FILE_ART, pattern(0x700, 31)}});
+    make_bundle(bad_table, "bad_table.ssf", {{"bad.sec", RV_FILE_ART, pattern(0x100, 41)},
+                                             {"good.sec", RV_FILE_ART, pattern(0x100, 42)}});
+    bad_table.rows[1].offset = 0x100000;
   }
   void SetUp() override {
     set_section_memory_scheme(SMM_FIGHTING);
@@ -123,6 +129,22 @@ TEST_F(SlotFiles, RequestsOfOtherBundlesInOneQueueDoNotDeadlock) {
   rv_hwfile_close(first_file);
   rv_hwfile_close(third_file);
   previous_ssf = {nullptr, nullptr};
+}
+
+TEST_F(SlotFiles, AMemberOutsideItsBundleFileIsNotRead) {
+  sec_slot* slot = get_sec_slot_from_handle(SLOT_A);
+  std::memset(slot->memory, 0xEE, 0x1000);
+  load_ssf(bad_table.table());
+  add_art_section_async(SLOT_A, bad_table.member(0));
+  add_art_section_async(SLOT_A, bad_table.member(1));
+  wait_for_slot_load(SLOT_A);
+  sec_slot_file* bad = get_nth_sec_slot_file_from_handle(SLOT_A, 1);
+  sec_slot_file* good = get_nth_sec_slot_file_from_handle(SLOT_A, 2);
+  EXPECT_EQ(bad->occupied, 0u);
+  EXPECT_EQ(good->address.get(), bad->address.get());
+  EXPECT_TRUE(holds_pattern(good->address, 0x100, 42));
+  // The bundle file ends with the good member: its sector read stops there.
+  EXPECT_EQ(slot->memory.get()[0x100], 0xEE);
 }
 
 bool waited;
