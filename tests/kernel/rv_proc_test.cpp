@@ -342,6 +342,7 @@ TEST_F(ProcTest, ApdataWalksTheLiveDataObjects) {
 
 f32 kills_own_pid() {
   trace.push_back(aproc->pid * 10 + int(exec_frame));
+  rvhdr_destroy(&aproc->hdr);  // refused during its own turn
   destroy_rvprocs_pid(aproc->pid);
   return 1.0f;
 }
@@ -439,6 +440,23 @@ TEST_P(ProcKindTest, SystemStackRunsOffTheProcessStackAndSurvivesItsDestruction)
   }
   EXPECT_FALSE(rvproc_lives(p));
   EXPECT_EQ(first_rvptr(&active_proc_list), nullptr);
+}
+
+void jump_away(void*) { jump_sleep(landing, 0.0f); }
+f32 jumps_on_system_stack() {
+  trace.push_back(int(exec_frame));
+  system_stack(jump_away, nullptr);
+  trace.push_back(-1);
+  return 1.0f;
+}
+
+TEST_P(ProcKindTest, AJumpFromTheSystemStackStartsTheNewEntryAtOnce) {
+  exec_frame = 1;
+  rvproc* p = spawn(GetParam(), 0, 1, jumps_on_system_stack);
+  frame();
+  EXPECT_EQ(trace, (std::vector<int>{1, 101}));
+  EXPECT_EQ(p->sleep, 5.0f);
+  EXPECT_EQ(p->saved_stack.get(), p->stack_top.get());
 }
 
 // ---- Faults -------------------------------------------------------------------------------
