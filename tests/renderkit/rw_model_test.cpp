@@ -150,6 +150,37 @@ TEST_F(RenderKitModels, TexturedQuadRoundTrips) {
   EXPECT_EQ(brick_->refCount, 1);
 }
 
+TEST_F(RenderKitModels, PrelitTwoSetMorphingGeometryRoundTrips) {
+  rww_clump model = rww_sample_textured_quad(nullptr);
+  rww_geometry& g = model.geometries[0];
+  g.format = 0x02 | 0x08 | 0x80;  // positions, prelit, two coordinate sets
+  g.prelit = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  g.texCoords.push_back({0.5f, 0.5f, 1, 0, 1, 1, 0, 1});
+  rww_morph_target second;
+  second.verts = {0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+  second.sphere[2] = 1;
+  second.sphere[3] = 0.75f;
+  g.morphTargets[0].normals.clear();
+  g.morphTargets.push_back(second);
+  const std::vector<u8> bytes = clump_bytes(model);
+  RpClump* c = read_chunk(bytes, rwID_CLUMP, RpClumpStreamRead);
+  ASSERT_NE(c, nullptr) << RwErrorGetMessage();
+  RpAtomic* a = rwLLLinkGetData(c->atomicList.link.next, RpAtomic, inClumpLink);
+  RpGeometry* geo = RpAtomicGetGeometry(a);
+  EXPECT_EQ(geo->numTexCoordSets, 2);
+  EXPECT_EQ(geo->flags, u32(rpGEOMETRYPOSITIONS | rpGEOMETRYPRELIT | rpGEOMETRYTEXTURED2));
+  EXPECT_EQ(geo->preLitLum[3].alpha, 16);
+  EXPECT_EQ(geo->texCoords[1][0].u, 0.5f);
+  ASSERT_EQ(geo->numMorphTargets, 2);
+  EXPECT_EQ(geo->morphTarget[0].normals.get(), nullptr);
+  EXPECT_EQ(geo->morphTarget[1].verts.get()[3].z, 1.0f);
+  // The world bounding sphere follows the interpolator's start target.
+  RpAtomicGetInterpolator(a)->startMorphTarget = 1;
+  EXPECT_EQ(RpAtomicGetWorldBoundingSphere(a)->radius, 0.75f);
+  EXPECT_EQ(write_chunk(c, RpClumpStreamWrite), bytes);
+  RpClumpDestroy(c);
+}
+
 TEST_F(RenderKitModels, SkinnedBoxCarriesSkinAndHierarchy) {
   const std::vector<u8> bytes = clump_bytes(rww_sample_skinned_box());
   RpClump* c = read_chunk(bytes, rwID_CLUMP, RpClumpStreamRead);
