@@ -3,12 +3,11 @@
 
 #include "kernel/hvmem.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "platform/hvmem_lock.h"
 #include "platform/os.h"
 
 _hvMemHeap* SystemHeap;
@@ -30,55 +29,12 @@ u32 strategy_active;  // 1 while a strategy callback runs
 constexpr u8 HV_BLOCK_VIRTUAL = 0x40;
 
 // ---- The library's mutex ----------------------------------------------------------------
-// One recursive lock serialises every allocation and free. It is a test-and-set lock whose
-// release is a plain store: an uncontended allocate/free pair then costs two atomic operations,
-// which keeps the fixed-block heaps as fast as the host's malloc. Critical sections are short;
-// a thread that finds the lock taken spins briefly, then yields until it is free.
-class MemSysMutex {
- public:
-  void lock() {
-    const void* self = &t_key;
-    if (owner_.load(std::memory_order_relaxed) == self) {
-      depth_++;
-      return;
-    }
-    if (held_.exchange(true, std::memory_order_acquire)) wait_for_release();
-    owner_.store(self, std::memory_order_relaxed);
-    depth_ = 1;
-  }
-  void unlock() {
-    if (--depth_ > 0) return;
-    owner_.store(nullptr, std::memory_order_relaxed);
-    held_.store(false, std::memory_order_release);
-  }
-
- private:
-  void wait_for_release() {
-    for (;;) {
-      for (int i = 0; i < 128; i++) {
-        if (!held_.load(std::memory_order_relaxed) &&
-            !held_.exchange(true, std::memory_order_acquire))
-          return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      }
-      std::this_thread::yield();
-    }
-  }
-
-  static thread_local char t_key;
-  std::atomic<bool> held_{false};
-  std::atomic<const void*> owner_{nullptr};
-  s32 depth_ = 0;
-};
-thread_local char MemSysMutex::t_key;
-
-MemSysMutex mem_mutex;
-
+// One recursive lock (MemSysMutex, platform/hvmem_lock.h) serialises every allocation and free.
+// The thread that makes the system heap, the game's main thread, takes it without atomic
+// read-modify-write operations, which keeps the fixed-block heaps as fast as the host's malloc.
 struct MemLock {
-  MemLock() { mem_mutex.lock(); }
-  ~MemLock() { mem_mutex.unlock(); }
+  MemLock() { hvmem_lock(); }
+  ~MemLock() { hvmem_unlock(); }
   MemLock(const MemLock&) = delete;
   MemLock& operator=(const MemLock&) = delete;
 };
@@ -356,6 +312,29 @@ u32 fixed_count(const _hvMemHeap* heap) {
   return (heap->dataSize - heap->firstOffset) / fixed_stride(heap);
 }
 
+// Exact divisibility by a fixed heap's stride without a division: stride = odd << shift, and
+// x is a multiple of it when its low shift bits are 0 and (x >> shift) * odd^-1 (mod 2^32) is
+// at most (2^32 - 1) / odd.
+struct StrideTest {
+  u32 shift, inverse, limit;
+};
+StrideTest stride_test[HV_MEM_MAX_HEAPS];
+
+void set_stride_test(u8 index, u32 stride) {
+  StrideTest& t = stride_test[index];
+  t.shift = static_cast<u32>(__builtin_ctz(stride));
+  u32 odd = stride >> t.shift;
+  u32 inv = odd;  // Newton's iteration doubles the correct low bits each step
+  for (int i = 0; i < 5; i++) inv *= 2 - odd * inv;
+  t.inverse = inv;
+  t.limit = 0xFFFFFFFFu / odd;
+}
+
+bool multiple_of_stride(u8 index, u32 x) {
+  const StrideTest& t = stride_test[index];
+  return (x & ((1u << t.shift) - 1)) == 0 && (x >> t.shift) * t.inverse <= t.limit;
+}
+
 // ---- Reset -------------------------------------------------------------------------------
 void recompute_stats(_hvMemHeap* heap) {
   heap->usedBytes = 0;
@@ -407,6 +386,7 @@ void reset_fixed(_hvMemHeap* heap, const hvMemFixedBlockDesc* d) {
   std::uintptr_t ds = reinterpret_cast<std::uintptr_t>(heap->dataStart.get());
   std::uintptr_t user = (ds + heap->blockPad + 16 + a - 1) & ~std::uintptr_t(a - 1);
   heap->firstOffset = static_cast<u8>(user - heap->blockPad - 16 - ds);
+  set_stride_test(heap->index, stride);
   u32 count = fixed_count(heap);
   heap->usedList = nullptr;
   heap->freeHead = nullptr;
@@ -433,6 +413,7 @@ void rebuild_headerless(_hvMemHeap* heap) {
   std::uintptr_t ds = reinterpret_cast<std::uintptr_t>(heap->dataStart.get());
   std::uintptr_t user = (ds + heap->blockPad + a - 1) & ~std::uintptr_t(a - 1);
   heap->firstOffset = static_cast<u8>(user - heap->blockPad - ds);
+  set_stride_test(heap->index, stride);
   u32 count = fixed_count(heap);
   heap->usedList = nullptr;
   heap->freeHead = nullptr;
@@ -480,6 +461,19 @@ _hvMemHeap* find_heap(const void* p) {
   if (page_base && q >= page_base && q < page_base + CONSOLE_MAIN_MEMORY_SIZE) {
     u16 e = page_map[static_cast<u32>(q - page_base) >> kPageShift];
     if (e != kPageWalk) return heap_by_index[e];
+    // A shared page: a block's header names the heap it was asked of, which most often served
+    // it. Taken when that heap holds the address and none of its children does.
+    if (q - page_base >= 16 + 255) {
+      // Only the owner byte is read: the address may not hold a header at all.
+      const u8* h = q - 16 - q[-1];
+      _hvMemHeap* c = heap_by_index[h[offsetof(hvMemBlockHeader, owner)]];
+      if (c && q >= c->dataStart.get() && q < c->dataEnd.get()) {
+        _hvMemHeap* child = c->firstChild;
+        while (child && !(q >= child->dataStart.get() && q < child->dataEnd.get()))
+          child = child->nextSibling;
+        if (!child) return c;
+      }
+    }
   }
   _hvMemHeap* heap = nullptr;
   for (_hvMemHeap* r = SystemHeap; r; r = r->nextSibling) {
@@ -514,11 +508,12 @@ hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) {
     return h;
   }
   if (heap->kind == HV_HEAP_FIXED || heap->kind == HV_HEAP_HEADERLESS) {
-    u8* first = fixed_first(heap) + (heap->kind == HV_HEAP_FIXED ? 16 : 0) + heap->blockPad;
-    if (p < first) return nullptr;
-    u64 off = static_cast<u64>(p - first);
-    if (off % fixed_stride(heap) || off / fixed_stride(heap) >= fixed_count(heap)) return nullptr;
-    hvMemBlockHeader* h = header_at(p - heap->blockPad - (heap->kind == HV_HEAP_FIXED ? 16 : 0));
+    u32 head = heap->blockPad + (heap->kind == HV_HEAP_FIXED ? 16 : 0);
+    u8* first = fixed_first(heap) + head;
+    u32 stride = fixed_stride(heap);
+    if (p < first || p - head + stride > heap->dataEnd.get()) return nullptr;
+    if (!multiple_of_stride(heap->index, static_cast<u32>(p - first))) return nullptr;
+    hvMemBlockHeader* h = header_at(p - head);
     bool is_free = heap->kind == HV_HEAP_FIXED
                        ? (h->flags & HV_BLOCK_FREE) != 0
                        : ((h->flags & HV_BLOCK_FREE) && h->prev.raw == ~h->next.raw &&
@@ -1099,6 +1094,7 @@ void memDebugHeap(_hvMemHeap*) {
 // ---- System -----------------------------------------------------------------------------
 int hvMemSystemCreateSystemHeap(void* buffer, u32 size, const u32* params) {
   if (system_created) return 0;
+  hvmem_lock_favour_current_thread();
   std::memset(heapIndexArray, 0, sizeof heapIndexArray);
   page_map_init();
   hvMemSystemSetParams(params);

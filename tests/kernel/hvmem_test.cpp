@@ -636,9 +636,11 @@ TEST_F(HeapTest, StressManyThreadsAllKindsAgainstAShadowModel) {
     }
   }
   std::vector<std::string> failures(kThreads);
+  // The test's own thread (the heap system's maker, the lock's favoured thread) takes part.
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; t++)
+  for (int t = 1; t < kThreads; t++)
     threads.emplace_back(stress_thread, &per_thread[t], 1234u + t, &failures[t]);
+  stress_thread(&per_thread[0], 1234u, &failures[0]);
   for (std::thread& t : threads) t.join();
   for (int t = 0; t < kThreads; t++) EXPECT_EQ(failures[t], "") << "thread " << t;
   for (auto& heaps : per_thread) {
