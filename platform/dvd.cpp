@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -42,6 +44,7 @@ struct Drive {
   std::vector<Entry> entries;
   u32 nextAddr = kFirstFileAddr;
   std::vector<DVDCommandBlock*> queue;  // queued requests, served by (prio, order)
+  std::atomic<u32> queued{0};           // queue.size(), readable without the lock
   DVDCommandBlock* current = nullptr;   // request being read
   DVDCommandBlock* calling = nullptr;   // request whose callback is running
   u64 order = 0;
@@ -89,13 +92,24 @@ bool read_range(int fd, u8* dst, u32 length, u32 offset) {
 void drive_thread(Drive* d) {
   std::unique_lock<std::mutex> lock(d->m);
   for (;;) {
-    d->cv.wait(lock, [d] { return !d->queue.empty() && !d->hold && !holds_requests(d->state); });
+    auto ready = [d] { return !d->queue.empty() && !d->hold && !holds_requests(d->state); };
+    if (!ready()) {
+      // A stream's next request usually follows within microseconds: look for it briefly
+      // before sleeping, which saves a wake-up per request.
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+      while (d->queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+      lock.lock();
+    }
+    d->cv.wait(lock, ready);
     auto best = std::min_element(d->queue.begin(), d->queue.end(),
                                  [](const DVDCommandBlock* a, const DVDCommandBlock* b) {
                                    return a->prio != b->prio ? a->prio < b->prio : a->order < b->order;
                                  });
     DVDCommandBlock* b = *best;
     d->queue.erase(best);
+    d->queued.store(static_cast<u32>(d->queue.size()), std::memory_order_release);
     d->current = b;
     b->state = DVD_STATE_BUSY;
     const s32 failState = d->state;
@@ -289,6 +303,7 @@ BOOL DVDReadAsyncPrio(DVDFileInfo* fi, void* addr, s32 length, s32 offset, DVDCa
   fi->callback = callback;
   b->state = DVD_STATE_WAITING;
   d->queue.push_back(b);
+  d->queued.store(static_cast<u32>(d->queue.size()), std::memory_order_release);
   d->cv.notify_all();
   return TRUE;
 }
@@ -314,6 +329,7 @@ BOOL DVDCancel(DVDCommandBlock* block) {
   auto it = std::find(d->queue.begin(), d->queue.end(), block);
   if (it != d->queue.end()) {
     d->queue.erase(it);
+    d->queued.store(static_cast<u32>(d->queue.size()), std::memory_order_release);
     lock.unlock();
     call_back(block, DVD_STATE_CANCELED, DVD_RESULT_CANCELED);
     return TRUE;
