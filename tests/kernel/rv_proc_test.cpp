@@ -476,6 +476,20 @@ TEST_F(ProcTest, ATinyStackOverrunIsCaughtWithAClearMessage) {
       "pid 0x77 \\(tiny stack.*stack overflow");
 }
 
+f32 dispatches() {
+  rvproc_dispatch();
+  return 1.0f;
+}
+
+TEST_F(ProcTest, TheSchedulerIsNotReentered) {
+  EXPECT_DEATH(
+      {
+        spawn(TINY, 0, 1, dispatches);
+        frame();
+      },
+      "rvproc_dispatch called from inside a process's turn");
+}
+
 void jumps_from_hook(rvproc*) { jump_sleep(log_pid, 0.0f); }
 
 TEST_F(ProcTest, LeavingTheCallChainOutsideItIsRefused) {
