@@ -8,9 +8,21 @@
 
 namespace {
 
+const char* describe(s32 code) {
+  switch (code) {
+    case HVF_ERR_THREAD: return "a file thread could not be created";
+    case HVF_ERR_NO_MEMORY: return "the file heap is out of memory";
+    case HVF_ERR_NOT_INITIALIZED: return "a file server has no queues";
+    case HVF_ERR_ALREADY_MOUNTED: return "a device is mounted twice";
+    case HVF_ERR_NOT_FOUND: return "no such mount point";
+    case HVF_ERR_NOT_A_DEVICE: return "the mount point is not a device";
+    default: return "unexpected error";
+  }
+}
+
 [[noreturn]] void fail(const char* step, s32 code) {
-  std::fprintf(stderr, "duelforge: the file system could not start: %s failed (error %d)\n", step,
-               static_cast<int>(code));
+  std::fprintf(stderr, "duelforge: the file system could not start: %s failed with error %d (%s)\n",
+               step, static_cast<int>(code), describe(code));
   std::exit(1);
 }
 
