@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/aram.h"
+#include "platform/gx.h"
 #include "platform/os.h"
 
 _hvMemHeap* permanent_heap;
@@ -332,9 +333,10 @@ void gc_aram_hvmem_heap_setup() {
 u32 ARAM_HSL_GetBase() { return g_ARAM_HSL_Start; }
 u32 ARAM_HSL_GetSize() { return g_ARAM_HSL_Size; }
 
-// The graphics layer is not built yet: with nothing queued to the graphics processor there is
-// nothing to wait for. The graphics layer replaces this with its draw-done wait.
-void GProfile_GCN_GxDrawDone() {}
+// Until the draw-done queue exists this waits through the graphics library's own draw-done
+// (which returns at once while graphics is not set up); the queue's owner moves it onto the
+// queue's handler.
+void GProfile_GCN_GxDrawDone() { GXDrawDone(); }
 
 // ---- The engine's operator new ------------------------------------------------------------------
 namespace {
