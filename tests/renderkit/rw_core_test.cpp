@@ -239,6 +239,31 @@ TEST_F(RenderKit, FileStreamsRoundTripAString) {
   EXPECT_EQ(RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, path.c_str()), nullptr);
 }
 
+TEST_F(RenderKit, ClumpsReadFromFileStreams) {
+  rww_stream w;
+  rww_clump_chunk(&w, rww_sample_skinned_box());
+  std::string path = testing::TempDir() + "rk_clump_test.dff";
+  for (size_t size : {w.bytes.size(), w.bytes.size() - 5}) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(w.bytes.data(), 1, size, f);
+    std::fclose(f);
+    RwStream* s = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, path.c_str());
+    ASSERT_NE(s, nullptr);
+    RpClump* c = RwStreamFindChunk(s, rwID_CLUMP, nullptr, nullptr) ? RpClumpStreamRead(s)
+                                                                     : nullptr;
+    RwStreamClose(s, nullptr);
+    if (size == w.bytes.size()) {
+      ASSERT_NE(c, nullptr) << RwErrorGetMessage();
+      EXPECT_EQ(RpClumpGetNumAtomics(c), 1);
+      RpClumpDestroy(c);
+    } else {
+      EXPECT_EQ(c, nullptr);  // the last five bytes are missing
+    }
+  }
+  std::remove(path.c_str());
+}
+
 TEST_F(RenderKit, FreeListsReuseAndPurge) {
   RwFreeList* fl = RwFreeListCreate(24, 4, 16);
   ASSERT_NE(fl, nullptr);
