@@ -161,7 +161,10 @@ const char* kAlphaArg[8] = {"prev.a", "r0.a", "r1.a", "r2.a", "tex.a", "ras.a", 
 const char* kReg[4] = {"prev", "r0", "r1", "r2"};
 const char* kChan = "rgba";
 
-std::string swizzle(const u8* t) { return std::string(".") + kChan[t[0]] + kChan[t[1]] + kChan[t[2]] + kChan[t[3]]; }
+std::string swizzle(const u8* t) {
+  char s[6] = {'.', kChan[t[0] & 3], kChan[t[1] & 3], kChan[t[2] & 3], kChan[t[3] & 3], 0};
+  return s;
+}
 
 std::string konst_color(u8 sel) {
   static const char* frac[8] = {"1.0", "0.875", "0.75", "0.625", "0.5", "0.375", "0.25", "0.125"};
@@ -178,14 +181,25 @@ std::string konst_alpha(u8 sel) {
   return "1.0";
 }
 
-std::string combine(const char* a, const char* b, const char* c, const char* d, u8 op, u8 bias, u8 scale, u8 clamp, bool vec) {
+std::string combine(const char* a, const char* b, const char* c, const char* d, u8 op, u8 bias, u8 scale, u8 clamp) {
   static const char* biases[3] = {"0.0", "0.5", "-0.5"};
   static const char* scales[4] = {"1.0", "2.0", "4.0", "0.5"};
-  std::string ty = vec ? "vec3" : "float";
-  std::string s = "(" + std::string(d) + (op ? " - " : " + ") + "mix(clamp(" + a + ", 0.0, 1.0), clamp(" + b +
-                  ", 0.0, 1.0), clamp(" + c + ", 0.0, 1.0)) + " + biases[bias % 3] + ") * " + scales[scale & 3];
+  std::string s = "clamp((";
+  s += d;
+  s += op ? " - " : " + ";
+  s += "mix(clamp(";
+  s += a;
+  s += ", 0.0, 1.0), clamp(";
+  s += b;
+  s += ", 0.0, 1.0), clamp(";
+  s += c;
+  s += ", 0.0, 1.0)) + ";
+  s += biases[bias % 3];
+  s += ") * ";
+  s += scales[scale & 3];
   // Unclamped results keep the registers' signed range.
-  return clamp ? "clamp(" + s + ", 0.0, 1.0)" : "clamp(" + s + ", -4.0, 4.0)";
+  s += clamp ? ", 0.0, 1.0)" : ", -4.0, 4.0)";
+  return s;
 }
 
 std::string compare(u8 c, const char* ref) {
@@ -226,9 +240,9 @@ std::string fragment_source(const ShaderKey& k) {
     }
     s += "  kc = " + konst_color(t.ksel_c) + ";\n  ka = " + konst_alpha(t.ksel_a) + ";\n";
     s += "  { vec3 c = " + combine(kColorArg[t.c[0]], kColorArg[t.c[1]], kColorArg[t.c[2]], kColorArg[t.c[3]],
-                                   t.cop, t.cbias, t.cscale, t.cclamp, true) + ";\n";
+                                   t.cop, t.cbias, t.cscale, t.cclamp) + ";\n";
     s += "    float a = " + combine(kAlphaArg[t.a[0]], kAlphaArg[t.a[1]], kAlphaArg[t.a[2]], kAlphaArg[t.a[3]],
-                                    t.aop, t.abias, t.ascale, t.aclamp, false) + ";\n";
+                                    t.aop, t.abias, t.ascale, t.aclamp) + ";\n";
     s += "    " + std::string(kReg[t.cout & 3]) + ".rgb = c;\n    " + kReg[t.aout & 3] + ".a = a; }\n";
   }
   s += "  vec4 col = clamp(prev, 0.0, 1.0);\n";

@@ -107,7 +107,7 @@ void tlut_entry(const u8* lut, u32 fmt, u32 n, u32 i, u8* o) {
 
 // Decodes one level of w x h texels from src into out (RGBA rows from the top).
 void decode_level(const u8* src, u32 w, u32 h, u32 fmt, const GXTlutObj* tlut, u8* out) {
-  FmtInfo fi;
+  FmtInfo fi{};
   fmt_info(fmt, &fi);
   const u32 tiles_x = (w + fi.tw - 1) / fi.tw, tiles_y = (h + fi.th - 1) / fi.th;
   const u32 tile_bytes = fi.tw * fi.th * fi.bpp / 8;
@@ -226,7 +226,7 @@ void upload(Entry& e, const GXTexObj* t, const GXTlutObj* tlut, u32 levels, cons
 }  // namespace
 
 GLuint texture_for(const GXTexObj* t, const GXTlutObj* tlut) {
-  FmtInfo fi;
+  FmtInfo fi{};
   if (!fmt_info(t->format, &fi) || t->format == GX_TF_A8) {
     OSReport("GX: texture format 0x%x is not a texture format\n", t->format);
     return 0;
@@ -297,7 +297,7 @@ u32 textures_decoded() { return decoded; }
 }  // namespace gx
 
 u32 GXGetTexBufferSize(u16 w, u16 h, u32 format, BOOL mipmap, u8 max_lod) {
-  gx::FmtInfo fi;
+  gx::FmtInfo fi{};
   if (!gx::fmt_info(format, &fi)) return 0;
   GXTexObj t{};
   t.width = w;

@@ -104,7 +104,7 @@ void encode_cmpr_block(const u8* rgba, u32 w, u32 h, u32 x0, u32 y0, u8* out) {
 
 // Encodes one level; `index` supplies the colour indices of the indexed formats.
 void encode_level(const u8* rgba, u32 w, u32 h, u32 fmt, const std::vector<u16>* index, u8* out) {
-  Tile t;
+  Tile t{};
   tile_of(fmt, &t);
   const u32 tiles_x = (w + t.tw - 1) / t.tw, tiles_y = (h + t.th - 1) / t.th;
   const u32 tile_bytes = t.tw * t.th * t.bpp / 8;
@@ -149,13 +149,13 @@ bool size_ok(u32 w, u32 h, std::string* err) {
 }  // namespace
 
 u32 tex_level_size(u32 w, u32 h, u32 fmt) {
-  Tile t;
+  Tile t{};
   if (!tile_of(fmt, &t)) return 0;
   return ((w + t.tw - 1) / t.tw) * ((h + t.th - 1) / t.th) * t.tw * t.th * t.bpp / 8;
 }
 
 bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u8>& out, std::string* err) {
-  Tile t;
+  Tile t{};
   if (!tile_of(fmt, &t) || fmt == GX_TF_C4 || fmt == GX_TF_C8 || fmt == GX_TF_C14X2) {
     if (err) *err = "format " + std::to_string(fmt) + " is not a direct texture format";
     return false;

@@ -678,3 +678,68 @@ TEST(GxShaders, ASeenStateCompilesNoFurtherProgram) {
   draw();
   EXPECT_EQ(gx_host_stats().programs_compiled, before + 1);
 }
+
+TEST(GxDraw, PerVertexMatrixIndicesChooseThePositionMatrix) {
+  fresh_state();
+  colour_only();
+  const f32 left[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  const f32 right[3][4] = {{1, 0, 0, 32}, {0, 1, 0, 16}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(left, GX_PNMTX0);
+  GXLoadPosMtxImm(right, GX_PNMTX1);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT6, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT6, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  const f32 sq[4][2] = {{2, 2}, {14, 2}, {14, 14}, {2, 14}};
+  GXBegin(GX_QUADS, GX_VTXFMT6, 8);
+  for (u8 m : {u8(GX_PNMTX0), u8(GX_PNMTX1)})
+    for (auto& p : sq) { GXMatrixIndex1u8(m); GXPosition3f32(p[0], p[1], -0.5f); GXColor4u8(255, 255, 255, 255); }
+  GXEnd();
+  std::vector<u8> px = read_corner();
+  EXPECT_EQ(at(px, 8, 8)[0], 255);
+  EXPECT_EQ(at(px, 40, 24)[0], 255);
+  EXPECT_EQ(at(px, 40, 8)[0], 0);
+}
+
+TEST(GxDraw, MipmapLevelsAreReadFromTheirOffsets) {
+  // Four levels of an 8x8 RGB565 texture, each a flat colour of its own.
+  const u8 colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  std::vector<u8> image;
+  for (u32 l = 0, s = 8; l < 4; l++, s /= 2) {
+    std::vector<u8> px(s * s * 4), level;
+    for (u32 i = 0; i < s * s; i++) std::copy(colours[l], colours[l] + 4, &px[i * 4]);
+    std::string err;
+    ASSERT_TRUE(tex_encode(px.data(), s, s, GX_TF_RGB565, 1, level, &err)) << err;
+    image.insert(image.end(), level.begin(), level.end());
+  }
+  ASSERT_EQ(image.size(), GXGetTexBufferSize(8, 8, GX_TF_RGB565, TRUE, 3));
+  for (int max_lod : {3, 1}) {
+    fresh_state();
+    GXTexObj t;
+    GXInitTexObj(&t, image.data(), 8, 8, GX_TF_RGB565, GX_REPEAT, GX_REPEAT, TRUE);
+    GXInitTexObjLOD(&t, GX_NEAR_MIP_NEAR, GX_NEAR, 0, f32(max_lod), 0, FALSE, FALSE, GX_ANISO_1);
+    GXLoadTexObj(&t, GX_TEXMAP0);
+    GXSetNumChans(0);
+    one_texgen();
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    // The 8x8 texture over 2x2 pixels: a quarter of the size, level 2.
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    const f32 q[4][4] = {{10, 10, 0, 0}, {12, 10, 1, 0}, {12, 12, 1, 1}, {10, 12, 0, 1}};
+    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+    for (auto& v : q) { GXPosition3f32(v[0], v[1], -0.5f); GXTexCoord2f32(v[2], v[3]); }
+    GXEnd();
+    std::vector<u8> px = read_corner();
+    const u8* p = at(px, 11, 11);
+    SCOPED_TRACE(max_lod);
+    if (max_lod == 3) { EXPECT_EQ(p[2], 255); EXPECT_EQ(p[0], 0); }  // level 2: blue
+    else { EXPECT_EQ(p[1], 255); EXPECT_EQ(p[2], 0); }               // held at level 1: green
+  }
+}

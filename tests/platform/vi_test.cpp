@@ -93,3 +93,43 @@ TEST(ViFormat, TheConfiguredFormatIsReported) {
   vi_host_set_component_cable(FALSE);
   EXPECT_EQ(VIGetDTVStatus(), u32(VI_DTV_NONE));
 }
+
+TEST(ViPicture, TheDisplayOffsetMovesThePicture) {
+  static u8 fifo[64 * 1024];
+  VIInit();
+  GXInit(fifo, sizeof fifo);
+  vi_host_set_paced(FALSE);
+  // A white band over the 16 leftmost columns.
+  GXSetViewport(0, 0, 640, 480, 0, 1);
+  f32 p[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 480, 0, 1}, {0, 0, -1, -1}, {0, 0, 0, 1}};
+  GXSetProjection(p, GX_ORTHOGRAPHIC);
+  GXSetNumChans(1);
+  GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
+  GXSetChanMatColor(GX_COLOR0A0, {255, 255, 255, 255});
+  GXSetNumTexGens(0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+  GXSetCullMode(GX_CULL_NONE);
+  GXClearVtxDesc();
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+  GXPosition3f32(0, 0, -0.5f); GXPosition3f32(16, 0, -0.5f); GXPosition3f32(16, 480, -0.5f); GXPosition3f32(0, 480, -0.5f);
+  GXEnd();
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXSetDispCopyDst(640, 480);
+  GXCopyDisp(xfb, FALSE);
+  static u8 px[640 * 576 * 4];
+  u32 w = 0, h = 0;
+  GXRenderModeObj mode = GXNtsc480IntDf;
+  for (int dx : {0, 8}) {
+    mode.viXOrigin = u16(40 + dx);
+    VIConfigure(&mode);
+    show_frame();
+    VIWaitForRetrace();
+    ASSERT_TRUE(vi_host_read_shown(px, sizeof px, &w, &h));
+    SCOPED_TRACE(dx);
+    EXPECT_EQ(px[(100 * w + 4) * 4], dx ? 0 : 255);
+    EXPECT_EQ(px[(100 * w + 20) * 4], dx ? 255 : 0);
+  }
+  VIConfigure(&GXNtsc480IntDf);
+}
