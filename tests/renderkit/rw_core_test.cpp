@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "kernel/rv_math.h"
 #include "tests/renderkit/rk_fixture.h"
 #include "tools/rwwriter.h"
 
@@ -95,6 +97,32 @@ TEST_F(RenderKit, MatrixOperations) {
     expect_v3(back.up, r.up.x, r.up.y, r.up.z);
     expect_v3(back.at, r.at.x, r.at.y, r.at.z);
   }
+}
+
+TEST_F(RenderKit, MatrixTransformsAgreeWithTheGameMathLibrary) {
+  // The two share the 64-byte layout; the game's forwarders pass their arguments unchanged.
+  static_assert(sizeof(RVMATRIX) == sizeof(RwMatrix));
+  const RwV3d axes[] = {{0, 1, 0}, {1, 0.5f, -2}};
+  for (const RwV3d& axis : axes)
+    for (s32 op : {rwCOMBINEREPLACE, rwCOMBINEPRECONCAT, rwCOMBINEPOSTCONCAT}) {
+      RwMatrix mine;
+      RwMatrixSetIdentity(&mine);
+      const RwV3d t = {1, 2, 3};
+      RwMatrixTranslate(&mine, &t, rwCOMBINEREPLACE);
+      RVMATRIX theirs;
+      std::memcpy(&theirs, &mine, sizeof mine);
+      RwMatrixRotate(&mine, &axis, 40.0f, RwOpCombineType(op));
+      RVMatrixRotate(&theirs, reinterpret_cast<const RVVECTOR*>(&axis), 40.0f, op);
+      const f32* a = &mine.right.x;
+      const f32* b = &theirs.right.x;
+      for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14}) EXPECT_NEAR(a[i], b[i], 1e-5f) << op;
+      RtQuat q;
+      RVQUAT rq;
+      RtQuatConvertFromMatrix(&q, &mine);
+      mat_to_quat(&rq, &theirs);
+      const f32 dot = q.imag.x * rq.x + q.imag.y * rq.y + q.imag.z * rq.z + q.real * rq.w;
+      EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);  // the same rotation (q and -q agree)
+    }
 }
 
 TEST_F(RenderKit, FrameWorldMatricesFollowMovesAndReparenting) {
