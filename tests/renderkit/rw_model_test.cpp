@@ -252,6 +252,45 @@ TEST_F(RenderKitModels, DamagedStreamsAreRefusedWithoutLeaks) {
   EXPECT_EQ(permanent_blocks(), blocks);
 }
 
+TEST_F(RenderKitModels, DamagedTexturesAndEffectsAreRefusedWithoutLeaks) {
+  rww_texture_ref ref;
+  ref.name = "Brick";
+  rww_matfx fx;
+  fx.effects = rpMATFXEFFECTBUMPENVMAP;
+  fx.bumpTexture = &ref;
+  fx.envTexture = &ref;
+  rww_clump model = rww_sample_textured_quad(&ref);
+  model.geometries[0].materials[0].plugins = {{rwID_MATERIALEFFECTSPLUGIN,
+                                               rww_matfx_material_body(fx)}};
+  rww_stream dict;
+  dict.base = 0;
+  rww_texture_dictionary(&dict, {sample_texture("pal4", 4, rwRASTERFORMATPAL4 | rwRASTERFORMAT565)});
+  const std::vector<u8> streams[] = {clump_bytes(model), dict.bytes};
+  const u32 blocks = permanent_blocks();
+  const s32 refs = brick_->refCount;
+  for (const std::vector<u8>& bytes : streams) {
+    const bool isClump = &bytes == &streams[0];
+    auto read = [&](const std::vector<u8>& b) {
+      if (isClump) {
+        if (RpClump* c = read_chunk(b, rwID_CLUMP, RpClumpStreamRead)) RpClumpDestroy(c);
+      } else if (RwTexDictionary* d = read_chunk(b, rwID_TEXDICTIONARY,
+                                                 RwTexDictionaryStreamRead)) {
+        RwTexDictionaryDestroy(d);
+      }
+    };
+    for (size_t n = 0; n < bytes.size(); ++n)
+      read(std::vector<u8>(bytes.begin(), bytes.begin() + long(n)));
+    for (size_t i = 0; i < bytes.size(); ++i)
+      for (u8 v : {u8(0xFF), u8(0x80), u8(0x01)}) {
+        std::vector<u8> bad = bytes;
+        bad[i] = v;
+        read(bad);
+      }
+  }
+  EXPECT_EQ(brick_->refCount, refs);  // every reference taken by a refused read was dropped
+  EXPECT_EQ(permanent_blocks(), blocks);
+}
+
 TEST_F(RenderKitModels, InconsistentModelsAreRefusedWithAMessage) {
   struct Case {
     const char* what;
