@@ -344,7 +344,15 @@ void fixup_code(cmo* s) {
       continue;
     }
     u32 argc = w[1] & 0xFFFF;
-    *w = script_command_address(*w);
+    u32 index;
+    if (script_classify_word(*w, &index) == SCRIPT_WORD_BUILTIN) {
+      u32 a3 = argc >= 3 ? w[4] : 0;
+      *w = addr_to_word(reinterpret_cast<const void*>(builtin_fixed_function(index, a3)));
+      w[1] = argc | cmdscript_inline_code(index, argc, a3) << 16;
+    } else {
+      *w = script_command_address(*w);
+      w[1] = argc;  // the high half is not interpreted; the loop keeps its marks there
+    }
     w += 2 + argc;
   }
 }

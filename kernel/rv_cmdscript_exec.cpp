@@ -7,7 +7,9 @@
 #include "kernel/script_functions.h"
 #include "platform/os.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +65,25 @@ const char* function_name(const cmdscript* s) {
 void op_copy_register_to_instruction() {
   cmdscript* s = active_cmdscript;
   const u32* a = current_args;
-  s->pc[a[2]] = s->reg[a[1]];
+  u32* target = s->pc + a[2];
+  // The patched instruction loses its in-place mark (the high half of its count word), so the
+  // loop calls its function, which reads the new operand.
+  u32* w = s->pc;
+  u32* end = s->script->code_end;
+  while (w < end && w <= target) {
+    if (*w == 0) {
+      ++w;
+      continue;
+    }
+    u32* after = w + 2 + (w[1] & 0xFFFF);
+    if (target < after) {
+      *target = s->reg[a[1]];
+      w[1] &= 0xFFFF;
+      return;
+    }
+    w = after;
+  }
+  *target = s->reg[a[1]];
 }
 
 void op_copy_constant_to_register() {
@@ -145,61 +165,48 @@ void op_copy_register_to_address() {
   write_top_bytes(word_to_addr<u8>(address), s->reg[a[2]], a[3]);
 }
 
-void op_combine_int_int() {
-  cmdscript* s = active_cmdscript;
-  const u32* a = current_args;
-  u32 x = s->reg[a[1]], y = s->reg[a[2]];
+// The arithmetic and comparisons, by operation number.
+inline u32 combine_int(u32 op, u32 x, u32 y) {
   s32 sx = s32(x), sy = s32(y);
-  u32 r;
-  switch (a[3]) {
-    case 0: r = x + y; break;
-    case 1: r = x - y; break;
-    case 2: r = x * y; break;
+  switch (op) {
+    case 0: return x + y;
+    case 1: return x - y;
+    case 2: return x * y;
     // Division by zero gives 0; the one overflowing quotient wraps as the hardware's would.
-    case 3: r = sy == 0 ? 0 : (sy == -1 ? 0u - x : u32(sx / sy)); break;
-    case 4: r = (sy == 0 || sy == -1) ? 0 : u32(sx % sy); break;
-    case 5: r = x & y; break;
-    case 6: r = x | y; break;
-    case 7: r = shl(x, y); break;
-    case 8: r = sar(x, y); break;
-    default: r = 0; break;
+    case 3: return sy == 0 ? 0 : (sy == -1 ? 0u - x : u32(sx / sy));
+    case 4: return (sy == 0 || sy == -1) ? 0 : u32(sx % sy);
+    case 5: return x & y;
+    case 6: return x | y;
+    case 7: return shl(x, y);
+    case 8: return sar(x, y);
+    default: return 0;
   }
-  s->reg[a[1]] = r;
 }
 
-void op_combine_uint_uint() {
-  cmdscript* s = active_cmdscript;
-  const u32* a = current_args;
-  u32 x = s->reg[a[1]], y = s->reg[a[2]];
-  u32 r;
-  switch (a[3]) {
-    case 0: r = x + y; break;
-    case 1: r = x - y; break;
-    case 2: r = x * y; break;
-    case 3: r = y == 0 ? 0 : x / y; break;
-    case 4: r = y == 0 ? 0 : x % y; break;
-    case 5: r = x & y; break;
-    case 6: r = x | y; break;
-    case 7: r = shl(x, y); break;
-    case 8: r = shr(x, y); break;
-    default: r = 0; break;
+inline u32 combine_uint(u32 op, u32 x, u32 y) {
+  switch (op) {
+    case 0: return x + y;
+    case 1: return x - y;
+    case 2: return x * y;
+    case 3: return y == 0 ? 0 : x / y;
+    case 4: return y == 0 ? 0 : x % y;
+    case 5: return x & y;
+    case 6: return x | y;
+    case 7: return shl(x, y);
+    case 8: return shr(x, y);
+    default: return 0;
   }
-  s->reg[a[1]] = r;
 }
 
-void op_combine_float_float() {
-  cmdscript* s = active_cmdscript;
-  const u32* a = current_args;
-  f32 x = as_float(s->reg[a[1]]), y = as_float(s->reg[a[2]]);
-  f32 r;
-  switch (a[3]) {
-    case 0: r = x + y; break;
-    case 1: r = x - y; break;
-    case 2: r = x * y; break;
-    case 3: r = x / y; break;
-    default: r = 0.0f; break;
+inline u32 combine_float(u32 op, u32 x, u32 y) {
+  f32 fx = as_float(x), fy = as_float(y);
+  switch (op) {
+    case 0: return as_word(fx + fy);
+    case 1: return as_word(fx - fy);
+    case 2: return as_word(fx * fy);
+    case 3: return as_word(fx / fy);
+    default: return as_word(0.0f);
   }
-  s->reg[a[1]] = as_word(r);
 }
 
 template <class T>
@@ -217,24 +224,45 @@ u32 compare(T x, T y, u32 op) {
   }
 }
 
-void op_compare_int_int() {
-  cmdscript* s = active_cmdscript;
-  const u32* a = current_args;
-  s->reg[a[1]] = compare<s32>(s32(s->reg[a[1]]), s32(s->reg[a[2]]), a[3]);
+inline u32 compare_int(u32 op, u32 x, u32 y) { return compare<s32>(s32(x), s32(y), op); }
+inline u32 compare_uint(u32 op, u32 x, u32 y) { return compare<u32>(x, y, op); }
+// Floats have no logical operations: 12 and 13 give 0 like any unknown operation.
+inline u32 compare_float(u32 op, u32 x, u32 y) {
+  return op >= 14 ? compare<f32>(as_float(x), as_float(y), op) : 0;
 }
 
-void op_compare_uint_uint() {
+typedef u32 binary_fn(u32 op, u32 x, u32 y);
+
+// reg[a1] = reg[a1] op reg[a2], op = a3.
+template <binary_fn F>
+void op_binary() {
   cmdscript* s = active_cmdscript;
   const u32* a = current_args;
-  s->reg[a[1]] = compare<u32>(s->reg[a[1]], s->reg[a[2]], a[3]);
+  s->reg[a[1]] = F(a[3], s->reg[a[1]], s->reg[a[2]]);
 }
 
-void op_compare_float_float() {
+// The same with the operation fixed when the script was loaded, so that the loop pays for one
+// indirect call per instruction only. An operation changed since loading (by
+// _copy_register_to_instruction) goes the general way.
+template <binary_fn F, u32 OP>
+void op_binary_fixed() {
   cmdscript* s = active_cmdscript;
   const u32* a = current_args;
-  u32 op = a[3];
-  s->reg[a[1]] = op >= 14 ? compare<f32>(as_float(s->reg[a[1]]), as_float(s->reg[a[2]]), op) : 0;
+  if (a[3] != OP) return op_binary<F>();
+  s->reg[a[1]] = F(OP, s->reg[a[1]], s->reg[a[2]]);
 }
+
+template <binary_fn F, u32 FIRST, u32... I>
+constexpr std::array<script_command_fn*, sizeof...(I)> fixed_ops(std::integer_sequence<u32, I...>) {
+  return {&op_binary_fixed<F, FIRST + I>...};
+}
+
+constexpr auto combine_int_fixed = fixed_ops<combine_int, 0>(std::make_integer_sequence<u32, 9>());
+constexpr auto combine_uint_fixed = fixed_ops<combine_uint, 0>(std::make_integer_sequence<u32, 9>());
+constexpr auto combine_float_fixed = fixed_ops<combine_float, 0>(std::make_integer_sequence<u32, 4>());
+constexpr auto compare_int_fixed = fixed_ops<compare_int, 12>(std::make_integer_sequence<u32, 8>());
+constexpr auto compare_uint_fixed = fixed_ops<compare_uint, 12>(std::make_integer_sequence<u32, 8>());
+constexpr auto compare_float_fixed = fixed_ops<compare_float, 14>(std::make_integer_sequence<u32, 6>());
 
 void op_conditional_branch() {
   cmdscript* s = active_cmdscript;
@@ -308,14 +336,30 @@ void (*const builtin_script_function_table[SCRIPT_BUILTIN_COUNT])() = {
     op_copy_register_to_register,    op_copy_variable_to_register,
     op_copy_register_to_variable,    op_copy_constant_to_variable,
     op_copy_column_to_register,      op_copy_column_address_to_register,
-    op_copy_register_to_address,     op_combine_int_int,
-    op_combine_uint_uint,            op_combine_float_float,
-    op_compare_int_int,              op_compare_uint_uint,
-    op_compare_float_float,          op_conditional_branch,
+    op_copy_register_to_address,     op_binary<combine_int>,
+    op_binary<combine_uint>,         op_binary<combine_float>,
+    op_binary<compare_int>,          op_binary<compare_uint>,
+    op_binary<compare_float>,        op_conditional_branch,
     op_unconditional_branch,         op_load_table_address,
     op_call_script_function,         op_copy_stream_to_address,
     op_get_bit_field,                op_set_bit_field,
 };
+
+script_command_fn* builtin_fixed_function(u32 index, u32 op) {
+  auto pick = [&](const auto& table, u32 first) -> script_command_fn* {
+    return op >= first && op - first < table.size() ? table[op - first]
+                                                     : builtin_script_function_table[index];
+  };
+  switch (index) {
+    case 9: return pick(combine_int_fixed, 0);
+    case 10: return pick(combine_uint_fixed, 0);
+    case 11: return pick(combine_float_fixed, 0);
+    case 12: return pick(compare_int_fixed, 12);
+    case 13: return pick(compare_uint_fixed, 12);
+    case 14: return pick(compare_float_fixed, 14);
+    default: return builtin_script_function_table[index];
+  }
+}
 
 // ---- States ----------------------------------------------------------------------------------
 
@@ -348,6 +392,68 @@ void cmdscript_set_parameters(cmdscript* state, int count, ...) {
   va_end(ap);
 }
 
+namespace {
+
+// The run loop runs the common built-in operations in place, keeping pc in a register; every
+// other instruction is called through the function address in its first word. Loading marks
+// the instructions it may run in place with a code in the high half of their count word, which
+// the file leaves uninterpreted; a mark promises the operation and its usual argument count.
+enum inline_code : u32 {
+  IC_NONE,  // call the instruction's function
+  IC_LD, IC_MOV, IC_LDV, IC_STV, IC_SETV, IC_LEA, IC_BZ, IC_JMP, IC_CALL, IC_GETBITS,
+  IC_BINARY = 16,  // IC_BINARY + family: arithmetic or comparison with the operation in a3
+  IC_FIXED = 64,   // IC_FIXED + family * 32 + operation: the operation fixed at load
+};
+
+constexpr u32 fixed_code(u32 family, u32 op) { return IC_FIXED + family * 32 + op; }
+
+// The operations that have a case of their own in the loop.
+constexpr bool has_fixed_case(u32 family, u32 op) {
+  switch (family) {
+    case 0: return op <= 2 || op == 5 || op == 6;
+    case 1: return op <= 1 || op == 5 || op == 6;
+    case 2: return op <= 2;
+    case 3: return op >= 14 && op <= 19;
+    case 4: return op >= 16 && op <= 19;
+    case 5: return op == 16 || op == 18;
+    default: return false;
+  }
+}
+
+inline u32 binary(u32 family, u32 op, u32 x, u32 y) {
+  switch (family) {
+    case 0: return combine_int(op, x, y);
+    case 1: return combine_uint(op, x, y);
+    case 2: return combine_float(op, x, y);
+    case 3: return compare_int(op, x, y);
+    case 4: return compare_uint(op, x, y);
+    default: return compare_float(op, x, y);
+  }
+}
+
+}  // namespace
+
+u32 cmdscript_inline_code(u32 index, u32 argc, u32 a3) {
+  auto usual = [&](u32 count, u32 code) { return argc == count ? code : u32(IC_NONE); };
+  switch (index) {
+    case 1: return usual(2, IC_LD);
+    case 2: return usual(2, IC_MOV);
+    case 3: return usual(2, IC_LDV);
+    case 4: return usual(2, IC_STV);
+    case 5: return usual(2, IC_SETV);
+    case 7: return usual(5, IC_LEA);
+    case 15: return usual(1, IC_BZ);
+    case 16: return usual(1, IC_JMP);
+    case 18: return IC_CALL;
+    case 20: return usual(4, IC_GETBITS);
+    case 9: case 10: case 11: case 12: case 13: case 14: {
+      u32 family = index - 9;
+      return usual(3, has_fixed_case(family, a3) ? fixed_code(family, a3) : IC_BINARY + family);
+    }
+    default: return IC_NONE;
+  }
+}
+
 void cmdscript_execute(cmo* script) {
   cmdscript* s = active_cmdscript;
   if (!s || !script) return;
@@ -356,11 +462,12 @@ void cmdscript_execute(cmo* script) {
   s->next_function = 0;
   u32* const code = script->code;
   u32* const end = script->code_end;
-  if (s->pc.get() < code || s->pc.get() > end) {
+  u32* pc = s->pc;
+  if (pc < code || pc > end) {
     cmdscript_refuse("run of %s started outside its code (no function was set up)", script->name);
   } else {
+    u32* const reg = s->reg;
     for (;;) {
-      u32* pc = s->pc;
       if (pc == end) break;
       u32 word = *pc;
       if (word == 0) {
@@ -371,17 +478,92 @@ void cmdscript_execute(cmo* script) {
         --frame;
         s->frame = frame;
         s->instruction_start.raw = frame->w[2];
-        s->pc.raw = frame->w[0];
+        pc = word_to_addr<u32>(frame->w[0]);
         if (frame->w[1] == 0) break;
         continue;
       }
-      if (s->state == CMDSCRIPT_STOP) break;
+      const u32* a = pc + 1;
+      switch (a[0] >> 16) {
+        case IC_LD: reg[a[1]] = a[2]; pc += 4; continue;
+        case IC_MOV: reg[a[1]] = reg[a[2]]; pc += 4; continue;
+        case IC_LDV: reg[a[1]] = s->frame->w[a[2]]; pc += 4; continue;
+        case IC_STV: s->frame->w[a[1]] = reg[a[2]]; pc += 4; continue;
+        case IC_SETV: s->frame->w[a[1]] = a[2]; pc += 4; continue;
+        case IC_LEA:
+          if (reg[a[2]] != 0) reg[a[1]] = reg[a[2]] + reg[a[3]] * a[5] + a[4];
+          pc += 7;
+          continue;
+        case IC_BZ: pc += 3 + (reg[0] == 0 ? s32(a[1]) : 0); continue;
+        case IC_JMP: pc += 3 + s32(a[1]); continue;
+        case IC_GETBITS: reg[a[1]] = shr(reg[a[2]] & a[4], a[3] >> 16); pc += 6; continue;
+#define BINARY_CASE(family)                                       \
+  case IC_BINARY + (family):                                      \
+    reg[a[1]] = binary(family, a[3], reg[a[1]], reg[a[2]]);       \
+    pc += 5;                                                      \
+    continue;
+        BINARY_CASE(0)
+        BINARY_CASE(1)
+        BINARY_CASE(2)
+        BINARY_CASE(3)
+        BINARY_CASE(4)
+        BINARY_CASE(5)
+#undef BINARY_CASE
+#define FIXED_CASE(family, op, expr)                              \
+  case fixed_code(family, op): {                                  \
+    u32 x = reg[a[1]], y = reg[a[2]];                             \
+    reg[a[1]] = u32(expr);                                        \
+    pc += 5;                                                      \
+    continue;                                                     \
+  }
+        FIXED_CASE(0, 0, x + y)
+        FIXED_CASE(0, 1, x - y)
+        FIXED_CASE(0, 2, x * y)
+        FIXED_CASE(0, 5, x & y)
+        FIXED_CASE(0, 6, x | y)
+        FIXED_CASE(1, 0, x + y)
+        FIXED_CASE(1, 1, x - y)
+        FIXED_CASE(1, 5, x & y)
+        FIXED_CASE(1, 6, x | y)
+        FIXED_CASE(2, 0, as_word(as_float(x) + as_float(y)))
+        FIXED_CASE(2, 1, as_word(as_float(x) - as_float(y)))
+        FIXED_CASE(2, 2, as_word(as_float(x) * as_float(y)))
+        FIXED_CASE(3, 14, s32(x) != s32(y))
+        FIXED_CASE(3, 15, s32(x) == s32(y))
+        FIXED_CASE(3, 16, s32(x) > s32(y))
+        FIXED_CASE(3, 17, s32(x) >= s32(y))
+        FIXED_CASE(3, 18, s32(x) < s32(y))
+        FIXED_CASE(3, 19, s32(x) <= s32(y))
+        FIXED_CASE(4, 16, x > y)
+        FIXED_CASE(4, 17, x >= y)
+        FIXED_CASE(4, 18, x < y)
+        FIXED_CASE(4, 19, x <= y)
+        FIXED_CASE(5, 16, as_float(x) > as_float(y))
+        FIXED_CASE(5, 18, as_float(x) < as_float(y))
+#undef FIXED_CASE
+        case IC_CALL: {
+          // The call pushes a frame that saves the pc after it.
+          u32* next = pc + 2 + (a[0] & 0xFFFF);
+          s->pc = next;
+          s->instruction_start = pc;
+          current_args = pc + 1;
+          op_call_script_function();
+          pc = s->pc;
+          if (s->state == CMDSCRIPT_STOP) goto stopped;
+          continue;
+        }
+        default: break;
+      }
       s->instruction_start = pc;
       current_args = pc + 1;
-      s->pc = pc + 2 + (pc[1] & 0xFFFF);
+      s->pc = pc + 2 + (a[0] & 0xFFFF);
       reinterpret_cast<script_command_fn*>(static_cast<std::uintptr_t>(word))();
+      pc = s->pc;
+      // Only commands and calls request a stop; it ends the run before the next instruction.
+      if (s->state == CMDSCRIPT_STOP) break;
     }
   }
+stopped:
+  s->pc = pc;
   frames_to_start(s);
   s->state = CMDSCRIPT_IDLE;
 }

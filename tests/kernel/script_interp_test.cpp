@@ -173,6 +173,11 @@ TEST_F(Interp, RegistersVariablesAndPatching) {
   EXPECT_EQ(run("ld r2, 4\n stv v19, r2\n ldv r0, v19"), 4u);
   // feed: a register becomes argument 2 of the next instruction.
   EXPECT_EQ(run("ld r3, 42\n feed r3, 2\n ld r0, 0"), 42u);
+  // A patched operation or register takes effect, whichever operand is patched.
+  EXPECT_EQ(run("ld r5, 1\n ld r0, 10\n ld r1, 3\n feed r5, 3\n add r0, r1"), 7u);
+  EXPECT_EQ(run("ld r6, 2\n ld r2, 99\n ld r1, 5\n feed r6, 2\n mov r0, r1"), 99u);
+  // Argument 10 counted from the next instruction is the constant of the third one.
+  EXPECT_EQ(run("ld r6, 4\n feed r6, 10\n ld r1, 0\n ld r0, 2\n ld r0, 3"), 4u);
 }
 
 TEST_F(Interp, BranchesAndLoops) {
