@@ -210,6 +210,10 @@ bool make_plan(u8 vf, AttrPlan* plan, u32* nplan, u32* vsize) {
     p.type = f.type;
     p.base = g.array_base[a];
     p.stride = g.array_stride[a];
+    if (a >= GX_VA_POS && a != GX_VA_CLR0 && a != GX_VA_CLR1 && f.type > GX_F32) {
+      OSReport("GX: attribute %u of vertex format %u has colour type %u\n", a, unsigned(vf), unsigned(f.type));
+      return false;
+    }
     if (a <= GX_VA_TEX7MTXIDX) {
       p.ncomp = 1; p.size = 1; p.scale = 1;
       p.kind = GX_DIRECT;

@@ -119,7 +119,7 @@ std::string vertex_source(const ShaderKey& k) {
   s += "out vec4 v_c0;\nout vec4 v_c1;\nout float v_ez;\n";
   for (u32 i = 0; i < k.num_texgens; i++) s += "out vec3 v_tc" + num(int(i)) + ";\n";
   s += "void main() {\n"
-       "  int m = int(a_mtx);\n"
+       "  int m = min(int(a_mtx), 27);\n"
        "  vec4 p4 = vec4(a_pos, 1.0);\n"
        "  vec3 pv = vec3(dot(xf[m], p4), dot(xf[m + 1], p4), dot(xf[m + 2], p4));\n"
        "  vec3 nn = vec3(dot(nrm[m].xyz, a_nrm), dot(nrm[m + 1].xyz, a_nrm), dot(nrm[m + 2].xyz, a_nrm));\n"

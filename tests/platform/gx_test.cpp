@@ -743,3 +743,19 @@ TEST(GxDraw, MipmapLevelsAreReadFromTheirOffsets) {
     else { EXPECT_EQ(p[1], 255); EXPECT_EQ(p[2], 0); }               // held at level 1: green
   }
 }
+
+TEST(GxDraw, ColourTypesOnPositionsAndOutOfRangeMatrixIndicesAreHarmless) {
+  fresh_state();
+  colour_only();
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GXCompType(GX_RGBA8), 0);
+  const u8 list[32] = {u8(GX_TRIANGLES) | u8(GX_VTXFMT7), 0, 1, 0, 1, 2, 3};
+  GXCallDisplayList(list, sizeof list);  // refused: positions cannot have a colour type
+  GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT7, 3);
+  for (int i = 0; i < 3; i++) { GXMatrixIndex1u8(250); GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); }
+  GXEnd();
+  read_corner();
+}
