@@ -172,8 +172,8 @@ f32 landing() {
 }
 f32 jump_ticks;
 void jump_from_depth(int depth) {
-  if (depth == 0) jump_sleep(landing, jump_ticks);
-  jump_from_depth(depth - 1);
+  if (depth <= 0) jump_sleep(landing, jump_ticks);
+  if (depth > 0) jump_from_depth(depth - 1);
   trace.push_back(-1);  // never reached
 }
 f32 jumper() {
@@ -229,8 +229,8 @@ TEST_P(ProcKindTest, TransferStartsTheNextTurnAfreshInTheNewEntry) {
 
 void dying_hook(rvproc* p) { trace.push_back(1000 + p->pid); }
 void die_from_depth(int depth) {
-  if (depth == 0) rvproc_die();
-  die_from_depth(depth - 1);
+  if (depth <= 0) rvproc_die();
+  if (depth > 0) die_from_depth(depth - 1);
   trace.push_back(-1);
 }
 f32 dier() {
