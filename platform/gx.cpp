@@ -37,7 +37,7 @@ struct Batch {
 
 struct ListEntry {
   u64 hash = 0, state = 0;
-  GLuint vbo = 0;
+  GLuint vbo = 0, ebo = 0;  // shared vertices and the index of every drawn vertex
   Layout layout;
   std::vector<Batch> batches;
 };
@@ -528,12 +528,48 @@ void set_attribs(const Layout& l) {
   else { glDisableVertexAttribArray(12); glVertexAttribI4ui(12, g.cur_mtx, 0, 0, 0); }
 }
 
-void draw_batches(const Layout& l, const std::vector<Batch>& batches) {
+void draw_batches(const Layout& l, const std::vector<Batch>& batches, bool indexed = false) {
   set_attribs(l);
   for (const Batch& b : batches) {
-    glDrawArrays(b.mode, GLint(b.first), GLsizei(b.count));
+    if (indexed)
+      glDrawElements(b.mode, GLsizei(b.count), GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(b.first) * 4));
+    else
+      glDrawArrays(b.mode, GLint(b.first), GLsizei(b.count));
     draws++;
   }
+}
+
+// Folds equal vertices of an expanded stream into one: `verts` keeps the distinct ones and
+// `index` gets one entry per original vertex, so a list's shared vertices are lit once.
+void share_vertices(std::vector<u8>& verts, u32 stride, std::vector<u32>& index) {
+  const u32 n = u32(verts.size() / stride);
+  u32 cap = 16;
+  while (cap < n * 2) cap *= 2;
+  std::vector<u32> table(cap, ~0u);
+  std::vector<u8> unique;
+  unique.reserve(verts.size() / 2);
+  index.resize(n);
+  for (u32 i = 0; i < n; i++) {
+    const u8* v = verts.data() + size_t(i) * stride;
+    u64 h = hash_bytes(v, stride);
+    u32 slot = u32(h) & (cap - 1);
+    for (;;) {
+      u32 at = table[slot];
+      if (at == ~0u) {
+        at = u32(unique.size() / stride);
+        unique.insert(unique.end(), v, v + stride);
+        table[slot] = at;
+        index[i] = at;
+        break;
+      }
+      if (!std::memcmp(unique.data() + size_t(at) * stride, v, stride)) {
+        index[i] = at;
+        break;
+      }
+      slot = (slot + 1) & (cap - 1);
+    }
+  }
+  verts.swap(unique);
 }
 
 inline void fifo_put(u32 n) { fifo.wr += n; }
@@ -686,7 +722,7 @@ GXFifoObj* GXInit(void* fifo_base, u32 fifo_size) {
   fifo = Fifo{};
   fifo.obj.base = fifo_base ? static_cast<u8*>(fifo_base) : fifo_fallback;
   fifo.obj.size = fifo_base && fifo_size >= 32 ? fifo_size : sizeof fifo_fallback;
-  for (auto& e : list_cache) glDeleteBuffers(1, &e.second.vbo);
+  for (auto& e : list_cache) glDeleteBuffers(1, &e.second.vbo), glDeleteBuffers(1, &e.second.ebo);
   list_cache.clear();
   clear_rect(0, 0, kEfbWidth, kEfbHeight);
   return &fifo.obj;
@@ -739,7 +775,7 @@ void GXSetArray(GXAttr attr, const void* base, u8 stride) {
 }
 
 void GXInvalidateVtxCache() {
-  for (auto& e : list_cache) glDeleteBuffers(1, &e.second.vbo);
+  for (auto& e : list_cache) glDeleteBuffers(1, &e.second.vbo), glDeleteBuffers(1, &e.second.ebo);
   list_cache.clear();
 }
 
@@ -848,16 +884,21 @@ void GXCallDisplayList(const void* list, u32 nbytes) {
     e.batches.clear();
     scratch_out.clear();
     bool ok = parse_stream(p, nbytes, e.layout, scratch_out, e.batches);
-    if (!e.vbo) glGenBuffers(1, &e.vbo);
+    std::vector<u32> index;
+    share_vertices(scratch_out, e.layout.stride, index);
+    if (!e.vbo) glGenBuffers(1, &e.vbo), glGenBuffers(1, &e.ebo);
     glBindBuffer(GL_ARRAY_BUFFER, e.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_out.size()), scratch_out.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * 4), index.data(), GL_STATIC_DRAW);
     e.hash = h;
     e.state = vs;
     if (!ok) e.batches.clear();
   }
   if (e.batches.empty() || !prepare_draw(e.layout)) return;
   glBindBuffer(GL_ARRAY_BUFFER, e.vbo);
-  draw_batches(e.layout, e.batches);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.ebo);
+  draw_batches(e.layout, e.batches, true);
   fifo_put(nbytes);
 }
 
