@@ -560,7 +560,19 @@ class hvFileGCReadBufferedCommand : public hvFileCommandPlugin<hvFileGCReadBuffe
       error = HVF_ERR_ABORTED;
       return HVF_STATE_SIGNAL;
     }
-    if (!handle()->lockBuffer(held)) return HVF_STATE_NOT_STARTED;  // try again in a later pass
+    if (!handle()->lockBuffer(held)) {
+      // Another read of the handle holds its buffer. Waiting for it could stall for good: the
+      // server services only the most urgent slot, and the holder may sit in a less urgent
+      // one. This read takes a buffer of its own instead.
+      own.capacity = handle()->buffer.capacity;
+      if (!hvFileMemAlloc(own.data, round_up(own.capacity ? own.capacity : kReadAlign, kReadAlign),
+                          HVF_ALIGN_BUFFER, "File buffer")) {
+        error = HVF_ERR_UNAVAILABLE;
+        return HVF_STATE_SIGNAL;
+      }
+      own.end = own.data;
+      held = &own;
+    }
     started = 1;
     return HVF_STATE_READING;
   }
@@ -605,14 +617,18 @@ class hvFileGCReadBufferedCommand : public hvFileCommandPlugin<hvFileGCReadBuffe
     return HVF_STATE_READING;
   }
   s32 handleSignalState() {
-    if (held) {
+    if (held == &own) {
+      hvFileMultithreadedMemTraits::deallocate(own.data);
+      own.data = nullptr;
+    } else if (held) {
       if (error) held->reset(~0ull, 0);
-      held = nullptr;
       handle()->unlockBuffer();
     }
+    held = nullptr;
     hold_.release();
     return HVF_STATE_FINISHED;
   }
+  ~hvFileGCReadBufferedCommand() override { hvFileMultithreadedMemTraits::deallocate(own.data); }
 
   u8* currentDestination = nullptr;
   u8* destination;
@@ -622,6 +638,7 @@ class hvFileGCReadBufferedCommand : public hvFileCommandPlugin<hvFileGCReadBuffe
   u32 remaining = 0;
   u32 bytesDone = 0;
   hvFileBuffer* held = nullptr;
+  hvFileBuffer own;  // used while another read holds the handle's buffer
   u8 priority;
   u8 started = 0;
   s32 error = 0;

@@ -249,6 +249,25 @@ TEST_F(HvFileDrive, ClosingWithReadsInFlightWaitsForThem) {
   }
 }
 
+TEST_F(HvFileDrive, BufferedReadsOfTwoPrioritiesOnOneHandleBothFinish) {
+  // The priority-2 read holds the handle's buffer while the drive holds its fill; the
+  // priority-1 read, in the more urgent slot, must not wait for it.
+  dvd_host_hold(true);
+  hvFileCommand* low = hvFileReadAsync(file, 3, buf + 1, 100, 2, nullptr, nullptr);
+  ASSERT_NE(low, nullptr);
+  ASSERT_TRUE(tick_until([] { return DVDGetDriveStatus() == DVD_STATE_BUSY; })) << "the fill never reached the drive";
+  hvFileCommand* high = hvFileReadAsync(file, 40001, buf + 4001, 100, 1, nullptr, nullptr);
+  ASSERT_NE(high, nullptr);
+  dvd_host_hold(false);
+  _hvFileAsyncResult rh = wait(high), rl = wait(low);
+  hvFileFreeCommand(high);
+  hvFileFreeCommand(low);
+  EXPECT_EQ(rh.value, 100u);
+  EXPECT_EQ(rl.value, 100u);
+  EXPECT_TRUE(holds_pattern(buf + 4001, 100, 40001, 9));
+  EXPECT_TRUE(holds_pattern(buf + 1, 100, 3, 9));
+}
+
 TEST(HvFileConfinement, TheDiscDeviceNeverLeavesTheDiscDirectory) {
   const fs::path outside = fs::path(disc_dir()).parent_path() / "outside.bin";
   std::ofstream(outside) << "secret";
