@@ -31,11 +31,24 @@ void* frame_dtor(void* object, s32 offset, s32) {
   e->hierarchy = nullptr;
   return object;
 }
-// A copied frame keeps the node id; the hierarchy stays with the original.
+// A copied frame keeps the node id and gets a hierarchy of its own with the same nodes and
+// matrices (its node frames are found again by RpHAnimHierarchyAttach).
 void* frame_copy(void* dst, const void* src, s32 offset, s32) {
   auto* d = reinterpret_cast<HAnimFrameExt*>(static_cast<u8*>(dst) + offset);
   auto* s = reinterpret_cast<const HAnimFrameExt*>(static_cast<const u8*>(src) + offset);
   d->id = s->id;
+  if (const RpHAnimHierarchy* h = s->hierarchy) {
+    RpHAnimHierarchy* c =
+        RpHAnimHierarchyCreate(h->numNodes, nullptr, nullptr, h->flags, h->maxKeyFrameSize);
+    if (!c) return nullptr;
+    for (s32 i = 0; i < h->numNodes; ++i) {
+      c->pNodeInfo[i] = h->pNodeInfo[i];
+      c->pNodeInfo[i].pFrame = nullptr;
+      c->pMatrixArray[i] = h->pMatrixArray[i];
+    }
+    c->parentFrame = static_cast<RwFrame*>(dst);
+    d->hierarchy = c;
+  }
   return dst;
 }
 

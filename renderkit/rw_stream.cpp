@@ -381,6 +381,7 @@ RwStream* _rwStringStreamWrite(const char* string, RwStream* s) {
 }
 
 char* _rwStringStreamFindAndRead(char* buffer, u32 size, RwStream* s) {
+  if (size == 0) return nullptr;
   u32 length = 0;
   if (!RwStreamFindChunk(s, rwID_STRING, &length, nullptr)) return nullptr;
   u32 keep = length < size ? length : size - 1;

@@ -317,9 +317,8 @@ RwTexture* RwTextureNativeStreamRead(RwStream* s) {
   const u32 pad = pad32(s->position);
   const u32 used = NATIVE_HEADER_SIZE + NATIVE_RASTER_SIZE + 4;
   if (imageSize < pad || u64(imageSize) + used > length) {
-    rw_error_chunk("native texture image", u32(u64(imageSize) + used > 0xFFFFFFFFu ? 0xFFFFFFFFu
-                                                                                  : imageSize + used),
-                   length);
+    _rwErrorSetf(rwE_BADCHUNK, "native texture: image of %u bytes (padding %u) in a %u-byte chunk",
+                 imageSize, pad, length);
     return nullptr;
   }
   RwRaster* r = RwRasterCreate(width, height, depth,

@@ -261,7 +261,6 @@ enum : u32 {
   rwID_GEOMETRYLIST = 0x1A,
   rwID_RIGHTTORENDER = 0x1F,
   // Plug-in ids of the kit's own plug-ins (their chunks live in extension chunks).
-  rwID_SKYMIPMAPVAL = 0x110,
   rwID_HANIMPLUGIN = 0x11E,
   rwID_MATERIALEFFECTSPLUGIN = 0x120,
   rwID_SKINPLUGIN = 0x116,

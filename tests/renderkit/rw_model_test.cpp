@@ -227,6 +227,12 @@ TEST_F(RenderKitModels, SkinnedBoxCarriesSkinAndHierarchy) {
   EXPECT_EQ(RpAtomicGetGeometry(ca), RpAtomicGetGeometry(a));
   EXPECT_EQ(RpAtomicGetFrame(ca), RpClumpGetFrame(copy));
   EXPECT_EQ(RpHAnimFrameGetID(RpClumpGetFrame(copy)->child->child), 2);
+  RpHAnimHierarchy* ch = RpHAnimGetHierarchyBelow(RpClumpGetFrame(copy));
+  ASSERT_NE(ch, nullptr);
+  EXPECT_NE(ch, h);  // the copy poses its own matrices
+  EXPECT_EQ(ch->pNodeInfo[1].nodeID, 2);
+  RpHAnimHierarchyAttach(ch);
+  EXPECT_EQ(ch->pNodeInfo[1].pFrame, RpClumpGetFrame(copy)->child->child);
   EXPECT_EQ(RpSkinAtomicGetHAnimHierarchy(ca), h);
   RpClumpDestroy(c);
   EXPECT_EQ(RpAtomicGetGeometry(ca)->refCount, 1);
