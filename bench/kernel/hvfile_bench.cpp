@@ -44,6 +44,11 @@ struct Disc {
     hvMemUserConfigInitMemSystem();
     hvfile_init_for_rv(0);
   }
+  ~Disc() {
+    std::free(buffer);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
 };
 
 Disc& disc() {
