@@ -496,8 +496,7 @@ hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) {
     u8 lead = p[-1];
     hvMemBlockHeader* h = header_at(p - 16 - lead);
     if (bytes(h) < heap->dataStart.get() || (reinterpret_cast<std::uintptr_t>(h) & 15) ||
-        h->leadPad != lead || block_end(h) > heap->dataEnd.get() || block_end(h) <= p ||
-        !heapIndexArray[h->owner])
+        h->leadPad != lead || block_end(h) > heap->dataEnd.get() || block_end(h) <= p)
       return nullptr;
     u32 cls = h->flags & HV_BLOCK_ALIGN_MASK;
     if ((cls != 0 && (cls < 4 || cls > 8)) || lead >= (1u << cls)) return nullptr;

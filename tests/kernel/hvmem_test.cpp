@@ -355,8 +355,13 @@ TEST_F(HeapTest, OverflowSpillsAndMarksTheHeapEvenWhenTheOverflowHeapFails) {
   EXPECT_EQ(reports.count_containing(">> OVERFLOW_HEAP: size: 1.000000 K origin heap: test "
                                      "heap, dest heap: OVERFLOW Heap"),
             1);
+  // The block outlives the heap it was asked of.
+  u32 block_stat = header_of(p)->size + 16;
+  EXPECT_EQ(hvMemHeapDestroy(h), 1);
+  u32 before_free = overflow_heap->usedBytes;
   hvMemFree(p);
-  EXPECT_EQ(overflow_heap->usedBytes, ov_used);
+  EXPECT_EQ(overflow_heap->usedBytes, before_free - block_stat);
+  EXPECT_EQ(reports.count_containing("ignored"), 0);
 
   _hvMemHeap* g = make(HV_HEAP_NORMAL, 0x200, nullptr, 1);
   EXPECT_EQ(hvMemMalloc(g, 0xF0000000u, 0, "huge"), nullptr);
