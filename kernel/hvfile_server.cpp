@@ -12,6 +12,13 @@ constexpr u32 kMaxServers = 10;
 hvFileServerManagerMultiThreaded* spServers = nullptr;
 alignas(hvFileServerManagerMultiThreaded) unsigned char sServerMemory[sizeof(hvFileServerManagerMultiThreaded)];
 
+// The queue's counter value for a new item; the counter then moves on, wrapping (never reset).
+u32 next_sequence(s32& counter) {
+  const u32 s = static_cast<u32>(counter);
+  counter = static_cast<s32>(s + 1);
+  return s;
+}
+
 hvFileServerNotQueued& generic_server() {
   alignas(hvFileServerNotQueued) static unsigned char storage[sizeof(hvFileServerNotQueued)];
   static hvFileServerNotQueued* s = ::new (storage) hvFileServerNotQueued;
@@ -123,7 +130,7 @@ s32 hvFileServerQueued::addCommand(hvFileCommand* command, u8 priority) {
     if (!incoming) return HVF_ERR_NOT_INITIALIZED;
     // Three slots: a priority beyond the last one is served as the last.
     if ((priority & 3) == 3) priority = 2;
-    if (!incoming->items.push({command, priority, static_cast<u32>(incoming->counter++)}))
+    if (!incoming->items.push({command, priority, next_sequence(incoming->counter)}))
       return HVF_ERR_NO_MEMORY;
     command->server = this;
   }
@@ -147,7 +154,7 @@ s32 hvFileServerQueued::service() {
     mutex.lock();
     while (!incoming->items.empty()) {
       QueueItem item = incoming->items.top();
-      item.sequence = static_cast<u32>(pending->counter++);
+      item.sequence = next_sequence(pending->counter);
       if (!pending->items.push(item)) break;  // pending is full: leave the rest for later
       incoming->items.pop();
     }
