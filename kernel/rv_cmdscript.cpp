@@ -4,6 +4,8 @@
 #include "kernel/rv_cmdscript.h"
 
 #include "kernel/hvmem.h"
+#include "kernel/rv_hwfile.h"
+#include "kernel/rv_proc.h"
 #include "kernel/rv_cmdscript_local.h"
 #include "kernel/script_command_names.h"
 #include "kernel/script_functions.h"
@@ -383,25 +385,11 @@ bool register_c_table(const char* name, void* table) {
   return true;
 }
 
-cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer,
-                           u32 size, u32 buffer_size, bool owned) {
-  if (slot < 0 || slot >= SCRIPT_SLOT_COUNT) {
-    OSReport("%s: script refused: slot %d is not one of the %d script slots\n", name, slot,
-             SCRIPT_SLOT_COUNT);
-    return nullptr;
-  }
-  u8* file = static_cast<u8*>(buffer);
-  if (!script_checker(name, file, size).check()) return nullptr;
+// Lays a checked file out over its buffer in a slot whose name, number and record are set:
+// byte-swaps it into native order and fixes up its tables and code.
+cmo* cmdscript_lay_out(int slot, u8* file, u32 buffer_size, bool owned) {
   script_slot& sl = script_slot_list[slot];
-  if (sl.state != SCRIPT_SLOT_FREE) unload_script(slot);
-
   cmo* s = &sl.script;
-  std::memset(s, 0, sizeof *s);
-  std::strncpy(s->name, name, sizeof s->name - 1);
-  s->slot = slot;
-  sl.file_record = record;
-  sl.file = 0;
-  sl.read = 0;
   slot_owns_buffer[slot] = owned;
 
   u32* header = reinterpret_cast<u32*>(file);
@@ -437,6 +425,50 @@ cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, voi
   return s;
 }
 
+namespace {
+
+// Whether a buffer can hold a script on this host: word-aligned and wholly below 4 GB.
+bool buffer_usable(const char* name, const void* buffer, u32 size) {
+  auto at = reinterpret_cast<std::uintptr_t>(buffer);
+  if (!buffer || at % 4 != 0 || at + size > 0xFFFFFFFFull) {
+    OSReport("%s: script refused: its buffer is not word-aligned memory below 4 GB\n", name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Clears a slot's record for a new script of that name from that file record.
+void cmdscript_prepare_slot(int slot, const char* name, rv_file_info* record) {
+  script_slot& sl = script_slot_list[slot];
+  cmo* s = &sl.script;
+  std::memset(static_cast<void*>(s), 0, sizeof *s);
+  std::strncpy(s->name, name, sizeof s->name - 1);
+  s->slot = slot;
+  sl.file_record = record;
+  sl.file = 0;
+  sl.read = 0;
+}
+
+bool cmdscript_check_file(const char* name, const u8* file, u32 size) {
+  return script_checker(name, file, size).check();
+}
+
+cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer,
+                           u32 size, u32 buffer_size, bool owned) {
+  if (slot < 0 || slot >= SCRIPT_SLOT_COUNT) {
+    OSReport("%s: script refused: slot %d is not one of the %d script slots\n", name, slot,
+             SCRIPT_SLOT_COUNT);
+    return nullptr;
+  }
+  u8* file = static_cast<u8*>(buffer);
+  if (!buffer_usable(name, buffer, size) || !script_checker(name, file, size).check()) return nullptr;
+  if (script_slot_list[slot].state != SCRIPT_SLOT_FREE) unload_script(slot);
+  cmdscript_prepare_slot(slot, name, record);
+  return cmdscript_lay_out(slot, file, buffer_size, owned);
+}
+
 cmo* cmdscript_of_slot(int slot) {
   if (slot < 0 || slot >= SCRIPT_SLOT_COUNT) return nullptr;
   return script_slot_list[slot].state == SCRIPT_SLOT_LOADED ? &script_slot_list[slot].script
@@ -446,11 +478,22 @@ cmo* cmdscript_of_slot(int slot) {
 void unload_script(int slot) {
   if (slot < 0 || slot >= SCRIPT_SLOT_COUNT) return;
   script_slot& sl = script_slot_list[slot];
+  // A buffer being loaded into always came from the heap for that load.
+  const bool owned = slot_owns_buffer[slot] || sl.state == SCRIPT_SLOT_LOADING;
   sl.state = SCRIPT_SLOT_FREE;
+  if (sl.read) {
+    // The cancel waits for the read; that wait must not sleep the calling process.
+    hvFileCommand* read = word_to_addr<hvFileCommand>(sl.read);
+    rvproc* saved = aproc;
+    aproc = nullptr;
+    rv_hwfile_cancel(&read, 0);
+    aproc = saved;
+    rv_hwfile_free_request(read);
+  }
   sl.file = 0;
   sl.read = 0;
   sl.file_record = nullptr;
-  if (sl.script.buffer && slot_owns_buffer[slot]) hvMemFree(sl.script.buffer.get());
+  if (sl.script.buffer && owned) hvMemFree(sl.script.buffer.get());
   slot_owns_buffer[slot] = false;
   cmdscript_destroy_bound_list(&sl.script);
   std::memset(&sl.script, 0, sizeof sl.script);

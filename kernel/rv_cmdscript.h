@@ -97,6 +97,26 @@ bool register_c_table(const char* name, void* table);
 cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer,
                            u32 size, u32 buffer_size, bool owned);
 
+// Loads a compiled script member of the current bundle into a slot, blocking (a process with a
+// stack sleeps a tick per poll meanwhile): the record itself, the record found by name, or the
+// record's variant for the game's language. Loading the record a slot already holds or is
+// loading finishes that load instead of reading again. Null when the record is no member, the
+// file cannot be read or is refused (with a message naming it).
+cmo* cmdscript_loadfile(int slot, rv_file_info* record);
+cmo* cmdscript_loadfile_by_name(int slot, const char* name);
+cmo* cmdscript_loadfile_language(int slot, rv_file_info* record);
+cmo* cmdscript_loadfile_language_by_name(int slot, const char* name);
+// Start the read of the language variant and return the slot's (not yet usable) script record,
+// or null; the script is usable after cmdscript_finish_load.
+cmo* cmdscript_loadfile_language_async(int slot, rv_file_info* record);
+cmo* cmdscript_loadfile_language_by_name_async(int slot, const char* name);
+// Waits for a slot's pending read, then checks, lays out and fixes the script up (once). The
+// slot's script, or null when the slot is free or the file was refused.
+cmo* cmdscript_finish_load(int slot);
+// A string bank: the language variant of the named script into slot (id >> 16) - 1.
+cmo* load_string_bank(u32 id, const char* name);
+cmo* load_string_bank_async(u32 id, const char* name);
+
 // The loaded script of a slot, or null when the slot is not loaded (or out of range).
 cmo* cmdscript_of_slot(int slot);
 // Frees the script's slot: the buffer (when owned), the bound list and the record.

@@ -3,6 +3,16 @@
 
 #include "kernel/rv_cmdscript.h"
 
+// Checks a compiled script in file byte order against its own header; prints a message naming
+// the file and returns false on the first fault.
+bool cmdscript_check_file(const char* name, const u8* file, u32 size);
+// Clears a slot's record for a new script of that name from that file record.
+void cmdscript_prepare_slot(int slot, const char* name, rv_file_info* record);
+// Lays a checked file out over its buffer in the slot (named by cmdscript_prepare_slot):
+// byte-swaps it, fixes up its tables and code and marks the slot loaded. owned: the buffer is
+// freed with hvMemFree when the slot is unloaded.
+cmo* cmdscript_lay_out(int slot, u8* file, u32 buffer_size, bool owned);
+
 // Destroys the objects bound to a script (its owning bound list) and empties the list.
 void cmdscript_destroy_bound_list(cmo* script);
 
