@@ -178,3 +178,21 @@ TEST(Rvbasm, FileFormWritesOnlyOnSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// The build assembled the fixture with the rvbasm program; it matches the library's image.
+TEST(Rvbasm, TheProgramWritesWhatTheLibraryAssembles) {
+  std::ifstream src(RVBASM_FIXTURE_SRC "/counter.rvs", std::ios::binary);
+  std::ifstream rvb(RVBASM_FIXTURE_OUT "/counter.rvb", std::ios::binary);
+  ASSERT_TRUE(src && rvb);
+  std::stringstream text;
+  text << src.rdbuf();
+  std::vector<u8> built((std::istreambuf_iterator<char>(rvb)), std::istreambuf_iterator<char>());
+  std::vector<u8> image;
+  std::string errors;
+  ASSERT_TRUE(rvbasm_assemble(text.str(), "counter.rvs", &image, &errors)) << errors;
+  EXPECT_EQ(built, image);
+}
+
+}  // namespace
