@@ -48,7 +48,7 @@ struct Drive {
   DVDCommandBlock* current = nullptr;   // request being read
   DVDCommandBlock* calling = nullptr;   // request whose callback is running
   u64 order = 0;
-  s32 state = DVD_STATE_END;            // injected error state
+  std::atomic<s32> state{DVD_STATE_END};  // injected error state (read without the lock)
   u32 refuse = 0;
   bool hold = false;
   u64 readsDone = 0;
@@ -309,17 +309,19 @@ BOOL DVDReadAsyncPrio(DVDFileInfo* fi, void* addr, s32 length, s32 offset, DVDCa
 }
 
 s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
+  // Polled every frame for each request in flight: no lock, so the poll never delays the drive.
   Drive* d = drive();
-  std::lock_guard<std::mutex> lock(d->m);
   const s32 s = block->state;
-  if ((s == DVD_STATE_WAITING || s == DVD_STATE_BUSY) && d->state != DVD_STATE_END) return d->state;
+  const s32 drive_state = d->state.load(std::memory_order_acquire);
+  if ((s == DVD_STATE_WAITING || s == DVD_STATE_BUSY) && drive_state != DVD_STATE_END) return drive_state;
   return s;
 }
 
 s32 DVDGetDriveStatus() {
   Drive* d = drive();
   std::lock_guard<std::mutex> lock(d->m);
-  if (d->state != DVD_STATE_END) return d->state;
+  const s32 drive_state = d->state.load(std::memory_order_acquire);
+  if (drive_state != DVD_STATE_END) return drive_state;
   return d->current || !d->queue.empty() ? DVD_STATE_BUSY : DVD_STATE_END;
 }
 
