@@ -272,6 +272,7 @@ rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
   list->numGeoms = 0;
   u32 length = 0;
   if (!RwStreamFindChunk(s, rwID_GEOMETRYLIST, &length, nullptr)) return nullptr;
+  const s32 end = _rwStreamChunkEnd(s);
   if (!_rwStreamFindStruct(s, &length, 4, "geometry list")) return nullptr;
   s32 count = 0;
   if (!rw_read_s32(s, &count) || !RwStreamSkip(s, length - 4)) return nullptr;
@@ -281,7 +282,7 @@ rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
                  count, RwStreamBytesLeft(s));
     return nullptr;
   }
-  if (count == 0) return list;
+  if (count == 0) return _rwStreamCloseChunk(s, end, "geometry list") ? list : nullptr;
   list->geometries = static_cast<RpGeometry**>(RwCalloc(u32(count), sizeof(RpGeometry*)));
   if (!list->geometries) return nullptr;
   list->numGeoms = count;
@@ -293,6 +294,10 @@ rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
       return nullptr;
     }
   }
+  if (!_rwStreamCloseChunk(s, end, "geometry list")) {
+    _rpGeometryListDeinitialize(list);
+    return nullptr;
+  }
   return list;
 }
 
@@ -301,6 +306,7 @@ RpAtomic* _rpClumpAtomicStreamRead(RwStream* s, const rwFrameList* frames,
                                    const rpGeometryList* geometries) {
   u32 length = 0;
   if (!RwStreamFindChunk(s, rwID_ATOMIC, &length, nullptr)) return nullptr;
+  const s32 end = _rwStreamChunkEnd(s);
   if (!_rwStreamFindStruct(s, &length, 12, "atomic")) return nullptr;
   s32 w[4] = {0, 0, 0, 0};
   const u32 take = length < 16 ? length : 16;
@@ -333,7 +339,9 @@ RpAtomic* _rpClumpAtomicStreamRead(RwStream* s, const rwFrameList* frames,
     RpAtomicSetGeometry(a, g, 0);
     RpGeometryDestroy(g);  // the atomic holds the reference
   }
-  if (!_rwPluginRegistryReadDataChunks(&atomicTKList, s, a)) return fail();
+  if (!_rwPluginRegistryReadDataChunks(&atomicTKList, s, a) ||
+      !_rwStreamCloseChunk(s, end, "atomic"))
+    return fail();
   u32 rightsId = 0, rightsExtra = 0;
   _rwPluginRegistryGetLastRights(&rightsId, &rightsExtra);
   if (rightsId) _rwPluginRegistryInvokeRights(&atomicTKList, rightsId, a, rightsExtra);
@@ -342,6 +350,7 @@ RpAtomic* _rpClumpAtomicStreamRead(RwStream* s, const rwFrameList* frames,
 
 // ---- Clump chunk ---------------------------------------------------------------------------------
 RpClump* RpClumpStreamRead(RwStream* s) {
+  const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, 12, "clump")) return nullptr;
   s32 counts[3];
@@ -384,7 +393,8 @@ RpClump* RpClumpStreamRead(RwStream* s) {
   }
   if (frames.numFrames > 0) RpClumpSetFrame(c, frames.frames[0]);
   _rpGeometryListDeinitialize(&geometries);
-  if (!_rwPluginRegistryReadDataChunks(&clumpTKList, s, c)) return fail();
+  if (!_rwPluginRegistryReadDataChunks(&clumpTKList, s, c) || !_rwStreamCloseChunk(s, end, "clump"))
+    return fail();
   _rwFrameListDeinitialize(&frames);
   return c;
 }

@@ -90,6 +90,7 @@ constexpr u32 MATERIAL_STRUCT_SIZE = 28;
 }
 
 RpMaterial* RpMaterialStreamRead(RwStream* s) {
+  const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, MATERIAL_STRUCT_SIZE, "material")) return nullptr;
   s32 w[7];
@@ -112,7 +113,8 @@ RpMaterial* RpMaterialStreamRead(RwStream* s) {
     }
     m->texture = t;  // the reader's reference becomes the material's
   }
-  if (!_rwPluginRegistryReadDataChunks(&materialTKList, s, m)) {
+  if (!_rwPluginRegistryReadDataChunks(&materialTKList, s, m) ||
+      !_rwStreamCloseChunk(s, end, "material")) {
     RpMaterialDestroy(m);
     return nullptr;
   }
@@ -178,6 +180,7 @@ RpMaterial* _rpMaterialListGetMaterial(const RpMaterialList* l, s32 i) {
 
 RpMaterialList* _rpMaterialListStreamRead(RwStream* s, RpMaterialList* l) {
   _rpMaterialListInitialize(l);
+  const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, 4, "material list")) return nullptr;
   s32 count = 0;
@@ -215,6 +218,10 @@ RpMaterialList* _rpMaterialListStreamRead(RwStream* s, RpMaterialList* l) {
     if (idx < 0) return fail();
   }
   RwFree(indices);
+  if (!_rwStreamCloseChunk(s, end, "material list")) {
+    _rpMaterialListDeinitialize(l);
+    return nullptr;
+  }
   return l;
 }
 
@@ -607,6 +614,7 @@ u64 geometry_struct_size(u32 format, s32 sets, s32 T, s32 V, const RpGeometry* g
 }  // namespace
 
 RpGeometry* RpGeometryStreamRead(RwStream* s) {
+  const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, GEOMETRY_STRUCT_HEAD, "geometry")) return nullptr;
   const s32 bodyStart = s->position;
@@ -704,7 +712,9 @@ RpGeometry* RpGeometryStreamRead(RwStream* s) {
       return fail();
     }
   g->lockedSinceLastInst = rpGEOMETRYLOCKPOLYGONS;
-  if (!_rwPluginRegistryReadDataChunks(&geometryTKList, s, g)) return fail();
+  if (!_rwPluginRegistryReadDataChunks(&geometryTKList, s, g) ||
+      !_rwStreamCloseChunk(s, end, "geometry"))
+    return fail();
   if (!RpGeometryUnlock(g)) return fail();
   return g;
 }

@@ -307,6 +307,7 @@ s32 _rwFrameListFindFrame(const rwFrameList* list, const RwFrame* frame) {
 rwFrameList* _rwFrameListStreamRead(RwStream* s, rwFrameList* list) {
   list->frames = nullptr;
   list->numFrames = 0;
+  const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, 4, "frame list")) return nullptr;
   s32 count = 0;
@@ -355,6 +356,7 @@ rwFrameList* _rwFrameListStreamRead(RwStream* s, rwFrameList* list) {
     return fail();
   for (s32 i = 0; i < count; ++i)
     if (!_rwPluginRegistryReadDataChunks(&frameTKList, s, frames[i])) return fail();
+  if (!_rwStreamCloseChunk(s, end, "frame list")) return fail();
   list->frames = frames;
   list->numFrames = count;
   return list;

@@ -305,7 +305,20 @@ RwStream* RwStreamReadChunkHeaderInfo(RwStream* s, RwChunkHeaderInfo* info) {
   info->version = RwChunkStampVersion(stamp);
   info->buildNum = RwChunkStampBuild(stamp);
   info->isComplex = info->type != rwID_STRUCT && info->type != rwID_STRING;
+  s->chunkEnd = info->length > 0x7FFFFFFFu - u32(s->position) ? 0x7FFFFFFF
+                                                                : s->position + s32(info->length);
   return s;
+}
+
+s32 _rwStreamChunkEnd(const RwStream* s) { return s->chunkEnd; }
+
+RwBool _rwStreamCloseChunk(RwStream* s, s32 end, const char* what) {
+  if (s->position > end) {
+    _rwErrorSetf(rwE_BADCHUNK, "%s: its contents run %d bytes past the chunk's end", what,
+                 s->position - end);
+    return FALSE;
+  }
+  return s->position == end || RwStreamSkip(s, u32(end - s->position)) ? TRUE : FALSE;
 }
 
 RwBool RwStreamReadChunkHeader(RwStream* s, u32* type, u32* length, u32* version,

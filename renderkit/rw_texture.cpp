@@ -230,6 +230,7 @@ RwTexDictionary* RwTexDictionarySetCurrent(RwTexDictionary* d) {
 // ---- Texture chunk ---------------------------------------------------------------------------
 bool rw_texture_stream_read(RwStream* s, RwTexture** out) {
   *out = nullptr;
+  const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, 4, "texture")) return false;
   u32 filtering = 0;
@@ -254,6 +255,10 @@ bool rw_texture_stream_read(RwStream* s, RwTexture** out) {
     u32 extLength = 0;
     if (!RwStreamFindChunk(s, rwID_EXTENSION, &extLength, nullptr) || !RwStreamSkip(s, extLength))
       return false;
+  }
+  if (!_rwStreamCloseChunk(s, end, "texture")) {
+    if (t) RwTextureDestroy(t);
+    return false;
   }
   *out = t;
   return true;
@@ -423,6 +428,7 @@ const RwTexture* RwTextureNativeStreamWrite(const RwTexture* t, RwStream* s) {
 
 // ---- Texture dictionary chunk ---------------------------------------------------------------
 RwTexDictionary* RwTexDictionaryStreamRead(RwStream* s) {
+  const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, 4, "texture dictionary")) return nullptr;
   s16 words[2];
@@ -436,19 +442,22 @@ RwTexDictionary* RwTexDictionaryStreamRead(RwStream* s) {
       RwTexDictionaryDestroy(d);
       return nullptr;
     }
+    const s32 textureEnd = _rwStreamChunkEnd(s);
     RwTexture* t = RwTextureNativeStreamRead(s);
     if (!t) {
       RwTexDictionaryDestroy(d);
       return nullptr;
     }
     RwTexDictionaryAddTexture(d, t);
-    if (!_rwPluginRegistryReadDataChunks(&textureTKList, s, t)) {
+    if (!_rwPluginRegistryReadDataChunks(&textureTKList, s, t) ||
+        !_rwStreamCloseChunk(s, textureEnd, "native texture")) {
       RwTexDictionaryDestroy(d);
       return nullptr;
     }
   }
   u32 extLength = 0;
-  if (!RwStreamFindChunk(s, rwID_EXTENSION, &extLength, nullptr) || !RwStreamSkip(s, extLength)) {
+  if (!RwStreamFindChunk(s, rwID_EXTENSION, &extLength, nullptr) || !RwStreamSkip(s, extLength) ||
+      !_rwStreamCloseChunk(s, end, "texture dictionary")) {
     RwTexDictionaryDestroy(d);
     return nullptr;
   }

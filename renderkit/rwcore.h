@@ -318,6 +318,7 @@ struct RwStream {
     RwStreamMemory memory;
     RwStreamFile file;
   } Type;
+  s32 chunkEnd;  // position where the chunk whose header was read last ends
 };
 
 RwStream* RwStreamOpen(RwStreamType type, RwStreamAccessType access, const void* data);
@@ -366,6 +367,10 @@ RwStream* _rwStreamWriteVersionedChunkHeader(RwStream* stream, s32 type, s32 siz
 RwStream* RwStreamWriteChunkHeader(RwStream* stream, s32 type, s32 size);
 // FALSE (error set) unless version lies from rwLIBRARYMINVERSION to rwLIBRARYMAXVERSION.
 RwBool _rwStreamVersionIsReadable(u32 version, const char* what);
+// Readers of whole chunks note the chunk's end on entry (right after its header was read) and
+// close it when done: FALSE (error set) when they read past its end, else the rest is skipped.
+s32 _rwStreamChunkEnd(const RwStream* stream);
+RwBool _rwStreamCloseChunk(RwStream* stream, s32 end, const char* what);
 // Finds a struct chunk of a readable version and at least minLength bytes.
 RwBool _rwStreamFindStruct(RwStream* stream, u32* length, u32 minLength, const char* what);
 // String chunks: a NUL-terminated string padded to a multiple of 4 bytes.

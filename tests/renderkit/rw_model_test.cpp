@@ -360,6 +360,7 @@ TEST_F(RenderKitModels, AtomicWithoutGeometryListReadsItsOwnGeometry) {
   rww_u32(&w, 0);
   rww_end(&w);
   rww_end(&w);
+  const size_t atomicAt = w.bytes.size();
   rww_begin(&w, rwID_ATOMIC);
   rww_begin(&w, rwID_STRUCT);
   rww_u32(&w, 0);
@@ -368,9 +369,21 @@ TEST_F(RenderKitModels, AtomicWithoutGeometryListReadsItsOwnGeometry) {
   rww_end(&w);
   rww_geometry_chunk(&w, model.geometries[0]);
   rww_extension(&w, {});
+  rww_chunk(&w, 0x777, {1, 2, 3, 4});  // unknown trailing contents: skipped with the chunk
   rww_end(&w);
   rww_extension(&w, {});
   rww_end(&w);
+
+  // An atomic chunk that claims fewer bytes than its contents take is refused.
+  std::vector<u8> shortened = w.bytes;
+  u32 size = (u32(shortened[atomicAt + 4]) << 24) | (u32(shortened[atomicAt + 5]) << 16) |
+             (u32(shortened[atomicAt + 6]) << 8) | shortened[atomicAt + 7];
+  size -= 20;  // cuts the 16-byte trailing chunk and the end of the extension
+  for (int i = 0; i < 4; ++i) shortened[atomicAt + 4 + size_t(i)] = u8(size >> (24 - 8 * i));
+  EXPECT_EQ(read_chunk(shortened, rwID_CLUMP, RpClumpStreamRead), nullptr);
+  EXPECT_NE(std::strstr(RwErrorGetMessage(), "past the chunk's end"), nullptr)
+      << RwErrorGetMessage();
+
   RpClump* c = read_chunk(w.bytes, rwID_CLUMP, RpClumpStreamRead);
   ASSERT_NE(c, nullptr) << RwErrorGetMessage();
   RpAtomic* a = rwLLLinkGetData(c->atomicList.link.next, RpAtomic, inClumpLink);
