@@ -11,6 +11,7 @@
 #include "kernel/script_functions.h"
 #include "platform/os.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -35,9 +36,16 @@ constexpr int C_TABLE_CAPACITY = 64;
 c_table_entry c_table_list[C_TABLE_CAPACITY];
 int c_table_count;
 
+// Names of C tables compare without regard to letter case, as the engine's name hash does.
+bool same_name(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(u8(*a)) != std::tolower(u8(*b))) return false;
+  return *a == *b;
+}
+
 void* find_c_table(const char* name) {
   for (int i = 0; i < c_table_count; ++i)
-    if (std::strcmp(c_table_list[i].name, name) == 0) return c_table_list[i].table;
+    if (same_name(c_table_list[i].name, name)) return c_table_list[i].table;
   return nullptr;
 }
 
@@ -371,7 +379,7 @@ void init_cmdscript_system() {
 
 bool register_c_table(const char* name, void* table) {
   for (int i = 0; i < c_table_count; ++i)
-    if (std::strcmp(c_table_list[i].name, name) == 0) {
+    if (same_name(c_table_list[i].name, name)) {
       c_table_list[i].table = table;
       return true;
     }

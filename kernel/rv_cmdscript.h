@@ -83,8 +83,9 @@ extern script_slot script_slot_list[SCRIPT_SLOT_COUNT];
 
 // Clears the C-table registry and all 20 slots. Once, at kernel start-up.
 void init_cmdscript_system();
-// Stores a C data table under name, so imports and get_data_table_by_name find it. A second
-// registration of the same name replaces the first. Returns false when the registry is full.
+// Stores a C data table under name (letter case does not matter), so imports and
+// get_data_table_by_name find it. A second registration of the same name replaces the first.
+// Returns false when the registry is full or the name longer than 63 characters.
 bool register_c_table(const char* name, void* table);
 
 // Loads a whole ".rvb" file that lies in memory into a slot: checks every count, offset, table
@@ -219,8 +220,9 @@ void deactivate_cmdscript();
 // sleep) to the state's exit continuation, or to j_exit when none was set. Never returns.
 [[noreturn]] void call_player_script_function(cmo* script);
 // Runs function f of script to its end in a new tiny-stack process (pid 0x9028, priority 31);
-// with wait non-zero the caller sleeps a tick at a time while that process lives. Returns the
-// process, or null when it could not be made.
+// with wait non-zero a caller that can sleep (a process with a stack) sleeps a tick at a time
+// while that process lives; other callers return at once. Returns the process, or null when it
+// could not be made.
 rvproc* one_shot_script_func(cmo* script, s32 f, s32 wait);
 constexpr s32 ONE_SHOT_SCRIPT_PID = 0x9028;
 // Puts the interpreter's hooks into the kernel's services (activate and deactivate around the
@@ -231,7 +233,8 @@ void cmdscript_install_services();
 // Prepares the active state to run function f (1-based) of script; nothing when f is out of
 // range or no state is active.
 void cmdscript_setup_execution(cmo* script, s32 f);
-// Stores count (1 to 5) words into words 3 onward of the state's current frame.
+// Stores count (1 to 5) 32-bit words (u32 arguments; a float goes as its bit pattern) into
+// words 3 onward of the state's current frame.
 void cmdscript_set_parameters(cmdscript* state, int count, ...);
 // Runs the active state until the function set up ends or a stop is requested.
 void cmdscript_execute(cmo* script);

@@ -98,7 +98,9 @@ rvproc* one_shot_script_func(cmo* script, s32 f, s32 wait) {
   d->script = script;
   d->function = f;
   set_process_as_scriptable(p);
-  if (wait) {
+  // A caller that cannot sleep would wait for ever: the one-shot process runs only once the
+  // caller's turn has ended.
+  if (wait && aproc && rvproc_has_stack(aproc)) {
     item it;
     item_set(&it, as_rvhdr(p));
     while (item_check(&it)) rvproc_sleep(1.0f);

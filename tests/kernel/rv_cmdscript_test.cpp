@@ -109,6 +109,7 @@ TEST_F(ScriptLoad, FixesUpEveryColumnTypeAndImport) {
   EXPECT_EQ(get_table_index_by_pointer(s, g_c_table), 0);  // an import is not local
 
   EXPECT_EQ(get_data_table_by_name("g_shadowed"), g_shadowed);
+  EXPECT_EQ(get_data_table_by_name("G_Shadowed"), g_shadowed);  // C names ignore letter case
   EXPECT_EQ(get_data_table_by_name("shared_rows"), get_data_table(shared, 1));
   EXPECT_EQ(get_data_table_by_name("nothing"), nullptr);
 

@@ -97,6 +97,19 @@ TEST_F(ScriptProc, OneShotScriptsAndWaitingForThem) {
   EXPECT_NE(waited, nullptr);
 }
 
+f32 waiting_without_stack() {
+  waited = one_shot_script_func(cmdscript_of_slot(8), 1, 1);  // cannot wait: returns at once
+  trace.push_back(current_frame * 100 + 98);
+  return -1.0f;
+}
+
+TEST_F(ScriptProc, ACallerWithoutAStackDoesNotWaitForAOneShotScript) {
+  load("function f\n " + probe_name() + " 1\nend\n");
+  ASSERT_NE(_create_rvproc_generic_nostack(0x51, 10, waiting_without_stack, 0, nullptr), nullptr);
+  step(2);
+  EXPECT_EQ(trace, (std::vector<u32>{198, 101}));
+}
+
 TEST_F(ScriptProc, ScriptableProcessesHaveOneStateActiveForTheirTurns) {
   u32 flags = 0;
   rvproc* p = create_rvproc(10, get_rvproc_tinystack(&flags), 5, p_idle, nullptr);
