@@ -92,5 +92,4 @@ hvFileCommand* rv_file_read_async(void* buffer, u32 size, u32 count, rv_member_h
 u32 rv_file_length(rv_member_handle member);  // the row's length; 0 for null
 s32 rv_file_close(rv_member_handle member);   // counts the member in num_files_loaded; 0
 
-// The renderer never opens files itself: every entry of its file interface answers 0.
-void disable_default_filesystem();
+// disable_default_filesystem() is in kernel/rv_fileinfo_rw.h (it needs the renderer kit).

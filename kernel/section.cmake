@@ -1,1 +1,1 @@
-list(APPEND DF_SOURCES section.cpp section_variants.cpp)
+list(APPEND DF_SOURCES section.cpp section_variants.cpp section_systemart.cpp)
