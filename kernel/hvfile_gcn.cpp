@@ -42,10 +42,27 @@ hvFileError hvFileGCMapDriveState(s32 state) {
   }
 }
 
+// A report or withdrawal decided under the drive server's mutex and made after it is released:
+// queueing a report may wait for the main thread to take earlier ones, which it can do only
+// while nobody holds that mutex.
+struct hvFileGCErrorAction {
+  hvFileDevice* device = nullptr;  // null: nothing to do
+  hvFileCommand* command = nullptr;
+  hvFileError code = 0;            // non-zero: report it; 0: withdraw
+  void perform() const {
+    if (!device) return;
+    if (code) device->reportError(code, command);
+    else device->revokeError(command);
+  }
+};
+
 // Commands that can meet a drive error answer the error polling.
 class hvFileGCErrorState {
  public:
+  // Reports the drive's error state once and withdraws it when it clears.
   virtual void queryErrorState() = 0;
+  // The same decision, taken with the drive server's mutex held; the caller performs it.
+  virtual hvFileGCErrorAction decideErrorState() = 0;
 
  protected:
   ~hvFileGCErrorState() = default;
@@ -201,8 +218,9 @@ class hvFileGCIOMixIn : public hvFileGCErrorState {
   void queryErrorState() override {
     hvFileServer* server = owner_->server;
     if (server) server->mutex.lock();
-    queryLocked();
+    const hvFileGCErrorAction action = decideErrorState();
     if (server) server->mutex.unlock();
+    action.perform();
   }
 
   s32 nativeReadAsync(void* destination, u32 size, u64 offset, u8 prio) {
@@ -324,38 +342,42 @@ class hvFileGCIOMixIn : public hvFileGCErrorState {
   volatile u8 busy = 0;
   u8 reported = 0;
 
- private:
-  // Reports the drive's error state once and withdraws it when it clears. Caller holds the
-  // server mutex, which also keeps the record and the handle alive meanwhile.
-  void queryLocked() {
-    if (!record || !owner_->file) return;
+  // Caller holds the server mutex, which also keeps the record and the handle alive meanwhile.
+  hvFileGCErrorAction decideErrorState() override {
+    hvFileGCErrorAction action;
+    if (!record || !owner_->file) return action;
     hvFileDevice* device = owner_->file->getDevice();
-    if (!device) return;
+    if (!device) return action;
     const hvFileError code = hvFileGCMapDriveState(DVDGetCommandBlockStatus(&record->cb));
     if (reported) {
       if (code == 0 || code == HVF_ERR_ABORTED || code == HVF_ERR_FATAL) {
-        device->revokeError(owner_);
+        action = {device, owner_, 0};
         reported = 0;
       }
     } else if (code != 0) {
-      device->reportError(code, owner_);
+      action = {device, owner_, code};
       reported = 1;
     }
+    return action;
   }
 
+ private:
   // Ends the read's use of the drive record. A report this command made is withdrawn: the
   // command is done, and a report left standing would hide every later drive error.
   void finish() {
     hvFileServer* server = owner_->server;
     if (server) server->mutex.lock();
-    queryLocked();
+    const hvFileGCErrorAction first = decideErrorState();
+    hvFileGCErrorAction withdraw;
     if (reported && owner_->file) {
-      if (hvFileDevice* device = owner_->file->getDevice()) device->revokeError(owner_);
+      withdraw = {owner_->file->getDevice(), owner_, 0};
       reported = 0;
     }
     if (record) record->cb.userData = nullptr;
     record = nullptr;
     if (server) server->mutex.unlock();
+    first.perform();
+    withdraw.perform();
   }
 
   hvFileCommandPluginBase* owner_;
@@ -368,9 +390,12 @@ class gcnDriver : public hvFileServerQueued {
   s32 initialize(const _hvFileInitParam* param);
   // Polls the drive errors of the commands in the slots.
   void queryErrorState() {
-    hvFileLock l(mutex);
-    for (hvFileCommand* c : slots)
-      if (auto* e = hvFileQuery<hvFileGCErrorState>(c)) e->queryErrorState();
+    hvFileGCErrorAction actions[3];
+    mutex.lock();
+    for (int i = 0; i < 3; i++)
+      if (auto* e = hvFileQuery<hvFileGCErrorState>(slots[i])) actions[i] = e->decideErrorState();
+    mutex.unlock();
+    for (const hvFileGCErrorAction& a : actions) a.perform();
   }
 
   OSThread serviceThread;

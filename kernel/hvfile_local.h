@@ -252,6 +252,17 @@ class hvProducerConsumerQueue {
     cond_.signal();
     return true;
   }
+  // False when the queue is full or has no slots.
+  bool tryProduce(const T& item) {
+    hvFileLock l(mutex_);
+    if (!buffer_.push(item)) return false;
+    cond_.signal();
+    return true;
+  }
+  u32 capacity() {
+    hvFileLock l(mutex_);
+    return buffer_.capacity();
+  }
   bool consumeNonBlocking(T& out) {
     hvFileLock l(mutex_);
     if (buffer_.empty()) return false;

@@ -123,7 +123,20 @@ hvProducerConsumerQueue<hvFileDevice::Callback>& hvFileDevice::sQueue() {
 bool hvFileDevice::initializeCallbacks(u16 capacity) { return sQueue().resize(capacity); }
 
 void hvFileDevice::queueErrorCallback(const Callback& record) {
-  if (!sQueue().produce(record)) _hvFileNoOp("hvFile: ERROR - device callback queue not initialised\n");
+  if (_hvFilePlatformIsInServiceThread()) {
+    // The main thread takes the records; waiting for room is safe here.
+    if (!sQueue().produce(record)) _hvFileNoOp("hvFile: ERROR - device callback queue not initialised\n");
+    return;
+  }
+  // On the main thread, which is the queue's only consumer, a full queue would never drain:
+  // deliver what is queued first (this runs inside hvFileTick, where callbacks belong).
+  while (!sQueue().tryProduce(record)) {
+    if (sQueue().capacity() == 0) {
+      _hvFileNoOp("hvFile: ERROR - device callback queue not initialised\n");
+      return;
+    }
+    serviceCallbacks();
+  }
 }
 
 void hvFileDevice::serviceCallbacks() {

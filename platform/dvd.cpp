@@ -129,12 +129,12 @@ void drive_thread(Drive* d) {
     lock.lock();
     d->current = nullptr;  // the block may take its next request from inside the callback on
     d->calling = b;
+    d->readsDone++;        // counted before the callback, which may let its reader go on
     lock.unlock();
     call_back(b, state, result);
 
     lock.lock();
     d->calling = nullptr;
-    d->readsDone++;
     d->cv.notify_all();
   }
 }

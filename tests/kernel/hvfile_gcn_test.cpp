@@ -110,6 +110,22 @@ TEST(HvFileDevice, ReportsOnceAndClearsAfterTheLastRevoke) {
   EXPECT_EQ(error_log().entries[1].error, 0);
 }
 
+TEST(HvFileDevice, MoreReportsThanTheQueueHoldsAreDeliveredInOrder) {
+  // 40 raise/clear pairs between two ticks overflow the 32-record queue; the main thread must
+  // neither wait on itself nor lose a record.
+  hvFileDevice* device = hvFileQuery<hvFileDevice>(mount_named("cdrom"));
+  ASSERT_NE(device, nullptr);
+  error_log().entries.clear();
+  for (int i = 0; i < 40; i++) {
+    device->reportError(HVF_ERR_NO_DISC, nullptr);
+    device->revokeError(nullptr);
+  }
+  hvFileTick();
+  ASSERT_EQ(error_log().entries.size(), 80u);
+  for (std::size_t i = 0; i < 80; i++)
+    EXPECT_EQ(error_log().entries[i].state, i % 2 ? HVF_ERROR_CLEARED : HVF_ERROR_RAISED) << i;
+}
+
 class HvFileDrive : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { make_disc_file("drive.bin", 64 * 1024, 9); }
@@ -121,7 +137,9 @@ class HvFileDrive : public ::testing::Test {
   void TearDown() override {
     dvd_host_inject_state(DVD_STATE_END);
     dvd_host_hold(false);
-    if (file) EXPECT_EQ(hvFileClose(file), 0);
+    if (file) {
+      EXPECT_EQ(hvFileClose(file), 0);
+    }
   }
   hvFile* file = nullptr;
   alignas(32) u8 buf[8192];
