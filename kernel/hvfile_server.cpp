@@ -298,10 +298,13 @@ s32 hvFileUnregisterFileServer(hvFileServer& server) {
 // ---- Start-up --------------------------------------------------------------------------------
 
 s32 hvFileInit(const _hvFileInitParam* param) {
+  static bool sStarted = false;
   _hvFileInitParam defaults;
   hvFileGetDefaultInitParam(&defaults);
   if (!param) param = &defaults;
   hvFileCommand::sRetryCount = param->retries;
+  // Once running, the queues may hold work: a second start leaves them as they are.
+  if (sStarted) return 0;
   if (!hvFileDevice::initializeCallbacks(param->queueCapacity)) return HVF_ERR_NO_MEMORY;
   if (!spServers) spServers = ::new (sServerMemory) hvFileServerManagerMultiThreaded;
   hvFileServerNotQueued& generic = generic_server();
@@ -322,5 +325,6 @@ s32 hvFileInit(const _hvFileInitParam* param) {
     _hvFileNoOp("hvFile: ERROR - initializing platform-specific hvFile: %d\n", err);
     return err;
   }
+  sStarted = true;
   return 0;
 }

@@ -128,6 +128,22 @@ TEST(HvFileSeek, OriginsAndLimits) {
   EXPECT_EQ(hvFileClose(f), 0);
 }
 
+TEST(HvFileStart, ASecondStartKeepsCommandsInFlight) {
+  make_disc_file("restart.bin", 4096, 7);
+  hvFile* f = open_ok("/game/restart.bin");
+  ASSERT_NE(f, nullptr);
+  alignas(32) static u8 buf[4096];
+  hvFileCommand* cmd = hvFileReadAsync(f, 0, buf, 4096, 1, nullptr, nullptr);
+  ASSERT_NE(cmd, nullptr);
+  while (dvd_host_reads_done() == 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the completion is queued now
+  EXPECT_EQ(hvFileInit(nullptr), 0);
+  _hvFileAsyncResult r = wait(cmd);
+  hvFileFreeCommand(cmd);
+  EXPECT_EQ(r.value, 4096u);
+  EXPECT_EQ(hvFileClose(f), 0);
+}
+
 TEST(HvFileModes, ModeStringsToFlags) {
   EXPECT_EQ(hvFileOpenModeToFlags("rb"), 0x01u);
   EXPECT_EQ(hvFileOpenModeToFlags("wb"), 0x1au);
