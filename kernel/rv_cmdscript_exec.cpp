@@ -454,6 +454,24 @@ u32 cmdscript_inline_code(u32 index, u32 argc, u32 a3) {
   }
 }
 
+namespace {
+
+// An end marker: the function returns to the frame that called it (pc becomes the saved
+// return pc). False when the run ends instead: in frame 0, or when the call was made with
+// continue marker 0.
+inline bool return_from_function(cmdscript* s, u32*& pc) {
+  cmdscript_frame* frame = s->frame;
+  if (frame == &s->frames[0]) return false;
+  s->next_frame = frame;
+  --frame;
+  s->frame = frame;
+  s->instruction_start.raw = frame->w[2];
+  pc = word_to_addr<u32>(frame->w[0]);
+  return frame->w[1] != 0;
+}
+
+}  // namespace
+
 void cmdscript_execute(cmo* script) {
   cmdscript* s = active_cmdscript;
   if (!s || !script) return;
@@ -471,15 +489,7 @@ void cmdscript_execute(cmo* script) {
       if (pc == end) break;
       u32 word = *pc;
       if (word == 0) {
-        // End marker: the function returns to the frame that called it, or the run ends.
-        cmdscript_frame* frame = s->frame;
-        if (frame == &s->frames[0]) break;
-        s->next_frame = frame;
-        --frame;
-        s->frame = frame;
-        s->instruction_start.raw = frame->w[2];
-        pc = word_to_addr<u32>(frame->w[0]);
-        if (frame->w[1] == 0) break;
+        if (!return_from_function(s, pc)) break;
         continue;
       }
       const u32* a = pc + 1;
@@ -548,7 +558,7 @@ void cmdscript_execute(cmo* script) {
           current_args = pc + 1;
           op_call_script_function();
           pc = s->pc;
-          if (s->state == CMDSCRIPT_STOP) goto stopped;
+          if (s->state == CMDSCRIPT_STOP) goto stopping;
           continue;
         }
         default: break;
@@ -558,11 +568,16 @@ void cmdscript_execute(cmo* script) {
       s->pc = pc + 2 + (a[0] & 0xFFFF);
       reinterpret_cast<script_command_fn*>(static_cast<std::uintptr_t>(word))();
       pc = s->pc;
-      // Only commands and calls request a stop; it ends the run before the next instruction.
-      if (s->state == CMDSCRIPT_STOP) break;
+      if (s->state == CMDSCRIPT_STOP) goto stopping;  // only commands and calls request one
     }
   }
-stopped:
+  goto finished;
+stopping:
+  // A stop ends the run before the next instruction; end markers met first still return from
+  // their functions.
+  while (pc != script->code_end.get() && *pc == 0 && return_from_function(s, pc)) {
+  }
+finished:
   s->pc = pc;
   frames_to_start(s);
   s->state = CMDSCRIPT_IDLE;

@@ -259,6 +259,26 @@ end
   EXPECT_EQ(g.reg[6], 1u);
 }
 
+TEST_F(Interp, AStopInANestedFunctionEndsTheWholeRun) {
+  cmo* s = load_text(5, R"(
+function outer
+  _gosub fn:inner
+  ld r1, 1        ; not run: the stop ends the run once inner has returned
+end
+function inner
+  ld r2, 2
+  _script_exit 17
+end
+)");
+  ASSERT_NE(s, nullptr);
+  cmdscript_call(s, 1);
+  EXPECT_EQ(g.reg[2], 2u);
+  EXPECT_EQ(g.reg[1], 0u);
+  EXPECT_EQ(g.exit_continuation.get(), j_sleep_forever);
+  EXPECT_EQ(g.frame.get(), &g.frames[0]);
+  EXPECT_EQ(g.state, CMDSCRIPT_IDLE);
+}
+
 TEST_F(Interp, SetupParametersAndEmptyFunctions) {
   cmo* s = load_text(5, "function empty\nend\nfunction params\n ldv r0, v3\n ldv r1, v7\n add r0, r1\nend\n");
   ASSERT_NE(s, nullptr);
