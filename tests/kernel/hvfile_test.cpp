@@ -133,9 +133,10 @@ TEST(HvFileStart, ASecondStartKeepsCommandsInFlight) {
   hvFile* f = open_ok("/game/restart.bin");
   ASSERT_NE(f, nullptr);
   alignas(32) static u8 buf[4096];
+  const u64 before = dvd_host_reads_done();
   hvFileCommand* cmd = hvFileReadAsync(f, 0, buf, 4096, 1, nullptr, nullptr);
   ASSERT_NE(cmd, nullptr);
-  while (dvd_host_reads_done() == 0) std::this_thread::yield();
+  while (dvd_host_reads_done() == before) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the completion is queued now
   EXPECT_EQ(hvFileInit(nullptr), 0);
   _hvFileAsyncResult r = wait(cmd);
