@@ -1,0 +1,553 @@
+// rw_draw_test.cpp -- drawing through the renderer kit in the headless context: lit, textured,
+// skinned and prelit models against reference pictures, render states that change pixels,
+// camera textures, view-volume culling, native geometry read in place, and refused input.
+
+#include "../platform/gx_test_util.h"
+#include "renderkit/rwdraw.h"
+#include "tests/renderkit/rk_fixture.h"
+#include "tools/rwnative.h"
+#include "tools/rwwriter.h"
+#include "tools/texture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr u32 kSide = gxtest::kSize;  // 64: every picture is the frame buffer's top-left corner
+
+class Draw : public RenderKit {
+ protected:
+  void AttachPlugins() override { ASSERT_TRUE(RwGCDevicePluginAttach()); }
+
+  void SetUp() override {
+    RenderKit::SetUp();
+    gxtest::fresh_state();
+    camera_ = make_camera(kSide, kSide, rwRASTERTYPECAMERA);
+    ASSERT_NE(camera_, nullptr);
+    world_ = RpWorldCreate(nullptr);
+    ASSERT_NE(world_, nullptr);
+    RpWorldAddCamera(world_, camera_);
+  }
+
+  void TearDown() override {
+    for (RpClump* c : clumps_) RpClumpDestroy(c);
+    for (RpLight* l : lights_) {
+      RpWorldRemoveLight(world_, l);
+      RwFrame* f = RpLightGetFrame(l);
+      RpLightDestroy(l);
+      if (f) RwFrameDestroy(f);
+    }
+    destroy_camera(camera_);
+    for (RwRaster* r : rasters_) RwRasterDestroy(r);
+    if (dict_) RwTexDictionaryDestroy(dict_);
+    RpWorldDestroy(world_);
+    RenderKit::TearDown();
+  }
+
+  // A camera on its own frame at (0, 1, -4) looking along +z, with a raster of the given type.
+  RwCamera* make_camera(u32 w, u32 h, s32 type) {
+    RwCamera* c = RwCameraCreate();
+    RwFrame* f = RwFrameCreate();
+    RwRaster* r = RwRasterCreate(s32(w), s32(h), 32, type | rwRASTERFORMAT8888);
+    RwRaster* z = RwRasterCreate(s32(w), s32(h), 0, rwRASTERTYPEZBUFFER);
+    if (!c || !f || !r || !z) return nullptr;
+    RwCameraSetFrame(c, f);
+    RwCameraSetRaster(c, r);
+    RwCameraSetZRaster(c, z);
+    const RwV3d pos = {0, 1, -4};
+    RwFrameTranslate(f, &pos, rwCOMBINEREPLACE);
+    const RwV2d window = {0.6f, 0.6f};
+    RwCameraSetViewWindow(c, &window);
+    RwCameraSetNearClipPlane(c, 0.5f);
+    RwCameraSetFarClipPlane(c, 20.0f);
+    return c;
+  }
+
+  static void destroy_camera(RwCamera* c) {
+    if (!c) return;
+    if (c->world) RpWorldRemoveCamera(c->world, c);
+    RwFrame* f = RwCameraGetFrame(c);
+    RwRaster* r = RwCameraGetRaster(c);
+    RwRaster* z = RwCameraGetZRaster(c);
+    RwCameraSetFrame(c, nullptr);
+    RwCameraDestroy(c);
+    if (f) RwFrameDestroy(f);
+    if (r) RwRasterDestroy(r);
+    if (z) RwRasterDestroy(z);
+  }
+
+  // An 8 x 8 checker of two colours in the console's RGBA8 format, in the current dictionary.
+  void make_checker(const char* name) {
+    std::vector<u8> rgba(8 * 8 * 4);
+    for (u32 y = 0; y < 8; y++)
+      for (u32 x = 0; x < 8; x++) {
+        const bool on = ((x / 2) + (y / 2)) & 1;
+        const u8 c[4] = {u8(on ? 240 : 40), u8(on ? 200 : 90), u8(on ? 60 : 220), 255};
+        std::memcpy(&rgba[(y * 8 + x) * 4], c, 4);
+      }
+    std::vector<u8> image;
+    std::string err;
+    ASSERT_TRUE(tex_encode(rgba.data(), 8, 8, GX_TF_RGBA8, 1, image, &err)) << err;
+    RwRaster* r = RwRasterCreate(8, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->pixelBytes, image.size());
+    std::memcpy(r->cpPixels, image.data(), image.size());
+    RwTexture* t = RwTextureCreate(r);
+    RwTextureSetName(t, name);
+    RwTextureSetFilterMode(t, rwFILTERNEAREST);
+    if (!dict_) dict_ = RwTexDictionaryCreate();
+    RwTexDictionaryAddTexture(dict_, t);
+    RwTexDictionarySetCurrent(dict_);
+  }
+
+  RpClump* read_clump(const rww_clump& c) {
+    rww_stream s;
+    rww_clump_chunk(&s, c);
+    RpClump* clump = read_chunk(s.bytes, rwID_CLUMP, RpClumpStreamRead);
+    EXPECT_NE(clump, nullptr) << RwErrorGetMessage();
+    if (clump) {
+      clumps_.push_back(clump);
+      RpWorldAddClump(world_, clump);
+    }
+    return clump;
+  }
+
+  static RpAtomic* first_atomic(RpClump* c) {
+    RpAtomic* found = nullptr;
+    RpClumpForAllAtomics(c, [](RpAtomic* a, void* d) { *static_cast<RpAtomic**>(d) = a; return static_cast<RpAtomic*>(nullptr); }, &found);
+    return found;
+  }
+
+  RpLight* add_light(s32 type, RwRGBAReal colour, f32 yaw = 0, f32 pitch = 0, RwV3d pos = {0, 0, 0}) {
+    RpLight* l = RpLightCreate(type);
+    RwFrame* f = RwFrameCreate();
+    const RwV3d x = {1, 0, 0}, y = {0, 1, 0};
+    RwFrameRotate(f, &x, pitch, rwCOMBINEREPLACE);
+    RwFrameRotate(f, &y, yaw, rwCOMBINEPOSTCONCAT);
+    RwFrameTranslate(f, &pos, rwCOMBINEPOSTCONCAT);
+    RpLightSetFrame(l, f);
+    RpLightSetColor(l, &colour);
+    RpWorldAddLight(world_, l);
+    lights_.push_back(l);
+    return l;
+  }
+
+  // Clears, runs draw inside the camera's update and returns the picture.
+  template <class F>
+  std::vector<u8> picture(F draw, RwRGBA clear = {20, 20, 30, 255}) {
+    EXPECT_NE(RwCameraClear(camera_, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ), nullptr);
+    EXPECT_NE(RwCameraBeginUpdate(camera_), nullptr) << RwErrorGetMessage();
+    draw();
+    EXPECT_NE(RwCameraEndUpdate(camera_), nullptr);
+    return gxtest::read_corner();
+  }
+
+  RwCamera* camera_ = nullptr;
+  RpWorld* world_ = nullptr;
+  RwTexDictionary* dict_ = nullptr;
+  std::vector<RpClump*> clumps_;
+  std::vector<RpLight*> lights_;
+  std::vector<RwRaster*> rasters_;
+};
+
+// The sample skinned box, textured with the checker (u across x, v up the box).
+rww_clump textured_skinned_box(const rww_texture_ref* tex) {
+  rww_clump c = rww_sample_skinned_box();
+  rww_geometry& g = c.geometries[0];
+  g.format |= 0x04;
+  std::vector<f32> uv;
+  for (int i = 0; i < 8; i++) uv.insert(uv.end(), {(i & 1) ? 1.0f : 0.0f, (i & 2) ? 0.0f : 1.0f});
+  g.texCoords = {uv};
+  g.materials[0].texture = tex;
+  return c;
+}
+
+void pose_bone1(RpHAnimHierarchy* h, f32 degrees) {
+  RwMatrixSetIdentity(&h->pMatrixArray[0]);
+  const RwV3d z = {0, 0, 1}, up = {0, 1, 0};
+  RwMatrixRotate(&h->pMatrixArray[1], &z, degrees, rwCOMBINEREPLACE);
+  RwMatrixTranslate(&h->pMatrixArray[1], &up, rwCOMBINEPOSTCONCAT);
+}
+
+TEST_F(Draw, LitTexturedSkinnedBoxFollowsItsBones) {
+  make_checker("checker");
+  rww_texture_ref tex{"checker", "", 0x1101};
+  RpClump* clump = read_clump(textured_skinned_box(&tex));
+  ASSERT_NE(clump, nullptr);
+  RpAtomic* atomic = first_atomic(clump);
+  RpHAnimHierarchy* h = RpHAnimGetHierarchyBelow(RpClumpGetFrame(clump));
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(RpSkinGeometryGetSkin(RpAtomicGetGeometry(atomic)), nullptr);
+  RpSkinAtomicSetHAnimHierarchy(atomic, h);
+  const RwV3d y = {0, 1, 0};
+  RwFrameRotate(RpClumpGetFrame(clump), &y, 35, rwCOMBINEREPLACE);
+  add_light(rpLIGHTAMBIENT, {0.3f, 0.3f, 0.3f, 1});
+  add_light(rpLIGHTDIRECTIONAL, {0.9f, 0.9f, 0.8f, 1}, -35, 30);
+  pose_bone1(h, 0);
+  auto rest = picture([&] { RpClumpRender(clump); });
+  gxtest::expect_ref("rk_skin_box_rest", rest);
+  pose_bone1(h, 40);
+  auto bent = picture([&] { RpClumpRender(clump); });
+  gxtest::expect_ref("rk_skin_box_bent", bent);
+  EXPECT_EQ(RwGCGetDrawStats().atomicsRendered, 2u);
+  EXPECT_EQ(RpAtomicGetPipeline(atomic), nullptr);  // the skinned pipeline was chosen per draw
+}
+
+TEST_F(Draw, PrelitQuadTakesItsVertexColours) {
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  rww_geometry& g = c.geometries[0];
+  g.format = 0x02 | 0x08;  // positions and prelit colours, unlit
+  g.texCoords.clear();
+  g.prelit = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  g.morphTargets[0].normals.clear();
+  g.plugins = {{0x50E, rww_mesh_body(g)}};
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  const RwV3d centre = {0.5f, -0.5f, 0};
+  RwFrameTranslate(RpClumpGetFrame(clump), &centre, rwCOMBINEREPLACE);
+  add_light(rpLIGHTAMBIENT, {1, 1, 1, 1});  // unlit geometry ignores lights
+  gxtest::expect_ref("rk_prelit_quad", picture([&] { RpClumpRender(clump); }));
+}
+
+// Two overlapping 2D rectangles: an opaque blue one far away, then a half-transparent red one
+// nearer, under each state that changes the picture.
+struct StateCase {
+  const char* ref;
+  void (*states)();
+  f32 redDepth;
+};
+
+void rect(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, RwRGBA c) {
+  RwIm2DVertex v[4] = {{x0, y0, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 1, 0}, {x1, y1, z, 1, c, 1, 1}, {x0, y1, z, 1, c, 0, 1}};
+  ASSERT_TRUE(RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, v, 4)) << RwErrorGetMessage();
+}
+
+void blend_pair(s32 src, s32 dst) {
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwRenderStateValue(1));
+  RwRenderStateSet(rwRENDERSTATESRCBLEND, rwRenderStateValue(src));
+  RwRenderStateSet(rwRENDERSTATEDESTBLEND, rwRenderStateValue(dst));
+}
+
+TEST_F(Draw, RenderStatesChangeThePicture) {
+  const StateCase cases[] = {
+      {"rk_state_opaque", [] {}, 0.5f},
+      {"rk_state_blend_alpha", [] { blend_pair(rwBLENDSRCALPHA, rwBLENDINVSRCALPHA); }, 0.5f},
+      {"rk_state_blend_add", [] { blend_pair(rwBLENDONE, rwBLENDONE); }, 0.5f},
+      // The red rectangle lies behind the blue one: depth testing hides its overlap.
+      {"rk_state_ztest_on", [] {}, 0.9f},
+      {"rk_state_ztest_off", [] { RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwRenderStateValue(0)); }, 0.9f},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.ref);
+    auto px = picture([&] {
+      rect(8, 8, 40, 40, 0.7f, {40, 60, 230, 255});
+      c.states();
+      rect(24, 24, 56, 56, c.redDepth, {230, 30, 30, 128});
+      RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwRenderStateValue(1));
+      blend_pair(rwBLENDSRCALPHA, rwBLENDINVSRCALPHA);
+      RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwRenderStateValue(0));
+    });
+    gxtest::expect_ref(c.ref, px);
+  }
+}
+
+TEST_F(Draw, CullModeAndFogOnModels) {
+  // The quad faces the camera with its front (clockwise on the screen); turned around, back-face
+  // culling removes it.
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  c.geometries[0].format = 0x02 | 0x40;
+  c.geometries[0].texCoords.clear();
+  c.geometries[0].materials[0].rgba[0] = 250;
+  c.geometries[0].materials[0].rgba[1] = 220;
+  c.geometries[0].materials[0].rgba[2] = 40;
+  c.geometries[0].plugins = {{0x50E, rww_mesh_body(c.geometries[0])}};
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  RwFrame* f = RpClumpGetFrame(clump);
+  const RwV3d y = {0, 1, 0}, at = {0.5f, 0.5f, 0}, back = {-0.5f, -0.5f, 0}, far = {0, 0, 4};
+  auto place = [&](f32 turn, RwV3d where) {
+    RwFrameTranslate(f, &back, rwCOMBINEREPLACE);
+    RwFrameRotate(f, &y, turn, rwCOMBINEPOSTCONCAT);
+    RwFrameTranslate(f, &at, rwCOMBINEPOSTCONCAT);
+    RwFrameTranslate(f, &where, rwCOMBINEPOSTCONCAT);
+  };
+  const RwV3d here = {0, 0.5f, 0};
+  place(0, here);
+  auto front = picture([&] { RpClumpRender(clump); });
+  place(180, here);
+  auto culled = picture([&] { RpClumpRender(clump); });
+  auto unculled = picture([&] {
+    RwRenderStateSet(rwRENDERSTATECULLMODE, rwRenderStateValue(rwCULLMODECULLNONE));
+    RpClumpRender(clump);
+    RwRenderStateSet(rwRENDERSTATECULLMODE, rwRenderStateValue(rwCULLMODECULLBACK));
+  });
+  gxtest::expect_ref("rk_cull_front", front);
+  gxtest::expect_ref("rk_cull_back_culled", culled);
+  gxtest::expect_ref("rk_cull_none", unculled);
+  // Fog: linear from the fog plane to the far plane, in the fog colour.
+  camera_->fogPlane = 1;
+  place(0, far);
+  const RwV3d twice = {3, 3, 1};
+  RwFrameScale(f, &twice, rwCOMBINEPOSTCONCAT);
+  auto fogged = picture([&] {
+    RwRenderStateSet(rwRENDERSTATEFOGENABLE, rwRenderStateValue(1));
+    RwRenderStateSet(rwRENDERSTATEFOGTYPE, rwRenderStateValue(rwFOGTYPELINEAR));
+    RwRenderStateSet(rwRENDERSTATEFOGCOLOR, rwRenderStateValue(s32(0xFF40C0FF)));
+    RpClumpRender(clump);
+    RwRenderStateSet(rwRENDERSTATEFOGENABLE, rwRenderStateValue(0));
+  });
+  gxtest::expect_ref("rk_fog_linear", fogged);
+}
+
+TEST_F(Draw, CameraTextureDrawsIntoASecondCamera) {
+  make_checker("checker");
+  rww_texture_ref tex{"checker", "", 0x1101};
+  rww_clump c = rww_sample_textured_quad(&tex);
+  c.geometries[0].format = 0x02 | 0x04;
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  const RwV3d centre = {0.5f, 0.5f, 0};
+  RwFrameTranslate(RpClumpGetFrame(clump), &centre, rwCOMBINEREPLACE);
+  // The first camera draws the quad into a 32 x 32 camera texture.
+  RwCamera* first = make_camera(32, 32, rwRASTERTYPECAMERATEXTURE);
+  ASSERT_NE(first, nullptr);
+  const RwV3d close = {1, 1, -1.5f};
+  RwFrameTranslate(RwCameraGetFrame(first), &close, rwCOMBINEREPLACE);
+  RwRGBA white = {255, 255, 255, 255};
+  RwCameraClear(first, &white, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+  ASSERT_NE(RwCameraBeginUpdate(first), nullptr);
+  RpClumpRender(clump);
+  RwCameraEndUpdate(first);
+  ASSERT_NE(RwGameCubeCameraTextureFlush(RwCameraGetRaster(first), TRUE), nullptr);
+  // The second draws that texture on a rectangle, shifted and smaller.
+  auto px = picture([&] {
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, RwCameraGetRaster(first));
+    RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, rwRenderStateValue(rwFILTERNEAREST));
+    rect(16, 8, 48, 40, 0.5f, {255, 255, 255, 255});
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  });
+  gxtest::expect_ref("rk_camera_texture", px);
+  EXPECT_EQ(RwGameCubeCameraTextureFlush(RwCameraGetRaster(camera_), FALSE), nullptr)
+      << "a plain camera raster is not a camera texture";
+  destroy_camera(first);
+}
+
+TEST_F(Draw, ViewVolumeDecidesWhatIsDrawn) {
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  c.geometries[0].format = 0x02;
+  c.geometries[0].texCoords.clear();
+  c.geometries[0].plugins = {{0x50E, rww_mesh_body(c.geometries[0])}};
+  const RwV3d where[] = {{-0.5f, 0.5f, 0}, {-0.5f, 0.5f, -10}, {-40, 0.5f, 0}, {-0.5f, 0.5f, 30}};
+  for (const RwV3d& p : where) {
+    RpClump* clump = read_clump(c);
+    ASSERT_NE(clump, nullptr);
+    RwFrameTranslate(RpClumpGetFrame(clump), &p, rwCOMBINEREPLACE);
+  }
+  const u32 draws = gx_host_stats().draws;
+  s32 rendered = 0;
+  picture([&] { rendered = RpWorldRender(world_); });
+  EXPECT_EQ(rendered, 1);  // behind the camera, far to the side and past the far plane: culled
+  EXPECT_EQ(RwGCGetDrawStats().atomicsCulled, 3u);
+  EXPECT_EQ(RwGCGetDrawStats().atomicsRendered, 1u);
+  EXPECT_GT(gx_host_stats().draws, draws);
+  EXPECT_EQ(RpWorldRender(world_), 0) << "nothing is drawn outside a camera update";
+
+  struct BoxCase { RwBBox box; RwFrustumTestResult want; } boxes[] = {
+      {{{0.5f, 1.5f, 1}, {-0.5f, 0.5f, 0}}, rwSPHEREINSIDE},
+      {{{10, 1.5f, 1}, {-0.5f, 0.5f, 0}}, rwSPHEREBOUNDARY},
+      {{{-20, 1.5f, 1}, {-30, 0.5f, 0}}, rwSPHEREOUTSIDE},
+      {{{1, 2, -6}, {-1, 0, -8}}, rwSPHEREOUTSIDE},   // behind
+      {{{1, 2, 40}, {-1, 0, 30}}, rwSPHEREOUTSIDE},   // past the far plane
+  };
+  for (const BoxCase& b : boxes) EXPECT_EQ(RwCameraFrustumTestBox(camera_, &b.box), b.want);
+}
+
+// A memory stream over bytes copied into the kit's memory, starting on a multiple of 32.
+struct ArenaStream {
+  u8* block = nullptr;
+  RwMemory mem = {};
+  RwStream* s = nullptr;
+  explicit ArenaStream(const std::vector<u8>& bytes) {
+    block = static_cast<u8*>(RwMalloc(u32(bytes.size()) + 32));
+    u8* start = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(block) + 31) & ~uintptr_t(31));
+    std::memcpy(start, bytes.data(), bytes.size());
+    mem = {start, u32(bytes.size())};
+    s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+  }
+  ~ArenaStream() {
+    if (s) RwStreamClose(s, nullptr);
+    RwFree(block);
+  }
+};
+
+TEST_F(Draw, NativeGeometryReadInPlaceDrawsLikeInstancedGeometry) {
+  make_checker("checker");
+  rww_texture_ref tex{"checker", "", 0x1101};
+  rww_clump c = textured_skinned_box(&tex);
+  c.geometries[0].plugins.pop_back();  // no skin: drawn as modelled
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  add_light(rpLIGHTAMBIENT, {0.4f, 0.4f, 0.4f, 1});
+  add_light(rpLIGHTDIRECTIONAL, {0.8f, 0.8f, 0.8f, 1}, -35, 30);
+  RpGeometry* g = RpAtomicGetGeometry(first_atomic(clump));
+  auto instanced = picture([&] { RpClumpRender(clump); });
+  ASSERT_NE(g->repEntry, nullptr);
+  // The same geometry's native data, positions in 16-bit fixed point, read in place.
+  rww_stream w;
+  rww_native_options o;
+  o.positionFrac = 12;
+  rww_native_geometry_struct(&w, c.geometries[0], o);
+  ArenaStream in(w.bytes);
+  ASSERT_TRUE(RwStreamFindChunk(in.s, rwID_STRUCT, nullptr, nullptr));
+  RwResEntry* e = nullptr;
+  ASSERT_EQ(_rpNativeRead(in.s, g, &e, g->mesh->numMeshes), g) << RwErrorGetMessage();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(RxGCResEntryHeader(e)->numArrays, 3u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(RxGCResEntryArrays(e)[0].data.get()) % 32, 0u);
+  EXPECT_GE(RxGCResEntryArrays(e)[0].data.get(), in.mem.start);  // the data stays in the stream
+  RwFree(g->repEntry);
+  g->repEntry = e;
+  auto native = picture([&] { RpClumpRender(clump); });
+  gxtest::expect_ref("rk_native_box", instanced);
+  gxtest::expect_ref("rk_native_box", native);
+}
+
+u32 be32_at(const std::vector<u8>& b, size_t at) {
+  return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | b[at + 3];
+}
+// Where the first display list lies in a native struct chunk: the display data follows the
+// header (at h, H bytes long) after padding to a multiple of 32; l is the list's header entry.
+size_t list_data(const std::vector<u8>& b, size_t h, size_t l) {
+  size_t pos = h + be32_at(b, h - 8);
+  while (pos % 32) pos++;
+  return pos + be32_at(b, l);
+}
+
+TEST_F(Draw, NativeGeometryRefusesBadData) {
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  RpGeometry* g = RpAtomicGetGeometry(first_atomic(clump));
+  rww_stream w;
+  rww_native_geometry_struct(&w, c.geometries[0]);
+  const std::vector<u8> good = w.bytes;
+  // Offsets inside the struct body: 12 header bytes, then platform, H, S, the native header.
+  const size_t body = 12, header = body + 12;
+  const size_t firstList = header + 12 + 8 * 3;  // after three arrays: the mesh's list entry
+  struct Bad { const char* what; void (*spoil)(std::vector<u8>&, size_t, size_t); } bads[] = {
+      {"platform", [](std::vector<u8>& b, size_t, size_t) { b[12 + 3] = 5; }},
+      {"vertex count", [](std::vector<u8>& b, size_t h, size_t) { b[h + 5] = 9; }},
+      {"array past the data", [](std::vector<u8>& b, size_t h, size_t) { b[h + 12] = 0x7F; }},
+      {"list past the data", [](std::vector<u8>& b, size_t, size_t l) { b[l + 4] = 0x7F; }},
+      {"index out of range", [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l) + 3] = 0x40; }},
+      {"unknown command", [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l)] = 0x42; }},
+  };
+  const u32 before = permanent_blocks();
+  for (const Bad& bad : bads) {
+    SCOPED_TRACE(bad.what);
+    std::vector<u8> bytes = good;
+    bad.spoil(bytes, header, firstList);
+    ArenaStream in(bytes);
+    ASSERT_TRUE(RwStreamFindChunk(in.s, rwID_STRUCT, nullptr, nullptr));
+    RwResEntry* e = nullptr;
+    EXPECT_EQ(_rpNativeRead(in.s, g, &e, g->mesh->numMeshes), nullptr);
+    EXPECT_EQ(e, nullptr);
+    EXPECT_STRNE(RwErrorGetMessage(), "");
+  }
+  EXPECT_EQ(permanent_blocks(), before);
+  ArenaStream in(good);
+  ASSERT_TRUE(RwStreamFindChunk(in.s, rwID_STRUCT, nullptr, nullptr));
+  RwResEntry* e = nullptr;
+  EXPECT_EQ(_rpNativeRead(in.s, g, &e, g->mesh->numMeshes), g) << RwErrorGetMessage();
+  RwFree(e);
+}
+
+TEST_F(Draw, RenderCallbacksAreReplaceablePerAtomicAndPerPipeline) {
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  c.atomics.push_back({});  // a second atomic on the same frame and geometry
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  std::vector<RpAtomic*> atomics;
+  RpClumpForAllAtomics(clump, [](RpAtomic* a, void* d) { static_cast<std::vector<RpAtomic*>*>(d)->push_back(a); return a; }, &atomics);
+  ASSERT_EQ(atomics.size(), 2u);
+  EXPECT_EQ(RpAtomicGetRenderCallBack(atomics[0]), AtomicDefaultRenderCallBack);
+  static int own_calls, pipe_calls;
+  own_calls = pipe_calls = 0;
+  RpAtomicSetRenderCallBack(atomics[1], [](RpAtomic* a) { own_calls++; return a; });
+  RxPipeline* p = RpAtomicGetDefaultPipeline();
+  ASSERT_NE(p, nullptr);
+  RxGCRenderCallBack old = RxPipelineSetRenderCallBack(p, [](RpAtomic* a, RxGCMeshRenderContext* ctx) {
+    pipe_calls++;
+    EXPECT_EQ(ctx->meshHeader->numMeshes, 1);
+    return _rxGCDefaultRenderCallback(a, ctx);
+  });
+  EXPECT_EQ(old, _rxGCDefaultRenderCallback);
+  picture([&] { RpClumpRender(clump); });
+  EXPECT_EQ(own_calls, 1);
+  EXPECT_EQ(pipe_calls, 1);
+  RpAtomic* clone = RpAtomicClone(atomics[1]);
+  EXPECT_EQ(RpAtomicGetRenderCallBack(clone), RpAtomicGetRenderCallBack(atomics[1]));
+  RpAtomicDestroy(clone);
+  RxPipelineSetRenderCallBack(p, old);
+}
+
+TEST_F(Draw, BadCallsAreRefused) {
+  RwRGBA black = {0, 0, 0, 255};
+  RwIm2DVertex v[3] = {};
+  EXPECT_FALSE(RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 3)) << "outside a camera update";
+  EXPECT_EQ(RwIm3DTransform(nullptr, 3, nullptr, 0), nullptr);
+  ASSERT_NE(RwCameraBeginUpdate(camera_), nullptr);
+  EXPECT_EQ(RwCameraBeginUpdate(camera_), nullptr) << "one update at a time";
+  EXPECT_FALSE(RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, v, 2));
+  EXPECT_FALSE(RwIm2DRenderPrimitive(RwPrimitiveType(9), v, 3));
+  const u16 idx[3] = {0, 1, 7};
+  EXPECT_FALSE(RwIm2DRenderIndexedPrimitive(rwPRIMTYPETRILIST, v, 3, idx, 3));
+  RwIm3DVertex v3[3] = {};
+  ASSERT_NE(RwIm3DTransform(v3, 3, nullptr, 0), nullptr);
+  EXPECT_FALSE(RwIm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, idx, 3));
+  EXPECT_TRUE(RwIm3DRenderPrimitive(rwPRIMTYPETRILIST));
+  EXPECT_TRUE(RwIm3DEnd());
+  EXPECT_EQ(RwCameraEndUpdate(nullptr), nullptr);
+  EXPECT_NE(RwCameraEndUpdate(camera_), nullptr);
+  struct { RwRenderState state; s32 value; } bad[] = {
+      {RwRenderState(99), 1}, {rwRENDERSTATESRCBLEND, 0}, {rwRENDERSTATEDESTBLEND, 12},
+      {rwRENDERSTATECULLMODE, 4}, {rwRENDERSTATEFOGTYPE, 0}, {rwRENDERSTATETEXTUREFILTER, 7},
+      {rwRENDERSTATETEXTUREADDRESS, 5},
+  };
+  for (const auto& b : bad) EXPECT_FALSE(RwRenderStateSet(b.state, rwRenderStateValue(b.value))) << b.state;
+  u32 src = 0;
+  ASSERT_TRUE(RwRenderStateGet(rwRENDERSTATESRCBLEND, &src));
+  EXPECT_EQ(src, u32(rwBLENDSRCALPHA)) << "a refused value changes nothing";
+  const RwV2d flat = {0, 0.5f};
+  RwCameraSetViewWindow(camera_, &flat);
+  EXPECT_EQ(RwCameraBeginUpdate(camera_), nullptr) << "an empty view window";
+  EXPECT_NE(RwCameraClear(camera_, &black, rwCAMERACLEARIMAGE), nullptr);
+}
+
+TEST_F(Draw, ShowRasterPutsThePictureOnTheScreen) {
+  VIConfigure(&GXNtsc480IntDf);
+  VISetBlack(FALSE);
+  RwRGBA green = {0, 200, 0, 255};
+  RwCameraClear(camera_, &green, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+  const VIHostStats before = vi_host_stats();
+  ASSERT_NE(RwCameraShowRaster(camera_, nullptr, rwRASTERFLIPWAITVSYNC), nullptr);
+  const VIHostStats after = vi_host_stats();
+  EXPECT_EQ(after.retraces, before.retraces + 1);
+  std::vector<u8> shown(640 * 528 * 4);
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(vi_host_read_shown(shown.data(), u32(shown.size()), &w, &h));
+  // The camera's 64 x 64 picture is somewhere on the 640-pixel-wide screen (the television's
+  // picture offset moves it), the rest is black.
+  u32 green_pixels = 0;
+  for (u32 i = 0; i < w * h; i++) green_pixels += shown[i * 4] == 0 && shown[i * 4 + 1] == 200;
+  EXPECT_EQ(w, 640u);
+  EXPECT_GE(green_pixels, 60u * 60u);
+  EXPECT_LE(green_pixels, kSide * kSide);
+  void *x0 = nullptr, *x1 = nullptr;
+  RwGameCubeGetXFBs(&x0, &x1);
+  EXPECT_NE(x0, x1);
+  EXPECT_TRUE(VIGetCurrentFrameBuffer() == x0 || VIGetCurrentFrameBuffer() == x1);
+}
+
+}  // namespace
