@@ -357,7 +357,7 @@ void fixup_code(cmo* s) {
     u32 index;
     if (script_classify_word(*w, &index) == SCRIPT_WORD_BUILTIN) {
       u32 a3 = argc >= 3 ? w[4] : 0;
-      *w = addr_to_word(reinterpret_cast<const void*>(builtin_fixed_function(index, a3)));
+      *w = addr_to_word(reinterpret_cast<const void*>(builtin_script_function_table[index]));
       w[1] = argc | cmdscript_inline_code(index, argc, a3) << 16;
     } else {
       *w = script_command_address(*w);

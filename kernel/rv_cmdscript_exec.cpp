@@ -7,9 +7,7 @@
 #include "kernel/script_functions.h"
 #include "platform/os.h"
 
-#include <array>
 #include <cmath>
-#include <utility>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -241,29 +239,6 @@ void op_binary() {
   s->reg[a[1]] = F(a[3], s->reg[a[1]], s->reg[a[2]]);
 }
 
-// The same with the operation fixed when the script was loaded, so that the loop pays for one
-// indirect call per instruction only. An operation changed since loading (by
-// _copy_register_to_instruction) goes the general way.
-template <binary_fn F, u32 OP>
-void op_binary_fixed() {
-  cmdscript* s = active_cmdscript;
-  const u32* a = current_args;
-  if (a[3] != OP) return op_binary<F>();
-  s->reg[a[1]] = F(OP, s->reg[a[1]], s->reg[a[2]]);
-}
-
-template <binary_fn F, u32 FIRST, u32... I>
-constexpr std::array<script_command_fn*, sizeof...(I)> fixed_ops(std::integer_sequence<u32, I...>) {
-  return {&op_binary_fixed<F, FIRST + I>...};
-}
-
-constexpr auto combine_int_fixed = fixed_ops<combine_int, 0>(std::make_integer_sequence<u32, 9>());
-constexpr auto combine_uint_fixed = fixed_ops<combine_uint, 0>(std::make_integer_sequence<u32, 9>());
-constexpr auto combine_float_fixed = fixed_ops<combine_float, 0>(std::make_integer_sequence<u32, 4>());
-constexpr auto compare_int_fixed = fixed_ops<compare_int, 12>(std::make_integer_sequence<u32, 8>());
-constexpr auto compare_uint_fixed = fixed_ops<compare_uint, 12>(std::make_integer_sequence<u32, 8>());
-constexpr auto compare_float_fixed = fixed_ops<compare_float, 14>(std::make_integer_sequence<u32, 6>());
-
 void op_conditional_branch() {
   cmdscript* s = active_cmdscript;
   if (s->reg[0] == 0) s->pc.raw += 4 * current_args[1];
@@ -345,21 +320,6 @@ void (*const builtin_script_function_table[SCRIPT_BUILTIN_COUNT])() = {
     op_get_bit_field,                op_set_bit_field,
 };
 
-script_command_fn* builtin_fixed_function(u32 index, u32 op) {
-  auto pick = [&](const auto& table, u32 first) -> script_command_fn* {
-    return op >= first && op - first < table.size() ? table[op - first]
-                                                     : builtin_script_function_table[index];
-  };
-  switch (index) {
-    case 9: return pick(combine_int_fixed, 0);
-    case 10: return pick(combine_uint_fixed, 0);
-    case 11: return pick(combine_float_fixed, 0);
-    case 12: return pick(compare_int_fixed, 12);
-    case 13: return pick(compare_uint_fixed, 12);
-    case 14: return pick(compare_float_fixed, 14);
-    default: return builtin_script_function_table[index];
-  }
-}
 
 // ---- States ----------------------------------------------------------------------------------
 

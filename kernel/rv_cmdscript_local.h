@@ -18,9 +18,6 @@ void cmdscript_destroy_bound_list(cmo* script);
 
 // The 22 built-in operations, by index.
 extern void (*const builtin_script_function_table[])();
-// The function that runs built-in operation index with the operation operand (a3) op: for the
-// arithmetic and comparisons one made for that operation, else the general one.
-void (*builtin_fixed_function(u32 index, u32 op))();
 
 // The in-place code that loading stores in the high half of a built-in instruction's count
 // word (0: the loop calls the instruction's function).
