@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace hvfile_test;
@@ -175,6 +176,9 @@ TEST(HvFileOpen, FlagsAndFailures) {
     hvFileFreeCommand(cmd);
   }
   EXPECT_EQ(hvFileOpenAsync("/nomount/x", HVF_OPEN_READ, nullptr, nullptr), nullptr);
+  const std::string longPath = "/game/" + std::string(600, 'a');  // beyond the device's path room
+  EXPECT_EQ(hvFileOpenAsync(longPath.c_str(), HVF_OPEN_READ, nullptr, nullptr), nullptr);
+  EXPECT_EQ(hvFileOpenAsync(nullptr, HVF_OPEN_READ, nullptr, nullptr), nullptr);
   EXPECT_EQ(hvFileClose(nullptr), HVF_ERR_START_FAILED);
 }
 
