@@ -508,9 +508,11 @@ void unload_script(int slot) {
 }
 
 void cmdscript_unload(cmo* script) {
-  if (script) unload_script(static_cast<int>(reinterpret_cast<script_slot*>(
-                                reinterpret_cast<u8*>(script) - offsetof(script_slot, script)) -
-                            script_slot_list));
+  for (int slot = 0; slot < SCRIPT_SLOT_COUNT; ++slot)
+    if (&script_slot_list[slot].script == script) {
+      unload_script(slot);
+      return;
+    }
 }
 
 void script_system_reset() {

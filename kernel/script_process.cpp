@@ -49,6 +49,9 @@ void activate_cmdscript() { active_cmdscript = get_cmdscript_for_proc(aproc); }
 void deactivate_cmdscript() { active_cmdscript = nullptr; }
 
 void call_player_script_function(cmo* script) {
+  if (!aproc)
+    OSPanic(__FILE__, __LINE__, "call_player_script_function: %s runs outside a process",
+            script ? script->name : "a script");
   cmdscript_execute(script);
   cmdscript* s = active_cmdscript;
   process_entry_fn* next = s ? s->exit_continuation.get() : nullptr;
