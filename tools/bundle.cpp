@@ -179,6 +179,7 @@ bool manifest_parse(const std::string& text, const std::string& where, Manifest&
   };
   while (std::getline(in, line)) {
     ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // manifests written on Windows
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string s; words >> s;) w.push_back(s);

@@ -128,6 +128,9 @@ TEST(BundleManifest, ParsesBundlesAndMembers) {
   EXPECT_EQ(m.bundles[0].members[1].source, "s.rvb");
   EXPECT_EQ(m.bundles[0].members[1].kind, u32(BUNDLE_KIND_SCRIPT));
   EXPECT_EQ(m.bundles[1].members[0].kind, u32(BUNDLE_KIND_ANIM));
+
+  ASSERT_TRUE(manifest_parse("bundle x.ssf\r\nart a.sec\r\n", "m", m, error)) << error;
+  EXPECT_EQ(m.bundles[0].members[0].source, "a.sec");
 }
 
 TEST(BundleManifest, ErrorsNameTheLine) {
