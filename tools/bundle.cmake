@@ -5,11 +5,12 @@ list(APPEND DF_SOURCES bundle.cpp)
 add_executable(bundletool bundletool.cpp)
 target_link_libraries(bundletool PRIVATE disctools)
 
-# df_bundle_tables(TARGET MANIFEST OUT_DIR NAME): packs every bundle of MANIFEST into OUT_DIR and
-# writes OUT_DIR/NAME.h and OUT_DIR/NAME.cpp, whose records and tables match the packed files;
-# NAME.cpp is compiled into TARGET, which can include "NAME.h". The manifest's member sources are
-# dependencies, so a changed member repacks its bundles and rewrites the tables.
-function(df_bundle_tables target manifest out_dir name)
+# df_bundle_tables(NAME MANIFEST OUT_DIR): packs every bundle of MANIFEST into OUT_DIR and writes
+# OUT_DIR/NAME.h and OUT_DIR/NAME.cpp, whose records and tables match the packed files, as the
+# static library NAME; a target that links NAME can include "NAME.h". Any folder may link it by
+# name, wherever NAME is made. The manifest's member sources are dependencies, so a changed
+# member repacks its bundles and rewrites the tables.
+function(df_bundle_tables name manifest out_dir)
   get_filename_component(manifest ${manifest} ABSOLUTE)
   get_filename_component(root ${manifest} DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
@@ -17,11 +18,11 @@ function(df_bundle_tables target manifest out_dir name)
   set(inputs ${manifest})
   set(bundles)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*bundle[ \t]+([^ \t]+)")
+    if(line MATCHES "^[ \t]*bundle[ \t]+([^ \t\r]+)")
       list(APPEND bundles ${out_dir}/${CMAKE_MATCH_1})
-    elseif(line MATCHES "^[ \t]*(art|anim|script)[ \t]+([^ \t]+)[ \t]+([^ \t]+)")
+    elseif(line MATCHES "^[ \t]*(art|anim|script)[ \t]+([^ \t\r]+)[ \t]+([^ \t\r]+)")
       list(APPEND inputs ${root}/${CMAKE_MATCH_3})
-    elseif(line MATCHES "^[ \t]*(art|anim|script)[ \t]+([^ \t]+)")
+    elseif(line MATCHES "^[ \t]*(art|anim|script)[ \t]+([^ \t\r]+)")
       list(APPEND inputs ${root}/${CMAKE_MATCH_2})
     endif()
   endforeach()
@@ -33,6 +34,7 @@ function(df_bundle_tables target manifest out_dir name)
     DEPENDS bundletool ${inputs}
     COMMENT "Packing the bundles of ${manifest}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${out_dir}/${name}.cpp)
-  target_include_directories(${target} PRIVATE ${out_dir})
+  add_library(${name} STATIC ${out_dir}/${name}.cpp ${out_dir}/${name}.h)
+  target_include_directories(${name} PUBLIC ${out_dir} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC platform)
 endfunction()

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fixture_tables.h"
+#include "bundle_fixture_tables.h"
 #include "tools/bundle.h"
 
 namespace {
