@@ -719,6 +719,7 @@ GXFifoObj* GXInit(void* fifo_base, u32 fifo_size) {
     inited = true;
   }
   set_defaults();
+  textures_invalidate();  // a fresh start reads texture memory again
   fifo = Fifo{};
   fifo.obj.base = fifo_base ? static_cast<u8*>(fifo_base) : fifo_fallback;
   fifo.obj.size = fifo_base && fifo_size >= 32 ? fifo_size : sizeof fifo_fallback;
