@@ -319,6 +319,8 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
     at += size;
   }
   g->repEntry = e;
+  // The graphics processor may still hold vertex data read from this memory before.
+  GXInvalidateVtxCache();
   return e;
 }
 

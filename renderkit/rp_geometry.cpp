@@ -408,6 +408,11 @@ RwSphere* RpMorphTargetCalcBoundingSphere(const RpMorphTarget* mt, RwSphere* sph
 }
 
 RpGeometry* RpGeometryUnlock(RpGeometry* g) {
+  // Display data made from the old arrays is made again when the geometry is next drawn.
+  if (g->lockedSinceLastInst && g->repEntry && !(g->flags & rpGEOMETRYNATIVE)) {
+    RwFree(g->repEntry);
+    g->repEntry = nullptr;
+  }
   if ((g->lockedSinceLastInst & rpGEOMETRYLOCKPOLYGONS) && g->triangles) {
     RpMeshHeader* mesh = _rpMeshHeaderBuildFromTriangles(g);
     if (!mesh && g->numTriangles > 0) return nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "renderkit/rpworld.h"
+#include "renderkit/rwdraw.h"
 #include "renderkit/rw_local.h"
 
 RwPluginRegistry lightTKList = {sizeof(RpLight), sizeof(RpLight), 0, nullptr, nullptr, "light"};
@@ -212,6 +213,8 @@ void RpWorldSetDeviceAttachHook(RpWorldDeviceAttachHook hook) { device_attach_ho
 RwBool RpWorldPluginAttach() {
   if (RwEngineRegisterPlugin(0, rwID_WORLDPLUGIN, world_open, world_close) < 0) return FALSE;
   if (!rw_register_mesh_plugin()) return FALSE;
+  // The display device's own plug-ins: atomics' default render callback, drawing state.
+  if (!RwGCDevicePluginAttach()) return FALSE;
   return device_attach_hook ? device_attach_hook() : TRUE;
 }
 

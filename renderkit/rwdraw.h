@@ -8,9 +8,9 @@
 #include "renderkit/rpworld.h"
 
 // ---- Display device ------------------------------------------------------------------------
-// Registers the drawing device's plug-ins (every new atomic gets the default render callback;
-// per-atomic skinning buffers; the engine-level state freed when the engine closes). Call it
-// between RwEngineInit and RwEngineOpen, after RpWorldPluginAttach, before any atomic exists.
+// Registers the drawing device's plug-ins: every new atomic gets the default render callback
+// and a skinning buffer; the device's state lives with the engine and is freed when it closes.
+// RpWorldPluginAttach calls it (between RwEngineInit and RwEngineOpen, before any atomic exists).
 RwBool RwGCDevicePluginAttach();
 
 // ---- Render states -------------------------------------------------------------------------

@@ -18,8 +18,6 @@ constexpr u32 kSide = gxtest::kSize;  // 64: every picture is the frame buffer's
 
 class Draw : public RenderKit {
  protected:
-  void AttachPlugins() override { ASSERT_TRUE(RwGCDevicePluginAttach()); }
-
   void SetUp() override {
     RenderKit::SetUp();
     gxtest::fresh_state();
@@ -208,6 +206,30 @@ TEST_F(Draw, PrelitQuadTakesItsVertexColours) {
   RwFrameTranslate(RpClumpGetFrame(clump), &centre, rwCOMBINEREPLACE);
   add_light(rpLIGHTAMBIENT, {1, 1, 1, 1});  // unlit geometry ignores lights
   gxtest::expect_ref("rk_prelit_quad", picture([&] { RpClumpRender(clump); }));
+}
+
+TEST_F(Draw, LockedGeometryIsInstancedAgain) {
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  c.geometries[0].format = 0x02;
+  c.geometries[0].texCoords.clear();
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  RpGeometry* g = RpAtomicGetGeometry(first_atomic(clump));
+  auto count_lit = [](const std::vector<u8>& px) {
+    u32 n = 0;
+    for (size_t i = 0; i < px.size(); i += 4) n += px[i] == 255;
+    return n;
+  };
+  const u32 before = count_lit(picture([&] { RpClumpRender(clump); }));
+  ASSERT_NE(g->repEntry, nullptr);
+  RpGeometryLock(g, rpGEOMETRYLOCKVERTICES);
+  RwV3d* v = RpGeometryGetMorphTarget(g, 0)->verts.get();
+  for (s32 i = 0; i < g->numVertices; i++) v[i].x *= 2;  // twice as wide
+  RpGeometryUnlock(g);
+  EXPECT_EQ(g->repEntry, nullptr);
+  const u32 after = count_lit(picture([&] { RpClumpRender(clump); }));
+  EXPECT_GT(before, 0u);
+  EXPECT_NEAR(double(after), 2.0 * before, 0.2 * before);
 }
 
 // Two overlapping 2D rectangles: an opaque blue one far away, then a half-transparent red one
