@@ -42,9 +42,9 @@ hvFileError hvFileGCMapDriveState(s32 state) {
   }
 }
 
-// A report or withdrawal decided under the drive server's mutex and made after it is released:
-// queueing a report may wait for the main thread to take earlier ones, which it can do only
-// while nobody holds that mutex.
+// A report or withdrawal decided under the drive server's mutex and made after it is released,
+// always on the main thread: queueing a report may have to deliver earlier ones first, and a
+// device's level and its queued records stay in one order only with a single thread making them.
 struct hvFileGCErrorAction {
   hvFileDevice* device = nullptr;  // null: nothing to do
   hvFileCommand* command = nullptr;
@@ -210,6 +210,9 @@ class hvFileGCHandle : public hvFile {
 // ---- The I/O part of disc commands -------------------------------------------------------------
 
 void gcCallbackThunk(s32 result, DVDFileInfo* record);
+// Keeps an error action decided on the service thread for the main thread's next poll. The
+// caller holds the drive server's mutex.
+void defer_error_action(const hvFileGCErrorAction& action);
 
 class hvFileGCIOMixIn : public hvFileGCErrorState {
  public:
@@ -375,9 +378,11 @@ class hvFileGCIOMixIn : public hvFileGCErrorState {
     }
     if (record) record->cb.userData = nullptr;
     record = nullptr;
+    // The main thread makes the reports, at the start of its next tick (before this command's
+    // completion is delivered).
+    defer_error_action(first);
+    defer_error_action(withdraw);
     if (server) server->mutex.unlock();
-    first.perform();
-    withdraw.perform();
   }
 
   hvFileCommandPluginBase* owner_;
@@ -389,7 +394,22 @@ class gcnDriver : public hvFileServerQueued {
  public:
   s32 initialize(const _hvFileInitParam* param);
   // Polls the drive errors of the commands in the slots.
+  // Main thread: makes the reports the service thread left, oldest first, then those of the
+  // commands in the slots.
   void queryErrorState() {
+    for (;;) {
+      hvFileGCErrorAction batch[8];
+      u32 n = 0;
+      mutex.lock();
+      while (n < 8 && deferredNext < deferred.size()) batch[n++] = deferred[deferredNext++];
+      if (deferredNext == deferred.size()) {
+        while (!deferred.empty()) deferred.pop_back();
+        deferredNext = 0;
+      }
+      mutex.unlock();
+      if (n == 0) break;
+      for (u32 i = 0; i < n; i++) batch[i].perform();
+    }
     hvFileGCErrorAction actions[3];
     mutex.lock();
     for (int i = 0; i < 3; i++)
@@ -397,6 +417,9 @@ class gcnDriver : public hvFileServerQueued {
     mutex.unlock();
     for (const hvFileGCErrorAction& a : actions) a.perform();
   }
+
+  hvFileVector<hvFileGCErrorAction> deferred;  // guarded by the server mutex
+  u32 deferredNext = 0;
 
   OSThread serviceThread;
   void* serviceStack = nullptr;
@@ -406,6 +429,12 @@ class gcnDriver : public hvFileServerQueued {
   OSMessage messages[kMessageCount];
   u8 initialized = 0;
 };
+
+void defer_error_action(const hvFileGCErrorAction& action) {
+  if (!action.device) return;
+  if (!gcnGetDriver().deferred.push_back(action))
+    _hvFileNoOp("hvFile: ERROR - no memory to keep a drive error report\n");
+}
 
 void gcCallbackThunk(s32 result, DVDFileInfo* record) {
   auto* io = static_cast<hvFileGCIOMixIn*>(record->cb.userData);

@@ -199,7 +199,11 @@ TEST_F(HvFileDrive, FailingStatesEndTheReadWithTheirCodeThenRecover) {
     ASSERT_FALSE(error_log().entries.empty());
     EXPECT_EQ(error_log().entries.front().state, HVF_ERROR_RAISED);
     EXPECT_EQ(error_log().entries.front().error, c.code);
-    EXPECT_EQ(error_log().entries.back().state, HVF_ERROR_CLEARED);
+    EXPECT_EQ(error_log().entries.back().state, HVF_ERROR_CLEARED) << [] {
+      std::string s;
+      for (auto& e : error_log().entries) s += std::to_string(e.state) + ":" + std::to_string(e.error) + " ";
+      return s;
+    }();
     hvFileCommand* cmd = hvFileReadAsync(file, offset + 1, buf + 1, 4096, 1, nullptr, nullptr);
     _hvFileAsyncResult r = wait(cmd);
     hvFileFreeCommand(cmd);
