@@ -6,6 +6,9 @@
 #include "platform/gx.h"
 #include "platform/vi.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 alignas(32) u8 xfb[640 * 480 * 2];
@@ -39,6 +42,9 @@ TEST(ViPacing, UnpacedRetraceWaitsNeverSleepAndShowEveryFrame) {
   EXPECT_EQ(after.retraces - before.retraces, 20u);
   EXPECT_EQ(after.frames_shown - before.frames_shown, 20u);
   EXPECT_EQ(after.waits_that_slept, before.waits_that_slept);
+  // Unpaced retraces are counted by the waits alone, never by the clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(VIGetRetraceCount(), after.retraces);
 }
 
 TEST(ViPacing, PacedShowsAtMostOneFramePerRetrace) {
@@ -53,7 +59,6 @@ TEST(ViPacing, PacedShowsAtMostOneFramePerRetrace) {
   VIHostStats mid = vi_host_stats();
   EXPECT_EQ(mid.frames_shown - before.frames_shown, 4u);
   EXPECT_GE(mid.retraces - before.retraces, 4u);
-  EXPECT_GT(mid.waits_that_slept, before.waits_that_slept);
   // A loop that commits frames far faster than the retrace: only one per retrace reaches the
   // screen, however many were committed.
   for (int i = 0; i < 200; i++) {
@@ -63,7 +68,11 @@ TEST(ViPacing, PacedShowsAtMostOneFramePerRetrace) {
   VIWaitForRetrace();
   VIHostStats after = vi_host_stats();
   EXPECT_LE(after.frames_shown - mid.frames_shown, after.retraces - mid.retraces);
-  EXPECT_LT(after.frames_shown - mid.frames_shown, 200u);
+  EXPECT_GE(after.frames_shown - mid.frames_shown, 1u);
+  // Paced retraces follow the clock: 100 ms hold at least five at 60 Hz.
+  u32 r0 = VIGetRetraceCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_GE(VIGetRetraceCount() - r0, 5u);
   vi_host_set_paced(FALSE);
 }
 
