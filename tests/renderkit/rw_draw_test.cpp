@@ -232,6 +232,70 @@ TEST_F(Draw, LockedGeometryIsInstancedAgain) {
   EXPECT_NEAR(double(after), 2.0 * before, 0.2 * before);
 }
 
+TEST_F(Draw, PointAndSpotLightsFallOff) {
+  // A 4 x 4 lit grey square facing the camera, 16 x 16 cells (the lights are worked out at the
+  // vertices), 1 to 1.5 units behind the lights.
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  rww_geometry& g = c.geometries[0];
+  g.format = 0x02 | 0x10 | 0x20 | 0x40;
+  g.texCoords.clear();
+  const int n = 16;
+  g.numVertices = (n + 1) * (n + 1);
+  rww_morph_target& mt = g.morphTargets[0];
+  mt.verts.clear();
+  mt.normals.clear();
+  for (int j = 0; j <= n; j++)
+    for (int i = 0; i <= n; i++) {
+      mt.verts.insert(mt.verts.end(), {-2 + 4.0f * i / n, -1 + 4.0f * j / n, 0});
+      mt.normals.insert(mt.normals.end(), {0, 0, -1});
+    }
+  g.triangles.clear();
+  for (int j = 0; j < n; j++)
+    for (int i = 0; i < n; i++) {
+      const u16 a = u16(j * (n + 1) + i), b = u16(a + 1), cc = u16(b + n + 1), d = u16(a + n + 1);
+      g.triangles.insert(g.triangles.end(), {a, b, cc, 0, a, cc, d, 0});
+    }
+  mt.sphere[0] = 0;
+  mt.sphere[1] = 1;
+  mt.sphere[3] = 2.9f;
+  g.materials[0].rgba[0] = g.materials[0].rgba[1] = g.materials[0].rgba[2] = 220;
+  g.plugins = {{0x50E, rww_mesh_body(g)}};
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  RpLight* point = add_light(rpLIGHTPOINT, {1, 0.6f, 0.3f, 1}, 0, 0, {0.8f, 1, -1});
+  RpLightSetRadius(point, 1.5f);
+  gxtest::expect_ref("rk_light_point", picture([&] { RpClumpRender(clump); }));
+  RpLightSetFlags(point, 0);  // no longer lights atomics
+  RpLight* spot = add_light(rpLIGHTSPOT, {0.3f, 0.7f, 1, 1}, 0, 0, {-0.8f, 1, -1.5f});
+  RpLightSetRadius(spot, 6);
+  RpLightSetConeAngle(spot, 0.5f);
+  gxtest::expect_ref("rk_light_spot", picture([&] { RpClumpRender(clump); }));
+  // Out of its radius's reach, a point light is not loaded for the atomic at all.
+  RpLightSetFlags(spot, 0);
+  RpLightSetFlags(point, rpLIGHTLIGHTATOMICS);
+  const RwV3d away = {0, 1, -20};
+  RwFrameTranslate(RpLightGetFrame(point), &away, rwCOMBINEREPLACE);
+  auto dark = picture([&] { RpClumpRender(clump); });
+  for (size_t i = 0; i < dark.size(); i += 4) ASSERT_LE(dark[i], 30) << "pixel " << i / 4;
+}
+
+TEST_F(Draw, Immediate3DTrianglesInTheWorld) {
+  RwIm3DVertex v[4] = {};
+  const RwRGBA colours[4] = {{250, 40, 40, 255}, {40, 250, 40, 255}, {40, 40, 250, 255}, {250, 250, 40, 255}};
+  const RwV3d corners[4] = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
+  for (int i = 0; i < 4; i++) v[i] = {corners[i], {0, 0, -1}, colours[i], 0, 0};
+  const u16 fan[6] = {0, 1, 2, 0, 2, 3};  // clockwise as the camera sees them
+  RwMatrix turn;
+  const RwV3d y = {0, 1, 0};
+  RwMatrixRotate(&turn, &y, 30, rwCOMBINEREPLACE);
+  auto px = picture([&] {
+    ASSERT_NE(RwIm3DTransform(v, 4, &turn, rwIM3D_VERTEXXYZ | rwIM3D_VERTEXRGBA), nullptr);
+    EXPECT_TRUE(RwIm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, fan, 6));
+    EXPECT_TRUE(RwIm3DEnd());
+  });
+  gxtest::expect_ref("rk_im3d", px);
+}
+
 // Two overlapping 2D rectangles: an opaque blue one far away, then a half-transparent red one
 // nearer, under each state that changes the picture.
 struct StateCase {
