@@ -11,6 +11,83 @@
 
 u16 _RwDlTokenCurrent = 1;
 
+// ---- Resource arena ----------------------------------------------------------------------------
+namespace {
+// Instanced entries from the one drawn longest ago (head) to the last drawn (tail), linked
+// through the entries' two link words.
+RwResEntry* g_res_head = nullptr;
+RwResEntry* g_res_tail = nullptr;
+u32 g_res_bytes = 0;
+u32 g_res_arena = 0x48000;
+
+RwResEntry* next_of(RwResEntry* e) { return static_cast<RwResEntry*>(e->link[0].get()); }
+RwResEntry* prev_of(RwResEntry* e) { return static_cast<RwResEntry*>(e->link[1].get()); }
+u32 entry_bytes(RwResEntry* e) { return u32(sizeof(RwResEntry)) + e->size; }
+
+void res_unlink(RwResEntry* e) {
+  RwResEntry *n = next_of(e), *p = prev_of(e);
+  if (p) p->link[0] = n; else g_res_head = n;
+  if (n) n->link[1] = p; else g_res_tail = p;
+  e->link[0] = nullptr;
+  e->link[1] = nullptr;
+}
+
+void res_append(RwResEntry* e) {
+  e->link[0] = nullptr;
+  e->link[1] = g_res_tail;
+  if (g_res_tail) g_res_tail->link[0] = e; else g_res_head = e;
+  g_res_tail = e;
+}
+
+bool instanced(RwResEntry* e) { return RxGCResEntryHeader(e)->flags & rxGCNATIVEINSTANCED; }
+
+// Marks an entry as drawn now.
+void res_touch(RwResEntry* e) {
+  if (!instanced(e) || e == g_res_tail) return;
+  res_unlink(e);
+  res_append(e);
+}
+
+// At engine start no instanced data exists.
+void reset_resources() {
+  g_res_head = g_res_tail = nullptr;
+  g_res_bytes = 0;
+}
+
+// Frees entries from the head until `bytes` more fit in the arena.
+void res_make_room(u32 bytes) {
+  while (g_res_head && g_res_bytes + bytes > g_res_arena) RwResourcesFreeResEntry(g_res_head);
+}
+}  // namespace
+
+RwBool RwResourcesSetArenaSize(u32 size) {
+  g_res_arena = size;
+  res_make_room(0);
+  return TRUE;
+}
+
+u32 RwResourcesGetArenaUsage() { return g_res_bytes; }
+
+RwBool RwResourcesEmptyArena() {
+  while (g_res_head) RwResourcesFreeResEntry(g_res_head);
+  return TRUE;
+}
+
+void RwResourcesFreeResEntry(RwResEntry* e) {
+  if (!e) return;
+  if (instanced(e)) {
+    res_unlink(e);
+    g_res_bytes -= entry_bytes(e);
+  }
+  if (e->destroyNotify) e->destroyNotify.get()(e);
+  if (void* ref = e->ownerRef.get()) {
+    void** slot = static_cast<void**>(ref);
+    if (*slot == e) *slot = nullptr;
+  }
+  RwFree(e);
+}
+
+
 namespace rwgc {
 namespace {
 constexpr u32 rwID_GCDEVICEPLUGIN = 0x0A0;  // engine data and atomic data of the device
@@ -31,6 +108,7 @@ void* engine_open(void* object, s32 offset, s32) {
   std::memset(d, 0, sizeof *d);
   g_device = d;
   reset_states();
+  reset_resources();
   return object;
 }
 
@@ -184,6 +262,7 @@ RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* a) {
     if (!e) return a;
   }
   if (RxGCResEntryHeader(e)->numMeshes != g->mesh->numMeshes) return a;
+  res_touch(e);
   RxGCMeshRenderContext ctx = {};
   ctx.resEntry = e;
   ctx.meshHeader = g->mesh;
@@ -261,17 +340,19 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
   const u32 listsStart = data;
   for (u32 m = 0; m < M; m++) data += list_bytes(mh->meshes[m].numIndices, strip, vsize);
   const u32 head = (u32(sizeof(RwResEntry)) + H + 31) & ~31u;
+  res_make_room(head + data);
   u8* block = static_cast<u8*>(RwMalloc(head + data));
   if (!block) return nullptr;
   std::memset(block, 0, head + data);
   auto* e = reinterpret_cast<RwResEntry*>(block);
   u8* dd = block + head;
-  e->size = data;
+  e->size = head - u32(sizeof(RwResEntry)) + data;
   e->owner = g;
   e->ownerRef = &g->repEntry;
   e->destroyNotify = _rxGCResEntryWaitDone;
   RxGCNativeHeader* h = RxGCResEntryHeader(e);
   h->token = _RwDlTokenCurrent;
+  h->flags = rxGCNATIVEINSTANCED;
   h->numVertices = u16(V);
   h->numMeshes = u16(M);
   h->numArrays = K;
@@ -319,6 +400,8 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
     at += size;
   }
   g->repEntry = e;
+  res_append(e);
+  g_res_bytes += entry_bytes(e);
   // The graphics processor may still hold vertex data read from this memory before.
   GXInvalidateVtxCache();
   return e;
@@ -437,7 +520,7 @@ RpGeometry* _rpNativeRead(RwStream* s, RpGeometry* g, RwResEntry** holder, s32 n
   e->destroyNotify = _rxGCResEntryWaitDone;
   RxGCNativeHeader* h = RxGCResEntryHeader(e);
   h->token = _RwDlTokenCurrent;
-  h->flags = be16(raw + 2);
+  h->flags = be16(raw + 2) & u16(~rxGCNATIVEINSTANCED);
   h->numVertices = u16(V);
   h->numMeshes = u16(M);
   h->numArrays = K;

@@ -5,6 +5,7 @@
 
 #include "renderkit/rpworld.h"
 #include "renderkit/rw_local.h"
+#include "renderkit/rwdraw.h"
 
 RwPluginRegistry materialTKList = {sizeof(RpMaterial), sizeof(RpMaterial), 0, nullptr, nullptr,
                                    "material"};
@@ -305,7 +306,7 @@ void free_arrays(RpGeometry* g) {
     }
   }
   RwFree(g->morphTarget);
-  RwFree(g->repEntry);
+  RwResourcesFreeResEntry(static_cast<RwResEntry*>(g->repEntry));
   _rpMeshHeaderDestroy(g->mesh);
 }
 
@@ -409,10 +410,8 @@ RwSphere* RpMorphTargetCalcBoundingSphere(const RpMorphTarget* mt, RwSphere* sph
 
 RpGeometry* RpGeometryUnlock(RpGeometry* g) {
   // Display data made from the old arrays is made again when the geometry is next drawn.
-  if (g->lockedSinceLastInst && g->repEntry && !(g->flags & rpGEOMETRYNATIVE)) {
-    RwFree(g->repEntry);
-    g->repEntry = nullptr;
-  }
+  if (g->lockedSinceLastInst && g->repEntry && !(g->flags & rpGEOMETRYNATIVE))
+    RwResourcesFreeResEntry(static_cast<RwResEntry*>(g->repEntry));
   if ((g->lockedSinceLastInst & rpGEOMETRYLOCKPOLYGONS) && g->triangles) {
     RpMeshHeader* mesh = _rpMeshHeaderBuildFromTriangles(g);
     if (!mesh && g->numTriangles > 0) return nullptr;

@@ -191,6 +191,18 @@ inline RxGCMeshList* RxGCResEntryMeshLists(RwResEntry* e) {
 // goes to *holder. Null (error set, nothing allocated) when refused.
 RpGeometry* _rpNativeRead(RwStream* stream, RpGeometry* geometry, RwResEntry** holder,
                           s32 numMeshes);
+// Instanced data (made by the kit from a geometry's arrays) is kept in the resource arena: when
+// making new data would pass the arena's size, the data drawn longest ago is freed first (it is
+// made again when its geometry is next drawn). Data read in place is not counted.
+RwBool RwResourcesSetArenaSize(u32 size);  // default 0x48000 bytes
+u32 RwResourcesGetArenaUsage();
+// Frees all instanced data now.
+RwBool RwResourcesEmptyArena();
+// Frees a resource entry (instanced or read in place) after its destroy notification, clearing
+// its owner's pointer to it.
+void RwResourcesFreeResEntry(RwResEntry* entry);
+constexpr u16 rxGCNATIVEINSTANCED = 0x8000;  // header flag: made by the kit, in the arena
+
 // Destroy notification of native resource entries: waits until the graphics processor no
 // longer reads the data.
 void _rxGCResEntryWaitDone(RwResEntry* entry);

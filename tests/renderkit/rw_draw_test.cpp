@@ -296,6 +296,33 @@ TEST_F(Draw, Immediate3DTrianglesInTheWorld) {
   gxtest::expect_ref("rk_im3d", px);
 }
 
+TEST_F(Draw, ResourceArenaFreesTheDataDrawnLongestAgo) {
+  rww_clump c = rww_sample_textured_quad(nullptr);
+  RpClump* first = read_clump(c);
+  RpClump* second = read_clump(c);
+  ASSERT_TRUE(first && second);
+  RpGeometry* g1 = RpAtomicGetGeometry(first_atomic(first));
+  RpGeometry* g2 = RpAtomicGetGeometry(first_atomic(second));
+  picture([&] { RpClumpRender(first); });
+  ASSERT_NE(g1->repEntry, nullptr);
+  const u32 one = RwResourcesGetArenaUsage();
+  EXPECT_GT(one, 0u);
+  // Room for one geometry's data only: drawing the second frees the first's.
+  RwResourcesSetArenaSize(one + one / 2);
+  picture([&] { RpClumpRender(second); });
+  EXPECT_EQ(g1->repEntry, nullptr);
+  EXPECT_NE(g2->repEntry, nullptr);
+  EXPECT_EQ(RwResourcesGetArenaUsage(), one);
+  // Drawn again, the first is made again (and the second, drawn longest ago, goes).
+  picture([&] { RpClumpRender(first); });
+  EXPECT_NE(g1->repEntry, nullptr);
+  EXPECT_EQ(g2->repEntry, nullptr);
+  EXPECT_TRUE(RwResourcesEmptyArena());
+  EXPECT_EQ(g1->repEntry, nullptr);
+  EXPECT_EQ(RwResourcesGetArenaUsage(), 0u);
+  RwResourcesSetArenaSize(0x48000);
+}
+
 // Two overlapping 2D rectangles: an opaque blue one far away, then a half-transparent red one
 // nearer, under each state that changes the picture.
 struct StateCase {
@@ -492,7 +519,8 @@ TEST_F(Draw, NativeGeometryReadInPlaceDrawsLikeInstancedGeometry) {
   EXPECT_EQ(RxGCResEntryHeader(e)->numArrays, 3u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(RxGCResEntryArrays(e)[0].data.get()) % 32, 0u);
   EXPECT_GE(RxGCResEntryArrays(e)[0].data.get(), in.mem.start);  // the data stays in the stream
-  RwFree(g->repEntry);
+  RwResourcesFreeResEntry(static_cast<RwResEntry*>(g->repEntry));
+  EXPECT_EQ(g->repEntry, nullptr);
   g->repEntry = e;
   auto native = picture([&] { RpClumpRender(clump); });
   gxtest::expect_ref("rk_native_box", instanced);
@@ -546,7 +574,7 @@ TEST_F(Draw, NativeGeometryRefusesBadData) {
   ASSERT_TRUE(RwStreamFindChunk(in.s, rwID_STRUCT, nullptr, nullptr));
   RwResEntry* e = nullptr;
   EXPECT_EQ(_rpNativeRead(in.s, g, &e, g->mesh->numMeshes), g) << RwErrorGetMessage();
-  RwFree(e);
+  RwResourcesFreeResEntry(e);
 }
 
 TEST_F(Draw, RenderCallbacksAreReplaceablePerAtomicAndPerPipeline) {
