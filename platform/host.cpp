@@ -14,16 +14,19 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, false};
+HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0, false, false};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
 
 const char kUsage[] =
-    "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it] [--unpaced]\n"
+    "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
+    "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards are kept (default: $XDG_DATA_HOME/duelforge)\n"
     "  --language L     the console's language: en, es, de, fr or it (default: en)\n"
+    "  --tv FORMAT      the television format: ntsc, pal (50 Hz), mpal or eurgb60 (default: ntsc)\n"
+    "  --component-cable  a cable that allows progressive scan is connected\n"
     "  --unpaced        run frames as fast as possible instead of at the television's rate\n";
 
 [[noreturn]] void usage_error(const char* fmt, const char* arg) {
@@ -31,6 +34,18 @@ const char kUsage[] =
   std::fprintf(stderr, fmt, arg);
   std::fprintf(stderr, "\n%s", kUsage);
   std::exit(2);
+}
+
+bool parse_tv_format(const char* s, u8* out) {
+  // The video library's format numbers.
+  static const struct { const char* name; u8 format; } kFormats[] = {
+      {"ntsc", 0}, {"pal", 1}, {"mpal", 2}, {"eurgb60", 5}};
+  for (const auto& f : kFormats)
+    if (std::strcmp(s, f.name) == 0) {
+      *out = f.format;
+      return true;
+    }
+  return false;
 }
 
 bool parse_language(const char* s, u8* out) {
@@ -80,6 +95,11 @@ void parse(int argc, char** argv) {
     } else if (std::strcmp(a, "--language") == 0) {
       const char* v = value();
       if (!parse_language(v, &g_options.language)) usage_error("unknown language '%s'", v);
+    } else if (std::strcmp(a, "--tv") == 0) {
+      const char* v = value();
+      if (!parse_tv_format(v, &g_options.tv_format)) usage_error("unknown television format '%s'", v);
+    } else if (std::strcmp(a, "--component-cable") == 0) {
+      g_options.component_cable = true;
     } else if (std::strcmp(a, "--unpaced") == 0) {
       g_options.unpaced = true;
     } else if (std::strcmp(a, "--reset-code") == 0) {

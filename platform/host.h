@@ -9,6 +9,8 @@ struct HostOptions {
   const char* save_dir;  // --save-dir DIR: where memory cards and settings are kept
   u32 reset_code;        // --reset-code N: passed by a console reset to the restarted program
   u8 language;           // --language en|de|fr|es|it: the console's language setting
+  u8 tv_format;          // --tv ntsc|pal|mpal|eurgb60: the console's television format (VI_*)
+  bool component_cable;  // --component-cable: a cable that allows progressive scan is connected
   bool unpaced;          // --unpaced: frames are not held to the television's retrace
 };
 

@@ -66,15 +66,7 @@ s32 component_cable = -1;
 s32 paced = -1;
 
 u32 configured_format() {
-  if (tv_format != 0xFFFFFFFF) return tv_format;
-  const char* e = std::getenv("DF_TV_FORMAT");
-  tv_format = VI_NTSC;
-  if (e && *e) {
-    if (!std::strcmp(e, "pal")) tv_format = VI_PAL;
-    else if (!std::strcmp(e, "mpal")) tv_format = VI_MPAL;
-    else if (!std::strcmp(e, "eurgb60")) tv_format = VI_EURGB60;
-    else if (std::strcmp(e, "ntsc")) OSReport("VI: DF_TV_FORMAT=%s is not ntsc, pal, mpal or eurgb60; using ntsc\n", e);
-  }
+  if (tv_format == 0xFFFFFFFF) tv_format = host_options().tv_format;
   return tv_format;
 }
 
@@ -284,10 +276,7 @@ u32 VIGetRetraceCount() {
 u32 VIGetTvFormat() { return configured_format(); }
 
 u32 VIGetDTVStatus() {
-  if (component_cable < 0) {
-    const char* e = std::getenv("DF_COMPONENT_CABLE");
-    component_cable = e && !std::strcmp(e, "1") ? 1 : 0;
-  }
+  if (component_cable < 0) component_cable = host_options().component_cable ? 1 : 0;
   return component_cable ? VI_DTV_COMPONENT : VI_DTV_NONE;
 }
 

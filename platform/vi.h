@@ -81,8 +81,8 @@ VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback cb);
 
 // ---- Host controls (tests, benchmarks, the program's start) ----
 
-// The television format the console reports. Default: DF_TV_FORMAT (ntsc, pal, mpal or
-// eurgb60) from the environment, else NTSC. A component cable: DF_COMPONENT_CABLE=1.
+// The television format the console reports and whether a component cable is connected.
+// Defaults: the --tv and --component-cable options (NTSC, no cable).
 void vi_host_set_tv_format(u32 format);
 void vi_host_set_component_cable(BOOL on);
 // Paced: retraces follow the wall clock at 60 or 50 Hz. Unpaced: every retrace wait returns at
