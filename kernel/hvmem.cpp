@@ -3,6 +3,7 @@
 
 #include "kernel/hvmem.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,19 @@ struct MemLock {
 };
 
 // ---- Small helpers ------------------------------------------------------------------------
+// The allocate and free paths are inlined into the library's entry points; reports and rare
+// cases stay out of line.
+#define HV_HOT inline __attribute__((always_inline))
+#define HV_COLD __attribute__((noinline, cold))
+
+// The alignment class of a flag word: values 0 to 8 (bits 4 to 6 cleared) index a table of
+// nibbles {4, 4, 8, 4, 4, 5, 6, 7, 8}; 0x80 is byte alignment; anything else is 16 bytes.
+HV_HOT u32 align_class(hvMemFlags flags) {
+  u32 v = flags & ~0x70u;
+  if (__builtin_expect(v <= 8, 1)) return static_cast<u32>(0x876544844ull >> (v * 4)) & 15;
+  return v == 0x80 ? 0 : 4;
+}
+
 inline u64 round16(u64 v) { return (v + 15) & ~u64(15); }
 inline u8* bytes(void* p) { return static_cast<u8*>(p); }
 inline hvMemBlockHeader* header_at(void* p) { return static_cast<hvMemBlockHeader*>(p); }
@@ -52,7 +66,7 @@ inline bool is_fixed_kind(s32 kind) { return kind == HV_HEAP_FIXED || kind == HV
 
 // Fixed-kind blocks are at least 16-byte aligned: their headers are 16 bytes.
 inline u32 fixed_alignment(hvMemFlags flags) {
-  u32 cls = hvMemAlignClass(flags);
+  u32 cls = align_class(flags);
   return cls < 4 ? 16u : 1u << cls;
 }
 
@@ -66,14 +80,14 @@ inline void write_tag(hvMemBlockHeader* h) {
   std::memcpy(block_end(h) - 4, &w, 4);
 }
 
-void used_push(_hvMemHeap* heap, hvMemBlockHeader* h) {
+HV_HOT void used_push(_hvMemHeap* heap, hvMemBlockHeader* h) {
   h->prev = nullptr;
   h->next = heap->usedList.get();
   if (heap->usedList) heap->usedList->prev = h;
   heap->usedList = h;
 }
 
-void used_unlink(_hvMemHeap* heap, hvMemBlockHeader* h) {
+HV_HOT void used_unlink(_hvMemHeap* heap, hvMemBlockHeader* h) {
   if (h->prev) h->prev->next = h->next.get();
   else heap->usedList = h->next.get();
   if (h->next) h->next->prev = h->prev.get();
@@ -97,7 +111,7 @@ u32 stat_size(const _hvMemHeap* heap, const hvMemBlockHeader* h) {
   }
 }
 
-void stats_add(_hvMemHeap* heap, u32 size) {
+HV_HOT void stats_add(_hvMemHeap* heap, u32 size) {
   heap->usedBytes += size;
   if (heap->usedBytes > heap->peakUsedBytes) heap->peakUsedBytes = heap->usedBytes;
   heap->blockCount++;
@@ -106,7 +120,7 @@ void stats_add(_hvMemHeap* heap, u32 size) {
   heap->wiped = 0;
 }
 
-void stats_remove(_hvMemHeap* heap, u32 size) {
+HV_HOT void stats_remove(_hvMemHeap* heap, u32 size) {
   heap->usedBytes -= size;
   heap->blockCount--;
   heap->freeBytes += size;
@@ -132,7 +146,7 @@ u8* place_user_block(hvMemBlockHeader* h, u32 align) {
 // ---- Normal kinds -------------------------------------------------------------------------
 void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
   u64 n = size ? size : 16;
-  u32 cls = hvMemAlignClass(flags);
+  u32 cls = align_class(flags);
   u32 align = 1u << cls;
   u64 needed = (cls == 0 || cls == 4) ? round16(n) : round16(n + align);
   if (needed > heap->dataSize || !heap->freeHead) return nullptr;
@@ -242,12 +256,60 @@ void normal_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
 }
 
 // ---- Fixed kinds --------------------------------------------------------------------------
-bool fixed_request_fits(const _hvMemHeap* heap, u32 size, hvMemFlags flags) {
-  if (hvMemAlignClass(flags) > hvMemAlignClass(heap->blockFlags)) return false;
+// What the allocate and free paths of a fixed or header-less heap need, worked out at each
+// reset from the heap's record and kept beside it by heap index.
+struct FixedGeometry {
+  u8* first;    // the first user block
+  u32 span;     // block count x stride: user blocks lie at multiples of the stride below it
+  u32 head;     // bytes from a block's header (or free header) to the user block
+  u32 cls;      // the blocks' alignment class
+  // Exact divisibility by the stride without a division: stride = odd << shift, and x is a
+  // multiple of it when rotr(x * odd^-1 mod 2^32, shift) <= (2^32 - 1) / stride.
+  u32 inverse, shift, limit;
+};
+FixedGeometry fixed_geometry[HV_MEM_MAX_HEAPS];
+
+// First block header of a fixed or header-less heap, and its block stride.
+u8* fixed_first(const _hvMemHeap* heap) { return heap->dataStart.get() + heap->firstOffset; }
+u32 fixed_stride(const _hvMemHeap* heap) {
+  return heap->blockSize + heap->blockPad + (heap->kind == HV_HEAP_FIXED ? 16 : 0);
+}
+u32 fixed_count(const _hvMemHeap* heap) {
+  return (heap->dataSize - heap->firstOffset) / fixed_stride(heap);
+}
+
+void set_fixed_geometry(const _hvMemHeap* heap) {
+  FixedGeometry& g = fixed_geometry[heap->index];
+  u32 stride = fixed_stride(heap);
+  g.head = heap->blockPad + (heap->kind == HV_HEAP_FIXED ? 16 : 0);
+  g.first = fixed_first(heap) + g.head;
+  g.span = fixed_count(heap) * stride;
+  g.cls = align_class(heap->blockFlags);
+  g.shift = static_cast<u32>(__builtin_ctz(stride));
+  u32 odd = stride >> g.shift;
+  u32 inv = odd;  // Newton's iteration doubles the correct low bits each step
+  for (int i = 0; i < 5; i++) inv *= 2 - odd * inv;
+  g.inverse = inv;
+  g.limit = 0xFFFFFFFFu / stride;
+}
+
+// The header of the user block p of a fixed or header-less heap, or null when p is not at a
+// block of it.
+HV_HOT hvMemBlockHeader* fixed_header(const _hvMemHeap* heap, u8* p) {
+  const FixedGeometry& g = fixed_geometry[heap->index];
+  std::uintptr_t x = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(g.first);
+  if (x >= g.span) return nullptr;
+  u32 r = static_cast<u32>(x) * g.inverse;
+  if (std::rotr(r, static_cast<int>(g.shift)) > g.limit) return nullptr;
+  return header_at(p - g.head);
+}
+
+HV_HOT bool fixed_request_fits(const _hvMemHeap* heap, u32 size, hvMemFlags flags) {
+  if (align_class(flags) > fixed_geometry[heap->index].cls) return false;
   return round16(size ? size : 16) <= heap->blockSize;
 }
 
-void* fixed_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
+HV_HOT void* fixed_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
   if (!fixed_request_fits(heap, size, flags) || !heap->freeHead) return nullptr;
   hvMemBlockHeader* h = heap->freeHead;
   heap->freeHead = h->next.get();
@@ -265,14 +327,14 @@ void* fixed_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocReques
   return block;
 }
 
-void fixed_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
-  stats_remove(heap, stat_size(heap, h));
+HV_HOT void fixed_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
+  stats_remove(heap, heap->blockSize + heap->blockPad + 16);
   used_unlink(heap, h);
   h->size = heap->blockSize + heap->blockPad;
   h->tailSlack = 0;
   h->owner = 0;
   h->leadPad = heap->blockPad;
-  h->flags = static_cast<u8>(hvMemAlignClass(heap->blockFlags) | HV_BLOCK_FREE);
+  h->flags = static_cast<u8>(fixed_geometry[heap->index].cls | HV_BLOCK_FREE);
   h->next = heap->freeHead.get();
   heap->freeHead = h;
 }
@@ -297,43 +359,12 @@ void headerless_push_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
   h->tailSlack = 0;
   h->owner = 0;
   h->leadPad = 0;
-  h->flags = static_cast<u8>(hvMemAlignClass(heap->blockFlags) | HV_BLOCK_FREE);
+  h->flags = static_cast<u8>(align_class(heap->blockFlags) | HV_BLOCK_FREE);
   h->next = heap->freeHead.get();
   h->prev.raw = ~h->next.raw;  // the complement of the link marks a free block
   heap->freeHead = h;
 }
 
-// First block header of a fixed or header-less heap, and its block stride.
-u8* fixed_first(const _hvMemHeap* heap) { return heap->dataStart.get() + heap->firstOffset; }
-u32 fixed_stride(const _hvMemHeap* heap) {
-  return heap->blockSize + heap->blockPad + (heap->kind == HV_HEAP_FIXED ? 16 : 0);
-}
-u32 fixed_count(const _hvMemHeap* heap) {
-  return (heap->dataSize - heap->firstOffset) / fixed_stride(heap);
-}
-
-// Exact divisibility by a fixed heap's stride without a division: stride = odd << shift, and
-// x is a multiple of it when its low shift bits are 0 and (x >> shift) * odd^-1 (mod 2^32) is
-// at most (2^32 - 1) / odd.
-struct StrideTest {
-  u32 shift, inverse, limit;
-};
-StrideTest stride_test[HV_MEM_MAX_HEAPS];
-
-void set_stride_test(u8 index, u32 stride) {
-  StrideTest& t = stride_test[index];
-  t.shift = static_cast<u32>(__builtin_ctz(stride));
-  u32 odd = stride >> t.shift;
-  u32 inv = odd;  // Newton's iteration doubles the correct low bits each step
-  for (int i = 0; i < 5; i++) inv *= 2 - odd * inv;
-  t.inverse = inv;
-  t.limit = 0xFFFFFFFFu / odd;
-}
-
-bool multiple_of_stride(u8 index, u32 x) {
-  const StrideTest& t = stride_test[index];
-  return (x & ((1u << t.shift) - 1)) == 0 && (x >> t.shift) * t.inverse <= t.limit;
-}
 
 // ---- Reset -------------------------------------------------------------------------------
 void recompute_stats(_hvMemHeap* heap) {
@@ -386,12 +417,12 @@ void reset_fixed(_hvMemHeap* heap, const hvMemFixedBlockDesc* d) {
   std::uintptr_t ds = reinterpret_cast<std::uintptr_t>(heap->dataStart.get());
   std::uintptr_t user = (ds + heap->blockPad + 16 + a - 1) & ~std::uintptr_t(a - 1);
   heap->firstOffset = static_cast<u8>(user - heap->blockPad - 16 - ds);
-  set_stride_test(heap->index, stride);
+  set_fixed_geometry(heap);
   u32 count = fixed_count(heap);
   heap->usedList = nullptr;
   heap->freeHead = nullptr;
   heap->freeTail = nullptr;
-  u8 cls = static_cast<u8>(hvMemAlignClass(d->flags));
+  u8 cls = static_cast<u8>(align_class(d->flags));
   for (u32 i = 0; i < count; i++) {  // ascending pushes: the highest block is handed out first
     hvMemBlockHeader* h = header_at(fixed_first(heap) + u64(i) * stride);
     h->prev = nullptr;
@@ -413,7 +444,7 @@ void rebuild_headerless(_hvMemHeap* heap) {
   std::uintptr_t ds = reinterpret_cast<std::uintptr_t>(heap->dataStart.get());
   std::uintptr_t user = (ds + heap->blockPad + a - 1) & ~std::uintptr_t(a - 1);
   heap->firstOffset = static_cast<u8>(user - heap->blockPad - ds);
-  set_stride_test(heap->index, stride);
+  set_fixed_geometry(heap);
   u32 count = fixed_count(heap);
   heap->usedList = nullptr;
   heap->freeHead = nullptr;
@@ -455,26 +486,8 @@ void page_map_cover(const _hvMemHeap* heap, u16 index) {
   }
 }
 
-// The deepest heap whose data range holds p (for roots: whose record or data holds it).
-_hvMemHeap* find_heap(const void* p) {
-  const u8* q = static_cast<const u8*>(p);
-  if (page_base && q >= page_base && q < page_base + CONSOLE_MAIN_MEMORY_SIZE) {
-    u16 e = page_map[static_cast<u32>(q - page_base) >> kPageShift];
-    if (e != kPageWalk) return heap_by_index[e];
-    // A shared page: a block's header names the heap it was asked of, which most often served
-    // it. Taken when that heap holds the address and none of its children does.
-    if (q - page_base >= 16 + 255) {
-      // Only the owner byte is read: the address may not hold a header at all.
-      const u8* h = q - 16 - q[-1];
-      _hvMemHeap* c = heap_by_index[h[offsetof(hvMemBlockHeader, owner)]];
-      if (c && q >= c->dataStart.get() && q < c->dataEnd.get()) {
-        _hvMemHeap* child = c->firstChild;
-        while (child && !(q >= child->dataStart.get() && q < child->dataEnd.get()))
-          child = child->nextSibling;
-        if (!child) return c;
-      }
-    }
-  }
+// The deepest heap that holds q, found by walking the tree from the roots.
+HV_COLD _hvMemHeap* find_heap_walk(const u8* q) {
   _hvMemHeap* heap = nullptr;
   for (_hvMemHeap* r = SystemHeap; r; r = r->nextSibling) {
     if (q >= bytes(r) && q < r->dataEnd.get()) { heap = r; break; }
@@ -488,8 +501,33 @@ _hvMemHeap* find_heap(const void* p) {
   }
 }
 
+// The deepest heap whose data range holds p (for roots: whose record or data holds it).
+HV_HOT _hvMemHeap* find_heap(const void* p) {
+  const u8* q = static_cast<const u8*>(p);
+  std::uintptr_t off = reinterpret_cast<std::uintptr_t>(q) - reinterpret_cast<std::uintptr_t>(page_base);
+  if (__builtin_expect(page_base != nullptr && off < CONSOLE_MAIN_MEMORY_SIZE, 1)) {
+    u16 e = page_map[off >> kPageShift];
+    if (__builtin_expect(e != kPageWalk, 1)) return heap_by_index[e];
+    // A shared page (a heap's last blocks, handed out first, often lie on one): a block's
+    // header names the heap it was asked of, which most often served it. Taken when that heap
+    // holds the address and none of its children does.
+    if (off >= 16 + 255) {
+      // Only the owner byte is read: the address may not hold a header at all.
+      const u8* h = q - 16 - q[-1];
+      _hvMemHeap* c = heap_by_index[h[offsetof(hvMemBlockHeader, owner)]];
+      if (c && q >= c->dataStart.get() && q < c->dataEnd.get()) {
+        _hvMemHeap* child = c->firstChild;
+        while (child && !(q >= child->dataStart.get() && q < child->dataEnd.get()))
+          child = child->nextSibling;
+        if (!child) return c;
+      }
+    }
+  }
+  return find_heap_walk(q);
+}
+
 // The header of a live block of heap at p, or null when p is not one (with why in *why).
-hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) {
+HV_HOT hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) {
   *why = "is not a block of";
   if (is_normal_kind(heap->kind)) {
     if (heap->kind == HV_HEAP_VIRTUAL || p < heap->dataStart.get() + 16) return nullptr;
@@ -507,12 +545,8 @@ hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) {
     return h;
   }
   if (heap->kind == HV_HEAP_FIXED || heap->kind == HV_HEAP_HEADERLESS) {
-    u32 head = heap->blockPad + (heap->kind == HV_HEAP_FIXED ? 16 : 0);
-    u8* first = fixed_first(heap) + head;
-    u32 stride = fixed_stride(heap);
-    if (p < first || p - head + stride > heap->dataEnd.get()) return nullptr;
-    if (!multiple_of_stride(heap->index, static_cast<u32>(p - first))) return nullptr;
-    hvMemBlockHeader* h = header_at(p - head);
+    hvMemBlockHeader* h = fixed_header(heap, p);
+    if (!h) return nullptr;
     bool is_free = heap->kind == HV_HEAP_FIXED
                        ? (h->flags & HV_BLOCK_FREE) != 0
                        : ((h->flags & HV_BLOCK_FREE) && h->prev.raw == ~h->next.raw &&
@@ -527,46 +561,54 @@ hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) {
 }
 
 // Frees a block known to be live in heap.
-void free_in(_hvMemHeap* heap, hvMemBlockHeader* h) {
-  if (heap->kind != HV_HEAP_HEADERLESS && (h->flags & HV_BLOCK_VIRTUAL) &&
-      heap->virtualBlockCount > 0)
+HV_HOT void free_in(_hvMemHeap* heap, hvMemBlockHeader* h) {
+  if (__builtin_expect(heap->kind != HV_HEAP_HEADERLESS && (h->flags & HV_BLOCK_VIRTUAL) &&
+                           heap->virtualBlockCount > 0, 0))
     heap->virtualBlockCount--;
   switch (heap->kind) {
     case HV_HEAP_FIXED: fixed_free(heap, h); break;
     case HV_HEAP_HEADERLESS:
-      stats_remove(heap, stat_size(heap, h));
+      stats_remove(heap, heap->blockSize + heap->blockPad);
       headerless_push_free(heap, h);
       break;
     default: normal_free(heap, h); break;
   }
 }
 
-bool is_child_record(const _hvMemHeap* heap, const u8* block) {
+HV_HOT bool is_child_record(const _hvMemHeap* heap, const u8* block) {
   for (const _hvMemHeap* c = heap->firstChild; c; c = c->nextSibling)
     if (reinterpret_cast<const u8*>(c) == block) return true;
   return false;
 }
 
-// Looks up and checks a block; reports and returns false when it is not a live block.
-bool locate_block(void* block, const char* who, _hvMemHeap** heap_out, hvMemBlockHeader** h_out) {
-  _hvMemHeap* heap = find_heap(block);
-  const char* why = "lies in no heap";
-  hvMemBlockHeader* h = nullptr;
-  if (heap && is_child_record(heap, bytes(block))) {
-    why = "is the record of a child heap";
+// Reports a pointer that is not a live block; heap is where it was looked for, or null.
+HV_COLD void report_bad_block(const char* who, void* block, const char* why,
+                              const _hvMemHeap* heap) {
+  if (heap) {
+    MEMPRINT("%s: %p %s heap %s; ignored\n", who, block, why, heap->name.get());
+    OSReport("%s: %p %s heap %s; ignored\n", who, block, why, heap->name.get());
+  } else {
     MEMPRINT("%s: %p %s; ignored\n", who, block, why);
     OSReport("%s: %p %s; ignored\n", who, block, why);
+  }
+}
+
+// Looks up and checks a block; reports and returns false when it is not a live block.
+HV_HOT bool locate_block(void* block, const char* who, _hvMemHeap** heap_out,
+                         hvMemBlockHeader** h_out) {
+  _hvMemHeap* heap = find_heap(block);
+  if (__builtin_expect(!heap, 0)) {
+    report_bad_block(who, block, "lies in no heap", nullptr);
     return false;
   }
-  if (heap) h = live_header(heap, bytes(block), &why);
-  if (!h) {
-    if (heap) {
-      MEMPRINT("%s: %p %s heap %s; ignored\n", who, block, why, heap->name.get());
-      OSReport("%s: %p %s heap %s; ignored\n", who, block, why, heap->name.get());
-    } else {
-      MEMPRINT("%s: %p %s; ignored\n", who, block, why);
-      OSReport("%s: %p %s; ignored\n", who, block, why);
-    }
+  if (__builtin_expect(is_child_record(heap, bytes(block)), 0)) {
+    report_bad_block(who, block, "is the record of a child heap", nullptr);
+    return false;
+  }
+  const char* why;
+  hvMemBlockHeader* h = live_header(heap, bytes(block), &why);
+  if (__builtin_expect(!h, 0)) {
+    report_bad_block(who, block, why, heap);
     return false;
   }
   *heap_out = heap;
@@ -576,7 +618,7 @@ bool locate_block(void* block, const char* who, _hvMemHeap** heap_out, hvMemBloc
 
 // Allocates from heap by its kind, as hvMemHeapStrategyCallback does, without the virtual
 // count.
-void* alloc_by_kind(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
+HV_HOT void* alloc_by_kind(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
   switch (heap->kind) {
     case HV_HEAP_FIXED: return fixed_alloc(heap, size, flags, req);
     case HV_HEAP_HEADERLESS: return headerless_alloc(heap, size, flags, req);
@@ -603,9 +645,13 @@ void fill_report(hvMemReport* r, s32 kind, void* old, _hvMemHeap* origin, _hvMem
   r->name = name;
 }
 
-void init_request(hvMemAllocRequest* req, _hvMemHeap* heap, u32 size, hvMemFlags flags,
-                  const char* name, const char* file, int line) {
-  std::memset(req, 0, sizeof *req);
+HV_HOT void init_request(hvMemAllocRequest* req, _hvMemHeap* heap, u32 size, hvMemFlags flags,
+                         const char* name, const char* file, int line) {
+  req->resultSize = 0;
+  req->roundedSize = 0;
+  req->leadPad = 0;
+  req->servingHeap = nullptr;
+  req->tailSlack = 0;
   req->requestedHeap = heap;
   req->size = size;
   req->flags = flags;
@@ -772,30 +818,30 @@ void destroy_subtree(_hvMemHeap* heap) {
 }  // namespace
 
 // ---- Alignment ------------------------------------------------------------------------------
-u32 hvMemAlignClass(hvMemFlags flags) {
-  switch (flags & ~0x70u) {
-    case 0: case 1: case 3: case 4: return 4;
-    case 2: return 8;
-    case 5: return 5;
-    case 6: return 6;
-    case 7: return 7;
-    case 8: return 8;
-    case 0x80: return 0;
-    default: return 4;
-  }
-}
+u32 hvMemAlignClass(hvMemFlags flags) { return align_class(flags); }
 
 // ---- Allocation -----------------------------------------------------------------------------
-void* _hvMemMallocVirtual(hvMemAllocRequest* req) {
+namespace {
+
+// Step 3 of an allocation: the heap's own way failed and it may spill into the overflow heap.
+HV_COLD void* overflow_alloc(_hvMemHeap* heap, hvMemAllocRequest* req) {
+  _hvMemHeap* ov = SystemHeapTable[HV_OVERFLOW_HEAP_SLOT];
+  hvMemReport r;
+  fill_report(&r, HV_REPORT_ATTEMPTING_OVERFLOW, nullptr, heap, ov, req->size, req->name,
+              req->file, req->line);
+  hvMemUserConfigAttemptingOverflowHeapCallback(&r);
+  heap->overflowed = 1;
+  if (!live(ov)) return nullptr;
+  return is_normal_kind(ov->kind) ? normal_alloc(ov, req->size, req->flags, req)
+                                  : alloc_by_kind(ov, req->size, req->flags, req);
+}
+
+// _hvMemMallocVirtual's work, inlined into the allocation entry points; the request's result
+// fields are clear.
+HV_HOT void* malloc_request(hvMemAllocRequest* req) {
   MemLock lock;
   _hvMemHeap* heap = req->requestedHeap;
-  if (!live(heap)) return nullptr;
-  req->resultSize = 0;
-  req->roundedSize = 0;
-  req->leadPad = 0;
-  req->servingHeap = nullptr;
-  req->tailSlack = 0;
-
+  if (__builtin_expect(!live(heap), 0)) return nullptr;
   void* p;
   if (heap->strategy) {
     strategy_active = 1;
@@ -804,33 +850,55 @@ void* _hvMemMallocVirtual(hvMemAllocRequest* req) {
   } else {
     p = alloc_by_kind(heap, req->size, req->flags, req);
   }
-  if (!p && heap->overflowAllowed) {
-    _hvMemHeap* ov = SystemHeapTable[HV_OVERFLOW_HEAP_SLOT];
-    hvMemReport r;
-    fill_report(&r, HV_REPORT_ATTEMPTING_OVERFLOW, nullptr, heap, ov, req->size, req->name,
-                req->file, req->line);
-    hvMemUserConfigAttemptingOverflowHeapCallback(&r);
-    heap->overflowed = 1;
-    if (live(ov))
-      p = is_normal_kind(ov->kind) ? normal_alloc(ov, req->size, req->flags, req)
-                                   : alloc_by_kind(ov, req->size, req->flags, req);
-  }
-  if (p && req->servingHeap) {
-    _hvMemHeap* s = req->servingHeap;
-    u32 size = s->kind == HV_HEAP_FIXED        ? s->blockSize + s->blockPad + 16
-               : s->kind == HV_HEAP_HEADERLESS ? s->blockSize + s->blockPad
-                                               : req->resultSize + 16;
-    stats_add(s, size);
-  }
+  if (__builtin_expect(!p, 0) && heap->overflowAllowed) p = overflow_alloc(heap, req);
+  // The statistic size of every kind is the chosen block's size field + 16: a fixed block's
+  // size is block size + pad (+ the header's 16), a header-less block's is block size + pad
+  // - 16, a normal block's covers all but its header.
+  if (__builtin_expect(p != nullptr, 1) && req->servingHeap)
+    stats_add(req->servingHeap, req->resultSize + 16);
   return p;
+}
+
+// The out-of-memory report of a failed allocation (kind 1, 2 or 3).
+HV_COLD void report_out_of_memory(s32 kind, void* old, _hvMemHeap* heap, u32 size,
+                                  const char* name, const char* file, int line) {
+  MemLock lock;
+  hvMemReport r;
+  fill_report(&r, kind, old, heap, heap, size, name, file, line);
+  hvMemUserConfigOutofMemoryCallback(&r);
+}
+
+// The out-of-memory report of a failed _hvMemMalloc, from its request.
+HV_COLD void report_failed_alloc(const hvMemAllocRequest* req) {
+  report_out_of_memory(HV_REPORT_ALLOC, nullptr, req->requestedHeap, req->size, req->name,
+                       req->file, req->line);
+}
+
+}  // namespace
+
+void* _hvMemMallocVirtual(hvMemAllocRequest* req) {
+  req->resultSize = 0;
+  req->roundedSize = 0;
+  req->leadPad = 0;
+  req->servingHeap = nullptr;
+  req->tailSlack = 0;
+  return malloc_request(req);
 }
 
 void* hvMemHeapStrategyCallback(u32 size, _hvMemHeap* heap, hvMemFlags flags,
                                 hvMemAllocRequest* req) {
-  if (!live(heap)) return nullptr;
-  if (heap->kind < HV_HEAP_NORMAL || heap->kind > HV_HEAP_HEADERLESS) always_fail();
-  void* p = alloc_by_kind(heap, size, flags, req);
-  if (p && req->requestedHeap && req->requestedHeap->kind == HV_HEAP_VIRTUAL) {
+  if (__builtin_expect(!live(heap), 0)) return nullptr;
+  void* p;
+  switch (heap->kind) {
+    case HV_HEAP_FIXED: p = fixed_alloc(heap, size, flags, req); break;
+    case HV_HEAP_HEADERLESS: p = headerless_alloc(heap, size, flags, req); break;
+    case HV_HEAP_NORMAL:
+    case HV_HEAP_VIRTUAL:
+    case HV_HEAP_BEST_FIT:
+    case HV_HEAP_NORMAL_ALT: p = normal_alloc(heap, size, flags, req); break;
+    default: always_fail();
+  }
+  if (p && req->requestedHeap && __builtin_expect(req->requestedHeap->kind == HV_HEAP_VIRTUAL, 0)) {
     heap->virtualBlockCount++;
     if (heap->kind != HV_HEAP_HEADERLESS)
       header_at(bytes(p) - 16 - bytes(p)[-1])->flags |= HV_BLOCK_VIRTUAL;
@@ -842,13 +910,8 @@ void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* nam
                    const char* file, int line) {
   hvMemAllocRequest req;
   init_request(&req, heap, size, flags, name, file, line);
-  void* p = _hvMemMallocVirtual(&req);
-  if (!p) {
-    MemLock lock;
-    hvMemReport r;
-    fill_report(&r, HV_REPORT_ALLOC, nullptr, heap, heap, size, name, file, line);
-    hvMemUserConfigOutofMemoryCallback(&r);
-  }
+  void* p = malloc_request(&req);
+  if (__builtin_expect(!p, 0)) report_failed_alloc(&req);
   return p;
 }
 
@@ -916,7 +979,11 @@ void _hvMemFreeVirtual(void* block) {
 }
 
 void _hvMemFree(void* block) {
-  if (block) _hvMemFreeVirtual(block);
+  if (!block) return;
+  MemLock lock;
+  _hvMemHeap* heap;
+  hvMemBlockHeader* h;
+  if (locate_block(block, "_hvMemFree", &heap, &h)) free_in(heap, h);
 }
 
 // ---- Heaps ----------------------------------------------------------------------------------

@@ -7,9 +7,18 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
+
+namespace hvmem_lock_detail {
+__thread u8 t_favoured_fast;
+// Each side's word on a cache line of its own: the favoured thread writes its word on every
+// take and reads the other one right after, which must not wait on a write to a neighbour.
+alignas(64) std::atomic<u32> favoured_in{0};
+alignas(64) std::atomic<u32> other_in{0};
+}  // namespace hvmem_lock_detail
+
+using namespace hvmem_lock_detail;
 
 namespace {
 thread_local char t_key;  // its address identifies the calling thread
@@ -18,13 +27,8 @@ thread_local char t_key;  // its address identifies the calling thread
 std::atomic<const void*> g_favoured{nullptr};
 std::atomic<bool> g_asymmetric{false};  // membarrier is available and registered
 
-// The favoured thread's side: written only by it.
-std::atomic<u32> g_favoured_in{0};
-u32 g_favoured_depth;
-
 // The other threads' side: they take g_others among themselves, then exclude the favoured one.
 std::mutex g_others;
-std::atomic<u32> g_other_in{0};
 std::atomic<const void*> g_other_owner{nullptr};
 u32 g_other_depth;
 
@@ -39,11 +43,27 @@ void relax(int& spins) {
 }
 
 // A full barrier on every running thread of the process: the favoured thread's plain store of
-// g_favoured_in is then either visible here, or its next load sees g_other_in set.
+// favoured_in is then either visible here, or its next load sees other_in set.
 void heavy_barrier() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (g_asymmetric.load(std::memory_order_relaxed))
     syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
+// The favoured thread's first take: announce, fence, and step back while another thread
+// holds the lock or is taking it.
+void favoured_take(bool fence) {
+  int spins = 0;
+  for (;;) {
+    favoured_in.store(1, std::memory_order_relaxed);
+    if (fence)
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (other_in.load(std::memory_order_acquire) == 0) return;
+    favoured_in.store(0, std::memory_order_release);
+    while (other_in.load(std::memory_order_acquire) != 0) relax(spins);
+  }
 }
 }  // namespace
 
@@ -55,28 +75,31 @@ void hvmem_lock_favour_current_thread() {
   // Holding g_others keeps every other thread out while the favoured thread appears.
   std::lock_guard<std::mutex> g(g_others);
   if (g_favoured.load(std::memory_order_relaxed) != nullptr) return;
-  g_asymmetric.store(
-      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0,
-      std::memory_order_relaxed);
+  bool asymmetric =
+      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  g_asymmetric.store(asymmetric, std::memory_order_relaxed);
+  t_favoured_fast = asymmetric ? 1 : 0;
   g_favoured.store(self, std::memory_order_seq_cst);
 }
 
-void hvmem_lock() {
+void hvmem_lock_detail::favoured_wait() {
+  // Called with favoured_in set and other_in seen set: step back and take it again.
+  favoured_in.store(0, std::memory_order_release);
+  int spins = 0;
+  while (other_in.load(std::memory_order_acquire) != 0) relax(spins);
+  favoured_take(false);
+}
+
+void hvmem_lock_detail::lock_other() {
   const void* self = &t_key;
   if (g_favoured.load(std::memory_order_relaxed) == self) {
-    if (g_favoured_depth++ > 0) return;
-    int spins = 0;
-    for (;;) {
-      g_favoured_in.store(1, std::memory_order_relaxed);
-      if (g_asymmetric.load(std::memory_order_relaxed))
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-      else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-      if (g_other_in.load(std::memory_order_acquire) == 0) return;
-      // Another thread holds the lock or is taking it: step back until it is done.
-      g_favoured_in.store(0, std::memory_order_release);
-      while (g_other_in.load(std::memory_order_acquire) != 0) relax(spins);
-    }
+    // The favoured thread without the process-wide barrier: it pays its own full fence.
+    u32 depth = favoured_in.load(std::memory_order_relaxed);
+    if (depth == 0)
+      favoured_take(true);
+    else
+      favoured_in.store(depth + 1, std::memory_order_relaxed);
+    return;
   }
   if (g_other_owner.load(std::memory_order_relaxed) == self) {
     g_other_depth++;
@@ -85,23 +108,23 @@ void hvmem_lock() {
   g_others.lock();
   g_other_owner.store(self, std::memory_order_relaxed);
   g_other_depth = 1;
-  g_other_in.store(1, std::memory_order_relaxed);
+  other_in.store(1, std::memory_order_relaxed);
   // With no favoured thread yet there is nobody to exclude: one cannot appear while g_others
   // is held.
   if (g_favoured.load(std::memory_order_acquire) == nullptr) return;
   heavy_barrier();
   int spins = 0;
-  while (g_favoured_in.load(std::memory_order_acquire) != 0) relax(spins);
+  while (favoured_in.load(std::memory_order_acquire) != 0) relax(spins);
 }
 
-void hvmem_unlock() {
+void hvmem_lock_detail::unlock_other() {
   const void* self = &t_key;
   if (g_favoured.load(std::memory_order_relaxed) == self) {
-    if (--g_favoured_depth == 0) g_favoured_in.store(0, std::memory_order_release);
+    favoured_in.store(favoured_in.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     return;
   }
   if (--g_other_depth > 0) return;
   g_other_owner.store(nullptr, std::memory_order_relaxed);
-  g_other_in.store(0, std::memory_order_release);
+  other_in.store(0, std::memory_order_release);
   g_others.unlock();
 }

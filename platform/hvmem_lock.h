@@ -3,6 +3,8 @@
 // memory barrier each time they take it.
 #pragma once
 
+#include <atomic>
+
 #include "platform/types.h"
 
 // Makes the calling thread the favoured thread (the heap system's creator: the game's main
@@ -10,7 +12,40 @@
 // process-wide barrier every thread takes the lock the ordinary way.
 void hvmem_lock_favour_current_thread();
 
+// The favoured thread's fast side is inline below; everything else is in hvmem_lock.cpp.
+namespace hvmem_lock_detail {
+// 1 on the favoured thread when the other threads pay for its fence (written once, by it).
+extern __thread u8 t_favoured_fast;
+// The favoured thread's depth of takes; not 0 while it holds the lock or is taking it.
+// Written only by the favoured thread.
+extern std::atomic<u32> favoured_in;
+extern std::atomic<u32> other_in;      // another thread holds the lock or is taking it
+void favoured_wait();                  // the favoured thread steps back until others are done
+void lock_other();
+void unlock_other();
+}  // namespace hvmem_lock_detail
+
 // Recursive: a thread may take the lock again while it holds it; each take is undone by one
-// release.
-void hvmem_lock();
-void hvmem_unlock();
+// release. On the favoured thread a take and a release cost a few plain instructions.
+inline void hvmem_lock() {
+  using namespace hvmem_lock_detail;
+  if (__builtin_expect(t_favoured_fast, 1)) {
+    u32 depth = favoured_in.load(std::memory_order_relaxed);
+    favoured_in.store(depth + 1, std::memory_order_relaxed);
+    if (depth > 0) return;
+    // The other side's membarrier orders this store before the load below.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (__builtin_expect(other_in.load(std::memory_order_acquire) != 0, 0)) favoured_wait();
+    return;
+  }
+  lock_other();
+}
+
+inline void hvmem_unlock() {
+  using namespace hvmem_lock_detail;
+  if (__builtin_expect(t_favoured_fast, 1)) {
+    favoured_in.store(favoured_in.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+    return;
+  }
+  unlock_other();
+}
