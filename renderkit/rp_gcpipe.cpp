@@ -279,7 +279,7 @@ RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* a) {
 
 // ---- Instancing --------------------------------------------------------------------------------
 namespace {
-struct ArraySpec {
+struct ArrayPlan {
   u8 attr, type, stride;
   const void* src;  // native-order source: floats, or bytes for colours
 };
@@ -314,7 +314,7 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
     _rwErrorSetf(rwE_BADARG, "instancing: the geometry has no vertices or meshes");
     return nullptr;
   }
-  ArraySpec arrays[2 + 1 + rwMAXTEXTURECOORDS];
+  ArrayPlan arrays[2 + 1 + rwMAXTEXTURECOORDS];
   u32 K = 0;
   arrays[K++] = {GX_VA_POS, GX_F32, 12, mt->verts.get()};
   if ((g->flags & rpGEOMETRYNORMALS) && mt->normals.get()) arrays[K++] = {GX_VA_NRM, GX_F32, 12, mt->normals.get()};
@@ -358,7 +358,7 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
   h->numArrays = K;
   RxGCVertexArray* av = RxGCResEntryArrays(e);
   for (u32 k = 0; k < K; k++) {
-    const ArraySpec& a = arrays[k];
+    const ArrayPlan& a = arrays[k];
     u8* out = dd + arrayOff[k];
     av[k] = RxGCVertexArray{out, a.attr, a.type, 0, a.stride};
     if (a.attr == GX_VA_CLR0) {

@@ -137,6 +137,15 @@ RwCamera* RwCameraEndUpdate(RwCamera* c) {
 
 RwCamera* RwCameraGetCurrentCamera() { return g_current.camera; }
 
+RwCamera* RwCameraSetFogDistance(RwCamera* c, f32 distance) {
+  if (!c) return nullptr;
+  c->fogPlane = distance;
+  if (g_current.camera == c) apply_pixel_states();
+  return c;
+}
+
+f32 RwCameraGetFogDistance(const RwCamera* c) { return c ? c->fogPlane : 0.0f; }
+
 const f32 (*_rwDlCameraViewMatrix())[4] { return g_current.view; }
 
 RwCamera* RwCameraClear(RwCamera* c, const RwRGBA* colour, s32 mode) {

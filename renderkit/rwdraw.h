@@ -65,6 +65,10 @@ enum : u32 { rwRASTERFLIPDONTWAIT = 0, rwRASTERFLIPWAITVSYNC = 1 };
 RwCamera* RwCameraBeginUpdate(RwCamera* camera);
 RwCamera* RwCameraEndUpdate(RwCamera* camera);  // null when camera is not the current one
 RwCamera* RwCameraGetCurrentCamera();            // inside an update, else null
+// The distance at which fog begins (the camera's fog plane); takes effect at once inside the
+// camera's own update.
+RwCamera* RwCameraSetFogDistance(RwCamera* camera, f32 distance);
+f32 RwCameraGetFogDistance(const RwCamera* camera);
 // Clears the camera's area of the frame buffer: image to colour, depth to the far plane, as
 // the flags ask (stencil is not kept by the console and is ignored). Works in or out of an
 // update; restores the render states after.

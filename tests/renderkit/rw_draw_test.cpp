@@ -399,7 +399,7 @@ TEST_F(Draw, CullModeAndFogOnModels) {
   gxtest::expect_ref("rk_cull_back_culled", culled);
   gxtest::expect_ref("rk_cull_none", unculled);
   // Fog: linear from the fog plane to the far plane, in the fog colour.
-  camera_->fogPlane = 1;
+  RwCameraSetFogDistance(camera_, 1);
   place(0, far);
   const RwV3d twice = {3, 3, 1};
   RwFrameScale(f, &twice, rwCOMBINEPOSTCONCAT);
