@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "renderkit/rpmatfx.h"
 #include "renderkit/rw_local.h"
 #include "renderkit/rwdraw_local.h"
 
@@ -116,6 +117,7 @@ void* engine_close(void* object, s32 offset, s32) {
   auto* d = reinterpret_cast<Device*>(static_cast<u8*>(object) + offset);
   _rpDlAtomicPipelineDestroy(d->defaultPipeline);
   _rpDlAtomicPipelineDestroy(d->skinPipeline);
+  _rpDlAtomicPipelineDestroy(d->matfxPipeline);
   RwFree(d->scratch);
   std::memset(d, 0, sizeof *d);
   if (g_device == d) g_device = nullptr;
@@ -234,6 +236,16 @@ RxPipeline* RpSkinGetGameCubePipeline(s32 type) {
   return d->skinPipeline;
 }
 
+RxPipeline* RpMatFXGetGameCubePipeline() {
+  Device* d = g_device;
+  if (!d) return nullptr;
+  if (!d->matfxPipeline)
+    d->matfxPipeline = _rpDlAtomicPipelineCreate(rwID_MATERIALEFFECTSPLUGIN, 0, _rxGCDefaultInstanceCallback,
+                                                 nullptr, _rxGCDefaultLightingCallback,
+                                                 _rxGCDefaultRenderCallback);
+  return d->matfxPipeline;
+}
+
 RpAtomic* RpAtomicSetPipeline(RpAtomic* a, RxPipeline* p) {
   a->pipeline = p;
   return a;
@@ -252,8 +264,12 @@ RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* a) {
   if (!d || !current().camera || !g || g->numVertices <= 0 || !g->mesh) return a;
   RxPipeline* p = RpAtomicGetPipeline(a);
   if (!p) {
-    const bool skinned = RpSkinGeometryGetSkin(g) && RpSkinAtomicGetHAnimHierarchy(a);
-    p = skinned ? RpSkinGetGameCubePipeline(1) : RpAtomicGetDefaultPipeline();
+    if (RpSkinGeometryGetSkin(g) && RpSkinAtomicGetHAnimHierarchy(a))
+      p = RpSkinGetGameCubePipeline(1);
+    else if (RpMatFXAtomicQueryEffects(a))
+      p = RpMatFXGetGameCubePipeline();
+    else
+      p = RpAtomicGetDefaultPipeline();
     if (!p) return a;
   }
   auto* e = static_cast<RwResEntry*>(g->repEntry);

@@ -251,8 +251,11 @@ void _rpDlAtomicPipelineDestroy(RxPipeline* pipeline);
 // The kit's own pipelines (owned by the kit; null while the device is not attached and open).
 RxPipeline* RpAtomicGetDefaultPipeline();
 RxPipeline* RpSkinGetGameCubePipeline(s32 type);  // type 1: the skinned pipeline
-// The atomic's pipeline (null: the default one, or the skinned one for a skinned geometry with
-// an animation hierarchy).
+// The material-effects pipeline: chosen for atomics with effects enabled. The kit draws its
+// meshes as the default pipeline does; the engine gives it its own render callback.
+RxPipeline* RpMatFXGetGameCubePipeline();
+// The atomic's pipeline (null: the skinned one for a skinned geometry with an animation
+// hierarchy, else the material-effects one for an atomic with effects enabled, else the default).
 RpAtomic* RpAtomicSetPipeline(RpAtomic* atomic, RxPipeline* pipeline);
 RxPipeline* RpAtomicGetPipeline(const RpAtomic* atomic);
 // Replaces the render callback of a pipeline (the engine swaps the kit's own ones); returns the

@@ -54,6 +54,7 @@ bool bind_raster(const RwRaster* raster, s32 filter, s32 addressU, s32 addressV,
 struct Device {
   RxPipeline* defaultPipeline;
   RxPipeline* skinPipeline;
+  RxPipeline* matfxPipeline;
   u8* scratch;          // direct display lists of skinned meshes
   u32 scratchSize;
   RwGCDrawStats stats;

@@ -600,6 +600,17 @@ TEST_F(Draw, RenderCallbacksAreReplaceablePerAtomicAndPerPipeline) {
   picture([&] { RpClumpRender(clump); });
   EXPECT_EQ(own_calls, 1);
   EXPECT_EQ(pipe_calls, 1);
+  // Effects enabled: the material-effects pipeline, whose render callback the engine replaces.
+  static int fx_calls;
+  fx_calls = 0;
+  RxPipeline* fx = RpMatFXGetGameCubePipeline();
+  ASSERT_NE(fx, nullptr);
+  ASSERT_NE(fx, p);
+  RxPipelineSetRenderCallBack(fx, [](RpAtomic* a, RxGCMeshRenderContext*) { fx_calls++; return a; });
+  RpMatFXAtomicEnableEffects(atomics[0]);
+  picture([&] { RpClumpRender(clump); });
+  EXPECT_EQ(fx_calls, 1);
+  EXPECT_EQ(pipe_calls, 1);
   RpAtomic* clone = RpAtomicClone(atomics[1]);
   EXPECT_EQ(RpAtomicGetRenderCallBack(clone), RpAtomicGetRenderCallBack(atomics[1]));
   RpAtomicDestroy(clone);
