@@ -79,9 +79,9 @@ RwCamera* RwCameraShowRaster(RwCamera* camera, void* dev, u32 flags);
 // The two display frame buffers the kit shows pictures in.
 void RwGameCubeGetXFBs(void** xfb0, void** xfb1);
 // Copies the picture last drawn into raster's area (its width and height from the frame
-// buffer's top-left corner) into raster, a camera-texture raster, so that textures on it draw
-// the picture; wait: also wait until the graphics processor is done. Null for a raster of
-// another type.
+// buffer's top-left corner) into raster, a camera-texture raster with 32-bit pixels, in the
+// console's RGBA8 texture layout: textures on it draw the picture, and locking it reads it.
+// wait: also wait until the graphics processor is done. Null for another raster.
 RwRaster* RwGameCubeCameraTextureFlush(RwRaster* raster, RwBool wait);
 // Where a world-space box lies against the camera's view volume.
 RwFrustumTestResult RwCameraFrustumTestBox(const RwCamera* camera, const RwBBox* box);

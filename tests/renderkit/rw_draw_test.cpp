@@ -433,6 +433,13 @@ TEST_F(Draw, CameraTextureDrawsIntoASecondCamera) {
   RpClumpRender(clump);
   RwCameraEndUpdate(first);
   ASSERT_NE(RwGameCubeCameraTextureFlush(RwCameraGetRaster(first), TRUE), nullptr);
+  // The raster holds the picture: the first tile's top-left texel is the white clear colour
+  // (alpha-red pair, then green-blue pair), and the checker's colours lie further in.
+  const u8* texels = RwRasterLock(RwCameraGetRaster(first), 0, rwRASTERLOCKREAD);
+  ASSERT_NE(texels, nullptr);
+  EXPECT_EQ(texels[1], 255);
+  EXPECT_EQ(texels[32], 255);
+  RwRasterUnlock(RwCameraGetRaster(first));
   // The second draws that texture on a rectangle, shifted and smaller.
   auto px = picture([&] {
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, RwCameraGetRaster(first));
