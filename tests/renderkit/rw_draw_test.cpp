@@ -329,6 +329,7 @@ struct StateCase {
   const char* ref;
   void (*states)();
   f32 redDepth;
+  bool redFirst = false;
 };
 
 void rect(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, RwRGBA c) {
@@ -350,16 +351,47 @@ TEST_F(Draw, RenderStatesChangeThePicture) {
       // The red rectangle lies behind the blue one: depth testing hides its overlap.
       {"rk_state_ztest_on", [] {}, 0.9f},
       {"rk_state_ztest_off", [] { RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwRenderStateValue(0)); }, 0.9f},
+      // The red rectangle comes first and nearer: without depth writes the blue one covers it.
+      {"rk_state_zwrite_on", [] {}, 0.5f, true},
+      {"rk_state_zwrite_off", [] { RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwRenderStateValue(0)); }, 0.5f, true},
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.ref);
     auto px = picture([&] {
-      rect(8, 8, 40, 40, 0.7f, {40, 60, 230, 255});
+      if (!c.redFirst) rect(8, 8, 40, 40, 0.7f, {40, 60, 230, 255});
       c.states();
       rect(24, 24, 56, 56, c.redDepth, {230, 30, 30, 128});
+      if (c.redFirst) rect(8, 8, 40, 40, 0.7f, {40, 60, 230, 255});
       RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwRenderStateValue(1));
+      RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwRenderStateValue(1));
       blend_pair(rwBLENDSRCALPHA, rwBLENDINVSRCALPHA);
       RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, rwRenderStateValue(0));
+    });
+    gxtest::expect_ref(c.ref, px);
+  }
+}
+
+TEST_F(Draw, TextureFilterAndAddressing) {
+  make_checker("checker");
+  RwTexture* t = RwTexDictionaryFindNamedTexture(dict_, "checker");
+  ASSERT_NE(t, nullptr);
+  struct Case { const char* ref; s32 filter, address; f32 uvMax; } cases[] = {
+      {"rk_filter_nearest", rwFILTERNEAREST, rwTEXTUREADDRESSWRAP, 1},
+      {"rk_filter_linear", rwFILTERLINEAR, rwTEXTUREADDRESSWRAP, 1},
+      {"rk_address_wrap", rwFILTERNEAREST, rwTEXTUREADDRESSWRAP, 2},
+      {"rk_address_clamp", rwFILTERNEAREST, rwTEXTUREADDRESSCLAMP, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    auto px = picture([&] {
+      RwRenderStateSet(rwRENDERSTATETEXTURERASTER, RwTextureGetRaster(t));
+      RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, rwRenderStateValue(c.filter));
+      RwRenderStateSet(rwRENDERSTATETEXTUREADDRESS, rwRenderStateValue(c.address));
+      const RwRGBA w = {255, 255, 255, 255};
+      RwIm2DVertex v[4] = {{8, 8, 0.5f, 1, w, 0, 0}, {56, 8, 0.5f, 1, w, c.uvMax, 0},
+                           {56, 56, 0.5f, 1, w, c.uvMax, c.uvMax}, {8, 56, 0.5f, 1, w, 0, c.uvMax}};
+      EXPECT_TRUE(RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, v, 4));
+      RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
     });
     gxtest::expect_ref(c.ref, px);
   }
