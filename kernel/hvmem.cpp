@@ -33,12 +33,7 @@ constexpr u8 HV_BLOCK_VIRTUAL = 0x40;
 // One recursive lock (MemSysMutex, platform/hvmem_lock.h) serialises every allocation and free.
 // The thread that makes the system heap, the game's main thread, takes it without atomic
 // read-modify-write operations, which keeps the fixed-block heaps as fast as the host's malloc.
-struct MemLock {
-  MemLock() { hvmem_lock(); }
-  ~MemLock() { hvmem_unlock(); }
-  MemLock(const MemLock&) = delete;
-  MemLock& operator=(const MemLock&) = delete;
-};
+using MemLock = hvmem_lock_guard;
 
 // ---- Small helpers ------------------------------------------------------------------------
 // The allocate and free paths are inlined into the library's entry points; reports and rare
@@ -529,6 +524,19 @@ HV_HOT _hvMemHeap* find_heap(const void* p) {
 // The header of a live block of heap at p, or null when p is not one (with why in *why).
 HV_HOT hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) {
   *why = "is not a block of";
+  if (__builtin_expect(heap->kind == HV_HEAP_FIXED || heap->kind == HV_HEAP_HEADERLESS, 1)) {
+    hvMemBlockHeader* h = fixed_header(heap, p);
+    if (!h) return nullptr;
+    bool is_free = heap->kind == HV_HEAP_FIXED
+                       ? (h->flags & HV_BLOCK_FREE) != 0
+                       : ((h->flags & HV_BLOCK_FREE) && h->prev.raw == ~h->next.raw &&
+                          h->size == heap->blockSize + heap->blockPad - 16);
+    if (is_free) {
+      *why = "was already freed in";
+      return nullptr;
+    }
+    return h;
+  }
   if (is_normal_kind(heap->kind)) {
     if (heap->kind == HV_HEAP_VIRTUAL || p < heap->dataStart.get() + 16) return nullptr;
     u8 lead = p[-1];
@@ -544,35 +552,22 @@ HV_HOT hvMemBlockHeader* live_header(_hvMemHeap* heap, u8* p, const char** why) 
     }
     return h;
   }
-  if (heap->kind == HV_HEAP_FIXED || heap->kind == HV_HEAP_HEADERLESS) {
-    hvMemBlockHeader* h = fixed_header(heap, p);
-    if (!h) return nullptr;
-    bool is_free = heap->kind == HV_HEAP_FIXED
-                       ? (h->flags & HV_BLOCK_FREE) != 0
-                       : ((h->flags & HV_BLOCK_FREE) && h->prev.raw == ~h->next.raw &&
-                          h->size == heap->blockSize + heap->blockPad - 16);
-    if (is_free) {
-      *why = "was already freed in";
-      return nullptr;
-    }
-    return h;
-  }
   return nullptr;
 }
 
 // Frees a block known to be live in heap.
 HV_HOT void free_in(_hvMemHeap* heap, hvMemBlockHeader* h) {
-  if (__builtin_expect(heap->kind != HV_HEAP_HEADERLESS && (h->flags & HV_BLOCK_VIRTUAL) &&
-                           heap->virtualBlockCount > 0, 0))
-    heap->virtualBlockCount--;
-  switch (heap->kind) {
-    case HV_HEAP_FIXED: fixed_free(heap, h); break;
-    case HV_HEAP_HEADERLESS:
-      stats_remove(heap, heap->blockSize + heap->blockPad);
-      headerless_push_free(heap, h);
-      break;
-    default: normal_free(heap, h); break;
+  if (__builtin_expect(heap->kind == HV_HEAP_HEADERLESS, 0)) {
+    stats_remove(heap, heap->blockSize + heap->blockPad);
+    headerless_push_free(heap, h);
+    return;
   }
+  if (__builtin_expect((h->flags & HV_BLOCK_VIRTUAL) && heap->virtualBlockCount > 0, 0))
+    heap->virtualBlockCount--;
+  if (__builtin_expect(heap->kind == HV_HEAP_FIXED, 1))
+    fixed_free(heap, h);
+  else
+    normal_free(heap, h);
 }
 
 HV_HOT bool is_child_record(const _hvMemHeap* heap, const u8* block) {
@@ -619,6 +614,7 @@ HV_HOT bool locate_block(void* block, const char* who, _hvMemHeap** heap_out,
 // Allocates from heap by its kind, as hvMemHeapStrategyCallback does, without the virtual
 // count.
 HV_HOT void* alloc_by_kind(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
+  if (__builtin_expect(heap->kind == HV_HEAP_FIXED, 1)) return fixed_alloc(heap, size, flags, req);
   switch (heap->kind) {
     case HV_HEAP_FIXED: return fixed_alloc(heap, size, flags, req);
     case HV_HEAP_HEADERLESS: return headerless_alloc(heap, size, flags, req);
@@ -889,14 +885,17 @@ void* hvMemHeapStrategyCallback(u32 size, _hvMemHeap* heap, hvMemFlags flags,
                                 hvMemAllocRequest* req) {
   if (__builtin_expect(!live(heap), 0)) return nullptr;
   void* p;
-  switch (heap->kind) {
-    case HV_HEAP_FIXED: p = fixed_alloc(heap, size, flags, req); break;
-    case HV_HEAP_HEADERLESS: p = headerless_alloc(heap, size, flags, req); break;
-    case HV_HEAP_NORMAL:
-    case HV_HEAP_VIRTUAL:
-    case HV_HEAP_BEST_FIT:
-    case HV_HEAP_NORMAL_ALT: p = normal_alloc(heap, size, flags, req); break;
-    default: always_fail();
+  if (__builtin_expect(heap->kind == HV_HEAP_FIXED, 1)) {
+    p = fixed_alloc(heap, size, flags, req);
+  } else {
+    switch (heap->kind) {
+      case HV_HEAP_HEADERLESS: p = headerless_alloc(heap, size, flags, req); break;
+      case HV_HEAP_NORMAL:
+      case HV_HEAP_VIRTUAL:
+      case HV_HEAP_BEST_FIT:
+      case HV_HEAP_NORMAL_ALT: p = normal_alloc(heap, size, flags, req); break;
+      default: always_fail();
+    }
   }
   if (p && req->requestedHeap && __builtin_expect(req->requestedHeap->kind == HV_HEAP_VIRTUAL, 0)) {
     heap->virtualBlockCount++;

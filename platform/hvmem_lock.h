@@ -23,29 +23,55 @@ extern std::atomic<u32> other_in;      // another thread holds the lock or is ta
 void favoured_wait();                  // the favoured thread steps back until others are done
 void lock_other();
 void unlock_other();
+
+inline void lock_favoured() {
+  u32 depth = favoured_in.load(std::memory_order_relaxed);
+  favoured_in.store(depth + 1, std::memory_order_relaxed);
+  if (depth > 0) return;
+  // The other side's membarrier orders this store before the load below.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (__builtin_expect(other_in.load(std::memory_order_acquire) != 0, 0)) favoured_wait();
+}
+
+inline void unlock_favoured() {
+  favoured_in.store(favoured_in.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+}
 }  // namespace hvmem_lock_detail
 
 // Recursive: a thread may take the lock again while it holds it; each take is undone by one
 // release. On the favoured thread a take and a release cost a few plain instructions.
 inline void hvmem_lock() {
-  using namespace hvmem_lock_detail;
-  if (__builtin_expect(t_favoured_fast, 1)) {
-    u32 depth = favoured_in.load(std::memory_order_relaxed);
-    favoured_in.store(depth + 1, std::memory_order_relaxed);
-    if (depth > 0) return;
-    // The other side's membarrier orders this store before the load below.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (__builtin_expect(other_in.load(std::memory_order_acquire) != 0, 0)) favoured_wait();
-    return;
-  }
-  lock_other();
+  if (__builtin_expect(hvmem_lock_detail::t_favoured_fast, 1))
+    hvmem_lock_detail::lock_favoured();
+  else
+    hvmem_lock_detail::lock_other();
 }
 
 inline void hvmem_unlock() {
-  using namespace hvmem_lock_detail;
-  if (__builtin_expect(t_favoured_fast, 1)) {
-    favoured_in.store(favoured_in.load(std::memory_order_relaxed) - 1, std::memory_order_release);
-    return;
-  }
-  unlock_other();
+  if (__builtin_expect(hvmem_lock_detail::t_favoured_fast, 1))
+    hvmem_lock_detail::unlock_favoured();
+  else
+    hvmem_lock_detail::unlock_other();
 }
+
+// Holds the lock for a scope; which side the thread takes is looked up once.
+class hvmem_lock_guard {
+ public:
+  hvmem_lock_guard() : favoured_(hvmem_lock_detail::t_favoured_fast != 0) {
+    if (__builtin_expect(favoured_, 1))
+      hvmem_lock_detail::lock_favoured();
+    else
+      hvmem_lock_detail::lock_other();
+  }
+  ~hvmem_lock_guard() {
+    if (__builtin_expect(favoured_, 1))
+      hvmem_lock_detail::unlock_favoured();
+    else
+      hvmem_lock_detail::unlock_other();
+  }
+  hvmem_lock_guard(const hvmem_lock_guard&) = delete;
+  hvmem_lock_guard& operator=(const hvmem_lock_guard&) = delete;
+
+ private:
+  bool favoured_;
+};

@@ -48,15 +48,23 @@ double seconds_for(s64 n, F pair) {
 }
 
 // Sets the counter "vs_malloc": the heap's time for the same pairs over malloc's (below 1 means
-// faster than malloc), measured back to back on the same sizes.
+// faster than malloc). The two sides run the same number of rounds in alternating slices, so
+// that both see the same load on a shared machine, and the ratio is the median of the
+// slices' ratios.
 template <class H, class M>
 void ratio_to_malloc(benchmark::State& state, H heap_round, M malloc_round) {
-  const s64 n = std::max<s64>(state.iterations(), 100000);
-  seconds_for(n / 10, heap_round);  // warm both paths
-  seconds_for(n / 10, malloc_round);
-  double h = seconds_for(n, heap_round);
-  double m = seconds_for(n, malloc_round);
-  state.counters["vs_malloc"] = m > 0 ? h / m : 0;
+  constexpr int kSlices = 21;
+  const s64 n = std::max<s64>(state.iterations(), 100000) / kSlices + 1;
+  seconds_for(n, heap_round);  // warm both paths
+  seconds_for(n, malloc_round);
+  double ratios[kSlices];
+  for (int i = 0; i < kSlices; i++) {
+    double h = seconds_for(n, heap_round);
+    double m = seconds_for(n, malloc_round);
+    ratios[i] = m > 0 ? h / m : 0;
+  }
+  std::nth_element(ratios, ratios + kSlices / 2, ratios + kSlices);
+  state.counters["vs_malloc"] = ratios[kSlices / 2];
 }
 
 void malloc_round(const u32* sizes) {

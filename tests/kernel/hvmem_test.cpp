@@ -449,6 +449,52 @@ TEST_F(HeapTest, BadFreesAreReportedAndIgnored) {
   EXPECT_EQ(reports.count_containing("ignored"), 5);
 }
 
+// Fixed and header-less heaps find a block's header by its place among the blocks: every
+// address that is not the start of a block in use is refused, whatever the stride.
+TEST_F(HeapTest, BadFreesInFixedBlockHeapsAreReportedAndIgnored) {
+  const hvMemFixedBlockDesc fixed200{HV_HEAP_FIXED, 5, 200, 0, HV_MEM_ALIGN_16};  // stride 224
+  const hvMemFixedBlockDesc fixed40{HV_HEAP_FIXED, 5, 40, 0, HV_MEM_ALIGN_32};    // stride 64
+  const hvMemHeaderlessDesc loose48{HV_HEAP_HEADERLESS, 5, 48, HV_MEM_ALIGN_16};  // stride 48
+  struct Case {
+    s32 kind;
+    const void* desc;
+    u32 size;
+    hvMemFlags flags;
+  };
+  const Case cases[] = {{HV_HEAP_FIXED, &fixed200, 200, 0},
+                        {HV_HEAP_FIXED, &fixed40, 40, HV_MEM_ALIGN_32},
+                        {HV_HEAP_HEADERLESS, &loose48, 48, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    _hvMemHeap* h = make(c.kind, 0, c.desc);
+    ASSERT_NE(h, nullptr);
+    std::vector<u8*> blocks;
+    while (void* p = hvMemMalloc(h, c.size, c.flags, "block")) blocks.push_back(static_cast<u8*>(p));
+    ASSERT_EQ(blocks.size(), 5u);
+    u8* highest = blocks.front();
+    u8* lowest = blocks.back();
+    u32 stride = static_cast<u32>(blocks[0] - blocks[1]);
+    std::set<void*> live(blocks.begin(), blocks.end());
+    ASSERT_EQ(check_heap(h, live), "");
+
+    ReportCapture reports;
+    // Inside blocks, between them, and in front of the first one.
+    u8* bad[] = {lowest + 16, lowest - 16, highest + 1, highest + stride / 2, highest - 16};
+    for (u8* p : bad) hvMemFree(p);
+    EXPECT_EQ(reports.count_containing("ignored"), static_cast<int>(std::size(bad)));
+    EXPECT_EQ(check_heap(h, live), "");
+    EXPECT_EQ(h->blockCount, 5u);
+
+    hvMemFree(blocks[2]);
+    hvMemFree(blocks[2]);  // twice
+    EXPECT_EQ(reports.count_containing("already freed"), 1);
+    live.erase(blocks[2]);
+    EXPECT_EQ(check_heap(h, live), "");
+    EXPECT_EQ(h->blockCount, 4u);
+    EXPECT_EQ(hvMemMalloc(h, c.size, c.flags, "again"), blocks[2]);  // last freed, first reused
+  }
+}
+
 TEST_F(HeapTest, VirtualHeapAllocatesThroughItsStrategyAndWipesItsOwnBlocks) {
   static _hvMemHeap* target;
   target = make(HV_HEAP_NORMAL, 0x1000);
