@@ -749,54 +749,49 @@ void _rxGCVertexFormatSetup(const RxGCMeshRenderContext* ctx) {
 }
 
 namespace {
-// Draws a mesh whose positions and normals were made this frame: the indexed list is expanded
-// into a list with the vertex data in place (other attributes copied from their arrays).
-void draw_expanded(const RxGCMeshRenderContext* ctx, const RxGCMeshList& list) {
+// Draws a mesh whose positions and normals were made this frame: they go into fresh big-endian
+// arrays and the mesh's indexed list is sent as immediate primitives, which the graphics layer
+// reads at once (a display list may be drawn from data it read earlier).
+void draw_skinned(const RxGCMeshRenderContext* ctx, const RxGCMeshList& list) {
   const RxGCVertexArray* av = RxGCResEntryArrays(ctx->resEntry);
-  const u32 K = RxGCResEntryHeader(ctx->resEntry)->numArrays;
-  u32 outV = 0;
-  for (u32 k = 0; k < K; k++)
-    outV += (av[k].attr == GX_VA_POS || av[k].attr == GX_VA_NRM) ? 12 : element_size(av[k].attr, av[k].type);
-  const u32 bound = (list.size / (2 * K) + 1) * outV + list.size;
-  u8* out = static_cast<u8*>(scratch_reserve(bound));
-  if (!out) return;
-  const u8* p = list.data.get();
-  u32 pos = 0, o = 0;
-  while (pos < list.size) {
-    const u8 op = p[pos];
-    if (op == GX_NOP) { pos++; continue; }
-    const u32 n = be16(p + pos + 1);
-    out[o++] = u8((op & 0xF8) | GX_VTXFMT1);
-    out[o++] = p[pos + 1];
-    out[o++] = p[pos + 2];
-    pos += 3;
-    for (u32 i = 0; i < n; i++) {
-      for (u32 k = 0; k < K; k++, pos += 2) {
-        const u32 idx = be16(p + pos);
-        const RxGCVertexArray& a = av[k];
-        if (a.attr == GX_VA_POS || a.attr == GX_VA_NRM) {
-          const RwV3d& v = (a.attr == GX_VA_POS ? ctx->skinnedPositions : ctx->skinnedNormals)[idx];
-          put_bef(out + o, v.x);
-          put_bef(out + o + 4, v.y);
-          put_bef(out + o + 8, v.z);
-          o += 12;
-        } else {
-          const u32 es = element_size(a.attr, a.type);
-          std::memcpy(out + o, a.data.get() + idx * a.stride, es);
-          o += es;
-        }
-      }
-    }
+  const RxGCNativeHeader* h = RxGCResEntryHeader(ctx->resEntry);
+  const u32 K = h->numArrays, V = h->numVertices;
+  u8* arrays = static_cast<u8*>(scratch_reserve(V * 24));
+  if (!arrays) return;
+  u8* pos = arrays;
+  u8* nrm = arrays + V * 12;
+  for (u32 v = 0; v < V; v++) {
+    const RwV3d& p = ctx->skinnedPositions[v];
+    const RwV3d& n = ctx->skinnedNormals[v];
+    put_bef(pos + v * 12, p.x);
+    put_bef(pos + v * 12 + 4, p.y);
+    put_bef(pos + v * 12 + 8, p.z);
+    put_bef(nrm + v * 12, n.x);
+    put_bef(nrm + v * 12 + 4, n.y);
+    put_bef(nrm + v * 12 + 8, n.z);
   }
   GXClearVtxDesc();
   for (u32 k = 0; k < K; k++) {
     const RxGCVertexArray& a = av[k];
     const bool made = a.attr == GX_VA_POS || a.attr == GX_VA_NRM;
-    GXSetVtxDesc(GXAttr(a.attr), GX_DIRECT);
+    GXSetVtxDesc(GXAttr(a.attr), GX_INDEX16);
     GXSetVtxAttrFmt(GX_VTXFMT1, GXAttr(a.attr), comp_count(a.attr), made ? GX_F32 : GXCompType(a.type),
                     made ? 0 : a.frac);
+    GXSetArray(GXAttr(a.attr), a.attr == GX_VA_POS ? pos : a.attr == GX_VA_NRM ? nrm : a.data.get(),
+               made ? 12 : a.stride);
   }
-  GXCallDisplayList(out, o);
+  const u8* p = list.data.get();
+  u32 at = 0;
+  while (at < list.size) {
+    const u8 op = p[at];
+    if (op == GX_NOP) { at++; continue; }
+    const u32 n = be16(p + at + 1);
+    at += 3;
+    GXBegin(GXPrimitive(op & 0xF8), GX_VTXFMT1, u16(n));
+    // Every attribute is indexed with 16 bits: the indices go out in the order the list has them.
+    for (u32 i = 0; i < n * K; i++, at += 2) GXPosition1x16(be16(p + at));
+    GXEnd();
+  }
 }
 }  // namespace
 
@@ -806,7 +801,7 @@ void _rxGCMeshDraw(const RxGCMeshRenderContext* ctx, s32 index) {
   const RxGCMeshList& list = RxGCResEntryMeshLists(ctx->resEntry)[index];
   if (!list.size) return;
   if (ctx->skinnedPositions) {
-    draw_expanded(ctx, list);
+    draw_skinned(ctx, list);
   } else {
     _rxGCVertexFormatSetup(ctx);
     GXCallDisplayList(list.data.get(), list.size);
