@@ -397,6 +397,43 @@ TEST_F(Draw, TextureFilterAndAddressing) {
   }
 }
 
+TEST_F(Draw, PalettedRasterDrawsThroughItsPalette) {
+  // Four colour quadrants in an 8 x 8 image of 8-bit indices with an RGB565 palette.
+  std::vector<u8> rgba(8 * 8 * 4);
+  const u8 quad[4][3] = {{248, 0, 0}, {0, 252, 0}, {0, 0, 248}, {248, 252, 248}};
+  for (u32 y = 0; y < 8; y++)
+    for (u32 x = 0; x < 8; x++) {
+      const u8* c = quad[(y / 4) * 2 + x / 4];
+      u8* o = &rgba[(y * 8 + x) * 4];
+      o[0] = c[0], o[1] = c[1], o[2] = c[2], o[3] = 255;
+    }
+  std::vector<u8> image, tlut;
+  u32 entries = 0;
+  std::string err;
+  ASSERT_TRUE(tex_encode_ci(rgba.data(), 8, 8, GX_TF_C8, GX_TL_RGB565, image, tlut, &entries, &err)) << err;
+  RwRaster* r = RwRasterCreate(8, 8, 8, rwRASTERTYPETEXTURE | rwRASTERFORMATPAL8 | rwRASTERFORMAT565);
+  ASSERT_NE(r, nullptr);
+  rasters_.push_back(r);
+  ASSERT_GE(r->pixelBytes, image.size());
+  std::memcpy(r->cpPixels, image.data(), image.size());
+  r->palette = static_cast<u8*>(RwCalloc(1, 512));
+  r->ownsPalette = TRUE;
+  std::memcpy(r->palette, tlut.data(), std::min<size_t>(tlut.size(), 512));
+  r->native.paletteFormat = GX_TL_RGB565;
+  auto px = picture([&] {
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, r);
+    RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, rwRenderStateValue(rwFILTERNEAREST));
+    const RwRGBA w = {255, 255, 255, 255};
+    RwIm2DVertex v[4] = {{0, 0, 0.5f, 1, w, 0, 0}, {64, 0, 0.5f, 1, w, 1, 0}, {64, 64, 0.5f, 1, w, 1, 1}, {0, 64, 0.5f, 1, w, 0, 1}};
+    EXPECT_TRUE(RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, v, 4));
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  });
+  for (int q = 0; q < 4; q++) {
+    const u8* got = gxtest::at(px, 16 + 32 * (q % 2), 16 + 32 * (q / 2));
+    for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(got[ch], quad[q][ch], 8) << "quadrant " << q << " channel " << ch;
+  }
+}
+
 TEST_F(Draw, CullModeAndFogOnModels) {
   // The quad faces the camera with its front (clockwise on the screen); turned around, back-face
   // culling removes it.
@@ -654,6 +691,22 @@ TEST_F(Draw, RenderCallbacksAreReplaceablePerAtomicAndPerPipeline) {
   EXPECT_EQ(RpAtomicGetRenderCallBack(clone), RpAtomicGetRenderCallBack(atomics[1]));
   RpAtomicDestroy(clone);
   RxPipelineSetRenderCallBack(p, old);
+}
+
+TEST_F(Draw, SkinWithMoreBonesThanItsHierarchyIsNotDrawn) {
+  RpClump* clump = read_clump(rww_sample_skinned_box());
+  ASSERT_NE(clump, nullptr);
+  RpAtomic* atomic = first_atomic(clump);
+  const s32 id = 1;
+  RpHAnimHierarchy* small = RpHAnimHierarchyCreate(1, nullptr, &id, 0, 36);
+  ASSERT_NE(small, nullptr);
+  RpSkinAtomicSetHAnimHierarchy(atomic, small);
+  const u32 draws = gx_host_stats().draws;
+  picture([&] { RpClumpRender(clump); });
+  EXPECT_EQ(gx_host_stats().draws, draws + 1) << "only the clear is drawn";
+  EXPECT_STRNE(RwErrorGetMessage(), "");
+  RpSkinAtomicSetHAnimHierarchy(atomic, nullptr);
+  RpHAnimHierarchyDestroy(small);
 }
 
 TEST_F(Draw, BadCallsAreRefused) {
