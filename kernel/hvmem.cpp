@@ -881,27 +881,45 @@ void* _hvMemMallocVirtual(hvMemAllocRequest* req) {
   return malloc_request(req);
 }
 
+namespace {
+
+// A block that a strategy served for a virtual heap is counted in the serving heap.
+__attribute__((noinline)) void count_virtual_block(_hvMemHeap* heap, void* p) {
+  heap->virtualBlockCount++;
+  if (heap->kind != HV_HEAP_HEADERLESS)
+    header_at(bytes(p) - 16 - bytes(p)[-1])->flags |= HV_BLOCK_VIRTUAL;
+}
+
+HV_HOT bool for_virtual_heap(const hvMemAllocRequest* req) {
+  return req->requestedHeap && __builtin_expect(req->requestedHeap->kind == HV_HEAP_VIRTUAL, 0);
+}
+
+// hvMemHeapStrategyCallback for the kinds other than fixed blocks.
+__attribute__((noinline)) void* strategy_alloc_other(u32 size, _hvMemHeap* heap, hvMemFlags flags,
+                                                     hvMemAllocRequest* req) {
+  void* p;
+  switch (heap->kind) {
+    case HV_HEAP_HEADERLESS: p = headerless_alloc(heap, size, flags, req); break;
+    case HV_HEAP_NORMAL:
+    case HV_HEAP_VIRTUAL:
+    case HV_HEAP_BEST_FIT:
+    case HV_HEAP_NORMAL_ALT: p = normal_alloc(heap, size, flags, req); break;
+    default: always_fail();
+  }
+  if (p && for_virtual_heap(req)) count_virtual_block(heap, p);
+  return p;
+}
+
+}  // namespace
+
+// The fixed-block case makes no call, so that it needs no stack frame.
 void* hvMemHeapStrategyCallback(u32 size, _hvMemHeap* heap, hvMemFlags flags,
                                 hvMemAllocRequest* req) {
   if (__builtin_expect(!live(heap), 0)) return nullptr;
-  void* p;
-  if (__builtin_expect(heap->kind == HV_HEAP_FIXED, 1)) {
-    p = fixed_alloc(heap, size, flags, req);
-  } else {
-    switch (heap->kind) {
-      case HV_HEAP_HEADERLESS: p = headerless_alloc(heap, size, flags, req); break;
-      case HV_HEAP_NORMAL:
-      case HV_HEAP_VIRTUAL:
-      case HV_HEAP_BEST_FIT:
-      case HV_HEAP_NORMAL_ALT: p = normal_alloc(heap, size, flags, req); break;
-      default: always_fail();
-    }
-  }
-  if (p && req->requestedHeap && __builtin_expect(req->requestedHeap->kind == HV_HEAP_VIRTUAL, 0)) {
-    heap->virtualBlockCount++;
-    if (heap->kind != HV_HEAP_HEADERLESS)
-      header_at(bytes(p) - 16 - bytes(p)[-1])->flags |= HV_BLOCK_VIRTUAL;
-  }
+  if (__builtin_expect(heap->kind != HV_HEAP_FIXED, 0))
+    return strategy_alloc_other(size, heap, flags, req);
+  void* p = fixed_alloc(heap, size, flags, req);
+  if (p && for_virtual_heap(req)) count_virtual_block(heap, p);
   return p;
 }
 
