@@ -102,3 +102,47 @@ void rww_native_geometry_struct(rww_stream* s, const rww_geometry& g, const rww_
   rww_bytes(s, data.data(), data.size());
   rww_end(s);
 }
+
+void rww_native_geometry_chunk(rww_stream* s, const rww_geometry& g, const rww_native_options& o) {
+  rww_begin(s, 0x0F);
+  rww_begin(s, 0x01);
+  rww_u32(s, g.format | 0x01000000u);
+  rww_u32(s, u32(g.triangles.size() / 4));
+  rww_u32(s, u32(g.numVertices));
+  rww_u32(s, u32(g.morphTargets.size()));
+  for (const rww_morph_target& mt : g.morphTargets) {
+    for (f32 v : mt.sphere) rww_f32(s, v);
+    rww_u32(s, 0);  // the vertices and normals are in the native arrays
+    rww_u32(s, 0);
+  }
+  rww_end(s);
+  rww_begin(s, 0x08);
+  rww_begin(s, 0x01);
+  rww_u32(s, u32(g.materials.size()));
+  for (size_t i = 0; i < g.materials.size(); ++i) rww_u32(s, 0xFFFFFFFFu);
+  rww_end(s);
+  for (const rww_material& m : g.materials) rww_material_chunk(s, m);
+  rww_end(s);
+  // The mesh chunk of native geometry: counts and materials only, in the display lists' order.
+  rww_stream mesh;
+  const size_t T = g.triangles.size() / 4;
+  u32 used = 0, total = 0;
+  std::vector<std::pair<u32, u32>> meshes;  // index count, material
+  for (size_t m = 0; m < g.materials.size(); m++) {
+    u32 n = 0;
+    for (size_t t = 0; t < T; t++) n += g.triangles[4 * t + 3] == m ? 3 : 0;
+    if (n) meshes.push_back({n, u32(m)}), used++, total += n;
+  }
+  rww_u32(&mesh, 0);
+  rww_u32(&mesh, used);
+  rww_u32(&mesh, total);
+  for (const auto& m : meshes) {
+    rww_u32(&mesh, m.first);
+    rww_u32(&mesh, m.second);
+  }
+  std::vector<rww_plugin> plugins;
+  for (const rww_plugin& p : g.plugins) plugins.push_back(p.id == 0x50E ? rww_plugin{0x50E, mesh.bytes} : p);
+  rww_extension(s, plugins);
+  rww_native_geometry_struct(s, g, o);
+  rww_end(s);
+}

@@ -614,6 +614,54 @@ size_t list_data(const std::vector<u8>& b, size_t h, size_t l) {
   return pos + be32_at(b, l);
 }
 
+// Reads a native geometry chunk the way the art loader does, with the data left in place.
+RpGeometry* read_native_geometry(RwStream* s) {
+  u32 length = 0;
+  if (!RwStreamFindChunk(s, rwID_GEOMETRY, nullptr, nullptr) || !RwStreamFindChunk(s, rwID_STRUCT, &length, nullptr))
+    return nullptr;
+  s32 head[4];
+  if (!RwStreamReadInt32(s, head, 16) || !(u32(head[0]) & rpGEOMETRYNATIVE)) return nullptr;
+  RwStreamSkip(s, length - 16);  // the morph targets' spheres (no arrays in native geometry)
+  RpGeometry* g = _rpGeometryCreateRecord(head[2], head[1], u32(head[0]));
+  if (!g) return nullptr;
+  RwResEntry* e = nullptr;
+  if (!RwStreamFindChunk(s, rwID_MATLIST, nullptr, nullptr) || !_rpMaterialListStreamRead(s, &g->matList) ||
+      !_rwPluginRegistryReadDataChunks(&geometryTKList, s, g) ||
+      !g->mesh || !RwStreamFindChunk(s, rwID_STRUCT, nullptr, nullptr) ||
+      !_rpNativeRead(s, g, &e, g->mesh->numMeshes)) {
+    RpGeometryDestroy(g);
+    return nullptr;
+  }
+  g->repEntry = e;
+  return g;
+}
+
+TEST_F(Draw, NativeGeometryChunkFromTheWriter) {
+  make_checker("checker");
+  rww_texture_ref tex{"checker", "", 0x1101};
+  rww_clump c = rww_sample_textured_quad(&tex);
+  c.geometries[0].format = 0x02 | 0x04;
+  RpClump* clump = read_clump(c);
+  ASSERT_NE(clump, nullptr);
+  const RwV3d centre = {0.5f, 0.5f, 0};
+  RwFrameTranslate(RpClumpGetFrame(clump), &centre, rwCOMBINEREPLACE);
+  RpAtomic* atomic = first_atomic(clump);
+  auto instanced = picture([&] { RpClumpRender(clump); });
+  rww_stream w;
+  rww_native_geometry_chunk(&w, c.geometries[0]);
+  ArenaStream in(w.bytes);
+  RpGeometry* native = read_native_geometry(in.s);
+  ASSERT_NE(native, nullptr) << RwErrorGetMessage();
+  EXPECT_EQ(native->mesh->meshes[0].indices, nullptr);
+  RpAtomicSetGeometry(atomic, native, 0);
+  RpGeometryDestroy(native);  // the atomic holds it
+  auto drawn = picture([&] { RpClumpRender(clump); });
+  u32 differ = 0;
+  for (size_t i = 0; i < drawn.size(); i++) differ += std::abs(int(drawn[i]) - int(instanced[i])) > 6;
+  EXPECT_EQ(differ, 0u);
+  RpAtomicSetGeometry(atomic, nullptr, 0);  // before the stream's memory goes
+}
+
 TEST_F(Draw, NativeGeometryRefusesBadData) {
   rww_clump c = rww_sample_textured_quad(nullptr);
   RpClump* clump = read_clump(c);
