@@ -88,7 +88,6 @@ void RwResourcesFreeResEntry(RwResEntry* e) {
   RwFree(e);
 }
 
-
 namespace rwgc {
 namespace {
 constexpr u32 rwID_GCDEVICEPLUGIN = 0x0A0;  // engine data and atomic data of the device
