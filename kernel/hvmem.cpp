@@ -53,9 +53,11 @@ inline u64 round16(u64 v) { return (v + 15) & ~u64(15); }
 inline u8* bytes(void* p) { return static_cast<u8*>(p); }
 inline hvMemBlockHeader* header_at(void* p) { return static_cast<hvMemBlockHeader*>(p); }
 inline bool live(const _hvMemHeap* h) { return h && h->magic == HV_HEAP_MAGIC_LIVE; }
+// Kinds 0, 1, 3 and 4, tested as one bit of a mask.
 inline bool is_normal_kind(s32 kind) {
-  return kind == HV_HEAP_NORMAL || kind == HV_HEAP_VIRTUAL || kind == HV_HEAP_BEST_FIT ||
-         kind == HV_HEAP_NORMAL_ALT;
+  constexpr u32 kNormalKinds = 1u << HV_HEAP_NORMAL | 1u << HV_HEAP_VIRTUAL |
+                               1u << HV_HEAP_BEST_FIT | 1u << HV_HEAP_NORMAL_ALT;
+  return static_cast<u32>(kind) < 32 && (kNormalKinds >> kind & 1);
 }
 inline bool is_fixed_kind(s32 kind) { return kind == HV_HEAP_FIXED || kind == HV_HEAP_HEADERLESS; }
 
@@ -615,15 +617,9 @@ HV_HOT bool locate_block(void* block, const char* who, _hvMemHeap** heap_out,
 // count.
 HV_HOT void* alloc_by_kind(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
   if (__builtin_expect(heap->kind == HV_HEAP_FIXED, 1)) return fixed_alloc(heap, size, flags, req);
-  switch (heap->kind) {
-    case HV_HEAP_FIXED: return fixed_alloc(heap, size, flags, req);
-    case HV_HEAP_HEADERLESS: return headerless_alloc(heap, size, flags, req);
-    case HV_HEAP_NORMAL:
-    case HV_HEAP_BEST_FIT:
-    case HV_HEAP_NORMAL_ALT:
-    case HV_HEAP_VIRTUAL: return normal_alloc(heap, size, flags, req);
-    default: return nullptr;
-  }
+  if (is_normal_kind(heap->kind)) return normal_alloc(heap, size, flags, req);
+  if (heap->kind == HV_HEAP_HEADERLESS) return headerless_alloc(heap, size, flags, req);
+  return nullptr;
 }
 
 void fill_report(hvMemReport* r, s32 kind, void* old, _hvMemHeap* origin, _hvMemHeap* second,
