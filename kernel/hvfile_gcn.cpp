@@ -397,19 +397,7 @@ class gcnDriver : public hvFileServerQueued {
   // Main thread: makes the reports the service thread left, oldest first, then those of the
   // commands in the slots.
   void queryErrorState() {
-    for (;;) {
-      hvFileGCErrorAction batch[8];
-      u32 n = 0;
-      mutex.lock();
-      while (n < 8 && deferredNext < deferred.size()) batch[n++] = deferred[deferredNext++];
-      if (deferredNext == deferred.size()) {
-        while (!deferred.empty()) deferred.pop_back();
-        deferredNext = 0;
-      }
-      mutex.unlock();
-      if (n == 0) break;
-      for (u32 i = 0; i < n; i++) batch[i].perform();
-    }
+    makeDeferredReports();
     hvFileGCErrorAction actions[3];
     mutex.lock();
     for (int i = 0; i < 3; i++)
@@ -418,8 +406,28 @@ class gcnDriver : public hvFileServerQueued {
     for (const hvFileGCErrorAction& a : actions) a.perform();
   }
 
+  // Main thread: makes the reports the service thread left, oldest first.
+  void makeDeferredReports() {
+    // Most calls find nothing left: they skip the mutex, which the service thread needs.
+    while (deferredWaiting.load(std::memory_order_acquire)) {
+      hvFileGCErrorAction batch[8];
+      u32 n = 0;
+      mutex.lock();
+      while (n < 8 && deferredNext < deferred.size()) batch[n++] = deferred[deferredNext++];
+      if (deferredNext == deferred.size()) {
+        while (!deferred.empty()) deferred.pop_back();
+        deferredNext = 0;
+        deferredWaiting.store(false, std::memory_order_release);
+      }
+      mutex.unlock();
+      if (n == 0) break;
+      for (u32 i = 0; i < n; i++) batch[i].perform();
+    }
+  }
+
   hvFileVector<hvFileGCErrorAction> deferred;  // guarded by the server mutex
   u32 deferredNext = 0;
+  std::atomic<bool> deferredWaiting{false};  // set while deferred holds actions not yet made
 
   OSThread serviceThread;
   void* serviceStack = nullptr;
@@ -432,8 +440,12 @@ class gcnDriver : public hvFileServerQueued {
 
 void defer_error_action(const hvFileGCErrorAction& action) {
   if (!action.device) return;
-  if (!gcnGetDriver().deferred.push_back(action))
+  gcnDriver& d = gcnGetDriver();
+  if (!d.deferred.push_back(action)) {
     _hvFileNoOp("hvFile: ERROR - no memory to keep a drive error report\n");
+    return;
+  }
+  d.deferredWaiting.store(true, std::memory_order_release);
 }
 
 void gcCallbackThunk(s32 result, DVDFileInfo* record) {
@@ -1024,7 +1036,10 @@ void* wakeupThreadThunk(void* param) {
   auto* driver = static_cast<gcnDriver*>(param);
   for (;;) {
     OSMessage msg = nullptr;
-    OSReceiveMessage(&driver->queue, &msg, OS_MESSAGE_BLOCK);
+    // The drive's next message usually follows within microseconds while a stream runs: look
+    // for it briefly before sleeping in the blocking receive.
+    auto received = [&] { return OSReceiveMessage(&driver->queue, &msg, OS_MESSAGE_NOBLOCK) != FALSE; };
+    if (!hvFileSpinBriefly(received)) OSReceiveMessage(&driver->queue, &msg, OS_MESSAGE_BLOCK);
     if (!msg) return nullptr;
     static_cast<hvFileCommand*>(msg)->wakeup();
   }
@@ -1104,6 +1119,11 @@ s32 _hvFilePlatformInit(const _hvFileInitParam* param) {
 void _hvFilePlatformTick() {
   gcnDriver& d = gcnGetDriver();
   if (d.initialized) d.queryErrorState();
+}
+
+void _hvFilePlatformMakeDeferredReports() {
+  gcnDriver& d = gcnGetDriver();
+  if (d.initialized) d.makeDeferredReports();
 }
 
 bool _hvFilePlatformIsInServiceThread() {

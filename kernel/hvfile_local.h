@@ -5,6 +5,7 @@
 #include "kernel/hvfile.h"
 #include "platform/os.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -69,14 +70,30 @@ T* hvFileQuery(hvFileQueryable* q) {
 }
 
 // ---- Synchronisation -------------------------------------------------------------------------
+// Tells the processor that the thread is spinning.
+inline void hvFileCpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 class hvFileMutex {
  public:
   hvFileMutex() { OSInitMutex(&mutex_); }
-  void lock() { OSLockMutex(&mutex_); }
+  // The library holds its mutexes for a few microseconds at most, far less than a host thread
+  // needs to sleep and wake: a contended lock is retried for a moment before it waits.
+  void lock() {
+    for (int i = 0; i < kLockTries; i++) {
+      if (OSTryLockMutex(&mutex_)) return;
+      hvFileCpuRelax();
+    }
+    OSLockMutex(&mutex_);
+  }
   void unlock() { OSUnlockMutex(&mutex_); }
   OSMutex* os() { return &mutex_; }
 
  private:
+  static constexpr int kLockTries = 200;
   OSMutex mutex_;
 };
 
@@ -112,6 +129,28 @@ class hvFileEvent {
   hvFileCondition cond_;
   u8 signalled_ = 0;
 };
+
+constexpr s64 kHvFileSpinMicroseconds = 50;
+constexpr s64 kHvFileSpinKeepMicroseconds = 15;
+
+// Yields the processor until ready() holds, for at most a short while; true when it held. On
+// this host a sleeping thread takes tens of microseconds to wake, longer than the gap between
+// two chunks of a stream, so the library's threads look briefly for their next piece of work
+// before they sleep. Their sleeps are unchanged: this only delays them.
+// The first microseconds keep the processor; the rest yield it to other threads.
+template <class Ready>
+bool hvFileSpinBriefly(Ready ready) {
+  const OSTime start = OSGetTime();
+  const OSTime keep = start + OSMicrosecondsToTicks(kHvFileSpinKeepMicroseconds);
+  const OSTime until = start + OSMicrosecondsToTicks(kHvFileSpinMicroseconds);
+  while (!ready()) {
+    const OSTime now = OSGetTime();
+    if (now >= until) return false;
+    if (now < keep) hvFileCpuRelax();
+    else OSYieldThread();
+  }
+  return true;
+}
 
 // Changes a counter with interrupts disabled; returns the new value.
 s32 _hvFilePlatformInterlockedIncrement(volatile s32& v);
@@ -574,6 +613,7 @@ class hvFileServerManagerMultiThreaded {
   hvFileVector<hvFileServer*> servers;
   hvFileMutex mutex;
   hvFileCondition activity;
+  std::atomic<u32> activitySignals{0};  // counts the activity signals; the service thread spins on it
   hvFileEvent exitEvent;
   volatile u8 quit = 0;
   volatile u8 running = 0;
@@ -696,6 +736,9 @@ s32 _hvFileMountInit();
 // ---- Platform (the console driver) ----------------------------------------------------------
 s32 _hvFilePlatformInit(const _hvFileInitParam* param);
 void _hvFilePlatformTick();
+// Main thread: makes the drive error reports that the service thread left for it. The manager
+// calls it before each completion it delivers, so a read's reports always come before its end.
+void _hvFilePlatformMakeDeferredReports();
 bool _hvFilePlatformIsInServiceThread();
 // Delivers completions; the waits call it.
 void _hvFileTickEx(bool wait);

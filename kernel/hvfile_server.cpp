@@ -234,11 +234,13 @@ bool hvFileServerManagerMultiThreaded::isActive() {
 void hvFileServerManagerMultiThreaded::notifyServerActivityChange(bool active) {
   hvFileLock l(mutex);
   if (active) {
+    activitySignals.fetch_add(1, std::memory_order_release);
     activity.signal();
     return;
   }
   for (u32 i = 0; i < servers.size(); i++)
     if (servers[i]->queryActive()) {
+      activitySignals.fetch_add(1, std::memory_order_release);
       activity.signal();
       return;
     }
@@ -262,9 +264,13 @@ void hvFileServerManagerMultiThreaded::serviceThread() {
     mutex.lock();
     while (!quit && !isActive()) activity.wait(mutex);
     mutex.unlock();
+    const u32 seen = activitySignals.load(std::memory_order_acquire);
     serviceCommands();
     notifyServerActivityChange(false);
     OSYieldThread();
+    // A chunk's completion usually wakes the command within microseconds: wait for a signal
+    // briefly before taking the mutex and sleeping on the condition.
+    hvFileSpinBriefly([&] { return activitySignals.load(std::memory_order_acquire) != seen; });
   }
   running = 0;
   exitEvent.set();
@@ -274,7 +280,13 @@ void hvFileServerManagerMultiThreaded::service() {
   if (_hvFilePlatformIsInServiceThread()) return;
   hvFileDevice::serviceCallbacks();
   hvFileCommand* c;
-  while (completed.consumeNonBlocking(c)) c->serviceCallbackAndPendingDelete();
+  while (completed.consumeNonBlocking(c)) {
+    // The service thread may have finished the command, leaving its error reports for this
+    // thread, after the tick made the waiting ones: they go out before the completion.
+    _hvFilePlatformMakeDeferredReports();
+    hvFileDevice::serviceCallbacks();
+    c->serviceCallbackAndPendingDelete();
+  }
 }
 
 void hvFileServerManagerMultiThreaded::queueCommandCallback(hvFileCommand* command) {

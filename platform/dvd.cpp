@@ -57,6 +57,13 @@ struct Drive {
 Drive* g_drive = nullptr;
 std::once_flag g_once;
 
+// Tells the processor that the thread is spinning.
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 bool holds_requests(s32 state) {
   return state != DVD_STATE_END && state != DVD_STATE_RETRY && state != DVD_STATE_FATAL_ERROR;
 }
@@ -95,11 +102,18 @@ void drive_thread(Drive* d) {
     auto ready = [d] { return !d->queue.empty() && !d->hold && !holds_requests(d->state); };
     if (!ready()) {
       // A stream's next request usually follows within microseconds: look for it briefly
-      // before sleeping, which saves a wake-up per request.
+      // before sleeping, which saves a wake-up per request. The first microseconds keep the
+      // processor (a yield can hand it to another process for a whole time slice).
       lock.unlock();
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-      while (d->queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+      const auto start = std::chrono::steady_clock::now();
+      const auto keep = start + std::chrono::microseconds(15);
+      const auto until = start + std::chrono::microseconds(50);
+      while (d->queued.load(std::memory_order_acquire) == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) break;
+        if (now < keep) cpu_relax();
+        else std::this_thread::yield();
+      }
       lock.lock();
     }
     d->cv.wait(lock, ready);

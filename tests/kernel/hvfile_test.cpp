@@ -5,6 +5,7 @@
 
 #include "platform/dvd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -65,6 +66,44 @@ TEST_F(HvFileRead, UnalignedReadsGoThroughTheHandleBufferAcrossChunkBounds) {
     EXPECT_TRUE(holds_pattern(buf.p + 1, c.size, c.offset, 1)) << c.offset;
     EXPECT_EQ(buf.p[0], 0xEE);
     EXPECT_EQ(buf.p[c.size + 1], 0xEE) << "wrote past the request at " << c.offset;
+  }
+  EXPECT_EQ(hvFileClose(f), 0);
+}
+
+// The library's threads look for work briefly before they sleep: reads must arrive whole both
+// when they follow each other at once and when each one comes after the threads went to sleep.
+TEST_F(HvFileRead, StreamedReadsArriveWholeWhetherTheThreadsSpinOrSleep) {
+  hvFile* f = open_ok("/game/data/big.bin");
+  ASSERT_NE(f, nullptr);
+  constexpr u32 kSize = 600 * 1024, kRequest = 128 * 1024, kInFlight = 3;
+  AlignedBuffer buf(kSize);
+  for (const int pauseMs : {0, 2}) {
+    std::memset(buf.p, 0xEE, kSize);
+    hvFileCommand* cmds[kInFlight] = {};
+    u64 offsets[kInFlight] = {};
+    u64 next = 0;
+    u32 done = 0;
+    const u32 count = (kSize + kRequest - 1) / kRequest;
+    while (done < count) {
+      for (u32 s = 0; s < kInFlight; s++)
+        if (!cmds[s] && next < kSize) {
+          if (pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+          offsets[s] = next;
+          cmds[s] = hvFileReadAsync(f, next, buf.p + next, kRequest, 1, nullptr, nullptr);
+          ASSERT_NE(cmds[s], nullptr);
+          next += kRequest;
+        }
+      for (u32 s = 0; s < kInFlight; s++) {
+        if (!cmds[s]) continue;
+        const _hvFileAsyncResult r = wait(cmds[s]);
+        hvFileFreeCommand(cmds[s]);
+        cmds[s] = nullptr;
+        done++;
+        EXPECT_EQ(r.error, 0) << offsets[s];
+        EXPECT_EQ(r.value, std::min<u64>(kRequest, kSize - offsets[s])) << offsets[s];
+      }
+    }
+    EXPECT_TRUE(holds_pattern(buf.p, kSize, 0, 1)) << "pause " << pauseMs << " ms";
   }
   EXPECT_EQ(hvFileClose(f), 0);
 }
