@@ -294,7 +294,8 @@ void set_fixed_geometry(const _hvMemHeap* heap) {
 // block of it.
 HV_HOT hvMemBlockHeader* fixed_header(const _hvMemHeap* heap, u8* p) {
   const FixedGeometry& g = fixed_geometry[heap->index];
-  std::uintptr_t x = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(g.first);
+  std::uintptr_t x =
+      reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(g.first);
   if (x >= g.span) return nullptr;
   u32 r = static_cast<u32>(x) * g.inverse;
   if (std::rotr(r, static_cast<int>(g.shift)) > g.limit) return nullptr;
@@ -361,7 +362,6 @@ void headerless_push_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
   h->prev.raw = ~h->next.raw;  // the complement of the link marks a free block
   heap->freeHead = h;
 }
-
 
 // ---- Reset -------------------------------------------------------------------------------
 void recompute_stats(_hvMemHeap* heap) {
@@ -501,7 +501,8 @@ HV_COLD _hvMemHeap* find_heap_walk(const u8* q) {
 // The deepest heap whose data range holds p (for roots: whose record or data holds it).
 HV_HOT _hvMemHeap* find_heap(const void* p) {
   const u8* q = static_cast<const u8*>(p);
-  std::uintptr_t off = reinterpret_cast<std::uintptr_t>(q) - reinterpret_cast<std::uintptr_t>(page_base);
+  std::uintptr_t off =
+      reinterpret_cast<std::uintptr_t>(q) - reinterpret_cast<std::uintptr_t>(page_base);
   if (__builtin_expect(page_base != nullptr && off < CONSOLE_MAIN_MEMORY_SIZE, 1)) {
     u16 e = page_map[off >> kPageShift];
     if (__builtin_expect(e != kPageWalk, 1)) return heap_by_index[e];

@@ -469,7 +469,8 @@ TEST_F(HeapTest, BadFreesInFixedBlockHeapsAreReportedAndIgnored) {
     _hvMemHeap* h = make(c.kind, 0, c.desc);
     ASSERT_NE(h, nullptr);
     std::vector<u8*> blocks;
-    while (void* p = hvMemMalloc(h, c.size, c.flags, "block")) blocks.push_back(static_cast<u8*>(p));
+    while (void* p = hvMemMalloc(h, c.size, c.flags, "block"))
+      blocks.push_back(static_cast<u8*>(p));
     ASSERT_EQ(blocks.size(), 5u);
     u8* highest = blocks.front();
     u8* lowest = blocks.back();
