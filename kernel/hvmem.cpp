@@ -931,23 +931,28 @@ void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* nam
 
 void* _hvMemCalloc(_hvMemHeap* heap, u32 count, u32 size, hvMemFlags flags, const char* name,
                    const char* file, int line) {
+  // The request is the size to clear: count x size rounded up to 16, with room for the
+  // alignment as well outside the 16-byte class. Every kind serves at least that many bytes
+  // from the block's start.
+  u32 cls = align_class(flags);
   u64 total = u64(count) * size;
+  u64 request = cls == 4 ? round16(total) : round16(total + (1u << cls));
   void* p = nullptr;
-  if (total <= 0xFFFFFFF0u) {
+  if (request <= 0xFFFFFFF0u) {
     hvMemAllocRequest req;
-    init_request(&req, heap, static_cast<u32>(total), flags, name, file, line);
+    init_request(&req, heap, static_cast<u32>(request), flags, name, file, line);
     p = _hvMemMallocVirtual(&req);
   }
   if (!p) {
     MemLock lock;
     hvMemReport r;
     fill_report(&r, HV_REPORT_CALLOC, nullptr, heap, heap,
-                total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(total), name, file, line);
+                request > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(request), name, file,
+                line);
     hvMemUserConfigOutofMemoryCallback(&r);
     return nullptr;
   }
-  // Every kind has at least round16(total) bytes from the block's start.
-  std::memset(p, 0, round16(total ? total : 16));
+  std::memset(p, 0, request);
   return p;
 }
 

@@ -215,7 +215,9 @@ enum : u32 {
 // the overflow heap and the heap's overflowed byte is set.
 void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name,
                    const char* file, int line);
-// As _hvMemMalloc for count * size bytes, cleared. Null also when count * size overflows.
+// As _hvMemMalloc for count * size bytes rounded up to 16 (outside the 16-byte class: for
+// count * size + the alignment, rounded up to 16), all of them cleared. Null also when that
+// exceeds 32 bits.
 void* _hvMemCalloc(_hvMemHeap* heap, u32 count, u32 size, hvMemFlags flags, const char* name,
                    const char* file, int line);
 // Null block: allocates. Size 0: frees and returns null. Else a new block from heap holding

@@ -414,18 +414,35 @@ TEST_F(HeapTest, ReallocCopiesTheSmallerSizeAndHandlesNullAndZero) {
   EXPECT_EQ(f->blockCount, 0u);
 }
 
-TEST_F(HeapTest, CallocClearsAndRefusesOverflowingCounts) {
-  _hvMemHeap* h = make(HV_HEAP_NORMAL, 0x1000);
-  u8* p = static_cast<u8*>(hvMemMalloc(h, 256, 0, "dirty"));
-  std::memset(p, 0xEE, 256);
-  hvMemFree(p);
-  u8* q = static_cast<u8*>(hvMemCalloc(h, 10, 20, HV_MEM_ALIGN_64, "clear"));
-  ASSERT_NE(q, nullptr);
-  for (int i = 0; i < 200; i++) ASSERT_EQ(q[i], 0);
-  EXPECT_EQ(check_heap(h, {q}), "");
+TEST_F(HeapTest, CallocClearsTheRoundedRequestAndRefusesOverflowingCounts) {
+  struct Case {
+    u32 count, size;
+    hvMemFlags flags;
+    u32 cleared;  // count x size rounded to 16, with the alignment outside the 16-byte class
+  };
+  const Case cases[] = {{10, 20, 0, 208}, {10, 20, HV_MEM_ALIGN_64, 272}, {3, 5, 0x80, 16},
+                        {0, 8, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    _hvMemHeap* h = make(HV_HEAP_NORMAL, 0x1000);
+    u8* p = static_cast<u8*>(hvMemMalloc(h, 0x400, 0, "dirty"));
+    std::memset(p, 0xEE, 0x400);
+    hvMemFree(p);
+    u8* q = static_cast<u8*>(hvMemCalloc(h, c.count, c.size, c.flags, "clear"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(std::count(q, q + c.cleared, 0), static_cast<long>(c.cleared));
+    EXPECT_LE(q + c.cleared, end_of(header_of(q)));
+    EXPECT_EQ(check_heap(h, {q}), "");
+  }
+  // A fixed-block heap takes the rounded request: 40 bytes 32-byte aligned ask for 80.
+  hvMemFixedBlockDesc fd{HV_HEAP_FIXED, 2, 64, 0, HV_MEM_ALIGN_32};
+  _hvMemHeap* f = make(HV_HEAP_FIXED, 0, &fd);
   ReportCapture reports;
-  EXPECT_EQ(hvMemCalloc(h, 0x10000, 0x10000, 0, "overflowing"), nullptr);
-  EXPECT_EQ(reports.count_containing(">> Out of RAM"), 1);
+  EXPECT_NE(hvMemCalloc(f, 1, 32, HV_MEM_ALIGN_32, "fits"), nullptr);
+  EXPECT_EQ(hvMemCalloc(f, 1, 40, HV_MEM_ALIGN_32, "too big"), nullptr);
+  EXPECT_EQ(reports.count_containing("cannot allocate: 0.078125 K"), 1);
+  EXPECT_EQ(hvMemCalloc(f, 0x10000, 0x10000, 0, "overflowing"), nullptr);
+  EXPECT_EQ(reports.count_containing(">> Out of RAM"), 2);
 }
 
 TEST_F(HeapTest, BadFreesAreReportedAndIgnored) {
