@@ -133,10 +133,9 @@ u8* place_user_block(hvMemBlockHeader* h, u32 align) {
   return block;
 }
 
+// A heap of unknown kind cannot be served, so the program stops even when the hook declines.
 [[noreturn]] void always_fail() {
-  if (hvMemUserConfigAssert("MEM_ALWAYS_FAIL", "hvMem", 4192))
-    OSPanic("hvMem", 4192, "Assertion failure: MEM_ALWAYS_FAIL");
-  // The hook declined to halt; a heap of unknown kind still cannot be served.
+  hvMemUserConfigAssert("MEM_ALWAYS_FAIL", "hvMem", 4192);
   OSPanic("hvMem", 4192, "Assertion failure: MEM_ALWAYS_FAIL");
 }
 
@@ -990,19 +989,19 @@ void* _hvMemRealloc(void* block, _hvMemHeap* heap, u32 size, hvMemFlags flags,
   return p;
 }
 
-void _hvMemFreeVirtual(void* block) {
+namespace {
+HV_HOT void free_block(void* block) {
   MemLock lock;
   _hvMemHeap* heap;
   hvMemBlockHeader* h;
   if (locate_block(block, "_hvMemFree", &heap, &h)) free_in(heap, h);
 }
+}  // namespace
+
+void _hvMemFreeVirtual(void* block) { free_block(block); }
 
 void _hvMemFree(void* block) {
-  if (!block) return;
-  MemLock lock;
-  _hvMemHeap* heap;
-  hvMemBlockHeader* h;
-  if (locate_block(block, "_hvMemFree", &heap, &h)) free_in(heap, h);
+  if (block) free_block(block);
 }
 
 // ---- Heaps ----------------------------------------------------------------------------------
