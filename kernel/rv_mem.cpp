@@ -10,6 +10,8 @@
 #include "platform/context.h"
 #include "platform/os.h"
 
+#include <vector>
+
 rvlist delayed_free_list = nullptr;
 rv_kernel_services rv_services = {};
 
@@ -18,14 +20,13 @@ namespace {
 constexpr hvMemFlags GENERAL_ALIGN = 4;  // 16-byte alignment
 
 // Blocks whose delayed free could not get a list node wait here instead. The block itself may
-// still be read by the graphics hardware, so nothing is written into it.
+// still be read by the graphics hardware, so nothing is written into it; the table grows on the
+// host's heap as far as it has to.
 struct delayed_block {
   void* block;
   s32 frames;
 };
-constexpr u32 FALLBACK_CAPACITY = 1024;
-delayed_block g_fallback[FALLBACK_CAPACITY];
-u32 g_fallback_count = 0;
+std::vector<delayed_block> g_fallback;
 
 s32 frames_of(const rvptr* node) { return static_cast<s32>(node->stamp); }
 
@@ -43,15 +44,14 @@ void delayed_free_walk() {
     }
     node = next;
   }
-  u32 kept = 0;
-  for (u32 i = 0; i < g_fallback_count; ++i) {
-    delayed_block b = g_fallback[i];
+  size_t kept = 0;
+  for (delayed_block b : g_fallback) {
     if (--b.frames > 0)
       g_fallback[kept++] = b;
     else
       free_mem(b.block);
   }
-  g_fallback_count = kept;
+  g_fallback.resize(kept);
   if (rv_services.pfxfont_release_delayed_vertex_buffers)
     rv_services.pfxfont_release_delayed_vertex_buffers();
 }
@@ -86,13 +86,7 @@ void free_mem_delayed(void* block, s32 frames) {
     insert_rvptr(node, &delayed_free_list);
     return;
   }
-  if (g_fallback_count < FALLBACK_CAPACITY) {
-    g_fallback[g_fallback_count++] = {block, frames};
-    return;
-  }
-  OSReport("free_mem_delayed: %u blocks already wait without a list node; freeing %p now\n",
-           FALLBACK_CAPACITY, block);
-  free_mem(block);
+  g_fallback.push_back({block, frames});
 }
 
 void do_delayed_mem_frees() { delayed_free_walk(); }
@@ -100,11 +94,11 @@ void do_delayed_mem_frees() { delayed_free_walk(); }
 void purge_delayed_mem_frees() {
   do {
     delayed_free_walk();
-  } while (delayed_free_list || g_fallback_count);
+  } while (delayed_free_list || !g_fallback.empty());
 }
 
 u32 delayed_mem_free_count() {
-  u32 n = g_fallback_count;
+  u32 n = u32(g_fallback.size());
   for (rvptr* node = delayed_free_list; node; node = node->next) ++n;
   return n;
 }
@@ -114,7 +108,7 @@ void reset_wave_mem() {
     OSPanic(__FILE__, __LINE__, "reset_wave_mem: the heap system has not made the wave heap");
   wipe_wave_heap();
   delayed_free_list = nullptr;
-  g_fallback_count = 0;
+  g_fallback.clear();
   // Every list word of the last mode pointed into the old pool.
   master_clean_up_list = nullptr;
   u32 count = static_cast<u32>(get_rvptr_count());

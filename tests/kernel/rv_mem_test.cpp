@@ -71,6 +71,15 @@ TEST_F(MemTest, WithoutAFreeNodeTheBlockStillWaitsItsFrames) {
   EXPECT_EQ(wave_blocks(), held - 1);
   do_delayed_mem_frees();
   EXPECT_EQ(wave_blocks(), held - 2);
+  // However many blocks wait without a node, none is freed early.
+  constexpr u32 many = 1500;
+  for (u32 i = 0; i < many; ++i) free_mem_delayed(get_mem(16), 2);
+  EXPECT_EQ(delayed_mem_free_count(), many);
+  EXPECT_EQ(wave_blocks(), held - 2 + many);
+  do_delayed_mem_frees();
+  EXPECT_EQ(wave_blocks(), held - 2 + many);
+  do_delayed_mem_frees();
+  EXPECT_EQ(wave_blocks(), held - 2);
   discard_list(&hoard);
 }
 
