@@ -326,7 +326,7 @@ void system_stack_stack(rvproc* p, void (*fn)(void*), void* arg) {
   ctx_unwind(p->entry_sp, end);
 }
 
-void jump_sleep_any(rvproc* p, rvproc_entry* entry, f32 ticks) {
+[[noreturn]] void jump_sleep_any(rvproc* p, rvproc_entry* entry, f32 ticks) {
   p->entry = entry;
   g_turn_value = ticks;
   end_chain(p, TURN_JUMPED, "jump_sleep");
@@ -386,15 +386,38 @@ void vdestroy_rvproc_tinystack(rvhdr* process) { destroy_process(process); }
 void vdestroy_rvproc_bigstack(rvhdr* process) { destroy_process(process); }
 void destroy_rvproc_nostack(rvproc* process) { destroy_process(&process->hdr); }
 
+// On this host both stack kinds run on a stack of their own, so their slots share one body.
+namespace {
+void dispatch_tinystack(rvproc* p) { dispatch_stack(p); }
+void dispatch_bigstack(rvproc* p) { dispatch_stack(p); }
+void sleep_tinystack(rvproc* p) { sleep_stack(p); }
+void sleep_bigstack(rvproc* p) { sleep_stack(p); }
+void system_stack_tinystack(rvproc* p, void (*fn)(void*), void* arg) {
+  system_stack_stack(p, fn, arg);
+}
+void system_stack_bigstack(rvproc* p, void (*fn)(void*), void* arg) {
+  system_stack_stack(p, fn, arg);
+}
+void jump_sleep_nostack(rvproc* p, rvproc_entry* entry, f32 ticks) {
+  jump_sleep_any(p, entry, ticks);
+}
+void jump_sleep_tinystack(rvproc* p, rvproc_entry* entry, f32 ticks) {
+  jump_sleep_any(p, entry, ticks);
+}
+void jump_sleep_bigstack(rvproc* p, rvproc_entry* entry, f32 ticks) {
+  jump_sleep_any(p, entry, ticks);
+}
+}  // namespace
+
 const rvproc_vtbl vtbl_rvproc_nostack = {
     {is_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvproc_nostack},
-    dispatch_nostack, sleep_nostack, system_stack_nostack, jump_sleep_any};
+    dispatch_nostack, sleep_nostack, system_stack_nostack, jump_sleep_nostack};
 const rvproc_vtbl vtbl_rvproc_tinystack = {
     {is_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvproc_tinystack},
-    dispatch_stack, sleep_stack, system_stack_stack, jump_sleep_any};
+    dispatch_tinystack, sleep_tinystack, system_stack_tinystack, jump_sleep_tinystack};
 const rvproc_vtbl vtbl_rvproc_bigstack = {
     {is_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvproc_bigstack},
-    dispatch_stack, sleep_stack, system_stack_stack, jump_sleep_any};
+    dispatch_bigstack, sleep_bigstack, system_stack_bigstack, jump_sleep_bigstack};
 
 // ---- Making processes -------------------------------------------------------------------
 
@@ -456,13 +479,13 @@ rvproc* create_rvproc_fx(s32 pid, rvproc_entry* entry, rvhdr** data_out) {
 
 // ---- The pass ---------------------------------------------------------------------------
 
-void rvproc_dispatch() {
-  if (g_in_pass)
-    OSPanic(__FILE__, __LINE__, "rvproc_dispatch called from inside a process's turn");
-  g_in_pass = true;
+namespace {
+
+// One pass over a process list: every due process gets one turn, in list order.
+void dispatch_proc_list(rvlist* list) {
   const u32 generation = g_generation;
   const bool paused = rv_services.procs_paused && rv_services.procs_paused();
-  rvptr* node = active_proc_list;
+  rvptr* node = *list;
   while (node) {
     if (!rvptr_is_live(node)) {
       rvptr* next = node->next;
@@ -505,9 +528,18 @@ void rvproc_dispatch() {
       rv_services.activate_cmdscript(p);
     table_of(p)->dispatch(p);
     if (rv_services.deactivate_cmdscript) rv_services.deactivate_cmdscript();
-    if (g_generation != generation) break;  // the kernel was reset during the turn
+    if (g_generation != generation) return;  // the kernel was reset during the turn
     node = node->next;
   }
+}
+
+}  // namespace
+
+void rvproc_dispatch() {
+  if (g_in_pass)
+    OSPanic(__FILE__, __LINE__, "rvproc_dispatch called from inside a process's turn");
+  g_in_pass = true;
+  dispatch_proc_list(&active_proc_list);
   aproc = nullptr;
   apdata = nullptr;
   g_in_pass = false;
