@@ -1396,8 +1396,7 @@ void fifo_run() {
   for (int guard = 0; guard < 100000; guard++) {
     u64 target = fifo.wr;
     bool at_bp = false;
-    if (fifo.bp_enabled && fifo.bp_off >= fifo.rd && fifo.bp_off <= target &&
-        !(fifo.bp_fired && fifo.bp_off == fifo.rd)) {
+    if (fifo.bp_enabled && fifo.bp_off >= fifo.rd && fifo.bp_off <= target) {
       target = fifo.bp_off;
       at_bp = true;
     }
@@ -1407,7 +1406,8 @@ void fifo_run() {
       if (fifo.draw_done_cb) fifo.draw_done_cb();
     }
     fifo.rd = target;
-    if (!at_bp) break;
+    // Stopped at a breakpoint whose callback already ran: stay until it is moved or disabled.
+    if (!at_bp || fifo.bp_fired) break;
     fifo.bp_fired = true;
     u64 before = fifo.bp_off;
     bool was_enabled = fifo.bp_enabled;

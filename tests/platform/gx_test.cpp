@@ -646,6 +646,10 @@ TEST(GxSync, DrawDoneAndBreakpointCallbacksFollowTheCommandStream) {
   EXPECT_EQ(draw_done_calls, 2);  // the marker before the breakpoint only
   GXFlush();
   EXPECT_EQ(breakpoint_calls, 1);  // still stopped: not called again
+  EXPECT_EQ(draw_done_calls, 2);   // nor past the breakpoint
+  void* rd2 = nullptr;
+  GXGetFifoPtrs(GXGetCPUFifo(), &rd2, nullptr);
+  EXPECT_EQ(rd2, wr);
   GXDisableBreakPt();
   GXFlush();
   EXPECT_EQ(draw_done_calls, 3);
