@@ -75,11 +75,11 @@ bool is_paced() {
   return paced != 0;
 }
 
-// The retrace period follows the mode's format: 50 Hz for PAL unless progressive.
+// The retrace period follows the console's format, whatever mode the program picked (it may
+// drive a PAL television with an NTSC mode): 50 Hz for PAL unless progressive.
 f64 retrace_hz() {
-  u32 fmt = v.mode.viTVmode / 4;
   u32 scan = v.mode.viTVmode % 4;
-  return fmt == VI_PAL && scan != VI_PROGRESSIVE ? 50.0 : 60.0;
+  return configured_format() == VI_PAL && scan != VI_PROGRESSIVE ? 50.0 : 60.0;
 }
 
 u32 wall_retraces() {
@@ -117,7 +117,9 @@ void present() {
   glClear(GL_COLOR_BUFFER_BIT);
   gx::Xfb* x = v.shown_fb ? gx::xfb_lookup(v.shown_fb) : nullptr;
   if (!v.shown_black && x) {
-    u32 fmt = m.viTVmode / 4;
+    // The picture is centred at the console's usual origin, which the program also reads from
+    // the console's format when it centres a mode of another format.
+    u32 fmt = configured_format();
     s32 dx = s32(m.viXOrigin) - (fmt == VI_PAL || fmt == VI_EURGB60 ? 30 : 40);
     s32 dy = s32(m.viYOrigin);
     glViewport(dx, dy, GLsizei(x->w), GLsizei(x->h));

@@ -140,5 +140,15 @@ TEST(ViPicture, TheDisplayOffsetMovesThePicture) {
     EXPECT_EQ(px[(100 * w + 4) * 4], dx ? 0 : 255);
     EXPECT_EQ(px[(100 * w + 20) * 4], dx ? 255 : 0);
   }
+  // A PAL console shows the NTSC mode centred at its own origin of 30.
+  vi_host_set_tv_format(VI_PAL);
+  mode.viXOrigin = 30;
+  VIConfigure(&mode);
+  show_frame();
+  VIWaitForRetrace();
+  ASSERT_TRUE(vi_host_read_shown(px, sizeof px, &w, &h));
+  EXPECT_EQ(px[(100 * w + 12) * 4], 255);
+  EXPECT_EQ(px[(100 * w + 20) * 4], 0);
+  vi_host_set_tv_format(VI_NTSC);
   VIConfigure(&GXNtsc480IntDf);
 }
