@@ -130,14 +130,15 @@ class hvFileEvent {
   u8 signalled_ = 0;
 };
 
-constexpr s64 kHvFileSpinMicroseconds = 50;
-constexpr s64 kHvFileSpinKeepMicroseconds = 15;
+// How long the library's threads look for work before they sleep, and for how much of it they
+// keep the processor (a yield may hand it to another process for a whole time slice).
+constexpr s64 kHvFileSpinMicroseconds = 60;
+constexpr s64 kHvFileSpinKeepMicroseconds = 30;
 
-// Yields the processor until ready() holds, for at most a short while; true when it held. On
-// this host a sleeping thread takes tens of microseconds to wake, longer than the gap between
-// two chunks of a stream, so the library's threads look briefly for their next piece of work
-// before they sleep. Their sleeps are unchanged: this only delays them.
-// The first microseconds keep the processor; the rest yield it to other threads.
+// Spins until ready() holds, for at most kHvFileSpinMicroseconds; true when it held. On this
+// host a sleeping thread takes tens of microseconds to wake, longer than the gap between two
+// chunks of a stream, so the library's threads look briefly for their next piece of work before
+// they sleep. Their sleeps are unchanged: this only delays them.
 template <class Ready>
 bool hvFileSpinBriefly(Ready ready) {
   const OSTime start = OSGetTime();

@@ -85,13 +85,16 @@ double library_read_ms(hvFile* f, u8* dst) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The file is opened and closed outside the timing, as the library's handle is.
 double plain_read_ms(const fs::path& path, u8* dst) {
-  const auto t0 = std::chrono::steady_clock::now();
   std::FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) std::abort();
   std::setvbuf(fp, nullptr, _IONBF, 0);  // unbuffered: one read(2) straight into dst
+  const auto t0 = std::chrono::steady_clock::now();
   if (std::fread(dst, 1, kFileSize, fp) != kFileSize) std::abort();
+  const auto t1 = std::chrono::steady_clock::now();
   std::fclose(fp);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
 void BM_Read64MB_LibraryVsPlain(benchmark::State& state) {
