@@ -228,23 +228,12 @@ RwRaster* RwGameCubeCameraTextureFlush(RwRaster* r, RwBool wait) {
     _rwErrorSetf(rwE_BADARG, "RwGameCubeCameraTextureFlush: not a camera-texture raster with 32-bit pixels");
     return nullptr;
   }
-  // The picture goes into the raster's memory in the console's RGBA8 layout (4 x 4 texel tiles:
-  // 32 bytes of alpha-red pairs, then 32 bytes of green-blue pairs), as a copy to a texture
-  // leaves it: the raster can be drawn as a texture and read by locking it.
+  // The picture goes into the raster's memory in the console's RGBA8 layout, as a copy to a
+  // texture leaves it: the raster can be drawn as a texture and read by locking it.
   const u32 w = u32(r->width), h = u32(r->height);
   std::vector<u8> rgba(size_t(w) * h * 4);
   gx_host_read_efb(0, 0, w, h, rgba.data());
-  u8* out = r->cpPixels;
-  for (u32 ty = 0; ty < h; ty += 4)
-    for (u32 tx = 0; tx < w; tx += 4, out += 64)
-      for (u32 i = 0; i < 16; i++) {
-        const u32 x = tx + i % 4, y = ty + i / 4;
-        const u8* p = x < w && y < h ? &rgba[(size_t(y) * w + x) * 4] : nullptr;
-        out[i * 2] = p ? p[3] : 0;
-        out[i * 2 + 1] = p ? p[0] : 0;
-        out[32 + i * 2] = p ? p[1] : 0;
-        out[32 + i * 2 + 1] = p ? p[2] : 0;
-      }
+  put_rgba8_tiles(rgba.data(), w, h, w * 4, false, r->cpPixels);
   GXInvalidateTexAll();
   if (wait) GXDrawDone();
   return r;

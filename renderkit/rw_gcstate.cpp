@@ -176,9 +176,39 @@ bool bind_raster(const RwRaster* r, s32 filter, s32 addressU, s32 addressV, u32 
   return true;
 }
 
+void put_rgba8_tiles(const u8* rgba, u32 w, u32 h, u32 stride, bool opaque, u8* out) {
+  for (u32 ty = 0; ty < h; ty += 4)
+    for (u32 tx = 0; tx < w; tx += 4, out += 64)
+      for (u32 i = 0; i < 16; i++) {
+        const u32 x = tx + i % 4, y = ty + i / 4;
+        const u8* p = x < w && y < h ? rgba + size_t(y) * stride + size_t(x) * 4 : nullptr;
+        out[i * 2] = p ? (opaque ? 255 : p[3]) : 0;
+        out[i * 2 + 1] = p ? p[0] : 0;
+        out[32 + i * 2] = p ? p[1] : 0;
+        out[32 + i * 2 + 1] = p ? p[2] : 0;
+      }
+}
+
 }  // namespace rwgc
 
 using namespace rwgc;
+
+RwRaster* RwRasterSetFromImage(RwRaster* r, RwImage* image) {
+  const s32 pixel = RwRasterGetFormat(r) & rwRASTERFORMATPIXELMASK;
+  if (!image || !image->cpPixels || image->depth != 32 || image->stride < image->width * 4 ||
+      (r->cType & rwRASTERTYPEMASK) != rwRASTERTYPETEXTURE || r->depth != 32 ||
+      (pixel != rwRASTERFORMAT888 && pixel != rwRASTERFORMAT8888) || !r->cpPixels ||
+      image->width != r->width || image->height != r->height ||
+      r->pixelBytes < ((u32(r->width) + 3) & ~3u) * ((u32(r->height) + 3) & ~3u) * 4) {
+    _rwErrorSetf(rwE_BADARG, "RwRasterSetFromImage: needs a 32-bit image and a 32-bit texture "
+                 "raster with pixels, of one size");
+    return nullptr;
+  }
+  put_rgba8_tiles(image->cpPixels, u32(image->width), u32(image->height), u32(image->stride),
+                  pixel == rwRASTERFORMAT888, r->cpPixels);
+  GXInvalidateTexAll();  // a texture object made from the old pixels must not be reused
+  return r;
+}
 
 RwBool RwRenderStateSet(RwRenderState state, void* value) {
   RenderStates& s = g_states;

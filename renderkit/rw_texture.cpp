@@ -1,8 +1,6 @@
 // rw_texture.cpp -- rasters, textures with reference counts, texture dictionaries, and the
 // texture, native texture and texture dictionary chunks.
 
-#include <strings.h>
-
 #include "renderkit/rw_local.h"
 
 RwPluginRegistry textureTKList = {sizeof(RwTexture), sizeof(RwTexture), 0, nullptr, nullptr,
@@ -22,6 +20,17 @@ s32 depth_of_format(s32 flags) {
     case rwRASTERFORMATLUM8: return 8;
     default: return 32;
   }
+}
+
+// Texture names compare without regard to ASCII case, up to the name field's length.
+bool same_name(const char* a, const char* b) {
+  for (s32 i = 0; i < rwTEXTUREBASENAMELENGTH; i++) {
+    const char ca = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] + 32) : a[i];
+    const char cb = (b[i] >= 'A' && b[i] <= 'Z') ? char(b[i] + 32) : b[i];
+    if (ca != cb) return false;
+    if (ca == '\0') return true;
+  }
+  return true;
 }
 
 void copy_name(char* dst, const char* src) {
@@ -88,6 +97,35 @@ s32 RwRasterGetType(const RwRaster* r) { return r->cType; }
 s32 RwRasterGetNumLevels(const RwRaster* r) {
   if (!(RwRasterGetFormat(r) & rwRASTERFORMATMIPMAP)) return 1;
   return r->native.levels > 1 ? r->native.levels : 1;
+}
+
+// ---- Images ----------------------------------------------------------------------------------
+RwImage* RwImageCreate(s32 width, s32 height, s32 depth) {
+  if (width <= 0 || height <= 0 || width > MAX_RASTER_SIDE || height > MAX_RASTER_SIDE ||
+      (depth != 4 && depth != 8 && depth != 32)) {
+    _rwErrorSetf(rwE_BADARG, "RwImageCreate: bad size %d x %d x %d", width, height, depth);
+    return nullptr;
+  }
+  auto* image = static_cast<RwImage*>(RwCalloc(1, sizeof(RwImage)));
+  if (!image) return nullptr;
+  image->width = width;
+  image->height = height;
+  image->depth = depth;
+  image->stride = (width * depth + 7) / 8;
+  return image;
+}
+RwBool RwImageDestroy(RwImage* image) {
+  if (!image) return FALSE;
+  RwFree(image);
+  return TRUE;
+}
+RwImage* RwImageSetStride(RwImage* image, s32 stride) {
+  image->stride = stride;
+  return image;
+}
+RwImage* RwImageSetPixels(RwImage* image, u8* pixels) {
+  image->cpPixels = pixels;
+  return image;
 }
 
 // ---- Textures --------------------------------------------------------------------------------
@@ -206,7 +244,7 @@ RwTexture* RwTexDictionaryRemoveTexture(RwTexture* t) {
 RwTexture* RwTexDictionaryFindNamedTexture(RwTexDictionary* d, const char* name) {
   for (RwLLLink* l = d->texturesInDict.link.next; l != &d->texturesInDict.link; l = l->next) {
     RwTexture* t = rwLLLinkGetData(l, RwTexture, lInDictionary);
-    if (strncasecmp(t->name, name, rwTEXTUREBASENAMELENGTH) == 0) return t;
+    if (same_name(t->name, name)) return t;
   }
   return nullptr;
 }

@@ -542,6 +542,21 @@ s32 RwRasterGetFormat(const RwRaster* raster);  // format bits (flags & 0xFF00)
 s32 RwRasterGetType(const RwRaster* raster);
 s32 RwRasterGetNumLevels(const RwRaster* raster);
 
+// An image: a picture in memory, rows of `stride` bytes, 32-bit pixels as red, green, blue,
+// alpha bytes. The pixels are the caller's (RwImageSetPixels); destroying the image leaves them.
+struct RwImage {
+  s32 width, height, depth;
+  s32 stride;
+  u8* cpPixels;
+};
+RwImage* RwImageCreate(s32 width, s32 height, s32 depth);  // no pixels yet; stride width * depth / 8
+RwBool RwImageDestroy(RwImage* image);
+RwImage* RwImageSetStride(RwImage* image, s32 stride);
+RwImage* RwImageSetPixels(RwImage* image, u8* pixels);
+// Copies a 32-bit image into a 32-bit texture raster of the same size in the console's RGBA8
+// layout (format 888 makes every texel opaque); null, with the error set, for any other pair.
+RwRaster* RwRasterSetFromImage(RwRaster* raster, RwImage* image);
+
 // ---- Textures and dictionaries ------------------------------------------------------------
 enum RwTextureFilterMode : s32 {
   rwFILTERNAFILTERMODE = 0,

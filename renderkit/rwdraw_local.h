@@ -50,6 +50,11 @@ bool raster_has_alpha(const RwRaster* raster);
 // Binds raster (null: nothing) to map; false when it cannot be drawn.
 bool bind_raster(const RwRaster* raster, s32 filter, s32 addressU, s32 addressV, u32 map);
 
+// Writes a w x h picture (rows of `stride` bytes, pixels red, green, blue, alpha) into `out` in
+// the console's RGBA8 layout: 4 x 4 texel tiles, 32 bytes of alpha-red pairs then 32 bytes of
+// green-blue pairs, texels past the picture's edge zero. `opaque` writes every alpha as 255.
+void put_rgba8_tiles(const u8* rgba, u32 w, u32 h, u32 stride, bool opaque, u8* out);
+
 // Engine data of the device: the default pipelines, the skinning scratch and the counters.
 struct Device {
   RxPipeline* defaultPipeline;

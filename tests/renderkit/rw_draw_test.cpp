@@ -522,6 +522,52 @@ TEST_F(Draw, CameraTextureDrawsIntoASecondCamera) {
   destroy_camera(first);
 }
 
+TEST_F(Draw, RasterSetFromImageWritesTheConsoleLayout) {
+  // An 8 x 8 picture (four tiles) in rows longer than its pixels, with distinct texels and a
+  // translucent alpha.
+  constexpr s32 w = 8, h = 8, stride = 40;
+  std::vector<u8> pixels(stride * h, 0xEE), packed(w * h * 4), opaque(w * h * 4);
+  for (s32 y = 0; y < h; y++)
+    for (s32 x = 0; x < w; x++)
+      for (s32 c = 0; c < 4; c++) {
+        const u8 v = u8(c == 3 ? 100 + x + y : 10 * x + 60 * c + y);
+        pixels[y * stride + x * 4 + c] = v;
+        packed[(y * w + x) * 4 + c] = v;
+        opaque[(y * w + x) * 4 + c] = c == 3 ? 255 : v;
+      }
+  RwImage* image = RwImageCreate(w, h, 32);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->stride, w * 4);
+  RwImageSetStride(image, stride);
+  RwImageSetPixels(image, pixels.data());
+  struct Case { s32 format; const std::vector<u8>* expected; };
+  for (const Case& c : {Case{rwRASTERFORMAT8888, &packed}, Case{rwRASTERFORMAT888, &opaque}}) {
+    SCOPED_TRACE(c.format);
+    std::vector<u8> want;
+    std::string err;
+    ASSERT_TRUE(tex_encode(c.expected->data(), w, h, GX_TF_RGBA8, 1, want, &err)) << err;
+    RwRaster* r = RwRasterCreate(w, h, 32, rwRASTERTYPETEXTURE | c.format);
+    rasters_.push_back(r);
+    ASSERT_EQ(RwRasterSetFromImage(r, image), r) << RwErrorGetMessage();
+    ASSERT_EQ(r->pixelBytes, want.size());
+    EXPECT_EQ(std::memcmp(r->cpPixels, want.data(), want.size()), 0);
+  }
+  // Refused: another size, a 16-bit raster, a raster without pixels, an image without pixels.
+  RwRaster* wide = RwRasterCreate(16, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+  RwRaster* shallow = RwRasterCreate(w, h, 16, rwRASTERTYPETEXTURE | rwRASTERFORMAT565);
+  RwRaster* bare = RwRasterCreate(8, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888 |
+                                                rwRASTERDONTALLOCATE);
+  for (RwRaster* r : {wide, shallow, bare}) {
+    rasters_.push_back(r);
+    EXPECT_EQ(RwRasterSetFromImage(r, image), nullptr);
+  }
+  RwImage* empty = RwImageCreate(16, 8, 32);
+  EXPECT_EQ(RwRasterSetFromImage(wide, empty), nullptr);
+  EXPECT_EQ(RwImageCreate(0, 8, 32), nullptr);
+  RwImageDestroy(empty);
+  RwImageDestroy(image);
+}
+
 TEST_F(Draw, ViewVolumeDecidesWhatIsDrawn) {
   rww_clump c = rww_sample_textured_quad(nullptr);
   c.geometries[0].format = 0x02;
