@@ -59,8 +59,7 @@ TEST_F(GameHeaps, StartUpMakesTheNamedHeapsOnce) {
                       {section_heap, "Section heap", 0, 0x7da800},
                       {HVSOUND_HEAP, "hvSound heap", 0, 0xa7000},
                       {hvfile_heap, "hvFile heap", 0, 0x2c800},
-                      {wave_heap, "Wave heap", 0, 0x362800 + 25 * (RVPROC_BIGSTACK_BYTES - 16384) +
-                                                      135 * (RVPROC_TINYSTACK_BYTES - 512)},
+                      {wave_heap, "Wave heap", 0, kWaveHeapSize},
                       {movie_heap, "MPEG heap", 1, 159}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

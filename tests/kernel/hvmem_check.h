@@ -43,10 +43,10 @@ inline u32 boundary_tag(hvMemBlockHeader* h) {
   return w;
 }
 
-// Checks every invariant of a heap of kinds 0 to 4 or 5 and returns a failure message, or an
-// empty string. live: the user blocks the caller holds in this heap (for kinds 0 to 4 each must
-// be a used block; their count must match the heap's statistics, child heap records included
-// when with_children is set).
+// Checks every invariant of a heap of any kind but virtual and returns a failure message, or an
+// empty string. live: the user blocks the caller holds in this heap, child heap records
+// included. For kinds 0 to 4 each must be on the used list; for the header-less kind, which
+// keeps no used list, their count must match the statistics.
 inline std::string check_heap(_hvMemHeap* heap, const std::set<void*>& live) {
   char msg[256];
   if (heap->magic != HV_HEAP_MAGIC_LIVE) return "heap not live";

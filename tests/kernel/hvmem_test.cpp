@@ -376,6 +376,32 @@ TEST_F(HeapTest, OverflowSpillsAndMarksTheHeapEvenWhenTheOverflowHeapFails) {
   EXPECT_EQ(n->overflowed, 0);
 }
 
+// The overflow heap is normally a normal heap; one of a fixed kind serves by its own kind, and a
+// destroyed one is no longer a spill target.
+TEST_F(HeapTest, OverflowIntoAFixedBlockHeapAndIntoNone) {
+  struct RestoreOverflowHeap {
+    ~RestoreOverflowHeap() { hvMemSystemSetHeap(HV_OVERFLOW_HEAP_SLOT, overflow_heap); }
+  } restore;
+  hvMemFixedBlockDesc fd{HV_HEAP_FIXED, 3, 64, 0, HV_MEM_ALIGN_16};
+  _hvMemHeap* f = make(HV_HEAP_FIXED, 0, &fd);
+  _hvMemHeap* h = make(HV_HEAP_NORMAL, 144, nullptr, 1);  // a data area of one empty block
+  ASSERT_TRUE(f && h);
+  hvMemSystemSetHeap(HV_OVERFLOW_HEAP_SLOT, f);
+  for (hvMemFlags flags : {0u, HV_MEM_PLACE_LOW}) {
+    void* p = hvMemMalloc(h, 48, flags, "spilled");
+    ASSERT_TRUE(p >= f->dataStart.get() && p < f->dataEnd.get());
+    EXPECT_EQ(header_of(p)->owner, h->index);
+    EXPECT_EQ(check_heap(f, {p}), "");
+    hvMemFree(p);
+    EXPECT_EQ(check_heap(f, {}), "");
+  }
+  EXPECT_EQ(hvMemHeapDestroy(f), 1);
+  EXPECT_EQ(hvMemSystemGetHeap(HV_OVERFLOW_HEAP_SLOT), nullptr);
+  h->overflowed = 0;
+  EXPECT_EQ(hvMemMalloc(h, 48, 0, "nowhere"), nullptr);
+  EXPECT_EQ(h->overflowed, 1);
+}
+
 TEST_F(HeapTest, ReallocCopiesTheSmallerSizeAndHandlesNullAndZero) {
   _hvMemHeap* h = make(HV_HEAP_NORMAL, 0x1000);
   u8* a = static_cast<u8*>(hvMemRealloc(nullptr, h, 64, 0, "from null"));
