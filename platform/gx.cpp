@@ -347,18 +347,6 @@ bool parse_stream(const u8* p, u32 nbytes, const Layout& l, std::vector<u8>& out
   return true;
 }
 
-u64 hash_bytes(const u8* p, size_t n, u64 h = 1469598103934665603ull) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    u64 w;
-    std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0x100000001b3ull;
-    h ^= h >> 29;
-  }
-  for (; i < n; i++) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
-
 u64 vertex_state_hash() {
   u64 h = hash_bytes(g.desc, sizeof g.desc);
   h = hash_bytes(reinterpret_cast<const u8*>(g.fmt), sizeof g.fmt, h);

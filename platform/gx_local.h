@@ -15,6 +15,19 @@ constexpr u32 kEfbWidth = 640;
 constexpr u32 kEfbHeight = 528;
 constexpr u32 kMaxTexSize = 1024;
 
+// A fast 64-bit hash of memory, for noticing that cached vertex lists or textures changed.
+inline u64 hash_bytes(const u8* p, size_t n, u64 h = 1469598103934665603ull) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    u64 w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; i++) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
 struct AttrFmt {
   u8 cnt, type, frac;
 };

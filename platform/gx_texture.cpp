@@ -66,19 +66,6 @@ u32 level_size(u32 w, u32 h, const FmtInfo& fi) {
   return tx * ty * fi.tw * fi.th * fi.bpp / 8;
 }
 
-u64 hash_mem(const u8* p, size_t n) {
-  u64 h = 1469598103934665603ull ^ n;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    u64 w;
-    std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0x100000001b3ull;
-    h ^= h >> 29;
-  }
-  for (; i < n; i++) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
-
 inline u16 be16(const u8* p) { return u16(p[0] << 8 | p[1]); }
 inline u8 x5(u32 v) { return u8(v << 3 | v >> 2); }
 inline u8 x6(u32 v) { return u8(v << 2 | v >> 4); }
@@ -197,9 +184,9 @@ u32 image_bytes(const GXTexObj* t, u32 levels, const FmtInfo& fi) {
 constexpr u32 kCopyMagic = 0x43505958;  // marks memory that a frame-buffer copy filled
 
 u64 content_hash(const Key& k, const GXTexObj* t, const GXTlutObj* tlut, const FmtInfo& fi, bool copy) {
-  if (copy) return hash_mem(static_cast<const u8*>(k.image), 16);
-  u64 h = hash_mem(static_cast<const u8*>(k.image), image_bytes(t, k.levels, fi));
-  if (tlut) h ^= hash_mem(static_cast<const u8*>(tlut->lut), size_t(tlut->entries) * 2) * 31;
+  if (copy) return hash_bytes(static_cast<const u8*>(k.image), 16);
+  u64 h = hash_bytes(static_cast<const u8*>(k.image), image_bytes(t, k.levels, fi));
+  if (tlut) h ^= hash_bytes(static_cast<const u8*>(tlut->lut), size_t(tlut->entries) * 2) * 31;
   return h;
 }
 
@@ -279,7 +266,7 @@ void texture_register_copy(void* dest, u16 w, u16 h, u32 fmt, GLuint tex) {
   e.tex = tex;
   e.copy = true;
   e.check = false;
-  e.hash = hash_mem(p, 16);
+  e.hash = hash_bytes(p, 16);
 }
 
 void textures_invalidate() {

@@ -87,29 +87,30 @@ u32 wall_retraces() {
   return u32(s * retrace_hz());
 }
 
-void make_scanout(u32 w, u32 h) {
-  if (v.scan_tex && v.scan_w == w && v.scan_h == h) return;
-  if (!v.scan_tex) {
-    glGenTextures(1, &v.scan_tex);
-    glGenFramebuffers(1, &v.scan_fbo);
+// (Re)creates an RGBA8 colour target of w x h: a linearly filtered texture and its framebuffer.
+void colour_target(GLuint* tex, GLuint* fbo, u32* cur_w, u32* cur_h, u32 w, u32 h) {
+  if (*tex && *cur_w == w && *cur_h == h) return;
+  if (!*tex) {
+    glGenTextures(1, tex);
+    glGenFramebuffers(1, fbo);
   }
-  glBindTexture(GL_TEXTURE_2D, v.scan_tex);
+  glBindTexture(GL_TEXTURE_2D, *tex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindFramebuffer(GL_FRAMEBUFFER, v.scan_fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.scan_tex, 0);
-  v.scan_w = w;
-  v.scan_h = h;
+  glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *tex, 0);
+  *cur_w = w;
+  *cur_h = h;
 }
 
 // Puts the shown frame buffer (or black) on the screen, moved by the picture offset.
 void present() {
   const GXRenderModeObj& m = v.shown_mode;
   u32 w = m.fbWidth ? m.fbWidth : 640, h = m.xfbHeight ? m.xfbHeight : 480;
-  make_scanout(w, h);
+  colour_target(&v.scan_tex, &v.scan_fbo, &v.scan_w, &v.scan_h, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, v.scan_fbo);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(1, 1, 1, 1);
@@ -176,21 +177,7 @@ Xfb* xfb_lookup(const void* addr) {
 
 Xfb* xfb_make(const void* addr, u32 w, u32 h) {
   Xfb& x = v.xfbs[addr];
-  if (x.tex && x.w == w && x.h == h) return &x;
-  if (!x.tex) {
-    glGenTextures(1, &x.tex);
-    glGenFramebuffers(1, &x.fbo);
-  }
-  glBindTexture(GL_TEXTURE_2D, x.tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindFramebuffer(GL_FRAMEBUFFER, x.fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, x.tex, 0);
-  x.w = w;
-  x.h = h;
+  colour_target(&x.tex, &x.fbo, &x.w, &x.h, w, h);
   return &x;
 }
 
