@@ -35,19 +35,24 @@ rv_file_table* find_member_row(rv_file_info* record) {
   return nullptr;
 }
 
-// Seeks the open bundle file to the member. 1 when the member lies inside the file; 0 (nothing
-// moved) when the bundle is not open or the table places the member outside the file.
-s32 seek_to_member(rv_file_table* row) {
-  rv_hwfile* file = current_ssf.file;
-  s64 size = rv_hwfile_size(file);  // completes a pending open first
-  if (size < 0) return 0;
+// Whether the bundle is open and the table places the member inside its file; says why not.
+bool member_in_file(const rv_file_table* row) {
+  s64 size = rv_hwfile_size(current_ssf.file);  // completes a pending open first
+  if (size < 0) return false;
   if (u64(row->offset) + row->length > u64(size) || row->offset > 0x7FFFFFFFu) {
     OSReport("bundle %s: member %s (offset 0x%x, length 0x%x) lies outside the bundle file (%lld bytes)\n",
              bundle_name(current_ssf.table), row->record->name.get(), row->offset, row->length,
              static_cast<long long>(size));
-    return 0;
+    return false;
   }
-  rv_hwfile_seek(file, s32(row->offset), HVF_SEEK_START);
+  return true;
+}
+
+// Seeks the open bundle file to the member. 1 when the member lies inside the file; 0 (nothing
+// moved) when the bundle is not open or the table places the member outside the file.
+s32 seek_to_member(rv_file_table* row) {
+  if (!member_in_file(row)) return 0;
+  rv_hwfile_seek(current_ssf.file, s32(row->offset), HVF_SEEK_START);
   return 1;
 }
 
@@ -179,15 +184,19 @@ rv_member_handle rv_file_open_async_withcallback(rv_file_info* record, const cha
   return row;
 }
 
-s32 rv_file_read(void* buffer, u32 size, u32 count, rv_member_handle) {
+// A member whose row lies outside the bundle file was never sought to: reading it would read
+// whatever lies at the file's position.
+s32 rv_file_read(void* buffer, u32 size, u32 count, rv_member_handle member) {
   if (size == 0 || count == 0) return 0;
   if (u64(size) * count > 0x7FFFFFFFu) return -1;
+  if (member && !member_in_file(member)) return -1;
   s32 bytes = rv_hwfile_read(current_ssf.file, buffer, size * count);
   return bytes < 0 ? -1 : bytes / s32(size);
 }
 
-hvFileCommand* rv_file_read_async(void* buffer, u32 size, u32 count, rv_member_handle) {
+hvFileCommand* rv_file_read_async(void* buffer, u32 size, u32 count, rv_member_handle member) {
   if (u64(size) * count > 0xFFFFFFFFu) return nullptr;
+  if (member && !member_in_file(member)) return nullptr;
   s64 position = rv_hwfile_tell(current_ssf.file);
   if (position < 0) return nullptr;
   return rv_hwfile_read_async(current_ssf.file, u32(position), buffer, size * count);

@@ -85,9 +85,10 @@ rv_member_handle rv_file_open_async_withcallback(rv_file_info* record, const cha
                                                  const char* mode, rv_member_open_fn* callback,
                                                  void* user);
 
-// Blocking read of size * count bytes at the bundle file's position; whole items read, or -1.
+// Blocking read of size * count bytes at the bundle file's position; whole items read, or -1
+// (also for a member that the table places outside the bundle file).
 s32 rv_file_read(void* buffer, u32 size, u32 count, rv_member_handle member);
-// Starts that read without moving the position; the read command, or null.
+// Starts that read without moving the position; the read command, or null (as above).
 hvFileCommand* rv_file_read_async(void* buffer, u32 size, u32 count, rv_member_handle member);
 u32 rv_file_length(rv_member_handle member);  // the row's length; 0 for null
 s32 rv_file_close(rv_member_handle member);   // counts the member in num_files_loaded; 0

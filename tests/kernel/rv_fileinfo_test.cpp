@@ -155,6 +155,10 @@ TEST_F(Bundles, FailuresAreReportedAsFailures) {
   rv_file_open_async_withcallback(broken.member(0), nullptr, nullptr, answer, &outside);
   ASSERT_TRUE(tick_until([&] { return outside.calls > 0; }));
   EXPECT_EQ(outside.status, 0);
+  rv_member_handle unsought = rv_file_open(broken.member(0), nullptr, nullptr);
+  ASSERT_EQ(unsought, &broken.rows[1]);
+  EXPECT_EQ(rv_file_read(buffer, 1, 0x100, unsought), -1);
+  EXPECT_EQ(rv_file_read_async(buffer, 1, 0x100, unsought), nullptr);
 
   // A record that is not a member: no handle, and a waiting caller is answered.
   Answer stranger;
