@@ -368,6 +368,12 @@ s32 get_shared_art_section_for_player(s32 object_id) {
   return -1;
 }
 
+s32 get_shared_art_section_for_plyr_pdata(s32 player_number) {
+  if (player_number == 0) return SEC_SLOT_PLAYER1_SHARED_ART;
+  if (player_number == 1) return SEC_SLOT_PLAYER2_SHARED_ART;
+  return -1;
+}
+
 s32 load_art_section_async(sec_slot_handle handle, rv_file_info* record) {
   sec_slot* slot = get_sec_slot_from_handle(handle);
   if (slot && slot->file_count == 1 && slot->first_file->record.get() == record) return 1;

@@ -98,6 +98,8 @@ sec_slot_file* get_nth_sec_slot_file_from_handle(sec_slot_handle handle, s32 n);
 s32 is_section_loading_or_loaded(sec_slot_handle handle, rv_file_info* record);
 // The fighter's shared-art slot: 0x3000b for object id 0x1001, 0x4000b for 0x1002, else -1.
 s32 get_shared_art_section_for_player(s32 object_id);
+// The same for a fighter record's player number: 0x3000b for player 0, 0x4000b for 1, else -1.
+s32 get_shared_art_section_for_plyr_pdata(s32 player_number);
 
 // Bytes of the section heap that a scheme's groups take; 0 for an index outside 0..11.
 u32 section_scheme_bytes(s32 index);

@@ -287,6 +287,9 @@ TEST_F(Sections, SharedArtSlotsOfThePlayers) {
   EXPECT_EQ(get_shared_art_section_for_player(0x1001), 0x3000b);
   EXPECT_EQ(get_shared_art_section_for_player(0x1002), 0x4000b);
   EXPECT_EQ(get_shared_art_section_for_player(0x1003), -1);
+  EXPECT_EQ(get_shared_art_section_for_plyr_pdata(0), 0x3000b);
+  EXPECT_EQ(get_shared_art_section_for_plyr_pdata(1), 0x4000b);
+  EXPECT_EQ(get_shared_art_section_for_plyr_pdata(2), -1);
 }
 
 using SectionsDeathTest = Sections;
