@@ -57,7 +57,7 @@ void place_next(sec_slot_file* file) {
     file->next->address = file->address.get() + file->occupied;
 }
 
-void queue_open_callback(void* user, rv_member_handle member, s32 status);
+void sec_slot_file_queue_open_callback(void* user, rv_member_handle member, s32 status);
 
 void start_next_request() {
   if (ssf_req_CurrentItem || !ssf_req_Queue.head) return;
@@ -75,7 +75,7 @@ void start_next_request() {
     load_ssf(r->bundle);
     starting_request = false;
   }
-  rv_file_open_async_withcallback(r->record, "rb", nullptr, queue_open_callback, r);
+  rv_file_open_async_withcallback(r->record, "rb", nullptr, sec_slot_file_queue_open_callback, r);
   if (switched && previous) {
     // This can run inside the file library's tick: spin rather than sleep the process.
     rvproc* saved = aproc;
@@ -85,7 +85,7 @@ void start_next_request() {
   }
 }
 
-void close_file(sec_slot_file* file) {
+void sec_slot_file_close_file(sec_slot_file* file) {
   ssf_req* r = file->request;
   if (!r) return;
   if (r->member) {
@@ -103,7 +103,7 @@ void close_file(sec_slot_file* file) {
   }
 }
 
-void queue_open_callback(void* user, rv_member_handle member, s32 status) {
+void sec_slot_file_queue_open_callback(void* user, rv_member_handle member, s32 status) {
   auto* r = static_cast<ssf_req*>(user);
   r->opening = 0;
   if (r->cancelled) {
@@ -127,7 +127,7 @@ void queue_open_callback(void* user, rv_member_handle member, s32 status) {
   if (status == 0 && file) {
     place_next(file);
     file->occupied = 0;
-    close_file(file);
+    sec_slot_file_close_file(file);
   }
 }
 
@@ -151,7 +151,37 @@ void priv_sec_slot_file_read_all(ssf_req* r) {
     file->occupied = round_up(length, PLACE_ALIGN);
   }
   place_next(file);
-  close_file(file);
+  sec_slot_file_close_file(file);
+}
+
+// Queues the request of a slot file; `completion` runs once its member is open.
+ssf_req* sec_slot_file_open_file_async_withcallback(sec_slot_file* file, sec_slot* slot, s32 handle,
+                                                   rv_file_info* record, s32 kind,
+                                                   ssf_req_completion_fn* completion) {
+  if (!ssf_req_Queue.tail) init_sec_slot_files();
+  file->record = record;
+  ssf_req* r = ssf_req_FreeList;
+  if (!r) {
+    OSReport("section slots: all %d read requests are in use; %s is not read\n", SSF_REQ_POOL_SIZE,
+             record && record->name ? record->name.get() : "(no record)");
+    return nullptr;
+  }
+  ssf_req_FreeList = r->next;
+  std::memset(r, 0, sizeof *r);
+  r->slot_file = file;
+  file->request = r;
+  r->slot = slot;
+  r->slot_handle = handle;
+  r->bundle = get_current_ssf_file();
+  r->opening = 1;
+  r->kind = kind;
+  r->completion = completion;
+  r->record = record;
+  *ssf_req_Queue.tail = r;
+  ssf_req_Queue.tail = &r->next;
+  r->queued = 1;
+  if (!ssf_req_CurrentItem) start_next_request();
+  return r;
 }
 
 // Polls by the waiting rule until done() holds.
@@ -179,30 +209,8 @@ ssf_req* sec_slot_file_open_read_async(sec_slot_file* file, sec_slot* slot, s32 
 
 ssf_req* sec_slot_file_open_read_async_queued(sec_slot_file* file, sec_slot* slot, s32 handle,
                                               rv_file_info* record, s32 kind) {
-  if (!ssf_req_Queue.tail) init_sec_slot_files();
-  file->record = record;
-  ssf_req* r = ssf_req_FreeList;
-  if (!r) {
-    OSReport("section slots: all %d read requests are in use; %s is not read\n", SSF_REQ_POOL_SIZE,
-             record && record->name ? record->name.get() : "(no record)");
-    return nullptr;
-  }
-  ssf_req_FreeList = r->next;
-  std::memset(r, 0, sizeof *r);
-  r->slot_file = file;
-  file->request = r;
-  r->slot = slot;
-  r->slot_handle = handle;
-  r->bundle = get_current_ssf_file();
-  r->opening = 1;
-  r->kind = kind;
-  r->completion = priv_sec_slot_file_read_all;
-  r->record = record;
-  *ssf_req_Queue.tail = r;
-  ssf_req_Queue.tail = &r->next;
-  r->queued = 1;
-  if (!ssf_req_CurrentItem) start_next_request();
-  return r;
+  return sec_slot_file_open_file_async_withcallback(file, slot, handle, record, kind,
+                                                    priv_sec_slot_file_read_all);
 }
 
 void sec_slot_file_wait_for_load(sec_slot_file* file) {
@@ -226,7 +234,7 @@ void sec_slot_file_cancel_async(sec_slot_file* file) {
     unlink(r);
     free_request(r);
   } else if (r == ssf_req_CurrentItem) {
-    // Its open finishes in queue_open_callback, which closes the member and frees it.
+    // Its open finishes in sec_slot_file_queue_open_callback, which closes the member and frees it.
     r->cancelled = 1;
     unlink(r);
   } else {
