@@ -262,6 +262,8 @@ u32 VIGetRetraceCount() {
   return v.retraces;
 }
 
+u32 VIGetNextField() { return (VIGetRetraceCount() + 1) & 1; }
+
 u32 VIGetTvFormat() { return configured_format(); }
 
 u32 VIGetDTVStatus() {

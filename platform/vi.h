@@ -70,6 +70,9 @@ void* VIGetCurrentFrameBuffer();
 void VISetBlack(BOOL black);
 // Retraces since VIInit.
 u32 VIGetRetraceCount();
+// The field (0 or 1) shown at the next retrace; fields alternate at every retrace. Field
+// rendering passes it to GXSetViewportJitter.
+u32 VIGetNextField();
 // The console's television format (VI_NTSC, VI_PAL, VI_MPAL or VI_EURGB60).
 u32 VIGetTvFormat();
 // VI_DTV_COMPONENT when the console's settings say a component cable is connected.

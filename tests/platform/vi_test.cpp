@@ -76,14 +76,19 @@ TEST(ViPacing, PacedShowsAtMostOneFramePerRetrace) {
   vi_host_set_paced(FALSE);
 }
 
-TEST(ViPacing, RetraceCallbacksRunOncePerRetrace) {
+TEST(ViPacing, RetraceCallbacksRunOncePerRetraceAndFieldsAlternate) {
   start();
   vi_host_set_paced(FALSE);
   static u32 pre, post;
   pre = post = 0;
   VISetPreRetraceCallback([](u32) { pre++; });
   VISetPostRetraceCallback([](u32) { post++; });
-  for (int i = 0; i < 5; i++) VIWaitForRetrace();
+  u32 field = VIGetNextField();
+  for (int i = 0; i < 5; i++) {
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetNextField(), field ^ 1) << "fields alternate at every retrace";
+    field ^= 1;
+  }
   EXPECT_EQ(pre, 5u);
   EXPECT_EQ(post, 5u);
   VISetPreRetraceCallback(nullptr);
