@@ -239,12 +239,23 @@ void op_binary() {
   s->reg[a[1]] = F(a[3], s->reg[a[1]], s->reg[a[2]]);
 }
 
-void op_conditional_branch() {
-  cmdscript* s = active_cmdscript;
-  if (s->reg[0] == 0) s->pc.raw += 4 * current_args[1];
+// Loading checks every branch offset; one patched in at run time by
+// _copy_register_to_instruction must still land inside the code.
+void branch_by(cmdscript* s, u32 words) {
+  u32* target = s->pc + s32(words);
+  if (target < s->script->code || target > s->script->code_end) {
+    cmdscript_refuse("branch of %d words leaves the code", s32(words));
+    return;
+  }
+  s->pc = target;
 }
 
-void op_unconditional_branch() { active_cmdscript->pc.raw += 4 * current_args[1]; }
+void op_conditional_branch() {
+  cmdscript* s = active_cmdscript;
+  if (s->reg[0] == 0) branch_by(s, current_args[1]);
+}
+
+void op_unconditional_branch() { branch_by(active_cmdscript, current_args[1]); }
 
 void op_load_table_address() {
   cmdscript* s = active_cmdscript;

@@ -198,6 +198,18 @@ loop:
   EXPECT_EQ(run("ld r0, 0\n _conditional_branch 2\n _script_return\n ld r0, 5"), 5u);
   EXPECT_EQ(run("ld r0, 1\n _conditional_branch 2\n _script_return\n ld r0, 5"), 1u);
   EXPECT_EQ(run("ld r0, 3\n jmp over\n ld r0, 4\nover:"), 3u);
+  // A branch offset patched in at run time that leaves the code stops the run at the branch.
+  for (const char* branch : {"bz", "jmp"})
+    for (const char* offset : {"1000", "-1000"}) {
+      SCOPED_TRACE(std::string(branch) + " " + offset);
+      EXPECT_EQ(run(std::string("ld r6, ") + offset + "\n ld r0, 0\n feed r6, 1\n " + branch +
+                    " next\nnext:\n ld r0, 7"),
+                0u);
+      const cmo* s = cmdscript_of_slot(5);
+      EXPECT_GE(g.pc.get(), s->code.get());
+      EXPECT_LE(g.pc.get(), s->code_end.get());
+    }
+  EXPECT_EQ(run("ld r6, 0\n ld r0, 0\n feed r6, 1\n bz next\nnext:\n ld r0, 7"), 7u);
 }
 
 TEST_F(Interp, CallsFramesAndTheFrameLimit) {
