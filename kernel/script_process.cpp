@@ -149,7 +149,15 @@ float j_call_player_script_function() {
   g_script_services.pw_plyr();
   cmdscript_reset_stack();
   cmo* script = g_script_services.active_moveset_script();
-  if (cmdscript* s = active_cmdscript) cmdscript_setup_execution(script, s->next_function);
+  cmdscript* s = active_cmdscript;
+  // A function the new style's script does not have would leave pc where the old run stopped:
+  // refuse it and end the move instead.
+  if (s && script && (s->next_function < 1 || s->next_function > script->function_count)) {
+    OSReport("%s: continuation in function %d; the script has %d functions; the move ends\n",
+             script->name, s->next_function, script->function_count);
+    jump_sleep(script_exit_table[SCRIPT_EXIT_J_EXIT].get(), 0.0f);
+  }
+  if (s) cmdscript_setup_execution(script, s->next_function);
   call_player_script_function(script);
 }
 

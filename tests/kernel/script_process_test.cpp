@@ -161,6 +161,10 @@ end
 function in_new_style
   )" + probe_name() + R"( 4
 end
+function next_style_missing
+  _branch_next_style 9
+  )" + probe_name() + R"( 5
+end
 )");
   }
   rvproc* start(const char* function) {
@@ -198,6 +202,16 @@ TEST_F(MoveScript, NextStyleContinuesInTheNewStylesScript) {
   step();
   EXPECT_EQ(advanced, 1);
   EXPECT_EQ(trace, (std::vector<u32>{104}));
+  EXPECT_EQ(exits, (std::vector<u32>{1}));
+}
+
+TEST_F(MoveScript, ANextStyleFunctionTheScriptLacksEndsTheMove) {
+  g_script_services.advance_my_moveset = [] {};
+  g_script_services.pw_plyr = [] {};
+  g_script_services.active_moveset_script = [] { return g_move_script; };
+  start("next_style_missing");
+  step();
+  EXPECT_TRUE(trace.empty());  // the instruction after the branch never runs
   EXPECT_EQ(exits, (std::vector<u32>{1}));
 }
 
