@@ -43,6 +43,34 @@ TEST(Context, ValuesCrossEverySwitchAndLocalsSurvive) {
   EXPECT_EQ(x, 0x1234567890L);
 }
 
+[[noreturn]] void clobber_main(uintptr_t) {
+  for (;;) {
+    // Every callee-saved integer register is overwritten before switching back.
+    __asm__ volatile(
+        "movq $-1, %%rbx\n\tmovq $-1, %%r12\n\tmovq $-1, %%r13\n\t"
+        "movq $-1, %%r14\n\tmovq $-1, %%r15" ::: "rbx", "r12", "r13", "r14", "r15");
+    ctx_switch(&g_a, &g_main, 0);
+  }
+}
+
+TEST(Context, CalleeSavedRegistersSurviveASwitchAway) {
+  ctx_make(&g_a, g_stack_a, sizeof g_stack_a, clobber_main);
+  for (int round = 0; round < 2; ++round) {
+    register u64 rbx __asm__("rbx") = 0x1111;
+    register u64 r12 __asm__("r12") = 0x1212;
+    register u64 r13 __asm__("r13") = 0x1313;
+    register u64 r14 __asm__("r14") = 0x1414;
+    register u64 r15 __asm__("r15") = 0x1515;
+    __asm__ volatile("" : "+r"(rbx), "+r"(r12), "+r"(r13), "+r"(r14), "+r"(r15));
+    ctx_switch(&g_main, &g_a, 0);
+    __asm__ volatile("" : "+r"(rbx), "+r"(r12), "+r"(r13), "+r"(r14), "+r"(r15));
+    const u64 seen[] = {rbx, r12, r13, r14, r15};
+    const u64 expected[] = {0x1111, 0x1212, 0x1313, 0x1414, 0x1515};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(seen[i], expected[i]) << "register " << i;
+  }
+  ctx_forget_stack(g_stack_a, sizeof g_stack_a);  // the clobberer stays suspended for good
+}
+
 [[noreturn]] void ping_main(uintptr_t v) {
   for (;;) {
     g_trace.push_back(100 + int(v));
