@@ -109,6 +109,7 @@ void* engine_open(void* object, s32 offset, s32) {
   g_device = d;
   reset_states();
   reset_resources();
+  open_render_mode();
   return object;
 }
 
@@ -120,6 +121,7 @@ void* engine_close(void* object, s32 offset, s32) {
   RwFree(d->scratch);
   std::memset(d, 0, sizeof *d);
   if (g_device == d) g_device = nullptr;
+  close_render_mode();
   return object;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "renderkit/rw_local.h"
+#include "platform/vi.h"
 #include "renderkit/rwdraw_local.h"
 
 namespace rwgc {
@@ -13,6 +14,7 @@ CameraSetup g_current;
 // The display's two frame buffers: the video layer knows a frame buffer by its address.
 alignas(32) u8 g_xfb[2][32];
 u32 g_next_xfb = 0;
+GXRenderModeObj g_render_mode;
 
 void raster_size(const RwCamera* c, u32* w, u32* h) {
   *w = 640;
@@ -215,6 +217,21 @@ RwCamera* RwCameraShowRaster(RwCamera* c, void*, u32 flags) {
   if (flags & rwRASTERFLIPWAITVSYNC) VIWaitForRetrace();
   return c;
 }
+
+GXRenderModeObj* _RwDlRenderMode = nullptr;
+
+void rwgc::open_render_mode() {
+  // Every mode keeps the 640 x 480 frame; 50 Hz consoles show it in the 60 Hz European mode.
+  switch (VIGetTvFormat()) {
+    case VI_MPAL: g_render_mode = GXMpal480IntDf; break;
+    case VI_PAL:
+    case VI_EURGB60: g_render_mode = GXEurgb60Hz480IntDf; break;
+    default: g_render_mode = GXNtsc480IntDf; break;
+  }
+  _RwDlRenderMode = &g_render_mode;
+}
+
+void rwgc::close_render_mode() { _RwDlRenderMode = nullptr; }
 
 void RwGameCubeGetXFBs(void** xfb0, void** xfb1) {
   if (xfb0) *xfb0 = g_xfb[0];

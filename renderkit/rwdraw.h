@@ -78,6 +78,11 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, s32 clearMode);
 RwCamera* RwCameraShowRaster(RwCamera* camera, void* dev, u32 flags);
 // The two display frame buffers the kit shows pictures in.
 void RwGameCubeGetXFBs(void** xfb0, void** xfb1);
+// The render mode of the pictures the kit shows: the kit's own copy, made at engine open from
+// the console's television format (the 480-line interlaced mode of NTSC, MPAL, or EURGB60 for
+// PAL and EURGB60 consoles); null while the engine is closed. Callers may move its picture
+// origin and configure the video with it.
+extern struct GXRenderModeObj* _RwDlRenderMode;
 // Copies the picture last drawn into raster's area (its width and height from the frame
 // buffer's top-left corner) into raster, a camera-texture raster with 32-bit pixels, in the
 // console's RGBA8 texture layout: textures on it draw the picture, and locking it reads it.

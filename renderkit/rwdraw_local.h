@@ -74,6 +74,11 @@ struct AtomicData {
 };
 AtomicData* atomic_data(const RpAtomic* atomic);  // null when the device is not attached
 
+// Makes the kit's render mode for the console's television format (engine open) and drops it
+// (engine close).
+void open_render_mode();
+void close_render_mode();
+
 void* scratch_reserve(u32 bytes);  // the device's scratch buffer, at least bytes long, or null
 
 // Gets a native vertex array element count's validity: the number of bytes an element of the

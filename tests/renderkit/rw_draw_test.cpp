@@ -568,6 +568,29 @@ TEST_F(Draw, RasterSetFromImageWritesTheConsoleLayout) {
   RwImageDestroy(image);
 }
 
+TEST_F(Draw, RenderModeFollowsTheTelevisionFormatWhileOpen) {
+  const u32 was = VIGetTvFormat();
+  ASSERT_EQ(was, VI_NTSC) << "tests run on an NTSC console";
+  ASSERT_NE(_RwDlRenderMode, nullptr);
+  EXPECT_EQ(_RwDlRenderMode->viTVmode, VI_TVMODE(VI_NTSC, VI_INTERLACE));
+  EXPECT_NE(_RwDlRenderMode, &GXNtsc480IntDf) << "the kit's copy, free to move";
+  struct Case { u32 format, mode_format; u16 origin; };
+  for (const Case& c : {Case{VI_PAL, VI_EURGB60, 30}, Case{VI_MPAL, VI_MPAL, 40}}) {
+    ASSERT_TRUE(RwEngineStop());
+    ASSERT_TRUE(RwEngineClose());
+    EXPECT_EQ(_RwDlRenderMode, nullptr);
+    vi_host_set_tv_format(c.format);
+    ASSERT_TRUE(RwEngineOpen(nullptr));
+    ASSERT_TRUE(RwEngineStart());
+    ASSERT_NE(_RwDlRenderMode, nullptr);
+    EXPECT_EQ(_RwDlRenderMode->viTVmode, VI_TVMODE(c.mode_format, VI_INTERLACE));
+    EXPECT_EQ(_RwDlRenderMode->viXOrigin, c.origin);
+    EXPECT_EQ(_RwDlRenderMode->fbWidth, 640);
+    EXPECT_EQ(_RwDlRenderMode->efbHeight, 480);
+  }
+  vi_host_set_tv_format(was);
+}
+
 TEST_F(Draw, ViewVolumeDecidesWhatIsDrawn) {
   rww_clump c = rww_sample_textured_quad(nullptr);
   c.geometries[0].format = 0x02;
