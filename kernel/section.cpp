@@ -216,7 +216,8 @@ s32 queue_file(sec_slot_handle handle, rv_file_info* record, s32 kind, addr32<vo
                u8 flags) {
   sec_slot* slot = get_sec_slot_from_handle(handle);
   if (!slot || !record) {
-    if (!slot) OSReport("section slots: no slot 0x%x in the current scheme for %s\n", handle, record_name(record));
+    if (!slot)
+      OSReport("section slots: no slot 0x%x in the current scheme for %s\n", handle, record_name(record));
     return 0;
   }
   auto* file = static_cast<sec_slot_file*>(
@@ -466,8 +467,8 @@ void unload_section_slot_file(sec_slot_handle handle, s32 n) {
   sec_slot* slot = get_sec_slot_from_handle(handle);
   if (!slot) return;
   if (n != slot->file_count || n < 1) {
-    OSReport("unload_section_slot_file: slot 0x%x holds %d files; only the last (%d) can be unloaded, not %d\n",
-             handle, slot->file_count, slot->file_count, n);
+    OSReport("unload_section_slot_file: slot 0x%x holds %d files; only the last (%d) can be "
+             "unloaded, not %d\n", handle, slot->file_count, slot->file_count, n);
     return;
   }
   sec_slot_file* before = get_nth_sec_slot_file_from_handle(handle, n - 1);

@@ -14,7 +14,7 @@ class HashTable : public ::testing::Test {
  protected:
   void SetUp() override { hvMemUserConfigInitMemSystem(); }
   void TearDown() override { hashtable_destroy(&table); }
-  hashtable table;
+  hashtable table{};  // invalid until a test initialises it
 };
 
 int values[8];
