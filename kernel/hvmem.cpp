@@ -767,14 +767,20 @@ void wipe_one(_hvMemHeap* heap) {
   recompute_stats(heap);
 }
 
-// Deepest first; a heap whose wiped byte is set is skipped, its later siblings are not.
-void wipe_subtree(_hvMemHeap* heap) {
-  if (heap->kind == HV_HEAP_VIRTUAL) {
-    wipe_one(heap);
-    return;
-  }
-  for (_hvMemHeap* c = heap->firstChild; c; c = c->nextSibling) wipe_subtree(c);
+// Deepest first; a heap whose wiped byte is set is skipped, its later siblings are not. A
+// virtual heap's is always set (it serves nothing itself), so its blocks, which lie in heaps
+// outside the subtree, stay.
+void wipe_tree(_hvMemHeap* heap) {
+  for (_hvMemHeap* c = heap->firstChild; c; c = c->nextSibling) wipe_tree(c);
   if (!heap->wiped) wipe_one(heap);
+}
+
+// A virtual root frees its own blocks wherever they lie.
+void wipe_subtree(_hvMemHeap* heap) {
+  if (heap->kind == HV_HEAP_VIRTUAL)
+    wipe_one(heap);
+  else
+    wipe_tree(heap);
 }
 
 void destroy_one(_hvMemHeap* heap) {

@@ -300,21 +300,34 @@ TEST_F(HeapTest, WipeFreesEverythingButChildHeaps) {
   void* p2 = hvMemMalloc(parent, 200, 0, "p2");
   hvMemFixedBlockDesc fd{HV_HEAP_FIXED, 4, 32, 0, HV_MEM_ALIGN_16};
   _hvMemHeap* c2 = make(HV_HEAP_FIXED, 0, &fd, 0, parent, "child 2");
-  ASSERT_TRUE(p1 && p2 && c1 && c2);
+  // A virtual child whose blocks lie outside the subtree: the wipe leaves them.
+  static _hvMemHeap* outside;
+  outside = make(HV_HEAP_NORMAL, 0x1000);
+  _hvMemHeap* v = make(HV_HEAP_VIRTUAL, 159, nullptr, 0, parent, "virtual child");
+  ASSERT_TRUE(p1 && p2 && c1 && c2 && outside && v);
+  hvMemHeapParams vp;
+  hvMemHeapGetParams(v, &vp);
+  vp.strategy = [](u32 size, _hvMemHeap*, hvMemFlags flags, hvMemAllocRequest* req) {
+    return hvMemHeapStrategyCallback(size, outside, flags, req);
+  };
+  hvMemHeapSetParams(v, &vp);
+  void* far = hvMemMalloc(v, 64, 0, "outside the subtree");
   void* in1 = hvMemMalloc(c1, 64, 0, "in c1");
   void* in2 = hvMemMalloc(c2, 32, 0, "in c2");
-  ASSERT_TRUE(in1 && in2);
-  u32 records = (c1->dataSize + 128 + 16) + (c2->dataSize + 128 + 16);
+  ASSERT_TRUE(far && in1 && in2);
+  u32 records = (c1->dataSize + 128 + 16) + (c2->dataSize + 128 + 16) + (v->dataSize + 128 + 16);
 
   EXPECT_EQ(hvMemHeapWipe(parent), 1);
-  EXPECT_EQ(parent->blockCount, 2u);  // the two child records remain
+  EXPECT_EQ(check_heap(outside, {far}), "");
+  EXPECT_EQ(outside->virtualBlockCount, 1u);
+  EXPECT_EQ(parent->blockCount, 3u);  // the three child records remain
   EXPECT_EQ(parent->usedBytes, records);
   EXPECT_EQ(c1->magic, HV_HEAP_MAGIC_LIVE);
   EXPECT_EQ(c2->magic, HV_HEAP_MAGIC_LIVE);
   EXPECT_EQ(c1->blockCount, 0u);
   EXPECT_EQ(c2->blockCount, 0u);
   EXPECT_EQ(c1->wiped, 1);
-  EXPECT_EQ(check_heap(parent, {c1, c2}), "");
+  EXPECT_EQ(check_heap(parent, {c1, c2, v}), "");
   EXPECT_EQ(check_heap(c1, {}), "");
   EXPECT_EQ(check_heap(c2, {}), "");
   // The children stay usable.
