@@ -121,8 +121,9 @@ void present() {
     // The picture is centred at the console's usual origin, which the program also reads from
     // the console's format when it centres a mode of another format.
     u32 fmt = configured_format();
-    s32 dx = s32(m.viXOrigin) - (fmt == VI_PAL || fmt == VI_EURGB60 ? 30 : 40);
-    s32 dy = s32(m.viYOrigin);
+    // Origins are read as signed: a picture nudged above the top stores a negative one.
+    s32 dx = s32(s16(m.viXOrigin)) - (fmt == VI_PAL || fmt == VI_EURGB60 ? 30 : 40);
+    s32 dy = s32(s16(m.viYOrigin));
     glViewport(dx, dy, GLsizei(x->w), GLsizei(x->h));
     const f32 src[4] = {0, 0, f32(x->w), f32(x->h)};
     const f32 wts[3] = {0, 64, 0};

@@ -145,6 +145,17 @@ TEST(ViPicture, TheDisplayOffsetMovesThePicture) {
     EXPECT_EQ(px[(100 * w + 4) * 4], dx ? 0 : 255);
     EXPECT_EQ(px[(100 * w + 20) * 4], dx ? 255 : 0);
   }
+  // A negative vertical origin moves the picture up: black shows below it.
+  mode.viXOrigin = 40;
+  mode.viYOrigin = u16(-8);
+  VIConfigure(&mode);
+  show_frame();
+  VIWaitForRetrace();
+  ASSERT_TRUE(vi_host_read_shown(px, sizeof px, &w, &h));
+  EXPECT_EQ(px[(100 * w + 4) * 4], 255);
+  EXPECT_EQ(px[(476 * w + 4) * 4], 0);
+  EXPECT_EQ(px[(468 * w + 4) * 4], 255);
+  mode.viYOrigin = 0;
   // A PAL console shows the NTSC mode centred at its own origin of 30.
   vi_host_set_tv_format(VI_PAL);
   mode.viXOrigin = 30;
