@@ -481,6 +481,32 @@ rvproc* create_rvproc_fx(s32 pid, rvproc_entry* entry, rvhdr** data_out) {
 
 namespace {
 
+// Gives the process its turn when it is due: the pause, its sleep counter, its data, its wake
+// hook, then the turn of its kind.
+void visit(rvproc* p, bool paused) {
+  if (paused && !(p->flags & RVPROC_RUN_PAUSED)) return;
+  const f32 speed = rv_services.game_speed ? *rv_services.game_speed : 1.0f;
+  p->sleep -= (p->flags & RVPROC_GAME_SPEED) ? speed : 1.0f;
+  if (p->sleep > 0.0f) return;
+  aproc_rvptr = first_rvptr(&p->data_list);
+  apdata = aproc_rvptr ? aproc_rvptr->target.get() : nullptr;
+  if (!aproc_rvptr && (p->flags & RVPROC_DIES_WITH_DATA)) {
+    if (p->hdr.instance != 0) rvhdr_destroy(&p->hdr);
+    return;
+  }
+  const u32 stamp = p->hdr.instance;
+  aproc_nodestroy = nullptr;
+  if (rvproc_hook* wake = p->wake_hook) {
+    wake(p);
+    if (!lives(p, stamp)) return;
+  }
+  aproc_nodestroy = p;
+  if ((p->flags & RVPROC_SCRIPTABLE) && rv_services.activate_cmdscript)
+    rv_services.activate_cmdscript(p);
+  table_of(p)->dispatch(p);
+  if (rv_services.deactivate_cmdscript) rv_services.deactivate_cmdscript();
+}
+
 // One pass over a process list: every due process gets one turn, in list order.
 void dispatch_proc_list(rvlist* list) {
   const u32 generation = g_generation;
@@ -497,38 +523,12 @@ void dispatch_proc_list(rvlist* list) {
     rvproc* p = proc_of(node->target);
     aproc_nodestroy = nullptr;
     aproc = p;
-    if (paused && !(p->flags & RVPROC_RUN_PAUSED)) {
-      node = node->next;
-      continue;
-    }
-    const f32 speed = rv_services.game_speed ? *rv_services.game_speed : 1.0f;
-    p->sleep -= (p->flags & RVPROC_GAME_SPEED) ? speed : 1.0f;
-    if (p->sleep > 0.0f) {
-      node = node->next;
-      continue;
-    }
-    aproc_rvptr = first_rvptr(&p->data_list);
-    apdata = aproc_rvptr ? aproc_rvptr->target.get() : nullptr;
-    if (!aproc_rvptr && (p->flags & RVPROC_DIES_WITH_DATA)) {
-      if (p->hdr.instance != 0) rvhdr_destroy(&p->hdr);
-      node = node->next;
-      continue;
-    }
-    const u32 stamp = p->hdr.instance;
-    aproc_nodestroy = nullptr;
-    if (rvproc_hook* wake = p->wake_hook) {
-      wake(p);
-      if (!lives(p, stamp)) {
-        node = node->next;
-        continue;
-      }
-    }
-    aproc_nodestroy = p;
-    if ((p->flags & RVPROC_SCRIPTABLE) && rv_services.activate_cmdscript)
-      rv_services.activate_cmdscript(p);
-    table_of(p)->dispatch(p);
-    if (rv_services.deactivate_cmdscript) rv_services.deactivate_cmdscript();
-    if (g_generation != generation) return;  // the kernel was reset during the turn
+    visit(p, paused);
+    // The pass stops when the kernel was reset meanwhile, or when the process was destroyed
+    // and a walk released its node (which may already serve another list): there is no
+    // place left to go on from, and the rest of the list runs at the next pass.
+    if (g_generation != generation) return;
+    if (node->list.get() != list || node->target.get() != &p->hdr) return;
     node = node->next;
   }
 }

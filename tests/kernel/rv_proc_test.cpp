@@ -442,6 +442,28 @@ TEST_P(ProcKindTest, SystemStackRunsOffTheProcessStackAndSurvivesItsDestruction)
   EXPECT_EQ(first_rvptr(&active_proc_list), nullptr);
 }
 
+void restart_everything(void*) {
+  destroy_all_rvprocs();
+  find_rvproc_pid(0);  // the walk releases the dead nodes, the running one's too
+  for (int i = 0; i < 4; ++i)
+    spawn(NOSTACK, 9, 60 + i, log_pid, 0, get_rvpdata_generic(16));  // nodes are reused
+  trace.push_back(50);
+}
+f32 restarts_without_reset() {
+  system_stack(restart_everything, nullptr);
+  return 1.0f;
+}
+
+TEST_P(ProcKindTest, APassWhoseRunningNodeWasReleasedStopsSafely) {
+  spawn(GetParam(), 0, 1, restarts_without_reset);
+  spawn(NOSTACK, 5, 2, log_pid);
+  frame();
+  EXPECT_EQ(trace, (std::vector<int>{50}));
+  trace.clear();
+  frame();
+  EXPECT_EQ(trace, (std::vector<int>{60, 61, 62, 63}));
+}
+
 void jump_away(void*) { jump_sleep(landing, 0.0f); }
 f32 jumps_on_system_stack() {
   trace.push_back(int(exec_frame));
