@@ -227,7 +227,6 @@ void VIConfigure(const GXRenderModeObj* rm) {
     return;
   }
   v.mode = *rm;
-  v.pending = v.pending || v.next_fb;
 }
 
 void VIFlush() {
