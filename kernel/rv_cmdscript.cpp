@@ -355,14 +355,10 @@ void fixup_code(cmo* s) {
     }
     u32 argc = w[1] & 0xFFFF;
     u32 index;
-    if (script_classify_word(*w, &index) == SCRIPT_WORD_BUILTIN) {
-      u32 a3 = argc >= 3 ? w[4] : 0;
-      *w = addr_to_word(reinterpret_cast<const void*>(builtin_script_function_table[index]));
-      w[1] = argc | cmdscript_inline_code(index, argc, a3) << 16;
-    } else {
-      *w = script_command_address(*w);
-      w[1] = argc;  // the high half is not interpreted; the loop keeps its marks there
-    }
+    const bool builtin = script_classify_word(*w, &index) == SCRIPT_WORD_BUILTIN;
+    *w = script_command_address(*w);
+    // The high half of the count word is not interpreted; the loop keeps its marks there.
+    w[1] = builtin ? argc | cmdscript_inline_code(index, argc, argc >= 3 ? w[4] : 0) << 16 : argc;
     w += 2 + argc;
   }
 }

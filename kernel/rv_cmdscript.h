@@ -94,7 +94,7 @@ bool register_c_table(const char* name, void* table);
 // (the file length rounded up to 2,048 by file loads). A script already in the slot is unloaded
 // first. On success the slot owns the buffer (freed with hvMemFree at unload when owned is
 // true). On a bad file it prints a message naming the file, leaves the slot free and the
-// buffer unchanged, and returns null. This is the call the bundle layer loads scripts with.
+// buffer unchanged, and returns null. Tests, benchmarks and tools load assembled images so.
 cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer,
                            u32 size, u32 buffer_size, bool owned);
 

@@ -142,8 +142,6 @@ bool script_command_is_bound(u32 n) {
   return n >= 1 && n <= SCRIPT_COMMAND_COUNT && bound[n - 1];
 }
 
-script_command_fn* script_builtin_function(u32 i) { return builtin_script_function_table[i]; }
-
 u32 script_command_address(u32 word) {
   u32 index;
   switch (script_classify_word(word, &index)) {

@@ -23,8 +23,6 @@ void script_entry_bind(u32 n, const char* name, process_entry_fn* entry);
 bool script_command_is_bound(u32 n);
 // The address that a valid command word (command number or built-in operation) stands for.
 u32 script_command_address(u32 word);
-// The function of built-in operation i.
-script_command_fn* script_builtin_function(u32 i);
 
 // ---- Move-exit continuations ---------------------------------------------------------------
 
