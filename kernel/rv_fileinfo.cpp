@@ -35,8 +35,22 @@ rv_file_table* find_member_row(rv_file_info* record) {
   return nullptr;
 }
 
-// Whether the bundle is open and the table places the member inside its file; says why not.
+bool is_current_row(const rv_file_table* row) {
+  if (!current_ssf.table) return false;
+  for (const rv_file_table* r = current_ssf.table + 1; r->record; ++r)
+    if (r == row) return true;
+  return false;
+}
+
+// Whether the member's bundle is the current one, is open, and places the member inside its
+// file; says why not. A deferred open can be answered after its bundle was set aside for
+// another: the current file must then not be read at the old table's offsets.
 bool member_in_file(const rv_file_table* row) {
+  if (!is_current_row(row)) {
+    OSReport("bundle %s: member %s is not a member of the current bundle\n",
+             bundle_name(current_ssf.table), row->record ? row->record->name.get() : "(no record)");
+    return false;
+  }
   s64 size = rv_hwfile_size(current_ssf.file);  // completes a pending open first
   if (size < 0) return false;
   if (u64(row->offset) + row->length > u64(size) || row->offset > 0x7FFFFFFFu) {

@@ -132,6 +132,21 @@ TEST_F(Bundles, AMemberOpenWaitsForThePendingBundleOpen) {
   EXPECT_EQ(rv_hwfile_tell(current_ssf.file), 0x800);
 }
 
+TEST_F(Bundles, AMemberOfABundleSetAsideIsNotReadFromTheCurrentOne) {
+  load_ssf(languages.table());
+  Answer late;
+  rv_file_open_async_withcallback(languages.member(2), nullptr, nullptr, answer, &late);
+  save_current_ssf();
+  load_ssf(two.table());  // its file is larger: the old row's offset lies inside it
+  ASSERT_TRUE(tick_until([&] { return late.calls > 0; }));
+  EXPECT_EQ(late.status, 0);
+  EXPECT_EQ(rv_file_read(buffer, 1, 16, &languages.rows[3]), -1);
+  restore_previous_ssf();
+  rv_member_handle m = rv_file_open(languages.member(2), nullptr, nullptr);
+  EXPECT_EQ(rv_file_read(buffer, 1, 16, m), 16);
+  EXPECT_TRUE(holds_pattern(buffer, 16, 5));
+}
+
 TEST_F(Bundles, FailuresAreReportedAsFailures) {
   // A bundle file that does not exist: deferred and immediate opens report 0, reads nothing.
   TestBundle& missing = broken;
