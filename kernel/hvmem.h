@@ -244,7 +244,8 @@ void _hvMemFreeVirtual(void* block);
 
 // ---- Heaps (main thread, while no other thread allocates from the heaps concerned) -------
 // A new child heap of desc->parent, or null: null desc, 256 live heaps, a virtual parent, a
-// zero size, a kind outside 0 to 5, or no room in the parent. Null params = defaults.
+// size below 144 (no room for the record and a 16-byte data area), a kind outside 0 to 5, or
+// no room in the parent. Null params = defaults.
 _hvMemHeap* _hvMemHeapCreate(const hvMemHeapDesc* desc, const hvMemHeapParams* params,
                              const char* file, int line);
 #define hvMemHeapCreate(desc, params) _hvMemHeapCreate((desc), (params), __FILE__, __LINE__)

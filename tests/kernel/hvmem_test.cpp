@@ -70,6 +70,10 @@ TEST_F(HeapTest, NewHeapRecordAndTreeLinks) {
 TEST_F(HeapTest, CreationRefusals) {
   EXPECT_EQ(hvMemHeapCreate(nullptr, nullptr), nullptr);
   EXPECT_EQ(make(HV_HEAP_NORMAL, 0), nullptr);
+  EXPECT_EQ(make(HV_HEAP_NORMAL, 143), nullptr);  // no room for the record and 16 bytes
+  _hvMemHeap* least = make(HV_HEAP_NORMAL, 144);
+  ASSERT_NE(least, nullptr);
+  EXPECT_EQ(least->dataSize, 16u);
   EXPECT_EQ(make(6, 0x1000), nullptr);
   EXPECT_EQ(make(-1, 0x1000), nullptr);
   EXPECT_EQ(make(HV_HEAP_FIXED, 0x1000, nullptr), nullptr);  // no description
