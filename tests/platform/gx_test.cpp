@@ -763,3 +763,32 @@ TEST(GxDraw, ColourTypesOnPositionsAndOutOfRangeMatrixIndicesAreHarmless) {
   GXEnd();
   read_corner();
 }
+
+TEST(GxTransform, ProjectionSavedAsSevenValuesRestoresBothTypes) {
+  fresh_state();
+  const f32 persp[4][4] = {{1.5f, 0, 0.25f, 0}, {0, 2, -0.5f, 0}, {0, 0, -1.01f, -2.02f}, {0, 0, -1, 0}};
+  const f32 ortho[4][4] = {{0.003f, 0, 0, -1}, {0, -0.004f, 0, 1}, {0, 0, -1, -1}, {0, 0, 0, 1}};
+  for (auto* m : {&persp, &ortho}) {
+    GXProjectionType type = m == &persp ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC;
+    GXSetProjection(*m, type);
+    f32 saved[7];
+    GXGetProjectionv(saved);
+    GXSetProjection(m == &persp ? ortho : persp, m == &persp ? GX_ORTHOGRAPHIC : GX_PERSPECTIVE);
+    GXSetProjectionv(saved);
+    f32 again[7];
+    GXGetProjectionv(again);
+    EXPECT_EQ(again[0], f32(type));
+    for (int i = 1; i < 7; i++) EXPECT_EQ(again[i], saved[i]) << i;
+    EXPECT_EQ(saved[1], (*m)[0][0]);
+    EXPECT_EQ(saved[6], (*m)[2][3]);
+  }
+}
+
+TEST(GxCopy, DisplayCopyScaleGivesTheLinesWritten) {
+  fresh_state();
+  EXPECT_EQ(GXGetYScaleFactor(480, 480), 1.0f);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(480, 480)), 480u);
+  GXSetDispCopySrc(0, 0, 640, 480);
+  EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(480, 528)), 528u);
+}
