@@ -75,73 +75,43 @@ void malloc_round(const u32* sizes) {
   }
 }
 
+// Allocates and frees one block of each size, sizes[i] from heaps[i].
+void heap_round(_hvMemHeap* const* heaps, const u32* sizes) {
+  for (int i = 0; i < 6; i++) {
+    void* p = _hvMemMalloc(heaps[i], sizes[i], 0x10, nullptr, nullptr, 0);
+    benchmark::DoNotOptimize(p);
+    _hvMemFree(p);
+  }
+}
+
 // Each iteration allocates and frees one block of every size in the list.
 void BM_FixedBlockPairs(benchmark::State& state) {
   setup();
   _hvMemHeap* heaps[6];
   for (int i = 0; i < 6; i++) heaps[i] = fixed_heap_for(kFixedSizes[i]);
-  for (auto _ : state) {
-    for (int i = 0; i < 6; i++) {
-      void* p = _hvMemMalloc(heaps[i], kFixedSizes[i], 0x10, nullptr, nullptr, 0);
-      benchmark::DoNotOptimize(p);
-      _hvMemFree(p);
-    }
-  }
+  auto round = [&] { heap_round(heaps, kFixedSizes); };
+  for (auto _ : state) round();
   state.SetItemsProcessed(state.iterations() * 6);
-  ratio_to_malloc(
-      state,
-      [&] {
-        for (int i = 0; i < 6; i++) {
-          void* p = _hvMemMalloc(heaps[i], kFixedSizes[i], 0x10, nullptr, nullptr, 0);
-          benchmark::DoNotOptimize(p);
-          _hvMemFree(p);
-        }
-      },
-      [] { malloc_round(kFixedSizes); });
+  ratio_to_malloc(state, round, [] { malloc_round(kFixedSizes); });
 }
 
 void BM_FixedBlockMallocPairs(benchmark::State& state) {
-  for (auto _ : state) {
-    for (u32 size : kFixedSizes) {
-      void* p = std::malloc(size);
-      benchmark::DoNotOptimize(p);
-      std::free(p);
-    }
-  }
+  for (auto _ : state) malloc_round(kFixedSizes);
   state.SetItemsProcessed(state.iterations() * 6);
 }
 
 void BM_NormalHeapPairs(benchmark::State& state) {
   setup();
-  _hvMemHeap* heap = normal_heap();
-  for (auto _ : state) {
-    for (u32 size : kNormalSizes) {
-      void* p = _hvMemMalloc(heap, size, 0x10, nullptr, nullptr, 0);
-      benchmark::DoNotOptimize(p);
-      _hvMemFree(p);
-    }
-  }
+  _hvMemHeap* heaps[6];
+  std::fill(heaps, heaps + 6, normal_heap());
+  auto round = [&] { heap_round(heaps, kNormalSizes); };
+  for (auto _ : state) round();
   state.SetItemsProcessed(state.iterations() * 6);
-  ratio_to_malloc(
-      state,
-      [&] {
-        for (u32 size : kNormalSizes) {
-          void* p = _hvMemMalloc(heap, size, 0x10, nullptr, nullptr, 0);
-          benchmark::DoNotOptimize(p);
-          _hvMemFree(p);
-        }
-      },
-      [] { malloc_round(kNormalSizes); });
+  ratio_to_malloc(state, round, [] { malloc_round(kNormalSizes); });
 }
 
 void BM_NormalMallocPairs(benchmark::State& state) {
-  for (auto _ : state) {
-    for (u32 size : kNormalSizes) {
-      void* p = std::malloc(size);
-      benchmark::DoNotOptimize(p);
-      std::free(p);
-    }
-  }
+  for (auto _ : state) malloc_round(kNormalSizes);
   state.SetItemsProcessed(state.iterations() * 6);
 }
 
