@@ -792,3 +792,50 @@ TEST(GxCopy, DisplayCopyScaleGivesTheLinesWritten) {
   GXSetDispCopySrc(0, 0, 640, 480);
   EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(480, 528)), 528u);
 }
+
+namespace {
+void* next_breakpoint;  // where the breakpoint callback moves the breakpoint; null disables it
+void move_breakpoint() {
+  breakpoint_calls++;
+  if (next_breakpoint) GXEnableBreakPt(next_breakpoint);
+  else GXDisableBreakPt();
+  next_breakpoint = nullptr;
+}
+}  // namespace
+
+TEST(GxSync, ABreakpointMovedOnByItsCallbackIsReachedInTheSameCatchUp) {
+  fresh_state();
+  draw_done_calls = breakpoint_calls = 0;
+  GXSetDrawDoneCallback(on_draw_done);
+  GXSetBreakPtCallback(move_breakpoint);
+  void *first = nullptr, *second = nullptr, *third = nullptr;
+  GXSetDrawDone();
+  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &first);
+  GXSetDrawDone();
+  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &second);
+  GXSetDrawDone();
+  // Stopped at the first position, the callback moves on to the second, where the next call
+  // disables it: one catch-up passes all three markers.
+  GXEnableBreakPt(first);
+  next_breakpoint = second;
+  GXFlush();
+  EXPECT_EQ(breakpoint_calls, 2);
+  EXPECT_EQ(draw_done_calls, 3);
+
+  // A callback that enables the breakpoint again where the processor stands keeps it there,
+  // without being called again.
+  GXSetDrawDone();
+  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &third);
+  GXSetDrawDone();
+  GXEnableBreakPt(third);
+  next_breakpoint = third;
+  GXFlush();
+  GXFlush();
+  EXPECT_EQ(breakpoint_calls, 3);
+  EXPECT_EQ(draw_done_calls, 4);
+  GXDisableBreakPt();
+  GXFlush();
+  EXPECT_EQ(draw_done_calls, 5);
+  GXSetDrawDoneCallback(nullptr);
+  GXSetBreakPtCallback(nullptr);
+}
