@@ -355,6 +355,10 @@ RwTexture* RwTextureNativeStreamRead(RwStream* s) {
     _rwErrorSetf(rwE_BADCHUNK, "native texture: depth %d is not 4, 8, 16 or 32", depth);
     return nullptr;
   }
+  if ((flags & (rwRASTERFORMATPAL4 | rwRASTERFORMATPAL8)) && depth != 4 && depth != 8) {
+    _rwErrorSetf(rwE_BADCHUNK, "native texture: a palette needs depth 4 or 8, not %d", depth);
+    return nullptr;
+  }
   u32 imageSize = 0;
   if (!rw_read_u32(s, &imageSize)) return nullptr;
   const u32 pad = pad32(s->position);

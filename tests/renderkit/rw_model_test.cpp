@@ -71,6 +71,18 @@ TEST_F(RenderKit, TextureDictionariesRoundTripWithPalettesAndPadding) {
   RwTexDictionaryDestroy(d);
 }
 
+TEST_F(RenderKit, PalettedFormatsAtDepth16Or32AreRefused) {
+  for (u8 depth : {u8(16), u8(32)}) {
+    rww_native_texture t = sample_texture("deep", depth, rwRASTERFORMAT565);
+    t.rasterFlags |= rwRASTERFORMATPAL8;  // no palette of 2 << depth bytes can follow
+    rww_stream w;
+    rww_texture_dictionary(&w, {t});
+    EXPECT_EQ(read_chunk(w.bytes, rwID_TEXDICTIONARY, RwTexDictionaryStreamRead), nullptr);
+    EXPECT_NE(std::strstr(RwErrorGetMessage(), "palette needs depth"), nullptr)
+        << RwErrorGetMessage();
+  }
+}
+
 TEST_F(RenderKit, NativeTextureImageOnA32ByteBoundaryHasNoPadding) {
   rww_native_texture t = sample_texture("aligned", 32, rwRASTERFORMAT8888);
   rww_stream w;
