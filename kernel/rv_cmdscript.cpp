@@ -81,6 +81,18 @@ constexpr builtin_shape BUILTIN_SHAPES[SCRIPT_BUILTIN_COUNT] = {
     {4, 0x3, 0},  // set bit field
 };
 
+}  // namespace
+
+bool cmdscript_builtin_operand_ok(u32 op, u32 k, u32 value) {
+  if (op >= SCRIPT_BUILTIN_COUNT || k < 1 || k > BUILTIN_SHAPES[op].argc) return true;
+  const builtin_shape& shape = BUILTIN_SHAPES[op];
+  if ((shape.registers >> (k - 1)) & 1) return value < CMDSCRIPT_REGISTERS;
+  if ((shape.variables >> (k - 1)) & 1) return value < CMDSCRIPT_FRAME_WORDS;
+  return true;
+}
+
+namespace {
+
 // Checks a compiled script in file byte order against its own header, before anything in the
 // buffer is changed. On the first fault it prints a message naming the file and returns false.
 class script_checker {
@@ -179,12 +191,12 @@ class script_checker {
       return fail("%s at code word %u has %u arguments; it needs %u", opname, w, argc, shape.argc);
     auto arg = [&](u32 k) { return be32(code_ + 4 * (w + 1 + k)); };
     for (u32 k = 1; k <= shape.argc; ++k) {
-      if ((shape.registers >> (k - 1)) & 1 && arg(k) >= CMDSCRIPT_REGISTERS)
+      if (cmdscript_builtin_operand_ok(op, k, arg(k))) continue;
+      if ((shape.registers >> (k - 1)) & 1)
         return fail("%s at code word %u names register %u; registers are 0 to %d", opname, w,
                     arg(k), CMDSCRIPT_REGISTERS - 1);
-      if ((shape.variables >> (k - 1)) & 1 && arg(k) >= CMDSCRIPT_FRAME_WORDS)
-        return fail("%s at code word %u names frame word %u; frames have %d words", opname, w,
-                    arg(k), CMDSCRIPT_FRAME_WORDS);
+      return fail("%s at code word %u names frame word %u; frames have %d words", opname, w,
+                  arg(k), CMDSCRIPT_FRAME_WORDS);
     }
     u32 next = w + 2 + argc;
     switch (op) {

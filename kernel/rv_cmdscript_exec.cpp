@@ -60,6 +60,10 @@ const char* function_name(const cmdscript* s) {
 // Each reads its operands from current_args (a[k] is argument k) and acts on active_cmdscript.
 // The loader has checked that register and frame-word operands are in range.
 
+// The index of the built-in operation whose function address a loaded command word holds, or
+// SCRIPT_BUILTIN_COUNT for a command.
+u32 builtin_index_of(u32 word);
+
 void op_copy_register_to_instruction() {
   cmdscript* s = active_cmdscript;
   const u32* a = current_args;
@@ -75,6 +79,14 @@ void op_copy_register_to_instruction() {
     }
     u32* after = w + 2 + (w[1] & 0xFFFF);
     if (target < after) {
+      // A register or frame-word operand fed in at run time must still name one.
+      u32 op = builtin_index_of(*w);
+      u32 k = u32(target - w) - 1;
+      if (!cmdscript_builtin_operand_ok(op, k, s->reg[a[1]])) {
+        cmdscript_refuse("%s gets %u as argument %u, which names no register or frame word",
+                         script_builtin_names[op], s->reg[a[1]], k);
+        return;
+      }
       *target = s->reg[a[1]];
       w[1] &= 0xFFFF;
       return;
@@ -330,6 +342,18 @@ void (*const builtin_script_function_table[SCRIPT_BUILTIN_COUNT])() = {
     op_call_script_function,         op_copy_stream_to_address,
     op_get_bit_field,                op_set_bit_field,
 };
+
+namespace {
+
+u32 builtin_index_of(u32 word) {
+  u32 i = 0;
+  for (; i < SCRIPT_BUILTIN_COUNT; ++i)
+    if (addr_to_word(reinterpret_cast<const void*>(builtin_script_function_table[i])) == word)
+      break;
+  return i;
+}
+
+}  // namespace
 
 
 // ---- States ----------------------------------------------------------------------------------

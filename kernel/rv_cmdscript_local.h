@@ -16,6 +16,10 @@ cmo* cmdscript_lay_out(int slot, u8* file, u32 buffer_size, bool owned);
 // Destroys the objects bound to a script (its owning bound list) and empties the list.
 void cmdscript_destroy_bound_list(cmo* script);
 
+// Whether value may stand as argument k of built-in operation op: a register or frame-word
+// operand must name one (true for every other operand, and for op 22 or more).
+bool cmdscript_builtin_operand_ok(u32 op, u32 k, u32 value);
+
 // The 22 built-in operations, by index.
 extern void (*const builtin_script_function_table[])();
 

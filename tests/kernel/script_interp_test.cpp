@@ -178,6 +178,10 @@ TEST_F(Interp, RegistersVariablesAndPatching) {
   EXPECT_EQ(run("ld r6, 2\n ld r2, 99\n ld r1, 5\n feed r6, 2\n mov r0, r1"), 99u);
   // Argument 10 counted from the next instruction is the constant of the third one.
   EXPECT_EQ(run("ld r6, 4\n feed r6, 10\n ld r1, 0\n ld r0, 2\n ld r0, 3"), 4u);
+  // A fed register or frame-word operand that names none is refused and the run stops.
+  EXPECT_EQ(run("ld r5, 14\n ld r0, 3\n feed r5, 1\n mov r1, r0\n ld r0, 9"), 3u);
+  EXPECT_EQ(run("ld r5, 20\n ld r0, 3\n feed r5, 1\n setv v0, 1\n ld r0, 9"), 3u);
+  EXPECT_EQ(run("ld r5, 19\n ld r0, 3\n feed r5, 1\n setv v0, 1\n ld r0, 9"), 9u);
 }
 
 TEST_F(Interp, BranchesAndLoops) {
