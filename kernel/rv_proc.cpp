@@ -521,6 +521,7 @@ void dispatch_proc_list(rvlist* list) {
       continue;
     }
     rvproc* p = proc_of(node->target);
+    const u32 remembered = node->stamp;
     aproc_nodestroy = nullptr;
     aproc = p;
     visit(p, paused);
@@ -528,7 +529,8 @@ void dispatch_proc_list(rvlist* list) {
     // and a walk released its node (which may already serve another list): there is no
     // place left to go on from, and the rest of the list runs at the next pass.
     if (g_generation != generation) return;
-    if (node->list.get() != list || node->target.get() != &p->hdr) return;
+    if (node->list.get() != list || node->target.get() != &p->hdr || node->stamp != remembered)
+      return;
     node = node->next;
   }
 }
