@@ -93,6 +93,11 @@ void op_copy_register_to_instruction() {
     }
     w = after;
   }
+  // Loading keeps the patched word inside the code; a word offset fed in later may not.
+  if (target >= end) {
+    cmdscript_refuse("_copy_register_to_instruction patches word %u past the code end", a[2]);
+    return;
+  }
   *target = s->reg[a[1]];
 }
 
@@ -301,6 +306,13 @@ void op_copy_stream_to_address() {
   u32 address = s->reg[a[1]];
   if (address == 0) {
     cmdscript_refuse("_copy_stream_to_address writes to address 0 (register %u)", a[1]);
+    return;
+  }
+  // Loading keeps the copied words inside the instruction; counts fed in later may not.
+  u32 argc = a[0] & 0xFFFF;
+  if (a[3] < 1 || u64(a[3]) + a[2] > u64(argc) + 1) {
+    cmdscript_refuse("_copy_stream_to_address copies %u words from argument %u of %u", a[2], a[3],
+                     argc);
     return;
   }
   std::memcpy(word_to_addr<u8>(address), &a[a[3]], 4 * a[2]);

@@ -155,6 +155,9 @@ TEST_F(InterpMemory, WritesToMemory) {
   EXPECT_EQ(g_words[1], 0xFFFFFFFFu);
   EXPECT_EQ(g_words[2], f2w(2.5f));
   EXPECT_EQ(g_words[3], 0u);
+  // A word count fed in that reaches past the instruction is refused and stops the run.
+  EXPECT_EQ(run_mem("ld r6, 1000\n ld r0, 5\n feed r6, 2\n stream r3, 8\n ld r0, 6"), 5u);
+  EXPECT_EQ(g_words[0], 7u);
   // Bit fields: the shift lives in the top half of the third operand.
   EXPECT_EQ(run_mem("ld r6, 0xF0F0\n getbits r0, r6, 4, 0xF0"), 0xFu);
   EXPECT_EQ(run_mem("ld r6, 0xF0F0\n getbits r0, r6, 40, 0xF0"), 0u);
@@ -182,6 +185,8 @@ TEST_F(Interp, RegistersVariablesAndPatching) {
   EXPECT_EQ(run("ld r5, 14\n ld r0, 3\n feed r5, 1\n mov r1, r0\n ld r0, 9"), 3u);
   EXPECT_EQ(run("ld r5, 20\n ld r0, 3\n feed r5, 1\n setv v0, 1\n ld r0, 9"), 3u);
   EXPECT_EQ(run("ld r5, 19\n ld r0, 3\n feed r5, 1\n setv v0, 1\n ld r0, 9"), 9u);
+  // So is a fed word offset that leaves the code.
+  EXPECT_EQ(run("ld r5, 100000\n ld r0, 3\n feed r5, 2\n feed r0, 2\n ld r0, 9"), 3u);
 }
 
 TEST_F(Interp, BranchesAndLoops) {
