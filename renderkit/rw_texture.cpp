@@ -44,7 +44,9 @@ void rw_texture_engine_term() { current_dict = nullptr; }
 // ---- Rasters ---------------------------------------------------------------------------------
 RwRaster* RwRasterCreate(s32 width, s32 height, s32 depth, s32 flags) {
   if (width < 0 || height < 0 || width > MAX_RASTER_SIDE || height > MAX_RASTER_SIDE ||
-      depth < 0 || depth > 32) {
+      depth < 0 || depth > 32 ||
+      ((flags & (rwRASTERFORMATPAL4 | rwRASTERFORMATPAL8)) && depth != 0 && depth != 4 &&
+       depth != 8)) {
     _rwErrorSetf(rwE_BADARG, "RwRasterCreate: bad size %d x %d x %d", width, height, depth);
     return nullptr;
   }

@@ -80,6 +80,7 @@ TEST_F(RenderKit, PalettedFormatsAtDepth16Or32AreRefused) {
     EXPECT_EQ(read_chunk(w.bytes, rwID_TEXDICTIONARY, RwTexDictionaryStreamRead), nullptr);
     EXPECT_NE(std::strstr(RwErrorGetMessage(), "palette needs depth"), nullptr)
         << RwErrorGetMessage();
+    EXPECT_EQ(RwRasterCreate(8, 4, depth, rwRASTERTYPETEXTURE | rwRASTERFORMATPAL8), nullptr);
   }
 }
 
