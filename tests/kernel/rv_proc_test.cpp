@@ -464,6 +464,32 @@ TEST_P(ProcKindTest, APassWhoseRunningNodeWasReleasedStopsSafely) {
   EXPECT_EQ(trace, (std::vector<int>{60, 61, 62, 63}));
 }
 
+void switch_mode(void*) {
+  destroy_all_rvprocs();
+  purge_delayed_mem_frees();
+  rv_system_reset();
+  spawn(NOSTACK, 0, 70, log_pid);
+  spawn(BIG, 0, 71, log_pid);
+  trace.push_back(50);
+}
+f32 switches_mode() {
+  system_stack(switch_mode, nullptr);
+  trace.push_back(-1);  // only a no-stack process goes on here; it is gone all the same
+  return 1.0f;
+}
+
+TEST_P(ProcKindTest, AModeSwitchFromATurnStartsTheNewModesProcessesNextFrame) {
+  spawn(GetParam(), 0, 1, switches_mode);
+  spawn(GetParam(), 1, 2, log_pid);
+  free_mem_delayed(get_mem(64), 3);
+  frame();
+  EXPECT_EQ(trace, GetParam() == NOSTACK ? (std::vector<int>{50, -1}) : (std::vector<int>{50}));
+  EXPECT_EQ(delayed_mem_free_count(), 0u);
+  trace.clear();
+  frame();
+  EXPECT_EQ(trace, (std::vector<int>{70, 71}));
+}
+
 void jump_away(void*) { jump_sleep(landing, 0.0f); }
 f32 jumps_on_system_stack() {
   trace.push_back(int(exec_frame));
