@@ -115,7 +115,8 @@ void reset_wave_mem() {
   auto* pool = static_cast<rvptr*>(_hvMemMalloc(wave_heap, count * sizeof(rvptr), GENERAL_ALIGN,
                                                 nullptr, __FILE__, __LINE__));
   if (!pool)
-    OSPanic(__FILE__, __LINE__, "reset_wave_mem: the wave heap cannot hold %u list nodes (%u bytes)",
+    OSPanic(__FILE__, __LINE__,
+            "reset_wave_mem: the wave heap cannot hold %u list nodes (%u bytes)",
             count, count * u32(sizeof(rvptr)));
   init_free_rvptrs(pool, count);
 }

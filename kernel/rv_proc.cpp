@@ -92,7 +92,8 @@ void check_stack_guard(const rvproc* p) {
   for (u32 i = 0; i < STACK_GUARD_WORDS; ++i) {
     u32 w;
     std::memcpy(&w, lo + 4 * i, 4);
-    if (w != STACK_GUARD_PATTERN) stack_overflow(p, "the guard words at its low end were overwritten");
+    if (w != STACK_GUARD_PATTERN)
+      stack_overflow(p, "the guard words at its low end were overwritten");
   }
 }
 

@@ -100,7 +100,8 @@ void record_services() {
   steps.clear();
   rv_kernel_services& s = rv_services;
 #define STEP(field) s.field = [] { steps.push_back(#field); }
-#define STEP_ARG(field, type) s.field = [](type v) { steps.push_back(#field " " + std::to_string(v)); }
+#define STEP_ARG(field, type) \
+  s.field = [](type v) { steps.push_back(#field " " + std::to_string(v)); }
   STEP(init_global_vars);
   STEP(reset_ani_data_space);
   STEP(init_weapon_trails);
