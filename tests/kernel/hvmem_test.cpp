@@ -666,12 +666,22 @@ TEST_F(HeapTest, UnknownKindStopsWithTheAssertionText) {
 struct Shadow {
   _hvMemHeap* heap;
   std::map<void*, std::pair<u32, u8>> blocks;  // block -> (size, fill byte)
+  const Shadow* serves = nullptr;  // the virtual heap whose blocks this heap serves
+  // The blocks that lie in this heap: its own and those it serves for a virtual heap.
   std::set<void*> keys() const {
     std::set<void*> s;
     for (auto& [b, v] : blocks) s.insert(b);
+    if (serves)
+      for (auto& [b, v] : serves->blocks) s.insert(b);
     return s;
   }
 };
+
+// Each stress thread's virtual heap allocates from that thread's first heap.
+_hvMemHeap* stress_target[HV_MEM_MAX_HEAPS];
+void* stress_strategy(u32 size, _hvMemHeap* heap, hvMemFlags flags, hvMemAllocRequest* req) {
+  return hvMemHeapStrategyCallback(size, stress_target[heap->index], flags, req);
+}
 
 void stress_thread(std::vector<Shadow>* heaps, u32 seed, std::string* failure) {
   std::mt19937 rng(seed);
@@ -725,7 +735,10 @@ void stress_thread(std::vector<Shadow>* heaps, u32 seed, std::string* failure) {
       }
     }
     for (Shadow& x : *heaps) {
+      if (x.heap->kind == HV_HEAP_VIRTUAL) continue;  // its blocks lie in the heap serving it
       std::string r = check_heap(x.heap, x.keys());
+      if (x.serves && x.heap->virtualBlockCount != x.serves->blocks.size())
+        r = "virtual block count differs from the virtual heap's blocks";
       if (!r.empty()) *failure = std::string(x.heap->name.get()) + ": " + r;
     }
   }
@@ -746,6 +759,15 @@ TEST_F(HeapTest, StressManyThreadsAllKindsAgainstAShadowModel) {
       ASSERT_NE(h, nullptr);
       heaps.push_back(Shadow{h, {}});
     }
+    _hvMemHeap* v = make(HV_HEAP_VIRTUAL, hvMemVirtualHeapGetHeapSize());
+    ASSERT_NE(v, nullptr);
+    hvMemHeapParams vp;
+    hvMemHeapGetParams(v, &vp);
+    vp.strategy = stress_strategy;
+    hvMemHeapSetParams(v, &vp);
+    stress_target[v->index] = heaps[0].heap;
+    heaps.push_back(Shadow{v, {}});
+    heaps[0].serves = &heaps.back();
   }
   std::vector<std::string> failures(kThreads);
   // The test's own thread (the heap system's maker, the lock's favoured thread) takes part.
@@ -758,7 +780,11 @@ TEST_F(HeapTest, StressManyThreadsAllKindsAgainstAShadowModel) {
   for (auto& heaps : per_thread) {
     for (Shadow& s : heaps) {
       for (auto& [b, v] : s.blocks) hvMemFree(b);
+      s.blocks.clear();
+    }
+    for (Shadow& s : heaps) {
       EXPECT_EQ(s.heap->blockCount, 0u);
+      EXPECT_EQ(s.heap->virtualBlockCount, 0u);
       EXPECT_EQ(check_heap(s.heap, {}), "");
     }
   }
