@@ -549,7 +549,8 @@ struct RwImage {
   s32 stride;
   u8* cpPixels;
 };
-RwImage* RwImageCreate(s32 width, s32 height, s32 depth);  // no pixels yet; stride width * depth / 8
+// No pixels yet; the stride starts as width * depth / 8 bytes.
+RwImage* RwImageCreate(s32 width, s32 height, s32 depth);
 RwBool RwImageDestroy(RwImage* image);
 RwImage* RwImageSetStride(RwImage* image, s32 stride);
 RwImage* RwImageSetPixels(RwImage* image, u8* pixels);
