@@ -3,6 +3,8 @@
 
 #include "kernel/rv_cmdscript.h"
 
+#include "kernel/game_heaps.h"
+#include "kernel/hashtable.h"
 #include "kernel/hvmem.h"
 #include "kernel/rv_hwfile.h"
 #include "kernel/rv_proc.h"
@@ -11,8 +13,8 @@
 #include "kernel/script_functions.h"
 #include "platform/os.h"
 
-#include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -26,28 +28,12 @@ constexpr u32 HEADER_BYTES = 32;
 // Whether each slot's buffer is to be freed at unload (the slot record has no room for it).
 bool slot_owns_buffer[SCRIPT_SLOT_COUNT];
 
-// The C tables that scripts import by name. Few are ever registered (four per mode), so a
-// small array searched in order serves.
-struct c_table_entry {
-  char name[64];
-  void* table;
-};
-constexpr int C_TABLE_CAPACITY = 64;
-c_table_entry c_table_list[C_TABLE_CAPACITY];
-int c_table_count;
+// The C tables that scripts import by name: a name table of 23 buckets in the swappable heap
+// (names compared without letter case), made by init_cmdscript_system.
+constexpr s32 C_TABLE_BUCKETS = 23;
+hashtable c_table_list;
 
-// Names of C tables compare without regard to letter case, as the engine's name hash does.
-bool same_name(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(u8(*a)) != std::tolower(u8(*b))) return false;
-  return *a == *b;
-}
-
-void* find_c_table(const char* name) {
-  for (int i = 0; i < c_table_count; ++i)
-    if (same_name(c_table_list[i].name, name)) return c_table_list[i].table;
-  return nullptr;
-}
+void* find_c_table(const char* name) { return hashtable_get(&c_table_list, name); }
 
 u32 be32(const u8* p) {
   return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
@@ -378,26 +364,31 @@ void fixup_code(cmo* s) {
 }  // namespace
 
 void init_cmdscript_system() {
-  c_table_count = 0;
-  std::memset(c_table_list, 0, sizeof c_table_list);
+  hashtable_destroy(&c_table_list);  // a repeated start-up (tests) frees the previous registry
+  if (!SystemSwappableHeap)
+    OSReport("init_cmdscript_system: the swappable heap does not exist; no C table can be "
+             "registered\n");
+  else if (!hashtable_dynamic_init(&c_table_list, C_TABLE_BUCKETS, SystemSwappableHeap))
+    OSReport("init_cmdscript_system: no room for the C-table registry in the swappable heap\n");
   std::memset(script_slot_list, 0, sizeof script_slot_list);
   for (bool& owned : slot_owns_buffer) owned = false;
   cmdscript_clear(&global_script_interpreter);
 }
 
 bool register_c_table(const char* name, void* table) {
-  for (int i = 0; i < c_table_count; ++i)
-    if (same_name(c_table_list[i].name, name)) {
-      c_table_list[i].table = table;
-      return true;
-    }
-  if (c_table_count == C_TABLE_CAPACITY || std::strlen(name) >= sizeof c_table_list[0].name) {
+  if (!name) {
+    OSReport("register_c_table: a C table without a name\n");
+    return false;
+  }
+  // Scripts hold table addresses in 32-bit words.
+  if (reinterpret_cast<std::uintptr_t>(table) > 0xFFFFFFFFu) {
+    OSReport("register_c_table: \"%s\" lies above 4 GB\n", name);
+    return false;
+  }
+  if (!hashtable_store(&c_table_list, name, table)) {
     OSReport("register_c_table: cannot register \"%s\"\n", name);
     return false;
   }
-  std::strcpy(c_table_list[c_table_count].name, name);
-  c_table_list[c_table_count].table = table;
-  ++c_table_count;
   return true;
 }
 

@@ -81,11 +81,14 @@ extern script_slot script_slot_list[SCRIPT_SLOT_COUNT];
 
 // ---- Loading -------------------------------------------------------------------------------
 
-// Clears the C-table registry and all 20 slots. Once, at kernel start-up.
+// Makes the C-table registry (23 names, in SystemSwappableHeap, which must exist; otherwise it
+// reports and every registration fails) and clears all 20 slots. Once, at kernel start-up; a
+// repeated call frees the previous registry and starts an empty one.
 void init_cmdscript_system();
 // Stores a C data table under name (letter case does not matter), so imports and
 // get_data_table_by_name find it. A second registration of the same name replaces the first.
-// Returns false when the registry is full or the name longer than 63 characters.
+// Returns false, with a message and nothing changed, for a null name, a table above 4 GB, a
+// registry that does not exist, or a new name when all 23 names (or their key bytes) are used.
 bool register_c_table(const char* name, void* table);
 
 // Loads a whole ".rvb" file that lies in memory into a slot: checks every count, offset, table

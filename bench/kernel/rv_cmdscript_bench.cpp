@@ -1,6 +1,7 @@
 // rv_cmdscript_bench.cpp -- the script interpreter against Lua 5.4 on the same two loops: tight
 // integer arithmetic, and a loop that calls a small function each time round.
 
+#include "kernel/game_heaps.h"
 #include "kernel/rv_cmdscript.h"
 #include "tools/rvbasm.h"
 
@@ -80,6 +81,7 @@ alignas(32) u8 script_buffer[16 * 1024];
 
 cmo* load_bench_script() {
   static cmo* script = [] {
+    game_heaps_init();
     init_cmdscript_system();
     std::vector<u8> image;
     std::string errors;

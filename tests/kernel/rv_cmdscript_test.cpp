@@ -1,6 +1,7 @@
 // rv_cmdscript_test.cpp -- loading compiled scripts: fix-up of every column type and of imports,
 // refusal of corrupt files, the lookups and string banks, and the command table.
 
+#include "kernel/game_heaps.h"
 #include "kernel/rv_cmdscript.h"
 #include "kernel/rv_proc.h"
 #include "kernel/script_functions.h"
@@ -9,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
 class ScriptLoad : public ::testing::Test {
  protected:
-  void SetUp() override { init_cmdscript_system(); }
+  void SetUp() override {
+    game_heaps_init();  // the C-table registry lives in the swappable heap
+    init_cmdscript_system();
+  }
   void TearDown() override {
     for (int i = 0; i < SCRIPT_SLOT_COUNT; ++i) unload_script(i);
   }
@@ -116,6 +122,34 @@ TEST_F(ScriptLoad, FixesUpEveryColumnTypeAndImport) {
   // A script loaded later does not complete an import resolved before it.
   ASSERT_NE(load_text(7, "table later_rows word\n row 1\nend\n", "later.rvb"), nullptr);
   EXPECT_EQ(get_data_table(s, 4), nullptr);
+}
+
+// The registry holds 23 names; a further name is refused while the registered ones, and new
+// tables for them, still work. A repeated start-up empties it and keeps the heap's block count.
+TEST_F(ScriptLoad, CTableRegistryCapacityAndRestart) {
+  static u32 tables[24];
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) names.push_back("c_table_" + std::to_string(i));
+  for (int i = 0; i < 23; ++i) ASSERT_TRUE(register_c_table(names[i].c_str(), &tables[i])) << i;
+  EXPECT_FALSE(register_c_table(names[23].c_str(), &tables[23]));
+  EXPECT_EQ(get_data_table_by_name(names[23].c_str()), nullptr);
+  for (int i = 0; i < 23; ++i) EXPECT_EQ(get_data_table_by_name(names[i].c_str()), &tables[i]) << i;
+  EXPECT_TRUE(register_c_table("C_TABLE_5", &tables[23]));  // any case replaces the table
+  EXPECT_EQ(get_data_table_by_name("c_table_5"), &tables[23]);
+  EXPECT_FALSE(register_c_table(nullptr, &tables[0]));
+  EXPECT_EQ(get_data_table_by_name(nullptr), nullptr);
+
+  // An import of an unregistered name that no script has resolves to 0.
+  cmo* s = load_text(2, "import c_table_23\nimport c_table_7\n");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(get_data_table(s, 1), nullptr);
+  EXPECT_EQ(get_data_table(s, 2), &tables[7]);
+
+  const u32 blocks = SystemSwappableHeap->blockCount;
+  init_cmdscript_system();
+  EXPECT_EQ(SystemSwappableHeap->blockCount, blocks);
+  EXPECT_EQ(get_data_table_by_name("c_table_0"), nullptr);
+  EXPECT_TRUE(register_c_table(names[23].c_str(), &tables[23]));
 }
 
 TEST_F(ScriptLoad, OutOfRangeLookupsAnswerZero) {

@@ -1,6 +1,7 @@
 // script_interp_test.cpp -- the interpreter: every built-in operation with its edge cases, call
 // frames, parameters and synchronous calls, argument parsing, and the control commands.
 
+#include "kernel/game_heaps.h"
 #include "kernel/rv_cmdscript.h"
 #include "kernel/script_functions.h"
 #include "tests/kernel/rv_cmdscript_fixture.h"
@@ -14,6 +15,7 @@ namespace {
 class Interp : public ::testing::Test {
  protected:
   void SetUp() override {
+    game_heaps_init();  // the C-table registry lives in the swappable heap
     init_cmdscript_system();
     g_script_services = script_services{};
     active_cmdscript = nullptr;

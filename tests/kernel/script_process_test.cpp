@@ -23,6 +23,7 @@ class ScriptProc : public KernelTest {
   void SetUp() override {
     KernelTest::SetUp();
     cmdscript_install_services();
+    game_heaps_init();  // the C-table registry lives in the swappable heap
     init_cmdscript_system();
     g_script_services = script_services{};
     script_command_bind(PROBE, script_command_names[PROBE - 1], probe);
