@@ -69,7 +69,7 @@ void ratio_to_malloc(benchmark::State& state, H heap_round, M malloc_round) {
 
 void malloc_round(const u32* sizes) {
   for (int i = 0; i < 6; i++) {
-    void* p = std::malloc(sizes[i]);
+    void* const p = std::malloc(sizes[i]);  // const: DoNotOptimize only reads it
     benchmark::DoNotOptimize(p);
     std::free(p);
   }
@@ -78,7 +78,7 @@ void malloc_round(const u32* sizes) {
 // Allocates and frees one block of each size, sizes[i] from heaps[i].
 void heap_round(_hvMemHeap* const* heaps, const u32* sizes) {
   for (int i = 0; i < 6; i++) {
-    void* p = _hvMemMalloc(heaps[i], sizes[i], 0x10, nullptr, nullptr, 0);
+    void* const p = _hvMemMalloc(heaps[i], sizes[i], 0x10, nullptr, nullptr, 0);
     benchmark::DoNotOptimize(p);
     _hvMemFree(p);
   }
