@@ -509,6 +509,21 @@ class hvFileXPOpenCommand : public hvFileOpenCommandBase<hvFileGCHandle, hvFileX
   }
 };
 
+// The read commands answer the type query for their drive error state and their progress.
+template <class ReadCommand>
+bool gc_read_command_is_a(const ReadCommand* cmd, const hvFileTypeInfo* tag, const void*& out) {
+  if (tag == &hvFileClassTypeInfo<hvFileGCErrorState>::sTypeInfo) {
+    out = static_cast<const hvFileGCErrorState*>(&cmd->io);
+    return true;
+  }
+  if (tag == &hvFileClassTypeInfo<hvFileCommandProgress>::sTypeInfo) {
+    out = static_cast<const hvFileCommandProgress*>(cmd);
+    return true;
+  }
+  out = nullptr;
+  return false;
+}
+
 class hvFileGCReadUnbufferedCommand : public hvFileCommandPlugin<hvFileGCReadUnbufferedCommand>,
                                       public hvFileCommandProgress {
  public:
@@ -521,16 +536,7 @@ class hvFileGCReadUnbufferedCommand : public hvFileCommandPlugin<hvFileGCReadUnb
   }
 
   bool isA(const hvFileTypeInfo* tag, const void*& out) const override {
-    if (tag == &hvFileClassTypeInfo<hvFileGCErrorState>::sTypeInfo) {
-      out = static_cast<const hvFileGCErrorState*>(&io);
-      return true;
-    }
-    if (tag == &hvFileClassTypeInfo<hvFileCommandProgress>::sTypeInfo) {
-      out = static_cast<const hvFileCommandProgress*>(this);
-      return true;
-    }
-    out = nullptr;
-    return false;
+    return gc_read_command_is_a(this, tag, out);
   }
   s32 getProgressBytes(u32& out) override {
     out = started ? io.transferredBytes() : 0;
@@ -597,16 +603,7 @@ class hvFileGCReadBufferedCommand : public hvFileCommandPlugin<hvFileGCReadBuffe
   }
 
   bool isA(const hvFileTypeInfo* tag, const void*& out) const override {
-    if (tag == &hvFileClassTypeInfo<hvFileGCErrorState>::sTypeInfo) {
-      out = static_cast<const hvFileGCErrorState*>(&io);
-      return true;
-    }
-    if (tag == &hvFileClassTypeInfo<hvFileCommandProgress>::sTypeInfo) {
-      out = static_cast<const hvFileCommandProgress*>(this);
-      return true;
-    }
-    out = nullptr;
-    return false;
+    return gc_read_command_is_a(this, tag, out);
   }
   s32 getProgressBytes(u32& out) override {
     out = started ? bytesDone : 0;
