@@ -3,8 +3,8 @@
 
 #include "particles/random.h"
 
-#include "kernel/gxmath.h"
-#include "kernel/mtrand2.h"
+#include "kernel/math/gxmath.h"
+#include "kernel/math/mtrand2.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // random.h -- random values and shapes for the particle spawn and initial instructions, drawn
-// from the game's generator (kernel/mtrand2.h). Shapes are built cheaply: a random direction is
+// from the game's generator (kernel/math/mtrand2.h). Shapes are built cheaply: a random direction is
 // three independent uniform components in [-1, 1], normalised when needed, so directions are
 // not uniform over the sphere.
 #pragma once
 
-#include "kernel/rv_math.h"
+#include "kernel/math/rv_math.h"
 
 // min(a, b) + frand(1)·|b - a|: a float between a and b, in either order.
 f32 rnd_between(f32 a, f32 b);

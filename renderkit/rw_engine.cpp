@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "renderkit/rw_local.h"
 
@@ -42,6 +43,21 @@ void rw_error_chunk(const char* what, u32 need, u32 have) {
 namespace {
 RwMemoryFunctions mem_funcs_in_use;
 bool mem_funcs_set = false;
+
+// The kit's own memory functions, used when RwEngineInit is given none: the host's allocator
+// (16-byte aligned on this host). The game installs its heap hooks instead.
+void* host_malloc(u32 size) { return std::malloc(size); }
+void host_free(void* block) { std::free(block); }
+void* host_realloc(void* block, u32 size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+void* host_calloc(u32 count, u32 size) { return std::calloc(count, size); }
+const RwMemoryFunctions host_memory_functions = {host_malloc, host_free, host_realloc,
+                                                 host_calloc};
 }  // namespace
 
 void* RwMalloc(u32 size) {
@@ -463,7 +479,7 @@ RwBool RwEngineInit(const RwMemoryFunctions* memFuncs, u32 initFlags, u32 resAre
     _rwErrorSetf(rwE_STATE, "RwEngineInit: the engine is already initialised");
     return FALSE;
   }
-  const RwMemoryFunctions* m = memFuncs ? memFuncs : rw_default_memory_functions();
+  const RwMemoryFunctions* m = memFuncs ? memFuncs : &host_memory_functions;
   if (!m || !m->rwmalloc || !m->rwfree || !m->rwrealloc || !m->rwcalloc) {
     _rwErrorSetf(rwE_BADARG, "RwEngineInit: incomplete memory-function record");
     return FALSE;

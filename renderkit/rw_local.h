@@ -41,5 +41,3 @@ void rw_texture_engine_term();
 void rw_frame_engine_term();
 void rw_freelist_engine_term();
 
-// Default memory record (the permanent heap hooks of rwmem.h).
-const RwMemoryFunctions* rw_default_memory_functions();

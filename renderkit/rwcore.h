@@ -118,7 +118,8 @@ struct RwMemoryFunctions {
   void* (*rwrealloc)(void* block, u32 size);
   void* (*rwcalloc)(u32 count, u32 size);
 };
-// Every allocation of the kit goes through the record given to RwEngineInit. They fail (null)
+// Every allocation of the kit goes through the record given to RwEngineInit (the host's allocator
+// when it is given none; the game gives its heap hooks). They fail (null)
 // while the engine is not initialised.
 void* RwMalloc(u32 size);
 void RwFree(void* block);

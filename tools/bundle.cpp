@@ -276,7 +276,7 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
 
   std::ostringstream h, s;
   h << "// " << generator_note << "\n// Do not edit: the build writes this file.\n#pragma once\n\n"
-    << "#include \"kernel/rv_fileinfo.h\"\n\n";
+    << "#include \"kernel/file/rv_fileinfo.h\"\n\n";
   for (const Record& r : records) h << "extern rv_file_info " << r.id << ";\n";
   h << "\n";
   for (const ManifestBundle& b : manifest.bundles)

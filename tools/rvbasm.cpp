@@ -3,7 +3,7 @@
 
 #include "tools/rvbasm.h"
 
-#include "kernel/script_command_names.h"
+#include "kernel/script/script_command_names.h"
 
 #include <cerrno>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/game_heaps.h"
+#include "kernel/mem/game_heaps.h"
 #include "renderkit/rpskin.h"
-#include "renderkit/rwmem.h"
+#include "scene/gcinit/rwmem.h"
 #include "tools/rwwriter.h"
 
 namespace {

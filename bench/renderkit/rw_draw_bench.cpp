@@ -8,11 +8,11 @@
 #include <ctime>
 #include <vector>
 
-#include "kernel/game_heaps.h"
+#include "kernel/mem/game_heaps.h"
 #include "platform/gx.h"
 #include "platform/vi.h"
 #include "renderkit/rwdraw.h"
-#include "renderkit/rwmem.h"
+#include "scene/gcinit/rwmem.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "particles/random.h"
 
-#include "kernel/mtrand2.h"
-#include "tests/kernel/mt_reference.h"
+#include "kernel/math/mtrand2.h"
+#include "tests/kernel/math/mt_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "kernel/game_heaps.h"
+#include "kernel/mem/game_heaps.h"
 #include "renderkit/rpmatfx.h"
 #include "renderkit/rpskin.h"
-#include "renderkit/rwmem.h"
+#include "scene/gcinit/rwmem.h"
 
 inline u32 permanent_blocks() {
   hvMemHeapInfo info = {};

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/rv_math.h"
+#include "kernel/math/rv_math.h"
 #include "tests/renderkit/rk_fixture.h"
 #include "tools/rwwriter.h"
 

@@ -1,7 +1,7 @@
 // rvbasm_test.cpp -- the script assembler: the exact ".rvb" layout it writes, and its errors
 // with file and line.
 
-#include "kernel/script_command_names.h"
+#include "kernel/script/script_command_names.h"
 #include "tools/rvbasm.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,123 @@
+// hvmem_bench.cpp -- allocate/free pairs of the game's fixed-block heaps and of a normal heap
+// against the C library's malloc/free of the same sizes, with the ratio to malloc.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "kernel/mem/game_heaps.h"
+
+namespace {
+
+// The fixed-block heaps' block sizes, and a size spread for the normal heap.
+const u32 kFixedSizes[] = {64, 128, 256, 512, 2048, 4096};
+const u32 kNormalSizes[] = {24, 100, 200, 480, 1000, 3000};
+
+_hvMemHeap* fixed_heap_for(u32 size) {
+  switch (size) {
+    case 64: return fixed_block_16_heap;
+    case 128: return fixed_block_32_heap;
+    case 256: return fixed_block_64_heap;
+    case 512: return fixed_block_128_heap;
+    case 2048: return fixed_block_512_heap;
+    default: return fixed_block_1024_heap;
+  }
+}
+
+// A normal heap holding a few long-lived blocks, as the game's normal heaps do.
+_hvMemHeap* normal_heap() {
+  static _hvMemHeap* heap = [] {
+    hvMemHeapDesc d{wave_heap, 0x100000, 0, HV_HEAP_NORMAL, nullptr, "bench normal heap", 0};
+    _hvMemHeap* h = hvMemHeapCreate(&d, nullptr);
+    for (int i = 0; i < 8; i++) hvMemMalloc(h, 4096, 0, "resident");
+    return h;
+  }();
+  return heap;
+}
+
+void setup() { game_heaps_init(); }
+
+// Seconds that n rounds of pair() take, measured outside the benchmark's own timing.
+template <class F>
+double seconds_for(s64 n, F pair) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (s64 i = 0; i < n; i++) pair();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Sets the counter "vs_malloc": the heap's time for the same pairs over malloc's (below 1 means
+// faster than malloc). The two sides run the same number of rounds in alternating slices, so
+// that both see the same load on a shared machine, and the ratio is the median of the
+// slices' ratios.
+template <class H, class M>
+void ratio_to_malloc(benchmark::State& state, H heap_round, M malloc_round) {
+  constexpr int kSlices = 21;
+  const s64 n = std::max<s64>(state.iterations(), 100000) / kSlices + 1;
+  seconds_for(n, heap_round);  // warm both paths
+  seconds_for(n, malloc_round);
+  double ratios[kSlices];
+  for (int i = 0; i < kSlices; i++) {
+    double h = seconds_for(n, heap_round);
+    double m = seconds_for(n, malloc_round);
+    ratios[i] = m > 0 ? h / m : 0;
+  }
+  std::nth_element(ratios, ratios + kSlices / 2, ratios + kSlices);
+  state.counters["vs_malloc"] = ratios[kSlices / 2];
+}
+
+void malloc_round(const u32* sizes) {
+  for (int i = 0; i < 6; i++) {
+    void* const p = std::malloc(sizes[i]);  // const: DoNotOptimize only reads it
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+  }
+}
+
+// Allocates and frees one block of each size, sizes[i] from heaps[i].
+void heap_round(_hvMemHeap* const* heaps, const u32* sizes) {
+  for (int i = 0; i < 6; i++) {
+    void* const p = _hvMemMalloc(heaps[i], sizes[i], 0x10, nullptr, nullptr, 0);
+    benchmark::DoNotOptimize(p);
+    _hvMemFree(p);
+  }
+}
+
+// Each iteration allocates and frees one block of every size in the list.
+void BM_FixedBlockPairs(benchmark::State& state) {
+  setup();
+  _hvMemHeap* heaps[6];
+  for (int i = 0; i < 6; i++) heaps[i] = fixed_heap_for(kFixedSizes[i]);
+  auto round = [&] { heap_round(heaps, kFixedSizes); };
+  for (auto _ : state) round();
+  state.SetItemsProcessed(state.iterations() * 6);
+  ratio_to_malloc(state, round, [] { malloc_round(kFixedSizes); });
+}
+
+void BM_FixedBlockMallocPairs(benchmark::State& state) {
+  for (auto _ : state) malloc_round(kFixedSizes);
+  state.SetItemsProcessed(state.iterations() * 6);
+}
+
+void BM_NormalHeapPairs(benchmark::State& state) {
+  setup();
+  _hvMemHeap* heaps[6];
+  std::fill(heaps, heaps + 6, normal_heap());
+  auto round = [&] { heap_round(heaps, kNormalSizes); };
+  for (auto _ : state) round();
+  state.SetItemsProcessed(state.iterations() * 6);
+  ratio_to_malloc(state, round, [] { malloc_round(kNormalSizes); });
+}
+
+void BM_NormalMallocPairs(benchmark::State& state) {
+  for (auto _ : state) malloc_round(kNormalSizes);
+  state.SetItemsProcessed(state.iterations() * 6);
+}
+
+BENCHMARK(BM_FixedBlockPairs);
+BENCHMARK(BM_FixedBlockMallocPairs);
+BENCHMARK(BM_NormalHeapPairs);
+BENCHMARK(BM_NormalMallocPairs);
+
+}  // namespace

@@ -1,1 +1,0 @@
-list(APPEND DF_SOURCES hashtable.cpp)

@@ -1,0 +1,35 @@
+// gxmath_local.h -- helpers shared by the math modules of the kernel: bit casts, the turn
+// fixed-point conversion, and the parts of slerp and the half-turn quaternion that the plain
+// and the fast calls have in common.
+#pragma once
+
+#include "kernel/math/rv_math.h"
+
+#include <bit>
+#include <climits>
+
+namespace gxmath_local {
+
+constexpr f32 kPi = 3.14159274f;
+constexpr f32 kHalfPi = 1.57079637f;
+constexpr f32 kTwoPi = 6.28318548f;
+
+inline u32 f32_bits(f32 f) { return std::bit_cast<u32>(f); }
+inline f32 bits_f32(u32 b) { return std::bit_cast<f32>(b); }
+
+// Truncates toward zero to a 32-bit integer, saturating beyond the range (NaN gives INT_MIN), as
+// the console's float-to-integer conversion does; a bare cast would be undefined there.
+inline s32 trunc_s32_sat(f32 v) {
+  if (!(v > -2147483648.0f)) return INT_MIN;
+  if (v >= 2147483648.0f) return INT_MAX;
+  return static_cast<s32>(v);
+}
+
+// Writes wa·a + wb·b of the shorter-arc spherical blend (t weights a) into d and returns the
+// cosine |a·b| it blended at; the callers renormalise only above 1.001.
+f32 quat_slerp_blend(RVQUAT* d, const RVQUAT* a, const RVQUAT* b, f32 t);
+
+// q = the half turn about a unit axis perpendicular to the unit direction a.
+void quat_half_turn(RVQUAT* q, const RVVECTOR* a);
+
+}  // namespace gxmath_local

@@ -1,1 +1,0 @@
-list(APPEND DF_SOURCES rv_hwfile.cpp)

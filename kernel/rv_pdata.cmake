@@ -1,2 +1,0 @@
-# Generic process data.
-list(APPEND DF_SOURCES rv_pdata.cpp)

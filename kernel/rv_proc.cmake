@@ -1,2 +1,0 @@
-# The cooperative process scheduler.
-list(APPEND DF_SOURCES rv_proc.cpp)

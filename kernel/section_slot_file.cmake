@@ -1,1 +1,0 @@
-list(APPEND DF_SOURCES section_slot_file.cpp)

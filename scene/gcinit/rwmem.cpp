@@ -1,0 +1,58 @@
+// rwmem.cpp -- the renderer kit's memory hooks on the permanent heap, and its file interface
+// switched off.
+
+#include "scene/gcinit/rwmem.h"
+
+#include "kernel/mem/game_heaps.h"
+
+namespace {
+// Alignment class 3: 16 bytes.
+constexpr hvMemFlags RW_HEAP_FLAGS = 3;
+}  // namespace
+
+RwMemoryFunctions mem_funcs;
+
+void* _rwDolphinHeapAlloc(u32 size) {
+  if (!permanent_heap) return nullptr;
+  return _hvMemMalloc(permanent_heap, size, RW_HEAP_FLAGS, nullptr, nullptr, 0);
+}
+
+void _rwDolphinHeapFree(void* block) { _hvMemFree(block); }
+
+void* _rwDolphinHeapRealloc(void* block, u32 size) {
+  if (!permanent_heap) return nullptr;
+  return _hvMemRealloc(block, permanent_heap, size, RW_HEAP_FLAGS, nullptr, nullptr, 0);
+}
+
+void* _rwDolphinHeapCalloc(u32 count, u32 size) {
+  if (!permanent_heap) return nullptr;
+  return _hvMemCalloc(permanent_heap, count, size, RW_HEAP_FLAGS, nullptr, nullptr, 0);
+}
+
+RwMemoryFunctions* setup_memory_functions() {
+  mem_funcs.rwmalloc = _rwDolphinHeapAlloc;
+  mem_funcs.rwfree = _rwDolphinHeapFree;
+  mem_funcs.rwrealloc = _rwDolphinHeapRealloc;
+  mem_funcs.rwcalloc = _rwDolphinHeapCalloc;
+  return &mem_funcs;
+}
+
+namespace {
+// What every entry of the renderer's file interface does once switched off: nothing.
+void* renderware_fs_not_implemented_open(const char*, const char*) { return nullptr; }
+s32 renderware_fs_not_implemented(void*) { return 0; }
+u32 renderware_fs_not_implemented_read(void*, u32, u32, void*) { return 0; }
+u32 renderware_fs_not_implemented_write(const void*, u32, u32, void*) { return 0; }
+s32 renderware_fs_not_implemented_seek(void*, s32, s32) { return 0; }
+}  // namespace
+
+void renderer_file_interface_off() {
+  RwFileFunctions* f = RwOsGetFileInterface();
+  f->rwfopen = renderware_fs_not_implemented_open;
+  f->rwfclose = renderware_fs_not_implemented;
+  f->rwfread = renderware_fs_not_implemented_read;
+  f->rwfwrite = renderware_fs_not_implemented_write;
+  f->rwfseek = renderware_fs_not_implemented_seek;
+  f->rwftell = renderware_fs_not_implemented;
+  f->rwfflush = renderware_fs_not_implemented;
+}
