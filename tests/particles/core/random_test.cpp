@@ -1,7 +1,7 @@
 // random_test.cpp -- random particle values and shapes: ranges and their edges, the shapes
 // staying inside their bounds, and the cheap direction construction drawn in its fixed order.
 
-#include "particles/random.h"
+#include "particles/core/random.h"
 
 #include "kernel/math/mtrand2.h"
 #include "tests/kernel/math/mt_reference.h"

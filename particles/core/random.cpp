@@ -1,7 +1,7 @@
 // random.cpp -- random ranges, points and directions for particle spawning, built the cheap way
 // from independent uniform components.
 
-#include "particles/random.h"
+#include "particles/core/random.h"
 
 #include "kernel/math/gxmath.h"
 #include "kernel/math/mtrand2.h"

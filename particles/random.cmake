@@ -1,2 +1,0 @@
-# Random values and shapes for the spawn and initial instructions.
-list(APPEND DF_SOURCES random.cpp)

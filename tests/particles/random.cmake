@@ -1,2 +1,0 @@
-# Random values and shapes of the particle library.
-df_add_test(test_particles_random SOURCES random_test.cpp LIBS particles)
