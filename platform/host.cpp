@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0, false, false};
+HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0, false, false, nullptr, nullptr};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -22,12 +22,15 @@ std::string g_save_default;
 const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced]\n"
+    "                 [--record-input FILE | --replay-input FILE]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards are kept (default: $XDG_DATA_HOME/duelforge)\n"
     "  --language L     the console's language: en, es, de, fr or it (default: en)\n"
     "  --tv FORMAT      the television format: ntsc, pal (50 Hz), mpal or eurgb60 (default: ntsc)\n"
     "  --component-cable  a cable that allows progressive scan is connected\n"
-    "  --unpaced        run frames as fast as possible instead of at the television's rate\n";
+    "  --unpaced        run frames as fast as possible instead of at the television's rate\n"
+    "  --record-input FILE  record every controller read into FILE\n"
+    "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n";
 
 [[noreturn]] void usage_error(const char* fmt, const char* arg) {
   std::fprintf(stderr, "duelforge: ");
@@ -102,6 +105,12 @@ void parse(int argc, char** argv) {
       g_options.component_cable = true;
     } else if (std::strcmp(a, "--unpaced") == 0) {
       g_options.unpaced = true;
+    } else if (std::strcmp(a, "--record-input") == 0) {
+      g_options.record_input = value();
+      continue;  // a reset starts a fresh run on the devices: the file was this run's
+    } else if (std::strcmp(a, "--replay-input") == 0) {
+      g_options.replay_input = value();
+      continue;
     } else if (std::strcmp(a, "--reset-code") == 0) {
       const char* v = value();
       char* end;

@@ -12,6 +12,8 @@ struct HostOptions {
   u8 tv_format;          // --tv ntsc|pal|mpal|eurgb60: the console's television format (VI_*)
   bool component_cable;  // --component-cable: a cable that allows progressive scan is connected
   bool unpaced;          // --unpaced: frames are not held to the television's retrace
+  const char* record_input;  // --record-input FILE: every pad read is recorded into FILE
+  const char* replay_input;  // --replay-input FILE: pad reads come from FILE until it ends
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).
