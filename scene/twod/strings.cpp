@@ -1,0 +1,494 @@
+// strings.cpp -- the built-in interface texts in six language slots (texts in the fonts' 8-bit
+// character set, Latin-1), their lookup by the language setting, and the button-token rewrite
+// of move texts.
+
+#include <cstring>
+
+#include "scene/twod/twod_local.h"
+
+namespace {
+// The language slot of the lookups; 5 (English) when no language is set.
+s32 language_slot() {
+  const s32 s = twod_services.get_language_setting ? twod_services.get_language_setting() : 5;
+  return s >= 1 && s <= 5 ? s : 5;
+}
+}  // namespace
+
+// Slots: English, Spanish, German, French, Italian, and English again for slot 5.
+const string_row string_table[string_tbl_size] = {
+    /*   0 */ {" ", " ", " ", " ", " ", " "},
+    /*   1 */
+    {"PRESS START", "PULSA START",
+     "DR\xDC"
+     "CKE START",
+     "APPUIE SUR START", "PREMI START", "PRESS START"},
+    /*   2 */
+    {"PRESS START BUTTON", "PULSA EL BOT\xD3N START",
+     "DR\xDC"
+     "CKE DIE START-TASTE",
+     "APPUIE SUR LE BOUTON START", "PREMI IL PULSANTE START", "PRESS START BUTTON"},
+    /*   3 */
+    {"PRESS START", "PULSA START",
+     "DR\xDC"
+     "CKE START",
+     "APPUIE SUR START", "PREMI START", "PRESS START"},
+    /*   4 */ {"BUTTON", "BOT\xD3N", "TASTE", "BOUTON", "PULSANTE", "BUTTON"},
+    /*   5 */
+    {"WINS: %d", "VICTORIAS: %d", "SIEGE: %d", "VICTOIRES : %d", "VITTORIE: %d", "WINS: %d"},
+    /*   6 */ {"UNTOUCHED", "INTACTO", "UNBER\xDCHRT", "INTOUCHABLE", "INTATTO", "UNTOUCHED"},
+    /*   7 */ {"%s WINS!", "\xA1%s GANA!", "%s GEWINNT!", "%s GAGNE!", "%s VINCE!", "%s WINS!"},
+    /*   8 */ {"%d HITS", "%d GOLPES", "%d TREFFER", "%d COUPS", "%d COLPI", "%d HITS"},
+    /*   9 */
+    {"%d%% DAMAGE", "%d%% DE DA\xD1O", "%d%% SCHADEN", "%d%% DE D\xC9G\xC2TS", "%d%% DI DANNO",
+     "%d%% DAMAGE"},
+    /*  10 */ {"PLAYER %d", "JUGADOR %d", "SPIELER %d", "JOUEUR %d", "GIOCATORE %d", "PLAYER %d"},
+    /*  11 */
+    {"HAS ENTERED", "HA ENTRADO EN", "IST EINGETRETEN", "ENTRE DANS", "\xC8 ENTRATO NEL",
+     "HAS ENTERED"},
+    /*  12 */
+    {"THE TOURNAMENT", "EL TORNEO", "IN DAS TURNIER", "LE TOURNOI", "TORNEO", "THE TOURNAMENT"},
+    /*  13 */
+    {"CONTROLLER REMOVED", "MANDO RETIRADO", "CONTROLLER ENTFERNT",
+     "MANETTE RETIR\xC9"
+     "E",
+     "CONTROLLER RIMOSSO", "CONTROLLER REMOVED"},
+    /*  14 */
+    {"PLEASE INSERT A", "INSERTA UN MANDO", "BITTE STECKE EINEN", "BRANCHE UNE MANETTE",
+     "INSERISCI UN", "PLEASE INSERT A"},
+    /*  15 */
+    {"CONTROLLER INTO", "EN EL PUERTO", "CONTROLLER IN", "DANS LE PORT", "CONTROLLER NELLA",
+     "CONTROLLER INTO"},
+    /*  16 */
+    {"CONTROLLER PORT %d", "DE MANDO %d", "CONTROLLER-PORT %d", "MANETTE %d", "PORTA CONTROLLER %d",
+     "CONTROLLER PORT %d"},
+    /*  17 */
+    {"PRESS START BUTTON", "PULSA EL BOT\xD3N START",
+     "DR\xDC"
+     "CKE DIE START-TASTE",
+     "APPUIE SUR START", "PREMI IL PULSANTE START", "PRESS START BUTTON"},
+    /*  18 */
+    {"TO CONTINUE", "PARA CONTINUAR", "UM FORTZUFAHREN", "POUR CONTINUER", "PER CONTINUARE",
+     "TO CONTINUE"},
+    /*  19 */ {" ", " ", " ", " ", " ", " "},
+    /*  20 */ {"CONTROLLER", "MANDO", "CONTROLLER", "MANETTE", "CONTROLLER", "CONTROLLER"},
+    /*  21 */
+    {"DISCONNECTED", "DESCONECTADO", "GETRENNT",
+     "D\xC9"
+     "BRANCH\xC9"
+     "E",
+     "SCOLLEGATO", "DISCONNECTED"},
+    /*  22 */
+    {"PLEASE RECONNECT", "VUELVE A CONECTAR", "BITTE SCHLIESSE", "REBRANCHE", "RICOLLEGA",
+     "PLEASE RECONNECT"},
+    /*  23 */
+    {"THE CONTROLLER", "EL MANDO", "DEN CONTROLLER", "LA MANETTE", "IL CONTROLLER",
+     "THE CONTROLLER"},
+    /*  24 */
+    {"TO CONTROLLER PORT %d", "AL PUERTO DE MANDO %d", "AN CONTROLLER-PORT %d AN",
+     "AU PORT MANETTE %d", "ALLA PORTA CONTROLLER %d", "TO CONTROLLER PORT %d"},
+    /*  25 */
+    {"AND PRESS START", "Y PULSA START",
+     "UND DR\xDC"
+     "CKE START",
+     "ET APPUIE SUR START", "E PREMI START", "AND PRESS START"},
+    /*  26 */
+    {"TO CONTINUE", "PARA CONTINUAR", "UM FORTZUFAHREN", "POUR CONTINUER", "PER CONTINUARE",
+     "TO CONTINUE"},
+    /*  27 */ {" ", " ", " ", " ", " ", " "},
+    /*  28 */ {" ", " ", " ", " ", " ", " "},
+    /*  29 */
+    {"CONTROLLER REMOVED", "MANDO RETIRADO", "CONTROLLER ENTFERNT",
+     "MANETTE RETIR\xC9"
+     "E",
+     "CONTROLLER RIMOSSO", "CONTROLLER REMOVED"},
+    /*  30 */
+    {"PLEASE RECONNECT", "VUELVE A CONECTAR", "BITTE SCHLIESSE", "REBRANCHE", "RICOLLEGA",
+     "PLEASE RECONNECT"},
+    /*  31 */
+    {"THE CONTROLLER", "EL MANDO", "DEN CONTROLLER", "LA MANETTE", "IL CONTROLLER",
+     "THE CONTROLLER"},
+    /*  32 */
+    {"IN CONTROLLER", "EN EL PUERTO", "AN CONTROLLER-", "DANS LE PORT", "ALLA PORTA",
+     "IN CONTROLLER"},
+    /*  33 */
+    {"SOCKET %d AND", "DE MANDO %d Y", "PORT %d AN UND", "MANETTE %d ET", "CONTROLLER %d E",
+     "SOCKET %d AND"},
+    /*  34 */
+    {"PRESS START TO", "PULSA START PARA",
+     "DR\xDC"
+     "CKE START, UM",
+     "APPUIE SUR START", "PREMI START PER", "PRESS START TO"},
+    /*  35 */
+    {"CONTINUE.", "CONTINUAR.", "FORTZUFAHREN.", "POUR CONTINUER.", "CONTINUARE.", "CONTINUE."},
+    /*  36 */
+    {"DIFFICULTY:  %d%%", "DIFICULTAD:  %d%%", "SCHWIERIGKEIT:  %d%%", "DIFFICULT\xC9 :  %d%%",
+     "DIFFICOLT\xC0:  %d%%", "DIFFICULTY:  %d%%"},
+    /*  37 */
+    {"CPU DIFFICULTY", "DIFICULTAD CPU", "CPU-SCHWIERIGKEIT", "DIFFICULT\xC9 CPU",
+     "DIFFICOLT\xC0 CPU", "CPU DIFFICULTY"},
+    /*  38 */
+    {"ROUNDS TO WIN", "ASALTOS PARA GANAR", "RUNDEN ZUM SIEG", "MANCHES GAGNANTES",
+     "ROUND PER VINCERE", "ROUNDS TO WIN"},
+    /*  39 */
+    {"ROUND TIME", "TIEMPO DE ASALTO", "RUNDENZEIT",
+     "DUR\xC9"
+     "E DES MANCHES",
+     "DURATA ROUND", "ROUND TIME"},
+    /*  40 */
+    {"MINI GAME EVERY", "MINIJUEGO CADA", "MINISPIEL ALLE", "MINI-JEU TOUS LES", "MINIGIOCO OGNI",
+     "MINI GAME EVERY"},
+    /*  41 */
+    {"BLOOD LEVEL", "NIVEL DE SANGRE", "BLUTMENGE", "NIVEAU DE SANG", "LIVELLO SANGUE",
+     "BLOOD LEVEL"},
+    /*  42 */ {"NOVICE", "NOVATO", "ANF\xC4NGER", "NOVICE", "PRINCIPIANTE", "NOVICE"},
+    /*  43 */
+    {"EASY",
+     "F\xC1"
+     "CIL",
+     "LEICHT", "FACILE", "FACILE", "EASY"},
+    /*  44 */ {"MEDIUM", "MEDIO", "MITTEL", "MOYEN", "MEDIO", "MEDIUM"},
+    /*  45 */
+    {"HARD",
+     "DIF\xCD"
+     "CIL",
+     "SCHWER", "DIFFICILE", "DIFFICILE", "HARD"},
+    /*  46 */ {"MAX", "M\xC1XIMO", "MAXIMAL", "MAXIMUM", "MASSIMO", "MAX"},
+    /*  47 */ {"ERROR", "ERROR", "FEHLER", "ERREUR", "ERRORE", "ERROR"},
+    /*  48 */ {"OFF", "NO", "AUS", "NON", "NO", "OFF"},
+    /*  49 */ {"LOW", "BAJO", "NIEDRIG", "BAS", "BASSO", "LOW"},
+    /*  50 */
+    {"GAME SETTINGS", "OPCIONES DE JUEGO", "SPIELEINSTELLUNGEN", "OPTIONS DE JEU",
+     "IMPOSTAZIONI GIOCO", "GAME SETTINGS"},
+    /*  51 */
+    {"SOUND SETTINGS", "OPCIONES DE SONIDO", "SOUNDEINSTELLUNGEN", "OPTIONS SONORES",
+     "IMPOSTAZIONI AUDIO", "SOUND SETTINGS"},
+    /*  52 */
+    {"CONTROLLER SETUP", "CONFIGURAR MANDO", "CONTROLLER-BELEGUNG", "CONFIGURATION MANETTE",
+     "CONFIGURA CONTROLLER", "CONTROLLER SETUP"},
+    /*  53 */
+    {"SCREEN SETTINGS", "OPCIONES DE PANTALLA", "BILDSCHIRMEINSTELLUNGEN",
+     "OPTIONS D'\xC9"
+     "CRAN",
+     "IMPOSTAZIONI SCHERMO", "SCREEN SETTINGS"},
+    /*  54 */
+    {"CREATE A PROFILE", "CREAR UN PERFIL", "PROFIL ERSTELLEN",
+     "CR\xC9"
+     "ER UN PROFIL",
+     "CREA UN PROFILO", "CREATE A PROFILE"},
+    /*  55 */
+    {"VIEW PROFILES", "VER PERFILES", "PROFILE ANSEHEN", "VOIR LES PROFILS", "VEDI PROFILI",
+     "VIEW PROFILES"},
+    /*  56 */
+    {"DELETE A PROFILE", "BORRAR UN PERFIL", "PROFIL L\xD6SCHEN", "SUPPRIMER UN PROFIL",
+     "ELIMINA UN PROFILO", "DELETE A PROFILE"},
+    /*  57 */
+    {"FACE OPPONENTS", "ENFR\xC9NTATE A RIVALES", "STELLE DICH GEGNERN", "AFFRONTE DES ADVERSAIRES",
+     "AFFRONTA AVVERSARI", "FACE OPPONENTS"},
+    /*  58 */
+    {"ACROSS THE SHATTERED LANDS", "POR LAS TIERRAS ROTAS", "IN DEN ZERRISSENEN LANDEN",
+     "DANS LES TERRES BRIS\xC9"
+     "ES",
+     "NELLE TERRE INFRANTE", "ACROSS THE SHATTERED LANDS"},
+    /*  59 */
+    {"TO DEFEAT THE", "PARA DERROTAR AL", "UM DEN", "POUR VAINCRE LE", "PER SCONFIGGERE IL",
+     "TO DEFEAT THE"},
+    /*  60 */ {"CORVATH", "CORVATH", "CORVATH ZU BESIEGEN", "CORVATH", "CORVATH", "CORVATH"},
+    /*  61 */
+    {"PLAY AGAINST A", "JUEGA CONTRA UN", "SPIELE GEGEN EINEN", "JOUE CONTRE UN", "GIOCA CONTRO UN",
+     "PLAY AGAINST A"},
+    /*  62 */ {"FRIEND", "AMIGO", "FREUND", "AMI", "AMICO", "FRIEND"},
+    /*  63 */ {"OR ENEMY", "O UN ENEMIGO", "ODER FEIND", "OU UN ENNEMI", "O UN NEMICO", "OR ENEMY"},
+    /*  64 */
+    {"TRAVEL ON A LONG", "EMPRENDE UN LARGO", "BEGIB DICH AUF EINE", "PARS POUR UN LONG",
+     "INTRAPRENDI UN LUNGO", "TRAVEL ON A LONG"},
+    /*  65 */
+    {"JOURNEY, EARNING", "VIAJE Y GANA", "LANGE REISE UND", "VOYAGE ET GAGNE",
+     "VIAGGIO GUADAGNANDO", "JOURNEY, EARNING"},
+    /*  66 */
+    {"SHARDS AS YOU", "FRAGMENTOS MIENTRAS", "VERDIENE SPLITTER,",
+     "DES \xC9"
+     "CLATS EN",
+     "FRAMMENTI MENTRE", "SHARDS AS YOU"},
+    /*  67 */
+    {"FACE HUNDREDS", "AFRONTAS CIENTOS", "W\xC4HREND DU HUNDERTE", "RELEVANT DES CENTAINES",
+     "AFFRONTI CENTINAIA", "FACE HUNDREDS"},
+    /*  68 */
+    {"OF CHALLENGES", "DE DESAF\xCDOS",
+     "VON PR\xDC"
+     "FUNGEN BESTEHST",
+     "DE D\xC9"
+     "FIS",
+     "DI SFIDE", "OF CHALLENGES"},
+    /*  69 */
+    {"BUY CHARACTERS", "COMPRA LUCHADORES", "KAUFE K\xC4MPFER,", "ACH\xC8TE DES PERSONNAGES",
+     "COMPRA PERSONAGGI", "BUY CHARACTERS"},
+    /*  70 */
+    {"ARENAS AND", "ESCENARIOS Y", "ARENEN UND", "DES AR\xC8NES ET", "ARENE ED", "ARENAS AND"},
+    /*  71 */
+    {"EXTRAS WITH", "EXTRAS CON", "EXTRAS MIT", "DES BONUS AVEC", "EXTRA CON", "EXTRAS WITH"},
+    /*  72 */ {"YOUR EARNED", "TUS", "DEINEN VERDIENTEN", "TES", "I TUOI", "YOUR EARNED"},
+    /*  73 */
+    {"SHARDS", "FRAGMENTOS", "SPLITTERN",
+     "\xC9"
+     "CLATS",
+     "FRAMMENTI", "SHARDS"},
+    /*  74 */
+    {"LEARN THE MOVES", "APRENDE LOS MOVIMIENTOS", "LERNE DIE TECHNIKEN,", "APPRENDS LES COUPS",
+     "IMPARA LE MOSSE", "LEARN THE MOVES"},
+    /*  75 */
+    {"THAT WILL MAKE", "QUE TE CONVERTIR\xC1N", "DIE DICH ZU EINEM", "QUI FERONT DE TOI",
+     "CHE TI RENDERANNO", "THAT WILL MAKE"},
+    /*  76 */
+    {"YOU A MASTER", "EN UN MAESTRO", "MEISTER MACHEN", "UN MA\xCETRE", "UN MAESTRO",
+     "YOU A MASTER"},
+    /*  77 */ {"DUELIST", "DUELISTA", "DUELLANT", "DUELLISTE", "DUELLANTE", "DUELIST"},
+    /*  78 */
+    {"VIEW PURCHASED", "VER OBJETOS", "GEKAUFTE OBJEKTE", "VOIR LES OBJETS", "VEDI OGGETTI",
+     "VIEW PURCHASED"},
+    /*  79 */
+    {"OSSARY ITEMS", "DEL OSARIO", "DES OSSARIUMS", "DE L'OSSUAIRE", "DELL'OSSARIO",
+     "OSSARY ITEMS"},
+    /*  80 */
+    {"UNLOCKED ENDINGS", "FINALES DESBLOQUEADOS", "FREIGESCHALTETE ENDEN",
+     "FINS D\xC9"
+     "BLOQU\xC9"
+     "ES",
+     "FINALI SBLOCCATI", "UNLOCKED ENDINGS"},
+    /*  81 */
+    {"AND EXCLUSIVE",
+     "Y V\xCD"
+     "DEOS",
+     "UND EXKLUSIVE", "ET VID\xC9OS", "E VIDEO", "AND EXCLUSIVE"},
+    /*  82 */ {"VIDEOS", "EXCLUSIVOS", "VIDEOS", "EXCLUSIVES", "ESCLUSIVI", "VIDEOS"},
+    /*  83 */
+    {"DIFFICULTY LEVEL", "NIVEL DE DIFICULTAD", "SCHWIERIGKEITSGRAD", "NIVEAU DE DIFFICULT\xC9",
+     "LIVELLO DI DIFFICOLT\xC0", "DIFFICULTY LEVEL"},
+    /*  84 */ {"MINI GAME", "MINIJUEGO", "MINISPIEL", "MINI-JEU", "MINIGIOCO", "MINI GAME"},
+    /*  85 */
+    {"ADJUST SOUND", "AJUSTA LAS OPCIONES", "SOUNDEINSTELLUNGEN", "R\xC8GLE LES OPTIONS",
+     "REGOLA LE IMPOSTAZIONI", "ADJUST SOUND"},
+    /*  86 */ {"SETTINGS", "DE SONIDO", "ANPASSEN", "SONORES", "AUDIO", "SETTINGS"},
+    /*  87 */
+    {"ADJUSTMENTS", "AJUSTES", "ANPASSUNGEN", "R\xC9GLAGES", "REGOLAZIONI", "ADJUSTMENTS"},
+    /*  88 */
+    {"SCREEN SIZE", "TAMA\xD1O DE PANTALLA", "BILDSCHIRMGR\xD6SSE",
+     "TAILLE DE L'\xC9"
+     "CRAN",
+     "DIMENSIONI SCHERMO", "SCREEN SIZE"},
+    /*  89 */
+    {"VIEW CHARACTER",
+     "VER BIOGRAF\xCD"
+     "AS",
+     "BIOGRAFIEN UND", "VOIR LES BIOGRAPHIES", "VEDI BIOGRAFIE", "VIEW CHARACTER"},
+    /*  90 */
+    {"BIOGRAPHIES", "Y TRAJES", "KOST\xDCME DER", "ET LES COSTUMES", "E COSTUMI", "BIOGRAPHIES"},
+    /*  91 */
+    {"AND COSTUMES", "DE LOS LUCHADORES", "K\xC4MPFER ANSEHEN", "DES PERSONNAGES", "DEI PERSONAGGI",
+     "AND COSTUMES"},
+    /*  92 */
+    {"PURCHASED IN", "COMPRADOS EN", "IM OSSARIUM", "ACHET\xC9S DANS", "ACQUISTATI",
+     "PURCHASED IN"},
+    /*  93 */ {"THE OSSARY", "EL OSARIO", "GEKAUFT", "L'OSSUAIRE", "NELL'OSSARIO", "THE OSSARY"},
+    /*  94 */
+    {"ENDINGS UNLOCKED", "FINALES DESBLOQUEADOS", "IM ARCADE-MODUS",
+     "FINS D\xC9"
+     "BLOQU\xC9"
+     "ES",
+     "FINALI SBLOCCATI", "ENDINGS UNLOCKED"},
+    /*  95 */
+    {"IN ARCADE MODE", "EN MODO ARCADE", "FREIGESCHALTETE ENDEN", "EN MODE ARCADE",
+     "IN MODALIT\xC0 ARCADE", "IN ARCADE MODE"},
+    /*  96 */
+    {"VIEW ARENA IMAGES", "VER IM\xC1GENES", "ARENABILDER UND", "VOIR LES IMAGES", "VEDI IMMAGINI",
+     "VIEW ARENA IMAGES"},
+    /*  97 */
+    {"AND STORIES", "E HISTORIAS DE ESCENARIOS", "GESCHICHTEN ANSEHEN",
+     "ET HISTOIRES DES AR\xC8NES", "E STORIE DELLE ARENE", "AND STORIES"},
+    /*  98 */
+    {"VIEW SKETCHES,", "VER BOCETOS,", "SKIZZEN, RENDERBILDER", "VOIR ESQUISSES,", "VEDI BOZZETTI,",
+     "VIEW SKETCHES,"},
+    /*  99 */ {"RENDERS", "IM\xC1GENES", "UND VIDEOS", "RENDUS", "RENDER", "RENDERS"},
+    /* 100 */
+    {"AND VIDEOS",
+     "Y V\xCD"
+     "DEOS",
+     "ANSEHEN", "ET VID\xC9OS", "E VIDEO", "AND VIDEOS"},
+    /* 101 */
+    {"VIEW TEAM", "VER FOTOS", "FOTOS DES TEAMS", "VOIR LES PHOTOS", "VEDI FOTO", "VIEW TEAM"},
+    /* 102 */
+    {"PHOTOS AND", "DEL EQUIPO Y", "UND WEITERE", "DE L'\xC9QUIPE ET", "DEL TEAM E", "PHOTOS AND"},
+    /* 103 */
+    {"OTHER ITEMS", "OTROS OBJETOS", "OBJEKTE ANSEHEN", "AUTRES OBJETS", "ALTRI OGGETTI",
+     "OTHER ITEMS"},
+    /* 104 */
+    {"VIEW VIDEO:",
+     "VER V\xCD"
+     "DEO:",
+     "VIDEO ANSEHEN:", "VOIR LA VID\xC9O :", "VEDI VIDEO:", "VIEW VIDEO:"},
+    /* 105 */
+    {"THE MAKING OF", "C\xD3MO SE HIZO", "DIE ENTSTEHUNG VON", "LES COULISSES DE",
+     "IL MAKING OF DI", "THE MAKING OF"},
+    /* 106 */ {"GRIMHOLT", "GRIMHOLT", "GRIMHOLT", "GRIMHOLT", "GRIMHOLT", "GRIMHOLT"},
+    /* 107 */
+    {"THE HISTORY OF", "LA HISTORIA DE", "DIE GESCHICHTE VON", "L'HISTOIRE DE", "LA STORIA DI",
+     "THE HISTORY OF"},
+    /* 108 */ {"IRON DAWN", "IRON DAWN", "IRON DAWN", "IRON DAWN", "IRON DAWN", "IRON DAWN"},
+    /* 109 */
+    {"BY THE HOLLOW CROWNS", "DE THE HOLLOW CROWNS", "VON THE HOLLOW CROWNS",
+     "PAR THE HOLLOW CROWNS", "DEI THE HOLLOW CROWNS", "BY THE HOLLOW CROWNS"},
+    /* 110 */ {" ", " ", " ", " ", " ", " "},
+    /* 111 */
+    {"WAGERS WILL", "\xA1LAS APUESTAS", "WETTEINS\xC4TZE", "LES PARIS", "LE SCOMMESSE",
+     "WAGERS WILL"},
+    /* 112 */
+    {"BE LOST !", "SE PERDER\xC1N!", "GEHEN VERLOREN!", "SERONT PERDUS !", "ANDRANNO PERSE!",
+     "BE LOST"},
+    /* 113 */ {"GAME MUSIC", "M\xDASICA", "SPIELMUSIK", "MUSIQUE DU JEU", "MUSICA", "GAME MUSIC"},
+    /* 114 */ {"ENVIROMENT", "ENTORNO", "UMGEBUNG", "ENVIRONNEMENT", "AMBIENTE", "ENVIROMENT"},
+    /* 115 */
+    {"ANNOUNCER", "PRESENTADOR", "ANSAGER", "PR\xC9SENTATEUR", "ANNUNCIATORE", "ANNOUNCER"},
+    /* 116 */ {"EFFECTS", "EFECTOS", "EFFEKTE", "EFFETS", "EFFETTI", "EFFECTS"},
+    /* 117 */
+    {"FIGHTER SPEECH", "VOCES DE LUCHADORES", "K\xC4MPFERSTIMMEN", "VOIX DES COMBATTANTS",
+     "VOCI DEI LOTTATORI", "FIGHTER SPEECH"},
+    /* 118 */
+    {"SOUND OPTIONS", "OPCIONES DE SONIDO", "SOUNDOPTIONEN", "OPTIONS SONORES", "OPZIONI AUDIO",
+     "SOUND OPTIONS"},
+    /* 119 */
+    {"50 HZ. DISPLAY.", "IMAGEN A 50 HZ.", "50-HZ-ANZEIGE.", "AFFICHAGE 50 HZ.",
+     "VISUALIZZAZIONE 50 HZ.", "50 HZ. DISPLAY."},
+    /* 120 */
+    {"60 HZ. DISPLAY.", "IMAGEN A 60 HZ.", "60-HZ-ANZEIGE.", "AFFICHAGE 60 HZ.",
+     "VISUALIZZAZIONE 60 HZ.", "60 HZ. DISPLAY."},
+    /* 121 */ {"TEST", "PRUEBA", "TEST", "TEST", "PROVA", "TEST"},
+    /* 122 */
+    {"CAN BE DISPLAYED ON ALL PAL TELEVISIONS.", "SE VE EN TODOS LOS TELEVISORES PAL.",
+     "FUNKTIONIERT AUF ALLEN PAL-FERNSEHERN.", "S'AFFICHE SUR TOUS LES T\xC9L\xC9VISEURS PAL.",
+     "VISIBILE SU TUTTI I TELEVISORI PAL.", "CAN BE DISPLAYED ON ALL PAL TELEVISIONS."},
+    /* 123 */
+    {"REQUIRES A TELEVISION THAT SUPPORTS NTSC SIGNAL.",
+     "REQUIERE UN TELEVISOR COMPATIBLE CON NTSC.", "ERFORDERT EINEN NTSC-F\xC4HIGEN FERNSEHER.",
+     "N\xC9"
+     "CESSITE UN T\xC9L\xC9VISEUR COMPATIBLE NTSC.",
+     "RICHIEDE UN TELEVISORE COMPATIBILE NTSC.",
+     "REQUIRES A TELEVISION THAT SUPPORTS NTSC SIGNAL."},
+    /* 124 */
+    {"TESTS WHETHER YOUR TELEVISION SUPPORTS 60 HZ. MODE.",
+     "COMPRUEBA SI TU TELEVISOR ADMITE 60 HZ.",
+     "PR\xDC"
+     "FT, OB DEIN FERNSEHER 60 HZ UNTERST\xDCTZT.",
+     "V\xC9RIFIE SI TON T\xC9L\xC9VISEUR ACCEPTE LE 60 HZ.",
+     "VERIFICA SE IL TELEVISORE SUPPORTA I 60 HZ.",
+     "TESTS WHETHER YOUR TELEVISION SUPPORTS 60 HZ. MODE."},
+    /* 125 */
+    {"A PICTURE WILL BE DISPLAYED FOR 5 SECONDS. IF THE",
+     "SE MOSTRAR\xC1 UNA IMAGEN 5 SEGUNDOS. SI LA",
+     "EIN BILD WIRD 5 SEKUNDEN LANG GEZEIGT. IST DAS", "UNE IMAGE S'AFFICHE PENDANT 5 SECONDES. SI",
+     "UN'IMMAGINE APPARIR\xC0 PER 5 SECONDI. SE",
+     "A PICTURE WILL BE DISPLATED FOR 5 SECONDS. IF THE"},
+    /* 126 */
+    {"PICTURE IS UNSTABLE OR FLICKERS YOUR TV IS NOT 60HZ.",
+     "IMAGEN TIEMBLA O PARPADEA, TU TELEVISOR NO ADMITE",
+     "BILD UNRUHIG ODER FLACKERT ES, UNTERST\xDCTZT DEIN",
+     "ELLE EST INSTABLE OU CLIGNOTE, TON T\xC9L\xC9VISEUR",
+     "L'IMMAGINE \xC8 INSTABILE O SFARFALLA, IL TELEVISORE",
+     "PICTURE IS UNSTABLE OR FLICKERS YOUR TV IS NOT 60HZ."},
+    /* 127 */
+    {"MODE COMPATIBLE. IF THE PICTURE APPEARS CORRECTLY,",
+     "EL MODO 60 HZ. SI LA IMAGEN SE VE BIEN PERO",
+     "FERNSEHER KEINE 60 HZ. ERSCHEINT DAS BILD RICHTIG,",
+     "N'ACCEPTE PAS LE 60 HZ. SI ELLE EST CORRECTE", "NON SUPPORTA I 60 HZ. SE APPARE CORRETTA",
+     "MODE COMPATIBLE. IF THE PICTURE APPEARS CORRECTLY,"},
+    /* 128 */
+    {"BUT BLACK AND WHITE, YOUR TV DOES NOT ACCEPT NTSC",
+     "EN BLANCO Y NEGRO, TU TELEVISOR NO ADMITE NTSC.",
+     "ABER SCHWARZWEISS, NIMMT ER KEIN NTSC-SIGNAL AN.",
+     "MAIS EN NOIR ET BLANC, IL N'ACCEPTE PAS LE NTSC.",
+     "MA IN BIANCO E NERO, NON ACCETTA IL SEGNALE NTSC.",
+     "BUT BLACK AND WHITE, YOUR TV DOES NOT ACCEPT NTSC"},
+    /* 129 */
+    {"SIGNAL. IF THE PICTURE APPEARS CORRECTLY, YOU CAN", "SI LA IMAGEN SE VE BIEN, PUEDES",
+     "ERSCHEINT DAS BILD RICHTIG, KANNST DU", "SI L'IMAGE EST CORRECTE, TU PEUX",
+     "SE L'IMMAGINE APPARE CORRETTA, PUOI", "SIGNAL. IF THE PICTURE APPEARS CORRECTLY, YOU CAN"},
+    /* 130 */
+    {"PLAY USING 60 HZ. MODE.", "JUGAR EN MODO 60 HZ.", "IM 60-HZ-MODUS SPIELEN.",
+     "JOUER EN MODE 60 HZ.", "GIOCARE IN MODALIT\xC0 60 HZ.", "PLAY USING 60 HZ. MODE."},
+    /* 131 */ {" ", " ", " ", " ", " ", " "},
+    /* 132 */ {" ", " ", " ", " ", " ", " "},
+    /* 133 */ {"WAGER", "APUESTA", "WETTE", "PARI", "SCOMMESSA", "WAGER"},
+    /* 134 */ {"ARENA", "ESCENARIO", "ARENA", "AR\xC8NE", "ARENA", "ARENA"},
+    /* 135 */ {"CHOOSE", "ELIGE", "W\xC4HLE", "CHOISIS", "SCEGLI", "CHOOSE"},
+    /* 136 */ {"YOUR", "TU", "DEINEN", "TON", "IL TUO", "YOUR"},
+    /* 137 */ {"FIGHTER", "LUCHADOR", "K\xC4MPFER", "COMBATTANT", "LOTTATORE", "FIGHTER"},
+    /* 138 */ {"OPPONENT", "RIVAL", "GEGNER", "ADVERSAIRE", "AVVERSARIO", "OPPONENT"},
+    /* 139 */
+    {"PRACTICE",
+     "PR\xC1"
+     "CTICA",
+     "TRAINING", "ENTRA\xCENEMENT", "ALLENAMENTO", "PRACTICE"},
+    /* 140 */ {"MODE", "MODO", "MODUS", "MODE", "MODALIT\xC0", "MODE"},
+    /* 141 */
+    {"GAME OPTIONS", "OPCIONES DE JUEGO", "SPIELOPTIONEN", "OPTIONS DE JEU", "OPZIONI DI GIOCO",
+     "GAME OPTIONS"},
+    /* 142 */ {"CONTROLLER", "MANDO", "CONTROLLER", "MANETTE", "CONTROLLER", "CONTROLLER"},
+    /* 143 */
+    {"ADJUSTMENTS", "AJUSTES", "ANPASSUNGEN", "R\xC9GLAGES", "REGOLAZIONI", "ADJUSTMENTS"},
+    /* 144 */ {"HANDICAP", "H\xC1NDICAP", "HANDICAP", "HANDICAP", "HANDICAP", "HANDICAP"},
+    /* 145 */
+    {"Would you like to display in 60Hz mode?", "\xBFQuieres ver la imagen en modo 60Hz?",
+     "M\xF6"
+     "chtest du im 60-Hz-Modus spielen?",
+     "Veux-tu afficher en mode 60Hz ?", "Vuoi visualizzare in modalit\xE0 60Hz?",
+     "Would you like to display in 60Hz mode?"},
+    /* 146 */ {"yes", "s\xED", "ja", "oui", "s\xEC", "yes"},
+    /* 147 */ {"no", "no", "nein", "non", "no", "no"},
+    /* 148 */
+    {"%d Hz mode.", "Modo %d Hz.", "%d-Hz-Modus.", "Mode %d Hz.", "Modalit\xE0 %d Hz.",
+     "%d Hz mode."},
+    /* 149 */
+    {"Rumble ON", "Vibraci\xF3n S\xCD", "Vibration AN", "Vibration OUI", "Vibrazione S\xCC",
+     "Rumble ON"},
+    /* 150 */
+    {"Rumble OFF", "Vibraci\xF3n NO", "Vibration AUS", "Vibration NON", "Vibrazione NO",
+     "Rumble OFF"},
+    /* 151 */
+    {"THE ANALOG STICK OF ANOTHER", "EL STICK ANAL\xD3GICO DE OTRA",
+     "DER ANALOGSTICK EINER ANDEREN", "LE STICK ANALOGIQUE D'UNE AUTRE",
+     "LO STICK ANALOGICO DI UN'ALTRA", "THE ANALOG STICK OF ANOTHER"},
+    /* 152 */
+    {"CONSOLE'S CONTROLLER IS", "CONSOLA NO ES COMPATIBLE", "KONSOLE WIRD NICHT",
+     "CONSOLE N'EST PAS", "CONSOLE NON \xC8", "CONSOLE'S CONTROLLER IS"},
+    /* 153 */
+    {"NOT SUPPORTED.", "CON ESTE JUEGO.", "UNTERST\xDCTZT.", "PRIS EN CHARGE.", "SUPPORTATO.",
+     "NOT SUPPORTED."},
+    /* 154 */ {"", "", "", "", "", ""},
+};
+
+const char* get_string(s32 row) { return get_string_ext(string_table, string_tbl_size - 1, row); }
+
+const char* get_string_ext(const string_row* table, s32 count, s32 row) {
+  if (row < 0 || row > count) return string_table[0][0];
+  return table[row][language_slot()];
+}
+
+const char movelist_charmap[18] = "lrRLYBAX...../.:.";
+
+namespace {
+constexpr s32 SWITCH_MAP_ROWS = 16;
+}
+
+void rewrite_button_string(const char* charmap, char* text, s32 swap, const switch_map_row* rows) {
+  const s32 map_length = s32(std::strlen(charmap));
+  for (char* c = text; *c; c++) {
+    const char* hit = std::strchr(charmap, *c);
+    if (!hit) continue;
+    const s32 j = s32(hit - charmap);
+    if (j >= SWITCH_MAP_ROWS) continue;
+    u32 bit = rows[j].switch_bit;
+    if (swap && (bit == 0x2000 || bit == 0x8000)) bit ^= 0x2000 | 0x8000;
+    // Only a row of one bit names a glyph.
+    if (bit == 0 || (bit & (bit - 1)) != 0) continue;
+    const s32 i = __builtin_ctz(bit);
+    if (i < map_length) *c = charmap[i];
+  }
+}
