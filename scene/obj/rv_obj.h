@@ -6,6 +6,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
 #include "renderkit/rpworld.h"
+#include "scene/plugins/rv_plugins.h"
 
 struct rvobj;
 struct rvsobj;
@@ -16,7 +17,7 @@ struct limbset;
 struct flip_bone_table;
 struct cloth_bone;
 
-// ---- Game objects ---------------------------------------------------------------------------
+// ---- Game objects -----------------------------------------------------------------------
 
 // Motion flags (rvobj::motion and rvsobj::motion).
 constexpr u8 RVOBJ_GRAVITY = 0x01;      // objects: gravity on; sub-objects: set at creation
@@ -193,7 +194,7 @@ void material_set_texture_pointer(RpMaterial* material, RwTexture* texture, s32 
 RpMaterial* material_null_texture_pointer(RpMaterial* material);
 RpAtomic* atomic_null_texture_pointers(RpAtomic* atomic);
 
-// ---- Sub-objects --------------------------------------------------------------------------
+// ---- Sub-objects ------------------------------------------------------------------------
 
 // Render flags (rvsobj::render).
 constexpr u8 RVSOBJ_NO_FOG = 0x01;
@@ -204,11 +205,6 @@ constexpr u8 RVSOBJ_NO_CULL = 0x10;         // never frustum-culled
 constexpr u8 RVSOBJ_FACE_CAMERA = 0x20;
 constexpr u8 RVSOBJ_NO_ZTEST = 0x40;
 constexpr u8 RVSOBJ_NO_ZWRITE = 0x80;
-
-// Id word of an atomic (and of its sub-object).
-constexpr u32 RVSOBJ_ID_TRANSLUCENT = 0x80000000u;
-constexpr u32 RVSOBJ_ID_DOUBLE_SIDED = 0x20000000u;
-constexpr u32 RVSOBJ_ID_MASK = 0xfff;  // the sub-object id; ids compare these bits
 
 // Draw-order classes (any other number orders the same way).
 constexpr s32 RVSOBJ_PRIORITY_NORMAL = 16;
@@ -337,7 +333,7 @@ void update_rvsobj(rvsobj* sobj);
 void update_rvhdr_sobj(rvhdr* sobj);
 void vdestroy_rvsobj(rvhdr* sobj);
 
-// ---- Materials -------------------------------------------------------------------------------
+// ---- Materials --------------------------------------------------------------------------
 
 // Material lookups by the material id (low 12 bits of its plug-in id word) or by the name of
 // its texture, ignoring case.
@@ -368,7 +364,7 @@ constexpr s32 PID_FADE_MATERIAL = 0x5010;
 rvproc* fade_material(rvobj* obj, u32 sobj_id, u32 material_id, f32 step, s32 ticks);
 f32 p_fade_material();
 
-// ---- The object process ---------------------------------------------------------------------
+// ---- The object process -----------------------------------------------------------------
 
 constexpr s32 PID_OBJ = 0x5001;
 constexpr s32 PRIORITY_OBJ = 15;
@@ -425,7 +421,7 @@ struct scale_proc_data {
 scale_proc_data* start_scale_proc(rvobj* obj, const scale_step* table);
 f32 p_scale();
 
-// ---- Bones -------------------------------------------------------------------------------------
+// ---- Bones ------------------------------------------------------------------------------
 
 // Bone flags (rvbone::flags).
 constexpr u8 RVBONE_HAS_CHILDREN = 0x01;
@@ -526,7 +522,7 @@ void pull_bone_hierarchy_rvobj(rvobj* obj);
 // the world matrices of the bones that ask for them.
 void update_bone_hierarchy(rvobj* obj);
 
-// ---- Bone tables ------------------------------------------------------------------------------
+// ---- Bone tables ------------------------------------------------------------------------
 
 // Node-id bits of a hierarchy node.
 constexpr s32 RVNODE_LIMB_MASK = 0xf0000;  // the limb number, bits 16 to 19
@@ -553,70 +549,9 @@ void rvbone_insert_child_of_clone_parent(rvbone* bone, rvbone* source);
 // Re-roots the bone's tree at the bone, reversing the chain above it.
 void bone_make_parents_my_children(rvbone* bone);
 
-// ---- The engine's renderer plug-in data ---------------------------------------------------------
-// Registered by the art module's plug-in attach, which stores the offsets below (-1 until then).
-
-// Per clump: the game object that owns it.
-struct rvobj_plugin_data {
-  addr32<rvobj> obj;
-};
-// Per atomic: the id word authored with the model and the back-link to its sub-object.
-struct rvsobj_plugin_data {
-  u32 id;     // RVSOBJ_ID_*
-  f32 value;  // carried with the model
-  addr32<rvsobj> sobj;
-  u32 pipeline;  // read by the pipeline set-up
-};
-static_assert(sizeof(rvsobj_plugin_data) == 16);
-// Per material.
-struct rvmaterial_plugin_data {
-  u32 id;  // low 12 bits the material id
-  f32 first_float;
-  u8 bytes[4];
-  f32 second_float;
-  f32 zbias;                // depth bias
-  addr32<f32> four_floats;  // optional block of 4 floats
-  addr32<u32> id_list;      // optional {flag, count n, entries pointer, entries}
-  u32 last_word;
-  u32 reserved;
-};
-static_assert(sizeof(rvmaterial_plugin_data) == 36);
-
-extern s32 RvobjLocalOffset;
-extern s32 RvsobjLocalOffset;
-extern s32 RvmaterialLocalOffset;
-
-inline rvobj_plugin_data* clump_rvobj_data(const RpClump* clump) {
-  return RvobjLocalOffset < 0
-             ? nullptr
-             : reinterpret_cast<rvobj_plugin_data*>(
-                   const_cast<u8*>(reinterpret_cast<const u8*>(clump)) + RvobjLocalOffset);
-}
-inline rvsobj_plugin_data* atomic_rvsobj_data(const RpAtomic* atomic) {
-  return RvsobjLocalOffset < 0
-             ? nullptr
-             : reinterpret_cast<rvsobj_plugin_data*>(
-                   const_cast<u8*>(reinterpret_cast<const u8*>(atomic)) + RvsobjLocalOffset);
-}
-inline rvmaterial_plugin_data* material_rvmaterial_data(const RpMaterial* material) {
-  return RvmaterialLocalOffset < 0
-             ? nullptr
-             : reinterpret_cast<rvmaterial_plugin_data*>(
-                   const_cast<u8*>(reinterpret_cast<const u8*>(material)) + RvmaterialLocalOffset);
-}
-
-// ---- Services of neighbouring modules
-// ------------------------------------------------------------- What this module calls in modules
-// built on top of it. Each fills in its entries when it starts; a null entry is skipped as the
-// comment says.
-
-// The fields of a material's specular data that the material calls write; null pointers when
-// the material has none.
-struct rv_specular_fields {
-  addr32<RwTexture>* reflection_texture;
-  addr32<RwTexture>* cached_reflection_texture;
-  f32* zbias;
-};
+// ---- Services of neighbouring modules ---------------------------------------------------
+// What this module calls in modules built on top of it. Each fills in its entries when it
+// starts; a null entry is skipped as its comment says.
 
 struct rvobj_neighbour_services {
   // Fight runtime: the frame counter (null reads 0) and the current fighter's object.
@@ -633,8 +568,6 @@ struct rvobj_neighbour_services {
   void (*ground_me)(rvobj* obj);
   // Cloth: index of the first cloth bone whose bone carries the tag, or -1.
   s32 (*cloth_bone_index_for_tag)(const rvobj* obj, s32 tag);
-  // Specular data of a material.
-  rv_specular_fields (*material_specular_fields)(RpMaterial* material);
 };
 extern rvobj_neighbour_services rvobj_services;
 
