@@ -22,6 +22,12 @@ enum : u32 {
   rwID_SPECULARDATA = 0x1ff,         // geometry and material, with the material's chunk
 };
 
+// Plug-in data of an object at a registered offset; null while the plug-in is not attached.
+template <class T>
+inline T* rv_plugin_data(const void* object, s32 offset) {
+  return offset < 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(object) + offset);
+}
+
 // ---- Rvobj (clumps) -------------------------------------------------------------------------
 struct RvobjData {
   addr32<rvobj> object;  // the game object that owns the clump; set by the model loaders
@@ -33,7 +39,7 @@ static_assert(sizeof(RvobjData) == 4);
 RwBool RpClumpRvobjPluginAttach();
 extern s32 RvobjGlobalOffset, RvobjLocalOffset;
 inline RvobjData* RpClumpGetRvobjData(const RpClump* clump) {
-  return reinterpret_cast<RvobjData*>(reinterpret_cast<uintptr_t>(clump) + RvobjLocalOffset);
+  return rv_plugin_data<RvobjData>(clump, RvobjLocalOffset);
 }
 // The chunk carries nothing: reading skips its body, writing writes nothing, its size is 0.
 RwStream* RvobjDataReadStream(RwStream* stream, s32 length, void* clump, s32 offset, s32 size);
@@ -59,7 +65,7 @@ static_assert(sizeof(RvsobjData) == 16 && offsetof(RvsobjData, sobj) == 8);
 RwBool RpAtomicRvsobjPluginAttach();
 extern s32 RvsobjGlobalOffset, RvsobjLocalOffset;
 inline RvsobjData* RpAtomicGetRvsobjData(const RpAtomic* atomic) {
-  return reinterpret_cast<RvsobjData*>(reinterpret_cast<uintptr_t>(atomic) + RvsobjLocalOffset);
+  return rv_plugin_data<RvsobjData>(atomic, RvsobjLocalOffset);
 }
 // Chunk: u32 version word (version in the low 16 bits, written as 3); id word; from version 2
 // the value; from version 3 the pipeline word. A longer body's tail is skipped.
@@ -103,8 +109,7 @@ static_assert(sizeof(RvmaterialData) == 36 && offsetof(RvmaterialData, zbias) ==
 RwBool RpMaterialRvmaterialPluginAttach();
 extern s32 RvmaterialGlobalOffset, RvmaterialLocalOffset;
 inline RvmaterialData* RpMaterialGetRvmaterialData(const RpMaterial* material) {
-  return reinterpret_cast<RvmaterialData*>(reinterpret_cast<uintptr_t>(material) +
-                                           RvmaterialLocalOffset);
+  return rv_plugin_data<RvmaterialData>(material, RvmaterialLocalOffset);
 }
 // Chunk: version word (RVMATERIAL_* bits, version in the low 16 bits, written as 5); id word;
 // first float; from version 2 with the list bit the list's count and entries; from 3 the four
@@ -137,8 +142,7 @@ static_assert(sizeof(ColorSetData) == 12);
 RwBool RpColorSetPluginAttach();
 extern s32 ColorSetGlobalOffset, ColorSetLocalOffset, ColorSetInstances;
 inline ColorSetData* RpGeometryGetColorSetData(const RpGeometry* geometry) {
-  return reinterpret_cast<ColorSetData*>(reinterpret_cast<uintptr_t>(geometry) +
-                                         ColorSetLocalOffset);
+  return rv_plugin_data<ColorSetData>(geometry, ColorSetLocalOffset);
 }
 
 // ---- Specular data (materials and geometry) ---------------------------------------------------
@@ -179,12 +183,10 @@ static_assert(sizeof(SpecularGeometryData) == 8);
 RwBool RpSpecularPluginAttach();
 extern s32 SpecularGeometryOffset, SpecularMaterialOffset, SpecularInstances;
 inline SpecularMaterialData* RpMaterialGetSpecularData(const RpMaterial* material) {
-  return reinterpret_cast<SpecularMaterialData*>(reinterpret_cast<uintptr_t>(material) +
-                                                 SpecularMaterialOffset);
+  return rv_plugin_data<SpecularMaterialData>(material, SpecularMaterialOffset);
 }
 inline SpecularGeometryData* RpGeometryGetSpecularData(const RpGeometry* geometry) {
-  return reinterpret_cast<SpecularGeometryData*>(reinterpret_cast<uintptr_t>(geometry) +
-                                                 SpecularGeometryOffset);
+  return rv_plugin_data<SpecularGeometryData>(geometry, SpecularGeometryOffset);
 }
 
 // Engine open and close: the first open makes the Phong textures, the last close destroys them.
