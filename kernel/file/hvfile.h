@@ -133,9 +133,9 @@ s32 hvFileSetErrorCallback(const char* name, hvFileErrorCallback callback, void*
 s32 hvFileStringCompareIgnoreCase(const char* a, const char* b);
 
 // ---- The game's start-up -------------------------------------------------------------------
-// Device-error callback the start-up installs on "cdrom" (the disc-error screen provides it).
-void hvfile_error_callback(hvFileErrorState state, hvFileError error, const char* mountName,
-                           hvFileCommand* command, void* userData);
+// Device-error callback the start-up installs on "cdrom": the disc-error screen sets it before
+// the file system starts; while it is null a stand-in reports each raised error.
+extern hvFileErrorCallback hvfile_device_error_callback;
 // Initialises the library with the game's parameters and mounts the game's folders; a failure
 // of the library or of the disc-error callback ends the program with status 1 and a message
 // naming the step.

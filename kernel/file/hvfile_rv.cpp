@@ -28,14 +28,17 @@ const char* describe(s32 code) {
 
 }  // namespace
 
-// Stands in until the disc-error screen is linked: says what the drive reported. The screen's
-// own definition replaces this one.
-__attribute__((weak)) void hvfile_error_callback(hvFileErrorState state, hvFileError error,
-                                                 const char* mountName, hvFileCommand*, void*) {
+hvFileErrorCallback hvfile_device_error_callback;
+
+namespace {
+// Stands in until the disc-error screen is installed: says what the drive reported.
+void report_device_error(hvFileErrorState state, hvFileError error, const char* mountName,
+                         hvFileCommand*, void*) {
   if (state == HVF_ERROR_RAISED && error != 0)
-    OSReport("hvFile: device %s reports error %d (the disc-error screen is not built yet)\n",
+    OSReport("hvFile: device %s reports error %d (no disc-error screen is installed)\n",
              mountName, static_cast<int>(error));
 }
+}  // namespace
 
 void hvfile_init_for_rv(u32 platformData) {
   _hvFileInitParam param;
@@ -55,7 +58,9 @@ void hvfile_init_for_rv(u32 platformData) {
   hvFileMountPath("logs", "/game");
   hvFileMountPath("hostwrite", "/host");
 
-  err = hvFileSetErrorCallback("cdrom", hvfile_error_callback, nullptr);
+  err = hvFileSetErrorCallback(
+      "cdrom", hvfile_device_error_callback ? hvfile_device_error_callback : report_device_error,
+      nullptr);
   if (err != 0) fail("installing the disc-error callback on \"cdrom\"", err);
 
   hvFileMountPath("anims", "/game/anims");
