@@ -12,18 +12,25 @@ using namespace gxmath_local;
 
 namespace {
 
-// Entry 4096·q + m: mantissa of sqrt(x) for x = 1 + m/4096, doubled when q = 0, taken from the
-// double root rounded to single precision, keeping mantissa bits 10..22 shifted left by 2.
+// The integer square root (floor) of v < 2^50, by Newton's iteration from above.
+constexpr u64 isqrt(u64 v) {
+  u64 r = u64{1} << 25;
+  for (u64 y = (r + v / r) / 2; y < r; y = (r + v / r) / 2) r = y;
+  return r;
+}
+
+// Entry 4096·q + m: mantissa of sqrt(x) for x = 1 + m/4096, doubled when q = 0, rounded to
+// single precision, keeping mantissa bits 10..22 shifted left by 2. The root lies in [1, 2), so
+// its 24 significant bits are sqrt(x)·2^23 rounded to nearest (never a tie: an exact root has
+// few bits), computed in integers so that every compiler evaluates it at compile time.
 constexpr std::array<u16, 8192> make_sqrt_table() {
   std::array<u16, 8192> table{};
   for (u32 i = 0; i < 8192; ++i) {
     const u32 q = i >> 12;
     const u32 m = i & 4095;
-    double x = 1.0 + m / 4096.0;
-    if (q == 0) x *= 2.0;
-    const f32 root = static_cast<f32>(__builtin_sqrt(x));
-    const u32 mantissa = std::bit_cast<u32>(root) & 0x7FFFFFu;
-    table[i] = static_cast<u16>((mantissa >> 10) << 2);
+    const u64 scaled = u64{4096 + m} << (q == 0 ? 35 : 34);  // x·2^46
+    const u64 root = (isqrt(4 * scaled) + 1) >> 1;             // sqrt(x)·2^23, rounded
+    table[i] = static_cast<u16>(((root & 0x7FFFFFu) >> 10) << 2);
   }
   return table;
 }
