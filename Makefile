@@ -1,22 +1,31 @@
-# The two commands of the README, and the benchmarks.
-#   make run    install what is missing, build optimised, build the sample disc, run the game
-#   make test   install what is missing, build with sanitizers, run every test
-#   make bench  install what is missing, build optimised, run the benchmarks
+# The project's commands (`make` alone lists them):
+#   make run     build the game optimised and run it (options: make run ARGS="--language de")
+#   make test    build with sanitizers, run every test
+#   make bench   build optimised, run the benchmarks
+#   make fuzz    build the fuzz targets with clang, run each FUZZ_TIME seconds (default 60)
+#   make format  apply the house style to every tracked source file
+# JOBS=N sets the build's parallel jobs (default: every core).
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
+FUZZ := build/fuzz
+FUZZ_TIME ?= 60
 ARGS ?=
 
-.PHONY: run test bench deps release
+.PHONY: help run test bench fuzz format deps release
+.DEFAULT_GOAL := help
+
+help:
+	@sed -n 's/^#   /  /p; s/^# JOBS/  JOBS/p' Makefile
 
 deps:
 	./scripts/install-deps
 
 release: deps
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DDF_BUILD_TESTS=OFF -DDF_BUILD_BENCH=ON
-	cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
+	cmake --build $(RELEASE) -j $(JOBS) --target duelforge
 	$(RELEASE)/fight/duelforge $(ARGS)
 
 test: deps
@@ -25,4 +34,16 @@ test: deps
 	cd $(TEST) && ctest --output-on-failure -j $(JOBS)
 
 bench: release
-	@for b in $(RELEASE)/bench/*/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
+	cmake --build $(RELEASE) -j $(JOBS)
+	@for b in $$(find $(RELEASE)/bench -type f -name 'bench_*' -perm -u+x | sort); do \
+	  "$$b" || exit 1; done
+
+fuzz:
+	./scripts/install-deps --fuzz
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DDF_FUZZ=ON -DDF_BUILD_TESTS=OFF
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
+	./scripts/run-fuzz $(FUZZ) $(FUZZ_TIME)
+
+format: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
