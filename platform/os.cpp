@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -634,12 +636,47 @@ void OSPanic(const char* file, int line, const char* fmt, ...) {
 
 namespace {
 std::atomic<BOOL> g_reset_button;
-std::atomic<u32> g_progressive_mode;
+// The progressive-scan setting; -1 until read from the settings file.
+std::atomic<s32> g_progressive_mode{-1};
+
+// The console's kept settings: "progressive = 0|1" in a file of the save directory (only in
+// memory when there is none, as in tests).
+std::string settings_path() {
+  const char* dir = host_options().save_dir;
+  return dir ? std::string(dir) + "/console-settings" : std::string();
+}
 }  // namespace
 
 void os_set_reset_button(BOOL down) { g_reset_button = down; }
 BOOL OSGetResetButtonState() { return g_reset_button; }
 u32 OSGetResetCode() { return host_options().reset_code; }
 u8 OSGetLanguage() { return host_options().language; }
-u32 OSGetProgressiveMode() { return g_progressive_mode; }
-void OSSetProgressiveMode(u32 on) { g_progressive_mode = on ? 1 : 0; }
+
+u32 OSGetProgressiveMode() {
+  if (g_progressive_mode < 0) {
+    s32 on = 0;
+    const std::string path = settings_path();
+    if (std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r")) {
+      int v;
+      if (std::fscanf(f, " progressive = %d", &v) == 1) on = v == 1;
+      std::fclose(f);
+    }
+    g_progressive_mode = on;
+  }
+  return u32(g_progressive_mode.load());
+}
+
+void OSSetProgressiveMode(u32 on) {
+  g_progressive_mode = on ? 1 : 0;
+  const std::string path = settings_path();
+  if (path.empty()) return;
+  // Written whole and renamed over the old file, so an interrupted write loses nothing.
+  std::error_code ec;
+  std::filesystem::create_directories(host_options().save_dir, ec);
+  const std::string tmp = path + ".new";
+  std::FILE* f = std::fopen(tmp.c_str(), "w");
+  if (!f) return;
+  const bool ok = std::fprintf(f, "progressive = %d\n", on ? 1 : 0) > 0;
+  if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), path.c_str());
+  else std::remove(tmp.c_str());
+}

@@ -194,6 +194,6 @@ constexpr u8 OS_LANG_DUTCH = 5;
 
 // The console's language setting.
 u8 OSGetLanguage();
-// The console's progressive-scan setting (0 or 1), kept for the run.
+// The console's progressive-scan setting (0 or 1), kept in the save directory across runs.
 u32 OSGetProgressiveMode();
 void OSSetProgressiveMode(u32 on);
