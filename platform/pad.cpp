@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +211,12 @@ BOOL PADInit() {
     SDL_InitSubSystem(SDL_INIT_EVENTS);
   }
   g.sdl = true;
+  // SDL keeps its controller records until the subsystem is shut down.
+  std::atexit([] {
+    for (Port& p : g.port)
+      if (p.gc) SDL_GameControllerClose(p.gc);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+  });
   if (const char* dir = host_options().save_dir) {
     const std::string db = std::string(dir) + "/gamecontrollerdb.txt";
     if (std::filesystem::exists(db) && SDL_GameControllerAddMappingsFromFile(db.c_str()) < 0)
