@@ -133,8 +133,11 @@ void quad_s16(s16 x0, s16 y0, s16 x1, s16 y1) {
   GXPosition2s16(x0, y1);
 }
 
-// Opaque black over the whole screen, then one stage that replaces by the texture.
+// The draw callbacks' start: the 2D projection (the caller's is restored after), opaque black
+// over the whole screen, then one stage that replaces by the texture.
 void fill_black_then_replace() {
+  save_projection_matrix();
+  set_2d_projection();
   unlit_channel(GXColor{0, 0, 0, 255});
   GXSetNumTexGens(0);
   GXSetNumTevStages(1);
@@ -360,8 +363,6 @@ void gcSetup480P() {
 }
 
 void render_image(void*) {
-  save_projection_matrix();
-  set_2d_projection();
   fill_black_then_replace();
   display_image();
   restore_projection_matrix();
@@ -370,8 +371,10 @@ void render_image(void*) {
 void render_text(void* text) {
   const char* t = static_cast<const char*>(text);
   fill_black_then_replace();
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
   romfont_puts((screen_width - romfont_text_width(t)) / 2,
                (screen_height - romfont_text_height(t)) / 2, t);
+  restore_projection_matrix();
 }
 
 void display_dragon_with_text(void* arg) {
@@ -391,6 +394,7 @@ void display_dragon_with_text(void* arg) {
                               screen_width / 2 + 100 - romfont_text_width(p->option_b) / 2, y);
   }
   free_rom_font();
+  restore_projection_matrix();
 }
 
 void render_text_without_clear(const char* text, s32 x, s32 y) {

@@ -198,8 +198,10 @@ bool is_pal_mode() {
   return format == VI_PAL || format == VI_EURGB60;
 }
 
-s32 get_platform_language_setting() {
-  switch (OSGetLanguage()) {
+s32 get_platform_language_setting() { return gc_game_language(OSGetLanguage()); }
+
+s32 gc_game_language(u8 console_language) {
+  switch (console_language) {
     case OS_LANG_GERMAN: return 2;
     case OS_LANG_FRENCH: return 3;
     case OS_LANG_SPANISH: return 1;

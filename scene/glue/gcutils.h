@@ -70,6 +70,8 @@ bool is_pal_mode();
 // The console's language as the game's index: 0 English, 1 Spanish, 2 German, 3 French,
 // 4 Italian (others read as English).
 s32 get_platform_language_setting();
+// The same map for any console language number.
+s32 gc_game_language(u8 console_language);
 const char* get_movie_path();  // "/moviegc/"
 
 // A path in one shared 120-byte buffer (overwritten by every call): "/art/" + name when art is
