@@ -73,6 +73,16 @@ bool equal_nocase(std::string_view a, const char* b) {
   return i == a.size() && !b[i];
 }
 
+// The scancode whose SDL name is name (any case), or SDL_SCANCODE_UNKNOWN. Looked up here rather
+// than through SDL, which keeps an error text per thread for every name it does not know.
+s32 scancode_named(const std::string& name) {
+  for (s32 code = 1; code < SDL_NUM_SCANCODES; code++) {
+    const char* known = SDL_GetScancodeName(SDL_Scancode(code));
+    if (*known && equal_nocase(name, known)) return code;
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
 // Parses one line into map; returns an empty string or what is wrong with it.
 std::string parse_line(std::string_view line, Keymap* map) {
   const size_t eq = line.find('=');
@@ -101,7 +111,7 @@ std::string parse_line(std::string_view line, Keymap* map) {
     const size_t comma = rest.find(',');
     const std::string name(trim(rest.substr(0, comma)));
     if (name.empty()) return "a key name is missing";
-    const SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
+    const s32 code = scancode_named(name);
     if (code == SDL_SCANCODE_UNKNOWN)
       return "unknown key \"" + name +
              "\" (key names are SDL's, for example J, Space, Return, Left, Keypad 8)";
