@@ -13,6 +13,7 @@
 #include "kernel/script/script_functions.h"
 #include "platform/os.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -251,6 +252,12 @@ class script_checker {
         return fail("table %u: the word before its first row holds %u, not its table number",
                     i + 1, be32(data_ + 4 * (first - 1)));
       const u8* types = formats_ + format + 4;
+      if (i + 1 == strtab_ && (columns != 1 || types[0] != CMO_COLUMN_STRING))
+        return fail("its string table (table %u) is not one column of strings", i + 1);
+      // The table-number word and the cells: no word may belong to two tables, or the fix-up
+      // would convert it twice.
+      spans_.push_back({first - 1u, first + u64(rows) * columns, i + 1});
+      if (columns == 0) continue;  // no cells, however many rows it claims
       for (u32 r = 0; r < rows; ++r)
         for (u32 c = 0; c < columns; ++c) {
           u32 v = be32(data_ + 4 * (first + u64(r) * columns + c));
@@ -269,12 +276,23 @@ class script_checker {
                         "in the script", i + 1, r, c, types[c], v);
         }
     }
+    std::sort(spans_.begin(), spans_.end(),
+              [](const span& a, const span& b) { return a.begin < b.begin; });
+    for (size_t k = 1; k < spans_.size(); ++k)
+      if (spans_[k].begin < spans_[k - 1].end)
+        return fail("tables %u and %u share table-data word %u", spans_[k - 1].table,
+                    spans_[k].table, spans_[k].begin);
     return true;
   }
 
   struct branch {
     u32 at;
     s64 target;
+  };
+  // The table-data words of a local table: its number word and its cells, [begin, end).
+  struct span {
+    u64 begin, end;
+    u32 table;
   };
 
   const char* name_;
@@ -286,6 +304,7 @@ class script_checker {
   u32 words_ = 0;
   std::vector<u8> boundary_;
   std::vector<branch> branches_;
+  std::vector<span> spans_;
 };
 
 void swap_words(void* p, u32 count) {
@@ -327,6 +346,7 @@ void fixup_data_tables(cmo* s) {
     const u8* format = s->column_formats + d.format;
     u32 columns = be32(format) & 0xFF;
     const u8* types = format + 4;
+    if (columns == 0) continue;
     u32* row = s->table_data + d.first_row;
     for (u32 r = 0; r < d.row_count; ++r, row += columns)
       for (u32 c = 0; c < columns; ++c) {
@@ -548,6 +568,10 @@ const char* get_string_by_id(u32 id) {
   const void* table = get_data_table(s, s->string_table);
   s32 n = table_at(s, table);
   if (n == 0) return nullptr;
+  // An imported string table may resolve to any table of the script: only one column of
+  // strings holds string addresses.
+  const u8* format = s->column_formats + s->table_descs[n - 1].format;
+  if ((be32(format) & 0xFF) != 1 || format[4] != CMO_COLUMN_STRING) return nullptr;
   u32 row = id & 0xFFFF;
   if (row >= s->table_descs[n - 1].row_count) return nullptr;
   return word_to_addr<const char>(static_cast<const u32*>(table)[row]);

@@ -278,6 +278,15 @@ TEST_F(ScriptLoad, RefusesCorruptFilesAndLeavesThemUntouched) {
       {"arguments past the code", [](auto& v, auto& l) { put_be(v, l.code + 4, 0xFFFF); }, "past the code end"},
       {"register 14", [](auto& v, auto& l) { put_be(v, l.code + 8, 14); }, "names register 14"},
       {"branch into an argument", [](auto& v, auto& l) { put_be(v, l.code + 24, u32(-2)); }, "branch"},
+      {"string table of three columns", [](auto& v, auto&) { put_be(v, 20, 2); },
+       "string table (table 2) is not one column of strings"},
+      {"string table without columns",
+       [](auto& v, auto& l) { put_be(v, l.formats + get_be(v, l.descs + 4), 0); },
+       "string table (table 1) is not one column of strings"},
+      // The string table's rows grow over table 2's number word: its fix-up would convert
+      // that word, then table 2's own cells read a changed neighbour.
+      {"tables sharing a word", [](auto& v, auto& l) { put_be(v, l.descs + 12, 2); },
+       "tables 1 and 2 share table-data word 2"},
   };
   for (const corruption& c : cases) {
     std::vector<u8> bad = good;
@@ -294,6 +303,36 @@ TEST_F(ScriptLoad, RefusesCorruptFilesAndLeavesThemUntouched) {
   }
   // The unchanged file loads.
   EXPECT_NE(load_image(6, good, "victim.rvb"), nullptr);
+}
+
+// An imported string table may resolve to a table of the script that is not one column of
+// strings: its cells are no string addresses, so no string is handed out.
+TEST_F(ScriptLoad, StringTableImportOfAWordTableGivesNoStrings) {
+  std::vector<u8> image = assemble_or_fail(R"(
+import elsewhere
+table own_words word
+  row 1
+end
+)");
+  const layout L(image);
+  put_be(image, L.descs, get_be(image, L.descs + 16));  // the import is named own_words
+  put_be(image, 20, 1);  // and is the string table
+  cmo* s = load_image(3, image, "words.rvb");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(get_data_table(s, 1), get_data_table(s, 2));
+  EXPECT_EQ(get_string_by_id(0x40000), nullptr);
+}
+
+// A table without columns holds no cells however many rows it claims: the load does no work
+// per row, and the row count stays what the file says.
+TEST_F(ScriptLoad, TableWithoutColumnsAndBillionsOfRowsLoads) {
+  std::vector<u8> image = assemble_or_fail("table empty int\n  row 1\nend\n");
+  const layout L(image);
+  put_be(image, L.formats + get_be(image, L.descs + 4), 0);
+  put_be(image, L.descs + 12, 0xFFFFFFF0u);
+  cmo* s = load_image(3, image, "empty.rvb");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(get_row_count_for_table(s, 1), s32(0xFFFFFFF0u));
 }
 
 // ---- The command table --------------------------------------------------------------------------
