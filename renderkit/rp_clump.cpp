@@ -366,10 +366,12 @@ RpClump* RpClumpStreamRead(RwStream* s) {
   rwFrameList frames = {nullptr, 0};
   rpGeometryList geometries = {nullptr, 0};
   auto fail = [&]() -> RpClump* {
-    // Frames not yet owned by the clump or an atomic are destroyed with the list.
+    // Frames not yet owned by the clump are destroyed with the list: every further root with
+    // its hierarchy. A frame's descendants come after it in the list, so walking backwards
+    // never reads a frame that an earlier root's destruction freed.
     RwFrame* root = frames.numFrames ? frames.frames[0] : nullptr;
     if (root && !RpClumpGetFrame(c)) RpClumpSetFrame(c, root);
-    for (s32 i = 1; i < frames.numFrames; ++i)
+    for (s32 i = frames.numFrames - 1; i >= 1; --i)
       if (!frames.frames[i]->parentFrame) RwFrameDestroyHierarchy(frames.frames[i]);
     _rwFrameListDeinitialize(&frames);
     _rpGeometryListDeinitialize(&geometries);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/kernel/mem/hvmem_check.h"
 #include "tests/renderkit/rk_fixture.h"
 #include "tools/rwwriter.h"
 
@@ -336,6 +337,8 @@ TEST_F(RenderKitModels, InconsistentModelsAreRefusedWithAMessage) {
       {"atomic frame out of range", [](rww_clump* c) { c->atomics[0].frame = 3; }},
       {"65536 vertices", [](rww_clump* c) { c->geometries[0].numVertices = 65536; }},
       {"second root frame", [](rww_clump* c) { c->frames[2].parent = -1; }},
+      // The refusal frees the second root with its child, once (parents -1, -1, 1).
+      {"second root frame with a child", [](rww_clump* c) { c->frames[1].parent = -1; }},
       {"hierarchy node index", [](rww_clump* c) {
          std::vector<u8>& b = c->frames[1].plugins[0].body;
          b[20 + 12 + 7] = 9;  // second node's index
@@ -348,6 +351,32 @@ TEST_F(RenderKitModels, InconsistentModelsAreRefusedWithAMessage) {
     EXPECT_EQ(read_chunk(clump_bytes(model), rwID_CLUMP, RpClumpStreamRead), nullptr) << k.what;
     EXPECT_STRNE(RwErrorGetMessage(), "") << k.what;
   }
+}
+
+// The kit's free through the game's hook, clearing the block first: a frame read after its
+// destruction then has no parent and would be destroyed again, which the heap reports.
+void scrubbing_free(void* block) {
+  if (block) std::memset(block, 0, header_of(block)->size);
+  _rwDolphinHeapFree(block);
+}
+
+// A second root with a child (parents -1, -1, 1) is refused, and the refusal destroys that
+// root's hierarchy once, reading no frame it has freed.
+TEST_F(RenderKitModels, RefusedSecondRootFreesItsHierarchyOnce) {
+  rww_clump model = rww_sample_skinned_box();
+  model.frames[1].parent = -1;
+  const std::vector<u8> bytes = clump_bytes(model);
+  auto* kit = const_cast<RwMemoryFunctions*>(RwOsGetMemoryInterface());
+  const u32 blocks = permanent_blocks();
+  kit->rwfree = scrubbing_free;
+  testing::internal::CaptureStderr();
+  RpClump* c = read_chunk(bytes, rwID_CLUMP, RpClumpStreamRead);
+  const std::string reports = testing::internal::GetCapturedStderr();
+  kit->rwfree = _rwDolphinHeapFree;
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(reports.find("already freed"), std::string::npos) << reports;
+  RwFreeListPurgeAllFreeLists();
+  EXPECT_EQ(permanent_blocks(), blocks);
 }
 
 TEST_F(RenderKitModels, AtomicWithoutGeometryListReadsItsOwnGeometry) {
