@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdarg>
 #include <cstring>
 
 #include "renderkit/rpmatfx.h"
@@ -430,11 +431,22 @@ void _rxGCResEntryWaitDone(RwResEntry*) { GXDrawDone(); }
 
 // ---- Native reading ----------------------------------------------------------------------------
 namespace {
-bool refuse(const char* fmt, u32 a = 0, u32 b = 0, u32 c = 0) {
+bool refuse(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+bool refuse(const char* fmt, ...) {
   char msg[160];
-  std::snprintf(msg, sizeof msg, fmt, a, b, c);
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  va_end(ap);
   _rwErrorSetf(rwE_BADCHUNK, "native geometry: %s", msg);
   return false;
+}
+
+// The fractional bits an array may give its components: fixed-point components have at most
+// as many as their bits; floats and colours have none.
+u32 max_frac_bits(u8 attr, u8 type) {
+  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) return 0;
+  return type == GX_U8 || type == GX_S8 ? 8 : type == GX_U16 || type == GX_S16 ? 16 : 0;
 }
 
 // Checks one display list: primitives of vertex format 0 whose every index lies below V.
@@ -507,10 +519,18 @@ RpGeometry* _rpNativeRead(RwStream* s, RpGeometry* g, RwResEntry** holder, s32 n
   for (u32 k = 0; k < K; k++) {
     const u8* ent = raw + 12 + 8 * k;
     const u32 off = rw_be32(ent);
-    const u8 attr = ent[4], type = ent[5], stride = ent[7];
+    const u8 attr = ent[4], type = ent[5], frac = ent[6], stride = ent[7];
     const u32 es = element_size(attr, type);
     if (!es || s32(attr) <= lastAttr || (k == 0 && attr != GX_VA_POS) || stride < es) {
-      refuse("array %u: attribute %u of type %u (stride %u) cannot be drawn here", k, attr, type);
+      refuse("array %u: attribute %u of type %u (stride %u) cannot be drawn here", k, attr, type,
+             stride);
+      return nullptr;
+    }
+    // The graphics layer would refuse a format beyond them and keep the previous one, whose
+    // element size the display lists were not checked against.
+    if (frac > max_frac_bits(attr, type)) {
+      refuse("array %u: %u fractional bits; attribute %u of type %u allows at most %u", k, frac,
+             attr, type, max_frac_bits(attr, type));
       return nullptr;
     }
     if (off > dsize || u64(V - 1) * stride + es > dsize - off) {

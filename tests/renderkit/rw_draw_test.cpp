@@ -749,6 +749,8 @@ TEST_F(Draw, NativeGeometryRefusesBadData) {
       {"list past the data", [](std::vector<u8>& b, size_t, size_t l) { b[l + 4] = 0x7F; }},
       {"index out of range", [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l) + 3] = 0x40; }},
       {"unknown command", [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l)] = 0x42; }},
+      // The graphics layer takes at most 31; float positions take none.
+      {"fractional bits", [](std::vector<u8>& b, size_t h, size_t) { b[h + 12 + 6] = 32; }},
   };
   const u32 before = permanent_blocks();
   for (const Bad& bad : bads) {
