@@ -38,8 +38,8 @@ const Seed kSeeds[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s DIR LOADER\n", argv[0]);
     return 2;
   }
   for (const Seed& seed : kSeeds) {
