@@ -166,14 +166,15 @@ void update_bone_hierarchy(rvobj* obj) {
   if (!root) return;
 
   // Breadth first, so that every parent is composed before its children. The queue is bounded:
-  // bone tables are refused beyond its size, and a bone met twice (a copy that is also a child)
-  // cannot run it over.
+  // bone tables are refused beyond its size, and neither a bone met twice (a copy that is also a
+  // child) nor a copy chain that loops can run it over.
   rvbone* queue[RVBONE_MAX_BONES];
   s32 queued = 0;
   const auto enqueue = [&](rvbone* bone) {
     if (queued < RVBONE_MAX_BONES) queue[queued++] = bone;
   };
-  for (rvbone* bone = root; bone; bone = bone->next_copy) enqueue(bone);
+  for (rvbone* bone = root; bone && queued < RVBONE_MAX_BONES; bone = bone->next_copy)
+    enqueue(bone);
 
   const RVMATRIX* m = obj->matrix;
   for (s32 q = 0; q < queued; ++q) {

@@ -119,8 +119,9 @@ void process_obj_bones(rvobj* obj, const s32* tags) {
       }
     }
     if (bone) {
-      if (node_copy[j] >= 0 && table[node_copy[j]])
-        rvbone_insert_child_of_clone_parent(bone, table[node_copy[j]]);
+      // A copy node can be left the very bone it copies when no other node has that tag.
+      if (rvbone* src = node_copy[j] >= 0 ? table[node_copy[j]].get() : nullptr; src && src != bone)
+        rvbone_insert_child_of_clone_parent(bone, src);
       if (node.nodeID & RVNODE_1000) bone->flags |= RVBONE_NODE_1000;
       if (node.nodeID & RVNODE_CLOTH) bone->flags |= RVBONE_CLOTH;
       RVMATRIX* local = rv_matrix(&h->pMatrixArray[j]);

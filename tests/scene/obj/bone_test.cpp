@@ -313,6 +313,13 @@ TEST_F(BoneTest, CopiesTakeOverTheirSourcesResults) {
   expect_v3(copy->local->pos, a->local->pos.x, a->local->pos.y, a->local->pos.z, 0.0f);
   EXPECT_EQ(copy->accum_rot.y, a->accum_rot.y);
   EXPECT_EQ(copy->world.pos.x, a->world.pos.x);
+
+  // A copy node whose tag no other node carries is left the bone it would copy: no copy link,
+  // so the update's walk of the root's copies ends.
+  rvobj* lone = get_rvobj(1, make_skeleton({{RVNODE_COPY | 11, 0}}));
+  ASSERT_EQ(build_bones_tbl(lone, tags + 1), 1);
+  EXPECT_EQ(obj_bone(lone, 0)->copy_source.get(), nullptr);
+  EXPECT_EQ(obj_bone(lone, 0)->next_copy.get(), nullptr);
 }
 
 TEST_F(BoneTest, ReRootingAtALeafReversesTheChainAndKeepsThePose) {
