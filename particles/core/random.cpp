@@ -81,8 +81,8 @@ void rnd_point_in_cylinder(RVVECTOR* out, const RVVECTOR* axis, f32 radius, f32 
   v3_x_v_add_v3(out, &w, r);
 }
 
-void rnd_point_in_sphere_section(RVVECTOR* out, const RVVECTOR* axis, f32 radius,
-                                 f32 radius_spread, f32 angle, f32 angle_spread) {
+void rnd_point_in_sphere_section(RVVECTOR* out, const RVVECTOR* axis, f32 radius, f32 radius_spread,
+                                 f32 angle, f32 angle_spread) {
   const f32 t = angle + rnd_between(-angle_spread, angle_spread);
   RVVECTOR a;
   a.x = axis->x * (radius + rnd_between(-radius_spread, radius_spread));

@@ -1,7 +1,7 @@
 // random.h -- random values and shapes for the particle spawn and initial instructions, drawn
-// from the game's generator (kernel/math/mtrand2.h). Shapes are built cheaply: a random direction is
-// three independent uniform components in [-1, 1], normalised when needed, so directions are
-// not uniform over the sphere.
+// from the game's generator (kernel/math/mtrand2.h). Shapes are built cheaply: a random direction
+// is three independent uniform components in [-1, 1], normalised when needed, so directions are not
+// uniform over the sphere.
 #pragma once
 
 #include "kernel/math/rv_math.h"
@@ -26,8 +26,8 @@ void rnd_point_in_cylinder(RVVECTOR* out, const RVVECTOR* axis, f32 radius, f32 
 // a·cos t + w·|a|·sin t: a point at polar angle t = angle ± angle_spread from a, where a is axis
 // with each component scaled by its own radius ± radius_spread and w a random unit vector
 // perpendicular to the axis (exactly at angle t and at distance |a| when the scales agree).
-void rnd_point_in_sphere_section(RVVECTOR* out, const RVVECTOR* axis, f32 radius,
-                                 f32 radius_spread, f32 angle, f32 angle_spread);
+void rnd_point_in_sphere_section(RVVECTOR* out, const RVVECTOR* axis, f32 radius, f32 radius_spread,
+                                 f32 angle, f32 angle_spread);
 // out = unit(to - from) · rnd_between(speed, speed + spread); zero when from and to coincide.
 void rnd_vector_from_point(RVVECTOR* out, const RVVECTOR* from, const RVVECTOR* to, f32 speed,
                            f32 spread);

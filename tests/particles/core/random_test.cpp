@@ -128,7 +128,8 @@ TEST(PfxRandom, ShapesStayInsideTheirBounds) {
     rnd_point_in_cylinder(&out, &axis, 2, 0.5f, 4, 1);
     const f32 h = dot(out, unit_axis);
     ASSERT_TRUE(h >= 3 - 1e-4f && h <= 5 + 1e-4f) << h;
-    const RVVECTOR radial = {out.x - unit_axis.x * h, out.y - unit_axis.y * h, out.z - unit_axis.z * h};
+    const RVVECTOR radial = {out.x - unit_axis.x * h, out.y - unit_axis.y * h,
+                             out.z - unit_axis.z * h};
     ASSERT_TRUE(length(radial) >= 1.5f - 1e-4f && length(radial) <= 2.5f + 1e-4f) << length(radial);
 
     rnd_point_in_sphere_section(&out, &unit_axis, 2, 0, 0.5f, 0.25f);
