@@ -220,10 +220,10 @@ constexpr u32 RV_BLEND_INVSRCALPHA = 6;
 // switches. 144 bytes from rvsobj_heap.
 struct rvsobj {
   rvhdr hdr;  // vtbl_rvsobj
-  u8 motion;  // RVOBJ_* motion flags; RVOBJ_GRAVITY marks a sub-object
+  u8 motion;  // RVOBJ_* motion flags; bit 0x01 is set at creation
   u8 render;  // RVSOBJ_NO_FOG ...
   u8 spare_flags[2];
-  u32 id;        // the atomic's id word
+  u32 id;        // the atomic's id word: RVSOBJ_TRANSLUCENT, RVSOBJ_DOUBLE_SIDED, the id
   s32 priority;  // RVSOBJ_PRIORITY_*
   addr32<RpAtomic> atomic;
   addr32<RwFrame> frame;  // the atomic's frame at creation

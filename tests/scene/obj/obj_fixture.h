@@ -1,20 +1,18 @@
-// obj_fixture.h -- a kernel on the game heaps with the object and bone processes, the renderer
-// kit with the plug-ins the game attaches, and small models built through the kit: atomics with
-// id words and materials, and skeletons with an animation hierarchy and a skin.
+// obj_fixture.h -- the renderer with the game's plug-ins (the engine plug-ins' fixture), a
+// kernel with the object and bone processes, and small models built through the kit: atomics
+// with id words and materials, and skeletons with an animation hierarchy and a skin.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>  // the engine fixture uses memcpy
 #include <vector>
 
-#include "kernel/mem/game_heaps.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_services.h"
-#include "renderkit/rpmatfx.h"
-#include "renderkit/rpskin.h"
-#include "scene/gcinit/rwmem.h"
 #include "scene/obj/rv_obj.h"
+#include "tests/scene/plugins/engine_fixture.h"
 
 // A node of a test skeleton: its id and its push and pop flags.
 struct test_node {
@@ -22,24 +20,13 @@ struct test_node {
   s32 flags;
 };
 
-class ObjTest : public testing::Test {
+class ObjTest : public EngineTest {
  protected:
   static inline f32 speed = 1.0f;
   static inline s32 ticks = 0;
 
   void SetUp() override {
-    hvMemUserConfigInitMemSystem();
-    ASSERT_TRUE(RwEngineInit(setup_memory_functions(), 0, 0x48000));
-    ASSERT_TRUE(RpWorldPluginAttach());
-    ASSERT_TRUE(RpSkinPluginAttach());
-    ASSERT_TRUE(RpHAnimPluginAttach());
-    ASSERT_TRUE(RpSpecularPluginAttach());
-    ASSERT_TRUE(RpMatFXPluginAttach());
-    ASSERT_TRUE(RpClumpRvobjPluginAttach());
-    ASSERT_TRUE(RpAtomicRvsobjPluginAttach());
-    ASSERT_TRUE(RpMaterialRvmaterialPluginAttach());
-    ASSERT_TRUE(RwEngineOpen(nullptr));
-    ASSERT_TRUE(RwEngineStart());
+    EngineTest::SetUp();
     speed = 1.0f;
     ticks = 100;
     rv_services = {};
@@ -56,7 +43,7 @@ class ObjTest : public testing::Test {
     purge_delayed_mem_frees();
     rv_services = {};
     rvobj_services = {};
-    EXPECT_TRUE(RwEngineTerm());
+    EngineTest::TearDown();
   }
 
   // One frame of the main loop as far as processes take part.
