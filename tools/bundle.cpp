@@ -3,6 +3,8 @@
 
 #include "tools/bundle.h"
 
+#include "tools/quoted.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,11 +37,11 @@ u64 round_up(u64 v, u64 to) { return (v + to - 1) / to * to; }
 // climb out of, printable.
 bool name_ok(const std::string& name, std::string& why) {
   if (name.empty()) { why = "empty name"; return false; }
-  if (name.size() > MAX_NAME_LENGTH) { why = "name \"" + name + "\" is longer than 63 characters"; return false; }
-  if (name == "." || name == "..") { why = "name \"" + name + "\" is not a file name"; return false; }
+  if (name.size() > MAX_NAME_LENGTH) { why = "name " + tool_quoted(name) + " is longer than 63 characters"; return false; }
+  if (name == "." || name == "..") { why = "name " + tool_quoted(name) + " is not a file name"; return false; }
   for (char c : name) {
     if (c == '/' || c == '\\' || u8(c) < 0x21 || u8(c) > 0x7e) {
-      why = "name \"" + name + "\" must be a plain file name (no directory, spaces or control characters)";
+      why = "name " + tool_quoted(name) + " must be a plain file name (no directory, spaces or control characters)";
       return false;
     }
   }
@@ -95,20 +97,20 @@ bool bundle_pack(const std::vector<BundleMember>& members, std::vector<u8>& imag
     std::string why;
     if (!name_ok(m.name, why)) { error = why; return false; }
     if (m.name.size() >= DIR_NAME_BYTES) {
-      error = "name \"" + m.name + "\" does not fit the bundle directory (at most 31 characters)";
+      error = "name " + tool_quoted(m.name) + " does not fit the bundle directory (at most 31 characters)";
       return false;
     }
     if (m.kind < BUNDLE_KIND_ART || m.kind > BUNDLE_KIND_SCRIPT) {
-      error = "member \"" + m.name + "\" has kind " + std::to_string(m.kind) + " (expected 1, 2 or 3)";
+      error = "member " + tool_quoted(m.name) + " has kind " + std::to_string(m.kind) + " (expected 1, 2 or 3)";
       return false;
     }
-    if (!seen.insert(m.name).second) { error = "member \"" + m.name + "\" is listed twice"; return false; }
+    if (!seen.insert(m.name).second) { error = "member " + tool_quoted(m.name) + " is listed twice"; return false; }
   }
 
   u64 dir_bytes = DIR_HEADER_BYTES + u64(DIR_ENTRY_BYTES) * members.size();
   u64 at = round_up(dir_bytes, BUNDLE_ALIGN);
   for (const BundleMember& m : members) {
-    if (at + m.data.size() > 0xFFFFFFFFull) { error = "bundle would exceed 4 GB at \"" + m.name + "\""; return false; }
+    if (at + m.data.size() > 0xFFFFFFFFull) { error = "bundle would exceed 4 GB at " + tool_quoted(m.name); return false; }
     rows.push_back({m.name, m.kind, u32(at), u32(m.data.size())});
     at = round_up(at + m.data.size(), BUNDLE_ALIGN);
   }
@@ -156,7 +158,7 @@ bool bundle_read_directory(const std::vector<u8>& image, std::vector<BundleRow>&
       return false;
     }
     if (u64(r.offset) + r.length > image.size()) {
-      error = "member \"" + r.name + "\" (offset " + hex(r.offset) + ", length " + hex(r.length) +
+      error = "member " + tool_quoted(r.name) + " (offset " + hex(r.offset) + ", length " + hex(r.length) +
               ") lies outside the file (" + std::to_string(image.size()) + " bytes)";
       return false;
     }
@@ -190,33 +192,33 @@ bool manifest_parse(const std::string& text, const std::string& where, Manifest&
       std::string why;
       if (!name_ok(w[1], why)) return fail(why);
       if (w[1].size() < 5 || w[1].compare(w[1].size() - 4, 4, ".ssf") != 0)
-        return fail("bundle name \"" + w[1] + "\" must end in .ssf");
-      if (!bundle_names.insert(w[1]).second) return fail("bundle \"" + w[1] + "\" is listed twice");
+        return fail("bundle name " + tool_quoted(w[1]) + " must end in .ssf");
+      if (!bundle_names.insert(w[1]).second) return fail("bundle " + tool_quoted(w[1]) + " is listed twice");
       out.bundles.push_back({w[1], {}, number});
       continue;
     }
 
     u32 kind;
     if (!kind_from_word(w[0], kind))
-      return fail("unknown word \"" + w[0] + "\" (expected bundle, art, anim or script)");
+      return fail("unknown word " + tool_quoted(w[0]) + " (expected bundle, art, anim or script)");
     if (out.bundles.empty()) return fail("member listed before any \"bundle\" line");
     if (w.size() < 2 || w.size() > 3) return fail("expected \"" + w[0] + " NAME [SOURCE]\"");
     std::string why;
     if (!name_ok(w[1], why)) return fail(why);
     ManifestMember m{w[1], kind, w.size() == 3 ? w[2] : w[1], number};
     std::filesystem::path src(m.source);
-    if (src.is_absolute()) return fail("source \"" + m.source + "\" must be relative to the manifest");
+    if (src.is_absolute()) return fail("source " + tool_quoted(m.source) + " must be relative to the manifest");
     for (const auto& part : src)
-      if (part == "..") return fail("source \"" + m.source + "\" must not leave the manifest's folder");
+      if (part == "..") return fail("source " + tool_quoted(m.source) + " must not leave the manifest's folder");
 
     ManifestBundle& b = out.bundles.back();
     for (const ManifestMember& other : b.members)
-      if (other.name == m.name) return fail("\"" + m.name + "\" is already a member of " + b.name);
+      if (other.name == m.name) return fail(tool_quoted(m.name) + " is already a member of " + b.name);
     auto it = first_listing.find(m.name);
     if (it == first_listing.end()) {
       first_listing.emplace(m.name, m);
     } else if (it->second.kind != m.kind || it->second.source != m.source) {
-      return fail("\"" + m.name + "\" was listed on line " + std::to_string(it->second.line) +
+      return fail(tool_quoted(m.name) + " was listed on line " + std::to_string(it->second.line) +
                   " with another kind or source");
     }
     b.members.push_back(m);
@@ -252,7 +254,7 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
     std::string id = bundle_record_identifier(name, kind);
     auto clash = name_of_id.find(id);
     if (clash != name_of_id.end()) {
-      error = "\"" + name + "\" and \"" + clash->second + "\" would both be named " + id;
+      error = tool_quoted(name) + " and " + tool_quoted(clash->second) + " would both be named " + id;
       return false;
     }
     id_of_name[name] = id;
@@ -264,7 +266,7 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
   for (const ManifestBundle& b : manifest.bundles) {
     std::string table = bundle_table_identifier(b.name);
     if (!tables.insert(table).second || name_of_id.count(table)) {
-      error = "bundle \"" + b.name + "\" would reuse the name " + table;
+      error = "bundle " + tool_quoted(b.name) + " would reuse the name " + table;
       return false;
     }
     if (!add_record(b.name, BUNDLE_KIND_BUNDLE, table)) return false;
@@ -304,6 +306,11 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
 }
 
 bool bundle_read_file(const std::string& path, std::vector<u8>& data, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a directory, not a file";
+    return false;
+  }
   std::ifstream f(path, std::ios::binary);
   if (!f) { error = path + ": cannot open"; return false; }
   f.seekg(0, std::ios::end);

@@ -2,6 +2,7 @@
 // the C++ records and tables that describe them; lists a packed bundle's directory.
 
 #include "tools/bundle.h"
+#include "tools/quoted.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,11 +10,16 @@
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: bundletool pack MANIFEST --out-dir DIR --header FILE.h --source FILE.cpp\n"
-               "                  [--include NAME]   how the source includes the header\n"
-               "       bundletool list BUNDLE.ssf\n");
+const char kUsage[] =
+    "usage: bundletool pack MANIFEST --out-dir DIR --header FILE.h --source FILE.cpp\n"
+    "                  [--include NAME]   how the source includes the header\n"
+    "       bundletool list BUNDLE.ssf\n"
+    "       bundletool --help\n";
+
+// Usage faults: the usage on standard error and status 2.
+int usage_error() {
+  std::fputs(kUsage, stderr);
+  return 2;
 }
 
 int pack(int argc, char** argv) {
@@ -34,15 +40,12 @@ int pack(int argc, char** argv) {
     else if (manifest_path.empty()) manifest_path = a;
     else ok = false;
     if (!ok) {
-      std::fprintf(stderr, "bundletool: bad argument \"%s\"\n", a.c_str());
-      usage();
-      return 2;
+      std::fprintf(stderr, "bundletool: bad argument %s\n", tool_quoted(a).c_str());
+      return usage_error();
     }
   }
-  if (manifest_path.empty() || out_dir.empty() || header.empty() || source.empty()) {
-    usage();
-    return 2;
-  }
+  if (manifest_path.empty() || out_dir.empty() || header.empty() || source.empty())
+    return usage_error();
   if (include.empty()) include = std::filesystem::path(header).filename().string();
 
   std::string error;
@@ -99,10 +102,7 @@ int pack(int argc, char** argv) {
 }
 
 int list(int argc, char** argv) {
-  if (argc != 1) {
-    usage();
-    return 2;
-  }
+  if (argc != 1) return usage_error();
   std::string error;
   std::vector<u8> image;
   std::vector<BundleRow> rows;
@@ -111,15 +111,21 @@ int list(int argc, char** argv) {
     return 1;
   }
   for (const BundleRow& r : rows)
-    std::printf("0x%08x 0x%08x %u %s\n", r.offset, r.length, r.kind, r.name.c_str());
+    std::printf("0x%08x 0x%08x %u %s\n", r.offset, r.length, r.kind, tool_quoted(r.name).c_str());
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return pack(argc - 2, argv + 2);
-  if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return list(argc - 2, argv + 2);
-  usage();
-  return 2;
+  if (argc < 2) return usage_error();
+  if (std::strcmp(argv[1], "pack") == 0) return pack(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "list") == 0) return list(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "bundletool: unknown command %s (pack, list or --help)\n",
+               tool_quoted(argv[1]).c_str());
+  return usage_error();
 }

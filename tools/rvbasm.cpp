@@ -3,6 +3,8 @@
 
 #include "tools/rvbasm.h"
 
+#include "tools/quoted.h"
+
 #include "kernel/script/script_command_names.h"
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -126,8 +129,10 @@ class assembler {
   }
 
  private:
+  // Messages quote the source's tokens; bytes that are not printable are escaped.
   void error(int line, const std::string& message) {
-    errors_ += file_ + ":" + std::to_string(line) + ": " + message + "\n";
+    errors_ += tool_printable(file_) + ":" + std::to_string(line) + ": " + tool_printable(message) +
+               "\n";
   }
 
   // ---- Lexing ----------------------------------------------------------------------------
@@ -814,9 +819,11 @@ bool rvbasm_assemble(const std::string& source, const std::string& filename,
 }
 
 bool rvbasm_assemble_file(const std::string& in_path, const std::string& out_path) {
+  std::error_code ec;
   std::ifstream in(in_path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot be read\n", in_path.c_str());
+  if (std::filesystem::is_directory(in_path, ec) || !in) {
+    std::fprintf(stderr, "rvbasm: %s: cannot be read%s\n", tool_printable(in_path).c_str(),
+                 std::filesystem::is_directory(in_path, ec) ? " (a directory)" : "");
     return false;
   }
   std::stringstream text;
@@ -824,7 +831,8 @@ bool rvbasm_assemble_file(const std::string& in_path, const std::string& out_pat
   std::vector<u8> image;
   std::string errors;
   if (!rvbasm_assemble(text.str(), in_path, &image, &errors)) {
-    std::fputs(errors.c_str(), stderr);
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "rvbasm: %s\n", line.c_str());
     return false;
   }
   // Written beside the target and renamed, so a failed write leaves no half file.
@@ -833,13 +841,13 @@ bool rvbasm_assemble_file(const std::string& in_path, const std::string& out_pat
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     if (!out) {
-      std::fprintf(stderr, "%s: cannot be written\n", out_path.c_str());
+      std::fprintf(stderr, "rvbasm: %s: cannot be written\n", tool_printable(out_path).c_str());
       std::remove(tmp.c_str());
       return false;
     }
   }
   if (std::rename(tmp.c_str(), out_path.c_str()) != 0) {
-    std::fprintf(stderr, "%s: cannot be written\n", out_path.c_str());
+    std::fprintf(stderr, "rvbasm: %s: cannot be written\n", tool_printable(out_path).c_str());
     std::remove(tmp.c_str());
     return false;
   }

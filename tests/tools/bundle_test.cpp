@@ -145,6 +145,8 @@ TEST(BundleManifest, ErrorsNameTheLine) {
       {"bundle x.ssf\nart a.sec\nbundle y.ssf\nanim a.sec\n", "m:4: \"a.sec\" was listed on line 2"},
       {"bundle x.ssf\nbundle x.ssf\n", "m:2: bundle \"x.ssf\" is listed twice"},
       {"bundle x.ssf\nart a.sec b c\n", "m:2: expected"},
+      // Input bytes that are not printable are escaped, never passed on.
+      {"bundle x.ssf\n\x1b[2J\xff \n", "m:2: unknown word \"\\x1b[2J\\xff\""},
   };
   for (const Case& c : cases) {
     Manifest m;

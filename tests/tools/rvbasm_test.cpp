@@ -144,6 +144,7 @@ TEST(Rvbasm, ErrorsNameFileAndLine) {
       {"strings a\nend\nstrings b\nend\n", 3, "only one strings table"},
       {"function f\n  _print_s \"\\q\"\nend\n", 2, "unknown escape"},
       {"function f\n  _print_i r1\nend\n", 2, "operands of built-in operations only"},
+      {"function f\n  ld r1, 1\x1b[2J\nend\n", 2, "bad number 1\\x1b[2J"},
   };
   for (const bad_source& c : cases) {
     std::vector<u8> v{1, 2, 3};
