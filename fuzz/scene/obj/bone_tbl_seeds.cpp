@@ -23,7 +23,7 @@ bool write(const std::string& path, const std::vector<s32>& tags, const rww_clum
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc < 2) return 2;  // the folder; the loader's name may follow (one loader here)
   const std::string dir = argv[1];
   const rww_clump box = rww_sample_skinned_box();
   rww_clump copy = box;
