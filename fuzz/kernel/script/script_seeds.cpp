@@ -34,6 +34,14 @@ const Seed kSeeds[] = {
      "function f\n  ld r1, 7\n  ld r2, -3\n  mul r1, r2\n  divu r1, r2\n  fadd r3, r4\n"
      "  shl r1, r2\n  sar r1, r2\n  getbits r0, r1, 4, 8\n  setbits r0, r1, 0, 31\n"
      "  stv v5, r1\n  setv v6, 0x1F\nend\n"},
+    {"forward",
+     "table rows int float\n  row 1, 2.5\n  row 2, -1.0\nend\n"
+     "function main data rows\n  ldv r1, v3\n  ld r2, 10\n  lt r1, r2\n  mov r0, r1\n"
+     "  bz skip\n  call helper, 3, 0.5\nskip:\n  ldtab r4, tab:rows\n"
+     "  lea r5, r4, r1, 8, 4\n  getbits r6, r2, 0x10000, 0xFF\n  jmp done\n  ld r0, 7\n"
+     "done:\nend\n"
+     "function helper\n  ldv r0, v3\n  ldv r1, v4\n  fmul r0, r1\n  call leaf\nend\n"
+     "function leaf\n  setv v5, 9\n  ldv r0, v5\n  remu r0, r0\nend\n"},
 };
 }  // namespace
 
