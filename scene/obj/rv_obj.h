@@ -20,7 +20,7 @@ struct cloth_bone;
 // ---- Game objects -----------------------------------------------------------------------
 
 // Motion flags (rvobj::motion and rvsobj::motion).
-constexpr u8 RVOBJ_GRAVITY = 0x01;      // objects: gravity on; sub-objects: set at creation
+constexpr u8 RVOBJ_GRAVITY = 0x01;      // gravity on (objects)
 constexpr u8 RVOBJ_SCALE = 0x02;        // scale on
 constexpr u8 RVOBJ_ANG_VEL = 0x04;      // angular velocity on
 constexpr u8 RVOBJ_ANG_SET = 0x08;      // angles drive the matrix (stays set)
@@ -196,6 +196,9 @@ RpAtomic* atomic_null_texture_pointers(RpAtomic* atomic);
 
 // ---- Sub-objects ------------------------------------------------------------------------
 
+// The sub-objects' own motion flag: 0x01, set at creation.
+constexpr u8 RVSOBJ_CREATED = 0x01;
+
 // Render flags (rvsobj::render).
 constexpr u8 RVSOBJ_NO_FOG = 0x01;
 constexpr u8 RVSOBJ_FORGET_PIPE_STATE = 0x02;  // forget the cached pipeline state first
@@ -220,7 +223,7 @@ constexpr u32 RV_BLEND_INVSRCALPHA = 6;
 // switches. 144 bytes from rvsobj_heap.
 struct rvsobj {
   rvhdr hdr;  // vtbl_rvsobj
-  u8 motion;  // RVOBJ_* motion flags; bit 0x01 is set at creation
+  u8 motion;  // RVOBJ_* motion flags and RVSOBJ_CREATED
   u8 render;  // RVSOBJ_NO_FOG ...
   u8 spare_flags[2];
   u32 id;        // the atomic's id word: RVSOBJ_TRANSLUCENT, RVSOBJ_DOUBLE_SIDED, the id

@@ -56,7 +56,7 @@ rvsobj* make_sobj(rvobj* obj, RpAtomic* atomic) {
       (sobj->id & RVSOBJ_TRANSLUCENT) ? RVSOBJ_PRIORITY_TRANSLUCENT : RVSOBJ_PRIORITY_NORMAL;
   RwFrame* frame = RpAtomicGetFrame(atomic);
   sobj->frame = frame;
-  sobj->motion = RVOBJ_POS_CHANGED | RVOBJ_GRAVITY;
+  sobj->motion = RVOBJ_POS_CHANGED | RVSOBJ_CREATED;
   if (frame) sobj->pos = frame_matrix(frame)->pos;
   sobj->atomic = atomic;
   if (!rv_insert(as_rvhdr(sobj), &obj->sobjs)) {

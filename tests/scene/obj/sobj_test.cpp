@@ -29,7 +29,7 @@ TEST_F(ObjTest, SubObjectsAreMadeOncePerAtomicAndFoundById) {
     EXPECT_EQ(s->obj.get(), obj);
     EXPECT_EQ(s->frame.get(), RpAtomicGetFrame(atomics[i]));
     EXPECT_EQ(s->id, RpAtomicGetRvsobjData(atomics[i])->id);
-    EXPECT_EQ(s->motion, RVOBJ_POS_CHANGED | RVOBJ_GRAVITY);
+    EXPECT_EQ(s->motion, RVOBJ_POS_CHANGED | RVSOBJ_CREATED);
   }
   EXPECT_EQ(atomic_get_sobj(atomics[1])->priority, RVSOBJ_PRIORITY_NORMAL);
   EXPECT_EQ(atomic_get_sobj(atomics[2])->priority, RVSOBJ_PRIORITY_TRANSLUCENT);
