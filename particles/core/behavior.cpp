@@ -347,7 +347,7 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
         if (!added.base) break;
         if (type_of(insn.field.id) == PFX_TYPE_VECTOR) {
           for (s32 j = 0; j < count; ++j)
-            v3_add_v3_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), at<RVVECTOR>(added[j]), t);
+            add_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), at<RVVECTOR>(added[j]), t);
         } else if (type_of(insn.field.id) == PFX_TYPE_FLOAT) {
           for (s32 j = 0; j < count; ++j)
             *at<f32>(dst[j]) = *at<f32>(src[j]) + *at<f32>(added[j]) * t;
@@ -365,7 +365,7 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
       case PFX_UPDATE_ADD_CONSTANT:
         if (type_of(insn.field.id) == PFX_TYPE_VECTOR) {
           for (s32 j = 0; j < count; ++j)
-            v3_add_v3_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), &insn.arg.constant, t);
+            add_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), &insn.arg.constant, t);
         } else {
           for (s32 j = 0; j < count; ++j)
             *at<f32>(dst[j]) = *at<f32>(src[j]) + insn.arg.constant.x * t;
@@ -407,7 +407,7 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
           const RVVECTOR* p = at<RVVECTOR>(src[j]);
           RVVECTOR toward;
           v3_sub_v3(&toward, &goal, p);
-          v3_add_v3_scaled(at<RVVECTOR>(dst[j]), p, &toward, k);
+          add_scaled(at<RVVECTOR>(dst[j]), p, &toward, k);
         }
         break;
       }

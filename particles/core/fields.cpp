@@ -3,11 +3,12 @@
 
 #include "particles/core/particle_local.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 
 // Every table ends with a row of type 0; lookups stop there.
-const pfx_field_row render_fields[] = {
+constexpr pfx_field_row render_fields[] = {
     {PFX_POSITION, PFX_RF_POSITION, PFX_TYPE_VECTOR},
     {PFX_TEXCOORD, PFX_RF_TEXCOORD, PFX_TYPE_VECTOR},
     {PFX_COLOR, PFX_RF_COLOR, PFX_TYPE_COLOR},
@@ -18,7 +19,7 @@ const pfx_field_row render_fields[] = {
 };
 const s32 _num_render_fields = 6;
 
-const pfx_field_row properties[] = {
+constexpr pfx_field_row properties[] = {
     {PFX_VELOCITY, PFX_PF_VELOCITY, PFX_TYPE_VECTOR},
     {PFX_VECTOR_A, PFX_PF_VECTOR_A, PFX_TYPE_VECTOR},
     {PFX_VECTOR_B, PFX_PF_VECTOR_B, PFX_TYPE_VECTOR},
@@ -32,7 +33,7 @@ const pfx_field_row properties[] = {
     {0, 0, 0},
 };
 
-const pfx_field_row parametric_fields[] = {
+constexpr pfx_field_row parametric_fields[] = {
     {PFX_PARAM_START, 0, PFX_TYPE_VECTOR},
     {PFX_PARAM_SIZE, 0, PFX_TYPE_FLOAT},
     {PFX_PARAM_ROTATION, 0, PFX_TYPE_FLOAT},
@@ -40,6 +41,17 @@ const pfx_field_row parametric_fields[] = {
 };
 
 namespace {
+
+// Value type by field id, made from the tables: the instructions ask for it per instruction.
+constexpr s32 kTypedIds = 0x500;
+constexpr std::array<u8, kTypedIds> kFieldTypes = [] {
+  std::array<u8, kTypedIds> types = {};
+  for (const pfx_field_row* table : {render_fields, properties, parametric_fields})
+    for (const pfx_field_row* row = table; row->type != 0; ++row)
+      types[row->id] = static_cast<u8>(row->type);
+  types[PFX_EFFECT_VECTOR_2] = PFX_TYPE_VECTOR;
+  return types;
+}();
 
 const pfx_field_row* find_row(const pfx_field_row* table, pfx_field_id field) {
   for (const pfx_field_row* row = table; row->type != 0; ++row)
@@ -95,9 +107,7 @@ s32 get_size(s32 type) {
 }
 
 s32 pfx_field_get_type(pfx_field_id field) {
-  for (const pfx_field_row* table : {render_fields, properties, parametric_fields})
-    if (const pfx_field_row* row = find_row(table, field)) return row->type;
-  return field == PFX_EFFECT_VECTOR_2 ? PFX_TYPE_VECTOR : 0;
+  return field >= 0 && field < kTypedIds ? kFieldTypes[field] : 0;
 }
 
 s32 get_propfield_size(pfx_field_id field) {
@@ -279,13 +289,26 @@ s32 pfx_particle_estimate_size(u32 property_mask) {
   return size;
 }
 
+namespace {
+
+// Copies of one fixed size compile to plain moves.
+template <s32 Size>
+void copy_elements(pfx_stream dst, pfx_stream src, s32 count) {
+  for (s32 i = 0; i < count; ++i) std::memcpy(element(dst, i), element(src, i), Size);
+}
+
+}  // namespace
+
 void field_copy(pfx_stream dst, pfx_stream src, s32 size, s32 count) {
   if (dst.base == src.base) return;
-  if (size == 12) {
-    copy_field_v3(dst, src, count);
-    return;
+  switch (size) {
+    case 4: copy_elements<4>(dst, src, count); break;
+    case 8: copy_elements<8>(dst, src, count); break;
+    case 12: copy_field_v3(dst, src, count); break;
+    case 16: copy_elements<16>(dst, src, count); break;
+    default:
+      for (s32 i = 0; i < count; ++i) std::memcpy(element(dst, i), element(src, i), size);
   }
-  for (s32 i = 0; i < count; ++i) std::memcpy(element(dst, i), element(src, i), size);
 }
 
 void copy_field_v3(pfx_stream dst, pfx_stream src, s32 count) {

@@ -221,9 +221,9 @@ void pfx_parametric_update(pfx_effect* effect) {
     if (a > lifetime || !(slot.birth_time > 0.0f)) continue;
     const f32 k = block->drag_base != 0.0f ? std::pow(block->drag_base, a) : 1.0f;
     const f32 u = lifetime > 0.0f ? a / lifetime : 0.0f;
-    RVVECTOR p = slot.start;
-    v3_x_v_add_v3(&p, &slot.velocity, k * a);
-    v3_x_v_add_v3(&p, &block->acceleration, k * a);
+    RVVECTOR p;
+    add_scaled(&p, &slot.start, &slot.velocity, k * a);
+    add_scaled(&p, &p, &block->acceleration, k * a);
     p.y += k * a * a * block->vertical_acceleration;
     if (!(p.y > block->lowest_height)) continue;
 

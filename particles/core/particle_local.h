@@ -25,6 +25,11 @@ inline T* at(Byte* p) {
   return reinterpret_cast<T*>(p);
 }
 
+// d = a + b * s, inline: the per-particle loops run it for every particle of a stream.
+inline void add_scaled(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b, f32 s) {
+  *d = {a->x + b->x * s, a->y + b->y * s, a->z + b->z * s};
+}
+
 // A field of every particle in a stream (stride 0 for a value shared by all particles).
 struct field_cursor {
   u8* base;

@@ -39,6 +39,18 @@ u8* staging_slot(const pfx_effect* effect, s32 stream, s32 k) {
   return element(s, effect->max_particles - 1 - k);
 }
 
+// Tests every particle of the behaviour; a failing one leaves it, and the particle swapped into
+// its place is tested next.
+template <class Fails, class Fail>
+void walk(pfx_behavior_rec* b, Fails fails, Fail fail) {
+  for (s32 i = 0; i < b->count;) {
+    if (fails(i))
+      fail(i);
+    else
+      ++i;
+  }
+}
+
 }  // namespace
 
 // ---- Builders ------------------------------------------------------------------------------
@@ -172,6 +184,8 @@ void pfxvm_execute_behavior_kill(pfx_behavior_rec* b) {
   pfx_effect* effect = b->effect;
   for (s32 k = 0; k < b->kill_count; ++k) {
     const pfx_kill_insn& insn = b->kill[k];
+    // An unknown opcode ends the behaviour's kill pass.
+    if (insn.opcode < PFX_KILL_LESS || insn.opcode > PFX_KILL_ROUNDROBIN) return;
     const bool shared = field_is_shared(insn.field);
     field_cursor value;
     if (shared) {
@@ -194,37 +208,49 @@ void pfxvm_execute_behavior_kill(pfx_behavior_rec* b) {
     const bool as_int = is_int_field(insn.field);
     const s32 int_threshold = trunc_s32(threshold);
     pfx_behavior_rec* target = insn.target;
-
-    // A failing particle is replaced by the last one, so the same index is tested again.
-    for (s32 i = 0; i < b->count;) {
-      u8* v = value[i];
-      bool fails;
-      switch (insn.opcode) {
-        case PFX_KILL_LESS:
-          fails = as_int ? *at<s32>(v) < int_threshold : *at<f32>(v) < threshold;
-          break;
-        case PFX_KILL_GREATER:
-          fails = as_int ? *at<s32>(v) > int_threshold : *at<f32>(v) > threshold;
-          break;
-        case PFX_KILL_PERCENT: fails = threshold > static_cast<f32>(rnd_int(100)); break;
-        case PFX_KILL_ROUNDROBIN: fails = *at<s32>(v) < effect->total_births; break;
-        default: return;  // an unknown opcode ends the behaviour's kill pass
-      }
-      if (!fails) {
-        ++i;
-      } else if (target && (insn.opcode == PFX_KILL_LESS || insn.opcode == PFX_KILL_GREATER)) {
-        // The particle keeps the threshold as its value; a shared value is left alone and so
-        // sends the whole behaviour on.
-        if (!shared) {
-          if (as_int)
-            *at<s32>(v) = int_threshold;
-          else
-            *at<f32>(v) = threshold;
-        }
-        move_particle_to_behavior(b, i, target);
-      } else {
+    const bool change = target && (insn.opcode == PFX_KILL_LESS || insn.opcode == PFX_KILL_GREATER);
+    // The particle keeps the threshold as its value; a shared value is left alone and so sends
+    // the whole behaviour on.
+    const auto fail = [&](s32 i) {
+      if (!change) {
         kill_behavior_particle(b, i);
+        return;
       }
+      if (!shared) {
+        if (as_int)
+          *at<s32>(value[i]) = int_threshold;
+        else
+          *at<f32>(value[i]) = threshold;
+      }
+      move_particle_to_behavior(b, i, target);
+    };
+    const auto ints = [&](s32 i) { return *at<s32>(value[i]); };
+    const auto floats = [&](s32 i) { return *at<f32>(value[i]); };
+    switch (insn.opcode) {
+      case PFX_KILL_LESS:
+        if (as_int)
+          walk(
+              b, [&](s32 i) { return ints(i) < int_threshold; }, fail);
+        else
+          walk(
+              b, [&](s32 i) { return floats(i) < threshold; }, fail);
+        break;
+      case PFX_KILL_GREATER:
+        if (as_int)
+          walk(
+              b, [&](s32 i) { return ints(i) > int_threshold; }, fail);
+        else
+          walk(
+              b, [&](s32 i) { return floats(i) > threshold; }, fail);
+        break;
+      case PFX_KILL_PERCENT:
+        walk(
+            b, [&](s32) { return threshold > static_cast<f32>(rnd_int(100)); }, fail);
+        break;
+      case PFX_KILL_ROUNDROBIN:
+        walk(
+            b, [&](s32 i) { return ints(i) < effect->total_births; }, fail);
+        break;
     }
   }
 }
