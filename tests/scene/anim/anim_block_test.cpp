@@ -169,47 +169,6 @@ TEST(AnimBlock, FrameLayoutHoldsEachKeyUntilTheNext) {
 
 // ---- Corrupt blocks ------------------------------------------------------------------------
 
-const char* const kSmallKeyed = R"(
-frames 11
-channel quat bone 0
-  0 0 0 0 1
-  10 0 1 0 0
-channel pos bone 1
-  0 0 0 0
-  5 1 1 1
-  10 2 2 2
-channel empty
-channel focal
-  0 1
-  10 2
-tag 2 0x501
-tag 4 0x500
-)";
-// Header 60, five channel headers (60): keys at 120 (quat: 2 x 20), 160 (pos: 3 x 8), 184
-// (empty, then focal: 2 x 4), end 192; tags 192 to 216.
-constexpr u32 kQuatKeys = 120, kPosKeys = 160, kFocalKeys = 184, kKeysEnd = 192;
-constexpr u32 kHeaderAt = 60;  // channel header i at 60 + 12 i, its key offset 8 bytes in
-
-const char* const kSmallFrame = R"(
-layout frame
-frames 3
-channel pos bone 1
-  0 0 0 0
-channel quat48 bone 0
-  0 0 0 0 1
-channel focal
-  0 1
-)";
-// Header 60, three headers (24): frame records of 20 bytes at 84, 104, 124; end 144.
-
-void put_be32(std::vector<u8>& v, u32 at, u32 value) {
-  for (int i = 0; i < 4; ++i) v[at + i] = u8(value >> (24 - 8 * i));
-}
-void put_be16(std::vector<u8>& v, u32 at, u16 value) {
-  v[at] = u8(value >> 8);
-  v[at + 1] = u8(value);
-}
-
 // Everything a loaded block hands to posing lies inside it: channel key ranges, frame records
 // and tags. Reading them under the address sanitizer also proves it.
 ::testing::AssertionResult stays_inside(const std::vector<u8>& v) {
@@ -246,136 +205,8 @@ void put_be16(std::vector<u8>& v, u32 at, u16 value) {
   return sum == 0xFFFFFFFFu ? ::testing::AssertionFailure() : ::testing::AssertionSuccess();
 }
 
-struct CorruptCase {
-  const char* what;
-  const char* text;
-  std::function<void(std::vector<u8>&)> damage;
-  bool refused;
-  std::vector<u32> types = {};  // the channel types after loading (when not refused)
-  bool tags_kept = false;
-};
-
 TEST(AnimBlock, CorruptBlocksAreRefusedOrNeutralised) {
-  auto offset_of = [](u32 channel) { return kHeaderAt + 12 * channel + 8; };
-  const std::vector<CorruptCase> cases = {
-      {"shorter than its header", kSmallKeyed, [](auto& v) { v.resize(59); }, true},
-      {"no frames", kSmallKeyed, [](auto& v) { put_be32(v, 24, 0); }, true},
-      {"more frames than 16-bit keys can reach", kSmallKeyed,
-       [](auto& v) { put_be32(v, 24, 0x10001); }, true},
-      {"channel headers beyond the end", kSmallKeyed, [](auto& v) { put_be32(v, 28, 0x15555555); },
-       true},
-      {"channel headers cut off", kSmallKeyed, [](auto& v) { v.resize(kHeaderAt + 40); }, true},
-      {"unknown channel type",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, kHeaderAt + 12, 13); },
-       false,
-       {3, 0, 0, 8},
-       true},
-      {"channel type with high bits",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, kHeaderAt, 0x80000003); },
-       false,
-       {0, 1, 0, 8},
-       true},
-      {"frame-layout type in a keyed block",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, kHeaderAt + 12, ANIM_CH_XFORM); },
-       false,
-       {3, 0, 0, 8},
-       true},
-      {"key offset past the end",
-       kSmallKeyed,
-       [&](auto& v) { put_be32(v, offset_of(1), 0xFFFFFFF0); },
-       false,
-       {0, 0, 0, 8},
-       true},
-      {"key offset inside the headers",
-       kSmallKeyed,
-       [&](auto& v) { put_be32(v, offset_of(0), 64); },
-       false,
-       {0, 1, 0, 8},
-       true},
-      {"keys not whole records",
-       kSmallKeyed,
-       [&](auto& v) { put_be32(v, offset_of(2), kFocalKeys - 2); },
-       false,
-       {3, 0, 0, 8},
-       true},
-      {"keys overlapping an earlier channel's",
-       kSmallKeyed,
-       [&](auto& v) { put_be32(v, offset_of(3), kPosKeys); },
-       false,
-       {3, 1, 0, 0},
-       true},
-      {"terminator past the end",
-       kSmallKeyed,
-       [&](auto& v) { put_be32(v, offset_of(4), 0x7FFFFFFF); },
-       false,
-       {3, 1, 0, 0},
-       true},
-      {"terminator before the last channel's keys",
-       kSmallKeyed,
-       [&](auto& v) { put_be32(v, offset_of(4), kPosKeys); },
-       false,
-       {3, 1, 0, 0},
-       true},
-      {"keys out of order",
-       kSmallKeyed,
-       [](auto& v) { put_be16(v, kPosKeys + 8, 11); },
-       false,
-       {3, 0, 0, 8},
-       true},
-      {"first key after frame 0",
-       kSmallKeyed,
-       [](auto& v) { put_be16(v, kFocalKeys, 1); },
-       false,
-       {3, 1, 0, 0},
-       true},
-      {"last key before the last frame",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, 24, 12); },
-       false,
-       {0, 0, 0, 0},
-       true},
-      {"tag table past the end",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, 40, 0x100000); },
-       false,
-       {3, 1, 0, 8},
-       false},
-      {"tag table over the keys",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, 36, kPosKeys); },
-       false,
-       {3, 1, 0, 8},
-       false},
-      {"tag table ending mid-record",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, 40, kKeysEnd + 18); },
-       false,
-       {3, 1, 0, 8},
-       false},
-      {"tag table ending before it begins",
-       kSmallKeyed,
-       [](auto& v) { put_be32(v, 40, 8); },
-       false,
-       {3, 1, 0, 8},
-       false},
-      {"frame records beyond the end", kSmallFrame, [](auto& v) { put_be32(v, 24, 4); }, true},
-      {"frame record size not a multiple of 4", kSmallFrame, [](auto& v) { put_be32(v, 32, 22); },
-       true},
-      {"unknown type in a frame block",
-       kSmallFrame,
-       [](auto& v) { put_be32(v, kHeaderAt + 8, 99); },
-       false,
-       {1, 0, 0}},
-      {"keys beyond the frame record",
-       kSmallFrame,
-       [](auto& v) { put_be32(v, kHeaderAt + 16, ANIM_CH_QUAT); },
-       false,
-       {1, 4, 0}},
-  };
-  for (const CorruptCase& c : cases) {
+  for (const anim_test::CorruptCase& c : anim_test::corrupt_cases()) {
     SCOPED_TRACE(c.what);
     std::vector<u8> v = build_block(c.text);
     c.damage(v);
@@ -398,7 +229,7 @@ TEST(AnimBlock, CorruptBlocksAreRefusedOrNeutralised) {
 }
 
 TEST(AnimBlock, MisalignedBlockIsRefused) {
-  std::vector<u8> v = build_block(kSmallKeyed);
+  std::vector<u8> v = build_block("frames 1\n");
   std::vector<u8> shifted(v.size() + 2);
   std::memcpy(shifted.data() + 2, v.data(), v.size());
   testing::internal::CaptureStderr();
