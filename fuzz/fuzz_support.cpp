@@ -8,9 +8,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
-void discard_report(const char*) {}
+// The heap library's reports: a block freed twice or not a block at all is a fault of the
+// input's loader; everything else (start-up figures, out-of-memory notes) is dropped.
+void check_report(const char* text) {
+  fuzz_require(std::strstr(text, "; ignored") == nullptr, "fuzz: the heap library reports: %s",
+               text);
+}
 
 template <class F>
 void for_each_heap(F f) {
@@ -22,7 +28,7 @@ void fuzz_start_heaps() {
   static bool started = false;
   if (started) return;
   started = true;
-  hvMemUserConfigSetPrintSink(discard_report);
+  hvMemUserConfigSetPrintSink(check_report);
   game_heaps_init();
 }
 

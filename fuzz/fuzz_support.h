@@ -9,7 +9,8 @@
 // game's low-stack main thread with console memory reserved.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-// Makes every game heap (once; cheap afterwards) and silences the heap library's reports.
+// Makes every game heap (once; cheap afterwards). From then on a free the heap library refuses
+// (a block freed twice, or no block) ends the program; its other reports are dropped.
 void fuzz_start_heaps();
 
 // Notes the blocks and bytes every live heap holds; the destructor compares and ends the

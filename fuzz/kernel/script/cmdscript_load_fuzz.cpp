@@ -13,9 +13,11 @@ constexpr u32 kMaxBytes = 64 * 1024;
 alignas(32) u8 g_buffer[kMaxBytes];  // program data lies below 4 GB, as script buffers must
 u32 g_words[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
-// Touches every byte of a string a lookup handed out: a wild pointer shows here.
+// Touches every byte of a string a lookup handed out: a wild pointer shows here. The length
+// goes to a volatile sink, so the compiler keeps the read.
+volatile size_t g_sink;
 void use(const char* s) {
-  if (s) (void)std::strlen(s);
+  if (s) g_sink = g_sink + std::strlen(s);
 }
 
 void look_up_everything(cmo* s) {
