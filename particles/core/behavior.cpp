@@ -134,10 +134,7 @@ void lerp_color(const pfx_update_insn& insn, field_cursor dst, field_cursor age,
       *out = colors[i];
       continue;
     }
-    const u8* a = &colors[i].r;
-    const u8* c = &colors[i + 1].r;
-    u8* o = &out->r;
-    for (s32 k = 0; k < 4; ++k) o[k] = static_cast<u8>((1.0f - f) * a[k] + f * c[k]);
+    *out = blend_color(colors[i], colors[i + 1], f);
   }
 }
 

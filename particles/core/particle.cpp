@@ -32,30 +32,20 @@ bool is_visible(const pfx_effect* effect) {
   return RwCameraFrustumTestSphere(camera, &sphere) != rwSPHEREOUTSIDE;
 }
 
-// Sample of a curve at u (0 to 1 over the particle's life), blended between neighbours.
-f32 sample_curve(const f32* samples, s32 length, f32 u) {
-  length = std::min(length, PFX_CURVE_SAMPLES);
-  if (length <= 0) return 0.0f;
-  const f32 x = u * static_cast<f32>(length - 1);
-  const s32 i = std::clamp(trunc_s32(x), 0, length - 1);
-  const f32 f = x - static_cast<f32>(i);
-  if (f == 0.0f || i + 1 >= length) return samples[i];
-  return (1.0f - f) * samples[i] + f * samples[i + 1];
-}
+f32 blend(f32 a, f32 b, f32 f) { return (1.0f - f) * a + f * b; }
+pfx_color blend(pfx_color a, pfx_color b, f32 f) { return blend_color(a, b, f); }
 
-pfx_color sample_color(const pfx_color* samples, s32 length, f32 u) {
+// Sample of a curve at u (0 to 1 over the particle's life), blended between neighbours; on a
+// sample exactly (the last one, or a curve of one) the next one is not read.
+template <class T>
+T sample_curve(const T* samples, s32 length, f32 u) {
   length = std::min(length, PFX_CURVE_SAMPLES);
   if (length <= 0) return {};
   const f32 x = u * static_cast<f32>(length - 1);
   const s32 i = std::clamp(trunc_s32(x), 0, length - 1);
   const f32 f = x - static_cast<f32>(i);
   if (f == 0.0f || i + 1 >= length) return samples[i];
-  const u8* a = &samples[i].r;
-  const u8* b = &samples[i + 1].r;
-  pfx_color out;
-  u8* o = &out.r;
-  for (s32 k = 0; k < 4; ++k) o[k] = static_cast<u8>((1.0f - f) * a[k] + f * b[k]);
-  return out;
+  return blend(samples[i], samples[i + 1], f);
 }
 
 // One output field of the parametric update: this frame's render stream, element by element.
@@ -94,9 +84,9 @@ s32 pfx_frame_begin(pfx_effect* effect) {
   effect->current = current;
   const s32 max = effect->max_particles;
   current->stream[PFX_STREAM_PROPERTY].base =
-      streampool_lock(PFX_POOL_PROPERTY, max * effect->property_stride);
+      streampool_lock(PFX_POOL_PROPERTY, stream_bytes(max, effect->property_stride));
   current->stream[PFX_STREAM_RENDER].base =
-      streampool_lock(PFX_POOL_RENDER, max * effect->frame_slots[0].render_stride);
+      streampool_lock(PFX_POOL_RENDER, stream_bytes(max, effect->frame_slots[0].render_stride));
 
   if (effect->state & PFX_STATE_COMMIT_AT_BEGIN) {
     effect->state &= ~PFX_STATE_COMMIT_AT_BEGIN;
@@ -122,9 +112,9 @@ void pfx_frame_end(pfx_effect* effect) {
   const pfx_stream_set* current = effect->current;
   // A pool whose lock failed belongs to whichever effect holds it.
   if (current->stream[PFX_STREAM_RENDER].base)
-    streampool_unlock(PFX_POOL_RENDER, n * effect->frame_slots[0].render_stride);
+    streampool_unlock(PFX_POOL_RENDER, stream_bytes(n, effect->frame_slots[0].render_stride));
   if (current->stream[PFX_STREAM_PROPERTY].base)
-    streampool_unlock(PFX_POOL_PROPERTY, n * effect->property_stride);
+    streampool_unlock(PFX_POOL_PROPERTY, stream_bytes(n, effect->property_stride));
 }
 
 void pfx_run(pfx_effect* effect, f32 dt) {
@@ -245,7 +235,7 @@ void pfx_parametric_update(pfx_effect* effect) {
       *at<f32>(rotation[drawn]) = r;
     }
     if (color.base)
-      *at<pfx_color>(color[drawn]) = sample_color(block->color_curve, block->color_curve_length, u);
+      *at<pfx_color>(color[drawn]) = sample_curve(block->color_curve, block->color_curve_length, u);
     if (uv.base) *at<pfx_uv>(uv[drawn]) = anim.frames.get()[pfx_texture_getframe(&anim, a)];
     ++drawn;
   }

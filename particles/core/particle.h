@@ -801,8 +801,8 @@ struct pfx_size_record {
 void pfxvm_init(pfx_effect* effect);
 s32 pfx_estimate_render_size(u32 render_mask);
 s32 pfx_particle_estimate_size(u32 property_mask);
-// Fills the size record from the effect's masks and the description; nothing for an effect
-// with max particles 0.
+// Fills the size record from the effect's masks and the description; nothing (the record is
+// left as it was) for an effect with max particles 0, or whose block would not fit 32 bits.
 void pfx_estimate_size(const pfx_effect* effect, pfx_size_record* size,
                        const pfx_build_info* build);
 // Lays the effect out in `block` (size->total bytes, 4-aligned): user area, parametric

@@ -14,7 +14,7 @@ inline bool field_is_shared(pfx_field_id field) {
   return c == 0x200 || c == 0x500;
 }
 
-inline s32 round_up16(s32 n) { return (n + 15) & ~15; }
+inline s64 round_up16(s64 n) { return (n + 15) & ~s64{15}; }
 
 // Element i of a strided array.
 inline u8* element(const pfx_stream& s, s32 i) { return s.base.get() + s.stride * i; }
@@ -28,6 +28,12 @@ inline T* at(Byte* p) {
 // d = a + b * s, inline: the per-particle loops run it for every particle of a stream.
 inline void add_scaled(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b, f32 s) {
   *d = {a->x + b->x * s, a->y + b->y * s, a->z + b->z * s};
+}
+
+// (1 - f) x a + f x b per channel, truncated.
+inline pfx_color blend_color(pfx_color a, pfx_color b, f32 f) {
+  const auto mix = [f](u8 x, u8 y) { return static_cast<u8>((1.0f - f) * x + f * y); };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
 }
 
 // A field of every particle in a stream (stride 0 for a value shared by all particles).
@@ -49,6 +55,13 @@ inline s32 trunc_s32(f32 v) {
   if (v >= 2147483648.0f) return INT32_MAX;
   if (v < -2147483648.0f) return INT32_MIN;
   return static_cast<s32>(v);
+}
+
+// Bytes of `count` stream elements, saturated: a count from a definition can be any size, and
+// a lock that large simply does not fit.
+inline s32 stream_bytes(s32 count, s32 stride) {
+  const s64 bytes = static_cast<s64>(count) * stride;
+  return bytes > INT32_MAX ? INT32_MAX : static_cast<s32>(bytes);
 }
 
 // An emitter's spawn program with each instruction's destination resolved in this frame's data,

@@ -19,6 +19,24 @@ static_assert(kParametricBlockBytes >= static_cast<s32>(sizeof(pfx_parametric_bl
 constexpr s32 kStreamSetBytes = 2 * sizeof(pfx_stream_set);
 constexpr pfx_color kWhite = {255, 255, 255, 255};
 
+// Counts come from definitions: a block that would not fit 32 bits (or a negative count) gets no
+// estimate, as an effect without particles gets none. The bound counts every part at its most.
+bool layout_fits(s32 max, const pfx_build_info* build) {
+  const s32 counts[] = {build->behavior_count, build->emitter_count, build->metrics_entries,
+                        build->extra_bytes, build->user_bytes};
+  for (s32 c : counts)
+    if (c < 0) return false;
+  constexpr s64 kFixedParts = 4096;  // block headers, descriptions, stream sets, rounding
+  const s64 name = build->name ? static_cast<s64>(std::strlen(build->name)) + 1 : 0;
+  const s64 largest =
+      static_cast<s64>(max) * (static_cast<s64>(sizeof(pfx_parametric_slot)) + build->user_bytes) +
+      static_cast<s64>(build->behavior_count) * kBehaviorBytes +
+      static_cast<s64>(build->emitter_count) * static_cast<s64>(sizeof(pfx_emitter_rec)) +
+      static_cast<s64>(build->metrics_entries) * static_cast<s64>(sizeof(pfx_metrics_record)) +
+      build->extra_bytes + name + kFixedParts;
+  return largest <= INT32_MAX;
+}
+
 u8* align16(u8* p) {
   return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t{15});
 }
@@ -39,7 +57,7 @@ void pfxvm_init(pfx_effect* effect) {
 void pfx_estimate_size(const pfx_effect* effect, pfx_size_record* size,
                        const pfx_build_info* build) {
   const s32 max = effect->max_particles;
-  if (max <= 0) return;
+  if (max <= 0 || !layout_fits(max, build)) return;
   const bool parametric = pfx_is_parametric(effect);
   const pfx_field_masks masks = {effect->render_mask, effect->property_mask};
 

@@ -61,7 +61,7 @@ void streampool_unlock(s32 pool, s32 used) {
   streambuffer_info* p = &stream_pools[pool];
   if (!p->locked) return;
   p->locked = 0;
-  if (used <= p->lock_size) p->committed += round_up16(used);
+  if (used <= p->lock_size) p->committed += static_cast<s32>(round_up16(used));
 }
 
 u8* streampool_alloc(s32 pool, s32 bytes) {

@@ -146,6 +146,16 @@ TEST_F(PfxFields, SizeEstimateAndCarvingOrder) {
   build.emitter_count = 1;
   pfx_estimate_size(&e, &size, &build);
   EXPECT_EQ(size.total, 0x5a5a5a5a) << "max particles 0: no estimate";
+  // Nor for definitions whose block would not fit 32 bits, or that ask for negative parts.
+  e.max_particles = 100000000;
+  build.user_bytes = 64;
+  pfx_estimate_size(&e, &size, &build);
+  EXPECT_EQ(size.total, 0x5a5a5a5a);
+  e.max_particles = 10;
+  build.user_bytes = 0;
+  build.emitter_count = -1;
+  pfx_estimate_size(&e, &size, &build);
+  EXPECT_EQ(size.total, 0x5a5a5a5a);
 
   effect_spec spec = {.max = 10,
                       .render = PFX_RF_POSITION | PFX_RF_COLOR,

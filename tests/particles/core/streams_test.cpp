@@ -162,6 +162,12 @@ TEST_F(PfxStreams, AnEffectWithoutStreamMemoryIsEmptiedForTheFrame) {
   EXPECT_EQ(pfx_behavior(e, 0)->count, 0);
   EXPECT_TRUE(pool(PFX_POOL_RENDER).locked) << "the other lock is left alone";
   EXPECT_FALSE(pool(PFX_POOL_PROPERTY).locked);
+
+  // A reservation beyond any half (here beyond 32 bits) is no stream memory either.
+  streampool_unlock(PFX_POOL_RENDER, 0);
+  e->max_particles = INT32_MAX;
+  pfx_run(e, 1.0f);
+  EXPECT_EQ(e->live_particles, 0);
 }
 
 TEST_F(PfxStreams, VisibilityHiddenAndCulledAgainstTheCamera) {
