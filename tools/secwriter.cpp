@@ -92,10 +92,58 @@ sec_item sec_model_item(const std::string& name, s32 first, s32 last,
   return item;
 }
 
-sec_item sec_model_item(const std::string& name, s32 first, s32 last, const rww_clump& clump) {
+sec_item sec_model_item(const std::string& name, s32 first, s32 last, const rww_clump& clump,
+                        bool native) {
+  if (native) return sec_model_item(name, first, last, sec_native_clump_stream(clump));
   rww_stream s;
   rww_clump_chunk(&s, clump);
   return sec_model_item(name, first, last, s.bytes);
+}
+
+namespace {
+// A native geometry chunk at the stream's end; with a skin plug-in, the skin goes after the
+// native data as a struct chunk and the format says so.
+void native_geometry(rww_stream* s, rww_geometry g, const rww_native_options& options) {
+  std::vector<u8> skin;
+  bool mesh = false;
+  for (size_t i = 0; i < g.plugins.size(); ++i) {
+    mesh = mesh || g.plugins[i].id == 0x50E;
+    if (g.plugins[i].id == 0x116) {
+      skin = g.plugins[i].body;
+      g.plugins.erase(g.plugins.begin() + std::ptrdiff_t(i--));
+    }
+  }
+  // The native writer fills in the mesh chunk's counts; the display lists need one.
+  if (!mesh) g.plugins.insert(g.plugins.begin(), {0x50E, {}});
+  const size_t at = s->bytes.size();
+  rww_native_geometry_chunk(s, g, options);
+  if (skin.empty()) return;
+  put_be32(s->bytes, at + 24, be32(&s->bytes[at + 24]) | 0x100);  // the struct's format word
+  rww_chunk(s, 0x01, skin);
+  put_be32(s->bytes, at + 4, u32(s->bytes.size() - at - 12));
+}
+}  // namespace
+
+std::vector<u8> sec_native_clump_stream(const rww_clump& clump, const rww_native_options& options) {
+  rww_stream s;
+  rww_clump_chunk(&s, clump);
+  // The clump's children: struct, frame list, then the geometry list, which is written anew.
+  size_t list = 12;
+  for (int child = 0; child < 2; ++child) list += 12 + be32(&s.bytes[list + 4]);
+  const size_t listEnd = list + 12 + be32(&s.bytes[list + 4]);
+  rww_stream g;
+  g.base = u32(list);
+  rww_begin(&g, 0x1A);
+  rww_begin(&g, 0x01);
+  rww_u32(&g, u32(clump.geometries.size()));
+  rww_end(&g);
+  for (const rww_geometry& geometry : clump.geometries) native_geometry(&g, geometry, options);
+  rww_end(&g);
+  std::vector<u8> out(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(list));
+  out.insert(out.end(), g.bytes.begin(), g.bytes.end());
+  out.insert(out.end(), s.bytes.begin() + std::ptrdiff_t(listEnd), s.bytes.end());
+  put_be32(out, 4, u32(out.size() - 12));
+  return out;
 }
 
 sec_item sec_texture_item(const std::string& name, bool ordinal, u32 width, u32 height,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "tools/rwnative.h"
 #include "tools/rwwriter.h"
 
 // The container (big-endian).
@@ -59,7 +60,15 @@ bool sec_write(const sec_file& file, std::vector<u8>& out, std::string* err);
 // stream, which starts on a multiple of 32 bytes. The stream must have been written with base 0.
 sec_item sec_model_item(const std::string& name, s32 first, s32 last,
                         const std::vector<u8>& clump_stream);
-sec_item sec_model_item(const std::string& name, s32 first, s32 last, const rww_clump& clump);
+// The clump written by the renderer-kit writer; native: every geometry in the console's native
+// form (see sec_native_clump_stream).
+sec_item sec_model_item(const std::string& name, s32 first, s32 last, const rww_clump& clump,
+                        bool native = false);
+// A clump stream (base 0) whose geometries are native: display lists and vertex arrays; a
+// skinned geometry carries its skin as a second struct chunk after its native data (format bit
+// 0x100) instead of in its extension.
+std::vector<u8> sec_native_clump_stream(const rww_clump& clump,
+                                        const rww_native_options& options = {});
 // A texture record: the name as a length byte and its bytes (at most 255), the image's own width
 // and height, then a native texture struct chunk written with base 0 (it starts on a multiple
 // of 32 bytes). ordinal: kind 3, else kind 2.
