@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -18,8 +18,6 @@ void set_vm_field(pfx_vm_field* f, pfx_field_id field) {
   f->id = field;
   f->stream = map_field_to_stream(field);
 }
-
-s32 type_of(pfx_field_id field) { return pfx_field_get_type(field); }
 
 // The bounce's counter: pushed by the instruction before it, popped by the bounce.
 struct field_stack {
@@ -107,8 +105,9 @@ void fade_alpha(const pfx_update_insn& insn, field_cursor src, field_cursor dst,
     if (a <= f.start)
       alpha = f.start_alpha;
     else if (f.duration > 0.0f)
-      alpha = f.start_alpha - trunc_s32(std::min(a - f.start, f.duration) *
-                                        static_cast<f32>(f.start_alpha - f.end_alpha) / f.duration);
+      alpha = trunc_s32(static_cast<f32>(f.start_alpha) -
+                        std::min(a - f.start, f.duration) *
+                            static_cast<f32>(f.start_alpha - f.end_alpha) / f.duration);
     else
       alpha = f.end_alpha;  // a fade of no length is over at once
     c.a = static_cast<u8>(alpha);
@@ -163,32 +162,32 @@ pfx_update_insn* add_update_insn(pfx_behavior_rec* b, s32 opcode, pfx_field_id f
 }
 
 void pfxvm_update_age(pfx_behavior_rec* b, pfx_field_id field) {
-  if (type_of(field) == PFX_TYPE_FLOAT) add_update_insn(b, PFX_UPDATE_AGE, field);
+  if (pfx_field_get_type(field) == PFX_TYPE_FLOAT) add_update_insn(b, PFX_UPDATE_AGE, field);
 }
 
 void pfxvm_update_add(pfx_behavior_rec* b, pfx_field_id field, pfx_field_id added) {
-  if (type_of(field) != type_of(added)) return;
+  if (pfx_field_get_type(field) != pfx_field_get_type(added)) return;
   set_vm_field(&add_update_insn(b, PFX_UPDATE_ADD, field)->second, added);
 }
 
 void pfxvm_update_mul_scalar(pfx_behavior_rec* b, pfx_field_id field, f32 x, f32 y, f32 z) {
-  if (type_of(field) == PFX_TYPE_VECTOR)
+  if (pfx_field_get_type(field) == PFX_TYPE_VECTOR)
     add_update_insn(b, PFX_UPDATE_MUL_SCALAR, field)->arg.constant = {x, y, z};
 }
 
 void pfxvm_update_add_constant_v3(pfx_behavior_rec* b, pfx_field_id field, f32 x, f32 y, f32 z) {
-  if (type_of(field) == PFX_TYPE_VECTOR)
+  if (pfx_field_get_type(field) == PFX_TYPE_VECTOR)
     add_update_insn(b, PFX_UPDATE_ADD_CONSTANT, field)->arg.constant = {x, y, z};
 }
 
 void pfxvm_update_add_constant(pfx_behavior_rec* b, pfx_field_id field, f32 value) {
-  if (type_of(field) == PFX_TYPE_FLOAT)
+  if (pfx_field_get_type(field) == PFX_TYPE_FLOAT)
     add_update_insn(b, PFX_UPDATE_ADD_CONSTANT, field)->arg.constant = {value, 0.0f, 0.0f};
 }
 
 void pfxvm_update_wrapbox(pfx_behavior_rec* b, pfx_field_id field, const RVVECTOR* half,
                           f32 offset) {
-  if (type_of(field) != PFX_TYPE_VECTOR) return;
+  if (pfx_field_get_type(field) != PFX_TYPE_VECTOR) return;
   pfx_update_insn* insn = add_update_insn(b, PFX_UPDATE_WRAPBOX, field);
   insn->arg.wrapbox.half = *half;
   insn->arg.wrapbox.offset = offset;
@@ -205,8 +204,9 @@ void pfxvm_update_assign(pfx_behavior_rec* b, pfx_field_id field, pfx_field_id s
 
 void pfxvm_update_bounce(pfx_behavior_rec* b, pfx_field_id position, pfx_field_id velocity,
                          pfx_field_id counter, f32 restitution) {
-  if (type_of(position) != PFX_TYPE_VECTOR || type_of(velocity) != PFX_TYPE_VECTOR ||
-      type_of(counter) != PFX_TYPE_INT)
+  if (pfx_field_get_type(position) != PFX_TYPE_VECTOR ||
+      pfx_field_get_type(velocity) != PFX_TYPE_VECTOR ||
+      pfx_field_get_type(counter) != PFX_TYPE_INT)
     return;
   vm_push_field(b, counter);
   pfx_update_insn* insn = add_update_insn(b, PFX_UPDATE_BOUNCE, position);
@@ -216,7 +216,8 @@ void pfxvm_update_bounce(pfx_behavior_rec* b, pfx_field_id position, pfx_field_i
 
 void pfxvm_update_fade_alpha(pfx_behavior_rec* b, pfx_field_id color, pfx_field_id age, f32 start,
                              f32 duration, s32 start_alpha, s32 end_alpha) {
-  if (type_of(color) != PFX_TYPE_COLOR || type_of(age) != PFX_TYPE_FLOAT) return;
+  if (pfx_field_get_type(color) != PFX_TYPE_COLOR || pfx_field_get_type(age) != PFX_TYPE_FLOAT)
+    return;
   pfx_update_insn* insn = add_update_insn(b, PFX_UPDATE_FADE_ALPHA, color);
   set_vm_field(&insn->second, age);
   insn->arg.fade = {start, duration, start_alpha, end_alpha};
@@ -224,7 +225,8 @@ void pfxvm_update_fade_alpha(pfx_behavior_rec* b, pfx_field_id color, pfx_field_
 
 void pfxvm_update_lerp_color(pfx_behavior_rec* b, pfx_field_id color, pfx_field_id age, f32 step,
                              s32 last, s32 first, const pfx_color* colors) {
-  if (type_of(color) != PFX_TYPE_COLOR || type_of(age) != PFX_TYPE_FLOAT) return;
+  if (pfx_field_get_type(color) != PFX_TYPE_COLOR || pfx_field_get_type(age) != PFX_TYPE_FLOAT)
+    return;
   if (last < 0 || first < 0) return;
   pfx_update_insn* insn = add_update_insn(b, PFX_UPDATE_LERP_COLOR, color);
   set_vm_field(&insn->second, age);
@@ -236,7 +238,8 @@ void pfxvm_update_lerp_color(pfx_behavior_rec* b, pfx_field_id color, pfx_field_
 
 void pfxvm_update_animate_texture(pfx_behavior_rec* b, pfx_field_id field, pfx_field_id age,
                                   f32 frame_time, s16 frame_count, s16 first_frame, s32 mode) {
-  if (type_of(field) != PFX_TYPE_VECTOR || type_of(age) != PFX_TYPE_FLOAT) return;
+  if (pfx_field_get_type(field) != PFX_TYPE_VECTOR || pfx_field_get_type(age) != PFX_TYPE_FLOAT)
+    return;
   pfx_update_insn* insn = add_update_insn(b, PFX_UPDATE_ANIMATE_TEXTURE, field);
   set_vm_field(&insn->second, age);
   insn->arg.texanim.frame_time = frame_time;
@@ -246,14 +249,14 @@ void pfxvm_update_animate_texture(pfx_behavior_rec* b, pfx_field_id field, pfx_f
 }
 
 void pfxvm_update_attract(pfx_behavior_rec* b, pfx_field_id field, pfx_field_id target, f32 rate) {
-  if (type_of(field) != PFX_TYPE_VECTOR) return;
+  if (pfx_field_get_type(field) != PFX_TYPE_VECTOR) return;
   pfx_update_insn* insn = add_update_insn(b, PFX_UPDATE_ATTRACT, field);
   insn->param = rate;
   set_vm_field(&insn->second, target);
 }
 
 void pfxvm_update_roundrobin(pfx_behavior_rec* b, pfx_field_id field) {
-  if (type_of(field) == PFX_TYPE_PAIR) add_update_insn(b, PFX_UPDATE_ROUNDROBIN, field);
+  if (pfx_field_get_type(field) == PFX_TYPE_PAIR) add_update_insn(b, PFX_UPDATE_ROUNDROBIN, field);
 }
 
 void vm_push_field(pfx_behavior_rec* b, pfx_field_id field) {
@@ -342,10 +345,10 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
       case PFX_UPDATE_ADD: {
         const field_cursor added = last_frame(b, insn.second);
         if (!added.base) break;
-        if (type_of(insn.field.id) == PFX_TYPE_VECTOR) {
+        if (pfx_field_get_type(insn.field.id) == PFX_TYPE_VECTOR) {
           for (s32 j = 0; j < count; ++j)
             add_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), at<RVVECTOR>(added[j]), t);
-        } else if (type_of(insn.field.id) == PFX_TYPE_FLOAT) {
+        } else if (pfx_field_get_type(insn.field.id) == PFX_TYPE_FLOAT) {
           for (s32 j = 0; j < count; ++j)
             *at<f32>(dst[j]) = *at<f32>(src[j]) + *at<f32>(added[j]) * t;
         }
@@ -360,7 +363,7 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
         break;
       }
       case PFX_UPDATE_ADD_CONSTANT:
-        if (type_of(insn.field.id) == PFX_TYPE_VECTOR) {
+        if (pfx_field_get_type(insn.field.id) == PFX_TYPE_VECTOR) {
           for (s32 j = 0; j < count; ++j)
             add_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), &insn.arg.constant, t);
         } else {
@@ -402,8 +405,7 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
         const f32 k = std::pow(insn.param, t);
         for (s32 j = 0; j < count; ++j) {
           const RVVECTOR* p = at<RVVECTOR>(src[j]);
-          RVVECTOR toward;
-          v3_sub_v3(&toward, &goal, p);
+          const RVVECTOR toward = {goal.x - p->x, goal.y - p->y, goal.z - p->z};
           add_scaled(at<RVVECTOR>(dst[j]), p, &toward, k);
         }
         break;
