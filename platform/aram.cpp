@@ -10,6 +10,7 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/os.h"
 
@@ -17,10 +18,10 @@ namespace {
 // Auxiliary memory: static storage of the program image, touched only where it is used.
 alignas(32) u8 g_aram[AR_SIZE];
 
-u32* g_stack;       // lengths of the blocks handed out, most recent last
-u32 g_stack_size;   // entries available
-u32 g_stack_used;   // blocks handed out
-u32 g_top;          // first free auxiliary address
+u32* g_stack;      // lengths of the blocks handed out, most recent last
+u32 g_stack_size;  // entries available
+u32 g_stack_used;  // blocks handed out
+u32 g_top;         // first free auxiliary address
 bool g_initialised;
 
 u32 g_vm_start, g_vm_size;
@@ -73,8 +74,8 @@ u8* ARHostAddress(u32 addr) { return addr < AR_SIZE ? g_aram + addr : nullptr; }
 BOOL VMInit(u32 windowSize, u32 aramStart, u32 size) {
   if (g_vm_ready) return TRUE;
   if (windowSize == 0 || aramStart < AR_RESERVED || u64(aramStart) + size > AR_SIZE) {
-    OSReport("VMInit: auxiliary range 0x%x + 0x%x does not lie in auxiliary memory\n",
-             aramStart, size);
+    OSReport("VMInit: auxiliary range 0x%x + 0x%x does not lie in auxiliary memory\n", aramStart,
+             size);
     return FALSE;
   }
   g_vm_start = aramStart;
@@ -105,4 +106,76 @@ void* VMAlloc(u32 virtualAddr, u32 size) {
   g_vm_base = p;
   g_vm_mapped = size;
   return p;
+}
+
+// ---- Transfer queue ------------------------------------------------------------------------
+
+namespace {
+struct TransferQueue {
+  ARQRequest* head[2];  // by priority: low, high
+  ARQRequest* tail[2];
+  bool serving;  // a post is serving the queue (its callbacks may post more)
+  u64 done;
+};
+TransferQueue g_arq;
+
+void arq_transfer(const ARQRequest* r) {
+  const u32 aram_addr = r->type == ARQ_TYPE_MRAM_TO_ARAM ? r->dest : r->source;
+  const u32 main_addr = r->type == ARQ_TYPE_MRAM_TO_ARAM ? r->source : r->dest;
+  if (aram_addr >= AR_SIZE || r->length > AR_SIZE - aram_addr || main_addr == 0) {
+    OSReport(
+        "ARQ: transfer of 0x%x bytes between 0x%08x and auxiliary 0x%08x refused: it leaves "
+        "auxiliary memory\n",
+        r->length, main_addr, aram_addr);
+    return;
+  }
+  u8* main_mem = reinterpret_cast<u8*>(static_cast<std::uintptr_t>(main_addr));
+  if (r->type == ARQ_TYPE_MRAM_TO_ARAM)
+    std::memcpy(g_aram + aram_addr, main_mem, r->length);
+  else
+    std::memcpy(main_mem, g_aram + aram_addr, r->length);
+}
+}  // namespace
+
+void ARQInit() {}
+
+void ARQPostRequest(ARQRequest* request, u32 owner, u32 type, u32 priority, u32 source, u32 dest,
+                    u32 length, ARQCallback callback) {
+  BOOL level = OSDisableInterrupts();
+  request->next = nullptr;
+  request->owner = owner;
+  request->type = type == ARQ_TYPE_ARAM_TO_MRAM ? ARQ_TYPE_ARAM_TO_MRAM : ARQ_TYPE_MRAM_TO_ARAM;
+  request->priority = priority == ARQ_PRIORITY_HIGH ? ARQ_PRIORITY_HIGH : ARQ_PRIORITY_LOW;
+  request->source = source;
+  request->dest = dest;
+  request->length = static_cast<u32>((u64(length) + 31) & ~u64(31));
+  request->callback = callback;
+  const u32 p = request->priority;
+  if (g_arq.tail[p])
+    g_arq.tail[p]->next = request;
+  else
+    g_arq.head[p] = request;
+  g_arq.tail[p] = request;
+  if (!g_arq.serving) {
+    g_arq.serving = true;
+    for (;;) {
+      const u32 q = g_arq.head[ARQ_PRIORITY_HIGH] ? ARQ_PRIORITY_HIGH : ARQ_PRIORITY_LOW;
+      ARQRequest* r = g_arq.head[q];
+      if (!r) break;
+      g_arq.head[q] = r->next;
+      if (!r->next) g_arq.tail[q] = nullptr;
+      arq_transfer(r);
+      g_arq.done++;
+      if (r->callback) r->callback(r);
+    }
+    g_arq.serving = false;
+  }
+  OSRestoreInterrupts(level);
+}
+
+u64 arq_host_transfers_done() {
+  BOOL level = OSDisableInterrupts();
+  const u64 n = g_arq.done;
+  OSRestoreInterrupts(level);
+  return n;
 }

@@ -1,5 +1,6 @@
 // aram.h -- the console's auxiliary memory on this host: a 16 MB buffer handed out by a small
-// stack allocator, and the virtual-memory window that maps part of it into main memory.
+// stack allocator, the virtual-memory window that maps part of it into main memory, and the
+// queue of transfers between main and auxiliary memory.
 #pragma once
 
 #include "platform/types.h"
@@ -37,3 +38,38 @@ BOOL VMInit(u32 windowSize, u32 aramStart, u32 size);
 // another address below 4 GB), or null when VMInit has not run, size exceeds its range, or no
 // memory can be had.
 void* VMAlloc(u32 virtualAddr, u32 size);
+
+// ---- Transfers between main and auxiliary memory (the DMA queue) ---------------------------
+// A request is owned by the queue from ARQPostRequest until its callback runs. On this host a
+// transfer is made at once: the post that starts it copies the bytes and runs the callback
+// (interrupts disabled, as the console's transfer interrupt runs it) before it returns; a post
+// made inside a callback is served after that callback returns, high priority first, so
+// callbacks never nest.
+constexpr u32 ARQ_TYPE_MRAM_TO_ARAM = 0;
+constexpr u32 ARQ_TYPE_ARAM_TO_MRAM = 1;
+constexpr u32 ARQ_PRIORITY_LOW = 0;
+constexpr u32 ARQ_PRIORITY_HIGH = 1;
+
+struct ARQRequest;
+typedef void (*ARQCallback)(ARQRequest* request);
+
+struct ARQRequest {
+  ARQRequest* next;  // the queue's link
+  u32 owner;         // the poster's tag, kept for it
+  u32 type;          // ARQ_TYPE_*
+  u32 priority;      // ARQ_PRIORITY_*
+  u32 source;        // main-memory address (MRAM_TO_ARAM) or auxiliary address
+  u32 dest;
+  u32 length;  // bytes, rounded up to 32 by the queue
+  ARQCallback callback;
+};
+
+// Starts the queue (once; later calls change nothing).
+void ARQInit();
+// Queues a transfer of length bytes from source to dest. The auxiliary side must lie inside
+// auxiliary memory: a transfer that does not is reported and moves nothing, but its callback
+// still runs. A null callback is allowed.
+void ARQPostRequest(ARQRequest* request, u32 owner, u32 type, u32 priority, u32 source, u32 dest,
+                    u32 length, ARQCallback callback);
+// Transfers made since start, for tests.
+u64 arq_host_transfers_done();
