@@ -5,7 +5,7 @@
 
 #include "tools/quoted.h"
 
-#include "kernel/script/script_command_names.h"
+#include "kernel/scriptdef/script_command_names.h"
 
 #include <cerrno>
 #include <cmath>
@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr u8 TYPE_WORD = 0, TYPE_INT = 1, TYPE_FLOAT = 2, TYPE_STRING = 4, TYPE_COMMAND = 6,
-             TYPE_TABLE = 0x85;
-constexpr int REGISTERS = 14;
-constexpr int FRAME_WORDS = 20;
-
 // An operand as written, kept until every name is known.
 struct operand {
   enum kind_t { NUMBER, STRING, FUNCTION, TABLE, COMMAND, NAME, REGISTER, VARIABLE } kind;
@@ -35,52 +30,56 @@ struct operand {
 // What a built-in operand position accepts.
 enum slot_kind : u8 { S_REG, S_VAR, S_VALUE, S_LABEL, S_TABLE, S_FUNCTION };
 
+// How the assembler resolves an operand of each letter of the built-ins' description.
+slot_kind slot_of(char letter) {
+  switch (letter) {
+    case 'R': return S_REG;
+    case 'V': return S_VAR;
+    case 'L': return S_LABEL;
+    case 'T': return S_TABLE;
+    case 'F': return S_FUNCTION;
+    default: return S_VALUE;
+  }
+}
+
+// A mnemonic: a built-in with its operands written in order; the arithmetic and comparisons
+// fix their operation (the 'O' operand) by mnemonic.
 struct mnemonic {
   const char* name;
-  u8 op;        // built-in operation
-  s32 sub;      // fixed last operand (the combine or compare op), or -1
-  u8 count;     // operands written
-  slot_kind slots[6];
+  script_builtin op;
+  s32 sub;  // the fixed operation, or -1
 };
 
+constexpr script_builtin IADD = script_builtin_combine_int_int, UADD = script_builtin_combine_uint_uint,
+                         FADD = script_builtin_combine_float_float, ICMP = script_builtin_compare_int_int,
+                         UCMP = script_builtin_compare_uint_uint, FCMP = script_builtin_compare_float_float;
+
 constexpr mnemonic MNEMONICS[] = {
-    {"feed", 0, -1, 2, {S_REG, S_VALUE}},
-    {"ld", 1, -1, 2, {S_REG, S_VALUE}},
-    {"mov", 2, -1, 2, {S_REG, S_REG}},
-    {"ldv", 3, -1, 2, {S_REG, S_VAR}},
-    {"stv", 4, -1, 2, {S_VAR, S_REG}},
-    {"setv", 5, -1, 2, {S_VAR, S_VALUE}},
-    {"ldcol", 6, -1, 6, {S_REG, S_REG, S_REG, S_VALUE, S_VALUE, S_VALUE}},
-    {"lea", 7, -1, 5, {S_REG, S_REG, S_REG, S_VALUE, S_VALUE}},
-    {"stm", 8, -1, 3, {S_REG, S_REG, S_VALUE}},
-    {"add", 9, 0, 2, {S_REG, S_REG}},   {"sub", 9, 1, 2, {S_REG, S_REG}},
-    {"mul", 9, 2, 2, {S_REG, S_REG}},   {"div", 9, 3, 2, {S_REG, S_REG}},
-    {"rem", 9, 4, 2, {S_REG, S_REG}},   {"and", 9, 5, 2, {S_REG, S_REG}},
-    {"or", 9, 6, 2, {S_REG, S_REG}},    {"shl", 9, 7, 2, {S_REG, S_REG}},
-    {"sar", 9, 8, 2, {S_REG, S_REG}},
-    {"addu", 10, 0, 2, {S_REG, S_REG}}, {"subu", 10, 1, 2, {S_REG, S_REG}},
-    {"mulu", 10, 2, 2, {S_REG, S_REG}}, {"divu", 10, 3, 2, {S_REG, S_REG}},
-    {"remu", 10, 4, 2, {S_REG, S_REG}}, {"andu", 10, 5, 2, {S_REG, S_REG}},
-    {"oru", 10, 6, 2, {S_REG, S_REG}},  {"shlu", 10, 7, 2, {S_REG, S_REG}},
-    {"shr", 10, 8, 2, {S_REG, S_REG}},
-    {"fadd", 11, 0, 2, {S_REG, S_REG}}, {"fsub", 11, 1, 2, {S_REG, S_REG}},
-    {"fmul", 11, 2, 2, {S_REG, S_REG}}, {"fdiv", 11, 3, 2, {S_REG, S_REG}},
-    {"land", 12, 12, 2, {S_REG, S_REG}}, {"lor", 12, 13, 2, {S_REG, S_REG}},
-    {"ne", 12, 14, 2, {S_REG, S_REG}},  {"eq", 12, 15, 2, {S_REG, S_REG}},
-    {"gt", 12, 16, 2, {S_REG, S_REG}},  {"ge", 12, 17, 2, {S_REG, S_REG}},
-    {"lt", 12, 18, 2, {S_REG, S_REG}},  {"le", 12, 19, 2, {S_REG, S_REG}},
-    {"landu", 13, 12, 2, {S_REG, S_REG}}, {"loru", 13, 13, 2, {S_REG, S_REG}},
-    {"neu", 13, 14, 2, {S_REG, S_REG}}, {"equ", 13, 15, 2, {S_REG, S_REG}},
-    {"gtu", 13, 16, 2, {S_REG, S_REG}}, {"geu", 13, 17, 2, {S_REG, S_REG}},
-    {"ltu", 13, 18, 2, {S_REG, S_REG}}, {"leu", 13, 19, 2, {S_REG, S_REG}},
-    {"fne", 14, 14, 2, {S_REG, S_REG}}, {"feq", 14, 15, 2, {S_REG, S_REG}},
-    {"fgt", 14, 16, 2, {S_REG, S_REG}}, {"fge", 14, 17, 2, {S_REG, S_REG}},
-    {"flt", 14, 18, 2, {S_REG, S_REG}}, {"fle", 14, 19, 2, {S_REG, S_REG}},
-    {"bz", 15, -1, 1, {S_LABEL}},
-    {"jmp", 16, -1, 1, {S_LABEL}},
-    {"ldtab", 17, -1, 2, {S_REG, S_TABLE}},
-    {"getbits", 20, -1, 4, {S_REG, S_REG, S_VALUE, S_VALUE}},
-    {"setbits", 21, -1, 4, {S_REG, S_REG, S_VALUE, S_VALUE}},
+    {"feed", script_builtin_copy_register_to_instruction, -1},
+    {"ld", script_builtin_copy_constant_to_register, -1},
+    {"mov", script_builtin_copy_register_to_register, -1},
+    {"ldv", script_builtin_copy_variable_to_register, -1},
+    {"stv", script_builtin_copy_register_to_variable, -1},
+    {"setv", script_builtin_copy_constant_to_variable, -1},
+    {"ldcol", script_builtin_copy_column_to_register, -1},
+    {"lea", script_builtin_copy_column_address_to_register, -1},
+    {"stm", script_builtin_copy_register_to_address, -1},
+    {"add", IADD, 0}, {"sub", IADD, 1}, {"mul", IADD, 2}, {"div", IADD, 3}, {"rem", IADD, 4},
+    {"and", IADD, 5}, {"or", IADD, 6}, {"shl", IADD, 7}, {"sar", IADD, 8},
+    {"addu", UADD, 0}, {"subu", UADD, 1}, {"mulu", UADD, 2}, {"divu", UADD, 3},
+    {"remu", UADD, 4}, {"andu", UADD, 5}, {"oru", UADD, 6}, {"shlu", UADD, 7}, {"shr", UADD, 8},
+    {"fadd", FADD, 0}, {"fsub", FADD, 1}, {"fmul", FADD, 2}, {"fdiv", FADD, 3},
+    {"land", ICMP, 12}, {"lor", ICMP, 13}, {"ne", ICMP, 14}, {"eq", ICMP, 15},
+    {"gt", ICMP, 16}, {"ge", ICMP, 17}, {"lt", ICMP, 18}, {"le", ICMP, 19},
+    {"landu", UCMP, 12}, {"loru", UCMP, 13}, {"neu", UCMP, 14}, {"equ", UCMP, 15},
+    {"gtu", UCMP, 16}, {"geu", UCMP, 17}, {"ltu", UCMP, 18}, {"leu", UCMP, 19},
+    {"fne", FCMP, 14}, {"feq", FCMP, 15}, {"fgt", FCMP, 16}, {"fge", FCMP, 17},
+    {"flt", FCMP, 18}, {"fle", FCMP, 19},
+    {"bz", script_builtin_conditional_branch, -1},
+    {"jmp", script_builtin_unconditional_branch, -1},
+    {"ldtab", script_builtin_load_table_address, -1},
+    {"getbits", script_builtin_get_bit_field, -1},
+    {"setbits", script_builtin_set_bit_field, -1},
 };
 
 const mnemonic* find_mnemonic(const std::string& name) {
@@ -388,17 +387,17 @@ class assembler {
       if (!types.empty()) error(line, "a strings table has one string column; no types are given");
       if (has_strings_) error(line, "only one strings table may be given");
       has_strings_ = true;
-      t.types = {TYPE_STRING};
+      t.types = {CMO_COLUMN_STRING};
     } else {
       std::istringstream ts(types);
       std::string type;
       while (ts >> type) {
-        if (type == "word") t.types.push_back(TYPE_WORD);
-        else if (type == "int") t.types.push_back(TYPE_INT);
-        else if (type == "float") t.types.push_back(TYPE_FLOAT);
-        else if (type == "string") t.types.push_back(TYPE_STRING);
-        else if (type == "command") t.types.push_back(TYPE_COMMAND);
-        else if (type == "table") t.types.push_back(TYPE_TABLE);
+        if (type == "word") t.types.push_back(CMO_COLUMN_WORD);
+        else if (type == "int") t.types.push_back(CMO_COLUMN_INT);
+        else if (type == "float") t.types.push_back(CMO_COLUMN_FLOAT);
+        else if (type == "string") t.types.push_back(CMO_COLUMN_STRING);
+        else if (type == "command") t.types.push_back(CMO_COLUMN_FUNCTION);
+        else if (type == "table") t.types.push_back(CMO_COLUMN_TABLE);
         else if (type.rfind("type:", 0) == 0) {
           u32 v;
           if (!parse_number(type.substr(5), &v) || v > 255) error(line, "bad column type " + type);
@@ -477,36 +476,42 @@ class assembler {
     instruction in;
     in.line = line;
     if (const mnemonic* m = find_mnemonic(head)) {
-      in.builtin = m->op;
+      in.builtin = int(m->op);
       in.word = script_builtin_word(m->op);
-      if (ops.size() != m->count) {
-        error(line, head + " takes " + std::to_string(m->count) + " operands, not " + std::to_string(ops.size()));
+      const script_builtin_info& info = SCRIPT_BUILTIN_INFO[m->op];
+      const size_t count = info.argc - (m->sub >= 0 ? 1 : 0);
+      if (ops.size() != count) {
+        error(line, head + " takes " + std::to_string(count) + " operands, not " + std::to_string(ops.size()));
         return;
       }
-      for (size_t i = 0; i < ops.size(); ++i) {
-        in.args.push_back(ops[i]);
-        in.slots.push_back(m->slots[i]);
+      size_t written = 0;
+      for (size_t i = 0; i < info.argc; ++i) {
+        if (info.operands[i] == 'O') {
+          operand sub;
+          sub.kind = operand::NUMBER;
+          sub.value = u32(m->sub);
+          in.args.push_back(sub);
+          in.slots.push_back(S_VALUE);
+        } else {
+          in.args.push_back(ops[written++]);
+          in.slots.push_back(slot_of(info.operands[i]));
+        }
       }
-      if (m->op == 0) in.feed_next = 1;
-      if (m->sub >= 0) {
-        operand sub;
-        sub.kind = operand::NUMBER;
-        sub.value = u32(m->sub);
-        in.args.push_back(sub);
-        in.slots.push_back(S_VALUE);
-      }
-      if (m->op == 20 || m->op == 21) in.args[2].value <<= 16;  // the shift sits in the top half
-      if ((m->op == 20 || m->op == 21) && in.args[2].kind != operand::NUMBER) {
-        error(line, head + ": the shift must be a number");
-        return;
+      if (m->op == script_builtin_copy_register_to_instruction) in.feed_next = 1;
+      if (m->op == script_builtin_get_bit_field || m->op == script_builtin_set_bit_field) {
+        if (in.args[2].kind != operand::NUMBER) {
+          error(line, head + ": the shift must be a number");
+          return;
+        }
+        in.args[2].value <<= 16;  // the shift sits in the top half
       }
     } else if (head == "call") {
       if (ops.empty()) {
         error(line, "call needs a function");
         return;
       }
-      in.builtin = 18;
-      in.word = script_builtin_word(18);
+      in.builtin = script_builtin_call_script_function;
+      in.word = script_builtin_word(script_builtin_call_script_function);
       in.args = ops;
       in.slots.assign(ops.size(), S_VALUE);
       in.slots[0] = S_FUNCTION;
@@ -515,14 +520,14 @@ class assembler {
         error(line, "stream needs an address register and at least one word");
         return;
       }
-      in.builtin = 19;
-      in.word = script_builtin_word(19);
-      operand count, first;
-      count.kind = first.kind = operand::NUMBER;
+      // The register, the count of the words, then the words themselves.
+      in.builtin = script_builtin_copy_stream_to_address;
+      in.word = script_builtin_word(script_builtin_copy_stream_to_address);
+      operand count;
+      count.kind = operand::NUMBER;
       count.value = u32(ops.size() - 1);
-      first.value = 4;  // the words follow the three operands
-      in.args = {ops[0], count, first};
-      in.slots = {S_REG, S_VALUE, S_VALUE};
+      in.args = {ops[0], count};
+      in.slots = {S_REG, S_VALUE};
       for (size_t i = 1; i < ops.size(); ++i) {
         in.args.push_back(ops[i]);
         in.slots.push_back(S_VALUE);
@@ -533,7 +538,8 @@ class assembler {
       in.word = script_builtin_word(u32(b));
       in.args = ops;
       in.slots.assign(ops.size(), S_VALUE);
-      if ((b == 15 || b == 16) && !ops.empty() && ops[0].kind == operand::NAME) in.slots[0] = S_LABEL;
+      if (script_builtin_operand(u32(b), 1) == 'L' && !ops.empty() && ops[0].kind == operand::NAME)
+        in.slots[0] = S_LABEL;
     } else if (u32 n = script_command_number(head.c_str()); n != 0) {
       in.word = n;
       in.args = ops;
@@ -639,12 +645,12 @@ class assembler {
         u32 v = 0;
         switch (in.slots[k]) {
           case S_REG:
-            if (op.kind != operand::REGISTER || op.value >= REGISTERS)
+            if (op.kind != operand::REGISTER || op.value >= SCRIPT_REGISTERS)
               error(in.line, "operand " + std::to_string(k + 1) + " must be a register r0 to r13");
             v = op.value;
             break;
           case S_VAR:
-            if (op.kind != operand::VARIABLE || op.value >= FRAME_WORDS)
+            if (op.kind != operand::VARIABLE || op.value >= SCRIPT_FRAME_WORDS)
               error(in.line, "operand " + std::to_string(k + 1) + " must be a frame word v0 to v19");
             v = op.value;
             break;
@@ -768,16 +774,16 @@ class assembler {
     u32 v = 0;
     bool zero = op.kind == operand::NUMBER && op.value == 0;
     switch (type) {
-      case TYPE_STRING:
+      case CMO_COLUMN_STRING:
         if (op.kind != operand::STRING && !zero) error(line, "column " + std::to_string(c + 1) + " holds strings");
         else value_of(line, op, &v);
         break;
-      case TYPE_COMMAND:
+      case CMO_COLUMN_FUNCTION:
         if (op.kind != operand::COMMAND && op.kind != operand::NUMBER)
           error(line, "column " + std::to_string(c + 1) + " holds commands (cmd:name)");
         else value_of(line, op, &v);
         break;
-      case TYPE_TABLE:
+      case CMO_COLUMN_TABLE:
         if (op.kind == operand::NAME || op.kind == operand::TABLE) {
           if (!(v = u32(table_number(op.text)))) error(line, "no table named " + op.text);
         } else if (op.kind == operand::NUMBER) {
@@ -786,7 +792,7 @@ class assembler {
           error(line, "column " + std::to_string(c + 1) + " holds tables");
         }
         break;
-      case TYPE_FLOAT:
+      case CMO_COLUMN_FLOAT:
         if (op.kind == operand::NUMBER && !op.real) {
           f32 f = f32(s32(op.value));  // an integer written in a float column
           std::memcpy(&v, &f, 4);

@@ -9,7 +9,7 @@
 #include "kernel/file/rv_hwfile.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript_local.h"
-#include "kernel/script/script_command_names.h"
+#include "kernel/scriptdef/script_command_names.h"
 #include "kernel/script/script_functions.h"
 #include "platform/os.h"
 
@@ -40,42 +40,15 @@ u32 be32(const u8* p) {
   return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
 }
 
-// The number of operands a built-in operation reads, and which of them name a register (bit
-// k-1 for argument k) or a frame variable.
-struct builtin_shape {
-  u8 argc;
-  u8 registers;
-  u8 variables;
-};
-constexpr builtin_shape BUILTIN_SHAPES[SCRIPT_BUILTIN_COUNT] = {
-    {2, 0x1, 0},  // copy register to instruction
-    {2, 0x1, 0},  // copy constant to register
-    {2, 0x3, 0},  // copy register to register
-    {2, 0x1, 0x2},  // copy variable to register
-    {2, 0x2, 0x1},  // copy register to variable
-    {2, 0x0, 0x1},  // copy constant to variable
-    {6, 0x7, 0},  // copy column to register
-    {5, 0x7, 0},  // copy column address to register
-    {3, 0x3, 0},  // copy register to address
-    {3, 0x3, 0}, {3, 0x3, 0}, {3, 0x3, 0},  // combine
-    {3, 0x3, 0}, {3, 0x3, 0}, {3, 0x3, 0},  // compare
-    {1, 0x0, 0},  // conditional branch
-    {1, 0x0, 0},  // unconditional branch
-    {2, 0x1, 0},  // load table address
-    {1, 0x0, 0},  // call script function
-    {3, 0x1, 0},  // copy stream to address
-    {4, 0x3, 0},  // get bit field
-    {4, 0x3, 0},  // set bit field
-};
-
 }  // namespace
 
 bool cmdscript_builtin_operand_ok(u32 op, u32 k, u32 value) {
-  if (op >= SCRIPT_BUILTIN_COUNT || k < 1 || k > BUILTIN_SHAPES[op].argc) return true;
-  const builtin_shape& shape = BUILTIN_SHAPES[op];
-  if ((shape.registers >> (k - 1)) & 1) return value < CMDSCRIPT_REGISTERS;
-  if ((shape.variables >> (k - 1)) & 1) return value < CMDSCRIPT_FRAME_WORDS;
-  return true;
+  if (op >= SCRIPT_BUILTIN_COUNT) return true;
+  switch (script_builtin_operand(op, k)) {
+    case 'R': return value < SCRIPT_REGISTERS;
+    case 'V': return value < SCRIPT_FRAME_WORDS;
+    default: return true;
+  }
 }
 
 namespace {
@@ -172,49 +145,50 @@ class script_checker {
   }
 
   bool check_builtin(u32 w, u32 op, u32 argc) {
-    const builtin_shape& shape = BUILTIN_SHAPES[op];
-    const char* opname = script_builtin_names[op];
-    if (argc < shape.argc)
-      return fail("%s at code word %u has %u arguments; it needs %u", opname, w, argc, shape.argc);
+    const script_builtin_info& info = SCRIPT_BUILTIN_INFO[op];
+    const char* opname = info.name;
+    if (argc < info.argc)
+      return fail("%s at code word %u has %u arguments; it needs %u", opname, w, argc, info.argc);
     auto arg = [&](u32 k) { return be32(code_ + 4 * (w + 1 + k)); };
-    for (u32 k = 1; k <= shape.argc; ++k) {
-      if (cmdscript_builtin_operand_ok(op, k, arg(k))) continue;
-      if ((shape.registers >> (k - 1)) & 1)
-        return fail("%s at code word %u names register %u; registers are 0 to %d", opname, w,
-                    arg(k), CMDSCRIPT_REGISTERS - 1);
-      return fail("%s at code word %u names frame word %u; frames have %d words", opname, w,
-                  arg(k), CMDSCRIPT_FRAME_WORDS);
+    const u32 next = w + 2 + argc;
+    for (u32 k = 1; k <= info.argc; ++k) {
+      const u32 v = arg(k);
+      switch (info.operands[k - 1]) {
+        case 'R':
+          if (v >= SCRIPT_REGISTERS)
+            return fail("%s at code word %u names register %u; registers are 0 to %u", opname, w,
+                        v, SCRIPT_REGISTERS - 1);
+          break;
+        case 'V':
+          if (v >= SCRIPT_FRAME_WORDS)
+            return fail("%s at code word %u names frame word %u; frames have %u words", opname,
+                        w, v, SCRIPT_FRAME_WORDS);
+          break;
+        case 'B':
+          if (v > 4) return fail("%s at code word %u copies %u bytes; at most 4", opname, w, v);
+          break;
+        case 'L':
+          branches_.push_back({w, s64(next) + s32(v)});
+          break;
+        case 'W':  // the patched word must lie inside the code
+          if (u64(next) + v >= words_)
+            return fail("%s at code word %u patches word %u past the code end", opname, w,
+                        next + v);
+          break;
+        case 'N':  // the counted words follow this argument inside the instruction
+          if (u64(k) + v > argc)
+            return fail("%s at code word %u copies %u words after argument %u; it has %u",
+                        opname, w, v, k, argc);
+          break;
+        default:
+          break;
+      }
     }
-    u32 next = w + 2 + argc;
-    switch (op) {
-      case 0:  // the patched word must lie inside the code
-        if (u64(next) + arg(2) >= words_)
-          return fail("%s at code word %u patches word %u past the code end", opname, w,
-                      next + arg(2));
-        break;
-      case 6:
-        if (arg(6) > 4) return fail("%s at code word %u copies %u bytes; at most 4", opname, w, arg(6));
-        break;
-      case 8:
-        if (arg(3) > 4) return fail("%s at code word %u copies %u bytes; at most 4", opname, w, arg(3));
-        break;
-      case 15:
-      case 16:
-        branches_.push_back({w, s64(next) + s32(arg(1))});
-        break;
-      case 18:  // the arguments after the function number go into the 17 frame variables
-        if (argc - 1 > CMDSCRIPT_FRAME_WORDS - 3)
-          return fail("%s at code word %u passes %u arguments; a frame holds %d", opname, w,
-                      argc - 1, CMDSCRIPT_FRAME_WORDS - 3);
-        break;
-      case 19:
-        if (arg(3) < 1 || u64(arg(3)) + arg(2) > u64(argc) + 1)
-          return fail("%s at code word %u copies %u words from argument %u of %u", opname, w,
-                      arg(2), arg(3), argc);
-        break;
-      default:
-        break;
-    }
+    // A call's arguments go into the frame's variable words.
+    if (op == script_builtin_call_script_function &&
+        argc - 1 > SCRIPT_FRAME_WORDS - SCRIPT_FRAME_SAVED_WORDS)
+      return fail("%s at code word %u passes %u arguments; a frame holds %u", opname, w, argc - 1,
+                  SCRIPT_FRAME_WORDS - SCRIPT_FRAME_SAVED_WORDS);
     return true;
   }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kernel/proc/rv_struct.h"
+#include "kernel/scriptdef/script_builtins.h"
 #include "platform/console_memory.h"
 #include "platform/types.h"
 
@@ -28,11 +29,6 @@ struct cmo_table_desc {
   u32 row_count;
 };
 static_assert(sizeof(cmo_table_desc) == 16);
-
-// Column types that loading turns into addresses; every other type is a plain word.
-constexpr u8 CMO_COLUMN_STRING = 4;
-constexpr u8 CMO_COLUMN_FUNCTION = 6;
-constexpr u8 CMO_COLUMN_TABLE = 0x85;
 
 // A loaded script. The column formats stay in file byte order (count words big-endian).
 struct cmo {
@@ -159,9 +155,9 @@ const char* cmdscript_function_name(const cmo* script, s32 f);
 constexpr s32 CMDSCRIPT_IDLE = 0;
 constexpr s32 CMDSCRIPT_RUNNING = 1;
 constexpr s32 CMDSCRIPT_STOP = 2;
-constexpr int CMDSCRIPT_REGISTERS = 14;
+constexpr int CMDSCRIPT_REGISTERS = SCRIPT_REGISTERS;
 constexpr int CMDSCRIPT_FRAMES = 4;
-constexpr int CMDSCRIPT_FRAME_WORDS = 20;
+constexpr int CMDSCRIPT_FRAME_WORDS = SCRIPT_FRAME_WORDS;
 constexpr int CMDSCRIPT_MAX_PARAMETERS = 5;
 
 typedef float process_entry_fn();

@@ -84,7 +84,7 @@ void op_copy_register_to_instruction() {
       u32 k = u32(target - w) - 1;
       if (!cmdscript_builtin_operand_ok(op, k, s->reg[a[1]])) {
         cmdscript_refuse("%s gets %u as argument %u, which names no register or frame word",
-                         script_builtin_names[op], s->reg[a[1]], k);
+                         SCRIPT_BUILTIN_INFO[op].name, s->reg[a[1]], k);
         return;
       }
       *target = s->reg[a[1]];
@@ -300,6 +300,7 @@ void op_call_script_function() {
   s->function_name = cmdscript_function_name(script, f);
 }
 
+// Copies the a2 words of the instruction that begin at a3.
 void op_copy_stream_to_address() {
   cmdscript* s = active_cmdscript;
   const u32* a = current_args;
@@ -308,14 +309,14 @@ void op_copy_stream_to_address() {
     cmdscript_refuse("_copy_stream_to_address writes to address 0 (register %u)", a[1]);
     return;
   }
-  // Loading keeps the copied words inside the instruction; counts fed in later may not.
+  // Loading keeps the copied words inside the instruction; a count fed in later may not.
   u32 argc = a[0] & 0xFFFF;
-  if (a[3] < 1 || u64(a[3]) + a[2] > u64(argc) + 1) {
-    cmdscript_refuse("_copy_stream_to_address copies %u words from argument %u of %u", a[2], a[3],
-                     argc);
+  if (u64(a[2]) + 2 > argc) {
+    cmdscript_refuse("_copy_stream_to_address copies %u words; the instruction holds %u", a[2],
+                     argc - 2);
     return;
   }
-  std::memcpy(word_to_addr<u8>(address), &a[a[3]], 4 * a[2]);
+  std::memcpy(word_to_addr<u8>(address), &a[3], 4 * a[2]);
 }
 
 void op_get_bit_field() {
@@ -339,20 +340,20 @@ void op_set_bit_field() {
   std::memcpy(p, &word, 4);
 }
 
+// The arithmetic and comparisons under the names of their operations.
+constexpr auto op_combine_int_int = op_binary<combine_int>;
+constexpr auto op_combine_uint_uint = op_binary<combine_uint>;
+constexpr auto op_combine_float_float = op_binary<combine_float>;
+constexpr auto op_compare_int_int = op_binary<compare_int>;
+constexpr auto op_compare_uint_uint = op_binary<compare_uint>;
+constexpr auto op_compare_float_float = op_binary<compare_float>;
+
 }  // namespace
 
 void (*const builtin_script_function_table[SCRIPT_BUILTIN_COUNT])() = {
-    op_copy_register_to_instruction, op_copy_constant_to_register,
-    op_copy_register_to_register,    op_copy_variable_to_register,
-    op_copy_register_to_variable,    op_copy_constant_to_variable,
-    op_copy_column_to_register,      op_copy_column_address_to_register,
-    op_copy_register_to_address,     op_binary<combine_int>,
-    op_binary<combine_uint>,         op_binary<combine_float>,
-    op_binary<compare_int>,          op_binary<compare_uint>,
-    op_binary<compare_float>,        op_conditional_branch,
-    op_unconditional_branch,         op_load_table_address,
-    op_call_script_function,         op_copy_stream_to_address,
-    op_get_bit_field,                op_set_bit_field,
+#define SCRIPT_BUILTIN_FUNCTION(number, name, operands, in_place) op_##name,
+    SCRIPT_BUILTINS(SCRIPT_BUILTIN_FUNCTION)
+#undef SCRIPT_BUILTIN_FUNCTION
 };
 
 namespace {
@@ -406,13 +407,21 @@ namespace {
 // the instructions it may run in place with a code in the high half of their count word, which
 // the file leaves uninterpreted; a mark promises the operation and its usual argument count.
 enum inline_code : u32 {
-  IC_NONE,  // call the instruction's function
-  IC_LD, IC_MOV, IC_LDV, IC_STV, IC_SETV, IC_LEA, IC_BZ, IC_JMP, IC_CALL, IC_GETBITS,
-  IC_BINARY = 16,  // IC_BINARY + family: arithmetic or comparison with the operation in a3
+  IC_NONE,         // call the instruction's function
+  IC_OP = 1,       // IC_OP + operation: run in place
+  IC_BINARY = 32,  // IC_BINARY + family: arithmetic or comparison with the operation in a3
   IC_FIXED = 64,   // IC_FIXED + family * 32 + operation: the operation fixed at load
 };
+static_assert(IC_OP + SCRIPT_BUILTIN_COUNT <= IC_BINARY);
 
+constexpr u32 in_place(script_builtin op) { return IC_OP + op; }
 constexpr u32 fixed_code(u32 family, u32 op) { return IC_FIXED + family * 32 + op; }
+
+// The families of arithmetic and comparisons, from _combine_int_int on.
+constexpr u32 family_of(u32 op) { return op - script_builtin_combine_int_int; }
+constexpr bool is_binary(u32 op) {
+  return op >= script_builtin_combine_int_int && op <= script_builtin_compare_float_float;
+}
 
 // The operations that have a case of their own in the loop.
 constexpr bool has_fixed_case(u32 family, u32 op) {
@@ -441,24 +450,14 @@ inline u32 binary(u32 family, u32 op, u32 x, u32 y) {
 }  // namespace
 
 u32 cmdscript_inline_code(u32 index, u32 argc, u32 a3) {
-  auto usual = [&](u32 count, u32 code) { return argc == count ? code : u32(IC_NONE); };
-  switch (index) {
-    case 1: return usual(2, IC_LD);
-    case 2: return usual(2, IC_MOV);
-    case 3: return usual(2, IC_LDV);
-    case 4: return usual(2, IC_STV);
-    case 5: return usual(2, IC_SETV);
-    case 7: return usual(5, IC_LEA);
-    case 15: return usual(1, IC_BZ);
-    case 16: return usual(1, IC_JMP);
-    case 18: return IC_CALL;
-    case 20: return usual(4, IC_GETBITS);
-    case 9: case 10: case 11: case 12: case 13: case 14: {
-      u32 family = index - 9;
-      return usual(3, has_fixed_case(family, a3) ? fixed_code(family, a3) : IC_BINARY + family);
-    }
-    default: return IC_NONE;
+  if (index >= SCRIPT_BUILTIN_COUNT) return IC_NONE;
+  const script_builtin_info& info = SCRIPT_BUILTIN_INFO[index];
+  if (info.in_place == 0 || (info.in_place == 1 && argc != info.argc)) return IC_NONE;
+  if (is_binary(index)) {
+    const u32 family = family_of(index);
+    return has_fixed_case(family, a3) ? fixed_code(family, a3) : IC_BINARY + family;
   }
+  return IC_OP + index;
 }
 
 namespace {
@@ -501,18 +500,18 @@ void cmdscript_execute(cmo* script) {
       }
       const u32* a = pc + 1;
       switch (a[0] >> 16) {
-        case IC_LD: reg[a[1]] = a[2]; pc += 4; continue;
-        case IC_MOV: reg[a[1]] = reg[a[2]]; pc += 4; continue;
-        case IC_LDV: reg[a[1]] = s->frame->w[a[2]]; pc += 4; continue;
-        case IC_STV: s->frame->w[a[1]] = reg[a[2]]; pc += 4; continue;
-        case IC_SETV: s->frame->w[a[1]] = a[2]; pc += 4; continue;
-        case IC_LEA:
+        case in_place(script_builtin_copy_constant_to_register): reg[a[1]] = a[2]; pc += 4; continue;
+        case in_place(script_builtin_copy_register_to_register): reg[a[1]] = reg[a[2]]; pc += 4; continue;
+        case in_place(script_builtin_copy_variable_to_register): reg[a[1]] = s->frame->w[a[2]]; pc += 4; continue;
+        case in_place(script_builtin_copy_register_to_variable): s->frame->w[a[1]] = reg[a[2]]; pc += 4; continue;
+        case in_place(script_builtin_copy_constant_to_variable): s->frame->w[a[1]] = a[2]; pc += 4; continue;
+        case in_place(script_builtin_copy_column_address_to_register):
           if (reg[a[2]] != 0) reg[a[1]] = reg[a[2]] + reg[a[3]] * a[5] + a[4];
           pc += 7;
           continue;
-        case IC_BZ: pc += 3 + (reg[0] == 0 ? s32(a[1]) : 0); continue;
-        case IC_JMP: pc += 3 + s32(a[1]); continue;
-        case IC_GETBITS: reg[a[1]] = shr(reg[a[2]] & a[4], a[3] >> 16); pc += 6; continue;
+        case in_place(script_builtin_conditional_branch): pc += 3 + (reg[0] == 0 ? s32(a[1]) : 0); continue;
+        case in_place(script_builtin_unconditional_branch): pc += 3 + s32(a[1]); continue;
+        case in_place(script_builtin_get_bit_field): reg[a[1]] = shr(reg[a[2]] & a[4], a[3] >> 16); pc += 6; continue;
 #define BINARY_CASE(family)                                       \
   case IC_BINARY + (family):                                      \
     reg[a[1]] = binary(family, a[3], reg[a[1]], reg[a[2]]);       \
@@ -557,7 +556,7 @@ void cmdscript_execute(cmo* script) {
         FIXED_CASE(5, 16, as_float(x) > as_float(y))
         FIXED_CASE(5, 18, as_float(x) < as_float(y))
 #undef FIXED_CASE
-        case IC_CALL: {
+        case in_place(script_builtin_call_script_function): {
           // The call pushes a frame that saves the pc after it.
           u32* next = pc + 2 + (a[0] & 0xFFFF);
           s->pc = next;

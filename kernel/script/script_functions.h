@@ -4,7 +4,7 @@
 #pragma once
 
 #include "kernel/script/rv_cmdscript.h"
-#include "kernel/script/script_command_names.h"
+#include "kernel/scriptdef/script_command_names.h"
 
 typedef void script_command_fn();
 

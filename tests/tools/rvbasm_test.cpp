@@ -1,7 +1,7 @@
 // rvbasm_test.cpp -- the script assembler: the exact ".rvb" layout it writes, and its errors
 // with file and line.
 
-#include "kernel/script/script_command_names.h"
+#include "kernel/scriptdef/script_command_names.h"
 #include "tools/rvbasm.h"
 
 #include <gtest/gtest.h>
@@ -104,8 +104,8 @@ end
       script_builtin_word(18), 3, 2, 7, 0x40200000u,   // call g, 7, 2.5
       script_builtin_word(0), 2, 1, 3,                 // feed: argument 2 is word 3
       script_builtin_word(20), 4, 0, 1, 3u << 16, 0xF8,
-      script_builtin_word(19), 5, 1, 2, 4, 1, 2,       // stream: count 2 from argument 4
-      script_builtin_word(15), 1, u32(-25),            // back to the top
+      script_builtin_word(19), 4, 1, 2, 1, 2,          // stream: the count, then the words
+      script_builtin_word(15), 1, u32(-24),            // back to the top
       script_builtin_word(16), 1, 0,                   // to the end marker just after
       0,                                               // end of f
       0};                                              // g

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "kernel/script/rv_cmdscript.h"
-#include "kernel/script/script_command_names.h"
+#include "kernel/scriptdef/script_command_names.h"
 
 #include <cstring>
 

@@ -39,6 +39,31 @@ inline cmo* load_text(int slot, const std::string& text, const char* name = "tes
   return load_image(slot, assemble_or_fail(text), name);
 }
 
+// Clears the in-place mark of every instruction of a loaded script, so that the run loop calls
+// each operation's function, as it does for an instruction whose operands were patched.
+inline void call_every_operation(cmo* script) {
+  for (u32* w = script->code; w < script->code_end.get();) {
+    if (*w == 0) {
+      ++w;
+      continue;
+    }
+    w[1] &= 0xFFFF;
+    w += 2 + w[1];
+  }
+}
+
+// Runs function f twice from the same interpreter state: in place, then with every operation
+// called through its function. Expects both runs to give the same result, and returns it.
+inline u32 call_both_ways(cmo* script, s32 f) {
+  const cmdscript before = global_script_interpreter;
+  const u32 in_place = cmdscript_call(script, f);
+  global_script_interpreter = before;
+  call_every_operation(script);
+  const u32 called = cmdscript_call(script, f);
+  EXPECT_EQ(in_place, called) << "run in place and through the operations' functions";
+  return in_place;
+}
+
 inline s32 fn(const cmo* script, const char* name) {
   s32 f = get_script_function_by_name(script, name);
   EXPECT_NE(f, 0) << "no function " << name;

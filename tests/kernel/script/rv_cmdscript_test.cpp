@@ -305,6 +305,21 @@ TEST_F(ScriptLoad, RefusesCorruptFilesAndLeavesThemUntouched) {
   EXPECT_NE(load_image(6, good, "victim.rvb"), nullptr);
 }
 
+// _copy_stream_to_address copies the a2 words of the instruction that begin at a3: they must
+// lie inside the instruction, whatever their values.
+TEST_F(ScriptLoad, StreamWordsLieInsideTheInstruction) {
+  std::vector<u8> image = assemble_or_fail("function f\n  stream r1, 0x12345678, 0x9ABCDEF0\nend\n");
+  const layout L(image);
+  ASSERT_EQ(get_be(image, L.code + 12), 2u);  // a2: the count; a3 and a4 are the words
+  put_be(image, L.code + 12, 3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(load_image(3, image, "stream.rvb"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("copies 3 words after argument 2"),
+            std::string::npos);
+  put_be(image, L.code + 12, 2);
+  EXPECT_NE(load_image(3, image, "stream.rvb"), nullptr);
+}
+
 // An imported string table may resolve to a table of the script that is not one column of
 // strings: its cells are no string addresses, so no string is handed out.
 TEST_F(ScriptLoad, StringTableImportOfAWordTableGivesNoStrings) {

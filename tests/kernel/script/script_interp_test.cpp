@@ -31,6 +31,12 @@ class Interp : public ::testing::Test {
     if (!s) return 0xDEADDEAD;
     return cmdscript_call(s, 1);
   }
+  // The same, run in place and through the operations' functions, which must agree.
+  u32 run_both_ways(const std::string& body) {
+    cmo* s = load_text(5, "function f\n" + body + "\nend\n");
+    EXPECT_NE(s, nullptr);
+    return s ? call_both_ways(s, 1) : 0xDEADDEAD;
+  }
   cmdscript& g = global_script_interpreter;
 };
 
@@ -65,7 +71,7 @@ TEST_F(Interp, IntegerAndUnsignedArithmetic) {
       {"ld r0, 3\n ld r1, 4\n _combine_int_int 0, 1, 9", 0},  // unknown operation
       {"ld r0, 3\n ld r1, 4\n _combine_uint_uint 0, 1, 99", 0},
   };
-  for (const op_case& c : cases) EXPECT_EQ(run(c.body), c.r0) << c.body;
+  for (const op_case& c : cases) EXPECT_EQ(run_both_ways(c.body), c.r0) << c.body;
 }
 
 TEST_F(Interp, FloatArithmeticAndComparisons) {
@@ -84,7 +90,7 @@ TEST_F(Interp, FloatArithmeticAndComparisons) {
       {"ld r0, 1.0\n ld r1, 1.0\n _compare_float_float 0, 1, 12", 0},  // no logical ops on floats
       {"ld r0, 1.0\n ld r1, 1.0\n _compare_float_float 0, 1, 13", 0},
   };
-  for (const op_case& c : cases) EXPECT_EQ(run(c.body), c.r0) << c.body;
+  for (const op_case& c : cases) EXPECT_EQ(run_both_ways(c.body), c.r0) << c.body;
 }
 
 TEST_F(Interp, IntegerComparisonsSignedAndUnsigned) {
@@ -104,7 +110,7 @@ TEST_F(Interp, IntegerComparisonsSignedAndUnsigned) {
       {"ld r0, 1\n ld r1, 1\n _compare_int_int 0, 1, 11", 0},  // unknown operation
       {"ld r0, 1\n ld r1, 1\n _compare_uint_uint 0, 1, 20", 0},
   };
-  for (const op_case& c : cases) EXPECT_EQ(run(c.body), c.r0) << c.body;
+  for (const op_case& c : cases) EXPECT_EQ(run_both_ways(c.body), c.r0) << c.body;
 }
 
 u8 g_bytes[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0, 0, 0};
@@ -126,7 +132,7 @@ class InterpMemory : public Interp {
   u32 run(const std::string& body) {
     cmo* s = load_text(5, imports() + "function f\n" + body + "\nend\n");
     EXPECT_NE(s, nullptr);
-    return s ? cmdscript_call(s, 1) : 0xDEADDEAD;
+    return s ? call_both_ways(s, 1) : 0xDEADDEAD;
   }
 };
 
@@ -157,9 +163,14 @@ TEST_F(InterpMemory, WritesToMemory) {
   EXPECT_EQ(g_words[1], 0xFFFFFFFFu);
   EXPECT_EQ(g_words[2], f2w(2.5f));
   EXPECT_EQ(g_words[3], 0u);
+  // The words copied are the instruction's own from a3 on, whatever their values.
+  run_mem("_copy_stream_to_address 3, 2, 0x12345678, 0x9ABCDEF0");
+  EXPECT_EQ(g_words[0], 0x12345678u);
+  EXPECT_EQ(g_words[1], 0x9ABCDEF0u);
+  EXPECT_EQ(g_words[2], f2w(2.5f));
   // A word count fed in that reaches past the instruction is refused and stops the run.
   EXPECT_EQ(run_mem("ld r6, 1000\n ld r0, 5\n feed r6, 2\n stream r3, 8\n ld r0, 6"), 5u);
-  EXPECT_EQ(g_words[0], 7u);
+  EXPECT_EQ(g_words[0], 0x12345678u);
   // Bit fields: the shift lives in the top half of the third operand.
   EXPECT_EQ(run_mem("ld r6, 0xF0F0\n getbits r0, r6, 4, 0xF0"), 0xFu);
   EXPECT_EQ(run_mem("ld r6, 0xF0F0\n getbits r0, r6, 40, 0xF0"), 0u);

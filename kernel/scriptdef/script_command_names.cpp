@@ -1,7 +1,7 @@
 // script_command_names.cpp -- the names of the 1,713 script commands, in command-number order.
 // The order is part of the compiled-script format: number n is entry n - 1.
 
-#include "kernel/script/script_command_names.h"
+#include "kernel/scriptdef/script_command_names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1725,32 +1725,6 @@ const char* const script_command_names[SCRIPT_COMMAND_COUNT] = {
     "_tag_team_activate_player",  // 1713
 };
 
-
-const char* const script_builtin_names[SCRIPT_BUILTIN_COUNT] = {
-    "_copy_register_to_instruction",     // 0
-    "_copy_constant_to_register",        // 1
-    "_copy_register_to_register",        // 2
-    "_copy_variable_to_register",        // 3
-    "_copy_register_to_variable",        // 4
-    "_copy_constant_to_variable",        // 5
-    "_copy_column_to_register",          // 6
-    "_copy_column_address_to_register",  // 7
-    "_copy_register_to_address",         // 8
-    "_combine_int_int",                  // 9
-    "_combine_uint_uint",                // 10
-    "_combine_float_float",              // 11
-    "_compare_int_int",                  // 12
-    "_compare_uint_uint",                // 13
-    "_compare_float_float",              // 14
-    "_conditional_branch",               // 15
-    "_unconditional_branch",             // 16
-    "_load_table_address",               // 17
-    "_call_script_function",             // 18
-    "_copy_stream_to_address",           // 19
-    "_get_bit_field",                    // 20
-    "_set_bit_field",                    // 21
-};
-
 u32 script_command_number(const char* name) {
   // Built once: a sorted index over the names, so the assembler looks names up quickly.
   static const std::vector<std::pair<std::string_view, u32>> index = [] {
@@ -1768,7 +1742,7 @@ u32 script_command_number(const char* name) {
 
 int script_builtin_index(const char* name) {
   for (u32 i = 0; i < SCRIPT_BUILTIN_COUNT; ++i)
-    if (std::strcmp(script_builtin_names[i], name) == 0) return static_cast<int>(i);
+    if (std::strcmp(SCRIPT_BUILTIN_INFO[i].name, name) == 0) return static_cast<int>(i);
   return -1;
 }
 

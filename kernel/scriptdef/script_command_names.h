@@ -1,13 +1,13 @@
-// script_command_names.h -- the names of the script commands and of the built-in operations, in
-// the numbering that compiled scripts use. Shared by the engine and the script assembler.
+// script_command_names.h -- the names of the script commands in the numbering that compiled
+// scripts use, and how a command word selects a command or a built-in operation. Shared by the
+// engine and the script assembler.
 #pragma once
 
+#include "kernel/scriptdef/script_builtins.h"
 #include "platform/types.h"
 
 // Number of entries of the script command table; command numbers run from 1 to this.
 constexpr u32 SCRIPT_COMMAND_COUNT = 1713;
-// Number of built-in operations of the interpreter.
-constexpr u32 SCRIPT_BUILTIN_COUNT = 22;
 // A command word whose value minus 1 has a bit of this mask set names a built-in operation
 // (its low 24 bits are the operation's index).
 constexpr u32 SCRIPT_BUILTIN_MASK = 0xFF000000u;
@@ -16,8 +16,6 @@ constexpr u32 script_builtin_word(u32 i) { return (0x01000000u | i) + 1; }
 
 // Name of command n at index n - 1 ("_script_sleep" is command 1).
 extern const char* const script_command_names[SCRIPT_COMMAND_COUNT];
-// Name of built-in operation i at index i ("_copy_register_to_instruction" is operation 0).
-extern const char* const script_builtin_names[SCRIPT_BUILTIN_COUNT];
 
 // The command number of a command name, or 0 when no command has that name.
 u32 script_command_number(const char* name);
