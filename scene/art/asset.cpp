@@ -127,9 +127,12 @@ bool check_art_items(const Section& s) {
     if (firstTexture >= 0)
       return refuse(s, firstTexture, "a texture comes before item %u, which is not one", i);
     if (kind != ART_SEC_RELOCATABLE) continue;
-    // A relocatable block: its count and words inside it, pointing inside the section, and not
-    // overlapping an earlier block (a word relocated twice would point anywhere).
+    // A relocatable block: on a word boundary, its count and words inside it, pointing inside
+    // the section, and not overlapping an earlier block (a word relocated twice would point
+    // anywhere).
     const u32 words = size >= 4 ? art_be32(s.base + offset) : 0;
+    if (offset % 4)
+      return refuse(s, s32(i), "its relocatable block at %u is not on a 4-byte boundary", offset);
     if (size < 4 || u64(words) * 4 + 4 > size)
       return refuse(s, s32(i), "a relocatable block of %u bytes cannot hold %u offsets", size,
                     words);

@@ -299,6 +299,8 @@ TEST_F(ArtSections, CorruptSectionsAreRefusedWithNothingWritten) {
        [](std::vector<u8>& b, u32, u32) { put_be(b, row(1, KIND), 3); }},
       {"texture offsets not ascending",
        [](std::vector<u8>& b, u32, u32) { put_be(b, row(4, OFFSET), get_be(b, row(3, OFFSET))); }},
+      {"relocatable block off a word boundary",
+       [](std::vector<u8>& b, u32, u32 r) { put_be(b, row(2, OFFSET), r + 1); }},
       {"relocations past their block", [](std::vector<u8>& b, u32, u32 r) { put_be(b, r, 1000); }},
       {"relocation outside the section",
        [](std::vector<u8>& b, u32, u32 r) { put_be(b, r + 4, 0x7FFFFFF0); }},
