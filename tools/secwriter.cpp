@@ -46,6 +46,9 @@ bool sec_write(const sec_file& file, std::vector<u8>& out, std::string* err) {
     const std::string which = "item " + std::to_string(i) + " (\"" + item.name + "\")";
     if (item.name.find('\0') != std::string::npos)
       return fail(err, which + ": a name may not hold a NUL byte");
+    if (item.name.size() > SEC_NAME_MAX)
+      return fail(err,
+                  which + ": a name has at most " + std::to_string(SEC_NAME_MAX) + " characters");
     if (item.align & (item.align - 1)) return fail(err, which + ": alignment not a power of two");
     if (is_texture(item.kind)) {
       if (!file.art) return fail(err, which + ": an animation section holds no textures");

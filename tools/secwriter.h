@@ -16,6 +16,7 @@
 constexpr u32 SEC_TAG = 0x53454320;  // 'SEC '
 constexpr u32 SEC_HEADER_SIZE = 28;
 constexpr u32 SEC_ITEM_SIZE = 16;
+constexpr u32 SEC_NAME_MAX = 255;  // characters of an item's name
 
 // Item kinds. The loader acts on 2, 3 and 9; the other values are this writer's own, so that a
 // listing says what an item holds.
@@ -51,8 +52,9 @@ struct sec_file {
 };
 
 // Lays the section out: header, item table, name pool, then each item's data in table order.
-// False, with a message naming the item, for a name holding a NUL, a file id of 65536 or more, a
-// texture before a non-texture item of an art section, or a texture in an animation section.
+// False, with a message naming the item, for a name holding a NUL or longer than SEC_NAME_MAX, a
+// file id of 65536 or more, a texture before a non-texture item of an art section, or a texture
+// in an animation section.
 bool sec_write(const sec_file& file, std::vector<u8>& out, std::string* err);
 
 // ---- Item bodies ----------------------------------------------------------------------------

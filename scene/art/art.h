@@ -41,6 +41,7 @@ void install_art_loader();
 constexpr u32 ART_SEC_TAG = 0x53454320;  // 'SEC '
 constexpr u32 ART_SEC_HEADER_SIZE = 28;
 constexpr u32 ART_SEC_KIND_MASK = 0x3FFFFFFF;  // the top two bits of a kind are ignored
+constexpr u32 ART_SEC_NAME_MAX = 255;          // characters of an item's name
 enum : u32 {
   ART_SEC_TEXTURE = 2,          // a texture record, read into a texture at load
   ART_SEC_TEXTURE_ORDINAL = 3,  // the same, counted as a texture ordinal

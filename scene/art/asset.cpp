@@ -1,6 +1,7 @@
 // asset.cpp -- art and animation sections: their checks and in-place fix-up, the lookups by name
 // and by art id, animated textures from wiff headers, and the model loaders.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -87,16 +88,19 @@ bool check_data(const Section& s, u32 i, u32 offset, u32 size, u32 dataStart) {
   return true;
 }
 
-// Every name ends inside the section; the end of the last one, where item data may begin.
+// Every name ends inside the section, within ART_SEC_NAME_MAX characters (which also bounds the
+// work a section of many items can ask for); the end of the last one, where item data may begin.
 bool check_names(const Section& s, u32* namesEnd) {
   *namesEnd = s.tableEnd;
   for (u32 i = 0; i < s.count; ++i) {
     const u32 name = art_be32(s.item(i) + 12);
-    const u8* at = s.base + s.tableEnd + name;
-    const void* nul = u64(s.tableEnd) + name < s.length
-                          ? std::memchr(at, 0, s.length - s.tableEnd - name)
-                          : nullptr;
-    if (!nul) return refuse(s, s32(i), "its name at %u does not end inside the section", name);
+    const u64 left = u64(s.tableEnd) + name < s.length ? s.length - s.tableEnd - name : 0;
+    const void* nul =
+        left ? std::memchr(s.base + s.tableEnd + name, 0, std::min<u64>(left, ART_SEC_NAME_MAX + 1))
+             : nullptr;
+    if (!nul)
+      return refuse(s, s32(i), "its name at %u does not end inside the section within %u bytes",
+                    name, ART_SEC_NAME_MAX + 1);
     const u32 end = u32(static_cast<const u8*>(nul) + 1 - s.base);
     if (end > *namesEnd) *namesEnd = end;
   }

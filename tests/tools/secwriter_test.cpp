@@ -94,6 +94,8 @@ TEST(SectionWriter, RefusesWhatTheLoaderCouldNotRead) {
       {"a texture in an animation section",
        {0, false, {sec_texture_item("t", true, small_texture("t"))}}},
       {"a file id above 16 bits", {0x10000, true, {}}},
+      {"a name of 256 characters",
+       {0, true, {sec_data_item(SEC_KIND_BINARY, std::string(256, 'n'), {})}}},
       {"a name holding a NUL",
        {0, true, {sec_data_item(SEC_KIND_BINARY, std::string("a\0b", 3), {})}}},
   };

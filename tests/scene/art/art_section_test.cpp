@@ -287,6 +287,12 @@ TEST_F(ArtSections, CorruptSectionsAreRefusedWithNothingWritten) {
        [](std::vector<u8>& b, u32, u32) { put_be(b, row(0, NAME), 0xFFFF00); }},
       {"name without its end",
        [](std::vector<u8>& b, u32 n, u32) { put_be(b, row(4, NAME), n - 4 - (28 + 5 * 16)); }},
+      {"name longer than 255 characters",
+       [](std::vector<u8>& b, u32, u32) {
+         for (size_t i = 0; i < 300; ++i) b.push_back('n');
+         b.push_back(0);
+         put_be(b, row(0, NAME), u32(b.size() - 301 - (28 + 5 * 16)));
+       }},
       {"data past the end", [](std::vector<u8>& b, u32 n, u32) { put_be(b, row(1, OFFSET), n); }},
       {"size past the end", [](std::vector<u8>& b, u32 n, u32) { put_be(b, row(1, SIZE), n); }},
       {"data over the item table",
