@@ -181,6 +181,14 @@ s32 hslBankUpdatePtrs(_hslBank* bank, u32 size, char* why, u32 whySize) {
     return refuse(why, whySize,
                   "%s lie outside the tables' part of the file or overlap another table", bad);
 
+  // The section offsets become addresses.
+  bank->waves = reinterpret_cast<_hslWaveRecord*>(file + w);
+  bank->sounds = reinterpret_cast<_hslBankSound*>(file + bs);
+  bank->soundRecords = records;
+  bank->items = reinterpret_cast<_hslCmdItem*>(file + it);
+  bank->ids = reinterpret_cast<s16*>(file + ids);
+  bank->data = reinterpret_cast<char*>(file + dataOffset);
+
   const DataArea area(file, dataOffset, size);
   const bool ids_only = bank->formatFlags & HSL_BANK_FORMAT_WAVE_IDS;
   // A reference becomes an address into the data area, or stays an id, or 0 for none.

@@ -44,8 +44,9 @@ struct PendingRead {
   void* user;
 };
 
-// Buffer states: given back from interrupt context, a buffer waits for the main thread.
-enum BufferState : u8 { BUFFER_FREE, BUFFER_LENT, BUFFER_RETURNING };
+// Buffer states. Given back from interrupt context, a buffer waits for the main thread: in the
+// tick ring's call (returning), or, when the ring had no room, for the next tick (stranded).
+enum BufferState : u8 { BUFFER_FREE, BUFFER_LENT, BUFFER_RETURNING, BUFFER_STRANDED };
 
 struct StreamFiles {
   PendingRead requests[HSL_STREAM_MAX_PENDING_READS];
@@ -350,15 +351,18 @@ void hslStreamFile_ReturnBuffer_FromInterrupt(void* buffer) {
     HSL_INVARIANT_BROKEN("return of a stream read buffer that is not lent");
     return;
   }
-  // A full ring leaves the buffer returning: the next tick takes it back.
-  hslTickCallBack_Queue(returned_from_interrupt, buffer);
+  if (!hslTickCallBack_Queue(returned_from_interrupt, buffer)) {
+    InterruptsOff off;
+    g_sf.bufferState[buffer_index(buffer)] = BUFFER_STRANDED;
+  }
 }
 
+// Takes back the buffers whose return found the tick ring full.
 void hslStreamFile_Tick() {
   {
     InterruptsOff off;
     for (BufferState& b : g_sf.bufferState)
-      if (b == BUFFER_RETURNING) b = BUFFER_FREE;
+      if (b == BUFFER_STRANDED) b = BUFFER_FREE;
   }
   service_next_read();
 }
