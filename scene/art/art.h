@@ -65,14 +65,14 @@ typedef u32 artid;
 // section's length first (a section that fails is reported with its file and item and left as
 // read, unprocessed), then records the item table in the slot file, makes names pointers,
 // relocates kind-9 blocks, reads the texture items into textures over the section's own pixels,
-// sets the section's processed flag and releases the read request. A section whose processed
-// flag is set by an earlier processing is only recorded.
+// sets the section's processed flag and releases the read request. A slot file processed before
+// is only marked processed again; a processed flag set in the file is refused.
 void process_art_section_data(sec_slot_file* file);
 // Animation sections: every item's data becomes its address (0 stays null), each block is
 // prepared by the animation module and stamped with its item index, and the slot file's output
 // table gets the addresses in item order.
 void process_anim_section_data(sec_slot_file* file);
-// Destroys the textures processing made; the section can no longer be taken as processed.
+// Destroys the textures processing made, whatever their reference counts.
 void annihilate_art_section_data(sec_slot_file* file);
 
 // ---- Lookups ------------------------------------------------------------------------------------

@@ -32,13 +32,16 @@ bool is_texture(u32 kind) {
   return kind == ART_SEC_TEXTURE || kind == ART_SEC_TEXTURE_ORDINAL;
 }
 
-// The word a processed section keeps in its processed flag: its own address, so that stale
-// memory at another place, or a flag set in the file, is never taken as processed.
-u32 processed_mark(const u8* base) { return addr_to_word(base); }
-u32 native_word(const u8* p) {
-  u32 w;
-  std::memcpy(&w, p, 4);
-  return w;
+// Whether this slot file's section was processed before: only the section readers record an
+// item table in the slot file, which the slot code clears for every file it queues. The
+// section's own processed flag is outside data and is never trusted for this.
+bool processed_before(const sec_slot_file* f, const u8* base) {
+  return base && f->item_table.get() == base + ART_SEC_HEADER_SIZE;
+}
+// Marks the section processed (a non-zero flag in either byte order).
+void set_processed_flag(u8* base) {
+  static const u8 one[4] = {0, 0, 0, 1};
+  std::memcpy(base + 8, one, 4);
 }
 
 // ---- Checks ------------------------------------------------------------------------------------
@@ -263,13 +266,11 @@ Section section_of(sec_slot_file* f) { return {f, f->address.get(), section_leng
 void process_art_section_data(sec_slot_file* f) {
   Section s = section_of(f);
   if (!check_header(s)) return;
-  const u32 flag = native_word(s.base + 8);
-  if (flag == processed_mark(s.base)) {
-    record(f, s, true);
+  if (processed_before(f, s.base)) {
     finish(f);
     return;
   }
-  if (flag != 0) {
+  if (art_be32(s.base + 8) != 0) {
     refuse(s, -1, "its processed flag is set in the file");
     return;
   }
@@ -284,15 +285,14 @@ void process_art_section_data(sec_slot_file* f) {
     if ((item.kind & ART_SEC_KIND_MASK) == ART_SEC_RELOCATABLE) relocate(s.base + item.data);
   }
   if (lastOther + 1 < s32(s.count)) read_textures(f, s, u32(lastOther + 1));
-  const u32 mark = processed_mark(s.base);
-  std::memcpy(s.base + 8, &mark, 4);
+  set_processed_flag(s.base);
   finish(f);
 }
 
 void process_anim_section_data(sec_slot_file* f) {
   Section s = section_of(f);
   if (!check_header(s)) return;
-  if (native_word(s.base + 8) != processed_mark(s.base)) {
+  if (!processed_before(f, s.base)) {
     if (!check_anim_items(s)) return;
     items_to_host_order(s, false);
     sec_item_rec* items = reinterpret_cast<sec_item_rec*>(s.base + ART_SEC_HEADER_SIZE);
@@ -308,10 +308,9 @@ void process_anim_section_data(sec_slot_file* f) {
         items[i].data = 0;
       }
     }
-    const u32 mark = processed_mark(s.base);
-    std::memcpy(s.base + 8, &mark, 4);
+    set_processed_flag(s.base);
+    record(f, s, false);
   }
-  record(f, s, false);
   if (f->output_table)
     for (u32 i = 0; i < s.count; ++i)
       f->output_table.get()[i] = word_to_addr<void>(items_of(f)[i].data);
@@ -326,11 +325,6 @@ void annihilate_art_section_data(sec_slot_file* f) {
     t->refCount = 1;
     RwTextureDestroy(t);
     items[i].data = 0;
-  }
-  // The memory no longer holds a section: nothing may take it for one again.
-  if (u8* base = f->address.get(); base && f->occupied >= ART_SEC_HEADER_SIZE) {
-    std::memset(base, 0, 4);
-    std::memset(base + 8, 0, 4);
   }
 }
 

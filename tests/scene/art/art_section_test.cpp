@@ -49,7 +49,8 @@ TEST_F(ArtSections, ProcessingFixesTheSectionUpInPlace) {
   EXPECT_STREQ(it[0].name.get(), "quad");
   EXPECT_STREQ(it[4].name.get(), "glow");
   EXPECT_TRUE(inside(it[4].name.get(), f));
-  EXPECT_NE(std::memcmp(base + 8, "\0\0\0\0", 4), 0);  // the processed flag
+  EXPECT_EQ(base[8] | base[9] | base[10], 0);  // the processed flag: 1
+  EXPECT_EQ(base[11], 1);
 
   // The relocatable block's words became the addresses of its payload.
   const u8* block = base + it[2].data;
@@ -87,10 +88,9 @@ TEST_F(ArtSections, ProcessingFixesTheSectionUpInPlace) {
   EXPECT_EQ(std::memcmp(base, before.data(), before.size()), 0);
   EXPECT_EQ(items(f)[3].data, addr_to_word(skin));
 
-  // Unloading destroys the textures whatever their count; the memory is no section any more.
+  // Unloading destroys the textures whatever their count.
   unload_section_slot(FIGHTINGART);
   EXPECT_EQ(permanent_blocks(), blocks);
-  EXPECT_NE(std::memcmp(base, "SEC ", 4), 0);
 }
 
 TEST_F(ArtSections, SectionsMadeOnlyOfTexturesReadThemAll) {
