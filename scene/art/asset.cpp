@@ -626,8 +626,8 @@ rvobj* load_model_from_slot_transl(sec_slot_handle slot, artid id, s32 object_id
 rvobj* load_named_model_for_player(const char* name, s32 player, s32 object_id, s32 translucent) {
   for (sec_slot_handle slot : PLAYER_ART_SLOTS[player == 0 ? 0 : 1]) {
     sec_slot_file* f = get_nth_sec_slot_file_from_handle(slot, 1);
-    // The player's slots are searched whatever their file kind.
-    const s32 i = f && f->processed && f->item_table ? find_named(f, name, Sort::data) : -1;
+    // Only art sections have names to compare: an animation section keeps its name offsets.
+    const s32 i = f && is_art(f) ? find_named(f, name, Sort::data) : -1;
     if (i >= 0) return model_of({f, i}, object_id, translucent);
   }
   return nullptr;

@@ -129,11 +129,14 @@ TEST_F(ArtModels, ModelsWithoutTexturesOfTheirOwnUseTheCurrentDictionary) {
 }
 
 TEST_F(ArtModels, PlayerAndArenaModelsComeFromTheirSlots) {
-  sec_file fighter, arena;
+  sec_file fighter, arena, anims;
   fighter.items = {sec_model_item("body", 0, -1, rww_sample_textured_quad(nullptr))};
   arena.items = {sec_model_item("floor", 0, -1, rww_sample_textured_quad(nullptr))};
+  anims.art = false;
+  anims.items = {sec_data_item(SEC_KIND_ANIMATION, "body", {})};
   load(0x4000b, fighter);
   load(0x2001e, arena);
+  load(0x3000a, anims, RV_FILE_ANIM);  // its names are offsets: not searched
   EXPECT_EQ(load_named_model_for_player("body", 0, 0x1001, 0), nullptr);  // player 0: 0x3000a/b
   rvobj* body = load_named_model_for_player("body", 1, 0x1002, 0);
   ASSERT_NE(body, nullptr);
