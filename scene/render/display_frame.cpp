@@ -1,0 +1,487 @@
+// display_frame.cpp -- the renderer's start-up and teardown, the frame's render in its fixed
+// order, the sky, the camera-facing matrix, the warm-up passes, the screen snapshot and the
+// debug screen capture.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kernel/math/mtrand2.h"
+#include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_pdata.h"
+#include "particles/twod/pfx2d.h"
+#include "platform/gx.h"
+#include "scene/gcinit/gcinit.h"
+#include "scene/glue/gcutils.h"
+#include "scene/light/light.h"
+#include "scene/pipes/pipes.h"
+#include "scene/render/render.h"
+#include "scene/twod/twod.h"
+
+s32 pal50_video_frame_dropping = 0;
+s32 save_screen = 0;
+s32 capture_num = 1;
+fading_screen_rec fading_screen = {};
+render_neighbour_services render_services = {};
+
+namespace {
+
+constexpr u32 RESOURCE_ARENA_BYTES = 0x48000;
+constexpr s32 CLEAR_ALL = rwCAMERACLEARIMAGE | rwCAMERACLEARZ | rwCAMERACLEARSTENCIL;
+constexpr s32 MODE_OF_PLAY_ADVENTURE_MAP = 7;
+constexpr s32 MODE_OF_PLAY_ADVENTURE_FIGHT = 8;
+constexpr s32 MODE_OF_PLAY_MENUS = 13;
+constexpr u32 BGND_SHADOWS = 0x1;      // arena flags: fighters cast shadows
+constexpr u32 BGND_REFLECTIONS = 0x8;  // arena flags: reflective floor
+constexpr f32 DEFAULT_SKY_FAR_PLANE = 2000.0f;
+constexpr s32 SNAPSHOT_SIDE = 256;
+constexpr s32 CAPTURE_WIDTH = 640, CAPTURE_HEIGHT = 480;
+constexpr s32 PRIORITY_SCREEN_CAPTURE = 31;
+constexpr u32 PROC_CREATE_DATA_BYTES = 40;
+constexpr f32 PI = 3.14159265358979f;
+
+s32 frame_drop_counter = 0;
+
+s32 mode_of_play() {
+  return render_services.mode_of_play ? *render_services.mode_of_play : MODE_OF_PLAY_MENUS;
+}
+bool load_meter_shown() {
+  return render_services.load_meter_shown && render_services.load_meter_shown();
+}
+bool puzzle_display_runs() {
+  return render_services.mini_game_display_ctrl && render_services.mini_game_display_ctrl();
+}
+void call(void (*fn)()) {
+  if (fn) fn();
+}
+
+void begin_particle_frame() { call(render_services.pfxsystem_frame_begin); }
+
+void reset_pipeline_cache() { last_pipeline_used = curr_pipeline_used = 0; }
+
+rvobj* camera_object() { return as_rvobj(item_check(&camera_item)); }
+
+// A frame without a camera: the picture is cleared to black through a bare 640 x 480 camera made
+// for the moment, and shown.
+void show_black_frame() {
+  RwCamera* bare = RwCameraCreate();
+  if (!bare) return;
+  render_kit.camera_clear(bare, &load_meter_bgnd_color, CLEAR_ALL);
+  render_kit.camera_show_raster(bare, nullptr, rwRASTERFLIPWAITVSYNC);
+  RwCameraDestroy(bare);
+}
+
+void shadows_and_reflections() {
+  const s32 mode = mode_of_play();
+  if (mode == MODE_OF_PLAY_ADVENTURE_MAP || mode == MODE_OF_PLAY_ADVENTURE_FIGHT)
+    call(render_services.render_tarvel_shadows);
+  const u32 flags = render_services.get_bgnd_flags ? render_services.get_bgnd_flags() : 0;
+  if ((flags & BGND_SHADOWS) && render_services.player) {
+    for (s32 i = 0; i < 2; ++i) {
+      render_player p = {};
+      if (!render_services.player(i, &p) || !p.fighter_record || !p.fighter || !p.reflection ||
+          !p.shadow)
+        continue;
+      if (!p.fighter_record_object_alive) {
+        if (render_services.plyr_turn_off_mirrorguy) render_services.plyr_turn_off_mirrorguy(i);
+        continue;
+      }
+      if (!rv_read_instance(as_rvhdr(p.reflection)) || (p.shadow->frame_flags & RVOBJ_HIDDEN))
+        continue;
+      if (render_services.UpdateShadow)
+        render_services.UpdateShadow(p.fighter, p.fighter_record, p.reflection);
+      if ((flags & BGND_REFLECTIONS) && render_services.mirror_guy)
+        render_services.mirror_guy(p.fighter, p.reflection, p.fighter_record);
+    }
+  }
+  reset_pipeline_cache();
+}
+
+// The sky in a camera update of its own, without fog and with its own far clip plane.
+void sky_pass(rvobj* sky, bool adventure) {
+  const f32 far_was = RwCameraGetFarClipPlane(Camera);
+  const f32* arena_far = !adventure && render_services.arena_sky_far_plane
+                             ? render_services.arena_sky_far_plane()
+                             : nullptr;
+  RwCameraSetFarClipPlane(Camera, arena_far ? *arena_far : DEFAULT_SKY_FAR_PLANE);
+  if (render_kit.camera_begin_update(Camera)) {
+    const s32 fog_was = fog_on;
+    fog_on = 0;
+    setup_default_render_state();
+    fog_on = fog_was;
+    if (adventure) {
+      // The adventure sky goes through the sort tree, so its translucent parts are sorted.
+      render_rvobj(sky);
+      render_transl_atomics();
+    } else if (RpClump* clump = sky->clump[0]) {
+      render_kit.clump_render(clump);
+    }
+    render_kit.camera_end_update(Camera);
+  }
+  RwCameraSetFarClipPlane(Camera, far_was);
+}
+
+void start_screen_capture() {
+  if (find_rvproc_pid(PID_SCREEN_CAPTURE)) return;
+  const u32 flags = RVPROC_RUN_PAUSED;
+  create_rvproc(PRIORITY_SCREEN_CAPTURE, get_rvproc_bigstack(&flags), PID_SCREEN_CAPTURE,
+                _print_screen_to_tga, nullptr);
+  rvproc* halt = nullptr;
+  if (render_services.proc_create) {
+    halt = render_services.proc_create(halt_during_screen_save, PID_SCREEN_CAPTURE_HALT);
+  } else {
+    rvhdr* data = nullptr;
+    halt = _create_rvproc_generic_bigstack(PID_SCREEN_CAPTURE_HALT, PRIORITY_SCREEN_CAPTURE,
+                                           halt_during_screen_save, PROC_CREATE_DATA_BYTES, &data);
+  }
+  if (halt) halt->flags |= RVPROC_RUN_PAUSED;
+}
+
+}  // namespace
+
+// ---- Start-up and teardown ----------------------------------------------------------------------
+
+s32 init_display() {
+  if (!RwEngineInit(setup_memory_functions(), 0, RESOURCE_ARENA_BYTES)) return 0;
+  init_debug_message_handler();
+  if (!AttachPlugins()) return 0;
+  const RwEngineOpenParams display0 = {nullptr};
+  if (!RwEngineOpen(&display0)) {
+    RwEngineTerm();
+    return 0;
+  }
+  if (!select_display_device()) return 0;
+  if (!RwEngineStart()) {
+    RwEngineClose();
+    RwEngineTerm();
+    return 0;
+  }
+  renderware_initialized = 1;
+  renderer_file_interface_off();
+  init_rv_render();
+  return 1;
+}
+
+namespace {
+void destroy_camera_directly(RwCamera* camera) {
+  if (rvobj* obj = camera_object()) destroy_rvobj(obj);
+  RwFrame* frame = RwCameraGetFrame(camera);
+  RwRaster* raster = RwCameraGetRaster(camera);
+  RwRaster* z = RwCameraGetZRaster(camera);
+  if (RpWorld* world = RwCameraGetWorld(camera)) RpWorldRemoveCamera(world, camera);
+  RwCameraSetFrame(camera, nullptr);
+  RwCameraDestroy(camera);
+  if (frame) RwFrameDestroy(frame);
+  if (raster) RwRasterDestroy(raster);
+  if (z) RwRasterDestroy(z);
+}
+
+void destroy_light(RpLight* light) {
+  RpWorldRemoveLight(World, light);
+  if (RwFrame* frame = RpLightGetFrame(light)) RwFrameDestroy(frame);
+  RpLightDestroy(light);
+}
+}  // namespace
+
+void display_shutdown() {
+  destroy_list(&master_clean_up_list);
+  pfxfont_system_shutdown();
+  if (Camera) {
+    if (render_services.CameraDestroy)
+      render_services.CameraDestroy(Camera);
+    else
+      destroy_camera_directly(Camera);
+  }
+  Camera = nullptr;
+  item_clear(&camera_item);
+  camera_mat = nullptr;
+  call(render_services.destroy_shadow_system);
+  DeleteCameraSnapShot();
+  if (World) {
+    while (!rwLinkListEmpty(&World->lightList))
+      destroy_light(rwLLLinkGetData(World->lightList.link.next, RpLight, inWorldLink));
+    RpWorldDestroy(World);
+    World = nullptr;
+  }
+}
+
+// ---- The frame ----------------------------------------------------------------------------------
+
+void Render() {
+  gc_setup_render_mode(mode_of_play() == MODE_OF_PLAY_ADVENTURE_MAP);
+
+  if (pal50_video_frame_dropping && ++frame_drop_counter > 5) {
+    frame_drop_counter = 0;
+    begin_particle_frame();
+    call(render_services.pfxsystem_skip_render_frame);
+    if (!load_meter_shown() && puzzle_display_runs()) call(render_services.render_minigame_list);
+    return;
+  }
+
+  if (display_off) {
+    begin_particle_frame();
+    if (Camera) {
+      render_kit.camera_clear(Camera, &load_meter_bgnd_color, CLEAR_ALL);
+      if (render_kit.camera_begin_update(Camera)) render_kit.camera_end_update(Camera);
+      render_kit.camera_show_raster(Camera, nullptr, rwRASTERFLIPWAITVSYNC);
+    }
+    return;
+  }
+  if (!Camera) {
+    // The mode switch makes a camera with the world; a frame without one is cleared to black.
+    begin_particle_frame();
+    show_black_frame();
+    return;
+  }
+
+  RwFrameOrthoNormalize(RwCameraGetFrame(Camera));
+  force_rw_lights();
+  if (reseed_rnd_tbl) reload_rnd_tbl();
+  begin_particle_frame();
+  reset_pipeline_cache();
+
+  const bool loading = load_meter_shown();
+  if (!loading) shadows_and_reflections();
+
+  GXSetAlphaUpdate(TRUE);
+  render_kit.camera_clear(Camera, loading ? &load_meter_bgnd_color : &background_color, CLEAR_ALL);
+  GXSetAlphaUpdate(FALSE);
+
+  rvobj* sky = render_services.sky_object ? render_services.sky_object() : nullptr;
+  if (!loading && sky) sky_pass(sky, mode_of_play() == MODE_OF_PLAY_ADVENTURE_MAP);
+
+  if (!render_kit.camera_begin_update(Camera)) return;
+  setup_default_render_state();
+  render_startup();
+  call(render_services.rvpfx_camera_begin);
+
+  if (!loading) {
+    if (puzzle_display_runs()) {
+      render_2d_objs(1);
+      call(render_services.render_minigame_list);
+    }
+    render_fgnd_rvobjs();
+    call(render_services.insert_PFXlist_in_transl_tree);
+    render_transl_atomics();
+    setup_default_render_state();
+  }
+
+  render_kit.render_state_set(rwRENDERSTATEFOGENABLE, rwRenderStateValue(0));
+  render_post_3D_effect();
+  if (!loading && !fading_screen.snapshot_in_progress)
+    call(render_services.render_collision_regions);
+  render_2d_objs(0);
+
+  call(render_services.rvpfx_camera_end);
+  render_kit.camera_end_update(Camera);
+  adjust_gamma();
+
+  if (!fading_screen.snapshot_in_progress) {
+    render_kit.camera_show_raster(Camera, nullptr, rwRASTERFLIPWAITVSYNC);
+    gx_frame_breakpoint();
+  }
+
+  if (save_screen) {
+    save_screen = 0;
+    gx_draw_done_wait();
+    start_screen_capture();
+  }
+}
+
+// ---- Camera-facing matrix and warm-up -----------------------------------------------------------
+
+void update_camera_facing_matrix() {
+  if (rvobj* cam = camera_object()) {
+    f32 yaw = cam->ang.y + PI;
+    if (yaw > 2.0f * PI) yaw -= 2.0f * PI;
+    const RVVECTOR angles = {0.0f, yaw, 0.0f};
+    YXZ_angles_to_RVMATRIX(&angles, &camera_facing_matrix_ay);
+  } else {
+    RVMatrixSetIdentity(&camera_facing_matrix_ay);
+  }
+}
+
+void start_first_pass_render() {
+  if (rvobj* cam = camera_object()) {
+    const RVVECTOR pos = {0.0f, 0.0f, -50.0f}, angles = {0.0f, 0.0f, 0.0f};
+    obj_set_pos(cam, &pos);
+    obj_set_ang(cam, &angles);
+    update_rvobj(cam);
+  }
+  f_render_all_atomics = 1;
+  create_fade_box();
+}
+
+void end_first_pass_render() {
+  f_render_all_atomics = 0;
+  destroy_fade_box();
+}
+
+// ---- Snapshot and capture -----------------------------------------------------------------------
+
+namespace {
+
+// A camera that renders the view of Camera into a camera-texture raster of its own.
+struct view_camera {
+  RwCamera* camera = nullptr;
+  RwFrame* frame = nullptr;
+  RwRaster* raster = nullptr;
+  RwRaster* z = nullptr;
+
+  bool make(s32 w, s32 h) {
+    raster = RwRasterCreate(w, h, 32, rwRASTERTYPECAMERATEXTURE | rwRASTERFORMAT8888);
+    z = RwRasterCreate(w, h, 0, rwRASTERTYPEZBUFFER);
+    frame = RwFrameCreate();
+    camera = RwCameraCreate();
+    if (!raster || !z || !frame || !camera) {
+      if (raster) RwRasterDestroy(raster);
+      raster = nullptr;
+      tear_down();
+      return false;
+    }
+    RwFrameTransform(frame, RwFrameGetMatrix(RwCameraGetFrame(Camera)), rwCOMBINEREPLACE);
+    RwCameraSetRaster(camera, raster);
+    RwCameraSetZRaster(camera, z);
+    RwCameraSetFrame(camera, frame);
+    RwCameraSetNearClipPlane(camera, RwCameraGetNearClipPlane(Camera));
+    RwCameraSetFarClipPlane(camera, RwCameraGetFarClipPlane(Camera));
+    RwCameraSetViewWindow(camera, RwCameraGetViewWindow(Camera));
+    if (World) RpWorldAddCamera(World, camera);
+    return true;
+  }
+
+  // Renders the view into the raster, as a texture made on it; the texture, or null.
+  RwTexture* render() {
+    RwTexture* texture = RwTextureCreate(raster);
+    if (!texture) return nullptr;
+    RwCamera* main = Camera;
+    Camera = camera;
+    Render();
+    RwGameCubeCameraTextureFlush(raster, FALSE);
+    gx_draw_done_wait();
+    Camera = main;
+    return texture;
+  }
+
+  // The frame-buffer raster is left alone: it belongs to the texture made on it, if any.
+  void tear_down() {
+    if (camera) {
+      RwCameraSetFrame(camera, nullptr);
+      RwCameraSetRaster(camera, nullptr);
+      RwCameraSetZRaster(camera, nullptr);
+      if (RpWorld* world = RwCameraGetWorld(camera)) RpWorldRemoveCamera(world, camera);
+      RwCameraDestroy(camera);
+    }
+    if (frame) RwFrameDestroy(frame);
+    if (z) RwRasterDestroy(z);
+    camera = nullptr;
+    frame = nullptr;
+    z = nullptr;
+  }
+};
+
+// The view rendered into a new raster of the size; null when something cannot be made.
+RwTexture* render_view(s32 w, s32 h) {
+  view_camera v;
+  if (!Camera || !v.make(w, h)) return nullptr;
+  RwTexture* texture = v.render();
+  if (!texture) RwRasterDestroy(v.raster);
+  v.tear_down();
+  return texture;
+}
+
+// The console's RGBA8 tiles (4 x 4 texels: 32 bytes of alpha-red pairs, then 32 of green-blue)
+// as RGBA rows from the top.
+void untile_rgba8(const u8* tiles, s32 w, s32 h, u8* rgba) {
+  for (s32 ty = 0; ty < h; ty += 4)
+    for (s32 tx = 0; tx < w; tx += 4, tiles += 64)
+      for (s32 i = 0; i < 16; ++i) {
+        const s32 x = tx + i % 4, y = ty + i / 4;
+        if (x >= w || y >= h) continue;
+        u8* p = rgba + (size_t(y) * u32(w) + u32(x)) * 4;
+        p[0] = tiles[i * 2 + 1];
+        p[1] = tiles[32 + i * 2];
+        p[2] = tiles[32 + i * 2 + 1];
+        p[3] = tiles[i * 2];
+      }
+}
+
+// The capture's picture: rendered, then written as "/hostwrite/NNN.tga". Runs on the scheduler's
+// stack: rendering needs more stack than a process's own.
+void capture_picture(void*) {
+  fading_screen.snapshot_in_progress = 1;
+  save_screen = 0;
+  RwTexture* texture = render_view(CAPTURE_WIDTH, CAPTURE_HEIGHT);
+  RwRaster* raster = nullptr;
+  if (texture) {
+    raster = texture->raster;
+    texture->raster = nullptr;  // the raster is kept; the texture goes
+    RwTextureDestroy(texture);
+  }
+  fading_screen.snapshot_in_progress = 0;
+  if (!raster) return;
+  const u8* tiles = RwRasterLock(raster, 0, rwRASTERLOCKREAD);
+  if (!tiles) {
+    RwRasterDestroy(raster);
+    return;
+  }
+  // The image has the shown frame buffer's size (at most the capture's), over the whole capture.
+  const RwRaster* shown = RwCameraGetRaster(Camera);
+  const s32 w = std::min(RwRasterGetWidth(shown), CAPTURE_WIDTH);
+  const s32 h = std::min(RwRasterGetHeight(shown), CAPTURE_HEIGHT);
+  RwImage* image = RwImageCreate(w, h, 32);
+  u8* pixels = image ? static_cast<u8*>(get_mem(CAPTURE_WIDTH * CAPTURE_HEIGHT * 4)) : nullptr;
+  if (!pixels) {
+    if (image) RwImageDestroy(image);
+    RwRasterUnlock(raster);
+    RwRasterDestroy(raster);
+    return;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "/hostwrite/%03d.tga", int(capture_num++));
+  untile_rgba8(tiles, CAPTURE_WIDTH, CAPTURE_HEIGHT, pixels);
+  RwRasterUnlock(raster);
+  RwRasterDestroy(raster);
+  RwImageSetStride(image, CAPTURE_WIDTH * 4);
+  RwImageSetPixels(image, pixels);
+  ImageWriteTGA(image, name);
+  free_mem(pixels);
+  RwImageDestroy(image);
+}
+
+}  // namespace
+
+void TakeCameraSnapShot() {
+  if (fading_screen.texture) {
+    RwTextureDestroy(fading_screen.texture);
+    fading_screen.texture = nullptr;
+  }
+  fading_screen.texture = render_view(SNAPSHOT_SIDE, SNAPSHOT_SIDE);
+}
+
+void DeleteCameraSnapShot() {
+  if (fading_screen.texture) RwTextureDestroy(fading_screen.texture);
+  fading_screen.texture = nullptr;
+  item_destroy(&fading_screen.fade_object);
+  item_clear(&fading_screen.fade_object);
+}
+
+f32 _print_screen_to_tga() {
+  if (!Camera || !RwCameraGetRaster(Camera)) return -1.0f;
+  system_stack(capture_picture, nullptr);
+  return -1.0f;
+}
+
+f32 halt_during_screen_save() {
+  if (render_services.set_game_speed) render_services.set_game_speed(0.0f);
+  if (render_services.pause_procs) render_services.pause_procs(1);
+  while (find_rvproc_pid(PID_SCREEN_CAPTURE)) rvproc_sleep(1.0f);
+  if (render_services.set_game_speed) render_services.set_game_speed(1.0f);
+  if (render_services.pause_procs) render_services.pause_procs(0);
+  return -1.0f;
+}
+
+void render_install_obj_services() {
+  rvobj_services.update_camera_facing_matrix = update_camera_facing_matrix;
+  rvobj_services.pull_clump_from_world = pull_clump_from_world;
+  light_install_obj_services();
+}

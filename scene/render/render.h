@@ -1,0 +1,162 @@
+// render.h -- the frame's render and the renderer's start-up and teardown: init_display,
+// display_shutdown and Render with its shadow, sky, 3D and 2D passes; the camera-facing matrix,
+// the warm-up passes, the screen snapshot and the debug screen capture; and the render sort tree,
+// through which every visible atomic and effect is drawn in order of priority and camera depth.
+#pragma once
+
+#include "kernel/proc/rv_proc.h"
+#include "scene/display/display.h"
+#include "scene/obj/rv_obj.h"
+
+// ---- Start-up and teardown ----------------------------------------------------------------------
+// Starts the renderer: memory hooks on the permanent heap and a 0x48000-byte resource arena, the
+// plug-ins, the engine opened on display 0 and started, its file interface switched off, the
+// sort tree emptied. 1 on success; 0 when a step fails (the only start-up failure that ends
+// main).
+s32 init_display();
+// The mode switch's teardown before the world is rebuilt: the master clean-up list, the font
+// layer, Camera (through the camera module), the shadow system, the snapshot, and, when World
+// exists, every light of the world and the world itself. The engine stays up.
+void display_shutdown();
+
+// ---- The frame ----------------------------------------------------------------------------------
+// Draws one frame while World exists: render mode, shadows, clear, sky, the 3D pass through the
+// sort tree, fog off, the post effect, the collision overlay, 2D layer 0, and the show. With the
+// display off only the particle frame begins and the frame is cleared to black; without a camera
+// the frame is cleared to black and neither 3D nor 2D is drawn.
+void Render();
+
+extern s32 pal50_video_frame_dropping;  // debug: drop one frame in six
+extern s32 save_screen;                 // debug: capture the next frame to "/hostwrite/NNN.tga"
+extern s32 capture_num;                 // number of the next capture file; 1 at start
+
+// The screen snapshot of the fade transitions.
+struct fading_screen_rec {
+  RwTexture* texture;        // 256 x 256 picture of the view, or null
+  s32 snapshot_in_progress;  // set around a snapshot's nested frame
+  item fade_object;          // the transition's object, or none
+};
+extern fading_screen_rec fading_screen;
+
+// Recomputes camera_facing_matrix_ay from the camera object's yaw (the identity without one);
+// the object process calls it every tick.
+void update_camera_facing_matrix();
+// The warm-up: the camera object at (0, 0, -50), every atomic drawn behind the full-screen fade
+// box until end_first_pass_render, so that everything is uploaded before the fight is seen.
+void start_first_pass_render();
+void end_first_pass_render();
+// Renders the view once into a 256 x 256 texture kept in fading_screen (none when a part of the
+// snapshot camera cannot be made); the visible screen keeps its picture.
+void TakeCameraSnapShot();
+void DeleteCameraSnapShot();
+
+constexpr s32 PID_SCREEN_CAPTURE = 0x7005;
+constexpr s32 PID_SCREEN_CAPTURE_HALT = 0x208a;
+// The capture process (own stack): the view rendered into a 640 x 480 raster pair and written as
+// a TGA file; and the freeze that holds the game while a capture process exists.
+f32 _print_screen_to_tga();
+f32 halt_during_screen_save();
+
+// ---- The render sort tree -----------------------------------------------------------------------
+constexpr s32 TRANSL_SORT_NODE_COUNT = 250;
+enum : u8 {
+  TRANSL_NODE_BLACK = 0x80,
+  TRANSL_NODE_PFX = 0x40,        // the item is an effect object
+  TRANSL_NODE_PFX_CLONE = 0x20,  // the item is an effect clone; neither: an atomic
+};
+
+// A node of the red-black tree: priority first, then depth along the camera's view (farther
+// first); equal keys keep their insertion order.
+struct transl_sort_node {
+  transl_sort_node* parent;
+  transl_sort_node* after;   // the subtree drawn after this node
+  transl_sort_node* before;  // the subtree drawn before
+  u8 flags;
+  u8 spare[3];
+  s32 priority;
+  f32 key;
+  void* item;
+};
+
+extern transl_sort_node transl_sort_nodes[TRANSL_SORT_NODE_COUNT];
+extern s32 num_render_nodes;
+extern transl_sort_node* BTREE_ROOT;
+extern s32 in_batch;  // 1 while a run of effects is being drawn
+// Items refused this frame because every node was in use; reported once a frame in debug builds
+// and cleared when the tree is emptied.
+extern s32 transl_sort_drops;
+
+void init_rv_render();  // empty tree
+// Every live object of the foreground list into the tree (render_rvobj).
+void render_fgnd_rvobjs();
+// Every atomic of the object's clumps that is to be drawn, at its sub-object's priority
+// (translucent ones keyed by camera depth); hidden objects only during the warm-up.
+void render_rvobj(rvobj* obj);
+// Puts an item into the tree: an atomic (kind 0) or an effect object or clone; false, with the
+// drop counted, when every node is in use.
+bool transl_tree_insert(void* item, u8 kind, s32 priority, f32 key);
+// Depth of a point along the camera's view, plus an offset.
+f32 transl_depth_key(const RVVECTOR* point, f32 offset);
+// Inserts a filled node (priority, key, item, flags).
+void BTreeInsert(transl_sort_node* node);
+// Draws the tree in order (lights switched per atomic, effects in batches) and empties it.
+void render_transl_atomics();
+// Draws one atomic with its sub-object's render switches, frustum-culled unless told otherwise.
+void render_rvatomic(RpAtomic* atomic);
+// Marks the atomic translucent; an atomic walker.
+RpAtomic* set_transl_callback(RpAtomic* atomic, void* data);
+
+// Debug file hooks, through the hardware file layer.
+void* debug_file_open(const char* name, const char* mode);
+s32 debug_file_write(void* file, const void* data, u32 size);
+void debug_file_close(void* file);
+
+// ---- Neighbours ---------------------------------------------------------------------------------
+// What the frame asks of the subsystems drawn in it. Each fills its entries when it starts; a null
+// entry is a step whose subsystem is not built, skipped as its comment says.
+struct render_player {
+  rvhdr* fighter_record;
+  rvobj* fighter;     // the fighter object
+  rvobj* reflection;  // the second instance of the model (mirror image and shadow caster)
+  rvobj* shadow;      // the shadow object; hidden: no shadow
+  bool fighter_record_object_alive;  // the record's handle of its own object is still valid
+};
+struct render_neighbour_services {
+  // ---- Fight runtime ----
+  const s32* mode_of_play;              // null: 13 (menus)
+  bool (*load_meter_shown)();           // the loading screen is up; null: never
+  rvobj* (*sky_object)();               // null: no sky
+  u32 (*get_bgnd_flags)();              // the arena row's flags; null: 0
+  const f32* (*arena_sky_far_plane)();  // null, or a null answer: no arena row
+  // Player 0 or 1; false when the player-info record has no fighter record.
+  bool (*player)(s32 index, render_player* out);
+  void (*plyr_turn_off_mirrorguy)(s32 index);
+  void (*render_collision_regions)();
+  void (*CameraDestroy)(RwCamera* camera);  // null: the camera, its frame and rasters go here
+  rvproc* (*proc_create)(rvproc_entry* entry, s32 pid);
+  void (*set_game_speed)(f32 speed);
+  void (*pause_procs)(s32 on);
+  // ---- Shadows and reflections ----
+  void (*UpdateShadow)(rvobj* fighter, rvhdr* fighter_record, rvobj* reflection);
+  void (*destroy_shadow_system)();
+  void (*mirror_guy)(rvobj* fighter, rvobj* reflection, rvhdr* fighter_record);
+  // ---- Adventure and puzzle modes ----
+  void (*render_tarvel_shadows)();
+  bool (*mini_game_display_ctrl)();  // the puzzle display runs
+  void (*render_minigame_list)();
+  // ---- Particles and effect objects ----
+  void (*pfxsystem_frame_begin)();
+  void (*pfxsystem_skip_render_frame)();
+  void (*rvpfx_camera_begin)();
+  void (*rvpfx_camera_end)();
+  void (*insert_PFXlist_in_transl_tree)();
+  void (*render_pfx)(void* effect);
+  void (*render_pfx_clone)(void* clone);
+  void (*pfx_start_batch)();
+  void (*pfx_end_batch)();
+};
+extern render_neighbour_services render_services;
+
+// Fills the object module's display services (camera-facing matrix, clumps out of the world) and
+// the light module's.
+void render_install_obj_services();
