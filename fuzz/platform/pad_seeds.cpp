@@ -17,7 +17,7 @@ bool write(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc < 2) return 2;  // the folder; the loader's name may follow
   const std::string dir = argv[1];
   const std::string keymap = pad_host_default_keymap_text();
   const std::string odd = "port = 2\na = Space, J, Keypad 5, Left Shift\nb = Nope\nx\n# end\n";

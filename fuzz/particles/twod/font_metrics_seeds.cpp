@@ -7,7 +7,7 @@
 #include "tools/fontsheet.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc < 2) return 2;  // the folder; the loader's name may follow
   const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   for (int pixels : {8, 16, 24}) {
     FontSheet sheet;
