@@ -7,10 +7,6 @@
 #include <bit>
 #include <cmath>
 
-addr32<anim_script> shared_ani[SHARED_ANI_COUNT];
-addr32<anim_script> pz_shared_ani[PZ_SHARED_ANI_COUNT];
-addr32<anim_script> bgnd_animations[BGND_ANIMATION_COUNT];
-
 namespace {
 
 // ---- Mirroring -------------------------------------------------------------------------------
@@ -443,7 +439,7 @@ struct pass {
     for (u32 i = 0; i < a->channel_count; ++i) {
       const u32 type = frame_layout ? framed[i].type : keyed[i].type;
       const u32 target = frame_layout ? framed[i].target : keyed[i].target;
-      const u8* framed_key = record + place;
+      const u32 key_at = place;
       place += anim_channel_types[type].key_size;
       if (type == ANIM_CH_EMPTY) continue;
 
@@ -482,7 +478,8 @@ struct pass {
 
       key_pair keys;
       if (frame_layout) {
-        keys = {framed_key, framed_key, framed_key, 1.0f};
+        const u8* key = record + key_at;
+        keys = {key, key, key, 1.0f};
       } else {
         const u32 k = anim_channel_types[type].key_size;
         const u8* first = base + keyed[i].key_offset;

@@ -14,6 +14,10 @@ rvpdata_anim* anim_pdata = nullptr;
 rvobj* anim_obj = nullptr;
 rv_anim_neighbour_services rv_anim_services = {};
 
+addr32<anim_script> shared_ani[SHARED_ANI_COUNT];
+addr32<anim_script> pz_shared_ani[PZ_SHARED_ANI_COUNT];
+addr32<anim_script> bgnd_animations[BGND_ANIMATION_COUNT];
+
 // ---- The record ----------------------------------------------------------------------------
 
 rvpdata_anim* get_rvpdata_anim() {
@@ -24,7 +28,6 @@ rvpdata_anim* get_rvpdata_anim() {
   s->weight = 1.0f;
   s->max_weight = 1.0f;
   s->cur.root_weight = 1.0f;
-  s->prev.root_weight = 1.0f;
   s->hand_pose_mix = 1.0f;
   return s;
 }
