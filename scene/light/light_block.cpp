@@ -2,6 +2,7 @@
 // native order in place with their definition offsets made into addresses.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/os.h"
@@ -34,6 +35,8 @@ struct block_form {
   }
 };
 
+char reason[96];
+
 // Why the block is refused, or null when every set and definition lies inside it.
 const char* check(const block_form& f, u32* set_count, u32* offsets, u32* n_offsets) {
   if (f.word(4) != LIGHT_BLOCK_VERSION) return "its version is not 1";
@@ -49,12 +52,24 @@ const char* check(const block_form& f, u32* set_count, u32* offsets, u32* n_offs
   u32 end_of_last = table_end;
   for (u32 i = 0; i < n; ++i) {
     const u32 off = offsets[i];
-    if (off % 4 || off < end_of_last || off > f.size - 4)
-      return "a definition lies outside it, among the sets, unaligned or over another";
-    const u32 length = light_def_size(s32(f.word(off)));
-    if (!length) return "a definition's type is not 1 to 5";
-    if (length > f.size - off) return "a definition runs past its end";
-    if (f.word(off + 4) != 0) return "a definition names a tracking process";
+    const char* fault = nullptr;
+    u32 length = 0;
+    if (off % 4)
+      fault = "is not 4-byte aligned";
+    else if (off < end_of_last)
+      fault = off < table_end ? "lies among the sets" : "overlaps the one before";
+    else if (off > f.size - 4)
+      fault = "lies past the end";
+    else if (!(length = light_def_size(s32(f.word(off)))))
+      fault = "has a type other than 1 to 5";
+    else if (length > f.size - off)
+      fault = "runs past the end";
+    else if (f.word(off + 4) != 0)
+      fault = "names a tracking process";
+    if (fault) {
+      std::snprintf(reason, sizeof reason, "the definition at offset %u %s", off, fault);
+      return reason;
+    }
     end_of_last = off + length;
   }
   *set_count = sets;
