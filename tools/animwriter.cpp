@@ -277,7 +277,7 @@ bool anim_write(const AnimDesc& d, std::vector<u8>* out, std::string* error) {
   return true;
 }
 
-// ---- Text form ----------------------------------------------------------------------------
+// ---- Text form --------------------------------------------------------------------------------
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/types.h"
 
-// ---- Channel types -----------------------------------------------------------------------
+// ---- Channel types ----------------------------------------------------------------------------
 enum : u32 {
   ANIM_CH_EMPTY = 0,         // skipped
   ANIM_CH_POS = 1,           // bone position, 1/1024
@@ -42,7 +42,7 @@ inline bool anim_is_rotation_channel(u32 type) {
          type == ANIM_CH_QUAT2;
 }
 
-// ---- Records (native order once loaded) ------------------------------------------------
+// ---- Records (native order once loaded) -------------------------------------------------------
 
 // The block's header. Key data offsets count from its first byte.
 struct anim_script {
@@ -175,7 +175,7 @@ enum : s16 {
   ANIM_TAG_RELEASE_PIN = 0x504,
 };
 
-// ---- Accessors of a loaded block --------------------------------------------------------
+// ---- Accessors of a loaded block --------------------------------------------------------------
 
 inline bool anim_is_frame_layout(const anim_script* a) {
   return (a->flags & ANIM_FLAG_FRAME_LAYOUT) != 0;
@@ -202,7 +202,7 @@ inline const anim_tag* anim_tag_end(const anim_script* a) {
                            : nullptr;
 }
 
-// ---- Loading -----------------------------------------------------------------------------
+// ---- Loading ----------------------------------------------------------------------------------
 
 // Turns a block of `size` bytes read from the disc into native order, in place, once (the
 // section reader calls it when it processes an animation section), and checks it so that

@@ -6,10 +6,13 @@
 
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-// ---- Mirroring -------------------------------------------------------------------------------
+constexpr f32 kPi = std::numbers::pi_v<f32>;
+
+// ---- Mirroring --------------------------------------------------------------------------------
 
 struct flip_state {
   const flip_bone_table* table;  // the object's map while mirrored, else null
@@ -35,7 +38,7 @@ s32 round_frame(f32 f) {
   return r > 65536.0f ? 65536 : s32(r);
 }
 
-// ---- Frame modes -------------------------------------------------------------------------------
+// ---- Frame modes ------------------------------------------------------------------------------
 
 template <class Slot>
 void move_root_by_loop(Slot& slot, f32 sign, f32 flip_factor) {
@@ -97,8 +100,7 @@ s32 apply_frame_mode(rvpdata_anim* s, Slot& slot, f32 flip_factor) {
   return ended ? 0 : 1;
 }
 
-// ---- Tags
-// ----------------------------------------------------------------------------------------
+// ---- Tags -------------------------------------------------------------------------------------
 
 void apply_tag(const rvpdata_anim* s, rvobj* obj, const flip_state& flip, const anim_tag* tag) {
   const u32 flags = s->cur.flags;
@@ -167,8 +169,7 @@ void apply_tags(rvpdata_anim* s, rvobj* obj, const flip_state& flip) {
   s->tag_cursor = t;
 }
 
-// ---- Key search
-// ----------------------------------------------------------------------------------
+// ---- Key search -------------------------------------------------------------------------------
 
 u16 key_frame(const u8* key) { return *reinterpret_cast<const u16*>(key); }
 
@@ -223,8 +224,7 @@ key_pair search_keys(const u8* first, const u8* end, u32 k, const u8** cursor, f
   return {prev, next, nullptr, (nf - sought) / (nf - pf)};
 }
 
-// ---- Key values
-// ------------------------------------------------------------------------------------
+// ---- Key values -------------------------------------------------------------------------------
 
 RVVECTOR key_position(u32 type, const u8* key) {
   const auto* k = reinterpret_cast<const anim_key_pos*>(key);
@@ -254,8 +254,7 @@ void shape_ends(const anim_key_shape* k, anim_shape_ends* e) {
   e->offset_b = {k->b[0] * ANIM_POS_UNIT, k->b[1] * ANIM_POS_UNIT, k->b[2] * ANIM_POS_UNIT};
 }
 
-// ---- A pass
-// ------------------------------------------------------------------------------------------
+// ---- A pass -----------------------------------------------------------------------------------
 
 struct pose_context {
   rvpdata_anim* s;
@@ -494,9 +493,8 @@ struct pass {
 
 // Blend shaping: an eased share for the new animation, averaged with the linear one.
 f32 shaped_blend(f32 b) {
-  const f32 pi = 3.14159265358979f;
   const f32 eased =
-      b <= 0.5f ? 0.5f - 0.5f * std::cos(pi * b) : 0.5f + 0.5f * std::sin(pi * (b - 0.5f));
+      b <= 0.5f ? 0.5f - 0.5f * std::cos(kPi * b) : 0.5f + 0.5f * std::sin(kPi * (b - 0.5f));
   return 0.5f * (eased + b);
 }
 
@@ -531,7 +529,7 @@ s32 pose_anim(rvpdata_anim* s, s32 move_obj) {
     if (s->prev.flags & ANIM_HALF_TURN_OUT) {
       if (rvbone* root = obj_bone(obj, obj->root_bone)) {
         RVQUAT half;
-        const RVVECTOR turn = {0.0f, 3.14159265358979f, 0.0f};
+        const RVVECTOR turn = {0.0f, kPi, 0.0f};
         YXZ_angles_to_quat(&turn, &half);
         quat_x_quat(&root->local_rot, &half, &root->local_rot);
       }

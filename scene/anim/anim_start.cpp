@@ -8,7 +8,7 @@
 
 #include "kernel/proc/rv_mem.h"
 
-// ---- Preparing the current slot --------------------------------------------------------------
+// ---- Preparing the current slot ---------------------------------------------------------------
 
 bool anim_prepare_current(rvpdata_anim* s, anim_script* a, u32 flags, f32 frame) {
   const u32 count = a->channel_count;
@@ -97,7 +97,7 @@ void pose_now(rvpdata_anim* s) {
 
 }  // namespace
 
-// ---- Set and transition ------------------------------------------------------------------------
+// ---- Set and transition -----------------------------------------------------------------------
 
 s32 set_anim_script_frame(rvpdata_anim* s, anim_script* a, u32 flags, f32 frame) {
   if (!a) return 0;
@@ -171,7 +171,7 @@ s32 transition_to_anim_script(rvpdata_anim* s, anim_script* a, u32 flags, f32 ra
   return transition_to_anim_script_frame(s, a, flags, rate, 0.0f);
 }
 
-// ---- Hand and face poses ---------------------------------------------------------------------
+// ---- Hand and face poses ----------------------------------------------------------------------
 
 namespace {
 

@@ -18,7 +18,7 @@ addr32<anim_script> shared_ani[SHARED_ANI_COUNT];
 addr32<anim_script> pz_shared_ani[PZ_SHARED_ANI_COUNT];
 addr32<anim_script> bgnd_animations[BGND_ANIMATION_COUNT];
 
-// ---- The record ----------------------------------------------------------------------------
+// ---- The record -------------------------------------------------------------------------------
 
 rvpdata_anim* get_rvpdata_anim() {
   auto* s = reinterpret_cast<rvpdata_anim*>(get_rvhdr(&vtbl_rvpdata_anim, sizeof(rvpdata_anim)));
@@ -44,7 +44,7 @@ rvpdata_anim* as_rvpdata_anim(rvhdr* h) {
   return h && h->vtbl.get() == &vtbl_rvpdata_anim ? reinterpret_cast<rvpdata_anim*>(h) : nullptr;
 }
 
-// ---- Processes ---------------------------------------------------------------------------------
+// ---- Processes --------------------------------------------------------------------------------
 
 namespace {
 
@@ -113,8 +113,7 @@ f32 p_animate() {
   return 1.0f;
 }
 
-// ---- Stepping
-// ------------------------------------------------------------------------------------
+// ---- Stepping ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -157,8 +156,7 @@ s32 advance_anim(rvpdata_anim* s) {
   return s->cur.frame >= s->cur.low_frame && s->cur.frame < s->cur.high_frame + 1.0f;
 }
 
-// ---- Setters
-// ---------------------------------------------------------------------------------------
+// ---- Setters ----------------------------------------------------------------------------------
 
 void set_root_and_obj_movement_weights(rvpdata_anim* s, f32 root_weight, f32 move_weight) {
   if (rvobj* obj = anim_live_obj(s)) {

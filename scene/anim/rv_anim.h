@@ -21,7 +21,7 @@ inline s32 flip_bone(const flip_bone_table* table, u32 i) {
   return reinterpret_cast<const s32*>(table + 1)[i];
 }
 
-// ---- Slot flags ----------------------------------------------------------------------------
+// ---- Slot flags -------------------------------------------------------------------------------
 // Given by whoever starts an animation; one word per slot.
 constexpr u32 ANIM_MODE_MASK = 0x7;         // frame mode:
 constexpr u32 ANIM_MODE_LOOP = 0;           //   0 or 1: loop
@@ -44,7 +44,7 @@ constexpr u32 ANIM_NO_FACE = 0x4000;            // pose channels leave the face 
 constexpr u32 ANIM_NO_PULL_TAGS = 0x10000;      // tags 0x500 to 0x502 are ignored
 constexpr u32 ANIM_NO_PIN_TAGS = 0x20000;       // tags 0x503 and 0x504 are ignored
 
-// ---- The animation state ---------------------------------------------------------------------
+// ---- The animation state ----------------------------------------------------------------------
 
 // Called by the frame modes with the state and the slot's frame, which it may change.
 typedef void anim_wrap_fn(rvpdata_anim* state, f32* frame);
@@ -123,7 +123,7 @@ void vdestroy_rvpdata_anim(rvhdr* state);
 // The state when the object is one, else null.
 rvpdata_anim* as_rvpdata_anim(rvhdr* object);
 
-// ---- Processes ---------------------------------------------------------------------------------
+// ---- Processes --------------------------------------------------------------------------------
 
 constexpr s32 PRIORITY_ANIM = 11;       // the main animation
 constexpr s32 PRIORITY_ANIM2 = 12;      // a second animation on the same object
@@ -157,7 +157,7 @@ f32 p_anim_reset_weight_idle();
 // idles.
 f32 p_pose_handanim();
 
-// ---- Stepping and posing -----------------------------------------------------------------------
+// ---- Stepping and posing ----------------------------------------------------------------------
 
 // One tick of weight, blend and frame stepping without posing. 1 while the current frame lies
 // in [low, high + 1), also when the weight has just run out; 0 once it has left that range.
@@ -177,7 +177,7 @@ void toggle_obj_and_ani_flips(rvpdata_anim* state);
 // The kernel reset's step for animation data: nothing to do.
 void reset_ani_data_space();
 
-// ---- Starting animations -----------------------------------------------------------------------
+// ---- Starting animations ----------------------------------------------------------------------
 
 // The pose jumps to the animation, at the frame (or at the previous animation's phase with
 // ANIM_PHASE). 0 for no animation; otherwise 1 when it was already the current one (it
@@ -191,8 +191,7 @@ s32 transition_to_anim_script_frame(rvpdata_anim* state, anim_script* anim, u32 
                                     f32 frame);
 s32 transition_to_anim_script(rvpdata_anim* state, anim_script* anim, u32 flags, f32 rate);
 
-// ---- Shared animation sets
-// -----------------------------------------------------------------------
+// ---- Shared animation sets --------------------------------------------------------------------
 
 constexpr s32 SHARED_ANI_COUNT = 288;
 constexpr s32 SHARED_ANI_HAND_BASE = 224;  // the hand-pose table: 64 entries from here
@@ -219,10 +218,9 @@ void load_pz_shared_anims();
 // bgnd_animations, in the slot that mode_of_play and the arena row choose.
 void load_background_anims(const char* section, s32 arena_row);
 
-// ---- Services of neighbouring modules
-// ------------------------------------------------------------ What the animation code asks of the
-// fight runtime, which is built on top of it. Each entry is filled in when the fight runtime
-// starts; a null entry is skipped as its comment says.
+// ---- Services of neighbouring modules ----------------------------------------------------------
+// What the animation code asks of the fight runtime, which is built on top of it. Each entry is
+// filled in when the fight runtime starts; a null entry is skipped as its comment says.
 
 // The collision-shape end points that a shape channel writes, each a bone and an offset in the
 // bone's space.

@@ -167,7 +167,7 @@ TEST(AnimBlock, FrameLayoutHoldsEachKeyUntilTheNext) {
   }
 }
 
-// ---- Corrupt blocks ------------------------------------------------------------------------
+// ---- Corrupt blocks ---------------------------------------------------------------------------
 
 // Everything a loaded block hands to posing lies inside it: channel key ranges, frame records
 // and tags. Reading them under the address sanitizer also proves it.

@@ -193,7 +193,7 @@ const std::vector<CorruptCase>& corrupt_cases() {
 
 }  // namespace anim_test
 
-// ---- AnimTest ----------------------------------------------------------------------------------
+// ---- AnimTest ---------------------------------------------------------------------------------
 
 void AnimTest::SetUp() {
   ObjTest::SetUp();

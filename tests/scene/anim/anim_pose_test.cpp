@@ -32,8 +32,12 @@ channel quat bone 1
   0 0 0 0 1
   5 0 0 0 1
   10 0 1 0 0
+channel rot_idle bone 2
+  0
+  10
 )");
   rvobj* obj = skeleton(3);
+  obj_bone(obj, 2)->local_rot = quat_y(1);
   rvpdata_anim* s = state_on(obj);
   ASSERT_EQ(set_anim_script_frame(s, a, 0, 7.0f), 0);
   // Frame 7 lies between the keys at 5 and 10: the key at 5 has the share 0.6.
@@ -41,6 +45,8 @@ channel quat bone 1
   EXPECT_NEAR(b->offset.x, 1.0f * 0.6f + 3.0f * 0.4f, 1e-5f);
   expect_quat(b->local_rot, quat_y(0.4f * kPi));
   EXPECT_EQ(b->last_pose_tick, ticks);
+  // A rotation channel that is never evaluated changes nothing.
+  expect_quat(obj_bone(obj, 2)->local_rot, quat_y(1));
 }
 
 TEST_F(PoseTest, CursorsFindTheSameKeysWhateverTheOrderOfFrames) {
@@ -88,7 +94,7 @@ channel pos bone 1
   }
 }
 
-// ---- Frame modes and the step ------------------------------------------------------------------
+// ---- Frame modes and the step -----------------------------------------------------------------
 
 s32 wraps = 0;
 void count_wrap(rvpdata_anim*, f32*) { ++wraps; }
@@ -176,8 +182,7 @@ TEST_F(PoseTest, AFrameStepIsAtMostAThirdOfTheFrameCount) {
   EXPECT_FLOAT_EQ(s->cur.frame, 8.0f);
 }
 
-// ---- Weights
-// ---------------------------------------------------------------------------------------
+// ---- Weights ----------------------------------------------------------------------------------
 
 TEST_F(PoseTest, StatesPosingOneBoneInATickShareItByWeight) {
   auto turn = [&](f32 angle) {
@@ -274,8 +279,7 @@ TEST_F(PoseTest, RootMotionMovesTheObjectAndWeightChangesKeepTheRootInPlace) {
   expect_v3(after, 1, 0, 0);
 }
 
-// ---- Mirroring and blending
-// -------------------------------------------------------------------------
+// ---- Mirroring and blending -------------------------------------------------------------------
 
 TEST_F(PoseTest, MirroredPosesNegateAndDriveTheMirroredBone) {
   anim_script* a =
@@ -397,7 +401,7 @@ tag 7 0x503 bone 9
 
 namespace {
 
-// ---- Special channels ------------------------------------------------------------------------
+// ---- Special channels -------------------------------------------------------------------------
 
 TEST_F(PoseTest, ShapeFocalPinAndTransformChannels) {
   anim_script* a = load(R"(
@@ -505,7 +509,7 @@ TEST_F(PoseTest, CorruptBlocksPoseInsideThemselvesAtEveryFrame) {
   }
 }
 
-// ---- Processes ----------------------------------------------------------------------------------
+// ---- Processes --------------------------------------------------------------------------------
 
 TEST_F(PoseTest, TheProcessPosesOncePerTickIdlesAtWeightZeroAndDiesWithItsObject) {
   anim_script* a = load("frames 30\nchannel pos bone 1\n0 0 0 0\n29 29 0 0\n");

@@ -37,6 +37,10 @@ TEST_F(StartTest, SettingTheCurrentAnimationRestartsItAndAnswersOne) {
   EXPECT_EQ(s->prev.anim.get(), a);  // the first animation also fills the previous slot
   EXPECT_EQ(s->prev.frame, 12.0f);
   EXPECT_EQ(s->cur.high_frame, 19.0f);
+  anim_set_hiframe(s, 25);
+  EXPECT_EQ(s->cur.high_frame, 19.0f);
+  anim_set_hiframe(s, 0.5f);
+  EXPECT_EQ(s->cur.high_frame, 1.0f);
   s->cur.frame = 17;
   EXPECT_EQ(set_anim_script_frame(s, a, ANIM_MODE_HOLD, 3), 1);
   EXPECT_EQ(s->cur.frame, 3.0f);
