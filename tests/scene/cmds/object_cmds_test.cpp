@@ -142,6 +142,8 @@ TEST_F(ObjectCmds, ObjectsSubObjectsAndBones) {
          EXPECT_TRUE(obj->motion & RVOBJ_POS_SET);
        }},
       {"_obj_get_pos " + O + ", " + OUT, [&] { expect_v3_is(s.out, obj->pos); }},
+      {"_obj_set_pos " + O + ", " + B + "\n _update_rvobj " + O,
+       [&] { expect_v3_is(obj->matrix->pos, s.b); }},
       {"_obj_set_ang " + O + ", " + A, [&] { expect_v3_is(obj->ang, s.a); }},
       {"_obj_get_ang " + O + ", " + OUT, [&] { expect_v3_is(s.out, obj->ang); }},
       {"_obj_set_pos_vel " + O + ", " + B,
