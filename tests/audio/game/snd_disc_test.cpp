@@ -1,0 +1,204 @@
+// snd_disc_test.cpp -- the game's sounds on the real sound library, with the sample disc's banks
+// built from the sample recipe into a temporary disc: the start-up and fight lists load through
+// the disc, and the fight's music, footsteps, swings, hits and voices play and are heard.
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "audio/game/game_sound.h"
+#include "kernel/file/hvfile.h"
+#include "kernel/mem/game_heaps.h"
+#include "platform/ax.h"
+#include "platform/dvd.h"
+#include "tests/kernel/proc/rv_proc_fixture.h"
+#include "tools/bundle.h"
+#include "tools/sndsynth.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_messages;  // what the library reported
+
+// Builds the sample banks into a temporary disc and starts the file system and the sound
+// system on it, once for the program.
+struct SampleDisc : testing::Environment {
+  fs::path dir;
+
+  void SetUp() override {
+    dir =
+        fs::temp_directory_path() /
+        ("snd_disc_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir / "sndsgc");
+    std::vector<u8> text;
+    std::string error;
+    SynthRecipe recipe;
+    ASSERT_TRUE(bundle_read_file(SAMPLE_SOUNDS, text, error)) << error;
+    ASSERT_TRUE(sndsynth_parse(std::string(text.begin(), text.end()), SAMPLE_SOUNDS, recipe, error))
+        << error;
+    std::map<std::string, WavData> waves;
+    for (const SynthWave& w : recipe.waves) ASSERT_TRUE(sndsynth_render(w, waves[w.name], error));
+    for (const SynthBank& bank : recipe.banks) {
+      HslBankDesc desc;
+      std::vector<u8> mbg, msg;
+      ASSERT_TRUE(sndsynth_bank(recipe, bank, waves, desc, error)) << error;
+      ASSERT_TRUE(hslbank_build(desc, mbg, msg, error)) << bank.name << ": " << error;
+      const std::string base = (dir / "sndsgc" / bank.name).string();
+      ASSERT_TRUE(bundle_write_file(base + ".mbg", mbg.data(), mbg.size(), error));
+      ASSERT_TRUE(bundle_write_file(base + ".msg", msg.data(), msg.size(), error));
+    }
+    dvd_host_set_root(dir.c_str());
+    game_heaps_init();
+    hvfile_init_for_rv(0);
+    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);
+    hslSetDebugPrintSink([](const char* text) { g_messages += text; });
+    ASSERT_EQ(init_sounds(), 1);
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+const auto* const kDisc = testing::AddGlobalTestEnvironment(new SampleDisc);
+
+// The sample fight's neighbours: two fighters of voice group 0 in the sample arena.
+s32 mode = 2;
+rvhdr fighters[2];
+rvhdr* current = &fighters[0];
+char_sound_banks characters = {-1, 65, -1, -1};
+s32 arena = 0, round_number = 1;
+bgnd_sound_row arena_row = {{-1, -1, -1, 61}, 6988, 6989, -1, 6991, 6992, nullptr, nullptr};
+
+class DiscTest : public KernelTest {
+ protected:
+  void SetUp() override {
+    KernelTest::SetUp();
+    g_messages.clear();
+    snd_services = {};
+    snd_services.mode_of_play = &mode;
+    snd_services.plyr_pdata = &current;
+    snd_services.arena_index = &arena;
+    snd_services.round_number = &round_number;
+    snd_services.player_fighter = [](s32 p) -> rvhdr* { return &fighters[p]; };
+    snd_services.character_banks = [](s32) -> const char_sound_banks* { return &characters; };
+    snd_services.arena_row = []() -> const bgnd_sound_row* { return &arena_row; };
+  }
+  void TearDown() override {
+    hslStopAll(msi);
+    snd_services = {};
+    KernelTest::TearDown();
+  }
+
+  // One frame of the main loop as far as sound takes part: the processes, the sound tick, and
+  // the audio frames that play meanwhile, whose loudest sample is returned.
+  s32 sound_frame() {
+    rvproc_dispatch();
+    hslTick();
+    s16 out[3 * 2 * AX_FRAME_SAMPLES];
+    ai_host_run_frames(3, out);
+    s32 loudest = 0;
+    for (s16 s : out) loudest = std::max(loudest, std::abs(static_cast<s32>(s)));
+    return loudest;
+  }
+
+  // Applies lists from a process, as the game's modes do, and waits for their loads.
+  void apply_and_wait(std::vector<s32> rows) {
+    static std::vector<s32> pending;
+    static bool done;
+    pending = std::move(rows);
+    done = false;
+    create_rvproc(
+        10, get_rvproc_bigstack(nullptr), 0x7777,
+        [] {
+          for (s32 row : pending) setup_sound_banks(row);
+          wait_for_sound_banks_to_load();
+          done = true;
+          return -1.0f;
+        },
+        nullptr);
+    // Frames a millisecond apart, so that the wait's 1,800 ticks leave the file system's
+    // threads time to read however busy the machine is.
+    for (int i = 0; i < 2 * SND_WAIT_TICKS && !done; i++) {
+      sound_frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done);
+  }
+
+  // Runs frames until something is heard (false after a few seconds): a streamed sound starts
+  // once the file system's threads have read its first blocks.
+  bool heard() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (sound_frame() > 1000) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
+  // Runs frames; the loudest sample heard meanwhile.
+  s32 listen(int frames) {
+    s32 loudest = 0;
+    for (int i = 0; i < frames; i++) {
+      loudest = std::max(loudest, sound_frame());
+      std::this_thread::yield();  // the file system's threads read meanwhile
+    }
+    return loudest;
+  }
+};
+
+TEST_F(DiscTest, AFightSoundsFromTheSampleBanks) {
+  apply_and_wait({0});
+  for (s32 b : {SB_PERMANENT, SB_SOUNDTRACK, SB_ANNOUNCER}) EXPECT_TRUE(sbank_data[b].bank.get());
+  const hsl_sound_handle blip = snd_req(100);
+  ASSERT_NE(blip, 0u);
+  EXPECT_GT(listen(20), 1000);
+  EXPECT_FALSE(hslSoundIsValid(blip)) << "a one-shot sound ends when its wave has played";
+
+  // The fight's lists, in the order the fight's set-up applies them.
+  apply_and_wait({14, 12, 13, 2});
+  for (s32 b : {SB_PERMANENT, SB_SOUNDTRACK, SB_FIGHT_FX, SB_FIRST_FOOTSTEPS, SB_FIRST_VOICES}) {
+    EXPECT_TRUE(sbank_data[b].bank.get()) << b;
+  }
+  EXPECT_EQ(listen(5), 0);
+
+  start_tunes();
+  ASSERT_NE(bgnd_music_ptr1, 0u);
+  EXPECT_TRUE(heard());
+  listen(60);
+  EXPECT_TRUE(hslSoundIsValid(bgnd_music_ptr1)) << "the tune plays on";
+  const hsl_sound_handle tune = bgnd_music_ptr1;
+  mute_all_game_sounds();
+  listen(2);
+  EXPECT_EQ(listen(10), 0);
+  unmute_all_game_sounds();
+  stop_tunes();
+  EXPECT_FALSE(hslSoundIsValid(tune));
+  EXPECT_EQ(listen(5), 0);
+
+  // Footsteps of every kind, swings, hits, and the fighter's voice.
+  for (s32 kind = 0; kind < SND_FOOT_KINDS; kind++) EXPECT_NE(foot_snd_req(kind), 0u) << kind;
+  for (s32 row = 0; row < 3; row++) EXPECT_NE(random_foot(row), 0u) << row;
+  for (s32 row = 0; row < SND_HIT_CALLS; row++) EXPECT_NE(random_hit(row), 0u) << row;
+  for (s32 row = 0; row < SND_VOICE_CALLS; row++) {
+    if (row != 16 && row != 17) {  // the adventure's lessons are not in the sample voice
+      EXPECT_NE(random_voice(row), 0u) << row;
+    }
+  }
+  EXPECT_NE(snd_req(0), 0u);  // the call to fight
+  EXPECT_GT(listen(10), 1000);
+  listen(60);
+  EXPECT_EQ(listen(5), 0) << "every sound has ended";
+
+  finish_music();
+  EXPECT_NE(bgnd_music_ptr1, 0u);
+  EXPECT_TRUE(heard());
+  EXPECT_EQ(g_messages, "") << "every request found its sound";
+}
+
+}  // namespace
