@@ -39,18 +39,19 @@ rvpdata_anim* my_anim_state(u32 n) {
 template <class T>
 T* address_arg(u32 n, int k) {
   T* p = word_to_addr<T>(arg(k));
-  if (!p) cmdscript_refuse("%s: argument %d is 0 where an address is needed", command_name(n), k);
+  if (!p) refuse_zero_address(n, k);
   return p;
 }
 
 // ---- Grounding and the current fighter's animation ------------------------------------------
 
 void _enable_grounding() {
+  void (*ground_me)(rvobj*) = need(rvobj_services.ground_me, 33, "ground_me");
   rvobj* obj = my_obj(33);
   if (!obj) return;
   obj->behaviour |= RVOBJ_GROUNDED;
   update_bone_hierarchy(obj);
-  need(rvobj_services.ground_me, 33, "ground_me")(obj);
+  ground_me(obj);
 }
 
 void _disable_grounding() {
@@ -129,6 +130,8 @@ void camera_vector() {
   const RVVECTOR v = vector_arg(1);
   need(S.*Member, N, nullptr)(&v);
 }
+#define CAMERA_VECTOR(n, name, routine) \
+  { n, name, camera_vector<n, &script_cmd_services::routine>, #routine }
 
 // The object a focus selector names: 0 player 1's fighter, 1 player 2's, 2 the camera's victim,
 // 3 its attacker. Other selectors name none (false).
@@ -302,12 +305,10 @@ void _set_move_pz_attributes_to() { active_cmdscript->data_table = arg(1); }
 
 void _get_new_rvobj() { reg(0) = addr_to_word(get_rvobj_frame(int_arg(1), nullptr)); }
 
-item* limb_item(rvobj* obj, s32 limb) { return SERVICE(101, severed_limb_item)(obj, limb); }
-
 void _get_limb_obj() {
   rvobj* obj = address_arg<rvobj>(101, 1);
   if (!obj) return;
-  item* it = limb_item(obj, int_arg(2));
+  item* it = SERVICE(101, severed_limb_item)(obj, int_arg(2));
   reg(0) = addr_to_word(it ? item_check(it) : nullptr);
 }
 
@@ -344,13 +345,11 @@ void _anim_pdata_for_proc() {
   reg(0) = addr_to_word(process ? pdata_of_proc(process) : nullptr);
 }
 
-constexpr unsigned ANIMS = ANIMS_TO_REGS;
-
 }  // namespace
 
 void bind_core_commands() {
   static const binding rows[] = {
-      SCRIPT_CMD_SVC(14, blend_to_ani, ANIMS),
+      SCRIPT_CMD_SVC(14, blend_to_ani, ANIMS_TO_REGS),
       SCRIPT_CMD_SVC(15, disable_impale_check, RESULT),
       SCRIPT_CMD_SVC(16, am_i_flipped, RESULT),
       SCRIPT_CMD_SVC(17, am_i_flipped_or_turned, RESULT),
@@ -363,95 +362,77 @@ void bind_core_commands() {
       SCRIPT_CMD_SVC(24, am_i_airborn, RESULT),
       SCRIPT_CMD_SVC(25, was_button_pressed, RESULT),
       SCRIPT_CMD_SVC(26, is_fast_getup, RESULT),
-      SCRIPT_CMD_SVC(27, two_player_animation, ANIMS),
-      SCRIPT_CMD_SVC(28, two_player_animation_match_attacker, ANIMS),
-      SCRIPT_CMD_SVC(29, two_player_animation_flip, ANIMS),
-      SCRIPT_CMD_SVC(30, attack_to_frame_x, ANIMS),
-      SCRIPT_CMD_SVC(31, deep_quarry_ani_to_point, ANIMS),
-      SCRIPT_CMD_SVC(32, launch_n_land_ani, ANIMS),
-      {33, "_enable_grounding", _enable_grounding, "get_my_plyr_obj"},
-      SCRIPT_CMD_SVC(34, glitch_to_ani, ANIMS),
-      {35, "_glitch_him_to_ani", _glitch_him_to_ani, "plyr_pdata_anim_proc"},
-      SCRIPT_CMD_SVC(36, blend_to_ani_frame, ANIMS),
-      SCRIPT_CMD_SVC(37, glitch_to_ani_frame, ANIMS),
-      SCRIPT_CMD_SVC_AS(38, "_blend_to_ani_inout", blend_to_ani_INOUT, ANIMS),
-      {39, "_set_player_movement_weight", _set_player_movement_weight, "get_my_plyr_anim_pdata"},
-      SCRIPT_CMD_SVC(40, newani_to_frame_x, ANIMS),
-      {41, "_set_player_step", _set_player_step, "get_my_plyr_anim_pdata"},
+      SCRIPT_CMD_SVC(27, two_player_animation, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC(28, two_player_animation_match_attacker, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC(29, two_player_animation_flip, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC(30, attack_to_frame_x, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC(31, deep_quarry_ani_to_point, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC(32, launch_n_land_ani, ANIMS_TO_REGS),
+      {33, "_enable_grounding", _enable_grounding},
+      SCRIPT_CMD_SVC(34, glitch_to_ani, ANIMS_TO_REGS),
+      {35, "_glitch_him_to_ani", _glitch_him_to_ani},
+      SCRIPT_CMD_SVC(36, blend_to_ani_frame, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC(37, glitch_to_ani_frame, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC_AS(38, "_blend_to_ani_inout", blend_to_ani_INOUT, ANIMS_TO_REGS),
+      {39, "_set_player_movement_weight", _set_player_movement_weight},
+      SCRIPT_CMD_SVC(40, newani_to_frame_x, ANIMS_TO_REGS),
+      {41, "_set_player_step", _set_player_step},
       SCRIPT_CMD_SVC_AS(42, "_set_player_hiframe", set_anim_hiframe, KEEP_R0),
       SCRIPT_CMD_SVC(46, was_button_and_direction, RESULT),
       SCRIPT_CMD_SVC(47, ani_col_abort, RESULT),
       SCRIPT_CMD_SVC(48, was_i_hit_x_times, RESULT),
-      {51, "_if_switching_to", _if_switching_to, "get_my_plyr_pdata"},
-      {53, "_disable_grounding", _disable_grounding, "get_my_plyr_obj"},
-      {54, "_true_xfer_him", _true_xfer_him, "reaction_xfer_him_nohit"},
-      {55, "_camera_set_movement_offset",
-       camera_vector<55, &script_cmd_services::camera_set_movement_offset>,
-       "camera_set_movement_offset"},
-      {56, "_camera_set_movement_offset_obj_rel",
-       camera_vector<56, &script_cmd_services::camera_set_movement_offset_obj_rel>,
-       "camera_set_movement_offset_obj_rel"},
-      {57, "_camera_set_lookat_offset",
-       camera_vector<57, &script_cmd_services::camera_set_lookat_offset>,
-       "camera_set_lookat_offset"},
-      {58, "_camera_set_lookat_offset_obj_rel",
-       camera_vector<58, &script_cmd_services::camera_set_lookat_offset_obj_rel>,
-       "camera_set_lookat_offset_obj_rel"},
-      {59, "_camera_set_lookat_focus", _camera_set_lookat_focus, "camera_set_lookat_focus"},
-      {60, "_camera_set_movement_focus", _camera_set_movement_focus,
-       "camera_set_movement_focus_obj"},
+      {51, "_if_switching_to", _if_switching_to},
+      {53, "_disable_grounding", _disable_grounding},
+      {54, "_true_xfer_him", _true_xfer_him},
+      CAMERA_VECTOR(55, "_camera_set_movement_offset", camera_set_movement_offset),
+      CAMERA_VECTOR(56, "_camera_set_movement_offset_obj_rel", camera_set_movement_offset_obj_rel),
+      CAMERA_VECTOR(57, "_camera_set_lookat_offset", camera_set_lookat_offset),
+      CAMERA_VECTOR(58, "_camera_set_lookat_offset_obj_rel", camera_set_lookat_offset_obj_rel),
+      {59, "_camera_set_lookat_focus", _camera_set_lookat_focus},
+      {60, "_camera_set_movement_focus", _camera_set_movement_focus},
       SCRIPT_CMD_SVC_AS(63, "_drone_xfer_him", reaction_xfer_him_nohit, KEEP_R0),
-      {65, "_set_background_color", _set_background_color, "set_background_color"},
-      SCRIPT_CMD_SVC(66, pz_fighter_attack, ANIMS),
-      {67, "_pz_fighter_set_y_constrain", _pz_fighter_set_y_constrain,
-       "pz_fighter_set_y_constrain"},
-      SCRIPT_CMD_SVC(70, pz_fighter_startup_attack, ANIMS),
-      SCRIPT_CMD_SVC(71, attack_opponent_with, ANIMS),
-      {72, "_my_attack_hit", _my_attack_hit, "collision_result"},
+      {65, "_set_background_color", _set_background_color},
+      SCRIPT_CMD_SVC(66, pz_fighter_attack, ANIMS_TO_REGS),
+      {67, "_pz_fighter_set_y_constrain", _pz_fighter_set_y_constrain},
+      SCRIPT_CMD_SVC(70, pz_fighter_startup_attack, ANIMS_TO_REGS),
+      SCRIPT_CMD_SVC(71, attack_opponent_with, ANIMS_TO_REGS),
+      {72, "_my_attack_hit", _my_attack_hit},
       SCRIPT_CMD_SVC(73, pz_fighter_should_continue_move, RESULT),
-      {74, "_randu0", _randu0, "randu0"},
-      {76, "_get_current_player_number", _get_current_player_number, "plyr_pdata_get_plyr_num"},
-      {77, "_set_move_pz_attributes_to", _set_move_pz_attributes_to, nullptr},
-      {78, "_get_plyr_pdata_flag", _get_plyr_pdata_flag, "plyr_pdata_flags"},
-      {79, "_camera_set_position", camera_vector<79, &script_cmd_services::set_camera_position>,
-       "set_camera_position"},
-      {80, "_camera_set_angle", camera_vector<80, &script_cmd_services::set_camera_angle>,
-       "set_camera_angle"},
-      {81, "_camera_set_destination",
-       camera_vector<81, &script_cmd_services::set_camera_destination>, "set_camera_destination"},
-      {82, "_camera_set_target", camera_vector<82, &script_cmd_services::set_camera_target_angle>,
-       "set_camera_target_angle"},
-      {83, "_camera_init_animation", _camera_init_animation, "camera_init_animation"},
-      {84, "_xfer_camera", _xfer_camera, "xfer_camera"},
-      {85, "_trial_add_required_attack", _trial_add_required_attack, "trial_add_required_attack"},
-      {86, "_trial_add_required_attack_nohit", _trial_add_required_attack_nohit,
-       "trial_add_required_attack"},
+      {74, "_randu0", _randu0},
+      {76, "_get_current_player_number", _get_current_player_number},
+      {77, "_set_move_pz_attributes_to", _set_move_pz_attributes_to},
+      {78, "_get_plyr_pdata_flag", _get_plyr_pdata_flag},
+      CAMERA_VECTOR(79, "_camera_set_position", set_camera_position),
+      CAMERA_VECTOR(80, "_camera_set_angle", set_camera_angle),
+      CAMERA_VECTOR(81, "_camera_set_destination", set_camera_destination),
+      CAMERA_VECTOR(82, "_camera_set_target", set_camera_target_angle),
+      {83, "_camera_init_animation", _camera_init_animation},
+      {84, "_xfer_camera", _xfer_camera},
+      {85, "_trial_add_required_attack", _trial_add_required_attack},
+      {86, "_trial_add_required_attack_nohit", _trial_add_required_attack_nohit},
       SCRIPT_CMD_SVC(87, drone_blend_to_ani, KEEP_R0),
       SCRIPT_CMD_SVC_AS(88, "_clear_fight_hud", setup_screen_for_endstrike, KEEP_R0),
-      {89, "_nis_init", _nis_init, "nis_init"},
-      {90, "_npc_set_anim_proc", _npc_set_anim_proc, "npc_set_anim_proc"},
-      {91, "_camera_setup_for_orbiting_npc", _camera_setup_for_orbiting_npc,
-       "find_npc_obj_by_data"},
-      {92, "_camera_setup_for_tracking_npc", _camera_setup_for_tracking_npc,
-       "find_npc_obj_by_data"},
-      {93, "_camera_set_position_relative_to_npc", _camera_set_position_relative_to_npc,
-       "find_npc_obj_by_data"},
+      {89, "_nis_init", _nis_init},
+      {90, "_npc_set_anim_proc", _npc_set_anim_proc},
+      {91, "_camera_setup_for_orbiting_npc", _camera_setup_for_orbiting_npc},
+      {92, "_camera_setup_for_tracking_npc", _camera_setup_for_tracking_npc},
+      {93, "_camera_set_position_relative_to_npc", _camera_set_position_relative_to_npc},
       {94, "_camera_setup_for_custom_orbit_to_relative_point",
-       _camera_setup_for_custom_orbit_to_relative_point, "find_npc_obj_by_data"},
-      {95, "_camera_set_lookat_focus_obj", _camera_set_lookat_focus_obj, "camera_set_lookat_focus"},
-      {96, "_get_new_rvobj", _get_new_rvobj, nullptr},
-      {101, "_get_limb_obj", _get_limb_obj, "severed_limb_item"},
-      {102, "_get_obj_flag", _get_obj_flag, nullptr},
-      {103, "_set_obj_flag", _set_obj_flag, nullptr},
+       _camera_setup_for_custom_orbit_to_relative_point},
+      {95, "_camera_set_lookat_focus_obj", _camera_set_lookat_focus_obj},
+      {96, "_get_new_rvobj", _get_new_rvobj},
+      {101, "_get_limb_obj", _get_limb_obj},
+      {102, "_get_obj_flag", _get_obj_flag},
+      {103, "_set_obj_flag", _set_obj_flag},
       SCRIPT_CMD_CALL(104, update_rvobj),
-      {105, "_get_bonematcher_flag", _get_bonematcher_flag, nullptr},
-      {106, "_set_bonematcher_flag", _set_bonematcher_flag, nullptr},
-      {107, "_anim_pdata_for_proc", _anim_pdata_for_proc, nullptr},
+      {105, "_get_bonematcher_flag", _get_bonematcher_flag},
+      {106, "_set_bonematcher_flag", _set_bonematcher_flag},
+      {107, "_anim_pdata_for_proc", _anim_pdata_for_proc},
       SCRIPT_CMD_CALL(108, set_anim_script),
       SCRIPT_CMD_SVC(109, two_player_animation_blend, RESULT),
       SCRIPT_CMD_GET(110, transition_to_anim_script_frame),
-      {112, "_plyr_spawn_his_anim_limb", _plyr_spawn_his_anim_limb, "plyr_spawn_his_anim_limb"},
-      {113, "_start_gusher", _start_gusher, "start_gusher"},
+      {112, "_plyr_spawn_his_anim_limb", _plyr_spawn_his_anim_limb},
+      {113, "_start_gusher", _start_gusher},
       SCRIPT_CMD_SVC(114, obj_setup_for_animation, KEEP_R0),
       SCRIPT_CMD_SVC(115, animate_obj, RESULT),
       SCRIPT_CMD_SVC(1707, bgnd_sobj_set_texture_kl_values, KEEP_R0),

@@ -20,6 +20,10 @@ void not_built(u32 n, const char* callee) {
           command_name(n), n, callee);
 }
 
+void refuse_zero_address(u32 n, int k) {
+  cmdscript_refuse("%s: argument %d is 0 where an address is needed", command_name(n), k);
+}
+
 void bind_all(const binding* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     script_command_bind(rows[i].n, rows[i].name, rows[i].fn);

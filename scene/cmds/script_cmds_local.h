@@ -48,6 +48,9 @@ F* need(F* service, u32 n, const char* callee) {
 #define SCRIPT_CMD_SERVICE(n, member) \
   (*::script_cmds::need(g_script_cmd_services.member, n, #member))
 
+// Refuses argument k of command n, an address given as 0: the run stops with a message.
+void refuse_zero_address(u32 n, int k);
+
 // Address arguments a routine dereferences must not be 0; the ground table of an object may
 // (0: the object is not grounded).
 template <class T>
@@ -78,8 +81,7 @@ struct arg_reader {
       return a;
     } else if constexpr (std::is_pointer_v<T>) {
       if (w == 0 && !nullable_arg<T> && ok) {
-        cmdscript_refuse("%s: argument %d is 0 where an address is needed", command_name(command),
-                         k);
+        refuse_zero_address(command, k);
         ok = false;
       }
       return word_to_addr<std::remove_pointer_t<T>>(w);
@@ -129,13 +131,13 @@ void service() {
   call_with_args<N, Flags>(need(g_script_cmd_services.*Member, N, nullptr));
 }
 
-// One row of a binding table: the command's number and name, its function, and the routine it
-// calls (named in the "not built yet" stop of service commands).
+// One row of a binding table: the command's number and name, its function, and the service it
+// calls when the function leaves naming it to the "not built yet" stop.
 struct binding {
   u32 n;
   const char* name;
   script_command_fn* fn;
-  const char* callee;
+  const char* callee = nullptr;
 };
 
 // Binds the rows, checking each name against the table.
