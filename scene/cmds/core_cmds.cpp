@@ -444,6 +444,9 @@ void bind_core_commands() {
       SCRIPT_CMD_SVC(1713, tag_team_activate_player, KEEP_R0),
   };
   bind_all(rows, std::size(rows));
+  // The animation's process entries, which scripts name by number where an entry is wanted.
+  script_entry_bind(120, "p_animate", p_animate);
+  script_entry_bind(121, "p_anim_idle", p_anim_idle);
 }
 
 }  // namespace script_cmds

@@ -17,7 +17,8 @@ struct moveset;           // a fighting style's moveset record
 struct gusher_pattern;    // a blood gusher's pulse pattern
 
 // Binds commands 14 to 115 (beside the kernel's control commands among them), 1,533 to 1,609
-// and 1,707 to 1,713 into the script command table. The game's start-up calls it once, before
+// and 1,707 to 1,713, and the animation's process entries p_animate (120) and p_anim_idle
+// (121), into the script command table. The game's start-up calls it once, before
 // the first script is loaded: loading copies the commands' addresses into the code.
 void script_cmds_bind_commands();
 

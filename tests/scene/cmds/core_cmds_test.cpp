@@ -19,6 +19,11 @@ TEST_F(CmdsTest, EveryNumberOfTheFamiliesIsBound) {
     EXPECT_TRUE(script_command_is_bound(n)) << script_command_names[n - 1];
   for (u32 n = 1706; n <= 1713; ++n)
     EXPECT_TRUE(script_command_is_bound(n)) << script_command_names[n - 1];
+  // The animation's process entries: a type-6 column or _xfer_proc names them by number.
+  EXPECT_EQ(script_callable_function_table[120 - 1].raw,
+            addr_to_word(reinterpret_cast<const void*>(p_animate)));
+  EXPECT_EQ(script_callable_function_table[121 - 1].raw,
+            addr_to_word(reinterpret_cast<const void*>(p_anim_idle)));
 }
 
 // ---- Animation numbers -----------------------------------------------------------------------
