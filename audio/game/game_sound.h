@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "audio/hsl/hsl.h"
 #include "kernel/math/rv_math.h"
@@ -258,7 +259,10 @@ struct tracked_sound {
   s32 stopped;
   s32 pan;      // 1: pan from the position; 0: centred
   s32 enabled;  // the sound may play
+  u32 owner;    // the owner's word (the adventure keeps its object's uid here); cleared
 };
+static_assert(sizeof(tracked_sound) == 52 && offsetof(tracked_sound, position) == 16 &&
+              offsetof(tracked_sound, enabled) == 44);
 
 constexpr s32 SND_TRACKING_PID = 0x8227;
 constexpr s32 SND_TRACKING_PRIORITY = 31;
@@ -266,7 +270,8 @@ constexpr s32 SND_TRACKING_PRIORITY = 31;
 // A new tracked sound, cleared (not playing, not enabled), or null. The owner fills it in.
 tracked_sound* get_sound_tracker_data();
 void make_new_tracked_sound(rvlist* list, tracked_sound* tracked);
-// Stops its sound and takes it out of the list, destroying it.
+// Stops its sound and takes it out of the list. The list's node goes; the record itself is
+// the owner's to keep or destroy (the mode switch frees what is left).
 void stop_tracked_sound(rvlist* list, tracked_sound* tracked);
 // The process that updates every tracked sound of the list each tick, while the camera lives.
 void start_sound_tracking_process(rvlist* list);

@@ -208,6 +208,7 @@ f32 p_track_sound() {
     return -1.0f;
   }
   rvlist* list = reinterpret_cast<tracking_data*>(apdata)->list;
+  if (!list) return -1.0f;
   for (rvptr* node = first_rvptr(list); node; node = next_rvptr(node)) {
     track(reinterpret_cast<tracked_sound*>(node->target.get()), &camera);
   }
