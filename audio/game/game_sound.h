@@ -8,7 +8,6 @@
 
 #include "audio/hsl/hsl.h"
 #include "kernel/math/rv_math.h"
-#include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
 
 // ---- The sound table ---------------------------------------------------------------------------

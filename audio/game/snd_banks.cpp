@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "audio/game/snd_local.h"
+#include "kernel/proc/rv_proc.h"
 
 namespace {
 

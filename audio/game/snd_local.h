@@ -50,7 +50,16 @@ inline rvhdr* snd_player_fighter(s32 player) {
 inline f32 snd_clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline bool snd_valid_id(s32 id) { return id >= 0 && id < SND_TABLE_ROWS; }
 
+// Stops the sound if it still plays, and clears the handle.
+inline void snd_stop_and_forget(hsl_sound_handle* handle) {
+  snd_stop(*handle);
+  *handle = 0;
+}
+
 // Plays row id at the caller's volume through the plain play call.
 hsl_sound_handle snd_play_row(s32 id, f32 volume);
 // The same with pan (clamped to -2..2) and pitch (clamped to 0.5..1.5).
 hsl_sound_handle snd_play_row_pan_pitch(s32 id, f32 pan, f32 volume, f32 pitch);
+// Plays the row of a request that snd_calculate_volume accepted, from its bank at its volume,
+// with pan and pitch clamped as above.
+hsl_sound_handle snd_play_computed(const snd_volume_request& request, f32 pan, f32 pitch);

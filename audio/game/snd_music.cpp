@@ -4,6 +4,7 @@
 #include "audio/game/snd_local.h"
 #include "kernel/mem/game_heaps.h"
 #include "kernel/proc/rv_pdata.h"
+#include "kernel/proc/rv_proc.h"
 
 _hslSystem* msi;
 f32 game_volume = 1.0f;
@@ -71,14 +72,9 @@ void call(void (*routine)()) {
   if (routine) routine();
 }
 
-void stop_music(hsl_sound_handle* handle) {
-  if (*handle && hslSoundIsValid(*handle)) hslSoundStop(*handle);
-  *handle = 0;
-}
-
 // Replaces the current music by id, when it names one.
 void play_music(s32 id) {
-  stop_music(&bgnd_music_ptr1);
+  snd_stop_and_forget(&bgnd_music_ptr1);
   if (id > -1) bgnd_music_ptr1 = snd_req(id);
 }
 
@@ -117,7 +113,7 @@ void end_music() {
   const bgnd_sound_row* row = arena == -1 ? nullptr : arena_row();
   if (!row) return;
   if (row->music_start) {
-    stop_music(&bgnd_music_ptr1);
+    snd_stop_and_forget(&bgnd_music_ptr1);
     if (row->music_end) row->music_end(row);
   } else {
     play_music(row->end_music);
@@ -125,8 +121,8 @@ void end_music() {
 }
 
 void stop_tunes() {
-  stop_music(&bgnd_music_ptr1);
-  stop_music(&bgnd_music_ptr2);
+  snd_stop_and_forget(&bgnd_music_ptr1);
+  snd_stop_and_forget(&bgnd_music_ptr2);
 }
 
 // ---- Tracked sounds ----------------------------------------------------------------------------
@@ -151,8 +147,7 @@ void make_new_tracked_sound(rvlist* list, tracked_sound* tracked) {
 
 void stop_tracked_sound(rvlist* list, tracked_sound* tracked) {
   if (!tracked) return;
-  snd_stop(tracked->handle);
-  tracked->handle = 0;
+  snd_stop_and_forget(&tracked->handle);
   rv_pull_discard(as_rvhdr(tracked), list);
 }
 
@@ -166,16 +161,14 @@ struct tracking_data {
 // One tick of one tracked sound heard from `camera`.
 void track(tracked_sound* t, const RVVECTOR* camera) {
   if (!t->enabled) {
-    snd_stop(t->handle);
-    t->handle = 0;
+    snd_stop_and_forget(&t->handle);
     t->stopped = 1;
     return;
   }
   const f32 d = dist_v3_to_v3(&t->position, camera);
   if (d >= t->far_distance) {
     if (!t->stopped) {
-      snd_stop(t->handle);
-      t->handle = 0;
+      snd_stop_and_forget(&t->handle);
       t->stopped = 1;
     }
     return;
@@ -192,11 +185,7 @@ void track(tracked_sound* t, const RVVECTOR* camera) {
     hslSoundSetPan(t->handle, pan);
   } else {
     // The sound ended or was taken by another: start it again.
-    t->handle = 0;
-    if (!snd_calculate_volume(&request)) return;
-    const rv_sound_entry& row = rv_sound_table[t->id];
-    t->handle = hslBankPlayVolPanPitch(request.bank, row.sound_index, row.track, row.priority,
-                                       row.flags, request.volume, pan, 1.0f);
+    t->handle = snd_calculate_volume(&request) ? snd_play_computed(request, pan, 1.0f) : 0;
   }
 }
 

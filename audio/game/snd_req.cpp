@@ -4,6 +4,7 @@
 #include "audio/game/snd_local.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
+#include "kernel/proc/rv_proc.h"
 
 snd_neighbour_services snd_services;
 
@@ -71,13 +72,16 @@ hsl_sound_handle snd_play_row(s32 id, f32 volume) {
                         request.volume);
 }
 
-hsl_sound_handle snd_play_row_pan_pitch(s32 id, f32 pan, f32 volume, f32 pitch) {
-  snd_volume_request request;
-  if (!prepare(id, volume, &request)) return 0;
-  const rv_sound_entry& row = rv_sound_table[id];
+hsl_sound_handle snd_play_computed(const snd_volume_request& request, f32 pan, f32 pitch) {
+  const rv_sound_entry& row = rv_sound_table[request.id];
   return hslBankPlayVolPanPitch(request.bank, row.sound_index, row.track, row.priority, row.flags,
                                 request.volume, snd_clamp(pan, -2.0f, 2.0f),
                                 snd_clamp(pitch, 0.5f, 1.5f));
+}
+
+hsl_sound_handle snd_play_row_pan_pitch(s32 id, f32 pan, f32 volume, f32 pitch) {
+  snd_volume_request request;
+  return prepare(id, volume, &request) ? snd_play_computed(request, pan, pitch) : 0;
 }
 
 hsl_sound_handle snd_req(s32 id) { return snd_play_row(id, 1.0f); }
@@ -119,14 +123,11 @@ hsl_sound_handle pan_vol_pitch_random_snd_req(s32 group, f32 pan, f32 volume, f3
     entry = randu0(g.count - 1);
     if (entry >= last) ++entry;  // never the same entry twice in a row
   }
+  // The choice is kept only when the entry's row can be requested.
   snd_volume_request request;
-  const s32 id = g.list[entry];
-  if (!prepare(id, volume, &request)) return 0;
+  if (!prepare(g.list[entry], volume, &request)) return 0;
   if (g.count >= 2) g.last = static_cast<u8>(entry);
-  const rv_sound_entry& row = rv_sound_table[id];
-  return hslBankPlayVolPanPitch(request.bank, row.sound_index, row.track, row.priority, row.flags,
-                                request.volume, snd_clamp(pan, -2.0f, 2.0f),
-                                snd_clamp(pitch, 0.5f, 1.5f));
+  return snd_play_computed(request, pan, pitch);
 }
 
 hsl_sound_handle random_snd_req(s32 group) {
