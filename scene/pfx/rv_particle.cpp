@@ -10,6 +10,7 @@
 #include "kernel/proc/rv_services.h"
 #include "particles/render/pfx_render.h"
 #include "scene/display/display.h"
+#include "scene/render/render.h"
 
 rvlist pfx_render_list;
 rvlist pfx_clone_render_list;
@@ -250,6 +251,7 @@ pfx_clone* pfx_create_clone(pfx* source) {
   if (!c) return nullptr;
   std::memset(reinterpret_cast<u8*>(c) + sizeof(rvhdr), 0, sizeof(pfx_clone) - sizeof(rvhdr));
   c->source = source;
+  c->source_stamp = source->hdr.instance;
   c->render_priority = PFX_RENDER_PRIORITY;
   if (!rv_insert(&c->hdr, &pfx_clone_render_list)) {
     rvhdr_destroy(&c->hdr);
@@ -391,12 +393,32 @@ void pfx_end_batch() {}
 void insert_PFXlist_in_transl_tree() {
   if (Camera)
     if (RVMATRIX* m = frame_world(RwCameraGetFrame(Camera))) inverse_camera_matrix = *m;
-  if (rvpfx_services.insert_pfx)
-    for (rvptr* n = first_rvptr(&pfx_render_list); n; n = next_rvptr(n))
-      rvpfx_services.insert_pfx(as_pfx(n->target));
-  if (rvpfx_services.insert_pfx_clone)
-    for (rvptr* n = first_rvptr(&pfx_clone_render_list); n; n = next_rvptr(n))
-      rvpfx_services.insert_pfx_clone(reinterpret_cast<pfx_clone*>(n->target.get()));
+  for (rvptr* n = first_rvptr(&pfx_render_list); n; n = next_rvptr(n))
+    InsertPFXInTranslTree(as_pfx(n->target));
+  // A clone whose source is gone is destroyed on the way: its node goes stale, and the walk
+  // drops it.
+  for (rvptr* n = first_rvptr(&pfx_clone_render_list); n; n = next_rvptr(n))
+    InsertPFXCloneInTranslTree(reinterpret_cast<pfx_clone*>(n->target.get()));
+}
+
+void InsertPFXInTranslTree(pfx* p) {
+  if (!p || (p->flags & PFX_OBJ_NOT_SORTED) || p->effect.live_particles <= 0) return;
+  RVVECTOR origin;
+  rvpfx_get_origin(p, &origin);
+  transl_tree_insert(p, TRANSL_NODE_PFX, p->render_priority,
+                     transl_depth_key(&origin, p->depth_offset));
+}
+
+void InsertPFXCloneInTranslTree(pfx_clone* clone) {
+  if (!clone) return;
+  pfx* source = clone->source;
+  if (rv_read_instance(&source->hdr) != clone->source_stamp || !is_pfx(&source->hdr)) {
+    rvhdr_destroy(&clone->hdr);
+    return;
+  }
+  if (source->effect.live_particles <= 0) return;
+  transl_tree_insert(clone, TRANSL_NODE_PFX_CLONE, clone->render_priority,
+                     transl_depth_key(&slot_transform(source->effect).pos, clone->depth_offset));
 }
 
 void render_pfx(pfx* p) {
@@ -486,4 +508,15 @@ void init_pfx_render_lists() {
   pfx_clone_render_list = nullptr;
 }
 
-void rvpfx_install_services() { rvobj_services.init_effect_render_lists = init_pfx_render_lists; }
+void rvpfx_install_services() {
+  rvobj_services.init_effect_render_lists = init_pfx_render_lists;
+  render_services.pfxsystem_frame_begin = pfxsystem_frame_begin;
+  render_services.pfxsystem_skip_render_frame = pfxsystem_skip_render_frame;
+  render_services.rvpfx_camera_begin = rvpfx_camera_begin;
+  render_services.rvpfx_camera_end = rvpfx_camera_end;
+  render_services.insert_PFXlist_in_transl_tree = insert_PFXlist_in_transl_tree;
+  render_services.render_pfx = [](void* p) { render_pfx(static_cast<pfx*>(p)); };
+  render_services.render_pfx_clone = [](void* c) { render_pfx_clone(static_cast<pfx_clone*>(c)); };
+  render_services.pfx_start_batch = pfx_start_batch;
+  render_services.pfx_end_batch = pfx_end_batch;
+}

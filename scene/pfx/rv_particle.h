@@ -70,6 +70,7 @@ struct pfx_clone {
   u8 flags;   // PFX_CLONE_*
   u8 pad[3];
   addr32<pfx> source;
+  u32 source_stamp;         // the source's stamp: a clone outliving its source is destroyed
   addr32<RVMATRIX> matrix;  // null until bound
   item first_obj;
   item second_obj;
@@ -166,6 +167,11 @@ void pfx_start_batch();
 void pfx_end_batch();
 // Takes the camera's world matrix and adds every live effect and clone to the sort tree.
 void insert_PFXlist_in_transl_tree();
+// An effect with live particles joins the sort tree at its render priority, keyed by the camera
+// depth of its origin plus its depth offset, unless it is kept out of the tree. A clone joins
+// keyed by its source's current transform; a clone whose source is gone is destroyed.
+void InsertPFXInTranslTree(pfx* p);
+void InsertPFXCloneInTranslTree(pfx_clone* clone);
 // The sort tree's drawing of an effect and of a clone.
 void render_pfx(pfx* p);
 void render_pfx_clone(pfx_clone* clone);
@@ -179,18 +185,16 @@ void pfx_post_sleep(rvproc* process);
 void init_pfx_render_lists();
 
 // ---- Services of neighbouring modules ---------------------------------------------------------
-// What effect objects call in modules built on top of them; a null entry is skipped.
+// What effect objects ask of the fight runtime, built on top of them; a null entry is skipped.
 struct rvpfx_neighbour_services {
-  // Fight runtime: the floor height of the game record (null: the environment value is kept),
-  // and the microsecond timers.
+  // The floor height of the game record (null: the environment value is kept).
   const f32* floor_height;
+  // The microsecond timers (null: the metrics timers read 0).
   void (*start_usec_timer)(s32 n);
   s64 (*stop_usec_timer)(s32 n);
-  // The render sort tree: add an effect or a clone.
-  void (*insert_pfx)(pfx* p);
-  void (*insert_pfx_clone)(pfx_clone* clone);
 };
 extern rvpfx_neighbour_services rvpfx_services;
 
-// Puts init_pfx_render_lists into the object module's reset services.
+// Puts init_pfx_render_lists into the object module's reset services, and the particle frame,
+// the camera hooks, the effects' insertion and drawing into the frame render's services.
 void rvpfx_install_services();

@@ -3,6 +3,8 @@
 
 #include "tests/scene/pfx/pfx_fixture.h"
 
+#include "scene/render/render.h"
+
 namespace {
 
 const std::vector<test_node> kChain = {{10, 0}, {11, 0}, {12, rpHANIMPOPPARENTMATRIX}};
@@ -149,17 +151,30 @@ TEST_F(PfxObjTest, AClonesDrawingLeavesTheSourcesTransformAsItWas) {
   }
 }
 
-TEST_F(PfxObjTest, TheSortTreeGetsEveryLiveEffectAndClone) {
-  static std::vector<void*> added;
-  added.clear();
-  rvpfx_services.insert_pfx = [](pfx* p) { added.push_back(p); };
-  rvpfx_services.insert_pfx_clone = [](pfx_clone* c) { added.push_back(c); };
+TEST_F(PfxObjTest, TheSortTreeGetsEveryLiveEffectWithParticlesAndCloneOfALiveSource) {
+  init_rv_render();
   pfx* a = make_pfx();
   pfx* b = make_pfx();
-  pfx_clone* c = pfx_create_clone(a);
+  pfx* kept_out = make_pfx();
+  pfx* empty = make_pfx();
+  kept_out->flags |= PFX_OBJ_NOT_SORTED;
+  a->render_priority = 20;
+  pfx_clone* clone = pfx_create_clone(a);
+  pfx_clone* orphan = pfx_create_clone(b);
+  item orphan_item;
+  item_set(&orphan_item, &orphan->hdr);
+  pfx_frame();
+  empty->effect.live_particles = 0;
   rvhdr_destroy(&b->hdr);
   insert_PFXlist_in_transl_tree();
-  EXPECT_EQ(added, (std::vector<void*>{a, c}));
+  std::vector<std::pair<void*, u8>> added;
+  for (s32 i = 0; i < num_render_nodes; i++)
+    added.push_back({transl_sort_nodes[i].item, transl_sort_nodes[i].flags & 0x60});
+  EXPECT_EQ(added, (std::vector<std::pair<void*, u8>>{{a, TRANSL_NODE_PFX},
+                                                      {clone, TRANSL_NODE_PFX_CLONE}}));
+  EXPECT_EQ(transl_sort_nodes[0].priority, 20);
+  EXPECT_FALSE(alive(orphan_item)) << "a clone of a destroyed effect is destroyed";
+  init_rv_render();
 }
 
 TEST_F(PfxObjTest, TheEnvironmentValueIsTheFloorHeight) {
