@@ -161,7 +161,10 @@ class SBPlayable_Stream : public SoundBuffer_Playable {
   bool Starving() const { return starving; }
   u32 Stalls() const { return stalls; }
   u32 BlocksLoaded() const { return seqLoaded; }
+  u32 BlocksAhead() const { return seqLoaded > seqFree ? seqLoaded - seqFree : 0; }
   u32 RingBlocks() const { return ringBlocks; }
+  u32 TotalBlocks() const { return totalBlocks; }
+  u32 RequestsMade() const { return requestsMade; }
   s32 BlocksStillToLoad() const;
 
  private:
@@ -224,5 +227,6 @@ class SBPlayable_Stream : public SoundBuffer_Playable {
   u32 arqInFlight = 0;
   u32 stalls = 0;
   u32 passes = 0;
+  u32 requestsMade = 0;
   u8 firstByte[2][16] = {};  // each ring block's first ADPCM byte, per channel
 };

@@ -88,7 +88,7 @@ void SBPlayable_Stream::ResetStream() {
   seqRequested = seqLoaded = seqFree = seqEnd = 0;
   endSet = loopPending = false;
   requestId = requestFirstSeq = requestBlocks = requestBytes = requestLanded = 0;
-  stalls = passes = 0;
+  stalls = passes = requestsMade = 0;
 }
 
 s32 SBPlayable_Stream::BlocksStillToLoad() const {
@@ -188,6 +188,7 @@ void SBPlayable_Stream::QueueNextRead() {
   requestBytes = bytes;
   requestLanded = 0;
   seqRequested = first + n;
+  requestsMade++;
 }
 
 // A chunk of the request: cut at block boundaries, each piece copied to its ring block.
@@ -365,10 +366,14 @@ void SBPlayable_Stream::iAX_FindNewEndBlock(u32 from) {
 void SBPlayable_Stream::SetLoopBlock() {
   if (loopPending) return;
   const u32 next = seqEnd + 1;
-  if (IsFinal(seqEnd) && !Looping()) return;  // the one-shot wave ends there
+  const bool waveLoop = IsFinal(seqEnd);
+  if (waveLoop && !Looping()) return;  // the one-shot wave ends there
   if (!Loaded(next)) return;
   for (int c = 0; c < GetNumChannels(); c++) {
     const AXPBADPCMLOOP loop = {firstByte[c][Slot(next)], 0, 0};
+    // Into the next block the decoder keeps its history; back to the wave's start it begins
+    // afresh, as the data was made.
+    AXSetVoiceType(voice[c], waveLoop ? AX_PB_TYPE_NORMAL : AX_PB_TYPE_STREAM);
     AXSetVoiceLoopAddr(voice[c], RingNibble(c, next) + 2);  // past the frame header
     AXSetVoiceAdpcmLoop(voice[c], &loop);
     AXSetVoiceLoop(voice[c], 1);
@@ -380,6 +385,7 @@ void SBPlayable_Stream::RestartAt(u32 seq) {
   for (int c = 0; c < GetNumChannels(); c++) {
     AXPBADPCM adpcm = voice[c]->pb.adpcm;
     adpcm.pred_scale = firstByte[c][Slot(seq)];
+    if (IsFinal(seq - 1)) adpcm.yn1 = adpcm.yn2 = 0;  // the wave starts again
     AXSetVoiceAdpcm(voice[c], &adpcm);
     AXSetVoiceCurrentAddr(voice[c], RingNibble(c, seq) + 2);
   }

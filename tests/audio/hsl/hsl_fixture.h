@@ -46,7 +46,7 @@ bool tick_until(F done);
 bool tick_until_impl(bool (*done)(void*), void* context);
 template <class F>
 bool tick_until(F done) {
-  return tick_until_impl([](void* f) { return (*static_cast<F*>(f))(); }, &done);
+  return tick_until_impl([](void* f) -> bool { return (*static_cast<F*>(f))(); }, &done);
 }
 
 // What the library holds: sound-heap bytes, auxiliary-heap bytes, transfer requests, stream
