@@ -288,27 +288,31 @@ u32 round_up(u32 v, u32 to) { return static_cast<u32>((u64(v) + to - 1) / to * t
 
 }  // namespace
 
-s32 hslWaveFileCheckHeader(const hsl_wave_file* raw, u32 fileSize, u32* headerSize, char* why,
-                           u32 whySize) {
-  const s32 version = static_cast<s32>(be32(static_cast<u32>(raw->version)));
-  const s32 count = static_cast<s32>(be32(static_cast<u32>(raw->count)));
-  const u32 size = be32(raw->headerSize);
-  if (version != HSL_WAVE_FILE_VERSION) {
+s32 hslWaveFileCheckHeader(const u8* raw, u32 fileSize, u32* headerSize, char* why, u32 whySize) {
+  auto word = [&](size_t field) {
+    u32 v;
+    std::memcpy(&v, raw + field, 4);
+    return be32(v);
+  };
+  const s32 version = static_cast<s32>(word(offsetof(hsl_wave_file, version)));
+  const s32 count = static_cast<s32>(word(offsetof(hsl_wave_file, count)));
+  const u32 size = word(offsetof(hsl_wave_file, headerSize));
+  if (version != HSL_WAVE_FILE_VERSION)
     return refuse(why, whySize, "Asset header is of wrong version - expected %d, got version %d",
                   HSL_WAVE_FILE_VERSION, version);
-  }
   if (count < 1 || u64(count) * sizeof(_GameCubeFileEntry) + HSL_WAVE_FILE_HEADER_BYTES > size ||
-      size > fileSize) {
+      size > fileSize)
     return refuse(why, whySize, "%d entries do not fit a header part of %u bytes (file %u)", count,
                   size, fileSize);
-  }
   *headerSize = size;
   return HSL_ERROR_NONE;
 }
 
 s32 hslWaveFileLoadHeader(hsl_wave_file* h, u32 fileSize, char* why, u32 whySize) {
   u32 size;
-  if (s32 err = hslWaveFileCheckHeader(h, fileSize, &size, why, whySize)) return err;
+  if (s32 err =
+          hslWaveFileCheckHeader(reinterpret_cast<const u8*>(h), fileSize, &size, why, whySize))
+    return err;
   u8* const base = reinterpret_cast<u8*>(h);
   swap32(h->version);
   swap32(h->count);
@@ -707,8 +711,7 @@ void asset_header_read(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
   }
   char why[200];
   const u32 fileSize = static_cast<u32>(std::min<u64>(hvFileGetSize(l.waveFile), 0xFFFFFFFFu));
-  if (hslWaveFileCheckHeader(reinterpret_cast<const hsl_wave_file*>(l.temp), fileSize, &l.waveSize,
-                             why, sizeof why)) {
+  if (hslWaveFileCheckHeader(l.temp, fileSize, &l.waveSize, why, sizeof why)) {
     hslDebugPrintf("hslBankReadWavesComplete: %s: %s\n", l.path, why);
     load_failed(HSL_ERROR_FORMAT);
     return;
