@@ -1,0 +1,40 @@
+// modeltool.cpp -- the sample models' command line: modeltool build INPUT -o STREAM --png PNG
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/modelwriter.h"
+
+namespace {
+void usage(FILE* to) {
+  std::fprintf(to,
+               "usage: modeltool build INPUT.model -o OUTPUT.dff --png TEXTURE.png\n"
+               "           write the clump stream and the texture the text description gives\n"
+               "       modeltool --help\n"
+               "The text form is described in docs/models.md.\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    usage(stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "build")) {
+    std::string name;
+    for (const char* c = argv[1]; *c; ++c) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u8(*c));
+      name += (*c >= 0x20 && *c < 0x7F) ? std::string(1, *c) : std::string(hex);
+    }
+    std::fprintf(stderr, "modeltool: unknown command \"%s\"\n", name.c_str());
+    usage(stderr);
+    return 2;
+  }
+  if (argc != 7 || std::strcmp(argv[3], "-o") || std::strcmp(argv[5], "--png")) {
+    usage(stderr);
+    return 2;
+  }
+  return model_build_file(argv[2], argv[4], argv[6]) ? 0 : 1;
+}

@@ -1,0 +1,69 @@
+// modelwriter.h -- the sample models' writer: a clump stream and its texture atlas from a plain
+// description (docs/models.md): painted cells of one texture, a skeleton of numbered bones whose
+// boxes are skinned rigidly to them, floors and sky domes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/rwwriter.h"
+
+// A cell of the texture atlas. Patterns: plain, stripes, checker, gradient (a at the top, b at the
+// bottom) and face (eyes and mouth in b on a).
+struct ModelPaint {
+  std::string name;
+  std::string pattern;
+  u8 a[3] = {};
+  u8 b[3] = {};
+};
+// A bone: its number (its index in the game's bone table), its parent's number (-1 for the
+// root) and its joint in the model's space in the bind pose.
+struct ModelBone {
+  s32 number = 0;
+  s32 parent = -1;
+  f32 joint[3] = {};
+};
+// A box on a bone (centre from the joint, size), a floor plane (size in x and z, at height 0,
+// its paint repeated `tiles` times across) or a sky dome (radius, rings from the top to the
+// horizon, segments around), seen from inside.
+struct ModelPart {
+  std::string kind;  // "box", "plane", "dome"
+  s32 bone = -1;
+  f32 center[3] = {};
+  f32 size[3] = {};
+  f32 tiles = 1;
+  s32 rings = 6, segments = 16;
+  std::string paint;
+  std::string front;  // a box's +z face (the face of a head); empty: the box's paint
+};
+struct ModelDesc {
+  std::string name;        // the model's and its texture's name
+  u32 texture_width = 64;  // powers of two
+  u32 texture_height = 64;
+  u32 atomic_id = 0;  // the atomic's id word (its Rvsobj chunk)
+  bool lit = true;    // false: prelit white, drawn in its texture's colours
+  std::vector<ModelPaint> paints;
+  std::vector<ModelBone> bones;  // parents before children
+  std::vector<ModelPart> parts;
+};
+
+// The node id of a bone in the model's animation hierarchy: its number + 1 (a tag list cannot
+// hold 0).
+inline s32 model_node_id(s32 bone_number) { return bone_number + 1; }
+
+// Builds the clump (one atomic, one material with the texture, the skeleton's frames, hierarchy
+// and skin when there are bones) and the texture's RGBA rows. False, with a message, for a part
+// on an unknown bone or paint, a repeated paint or bone, a parent listed after its child, a tiled
+// plane in a texture of several paints, or a texture size that is not a power of two to 1024.
+bool model_build(const ModelDesc& desc, rww_clump* clump, std::vector<u8>* rgba,
+                 std::string* error);
+
+// Parses the text form (named `filename` in messages); false with one "file:line: message" line
+// per fault.
+bool model_parse(const std::string& text, const std::string& filename, ModelDesc* desc,
+                 std::string* errors);
+
+// Reads a text file and writes the clump stream and the texture as PNG; faults go to standard
+// error. True on success.
+bool model_build_file(const std::string& in_path, const std::string& stream_path,
+                      const std::string& png_path);
