@@ -4,6 +4,7 @@
 // owners, and frames of the main loop as far as effects take part.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,23 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "particles/bank/pfxscript.h"
 #include "tests/scene/art/art_fixture.h"
+#include "platform/gx.h"
 #include "tools/rvbasm.h"
+#include "tools/texture.h"
+
+// A round spark: white, its alpha falling from the centre to the rim.
+inline rww_native_texture round_texture(const char* name) {
+  rww_native_texture t = test_texture(name, 16, 0xff);
+  std::vector<u8> rgba(16 * 16 * 4, 0xff);
+  for (u32 y = 0; y < 16; y++)
+    for (u32 x = 0; x < 16; x++) {
+      const f32 d = std::hypot(f32(x) - 7.5f, f32(y) - 7.5f) / 8.0f;
+      rgba[(y * 16 + x) * 4 + 3] = u8(d >= 1 ? 0 : 255 * (1 - d));
+    }
+  std::string err;
+  EXPECT_TRUE(tex_encode(rgba.data(), 16, 16, GX_TF_RGBA8, 1, t.image, &err)) << err;
+  return t;
+}
 
 class BankTest : public ArtTest {
  protected:
@@ -50,13 +67,15 @@ class BankTest : public ArtTest {
       fighters[i] = get_rvobj_frame(0x1001 + i, nullptr);
       insert_fgnd_rvobj(fighters[i]);
     }
+    p1_context.owner = fighters[0];
+    p2_context.owner = fighters[1];
     pfxscript_services = {};
     pfxscript_services.player_obj = [](s32 n) { return n == 0 || n == 1 ? fighters[n] : nullptr; };
     for (s32 i = 0; i < 2; i++) {
       sec_file art;
       art.file_id = 7 + u32(i);
-      art.items = {sec_texture_item("spark", true, test_texture("spark", 8, 0xff)),
-                   sec_texture_item("frames", true, test_texture("frames", 16, 0xff))};
+      art.items = {sec_texture_item("spark", true, round_texture("spark")),
+                   sec_texture_item("dust", true, round_texture("dust"))};
       load(i == 0 ? SEC_SLOT_PLAYER1_SHARED_ART : SEC_SLOT_PLAYER2_SHARED_ART, art);
     }
     scripts_ = 0;
@@ -102,6 +121,7 @@ class BankTest : public ArtTest {
     purge_master_clean_up_list();
   }
 
+  // The fighters' contexts name their objects, as the fight runtime's do.
   static inline load_context p1_context = {SEC_SLOT_PLAYER1_SHARED_ART, nullptr, 0};
   static inline load_context p2_context = {SEC_SLOT_PLAYER2_SHARED_ART, nullptr, 0};
   static inline load_context arena_context = {0x90046, nullptr, 0};
