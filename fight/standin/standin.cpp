@@ -1,0 +1,336 @@
+// standin.cpp -- the stand-in for the fight runtime: the game's start-up as far as it is built,
+// a fight on the sample stage with the sample fighters, and the frame of the main loop.
+
+#include "fight/standin/standin.h"
+
+#include <initializer_list>
+
+#include "df_sample_disc.h"
+#include "kernel/file/hvfile.h"
+#include "kernel/file/rv_fileinfo.h"
+#include "kernel/file/rv_hwfile.h"
+#include "kernel/math/mtrand2.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_services.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/section/section.h"
+#include "particles/core/particle.h"
+#include "platform/host.h"
+#include "platform/os.h"
+#include "platform/vi.h"
+#include "scene/art/art.h"
+#include "scene/gcinit/gcinit.h"
+#include "scene/glue/gcdisplay.h"
+#include "scene/glue/gcutils.h"
+#include "scene/light/light.h"
+#include "scene/pfx/rv_particle.h"
+#include "scene/pipes/pipes.h"
+#include "scene/render/render.h"
+#include "scene/twod/twod.h"
+
+namespace {
+
+// ---- The fight runtime's state, as far as the scene reads it ------------------------------------
+constexpr s32 MODE_OF_PLAY_ARCADE = 0;
+f32 game_speed = 1.0f;
+s32 exec_tick_ctr = 0;
+s32 mode_of_play = MODE_OF_PLAY_ARCADE;
+
+constexpr f32 PI = 3.14159265358979f;
+// Slots of the fighting memory scheme: each player's art, the auxiliary slot, the arena's art.
+constexpr sec_slot_handle PLAYER_ART_SLOT[2] = {0x3000a, 0x4000a};
+constexpr sec_slot_handle ANIM_SLOT = 0x50014;
+constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
+constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
+constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011, CAMERA_OBJECT_ID = 0x2012;
+constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x2001;
+// The light sets of the stage's block, in the arena's order.
+constexpr s32 LIGHT_SET_BGND = 0, LIGHT_SET_BGND_SPEC = 1, LIGHT_SET_PLYR = 2;
+
+addr32<void> fighter_anims[STANDIN_ANIM_COUNT];
+standin_fighter fighters[2];
+rvobj* sky = nullptr;
+
+s32 game_language() { return get_platform_language_setting(); }
+
+}  // namespace
+
+void standin_install_services() {
+  rv_services.game_speed = &game_speed;
+  rv_services.get_language = game_language;
+  rv_services.disable_renderer_files = renderer_file_interface_off;
+  rv_services.init_2d_obj_lists = init_2d_obj_lists;
+  rv_services.init_font_system = init_font_system;
+  rv_services.set_background_color = [](u8 r, u8 g, u8 b, u8) { set_background_color(r, g, b); };
+  gc_install_services();
+  cmdscript_install_services();
+  rvobj_install_kernel_services();
+  rv_anim_install_kernel_services();
+
+  rvobj_services.exec_tick_ctr = &exec_tick_ctr;
+  render_install_obj_services();
+  rvpfx_install_services();
+  rv_anim_services.mode_of_play = &mode_of_play;
+  light_services.mode_of_play = &mode_of_play;
+  render_services.mode_of_play = &mode_of_play;
+  render_services.sky_object = [] { return sky; };
+
+  install_art_loader();
+  art_services.add_clump_to_world = [](RpClump* clump) { return add_clump_to_world(clump, World); };
+  art_services.setup_pipeline = GCNSetupNonRenderwarePipeline;
+  art_services.get_specular_light = get_specular_light;
+  art_services.create_default_specular_light = create_default_specular_light;
+  art_services.get_bgnd_specular_light = get_bgnd_specular_light;
+  art_services.create_default_bgnd_specular_light = create_default_bgnd_specular_light;
+  art_services.game_camera_frame = [] { return Camera ? RwCameraGetFrame(Camera) : nullptr; };
+
+  twod_services.clump_object = [](RpClump* clump) -> rvhdr* {
+    const RvobjData* d = RpClumpGetRvobjData(clump);
+    return d ? as_rvhdr(d->object.get()) : nullptr;
+  };
+  twod_services.object_resources = [](rvhdr* obj) { return &as_rvobj(obj)->attachments; };
+  twod_services.sobj_atomic = [](rvhdr* sobj) { return as_rvsobj(sobj)->atomic.get(); };
+  twod_services.obj_create_sobjs_by_id = [](rvhdr* obj, s32 id) {
+    return as_rvhdr(obj_create_sobjs_by_id(as_rvobj(obj), u32(id)));
+  };
+  twod_services.material_id_word = [](const RpMaterial* m) {
+    const RvmaterialData* d = RpMaterialGetRvmaterialData(m);
+    return d ? d->id : 0u;
+  };
+  // The text slot of the language: 1 Spanish to 4 Italian, English in slot 5.
+  twod_services.get_language_setting = [] {
+    const s32 language = game_language();
+    return language >= 1 && language <= 4 ? language : 5;
+  };
+}
+
+namespace {
+
+// ---- The sample fighters ------------------------------------------------------------------------
+
+// The director of a sample fighter: idle, then two steps, then a punch, round and round.
+struct director_pdata {
+  rvhdr hdr;
+  item anim;  // the fighter's animation state
+  s32 next;   // the animation to play next
+};
+constexpr f32 BLEND_RATE = 0.15f;
+constexpr f32 IDLE_TICKS = 100.0f, WALK_TICKS = 64.0f, PUNCH_TICKS = 26.0f;
+
+f32 p_sample_fighter_director() {
+  auto* d = reinterpret_cast<director_pdata*>(apdata);
+  auto* state = as_rvpdata_anim(item_check(&d->anim));
+  if (!state) return -1.0f;
+  const s32 n = d->next;
+  d->next = (n + 1) % STANDIN_ANIM_COUNT;
+  transition_to_anim_script(state, standin_animation(n), ANIM_MODE_LOOP, BLEND_RATE);
+  state->cur.speed = 1.0f;
+  const f32 ticks[STANDIN_ANIM_COUNT] = {IDLE_TICKS, WALK_TICKS, PUNCH_TICKS};
+  return ticks[n];
+}
+
+// Feet on the floor: the bottom of each foot box.
+const ground_coll_row sample_fighter_ground[] = {
+    {10, {0.0f, -0.08f, 0.05f}, 0.0f},
+    {11, {0.0f, -0.08f, 0.05f}, 0.0f},
+    {-1, {0.0f, 0.0f, 0.0f}, 0.0f},
+};
+
+bool load_fighter(s32 player, bool directed) {
+  rvobj* obj = load_named_model_for_player("fighter", player, FIGHTER_OBJECT_ID[player], 0);
+  if (!obj || !build_bones_tbl(obj, sample_fighter_bones)) {
+    OSReport("duelforge: the sample fighter cannot be read from fighter.sec\n");
+    return false;
+  }
+  obj_create_sobjs(obj);
+  obj->light_flags = LIGHT_PLYR;
+  const RVVECTOR pos = {player == 0 ? 0.7f : -0.7f, 0.0f, 0.0f};
+  const RVVECTOR angles = {0.0f, player == 0 ? -PI * 0.5f : PI * 0.5f, 0.0f};
+  obj_set_pos(obj, &pos);
+  obj_set_ang(obj, &angles);
+  obj->motion |= RVOBJ_ANG_SET;
+  insert_fgnd_rvobj(obj);
+  insert_bone_hierarchy_rvobj(obj);
+  obj_set_ground_colls(obj, sample_fighter_ground);
+  obj_set_ground_colls_y(obj, 0.0f);
+  obj->behaviour |= RVOBJ_PULL_DOWN;
+  insert_ground_me_rvobj(obj);
+  update_rvobj(obj);
+
+  rvpdata_anim* state = nullptr;
+  if (!create_rvproc_anim(PID_FIGHTER_ANIM, p_animate, &state)) return false;
+  item_set(&state->obj, as_rvhdr(obj));
+  set_anim_script(state, standin_animation(0), ANIM_MODE_LOOP);
+  state->cur.speed = directed ? 1.0f : 0.0f;
+  obj_enable_grounding(obj);
+  fighters[player] = {obj, state};
+
+  if (directed) {
+    rvhdr* data = nullptr;
+    if (_create_rvproc_generic_nostack(PID_FIGHTER_DIRECTOR, 31, p_sample_fighter_director,
+                                       sizeof(director_pdata), &data)) {
+      auto* d = reinterpret_cast<director_pdata*>(data);
+      item_set(&d->anim, as_rvhdr(state));
+      d->next = 0;
+    }
+  }
+  return true;
+}
+
+// ---- The stage ----------------------------------------------------------------------------------
+
+void make_camera() {
+  RwCamera* camera = RwCameraCreate();
+  RwFrame* frame = RwFrameCreate();
+  RwRaster* raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
+  RwRaster* z = RwRasterCreate(640, 480, 0, rwRASTERTYPEZBUFFER);
+  if (!camera || !frame || !raster || !z)
+    OSPanic(__FILE__, __LINE__, "the camera cannot be made: the permanent heap is full");
+  RwCameraSetFrame(camera, frame);
+  RwCameraSetRaster(camera, raster);
+  RwCameraSetZRaster(camera, z);
+  const RwV2d window = {0.45f, 0.3375f};  // 640 x 480
+  RwCameraSetViewWindow(camera, &window);
+  RwCameraSetNearClipPlane(camera, 0.1f);
+  RwCameraSetFarClipPlane(camera, 100.0f);
+  RpWorldAddCamera(World, camera);
+  rvobj* obj = get_rvobj_frame(CAMERA_OBJECT_ID, frame);
+  if (!obj) OSPanic(__FILE__, __LINE__, "the camera object cannot be made");
+  const RVVECTOR pos = {0.0f, 1.3f, -3.4f}, angles = {0.1f, 0.0f, 0.0f};
+  obj_set_pos(obj, &pos);
+  obj_set_ang(obj, &angles);
+  obj->motion |= RVOBJ_ANG_SET;
+  update_rvobj(obj);
+  Camera = camera;
+  item_set(&camera_item, as_rvhdr(obj));
+  camera_mat = obj->matrix;
+}
+
+bool load_stage() {
+  u32 size = 0, sets = 0;
+  void* block = load_named_binary_block(STAGE_SLOT, "stage_lights", &size);
+  const light_set* light_sets = block ? light_block_load(block, size, "stage.sec", &sets) : nullptr;
+  rvobj* floor = load_named_model_for_bgnd("floor", FLOOR_OBJECT_ID, 0);
+  sky = load_named_model_for_bgnd("sky", SKY_OBJECT_ID, 0);
+  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky) {
+    OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
+    return false;
+  }
+  load_lights(&light_sets[LIGHT_SET_BGND], &bgnd_light_list);
+  load_lights(&light_sets[LIGHT_SET_BGND_SPEC], &bgnd_spec_light_list);
+  load_lights(&light_sets[LIGHT_SET_PLYR], &plyr_light_list);
+  floor->light_flags = LIGHT_BGND;
+  insert_fgnd_rvobj(floor);
+  update_rvobj(floor);
+  return true;
+}
+
+}  // namespace
+
+const s32 sample_fighter_bones[] = {1,  2,  3,  4,  5,  6,  -1, 8,  9,  10, 11, 12, -1,
+                                    14, 15, 16, 17, -1, 19, 20, -1, -1, 23, 24, 25, 26,
+                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 37, 38, 0};
+
+// ---- Start-up -----------------------------------------------------------------------------------
+
+bool standin_start_game() {
+  gc_start_reset_watch();
+  game_heaps_init();
+  gc_native_display_init();
+  gc_native_display_render_image();
+  hardware_init();
+  if (!init_display()) {
+    OSReport("duelforge: the renderer could not start\n");
+    return false;
+  }
+  gc_native_display_pass_to_RW();
+  hvfile_init_for_rv(0);
+  standin_install_services();
+  pfxsystem_init();
+  rv_system_init();
+  init_section_system();
+  rv_hwfile_init();
+  load_systemart_phase_1();
+  load_systemart_phase_2();
+  sgenrand(u32(OSGetTime()));
+  return true;
+}
+
+// ---- The fight ----------------------------------------------------------------------------------
+
+bool standin_enter_fight(s32 count, bool directed) {
+  wait_for_display_to_flush();
+  display_shutdown();
+  rv_system_reset();
+  set_section_memory_scheme(SMM_FIGHTING);
+  World = RpWorldCreate(nullptr);
+  if (!World) OSPanic(__FILE__, __LINE__, "the world cannot be made: the permanent heap is full");
+  make_camera();
+  fighters[0] = fighters[1] = {};
+  sky = nullptr;
+
+  load_ssf(&fight_file_table[0]);
+  for (s32 p = 0; p < count && p < 2; ++p) load_art_section_async(PLAYER_ART_SLOT[p], &sec_fighter);
+  add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, 0, 1);
+  load_art_section_async(STAGE_SLOT, &sec_stage);
+  for (s32 p = 0; p < count && p < 2; ++p) wait_for_slot_load(PLAYER_ART_SLOT[p]);
+  wait_for_slot_load(ANIM_SLOT);
+  wait_for_slot_load(STAGE_SLOT);
+  for (s32 n = 0; n < STANDIN_ANIM_COUNT; ++n)
+    if (!fighter_anims[n]) {
+      OSReport("duelforge: the sample fighter's animations cannot be read\n");
+      return false;
+    }
+  if (!load_stage()) return false;
+  for (s32 p = 0; p < count && p < 2; ++p)
+    if (!load_fighter(p, directed)) return false;
+  return true;
+}
+
+standin_fighter* standin_fighter_of(s32 player) {
+  return player >= 0 && player < 2 && fighters[player].obj ? &fighters[player] : nullptr;
+}
+
+anim_script* standin_animation(s32 n) {
+  return n >= 0 && n < STANDIN_ANIM_COUNT ? static_cast<anim_script*>(fighter_anims[n].get())
+                                          : nullptr;
+}
+
+void standin_leave_fight() {
+  wait_for_display_to_flush();
+  display_shutdown();
+  destroy_all_rvprocs();
+  purge_delayed_mem_frees();
+  for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], ANIM_SLOT, STAGE_SLOT})
+    unload_section_slot(slot);
+  fighters[0] = fighters[1] = {};
+  sky = nullptr;
+}
+
+void standin_frame() {
+  ++exec_tick_ctr;
+  do_delayed_mem_frees();
+  handle_reset_switch();
+  rvproc_dispatch();
+  hvFileTick();
+  if (World) Render();
+  purge_master_clean_up_list();
+}
+
+int standin_main() {
+  if (!standin_start_game()) return 1;
+  if (!standin_enter_fight(2, true)) return 1;
+  if (vi_host_has_window()) {
+    while (!vi_host_window_closed()) standin_frame();
+    return 0;
+  }
+  // No display: three seconds of the fight, then the frame captured by the debug capture.
+  constexpr s32 FRAMES_BEFORE_CAPTURE = 180, FRAMES_FOR_CAPTURE = 30;
+  for (s32 i = 0; i < FRAMES_BEFORE_CAPTURE; ++i) standin_frame();
+  save_screen = 1;
+  for (s32 i = 0; i < FRAMES_FOR_CAPTURE; ++i) standin_frame();
+  OSReport("duelforge: no display; the frame was written to %s/hostwrite/001.tga\n",
+           host_options().save_dir);
+  return 0;
+}

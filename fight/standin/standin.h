@@ -1,0 +1,48 @@
+// standin.h -- the stand-in for the fight runtime until its main loop exists: the game's start-up
+// as far as it is built, a fight on the sample disc's stage (world, camera, lights, floor, sky and
+// the sample fighters playing their animations), and the frame of the main loop. The fight
+// runtime's start-up, mode switch and main loop replace it.
+#pragma once
+
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
+
+// The game's start-up, in main's order as far as it is built: the reset watch, the heaps, the boot
+// picture, the hardware, the renderer, the file system and its mounts, the services each
+// subsystem fills, the kernel, the sections, the hardware files and the permanent art and strings.
+// False when the renderer cannot start (the only step whose failure ends start-up).
+bool standin_start_game();
+
+// The entries of every subsystem's service tables that the start-up fills (part of
+// standin_start_game; tests that start the pieces themselves call it).
+void standin_install_services();
+
+// The sample fighter's animation table (0 idle, 1 walk, 2 punch), and its bone table: bone i is
+// the hierarchy node of tag i + 1; numbers the model does not use are extra bones.
+constexpr s32 STANDIN_ANIM_COUNT = 3;
+extern const s32 sample_fighter_bones[];
+
+struct standin_fighter {
+  rvobj* obj;
+  rvpdata_anim* anim;
+};
+
+// The mode switch into a fight on the sample stage: the world and the camera, the stage's floor,
+// sky and light sets, and `fighters` (1 or 2) sample fighters facing each other. With `directed`
+// each fighter's own process plays idle, walk and punch in turn; without, each holds idle at frame
+// 0 until the caller poses it. False (with a message) when a file of the disc cannot be used.
+bool standin_enter_fight(s32 fighters, bool directed);
+standin_fighter* standin_fighter_of(s32 player);  // null for a player without a fighter
+anim_script* standin_animation(s32 n);            // null outside the table
+// The mode switch out of the fight: everything of the mode goes, the display is shut down.
+void standin_leave_fight();
+
+// One frame of the main loop: the frame counter, delayed frees, the controllers' frame boundary,
+// the process pass, the file library's tick, Render while the world exists, the clean-up purge.
+void standin_frame();
+
+// The program's body until the main loop exists: start-up, the fight, and frames until the window
+// is closed; without a display (SDL's offscreen driver) it renders three seconds, captures the
+// frame to "/hostwrite/001.tga" (the save directory's hostwrite folder) and ends. The program's
+// exit status.
+int standin_main();

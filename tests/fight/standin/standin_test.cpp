@@ -1,0 +1,67 @@
+// standin_test.cpp -- the sample fight read from the sample disc and rendered headless: the
+// fighter on the floor under the sky at two times of its punch, against reference pictures.
+
+#include <gtest/gtest.h>
+
+#include "fight/standin/standin.h"
+#include "platform/dvd.h"
+#include "platform/gx.h"
+#include "platform/vi.h"
+#include "scene/render/render.h"
+#include "tests/platform/gx_test_util.h"
+
+namespace {
+
+constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+
+class SampleFight : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    vi_host_set_paced(FALSE);
+    dvd_host_set_root(DF_SAMPLE_DISC);
+    started_ = standin_start_game();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    ASSERT_TRUE(standin_enter_fight(1, false));
+  }
+  void TearDown() override { standin_leave_fight(); }
+
+  // The frame as drawn, a quarter of its size each way (each pixel the mean of a 4 x 4 block).
+  static std::vector<u8> picture() {
+    std::vector<u8> full(kWidth * kHeight * 4);
+    gx_host_read_efb(0, 0, kWidth, kHeight, full.data());
+    const u32 w = kWidth / kScale, h = kHeight / kScale;
+    std::vector<u8> small(w * h * 4);
+    for (u32 y = 0; y < h; ++y)
+      for (u32 x = 0; x < w; ++x)
+        for (u32 c = 0; c < 4; ++c) {
+          u32 sum = 0;
+          for (u32 dy = 0; dy < kScale; ++dy)
+            for (u32 dx = 0; dx < kScale; ++dx)
+              sum += full[((y * kScale + dy) * kWidth + x * kScale + dx) * 4 + c];
+          small[(y * w + x) * 4 + c] = u8(sum / (kScale * kScale));
+        }
+    return small;
+  }
+
+  static inline bool started_ = false;
+};
+
+TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {
+  standin_fighter* f = standin_fighter_of(0);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(standin_animation(2), nullptr);
+  const struct {
+    f32 frame;
+    const char* ref;
+  } times[] = {{0.0f, "sample_fight_punch_0"}, {9.0f, "sample_fight_punch_9"}};
+  for (const auto& t : times) {
+    set_anim_script_frame(f->anim, standin_animation(2), ANIM_MODE_HOLD, t.frame);
+    f->anim->cur.speed = 0.0f;
+    for (s32 i = 0; i < 3; ++i) standin_frame();
+    gxtest::expect_ref(t.ref, picture(), kWidth / kScale, kHeight / kScale, 8);
+  }
+}
+
+}  // namespace
