@@ -304,6 +304,10 @@ RwBool _rwDlTextureSet(const RwTexture* texture, u32 map) {
              ? TRUE : FALSE;
 }
 
+RwBool _rwDlRasterHasAlpha(const RwRaster* raster) {
+  return raster_has_alpha(raster) ? TRUE : FALSE;
+}
+
 RwBool _rwDlTextureRasterFlush() {
   const RenderStates& s = g_states;
   if (!s.raster) return TRUE;

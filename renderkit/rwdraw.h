@@ -53,6 +53,9 @@ inline void* rwRenderStateValue(s32 v) { return reinterpret_cast<void*>(static_c
 RwBool _rwDlTextureSet(const RwTexture* texture, u32 map);
 // Binds the render states' texture raster, filter and addressing to texture map 0.
 RwBool _rwDlTextureRasterFlush();
+// Whether the driver draws the raster as carrying alpha: its format has an alpha channel (8888,
+// 1555, 4444, or a palette whose entries have alpha).
+RwBool _rwDlRasterHasAlpha(const RwRaster* raster);
 
 // ---- Cameras -------------------------------------------------------------------------------
 enum : s32 { rwCAMERACLEARIMAGE = 1, rwCAMERACLEARZ = 2, rwCAMERACLEARSTENCIL = 4 };
