@@ -5,12 +5,30 @@
 
 #include "kernel/mem/game_heaps.h"
 #include "platform/console_memory.h"
+#include "platform/os.h"
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <new>
 
 // ---- Diagnostics and memory --------------------------------------------------------------------
 
-void _hvFileNoOp(const char*, ...) {}
+namespace {
+std::atomic<bool> g_verbose{false};
+}  // namespace
+
+void hvFileSetVerbose(bool on) { g_verbose = on; }
+
+void _hvFileNoOp(const char* fmt, ...) {
+  if (!g_verbose) return;
+  char text[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  OSReport("%s", text);
+}
 
 void* hvFileMemTraits::allocate(u32 size, hvTargetMemAlign align, const char*) {
   return _hvMemMalloc(hvfile_heap, size, align, nullptr, nullptr, 0);

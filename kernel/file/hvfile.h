@@ -123,6 +123,10 @@ s32 hvFileRegisterFileServer(hvFileServer& server);
 s32 hvFileUnregisterFileServer(hvFileServer& server);
 hvFileServer* hvFileGetGenericCommandServer();
 
+// The library's own diagnostics (a path with no mount point, a read out of range, and about
+// forty more) go to the OS report while this is on; off (silent) by default. Any thread.
+void hvFileSetVerbose(bool on);
+
 // ---- Mounts ------------------------------------------------------------------------------
 // Mounts a directory named name (at most 32 characters, any case) on path ("/mount/dir...").
 s32 hvFileMountPath(const char* name, const char* path);

@@ -10,7 +10,8 @@
 #include <cstring>
 
 // ---- Diagnostics -----------------------------------------------------------------------------
-// Every message of the library goes here; this build discards them.
+// Every message of the library goes here: to the OS report while hvFileSetVerbose is on,
+// else nowhere.
 void _hvFileNoOp(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Memory ----------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include "kernel/file/hvfile_local.h"
 
+#include "platform/host.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,6 +43,7 @@ void report_device_error(hvFileErrorState state, hvFileError error, const char* 
 }  // namespace
 
 void hvfile_init_for_rv(u32 platformData) {
+  hvFileSetVerbose(host_options().verbose);
   _hvFileInitParam param;
   hvFileGetDefaultInitParam(&param);
   param.capacityHint = 5;

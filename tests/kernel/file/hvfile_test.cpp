@@ -221,6 +221,21 @@ TEST(HvFileOpen, FlagsAndFailures) {
   EXPECT_EQ(hvFileClose(nullptr), HVF_ERR_START_FAILED);
 }
 
+// The library's diagnostics reach the OS report only while it is verbose.
+TEST(HvFileOpen, DiagnosticsGoToTheReportWhenVerbose) {
+  for (bool verbose : {false, true}) {
+    hvFileSetVerbose(verbose);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(hvFileOpenAsync("/nomount/x", HVF_OPEN_READ, nullptr, nullptr), nullptr);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.find("couldn't find mount point for async open of /nomount/x") !=
+                  std::string::npos,
+              verbose)
+        << report;
+  }
+  hvFileSetVerbose(false);
+}
+
 struct CallbackProbe {
   int calls = 0;
   std::thread::id thread;
