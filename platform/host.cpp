@@ -5,16 +5,21 @@
 #include "platform/console_memory.h"
 #include "platform/os.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0, false, false, nullptr, nullptr};
+HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0, false, false,
+                      nullptr, nullptr, false};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -30,12 +35,47 @@ const char kUsage[] =
     "  --component-cable  a cable that allows progressive scan is connected\n"
     "  --unpaced        run frames as fast as possible instead of at the television's rate\n"
     "  --record-input FILE  record every controller read into FILE\n"
-    "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n";
+    "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n"
+    "  --verbose        report the libraries' diagnostics\n";
 
-[[noreturn]] void usage_error(const char* fmt, const char* arg) {
+// One line naming what is wrong, and status 2; the usage is for --help.
+[[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void usage_error(const char* fmt, ...) {
   std::fprintf(stderr, "duelforge: ");
-  std::fprintf(stderr, fmt, arg);
-  std::fprintf(stderr, "\n%s", kUsage);
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  std::fprintf(stderr, " (duelforge --help lists the options)\n");
+  std::exit(2);
+}
+
+// Whether a file can be made in the directory: tried, as permission bits do not tell for every
+// user and file system.
+bool can_create_file_in(const char* dir) {
+  std::string probe = std::string(dir) + "/.duelforge-write-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+// A directory the program reads (the disc) or writes (the saves): it must exist as a directory
+// and allow that access. A missing default save directory is made.
+void check_directory(const char* option, const char* path, bool write, bool make_missing) {
+  struct stat st;
+  if (stat(path, &st) != 0 && errno == ENOENT && make_missing) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+  }
+  const char* why = nullptr;
+  if (stat(path, &st) != 0) why = errno == ENOENT ? "does not exist" : std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode)) why = "is not a directory";
+  else if (write ? !can_create_file_in(path) : access(path, R_OK | X_OK) != 0)
+    why = write ? "cannot be written" : "cannot be read";
+  if (!why) return;
+  std::fprintf(stderr, "duelforge: %s %s: %s\n", option, path, why);
   std::exit(2);
 }
 
@@ -80,6 +120,7 @@ void set_defaults(const char* argv0) {
 
 void parse(int argc, char** argv) {
   set_defaults(argv[0]);
+  bool save_dir_given = false;
   g_argv.assign(1, argv[0]);
   for (int i = 1; i < argc; i++) {
     const int first = i;
@@ -93,8 +134,13 @@ void parse(int argc, char** argv) {
       std::exit(0);
     } else if (std::strcmp(a, "--disc") == 0) {
       g_options.disc_dir = value();
+      check_directory("--disc", g_options.disc_dir, false, false);
     } else if (std::strcmp(a, "--save-dir") == 0) {
       g_options.save_dir = value();
+      check_directory("--save-dir", g_options.save_dir, true, false);
+      save_dir_given = true;
+    } else if (std::strcmp(a, "--verbose") == 0) {
+      g_options.verbose = true;
     } else if (std::strcmp(a, "--language") == 0) {
       const char* v = value();
       if (!parse_language(v, &g_options.language)) usage_error("unknown language '%s'", v);
@@ -123,6 +169,7 @@ void parse(int argc, char** argv) {
     }
     for (int k = first; k <= i; k++) g_argv.push_back(argv[k]);
   }
+  if (!save_dir_given) check_directory("the save directory", g_options.save_dir, true, true);
 }
 
 int (*g_game_main)();

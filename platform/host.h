@@ -14,13 +14,16 @@ struct HostOptions {
   bool unpaced;          // --unpaced: frames are not held to the television's retrace
   const char* record_input;  // --record-input FILE: every pad read is recorded into FILE
   const char* replay_input;  // --replay-input FILE: pad reads come from FILE until it ends
+  bool verbose;              // --verbose: the libraries' diagnostics go to the OS report
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).
 const HostOptions& host_options();
 
-// Parses the command line (a bad option prints the usage and ends with status 2), reserves
-// console memory, and runs game_main on the game's main thread; returns its result.
+// Parses the command line, reserves console memory, and runs game_main on the game's main
+// thread; returns its result. --help prints the usage and ends with status 0. A bad option, or
+// a --disc that is no readable directory or a --save-dir that is no writable one, prints one
+// line naming it and ends with status 2. A missing default save directory is created.
 int platform_main(int argc, char** argv, int (*game_main)());
 
 // The input layer reports the reset key through this.

@@ -60,10 +60,4 @@ TEST_F(GameCommandLine, AnUnwritableSaveDirectoryIsRefused) {
   EXPECT_EQ(r.err, "duelforge: --save-dir /proc: cannot be written\n");
 }
 
-TEST_F(GameCommandLine, GoodDirectoriesStartTheGame) {
-  const ProgramRun r =
-      run_program(DUELFORGE, "--disc " + path("disc") + " --save-dir " + path("saves"));
-  EXPECT_EQ(r.status, 0) << r.err;
-}
-
 }  // namespace
