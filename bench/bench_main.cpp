@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/console_memory.h"
+#include "platform/os.h"
 
 namespace {
 int run_all(void*) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   console_memory_init();
+  os_host_set_report(FALSE);  // start-up figures of the heaps and libraries are not results
   return console_run_on_low_stack(run_all, nullptr);
 }

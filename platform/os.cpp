@@ -615,7 +615,14 @@ void OSCancelAlarm(OSAlarm* alarm) {
 
 // ---- Report and panic --------------------------------------------------------------------
 
+namespace {
+std::atomic<bool> g_report_on{true};
+}  // namespace
+
+void os_host_set_report(BOOL on) { g_report_on = on != FALSE; }
+
 void OSReport(const char* fmt, ...) {
+  if (!g_report_on) return;
   va_list ap;
   va_start(ap, fmt);
   std::vfprintf(stderr, fmt, ap);

@@ -160,8 +160,10 @@ void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHand
 void OSCancelAlarm(OSAlarm* alarm);
 
 // ---- Report and panic --------------------------------------------------------------------
-// The debug report: formatted text to standard error.
+// The debug report: formatted text to standard error, while reports are on (the default).
 void OSReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Host: turns the debug report off or on again; benchmarks keep their output to their figures.
+void os_host_set_report(BOOL on);
 // Prints the message with where it was raised and ends the program with status 1.
 [[noreturn]] void OSPanic(const char* file, int line, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));

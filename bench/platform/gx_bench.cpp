@@ -158,8 +158,8 @@ void BM_LitTexturedScene(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(f64(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["programs"] = f64(programs);
   state.counters["triangles"] = f64(kObjects * kRings * kSides * 2);
-  std::printf("lit textured scene: %d objects x %d triangles, %u shader programs compiled\n", kObjects,
-              kRings * kSides * 2, programs);
+  state.SetLabel(std::to_string(kObjects) + " lit, textured objects of " +
+                 std::to_string(kRings * kSides * 2) + " triangles");
 }
 BENCHMARK(BM_LitTexturedScene)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

@@ -117,7 +117,7 @@ void BM_Read64MB_LibraryVsPlain(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["library_ms"] = lib / n;
   state.counters["plain_ms"] = plain / n;
-  state.counters["ratio"] = lib / plain;
+  state.counters["library/plain"] = lib / plain;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 BENCHMARK(BM_Read64MB_LibraryVsPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -47,7 +47,7 @@ double seconds_for(s64 n, F pair) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Sets the counter "vs_malloc": the heap's time for the same pairs over malloc's (below 1 means
+// Sets the counter "heap/malloc": the heap's time for the same pairs over malloc's (below 1 means
 // faster than malloc). The two sides run the same number of rounds in alternating slices, so
 // that both see the same load on a shared machine, and the ratio is the median of the
 // slices' ratios.
@@ -64,7 +64,7 @@ void ratio_to_malloc(benchmark::State& state, H heap_round, M malloc_round) {
     ratios[i] = m > 0 ? h / m : 0;
   }
   std::nth_element(ratios, ratios + kSlices / 2, ratios + kSlices);
-  state.counters["vs_malloc"] = ratios[kSlices / 2];
+  state.counters["heap/malloc"] = ratios[kSlices / 2];
 }
 
 void malloc_round(const u32* sizes) {
