@@ -255,7 +255,7 @@ class script_checker {
     for (size_t k = 1; k < spans_.size(); ++k)
       if (spans_[k].begin < spans_[k - 1].end)
         return fail("tables %u and %u share table-data word %u", spans_[k - 1].table,
-                    spans_[k].table, spans_[k].begin);
+                    spans_[k].table, u32(spans_[k].begin));
     return true;
   }
 

@@ -414,7 +414,7 @@ enum inline_code : u32 {
 };
 static_assert(IC_OP + SCRIPT_BUILTIN_COUNT <= IC_BINARY);
 
-constexpr u32 in_place(script_builtin op) { return IC_OP + op; }
+constexpr u32 in_place(script_builtin op) { return u32{IC_OP} + op; }
 constexpr u32 fixed_code(u32 family, u32 op) { return IC_FIXED + family * 32 + op; }
 
 // The families of arithmetic and comparisons, from _combine_int_int on.
