@@ -173,19 +173,12 @@ void apply_tags(rvpdata_anim* s, rvobj* obj, const flip_state& flip) {
 
 u16 key_frame(const u8* key) { return *reinterpret_cast<const u16*>(key); }
 
-// The keys around a sought frame: on one key, `on` is it; else t is the previous key's share.
-struct key_pair {
-  const u8* prev;
-  const u8* next;
-  const u8* on;
-  f32 t;
-};
+}  // namespace
 
-// Moves the channel's cursor to the keys around `sought`, starting near the cursor for small
-// steps and choosing between the cursor and the far end for large ones. The load step ensures
-// the first key is at frame 0 and the last at or after the last frame, and frames are clamped
-// into the animation, so both walks stop inside the channel.
-key_pair search_keys(const u8* first, const u8* end, u32 k, const u8** cursor, f32 sought) {
+// Both walks stop inside the keys: the first key is at frame 0 and the last at or after the sought
+// frame (for animations, the load step and the clamped frames see to it).
+anim_key_pair anim_search_keys(const u8* first, const u8* end, u32 k, const u8** cursor,
+                               f32 sought) {
   const u8* last = end - k;
   const u8* c = *cursor;
   // A cursor of another animation (a slot changed without new cursors) starts at the first key.
@@ -223,6 +216,8 @@ key_pair search_keys(const u8* first, const u8* end, u32 k, const u8** cursor, f
   if (nf == sought) return {prev, next, next, 0.0f};
   return {prev, next, nullptr, (nf - sought) / (nf - pf)};
 }
+
+namespace {
 
 // ---- Key values -------------------------------------------------------------------------------
 
@@ -318,7 +313,7 @@ struct pass {
     bone->rot_weight = total;
   }
 
-  void channel(u32 type, u32 target, const key_pair& keys, u32 raw_bone, u32 bone_index,
+  void channel(u32 type, u32 target, const anim_key_pair& keys, u32 raw_bone, u32 bone_index,
                const flip_state& flip, rvobj* obj, rvbone* bone) {
     switch (type) {
       case ANIM_CH_POS:
@@ -475,7 +470,7 @@ struct pass {
         if (type == ANIM_CH_ROT_IDLE) continue;
       }
 
-      key_pair keys;
+      anim_key_pair keys;
       if (frame_layout) {
         const u8* key = record + key_at;
         keys = {key, key, key, 1.0f};
@@ -483,7 +478,7 @@ struct pass {
         const u32 k = anim_channel_types[type].key_size;
         const u8* first = base + keyed[i].key_offset;
         const u8* cursor = i < cursor_count ? cursors[i].get() : first;
-        keys = search_keys(first, base + keyed[i + 1].key_offset, k, &cursor, slot.frame);
+        keys = anim_search_keys(first, base + keyed[i + 1].key_offset, k, &cursor, slot.frame);
         if (i < cursor_count) cursors[i] = cursor;
       }
       channel(type, target, keys, raw_bone, bone_index, flip, obj, bone);

@@ -166,6 +166,21 @@ s32 advance_anim(rvpdata_anim* state);
 // extra object). 1 normally, 0 when the current frame wrapped, bounced, was held or reported;
 // 1 with nothing posed when the object is dead. move_obj 1 lets root motion move the object.
 s32 pose_anim(rvpdata_anim* state, s32 move_obj);
+// The keys around a sought frame: on a key, `on` is that key; otherwise t is the previous key's
+// share, (next frame - sought) / (next frame - previous frame).
+struct anim_key_pair {
+  const u8* prev;
+  const u8* next;
+  const u8* on;
+  f32 t;
+};
+// The key search of one channel: keys are records of key_size bytes from first to end, each
+// opening with its u16 frame, in non-decreasing frame order, the first at frame 0, the last at or
+// after `sought` (which is not negative). The search starts at the cursor (a cursor outside the
+// keys starts at the first) for small steps, and chooses between the cursor and the far end for
+// large ones; the cursor is left on the result.
+anim_key_pair anim_search_keys(const u8* first, const u8* end, u32 key_size, const u8** cursor,
+                               f32 sought);
 // Changes the root and movement weights without the root's visible place jumping.
 void set_root_and_obj_movement_weights(rvpdata_anim* state, f32 root_weight, f32 move_weight);
 // High frame of the current slot := frame, clamped to [1, frame count - 1].
