@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "renderkit/rw_local.h"
-#include "platform/vi.h"
+#include "platform/sdl/vi.h"
 #include "renderkit/rwdraw_local.h"
 
 namespace rwgc {

@@ -2,7 +2,7 @@
 // current camera's transforms, raster binding and the device's engine data.
 #pragma once
 
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "renderkit/rwdraw.h"
 
 namespace rwgc {

@@ -4,8 +4,8 @@
 //
 //   gfxdemo [--frames N] [--out FILE.png]
 
-#include "platform/gx.h"
-#include "platform/vi.h"
+#include "platform/sdl/gx.h"
+#include "platform/sdl/vi.h"
 #include "tools/texture.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "tools/secwriter.h"
 #include "tools/texture.h"
 

@@ -2,7 +2,7 @@
 
 #include "tools/texture.h"
 
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,8 +16,8 @@
 #include "audio/hsl/stream_local.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/mem/game_heaps.h"
-#include "platform/ax.h"
-#include "platform/mix.h"
+#include "platform/sdl/ax.h"
+#include "platform/sdl/mix.h"
 #include "platform/os.h"
 
 _hslSystem* gMsi;

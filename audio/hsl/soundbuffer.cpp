@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "audio/hsl/hsl_local.h"
-#include "platform/mix.h"
+#include "platform/sdl/mix.h"
 #include "platform/os.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "audio/hsl/aramblock_local.h"
 #include "audio/hslfile/hsl_file.h"
-#include "platform/ax.h"
+#include "platform/sdl/ax.h"
 
 class hvFile;
 

@@ -15,7 +15,7 @@
 #include "audio/hsl/hsl_local.h"
 #include "audio/hsl/soundbuffer_local.h"
 #include "audio/hsl/stream_local.h"
-#include "platform/mix.h"
+#include "platform/sdl/mix.h"
 #include "platform/os.h"
 
 namespace {

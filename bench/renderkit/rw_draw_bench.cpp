@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kernel/mem/game_heaps.h"
-#include "platform/gx.h"
-#include "platform/vi.h"
+#include "platform/sdl/gx.h"
+#include "platform/sdl/vi.h"
 #include "renderkit/rwdraw.h"
 #include "scene/gcinit/rwmem.h"
 

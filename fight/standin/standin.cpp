@@ -18,7 +18,7 @@
 #include "particles/core/particle.h"
 #include "platform/host.h"
 #include "platform/os.h"
-#include "platform/vi.h"
+#include "platform/sdl/vi.h"
 #include "scene/art/art.h"
 #include "scene/gcinit/gcinit.h"
 #include "scene/glue/gcdisplay.h"

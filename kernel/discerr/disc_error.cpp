@@ -5,7 +5,7 @@
 
 #include "platform/dvd.h"
 #include "platform/os.h"
-#include "platform/vi.h"
+#include "platform/sdl/vi.h"
 
 disc_error_neighbours disc_error_services;
 s32 (*async_error_handler)(s32 index, const char* text) = fs_error_handler;

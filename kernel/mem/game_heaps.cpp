@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "platform/aram.h"
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "platform/os.h"
 
 _hvMemHeap* permanent_heap;

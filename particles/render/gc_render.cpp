@@ -6,7 +6,7 @@
 
 #include "particles/render/pfx_render.h"
 #include "particles/twod/pfx2d.h"
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "renderkit/rwdraw.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "particles/twod/twod_local.h"
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "platform/psmath.h"
 #include "renderkit/rwdraw.h"
 

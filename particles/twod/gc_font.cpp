@@ -2,7 +2,7 @@
 // the font render states and drawing a prepared string one display list per segment.
 
 #include "particles/twod/twod_local.h"
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "platform/os.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "renderkit/rpskin.h"
 #include "renderkit/rwdraw.h"
 #include "scene/art/art.h"

@@ -2,7 +2,7 @@
 // entries, walked from the processor's breakpoint and draw-done callbacks, shared by the
 // renderer's frame breakpoints and the draw-done wait.
 
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "platform/os.h"
 #include "scene/display/display.h"
 

@@ -6,7 +6,7 @@
 #include "kernel/mem/game_heaps.h"
 #include "particles/twod/pfx2d.h"
 #include "platform/os.h"
-#include "platform/pad.h"
+#include "platform/sdl/pad.h"
 #include "renderkit/rwdraw.h"
 #include "scene/glue/gcutils.h"
 

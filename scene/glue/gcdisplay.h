@@ -4,10 +4,10 @@
 // motion-trail feedback effect of the frame's post pass.
 #pragma once
 
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "platform/osfont.h"
 #include "platform/types.h"
-#include "platform/vi.h"
+#include "platform/sdl/vi.h"
 
 // The first display: its render mode, the graphics FIFO and the two external frame buffers
 // (null once the renderer owns the screen; native draws then use the renderer's buffers).

@@ -5,9 +5,9 @@
 
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
-#include "platform/gx.h"
-#include "platform/pad.h"
-#include "platform/vi.h"
+#include "platform/sdl/gx.h"
+#include "platform/sdl/pad.h"
+#include "platform/sdl/vi.h"
 #include "renderkit/rwdraw.h"
 #include "scene/glue/gcdisplay.h"
 

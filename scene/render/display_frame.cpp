@@ -9,7 +9,7 @@
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_pdata.h"
 #include "particles/twod/pfx2d.h"
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "scene/gcinit/gcinit.h"
 #include "scene/glue/gcutils.h"
 #include "scene/light/light.h"

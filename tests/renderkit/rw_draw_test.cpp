@@ -2,7 +2,7 @@
 // skinned and prelit models against reference pictures, render states that change pixels,
 // camera textures, view-volume culling, native geometry read in place, and refused input.
 
-#include "../platform/gx_test_util.h"
+#include "tests/platform/sdl/gx_test_util.h"
 #include "renderkit/rwdraw.h"
 #include "tests/renderkit/rk_fixture.h"
 #include "tools/rwnative.h"

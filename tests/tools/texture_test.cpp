@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "tools/texture.h"
 
 #include <cstdio>

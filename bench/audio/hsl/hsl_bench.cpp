@@ -17,7 +17,7 @@
 #include "audio/hsl/hsl.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/mem/game_heaps.h"
-#include "platform/ax.h"
+#include "platform/sdl/ax.h"
 #include "platform/dvd.h"
 #include "tools/hslbank.h"
 

@@ -13,7 +13,7 @@
 #include "audio/hsl/hsl_local.h"
 #include "kernel/mem/game_heaps.h"
 #include "platform/aram.h"
-#include "platform/ax.h"
+#include "platform/sdl/ax.h"
 
 namespace {
 

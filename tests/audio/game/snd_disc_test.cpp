@@ -12,7 +12,7 @@
 #include "audio/game/game_sound.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/mem/game_heaps.h"
-#include "platform/ax.h"
+#include "platform/sdl/ax.h"
 #include "platform/dvd.h"
 #include "tests/kernel/proc/rv_proc_fixture.h"
 #include "tools/bundle.h"

@@ -13,7 +13,7 @@
 #include "audio/hsl/stream_local.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/mem/game_heaps.h"
-#include "platform/ax.h"
+#include "platform/sdl/ax.h"
 #include "platform/dvd.h"
 
 namespace fs = std::filesystem;

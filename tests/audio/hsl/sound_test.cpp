@@ -6,7 +6,7 @@
 
 #include "audio/hsl/soundbuffer_local.h"
 #include "kernel/mem/game_heaps.h"
-#include "platform/mix.h"
+#include "platform/sdl/mix.h"
 
 namespace hsl_test {
 namespace {

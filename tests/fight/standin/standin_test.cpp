@@ -5,10 +5,10 @@
 
 #include "fight/standin/standin.h"
 #include "platform/dvd.h"
-#include "platform/gx.h"
-#include "platform/vi.h"
+#include "platform/sdl/gx.h"
+#include "platform/sdl/vi.h"
 #include "scene/render/render.h"
-#include "tests/platform/gx_test_util.h"
+#include "tests/platform/sdl/gx_test_util.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "particles/bank/pfxscript.h"
 #include "tests/scene/art/art_fixture.h"
-#include "platform/gx.h"
+#include "platform/sdl/gx.h"
 #include "tools/rvbasm.h"
 #include "tools/texture.h"
 

@@ -4,7 +4,7 @@
 
 #include "particles/twod/pfx2d.h"
 #include "renderkit/rwdraw.h"
-#include "tests/platform/gx_test_util.h"
+#include "tests/platform/sdl/gx_test_util.h"
 #include "tests/renderkit/rk_fixture.h"
 
 class TwodTest : public RenderKit {

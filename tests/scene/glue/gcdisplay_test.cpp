@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gx_test_util.h"
+#include "tests/platform/sdl/gx_test_util.h"
 #include "kernel/mem/game_heaps.h"
 #include "particles/twod/pfx2d.h"
-#include "platform/pad_local.h"
+#include "platform/sdl/pad_local.h"
 #include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gx_local.h"
+#include "platform/sdl/gx_local.h"
 #include "platform/host.h"
-#include "platform/vi.h"
+#include "platform/sdl/vi.h"
 #include "renderkit/rwdraw.h"
 #include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
