@@ -255,13 +255,13 @@ bool hslbank_parse(const std::string& text, const std::string& origin, HslBankDe
         }
       }
     } else {
+      HslBankItemDef item;
+      if (!parse_item(l, item, error)) return false;
       if (!sound) {
         error = l.where() + "an item before the first sound line";
         return false;
       }
-      l.at = 1;
-      sound->items.emplace_back();
-      if (!parse_item(l, sound->items.back(), error)) return false;
+      sound->items.push_back(std::move(item));
     }
   }
   return true;

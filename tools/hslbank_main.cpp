@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
     } else if (!a.empty() && a[0] != '-' && input.empty()) {
       input = a;
     } else {
-      std::fprintf(stderr, "hslbank: bad argument %s\n", tool_quoted(a).c_str());
+      std::fprintf(stderr, "hslbank: %s %s\n",
+                   !a.empty() && a[0] == '-' ? "unknown option" : "unexpected argument",
+                   tool_quoted(a).c_str());
       std::fputs(kUsage, stderr);
       return 2;
     }

@@ -245,17 +245,9 @@ _hslSystem* hslInit(const hslInitParam* init, const hslSysInitParam* sysinit) {
 
 void hslSetWavePath(_hslSystem* system, const char* path) {
   if (!system) return;
-  if (!path || !*path) {
-    system->wavePath[0] = '\0';
-    return;
-  }
-  const size_t n = std::strlen(path);
-  if (n >= sizeof system->wavePath) {
-    hslDebugPrintf("hslSetWavePath: path of %zu characters is longer than %zu; kept \"%s\"\n", n,
-                   sizeof system->wavePath - 1, system->wavePath);
-    return;
-  }
-  std::memcpy(system->wavePath, path, n + 1);
+  const size_t n = path ? strnlen(path, sizeof system->wavePath - 1) : 0;
+  if (n) std::memcpy(system->wavePath, path, n);
+  system->wavePath[n] = '\0';
 }
 
 // ---- Time, volume table ----------------------------------------------------------------------

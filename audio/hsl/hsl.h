@@ -50,8 +50,8 @@ extern _hslSystem* gMsi;
 // Null on a second call (the first system is kept), without a system-init record, or when
 // memory runs out.
 _hslSystem* hslInit(const hslInitParam* init, const hslSysInitParam* sysinit);
-// Banks are opened as the wave path followed by their name; up to 255 characters are kept,
-// a longer path is refused (the old one stays). Null or "" clears it.
+// Banks are opened as the wave path followed by their name; its first 255 characters are kept.
+// Null or "" clears it.
 void hslSetWavePath(_hslSystem* system, const char* path);
 // Once per frame on the main thread: file completions, stream refills, hslUpdate, then the
 // calls queued from interrupts.

@@ -50,7 +50,6 @@ struct _hslWave {
 
 // The two families of wave operations.
 struct hslWaveOps {
-  const char* kind;
   // A loaded wave for the bank's entry, or null.
   _hslWave* (*load)(_hslBank* bank, _GameCubeFileEntry* entry);
   // A copy; with withBuffer, it gets a new buffer of its own. Null when that fails.

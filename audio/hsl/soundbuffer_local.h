@@ -160,6 +160,7 @@ class SBPlayable_Stream : public SoundBuffer_Playable {
   bool Prepared() const { return prepared; }
   bool Starving() const { return starving; }
   u32 Stalls() const { return stalls; }
+  u32 Passes() const { return passes; }
   u32 BlocksLoaded() const { return seqLoaded; }
   u32 BlocksAhead() const { return seqLoaded > seqFree ? seqLoaded - seqFree : 0; }
   u32 RingBlocks() const { return ringBlocks; }

@@ -101,10 +101,10 @@ void leave_sound(_hslWave* w) {
 
 }  // namespace
 
-const hslWaveOps hslStaticWaveOps = {"static",  LoadStaticWaveFile, copy_wave,      uncopy_wave,
-                                     play_wave, PauseWave,          ContinueStatic, StopWave};
-const hslWaveOps hslStreamWaveOps = {"stream",  LoadStreamWaveFile, copy_wave,      uncopy_wave,
-                                     play_wave, PauseWave,          ContinueStream, StopWave};
+const hslWaveOps hslStaticWaveOps = {LoadStaticWaveFile, copy_wave,      uncopy_wave, play_wave,
+                                     PauseWave,          ContinueStatic, StopWave};
+const hslWaveOps hslStreamWaveOps = {LoadStreamWaveFile, copy_wave,      uncopy_wave, play_wave,
+                                     PauseWave,          ContinueStream, StopWave};
 
 void hslWaveFree(_hslWave* wave) {
   if (!wave) return;

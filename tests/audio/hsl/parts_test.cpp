@@ -254,7 +254,9 @@ TEST_F(HeapTest, ARandomRunKeepsEveryInvariant) {
       ExternalHeap_Free(heap, it->first);
       live.erase(it);
     }
-    if (step % 50 == 0) ASSERT_EQ(check(heap), "") << "step " << step;
+    if (step % 50 == 0) {
+      ASSERT_EQ(check(heap), "") << "step " << step;
+    }
   }
   for (auto& [a, size] : live) ExternalHeap_Free(heap, a);
   EXPECT_EQ(check(heap), "");

@@ -182,6 +182,7 @@ TEST_F(StreamTest, AWaveThatFitsTheRingIsReadOnceAndLoopsInPlace) {
   std::vector<s16> out;
   stream(s, 3.2f, &out);
   EXPECT_EQ(s->RequestsMade(), 1u);
+  EXPECT_GE(s->Passes(), 3u);
   EXPECT_TRUE(hslSoundIsValid(h));
   size_t start = 0;
   while (start < out.size() / 2 && out[2 * start] == 0) start++;
