@@ -198,14 +198,30 @@ rvobj* load_light(const light_def* def, rvlist* list, rvobj* given) {
   RpLightSetFlags(b.light,
                   u8(RpLightGetFlags(b.light) & ~(rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD)));
 
-  if (def->tracking) {
-    // The frameless carrier comes first: a light whose tracking cannot have one is undone
-    // instead of being left in the world on no list.
-    if (!b.carrier) {
-      b.carrier = get_rvobj_frame(LIGHT_OBJ_FRAMELESS, nullptr);
-      if (!b.carrier) return b.fail();
-      b.carrier_made = true;
+  // The frameless carrier of a tracked light comes first: a light that cannot have one is undone
+  // instead of being left in the world on no list.
+  if (def->tracking && !b.carrier) {
+    b.carrier = get_rvobj_frame(LIGHT_OBJ_FRAMELESS, nullptr);
+    if (!b.carrier) return b.fail();
+    b.carrier_made = true;
+  }
+  // A light on no list could never be switched or taken out again: without a wrapper on the
+  // list the light is undone like any other step that runs out of memory.
+  rvj_rplight* w = get_rvj_rplight(b.light);
+  if (!w || !rv_append(as_rvhdr(w), list)) {
+    if (w) {
+      w->light = nullptr;
+      rvhdr_destroy(as_rvhdr(w));
     }
+    return b.fail();
+  }
+  if (b.carrier) {
+    if (rv_insert(as_rvhdr(w), &b.carrier->attachments)) item_set(&w->owner, as_rvhdr(b.carrier));
+  } else {
+    rv_insert(as_rvhdr(w), &master_clean_up_list);
+  }
+
+  if (def->tracking) {
     rvhdr* data = nullptr;
     if (rvproc* p =
             _create_rvproc_generic_tinystack(PID_LIGHT_TRACK, PRIORITY_LIGHT_TRACK, def->tracking,
@@ -216,18 +232,6 @@ rvobj* load_light(const light_def* def, rvlist* list, rvobj* given) {
       p->wake_hook = pre_light;
       p->sleep_hook = post_light;
     }
-  }
-
-  rvj_rplight* w = get_rvj_rplight(b.light);
-  if (w) rv_append(as_rvhdr(w), list);
-  if (b.carrier) {
-    if (!w) {
-      bind_rplight_to_obj(b.light, b.carrier);
-    } else if (rv_insert(as_rvhdr(w), &b.carrier->attachments)) {
-      item_set(&w->owner, as_rvhdr(b.carrier));
-    }
-  } else if (w) {
-    rv_insert(as_rvhdr(w), &master_clean_up_list);
   }
   return b.carrier;
 }

@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (light_rvlist_row* row = light_rvlists; row->list; ++row) destroy_list(row->list);
   destroy_list(&master_clean_up_list);
+  discard_list(&fgnd_rvobj_list);  // the carriers' nodes (the object process would drop them)
   fuzz_require(world_lights() == 0, "%d lights outlived their lists", world_lights());
   free_mem(block);
   return 0;

@@ -223,6 +223,19 @@ TEST_F(LightTest, ATrackedLightWhoseCarrierCannotBeMadeIsRemovedAndDestroyed) {
   for (rvobj* o : hoard) destroy_rvobj(o);
 }
 
+TEST_F(LightTest, ALightThatCannotGoOnItsListIsUndone) {
+  static const light_def a = ambient();
+  rvlist hoard = nullptr;
+  rvhdr* anything = as_rvhdr(get_rvobj_frame(0x100, nullptr));
+  while (rv_insert_no_own(anything, &hoard)) {
+  }
+  EXPECT_EQ(load_light(&a, &fgnd_light_list, nullptr), nullptr);
+  EXPECT_EQ(world_lights(), 0);
+  discard_list(&hoard);
+  load_light(&a, &fgnd_light_list, nullptr);
+  EXPECT_EQ(world_lights(), 1);
+}
+
 TEST_F(LightTest, FetchingTheNthLightOfAKind) {
   static const light_def a = ambient(), d1 = directional(0, 0, 0), p = point(2),
                          d2 = directional(1, 0, 0);
