@@ -182,8 +182,9 @@ void render_rvobj(rvobj* obj) {
             priority = RVSOBJ_PRIORITY_TRANSLUCENT;
           }
           f32 key = 0.0f;
-          if (priority == RVSOBJ_PRIORITY_TRANSLUCENT) {
-            const RwMatrix* ltm = RwFrameGetLTM(RpAtomicGetFrame(atomic));
+          RwFrame* frame = RpAtomicGetFrame(atomic);
+          if (priority == RVSOBJ_PRIORITY_TRANSLUCENT && frame) {
+            const RwMatrix* ltm = RwFrameGetLTM(frame);
             const RVVECTOR pos = {ltm->pos.x, ltm->pos.y, ltm->pos.z};
             key = transl_depth_key(&pos, offset);
           }
@@ -210,7 +211,9 @@ void render_transl_atomics() {
 }
 
 void render_rvatomic(RpAtomic* atomic) {
-  RwFrameGetLTM(RpAtomicGetFrame(atomic));
+  RwFrame* frame = RpAtomicGetFrame(atomic);
+  if (!frame) return;  // nothing places it
+  RwFrameGetLTM(frame);
   rvsobj* sobj = atomic_get_sobj(atomic);
   if (!sobj) {
     RwRenderStateSet_rwRENDERSTATECULLMODE(rwCULLMODECULLBACK);
