@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/quoted.h"
 #include "tools/lightwriter.h"
 
 namespace {
@@ -23,13 +24,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "build")) {
-    std::string name;
-    for (const char* c = argv[1]; *c; ++c) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u8(*c));
-      name += (*c >= 0x20 && *c < 0x7F) ? std::string(1, *c) : std::string(hex);
-    }
-    std::fprintf(stderr, "lighttool: unknown command \"%s\"\n", name.c_str());
+    std::fprintf(stderr, "lighttool: unknown command %s\n", tool_quoted(argv[1]).c_str());
     usage(stderr);
     return 2;
   }

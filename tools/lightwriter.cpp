@@ -9,26 +9,12 @@
 
 #include "scene/light/light.h"
 #include "tools/bundle.h"
+#include "tools/quoted.h"
 
 namespace {
 
 constexpr size_t MAX_SETS = 64;
 constexpr size_t LIGHTS_PER_SET = 3;
-
-// Text from the input as printable characters: other bytes as \xNN.
-std::string printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 void be32(std::vector<u8>* out, u32 v) {
   for (int s = 24; s >= 0; s -= 8) out->push_back(u8(v >> s));
@@ -73,7 +59,7 @@ bool light_write(const std::vector<LightSetDesc>& sets, std::vector<u8>* out, st
   const u32 first = u32(sizeof(light_block_header) + sets.size() * sizeof(light_set));
   for (const LightSetDesc& set : sets) {
     if (set.lights.size() > LIGHTS_PER_SET) {
-      *error = "light set \"" + printable(set.name) + "\" holds more than three lights";
+      *error = "light set " + tool_quoted(set.name) + " holds more than three lights";
       return false;
     }
     for (size_t i = 0; i < LIGHTS_PER_SET; ++i) {
@@ -84,8 +70,8 @@ bool light_write(const std::vector<LightSetDesc>& sets, std::vector<u8>* out, st
       const LightDesc& l = set.lights[i];
       const u32 size = light_def_size(l.type);
       if (!size) {
-        *error = "light set \"" + printable(set.name) + "\": unknown light type " +
-                 std::to_string(l.type);
+        *error =
+            "light set " + tool_quoted(set.name) + ": unknown light type " + std::to_string(l.type);
         return false;
       }
       offsets.push_back(first + u32(defs.size()));
@@ -148,7 +134,7 @@ bool light_parse(const std::string& text, const std::string& filename,
       continue;
     }
     if (word != "light") {
-      fault("expected \"set\" or \"light\", not \"" + printable(word) + "\"");
+      fault("expected \"set\" or \"light\", not " + tool_quoted(word));
       continue;
     }
     if (sets->empty()) {
@@ -161,15 +147,15 @@ bool light_parse(const std::string& text, const std::string& filename,
     for (const type_name& t : types)
       if (type == t.name) l.type = t.type;
     if (!l.type) {
-      fault("unknown light type \"" + printable(type) +
-            "\" (ambient, point, directional, spot, softspot)");
+      fault("unknown light type " + tool_quoted(type) +
+            " (ambient, point, directional, spot, softspot)");
       continue;
     }
     bool ok = true;
     std::string key;
     while (ok && words >> key) {
       if (!type_takes(l.type, key)) {
-        fault("a " + type + " light takes no \"" + printable(key) + "\"");
+        fault("a " + type + " light takes no " + tool_quoted(key));
         ok = false;
         break;
       }
@@ -204,11 +190,11 @@ bool light_parse(const std::string& text, const std::string& filename,
       } else {
         ok = floats(&l.cone, 1);
       }
-      if (!ok) fault("\"" + key + "\" needs its numbers");
+      if (!ok) fault(tool_quoted(key) + " needs its numbers");
     }
     if (!ok) continue;
     if (sets->back().lights.size() == LIGHTS_PER_SET)
-      fault("set \"" + printable(sets->back().name) + "\" already holds three lights");
+      fault("set " + tool_quoted(sets->back().name) + " already holds three lights");
     else
       sets->back().lights.push_back(l);
   }
@@ -219,7 +205,7 @@ bool light_parse(const std::string& text, const std::string& filename,
 bool light_build_file(const std::string& in_path, const std::string& out_path) {
   std::ifstream in(in_path);
   if (!in) {
-    std::fprintf(stderr, "lighttool: cannot read %s\n", in_path.c_str());
+    std::fprintf(stderr, "lighttool: cannot read %s\n", tool_quoted(in_path).c_str());
     return false;
   }
   std::stringstream text;
@@ -227,7 +213,8 @@ bool light_build_file(const std::string& in_path, const std::string& out_path) {
   std::vector<LightSetDesc> sets;
   std::string errors;
   std::vector<u8> block;
-  if (!light_parse(text.str(), in_path, &sets, &errors) || !light_write(sets, &block, &errors)) {
+  if (!light_parse(text.str(), tool_printable(in_path), &sets, &errors) ||
+      !light_write(sets, &block, &errors)) {
     std::fprintf(stderr, "lighttool: %s", errors.c_str());
     if (!errors.empty() && errors.back() != '\n') std::fputc('\n', stderr);
     return false;

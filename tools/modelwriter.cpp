@@ -12,6 +12,7 @@
 
 #include "scene/plugins/rv_plugins.h"
 #include "tools/bundle.h"
+#include "tools/quoted.h"
 #include "tools/texture.h"
 
 namespace {
@@ -22,20 +23,6 @@ constexpr u32 HANIM_PLUGIN = 0x11E, MESH_PLUGIN = 0x50E, SKIN_PLUGIN = 0x116;
 constexpr s32 HANIM_PUSH = 2, HANIM_POP = 1;
 constexpr u32 RVSOBJ_CHUNK_VERSION = 3;
 constexpr f32 PI = 3.14159265358979f;
-
-std::string printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 bool power_of_two(u32 v) { return v >= 4 && v <= 1024 && (v & (v - 1)) == 0; }
 
@@ -230,7 +217,7 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
   std::map<std::string, u32> cells;
   for (const ModelPaint& p : d.paints)
     if (!cells.emplace(p.name, u32(cells.size())).second) {
-      *error = "paint \"" + printable(p.name) + "\" is given twice";
+      *error = "paint " + tool_quoted(p.name) + " is given twice";
       return false;
     }
   atlas a = {d.texture_width, d.texture_height, 1};
@@ -444,7 +431,7 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
       if (ok && p.pattern != "plain") ok = colour(p.b);
       if (ok && p.pattern != "plain" && p.pattern != "stripes" && p.pattern != "checker" &&
           p.pattern != "gradient" && p.pattern != "face") {
-        fault("unknown pattern \"" + printable(p.pattern) + "\"");
+        fault("unknown pattern " + tool_quoted(p.pattern));
         continue;
       }
       d->paints.push_back(p);
@@ -475,10 +462,10 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
            p.segments <= 128 && bool(w >> p.paint);
       d->parts.push_back(p);
     } else {
-      fault("unknown line \"" + printable(word) + "\"");
+      fault("unknown line " + tool_quoted(word));
       continue;
     }
-    if (!ok) fault("\"" + word + "\" is not written as docs/models.md describes");
+    if (!ok) fault(tool_quoted(word) + " is not written as docs/models.md describes");
   }
   if (d->name.empty() && errors->empty()) *errors = filename + ": no \"model\" line\n";
   return errors->empty();
@@ -488,7 +475,7 @@ bool model_build_file(const std::string& in_path, const std::string& stream_path
                       const std::string& png_path) {
   std::ifstream in(in_path);
   if (!in) {
-    std::fprintf(stderr, "modeltool: cannot read %s\n", in_path.c_str());
+    std::fprintf(stderr, "modeltool: cannot read %s\n", tool_quoted(in_path).c_str());
     return false;
   }
   std::stringstream text;
@@ -497,12 +484,12 @@ bool model_build_file(const std::string& in_path, const std::string& stream_path
   rww_clump clump;
   std::vector<u8> rgba;
   std::string errors;
-  if (!model_parse(text.str(), in_path, &d, &errors)) {
+  if (!model_parse(text.str(), tool_printable(in_path), &d, &errors)) {
     std::fprintf(stderr, "modeltool: %s", errors.c_str());
     return false;
   }
   if (!model_build(d, &clump, &rgba, &errors)) {
-    std::fprintf(stderr, "modeltool: %s: %s\n", in_path.c_str(), errors.c_str());
+    std::fprintf(stderr, "modeltool: %s: %s\n", tool_printable(in_path).c_str(), errors.c_str());
     return false;
   }
   rww_stream s;
