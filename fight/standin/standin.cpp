@@ -308,14 +308,22 @@ void standin_leave_fight() {
   sky = nullptr;
 }
 
-void standin_frame() {
+void standin_frame_logic() {
   ++exec_tick_ctr;
   do_delayed_mem_frees();
   handle_reset_switch();
   rvproc_dispatch();
   hvFileTick();
+}
+
+void standin_frame_render() {
   if (World) Render();
   purge_master_clean_up_list();
+}
+
+void standin_frame() {
+  standin_frame_logic();
+  standin_frame_render();
 }
 
 int standin_main() {

@@ -39,7 +39,10 @@ void standin_leave_fight();
 
 // One frame of the main loop: the frame counter, delayed frees, the controllers' frame boundary,
 // the process pass, the file library's tick, Render while the world exists, the clean-up purge.
+// The two halves are the scene's logic (up to the file tick) and its drawing (from Render).
 void standin_frame();
+void standin_frame_logic();
+void standin_frame_render();
 
 // The program's body until the main loop exists: start-up, the fight, and frames until the window
 // is closed; without a display (SDL's offscreen driver) it renders three seconds, captures the
