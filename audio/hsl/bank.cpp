@@ -79,19 +79,22 @@ struct Range {
   const char* what;
 };
 
-// Every range lies in [lo, hi), and no two overlap.
+// Every range lies in [lo, hi] (an empty one too: its address is still made), and no two
+// non-empty ones overlap.
 bool ranges_fit(std::vector<Range> ranges, u64 lo, u64 hi, const char*& bad) {
-  std::erase_if(ranges, [](const Range& r) { return r.length == 0; });
-  std::sort(ranges.begin(), ranges.end(),
-            [](const Range& a, const Range& b) { return a.start < b.start; });
-  for (size_t i = 0; i < ranges.size(); i++) {
-    const Range& r = ranges[i];
-    if (r.start < lo || r.start + r.length > hi ||
-        (i + 1 < ranges.size() && r.start + r.length > ranges[i + 1].start)) {
+  for (const Range& r : ranges)
+    if (r.start < lo || r.start + r.length > hi) {
       bad = r.what;
       return false;
     }
-  }
+  std::erase_if(ranges, [](const Range& r) { return r.length == 0; });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const Range& a, const Range& b) { return a.start < b.start; });
+  for (size_t i = 0; i + 1 < ranges.size(); i++)
+    if (ranges[i].start + ranges[i].length > ranges[i + 1].start) {
+      bad = ranges[i].what;
+      return false;
+    }
   return true;
 }
 

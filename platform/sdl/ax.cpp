@@ -168,7 +168,8 @@ void render_voice(AXVPB& v, VoiceHost& h, f32* mix) {
     for (u32 j = 0; j < AX_FRAME_SAMPLES; j++) {
       const u32 i = frac >> 16;
       const s32 s0 = src[i], s1 = src[i + 1];
-      const f32 s = static_cast<f32>(s0 + (((s1 - s0) * static_cast<s32>(frac & 0xFFFF)) >> 16));
+      // The step between two samples (up to 65,535) times the fraction overflows 32 bits.
+      const f32 s = static_cast<f32>(s0 + ((s64(s1 - s0) * (frac & 0xFFFF)) >> 16));
       gl += dl;
       gr += dr;
       mix[2 * j] += s * gl;
