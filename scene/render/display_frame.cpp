@@ -405,9 +405,10 @@ void untile_rgba8(const u8* tiles, s32 w, s32 h, u8* rgba) {
       }
 }
 
-// The capture's picture: rendered, then written as "/hostwrite/NNN.tga". Runs on the scheduler's
-// stack: rendering needs more stack than a process's own.
-void capture_picture(void*) {
+// The capture's picture rendered into a raster of its own (null when a part cannot be made).
+// Runs on the scheduler's stack: rendering may compile shader programs, which needs more stack
+// than a process's own.
+void render_capture(void* out) {
   fading_screen.snapshot_in_progress = 1;
   save_screen = 0;
   RwTexture* texture = render_view(CAPTURE_WIDTH, CAPTURE_HEIGHT);
@@ -418,7 +419,12 @@ void capture_picture(void*) {
     RwTextureDestroy(texture);
   }
   fading_screen.snapshot_in_progress = 0;
-  if (!raster) return;
+  *static_cast<RwRaster**>(out) = raster;
+}
+
+// Writes the captured raster as "/hostwrite/NNN.tga" and destroys it; the file's writes may sleep
+// the capture process.
+void write_capture(RwRaster* raster) {
   const u8* tiles = RwRasterLock(raster, 0, rwRASTERLOCKREAD);
   if (!tiles) {
     RwRasterDestroy(raster);
@@ -426,8 +432,8 @@ void capture_picture(void*) {
   }
   // The image has the shown frame buffer's size (at most the capture's), over the whole capture.
   const RwRaster* shown = RwCameraGetRaster(Camera);
-  const s32 w = std::min(RwRasterGetWidth(shown), CAPTURE_WIDTH);
-  const s32 h = std::min(RwRasterGetHeight(shown), CAPTURE_HEIGHT);
+  const s32 w = shown ? std::min(RwRasterGetWidth(shown), CAPTURE_WIDTH) : CAPTURE_WIDTH;
+  const s32 h = shown ? std::min(RwRasterGetHeight(shown), CAPTURE_HEIGHT) : CAPTURE_HEIGHT;
   RwImage* image = RwImageCreate(w, h, 32);
   u8* pixels = image ? static_cast<u8*>(get_mem(CAPTURE_WIDTH * CAPTURE_HEIGHT * 4)) : nullptr;
   if (!pixels) {
@@ -467,7 +473,9 @@ void DeleteCameraSnapShot() {
 
 f32 _print_screen_to_tga() {
   if (!Camera || !RwCameraGetRaster(Camera)) return -1.0f;
-  system_stack(capture_picture, nullptr);
+  RwRaster* raster = nullptr;
+  system_stack(render_capture, &raster);
+  if (raster) write_capture(raster);
   return -1.0f;
 }
 
