@@ -333,11 +333,14 @@ int standin_main() {
     while (!vi_host_window_closed()) standin_frame();
     return 0;
   }
-  // No display: three seconds of the fight, then the frame captured by the debug capture.
-  constexpr s32 FRAMES_BEFORE_CAPTURE = 180, FRAMES_FOR_CAPTURE = 30;
+  // No display: three seconds of the fight, then the frame taken by the debug capture, whose
+  // process writes it while the frames go on (ten seconds at the most).
+  constexpr s32 FRAMES_BEFORE_CAPTURE = 180, FRAMES_FOR_CAPTURE = 600;
   for (s32 i = 0; i < FRAMES_BEFORE_CAPTURE; ++i) standin_frame();
   save_screen = 1;
-  for (s32 i = 0; i < FRAMES_FOR_CAPTURE; ++i) standin_frame();
+  standin_frame();
+  for (s32 i = 0; i < FRAMES_FOR_CAPTURE && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i)
+    standin_frame();
   OSReport("duelforge: no display; the frame was written to %s/hostwrite/001.tga\n",
            host_options().save_dir);
   return 0;
