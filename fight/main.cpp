@@ -1,16 +1,12 @@
-// main.cpp -- the program: console memory, the main thread, then the game.
+// main.cpp -- the program: console memory and the game's main thread, then the game. Until the
+// fight runtime's start-up and main loop exist, their stand-in (fight/standin) starts the game
+// and runs a fight on the sample disc.
 
-#include "platform/console_memory.h"
+#include "fight/standin/standin.h"
 #include "platform/host.h"
-#include "platform/os.h"
 
 namespace {
-int game_main() {
-  OSReport("duelforge: console memory ready (%u MB at %p), main thread running; "
-           "no game to run yet.\n",
-           CONSOLE_MAIN_MEMORY_SIZE >> 20, static_cast<void*>(console_arena_lo()));
-  return 0;
-}
+int game_main() { return standin_main(); }
 }  // namespace
 
 int main(int argc, char** argv) { return platform_main(argc, argv, game_main); }
