@@ -151,6 +151,7 @@ void pfxscript_initialize() {
   for (item& b : banks) item_clear(&b);
   cached_handle = 0;
   cached_info = {};
+  if (find_rvproc_pid(PID_UPDATE_EFFECTS)) return;  // one process runs every bank
   const u32 flags = RVPROC_NO_DESTROY;
   create_rvproc(PRIORITY_UPDATE_EFFECTS, get_rvproc_nostack(&flags), PID_UPDATE_EFFECTS,
                 p_update_effects, nullptr);

@@ -241,8 +241,9 @@ struct fx_parametric_row {
 static_assert(sizeof(fx_parametric_row) == 72);
 static_assert(offsetof(fx_parametric_row, vertical_acceleration) == 44);
 
-// Build an effect of the row into the current bank (with the running script's functions);
-// nothing outside a bank row or when the row has built its effects already.
+// Build an effect of the row with emitter_count emitters into the current bank (with the running
+// script's functions); nothing outside a bank row, when the row has built its effects already, or
+// for fewer than one emitter.
 void build_step_effect(cmo* script, fx_step_row* row, s32 emitter_count);
 void build_parametric_effect_from_table(cmo* script, fx_parametric_row* row, s32 emitter_count);
 // The effect objects' set-up function for definitions.

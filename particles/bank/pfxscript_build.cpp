@@ -64,8 +64,7 @@ pfx_build_info build_description(const char* row_name, const fx_emitter_row* emi
   return build;
 }
 
-// Emitter 0 at the row's origin (its reserved matrix, when it has one, too); its copies in the
-// other emitters.
+// Emitter 0 at the row's origin (its reserved matrix, when it has one, too) with the row's rate.
 void place_emitters(pfx_effect& e, const fx_emitter_row* row, bool matrix, f32 rate) {
   pfx_emitter_rec* first = pfx_get_emitter(&e, 0);
   first->position = row->origin;
@@ -165,7 +164,7 @@ void initialize_effect(pfx_effect* effect) {
 
 void build_step_effect(cmo* script, fx_step_row* row, s32 emitter_count) {
   pfxscript_environment& env = pfxscript_env;
-  if (!row_open() || !row) return;
+  if (!row_open() || !row || emitter_count < 1) return;
   g_pfx_cmo = script;
   begin_build();
   env.parametric = 0;
@@ -283,7 +282,7 @@ void build_step_effect(cmo* script, fx_step_row* row, s32 emitter_count) {
 
 void build_parametric_effect_from_table(cmo* script, fx_parametric_row* row, s32 emitter_count) {
   pfxscript_environment& env = pfxscript_env;
-  if (!row_open() || !row) return;
+  if (!row_open() || !row || emitter_count < 1) return;
   g_pfx_cmo = script;
   begin_build();
   const fx_emitter_row* emitter_row = row->emitter;

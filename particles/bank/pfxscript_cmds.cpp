@@ -82,7 +82,7 @@ void _create_multiemit_parametric_fx() {
 void _bind_to_bone() {
   const s32 bone = int_arg(1);
   const load_context* context = cmdscript_load_context(running_script());
-  pfx* p = pfxscript_env.effect_object;
+  pfx* p = pfxscript_env.active ? pfxscript_env.effect_object.get() : nullptr;
   if (bone == 0 || !context || !p) return;
   rvobj* fighter = context->owner;
   if (!fighter || (fighter->id != RVOBJ_ID_PLAYER_1 && fighter->id != RVOBJ_ID_PLAYER_2)) return;
