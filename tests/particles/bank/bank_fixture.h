@@ -1,10 +1,9 @@
 // bank_fixture.h -- effect banks in a running kernel with the renderer, the art loader and the
-// script system: textures put into the players' art slots, bank scripts assembled from their
-// text form and put into their script slots as a bundle's loads would have, fighters for the
-// owners, and frames of the main loop as far as effects take part.
+// script system: the sample disc's effect textures in the players' shared art slots, bank scripts
+// assembled from their text form and put into their script slots as a bundle's loads would have,
+// fighters for the owners, and frames of the main loop as far as effects take part.
 #pragma once
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,17 +15,18 @@
 #include "tools/rvbasm.h"
 #include "tools/texture.h"
 
-// A round spark: white, its alpha falling from the centre to the rim.
-inline rww_native_texture round_texture(const char* name) {
-  rww_native_texture t = test_texture(name, 16, 0xff);
-  std::vector<u8> rgba(16 * 16 * 4, 0xff);
-  for (u32 y = 0; y < 16; y++)
-    for (u32 x = 0; x < 16; x++) {
-      const f32 d = std::hypot(f32(x) - 7.5f, f32(y) - 7.5f) / 8.0f;
-      rgba[(y * 16 + x) * 4 + 3] = u8(d >= 1 ? 0 : 255 * (1 - d));
-    }
+// A texture of the sample disc's effects (sample/effects/<name>.png), as the art loader reads it.
+inline rww_native_texture sample_texture(const char* name) {
+  rww_native_texture t;
+  t.name = name;
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
   std::string err;
-  EXPECT_TRUE(tex_encode(rgba.data(), 16, 16, GX_TF_RGBA8, 1, t.image, &err)) << err;
+  const std::string path = std::string(DF_SAMPLE_DIR) + "/effects/" + name + ".png";
+  EXPECT_TRUE(png_read(path.c_str(), rgba, &w, &h, &err)) << err;
+  t.width = u16(w);
+  t.height = u16(h);
+  EXPECT_TRUE(tex_encode(rgba.data(), w, h, GX_TF_RGBA8, 1, t.image, &err)) << err;
   return t;
 }
 
@@ -74,8 +74,8 @@ class BankTest : public ArtTest {
     for (s32 i = 0; i < 2; i++) {
       sec_file art;
       art.file_id = 7 + u32(i);
-      art.items = {sec_texture_item("spark", true, round_texture("spark")),
-                   sec_texture_item("dust", true, round_texture("dust"))};
+      art.items = {sec_texture_item("spark", true, sample_texture("spark")),
+                   sec_texture_item("dust", true, sample_texture("dust"))};
       load(i == 0 ? SEC_SLOT_PLAYER1_SHARED_ART : SEC_SLOT_PLAYER2_SHARED_ART, art);
     }
     scripts_ = 0;
