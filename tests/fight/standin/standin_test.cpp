@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "fight/standin/standin.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
@@ -62,6 +67,41 @@ TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {
     for (s32 i = 0; i < 3; ++i) standin_frame();
     gxtest::expect_ref(t.ref, picture(), kWidth / kScale, kHeight / kScale, 8);
   }
+}
+
+TEST_F(SampleFight, TheDebugCaptureWritesTheFrameAsATgaFile) {
+  char dir[] = "/tmp/df_capture_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  host_write_set_dir(dir);
+  const s32 number = capture_num;
+  save_screen = 1;
+  standin_frame();  // starts the capture
+  standin_frame();  // the capture renders the view, then writes it a few rows a tick
+  std::vector<u8> efb(4);
+  gx_host_read_efb(0, 0, 1, 1, efb.data());
+  turn_display_off();  // the frames that wait for the file need not draw
+  for (s32 i = 0; i < 400 && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i) standin_frame();
+  turn_display_on();
+  EXPECT_EQ(find_rvproc_pid(PID_SCREEN_CAPTURE), nullptr);
+  EXPECT_EQ(capture_num, number + 1);
+  char path[96];
+  std::snprintf(path, sizeof path, "%s/%03d.tga", dir, int(number));
+  FILE* f = std::fopen(path, "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::vector<u8> tga(18 + kWidth * kHeight * 3 + 1);
+  const size_t n = std::fread(tga.data(), 1, tga.size(), f);
+  std::fclose(f);
+  std::remove(path);
+  rmdir(dir);
+  host_write_set_dir(nullptr);
+  ASSERT_EQ(n, 18 + kWidth * kHeight * 3);
+  EXPECT_EQ(tga[12] | tga[13] << 8, int(kWidth));
+  EXPECT_EQ(tga[14] | tga[15] << 8, int(kHeight));
+  // The file's rows run from the bottom; its top-left pixel is the sky's, as the frame's is.
+  const u8* top_left = &tga[18 + size_t(kHeight - 1) * kWidth * 3];
+  EXPECT_NEAR(top_left[2], efb[0], 8);
+  EXPECT_NEAR(top_left[1], efb[1], 8);
+  EXPECT_NEAR(top_left[0], efb[2], 8);
 }
 
 }  // namespace
