@@ -7,7 +7,9 @@
 #include <cstring>
 #include <functional>
 
+#include "audio/hsl/aramblock_local.h"
 #include "audio/hsl/bank_local.h"
+#include "audio/hsl/stream_local.h"
 
 namespace hsl_test {
 namespace {
@@ -185,6 +187,18 @@ TEST_F(BankTest, APlayItemOfAMissingWaveFailsPreparationWithCodeTen) {
   EXPECT_EQ(r.status, HSL_ASYNC_FAILED);
   EXPECT_EQ(r.result, u32(HSL_ERROR_PREPARE));
   EXPECT_EQ(print.count("Can't find wave tone!"), 1);
+}
+
+TEST_F(BankTest, WithoutTransferRequestsTheResidentUploadFailsWithCodeTen) {
+  std::vector<hslArqRequest*> taken;
+  while (hslArqRequest* r = hslGetArqRequest()) taken.push_back(r);
+  PrintCapture print;
+  const _hslAsyncResponse r = load_response("basic");
+  for (hslArqRequest* q : taken) hslReturnArqRequest(q);
+  EXPECT_EQ(r.status, HSL_ASYNC_FAILED);
+  EXPECT_EQ(r.result, u32(HSL_ERROR_PREPARE));
+  EXPECT_EQ(print.count("ARQ DMA structure alloc failed"), 1);
+  EXPECT_TRUE(tick_until([] { return hslStreamFile_RequestsInUse() == 0; }));
 }
 
 TEST_F(BankTest, AWaveFileWithoutResidentDataTakesNoAuxiliaryMemory) {

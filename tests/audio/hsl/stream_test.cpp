@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "audio/hsl/aramblock_local.h"
 #include "audio/hsl/soundbuffer_local.h"
 #include "audio/hsl/stream_local.h"
 #include "kernel/file/hvfile.h"
@@ -247,6 +248,21 @@ TEST_F(StreamTest, AReadErrorEndsTheStreamWithAReportInsteadOfStopping) {
   EXPECT_EQ(s->State(), HSL_SB_STOPPED) << "it played what it had, then stopped";
   EXPECT_EQ(print.count("stops loading: read error"), 1);
   EXPECT_TRUE(hslSoundIsValid(h)) << "the sound itself goes on";
+}
+
+TEST_F(StreamTest, WithoutTransferRequestsAStreamStopsLoadingWithAReport) {
+  PrintCapture print;
+  const hsl_sound_handle h = play(1);
+  SBPlayable_Stream* s = stream_of(h);
+  std::vector<hslArqRequest*> taken;
+  while (hslArqRequest* r = hslGetArqRequest()) taken.push_back(r);
+  EXPECT_EQ(taken.size(), static_cast<size_t>(HSL_ARQ_REQUESTS));
+  ASSERT_TRUE(tick_until([&] { return print.count("no transfer request free") > 0; }));
+  for (hslArqRequest* r : taken) hslReturnArqRequest(r);
+  advance(0.1f);
+  EXPECT_EQ(s->BlocksLoaded(), 0u);
+  EXPECT_EQ(s->Voice(0), nullptr) << "nothing landed: nothing plays";
+  EXPECT_TRUE(hslSoundIsValid(h));
 }
 
 TEST_F(StreamTest, ACancelledReadReportsOnceItEndsAndTheThirtyThirdRequestIsRefused) {
