@@ -70,6 +70,14 @@ struct bank_row {
   s32 effects;
 };
 
+// Columns of local table n (1-based) of a loaded script, from its column format (whose count word
+// stays big-endian); 0 for an import or a table the script does not have.
+s32 table_columns(const cmo* script, s32 n) {
+  if (n < 1 || n > script->table_count) return 0;
+  const u32 format = script->table_descs.get()[n - 1].format;
+  return format ? script->column_formats.get()[format + 3] : 0;
+}
+
 effectbank* live_bank(s32 slot) {
   return reinterpret_cast<effectbank*>(item_check(&banks[slot - 1]));
 }
@@ -184,6 +192,10 @@ effectbank* load_effect_bank_with_context(const char* name, const load_context* 
   cmdscript_set_load_context(script, context);
   rows = static_cast<const bank_row*>(get_data_table(script, 1));
   if (!rows) goto release;
+  if (table_columns(script, 1) < 2) {
+    OSReport("%s: the bank table needs two columns (definition, effects)\n", name);
+    goto release;
+  }
   row_count = get_row_count_for_table(script, 1);
   for (s32 i = 0; i < row_count; i++) {
     if (rows[i].effects < 0) {

@@ -208,8 +208,9 @@ TEST_F(Banks, UnknownContextsAndMissingOwnersLoadNothing) {
   EXPECT_EQ(load_effect_bank("fx_p1.rvb"), 0u) << "no interpreter runs";
 }
 
-// A bank asking for more effects than a handle can name is refused.
-TEST_F(Banks, ABankOfMoreThan1024EffectsIsRefused) {
+// A bank asking for more effects than a handle can name, or whose table lacks a column, is
+// refused.
+TEST_F(Banks, BankTablesOfMoreThan1024EffectsOrOneColumnAreRefused) {
   add_script("big.rvb", 16, R"(
 table bank int int
   row 0, 1000
@@ -230,6 +231,14 @@ table bank int int
   row 0, 1024
 end
 )");
+  add_script("narrow.rvb", 19, R"(
+table bank int
+  row 1
+end
+)");
+  static load_context narrow = {0x70038, nullptr, 0};
+  narrow.owner = fighters[0];
+  EXPECT_EQ(load_effect_bank_with_context("narrow.rvb", &narrow), nullptr) << "one column";
   static load_context process = {0x90046, nullptr, 0};
   effectbank* full = load_effect_bank_with_context("full.rvb", &process);
   ASSERT_NE(full, nullptr);
