@@ -75,14 +75,16 @@ void place_emitters(pfx_effect& e, const fx_emitter_row* row, bool matrix, f32 r
   first->rate = rate;
 }
 
+// Copies an emitter over another, which keeps its own transform.
+void copy_emitter(pfx_emitter_rec* dst, const pfx_emitter_rec& src) {
+  const addr32<RVMATRIX> transform = dst->transform;
+  *dst = src;
+  dst->transform = transform;
+}
+
 void copy_emitter_0(pfx_effect& e) {
-  const pfx_emitter_rec* first = pfx_get_emitter(&e, 0);
-  for (s32 i = 1; i < e.emitter_count; i++) {
-    pfx_emitter_rec* em = pfx_get_emitter(&e, i);
-    const addr32<RVMATRIX> transform = em->transform;
-    *em = *first;
-    em->transform = transform;
-  }
+  for (s32 i = 1; i < e.emitter_count; i++)
+    copy_emitter(pfx_get_emitter(&e, i), *pfx_get_emitter(&e, 0));
 }
 
 void register_tables(pfx_effect& e) {
@@ -113,14 +115,17 @@ pfx* create(const pfx_build_info& build, s32 max_particles, u32 render, u32 prop
   return p;
 }
 
-bool row_open() {
-  return pfxscript_env.active && pfxscript_env.row_counter && *pfxscript_env.row_counter > 0;
-}
-
-void begin_build() {
+// Opens the build of a row: false outside a bank row, once the row has built its effects, or for
+// fewer than one emitter.
+bool begin_build(cmo* script, const void* row, s32 emitter_count) {
+  pfxscript_environment& env = pfxscript_env;
+  if (!env.active || !env.row_counter || *env.row_counter <= 0 || !row || emitter_count < 1)
+    return false;
+  g_pfx_cmo = script;
   std::memset(build_tables, 0, sizeof build_tables);
-  pfxscript_env.tables = build_tables;
-  pfxscript_env.effect = nullptr;
+  env.tables = build_tables;
+  env.effect = nullptr;
+  return true;
 }
 
 }  // namespace
@@ -164,9 +169,7 @@ void initialize_effect(pfx_effect* effect) {
 
 void build_step_effect(cmo* script, fx_step_row* row, s32 emitter_count) {
   pfxscript_environment& env = pfxscript_env;
-  if (!row_open() || !row || emitter_count < 1) return;
-  g_pfx_cmo = script;
-  begin_build();
+  if (!begin_build(script, row, emitter_count)) return;
   env.parametric = 0;
   const fx_texture_row* texture = row->texture;
   const fx_emitter_row* emitter_row = row->emitter;
@@ -237,12 +240,7 @@ void build_step_effect(cmo* script, fx_step_row* row, s32 emitter_count) {
     return;
   }
   pfx_effect& e = p->effect;
-  for (s32 i = 0; i < e.emitter_count; i++) {
-    pfx_emitter_rec* em = pfx_get_emitter(&e, i);
-    const addr32<RVMATRIX> transform = em->transform;
-    *em = step_emitter;
-    em->transform = transform;
-  }
+  for (s32 i = 0; i < e.emitter_count; i++) copy_emitter(pfx_get_emitter(&e, i), step_emitter);
   env.emitter = pfx_get_emitter(&e, 0);
 
   register_tables(e);
@@ -282,9 +280,7 @@ void build_step_effect(cmo* script, fx_step_row* row, s32 emitter_count) {
 
 void build_parametric_effect_from_table(cmo* script, fx_parametric_row* row, s32 emitter_count) {
   pfxscript_environment& env = pfxscript_env;
-  if (!row_open() || !row || emitter_count < 1) return;
-  g_pfx_cmo = script;
-  begin_build();
+  if (!begin_build(script, row, emitter_count)) return;
   const fx_emitter_row* emitter_row = row->emitter;
   const s32 colors = rows_of(script, row->color_curve);
   u32 render = PFX_RF_POSITION;
