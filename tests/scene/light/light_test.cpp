@@ -187,6 +187,31 @@ TEST_F(LightTest, DestroyingABoundLightDestroysItsCarrier) {
   EXPECT_EQ(world_lights(), 0);
 }
 
+TEST_F(LightTest, AGivenCarrierThatOwnsItsFrameKeepsItToTheEnd) {
+  static const light_def d = directional(0.3f, 0, 0);
+  // The heap library reports a block freed twice (and ignores the second free).
+  static s32 heap_reports = 0;
+  heap_reports = 0;
+  hvMemUserConfigSetPrintSink([](const char*) { ++heap_reports; });
+  // Destroyed through the light, then through the carrier: the frame goes once either way.
+  for (bool through_light : {true, false}) {
+    rvobj* carrier = get_rvobj_frame(0x100, nullptr);
+    ASSERT_TRUE(carrier->frame_flags & RVOBJ_OWNS_FRAME);
+    EXPECT_EQ(load_light(&d, &special_light_list, carrier), carrier);
+    rvj_rplight* w = find_rvj_rplight_in_obj(carrier);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(RpLightGetFrame(w->light), carrier->frame.get());
+    if (through_light)
+      rvhdr_destroy(as_rvhdr(w));
+    else
+      destroy_rvobj(carrier);
+    EXPECT_EQ(world_lights(), 0);
+    EXPECT_EQ(live_count(&special_light_list), 0);
+  }
+  hvMemUserConfigSetPrintSink(nullptr);
+  EXPECT_EQ(heap_reports, 0) << "a block was freed twice";
+}
+
 rvobj* tracked_obj = nullptr;
 RpLight* tracked_light = nullptr;
 f32 p_track_light() {
