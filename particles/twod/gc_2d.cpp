@@ -12,23 +12,10 @@ s32 screen_width = 640;
 s32 screen_height = 480;
 
 namespace {
-s32 widescreen_x = 0;
-s32 widescreen_y = 0;
-
 f32 old_projection_matrix[7];
 // Rotation identity; set_2d_position rewrites the translation column.
 Mtx position_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 }  // namespace
-
-void pfxsystem_widescreen_offset(s32 x, s32 y) {
-  widescreen_x = x;
-  widescreen_y = y;
-}
-
-void get_pfxsystem_widescreen_offset(s32* x, s32* y) {
-  *x = widescreen_x;
-  *y = widescreen_y;
-}
 
 s32 trunc_s32(f32 v) {
   if (!(v == v)) return 0;

@@ -12,10 +12,8 @@
 extern s32 screen_width;
 extern s32 screen_height;
 
-// The two wide-screen offsets the font layer adds to every string position (x added, y taken
-// off); (0, 0) unless set.
-void pfxsystem_widescreen_offset(s32 x, s32 y);
-void get_pfxsystem_widescreen_offset(s32* x, s32* y);
+// The font layer adds the particle system's two wide-screen offsets (particles/core/particle.h:
+// pfxsystem_widescreen_offset) to every string position, x added and y taken off.
 
 // Float to integer, truncated toward zero; values beyond the range are held at its ends and NaN
 // gives 0, where a plain conversion would be undefined.

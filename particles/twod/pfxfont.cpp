@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "particles/core/particle.h"
 #include "particles/twod/twod_local.h"
 #include "renderkit/rwdraw.h"
 
