@@ -21,6 +21,8 @@ constexpr u32 FORMAT_POSITIONS = 0x02, FORMAT_TEXTURED = 0x04, FORMAT_PRELIT = 0
               FORMAT_NORMALS = 0x10, FORMAT_LIGHT = 0x20;
 constexpr u32 HANIM_PLUGIN = 0x11E, MESH_PLUGIN = 0x50E, SKIN_PLUGIN = 0x116;
 constexpr s32 HANIM_PUSH = 2, HANIM_POP = 1;
+// Node ids are numbers + 1 and carry their flags above the bone table's indices (0x2000 cloth).
+constexpr s32 MAX_BONE_NUMBER = 0xFFFF;
 constexpr u32 RVSOBJ_CHUNK_VERSION = 3;
 constexpr f32 PI = 3.14159265358979f;
 
@@ -437,7 +439,8 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
       d->paints.push_back(p);
     } else if (word == "bone") {
       ModelBone b;
-      ok = bool(w >> b.number >> b.parent) && floats(b.joint, 3) && b.number >= 0 && b.number < 150;
+      ok = bool(w >> b.number >> b.parent) && floats(b.joint, 3) && b.number >= 0 &&
+           b.number < MAX_BONE_NUMBER;
       d->bones.push_back(b);
     } else if (word == "box") {
       ModelPart p;

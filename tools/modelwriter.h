@@ -16,8 +16,9 @@ struct ModelPaint {
   u8 a[3] = {};
   u8 b[3] = {};
 };
-// A bone: its number (its index in the game's bone table), its parent's number (-1 for the
-// root) and its joint in the model's space in the bind pose.
+// A bone: its number (its index in the game's bone table, or a number whose node id carries
+// node flags, such as the cloth bit 0x2000), its parent's number (-1 for the root) and its joint
+// in the model's space in the bind pose.
 struct ModelBone {
   s32 number = 0;
   s32 parent = -1;
