@@ -7,7 +7,7 @@ target_link_libraries(sndsynth PRIVATE disctools)
 
 # df_sound_banks(NAME RECIPE OUT_DIR): the target NAME (built by default) writes every bank of
 # RECIPE as OUT_DIR/<bank>.mbg and OUT_DIR/<bank>.msg, again whenever the recipe or the
-# synthesiser changes.
+# synthesiser changes; the variable NAME_FILES lists those files.
 function(df_sound_banks name recipe out_dir)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${recipe})
   file(STRINGS ${recipe} lines REGEX "^[ \t]*bank[ \t]")
@@ -25,4 +25,5 @@ function(df_sound_banks name recipe out_dir)
     COMMENT "Synthesising the sound banks of ${recipe}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${outputs})
+  set(${name}_FILES ${outputs} PARENT_SCOPE)
 endfunction()
