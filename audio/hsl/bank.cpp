@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,10 @@ s32 hslBankUpdatePtrs(_hslBank* bank, u32 size, char* why, u32 whySize) {
     swapf(c.pan);
     swapf(c.pitch);
     c.wave = nullptr;
+    for (f32 v : {c.delay, c.duration, c.volume, c.pan, c.pitch})
+      if (!std::isfinite(v))
+        return refuse(why, whySize, "command item %u holds a number that is not finite",
+                      static_cast<u32>(i));
     if (c.delay == HSL_DELAY_FOREVER) c.delay = -1.0f;
     const s8 type = static_cast<s8>(c.type & ~HSL_ITEM_DISABLED);
     if (ids_only && type != HSL_ITEM_LOOP_START && type != HSL_ITEM_LOOP_BACK) {

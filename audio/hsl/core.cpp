@@ -258,7 +258,7 @@ f32 hslGetTime() {
 
 s32 hslDbMap(f32 volume) {
   const f32 steps = 100.0f * volume;
-  const int i = steps >= 100.0f ? 100 : steps <= 0.0f ? 0 : static_cast<int>(steps);
+  const int i = steps >= 100.0f ? 100 : steps > 0.0f ? static_cast<int>(steps) : 0;  // NaN: 0
   return g_dbmap[i];
 }
 

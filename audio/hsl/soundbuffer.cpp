@@ -299,8 +299,9 @@ s32 SoundBuffer_Playable::SetSurroundPan(s32 s) {
 }
 
 s32 SoundBuffer_Playable::SetRelativePan(f32 p) {
-  const f32 x = 2.0f * (p + 2.0f);
-  const int i = std::clamp(static_cast<int>(std::floor(x)), 0, 7);
+  f32 x = 2.0f * (p + 2.0f);
+  x = x > 0.0f ? std::min(x, 8.0f) : 0.0f;  // NaN too
+  const int i = std::min(static_cast<int>(x), 7);
   const f32 f = std::clamp(x - static_cast<f32>(i), 0.0f, 1.0f);
   const PanPoint a = kCircle[i], b = kCircle[i + 1];
   SetPan(static_cast<s32>(static_cast<f32>(a.pan) + f * static_cast<f32>(b.pan - a.pan)));
@@ -320,7 +321,7 @@ s32 SoundBuffer_Playable::SetFrequency(u32 hz) {
 s32 SoundBuffer_Playable::SetRelativeFrequency(f32 ratio) {
   const SPSoundEntry* e = SPGetSoundEntry(entry->table1, 0);
   const f64 hz = static_cast<f64>(e ? e->sampleRate : AX_SAMPLE_RATE) * ratio;
-  return SetFrequency(static_cast<u32>(std::clamp(hz, 0.0, 4.0e9)));
+  return SetFrequency(hz > 0.0 ? static_cast<u32>(std::min(hz, 4.0e9)) : 0);  // NaN: 0
 }
 
 s32 SoundBuffer_Playable::SetCurrentPosition(u32 position) {

@@ -343,7 +343,7 @@ void AXSetVoiceSrc(AXVPB* vpb, const AXPBSRC* src) {
   });
 }
 void AXSetVoiceSrcRatio(AXVPB* vpb, f32 ratio) {
-  const f32 r = std::clamp(ratio, 0.0f, static_cast<f32>(kMaxRatio));
+  const f32 r = ratio > 0.0f ? std::min(ratio, static_cast<f32>(kMaxRatio)) : 0.0f;  // NaN: 0
   const u32 fixed = static_cast<u32>(r * 65536.0f);
   with_voice(vpb, [&](AXPB& pb) {
     pb.src.ratioHi = static_cast<u16>(fixed >> 16);

@@ -4,6 +4,8 @@
 
 #include "tests/audio/hsl/hsl_fixture.h"
 
+#include <cmath>
+
 #include "audio/hsl/soundbuffer_local.h"
 #include "kernel/mem/game_heaps.h"
 #include "platform/sdl/mix.h"
@@ -241,6 +243,22 @@ TEST_F(SoundTest, PanAndFrequencyAreClampedAndThePanCircleGivesItsPoints) {
   EXPECT_EQ(b->Frequency(), 11025u);
   b->Release();
   EXPECT_EQ(voices_in_use(), 0);
+}
+
+TEST_F(SoundTest, SettingsThatAreNotNumbersOrOutOfRangeReachTheVoiceClamped) {
+  const hsl_sound_handle h = play(7);
+  SoundBuffer_Playable* b = buffer_of(h);
+  for (f32 bad : {std::nanf(""), 1e30f, -1e30f}) {
+    hslSoundSetPan(h, bad);
+    hslSoundSetVol(h, bad);
+    sound_of(h)->pitch = bad;
+    hslUpdate(sys());
+    EXPECT_GE(b->Pan(), 0);
+    EXPECT_LE(b->Pan(), 127);
+    EXPECT_GE(MIXGetFader(b->Voice(0)), -904);
+    const AXPBSRC& src = b->Voice(0)->pb.src;
+    EXPECT_LE((u32(src.ratioHi) << 16) | src.ratioLo, 4u << 16) << "at most 128,000 Hz";
+  }
 }
 
 TEST_F(SoundTest, AOneShotBufferStopsByItselfUnlessPaused) {
