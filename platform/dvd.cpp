@@ -52,6 +52,7 @@ struct Drive {
   u32 refuse = 0;
   bool hold = false;
   u64 readsDone = 0;
+  u64 heldChecks = 0;  // times the drive found requests queued but held back (state, hold)
 };
 
 Drive* g_drive = nullptr;
@@ -116,7 +117,10 @@ void drive_thread(Drive* d) {
       }
       lock.lock();
     }
-    d->cv.wait(lock, ready);
+    while (!ready()) {
+      if (!d->queue.empty()) d->heldChecks++;  // a request is queued but held back
+      d->cv.wait(lock);
+    }
     auto best = std::min_element(d->queue.begin(), d->queue.end(),
                                  [](const DVDCommandBlock* a, const DVDCommandBlock* b) {
                                    return a->prio != b->prio ? a->prio < b->prio : a->order < b->order;
@@ -393,6 +397,12 @@ u64 dvd_host_reads_done() {
   Drive* d = drive();
   std::lock_guard<std::mutex> lock(d->m);
   return d->readsDone;
+}
+
+u64 dvd_host_held_checks() {
+  Drive* d = drive();
+  std::lock_guard<std::mutex> lock(d->m);
+  return d->heldChecks;
 }
 
 void host_write_set_dir(const char* dir) {

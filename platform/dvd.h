@@ -106,6 +106,10 @@ void dvd_host_refuse_reads(u32 count);
 void dvd_host_hold(bool hold);
 // Number of requests the drive has finished reading since start (for tests).
 u64 dvd_host_reads_done();
+// Number of times the drive looked for work, found requests queued and held them back (an
+// injected state or dvd_host_hold) since start: once it grows after a request was queued, the
+// drive has seen that request and is holding it (for tests).
+u64 dvd_host_held_checks();
 
 // ---- Host write directory -----------------------------------------------------------------
 // The one directory that the host write device writes into; default: "hostwrite" under

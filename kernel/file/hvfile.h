@@ -118,6 +118,9 @@ u32 hvFileOpenModeToFlags(const char* mode);
 
 // Delivers device-error reports and completion callbacks on the calling (main) thread.
 void hvFileTick();
+// Completions the service thread has queued for hvFileTick since start: once it grows after a
+// command was issued, that command is finished and waits only for the tick (for tests).
+u64 hvfile_host_completions_queued();
 
 s32 hvFileRegisterFileServer(hvFileServer& server);
 s32 hvFileUnregisterFileServer(hvFileServer& server);

@@ -3,6 +3,8 @@
 
 #include "kernel/file/hvfile_local.h"
 
+#include <atomic>
+
 #include <new>
 
 namespace {
@@ -289,8 +291,17 @@ void hvFileServerManagerMultiThreaded::service() {
   }
 }
 
+namespace {
+std::atomic<u64> g_completions_queued{0};
+}  // namespace
+
 void hvFileServerManagerMultiThreaded::queueCommandCallback(hvFileCommand* command) {
   completed.produce(command);
+  g_completions_queued.fetch_add(1, std::memory_order_release);
+}
+
+u64 hvfile_host_completions_queued() {
+  return g_completions_queued.load(std::memory_order_acquire);
 }
 
 void _hvFileServiceThread() {

@@ -153,8 +153,9 @@ TEST_F(Dvd, InjectedStatesHoldOrFailRequests) {
   dvd_host_inject_state(DVD_STATE_COVER_OPEN);
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN);
   EXPECT_FALSE(DVDCheckDisk());
+  const u64 held = dvd_host_held_checks();
   ASSERT_TRUE(DVDReadAsyncPrio(&f, buf, 64, 0, record, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (dvd_host_held_checks() == held) std::this_thread::yield();  // the drive saw it
   EXPECT_TRUE(order().empty()) << "a read went on with the cover open";
   EXPECT_EQ(DVDGetCommandBlockStatus(&f.cb), DVD_STATE_COVER_OPEN);
   dvd_host_inject_state(DVD_STATE_END);

@@ -173,12 +173,11 @@ TEST(HvFileStart, ASecondStartKeepsCommandsInFlight) {
   hvFile* f = open_ok("/game/restart.bin");
   ASSERT_NE(f, nullptr);
   alignas(32) static u8 buf[4096];
-  const u64 before = dvd_host_reads_done();
+  const u64 queued = hvfile_host_completions_queued();
   hvFileCommand* cmd = hvFileReadAsync(f, 0, buf, 4096, 1, nullptr, nullptr);
   ASSERT_NE(cmd, nullptr);
-  while (dvd_host_reads_done() == before) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the completion is queued now
-  EXPECT_EQ(hvFileInit(nullptr), 0);
+  while (hvfile_host_completions_queued() == queued) std::this_thread::yield();
+  EXPECT_EQ(hvFileInit(nullptr), 0);  // with the completion queued for the tick
   _hvFileAsyncResult r = wait(cmd);
   hvFileFreeCommand(cmd);
   EXPECT_EQ(r.value, 4096u);
@@ -257,11 +256,10 @@ TEST(HvFileCallbacks, RunOnlyInsideTheTickOnTheTickingThread) {
   ASSERT_NE(f, nullptr);
   alignas(32) static u8 buf[4096];
   CallbackProbe probe;
-  const u64 before = dvd_host_reads_done();
+  const u64 queued = hvfile_host_completions_queued();
   hvFileCommand* cmd = hvFileReadAsync(f, 0, buf, 4096, 1, probe_callback, &probe);
   ASSERT_NE(cmd, nullptr);
-  while (dvd_host_reads_done() == before) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the service thread finish it
+  while (hvfile_host_completions_queued() == queued) std::this_thread::yield();  // finished
   EXPECT_EQ(probe.calls, 0) << "a callback ran outside hvFileTick";
   _hvFileAsyncResult r;
   EXPECT_FALSE(hvFileIsCommandCompleted(cmd, &r)) << "completed before a tick delivered it";

@@ -761,7 +761,27 @@ TEST(GxDraw, ColourTypesOnPositionsAndOutOfRangeMatrixIndicesAreHarmless) {
   GXBegin(GX_TRIANGLES, GX_VTXFMT7, 3);
   for (int i = 0; i < 3; i++) { GXMatrixIndex1u8(250); GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); }
   GXEnd();
-  read_corner();
+  const std::vector<u8> drawn = read_corner();
+  // The refused list drew nothing and the index out of range drew as matrix 0: white (no
+  // colour), over exactly the pixels of the coloured triangle of the other tests.
+  fresh_state();
+  colour_only();
+  direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  for (int i = 0; i < 3; i++) { GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255); }
+  GXEnd();
+  const std::vector<u8> coloured = read_corner();
+  u32 covered = 0, differ = 0;
+  for (u32 y = 0; y < kSize; y++)
+    for (u32 x = 0; x < kSize; x++) {
+      const u8* d = at(drawn, x, y);
+      const u8* c = at(coloured, x, y);
+      const bool in = c[0] | c[1] | c[2];
+      covered += in;
+      differ += in ? !(d[0] == 255 && d[1] == 255 && d[2] == 255) : (d[0] | d[1] | d[2]) != 0;
+    }
+  EXPECT_GT(covered, 100u);
+  EXPECT_EQ(differ, 0u);
 }
 
 TEST(GxTransform, ProjectionSavedAsSevenValuesRestoresBothTypes) {
