@@ -52,8 +52,14 @@ struct addr32 {
   addr32() = default;
   addr32(T* p) : raw(addr_to_word(p)) {}
   addr32(std::nullptr_t) : raw(0) {}
-  addr32& operator=(T* p) { raw = addr_to_word(p); return *this; }
-  addr32& operator=(std::nullptr_t) { raw = 0; return *this; }
+  addr32& operator=(T* p) {
+    raw = addr_to_word(p);
+    return *this;
+  }
+  addr32& operator=(std::nullptr_t) {
+    raw = 0;
+    return *this;
+  }
 
   T* get() const { return word_to_addr<T>(raw); }
   operator T*() const { return get(); }
@@ -70,8 +76,14 @@ struct codeaddr32 {
   codeaddr32() = default;
   codeaddr32(F* f) : raw(addr_to_word(reinterpret_cast<const void*>(f))) {}
   codeaddr32(std::nullptr_t) : raw(0) {}
-  codeaddr32& operator=(F* f) { raw = addr_to_word(reinterpret_cast<const void*>(f)); return *this; }
-  codeaddr32& operator=(std::nullptr_t) { raw = 0; return *this; }
+  codeaddr32& operator=(F* f) {
+    raw = addr_to_word(reinterpret_cast<const void*>(f));
+    return *this;
+  }
+  codeaddr32& operator=(std::nullptr_t) {
+    raw = 0;
+    return *this;
+  }
 
   F* get() const { return reinterpret_cast<F*>(static_cast<std::uintptr_t>(raw)); }
   operator F*() const { return get(); }

@@ -70,7 +70,7 @@ void ctx_make(ctx_t* c, void* lo, size_t size, void (*fn)(uintptr_t value)) {
   u32 mxcsr = current_mxcsr();
   std::memcpy(&sp[0], &fpucw, sizeof fpucw);
   std::memcpy(&sp[1], &mxcsr, sizeof mxcsr);
-  sp[5] = reinterpret_cast<uintptr_t>(fn);               // r12
+  sp[5] = reinterpret_cast<uintptr_t>(fn);                // r12
   sp[6] = reinterpret_cast<uintptr_t>(&ctx_fresh_start);  // rbx
   sp[8] = reinterpret_cast<uintptr_t>(&ctx_start_raw);    // return address
   c->sp = sp;

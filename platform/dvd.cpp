@@ -112,8 +112,10 @@ void drive_thread(Drive* d) {
       while (d->queued.load(std::memory_order_acquire) == 0) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) break;
-        if (now < keep) cpu_relax();
-        else std::this_thread::yield();
+        if (now < keep)
+          cpu_relax();
+        else
+          std::this_thread::yield();
       }
       lock.lock();
     }
@@ -121,10 +123,10 @@ void drive_thread(Drive* d) {
       if (!d->queue.empty()) d->heldChecks++;  // a request is queued but held back
       d->cv.wait(lock);
     }
-    auto best = std::min_element(d->queue.begin(), d->queue.end(),
-                                 [](const DVDCommandBlock* a, const DVDCommandBlock* b) {
-                                   return a->prio != b->prio ? a->prio < b->prio : a->order < b->order;
-                                 });
+    auto best = std::min_element(
+        d->queue.begin(), d->queue.end(), [](const DVDCommandBlock* a, const DVDCommandBlock* b) {
+          return a->prio != b->prio ? a->prio < b->prio : a->order < b->order;
+        });
     DVDCommandBlock* b = *best;
     d->queue.erase(best);
     d->queued.store(static_cast<u32>(d->queue.size()), std::memory_order_release);
@@ -147,7 +149,7 @@ void drive_thread(Drive* d) {
     lock.lock();
     d->current = nullptr;  // the block may take its next request from inside the callback on
     d->calling = b;
-    d->readsDone++;        // counted before the callback, which may let its reader go on
+    d->readsDone++;  // counted before the callback, which may let its reader go on
     lock.unlock();
     call_back(b, state, result);
 
@@ -331,7 +333,8 @@ s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
   Drive* d = drive();
   const s32 s = block->state;
   const s32 drive_state = d->state.load(std::memory_order_acquire);
-  if ((s == DVD_STATE_WAITING || s == DVD_STATE_BUSY) && drive_state != DVD_STATE_END) return drive_state;
+  if ((s == DVD_STATE_WAITING || s == DVD_STATE_BUSY) && drive_state != DVD_STATE_END)
+    return drive_state;
   return s;
 }
 

@@ -36,14 +36,14 @@ typedef void (*DVDCallback)(s32 result, DVDFileInfo* fileInfo);
 
 // One request slot of the drive. userData belongs to the caller.
 struct DVDCommandBlock {
-  volatile s32 state;   // DVD_STATE_*: END when idle or done, BUSY/WAITING while queued
+  volatile s32 state;  // DVD_STATE_*: END when idle or done, BUSY/WAITING while queued
   void* userData;
   // Request being served (owned by the drive while state is BUSY or WAITING).
   void* addr;
   u32 length;
   u32 offset;
   s32 prio;
-  u64 order;            // arrival order among requests of one priority
+  u64 order;  // arrival order among requests of one priority
   u32 transferred;
   DVDCallback callback;
 };
@@ -51,11 +51,11 @@ struct DVDCommandBlock {
 // An open file of the disc: its command block, its place on the disc and its length.
 struct DVDFileInfo {
   DVDCommandBlock cb;
-  u32 startAddr;        // byte address of the file on the disc (a multiple of 32 KB)
-  u32 length;           // file length in bytes
+  u32 startAddr;  // byte address of the file on the disc (a multiple of 32 KB)
+  u32 length;     // file length in bytes
   DVDCallback callback;
-  s32 entry;            // entry number, -1 when not open
-  int fd;               // host file, -1 when not open
+  s32 entry;  // entry number, -1 when not open
+  int fd;     // host file, -1 when not open
 };
 
 // Starts the drive (once): the disc is host_options().disc_dir unless dvd_host_set_root chose

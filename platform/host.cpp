@@ -18,8 +18,8 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0, false, false,
-                      nullptr, nullptr, false};
+HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,
+                      false,   false,   nullptr, nullptr,         false};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -70,8 +70,10 @@ void check_directory(const char* option, const char* path, bool write, bool make
     std::filesystem::create_directories(path, ec);
   }
   const char* why = nullptr;
-  if (stat(path, &st) != 0) why = errno == ENOENT ? "does not exist" : std::strerror(errno);
-  else if (!S_ISDIR(st.st_mode)) why = "is not a directory";
+  if (stat(path, &st) != 0)
+    why = errno == ENOENT ? "does not exist" : std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    why = "is not a directory";
   else if (write ? !can_create_file_in(path) : access(path, R_OK | X_OK) != 0)
     why = write ? "cannot be written" : "cannot be read";
   if (!why) return;
@@ -81,8 +83,10 @@ void check_directory(const char* option, const char* path, bool write, bool make
 
 bool parse_tv_format(const char* s, u8* out) {
   // The video library's format numbers.
-  static const struct { const char* name; u8 format; } kFormats[] = {
-      {"ntsc", 0}, {"pal", 1}, {"mpal", 2}, {"eurgb60", 5}};
+  static const struct {
+    const char* name;
+    u8 format;
+  } kFormats[] = {{"ntsc", 0}, {"pal", 1}, {"mpal", 2}, {"eurgb60", 5}};
   for (const auto& f : kFormats)
     if (std::strcmp(s, f.name) == 0) {
       *out = f.format;
@@ -92,9 +96,14 @@ bool parse_tv_format(const char* s, u8* out) {
 }
 
 bool parse_language(const char* s, u8* out) {
-  static const struct { const char* name; u8 lang; } kLangs[] = {
-      {"en", OS_LANG_ENGLISH}, {"de", OS_LANG_GERMAN}, {"fr", OS_LANG_FRENCH},
-      {"es", OS_LANG_SPANISH}, {"it", OS_LANG_ITALIAN}};
+  static const struct {
+    const char* name;
+    u8 lang;
+  } kLangs[] = {{"en", OS_LANG_ENGLISH},
+                {"de", OS_LANG_GERMAN},
+                {"fr", OS_LANG_FRENCH},
+                {"es", OS_LANG_SPANISH},
+                {"it", OS_LANG_ITALIAN}};
   for (const auto& l : kLangs)
     if (std::strcmp(s, l.name) == 0) {
       *out = l.lang;
@@ -112,8 +121,10 @@ void set_defaults(const char* argv0) {
   g_disc_default = (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/disc";
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
-  if (xdg && *xdg) g_save_default = std::string(xdg) + "/duelforge";
-  else g_save_default = std::string(home && *home ? home : ".") + "/.local/share/duelforge";
+  if (xdg && *xdg)
+    g_save_default = std::string(xdg) + "/duelforge";
+  else
+    g_save_default = std::string(home && *home ? home : ".") + "/.local/share/duelforge";
   g_options.disc_dir = g_disc_default.c_str();
   g_options.save_dir = g_save_default.c_str();
 }
@@ -146,7 +157,8 @@ void parse(int argc, char** argv) {
       if (!parse_language(v, &g_options.language)) usage_error("unknown language '%s'", v);
     } else if (std::strcmp(a, "--tv") == 0) {
       const char* v = value();
-      if (!parse_tv_format(v, &g_options.tv_format)) usage_error("unknown television format '%s'", v);
+      if (!parse_tv_format(v, &g_options.tv_format))
+        usage_error("unknown television format '%s'", v);
     } else if (std::strcmp(a, "--component-cable") == 0) {
       g_options.component_cable = true;
     } else if (std::strcmp(a, "--unpaced") == 0) {

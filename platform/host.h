@@ -5,13 +5,13 @@
 #include "platform/types.h"
 
 struct HostOptions {
-  const char* disc_dir;  // --disc DIR: the directory that stands for the disc
-  const char* save_dir;  // --save-dir DIR: where memory cards and settings are kept
-  u32 reset_code;        // --reset-code N: passed by a console reset to the restarted program
-  u8 language;           // --language en|de|fr|es|it: the console's language setting
-  u8 tv_format;          // --tv ntsc|pal|mpal|eurgb60: the console's television format (VI_*)
-  bool component_cable;  // --component-cable: a cable that allows progressive scan is connected
-  bool unpaced;          // --unpaced: frames are not held to the television's retrace
+  const char* disc_dir;      // --disc DIR: the directory that stands for the disc
+  const char* save_dir;      // --save-dir DIR: where memory cards and settings are kept
+  u32 reset_code;            // --reset-code N: passed by a console reset to the restarted program
+  u8 language;               // --language en|de|fr|es|it: the console's language setting
+  u8 tv_format;              // --tv ntsc|pal|mpal|eurgb60: the console's television format (VI_*)
+  bool component_cable;      // --component-cable: a cable that allows progressive scan is connected
+  bool unpaced;              // --unpaced: frames are not held to the television's retrace
   const char* record_input;  // --record-input FILE: every pad read is recorded into FILE
   const char* replay_input;  // --replay-input FILE: pad reads come from FILE until it ends
   bool verbose;              // --verbose: the libraries' diagnostics go to the OS report

@@ -75,8 +75,7 @@ void hvmem_lock_favour_current_thread() {
   // Holding g_others keeps every other thread out while the favoured thread appears.
   std::lock_guard<std::mutex> g(g_others);
   if (g_favoured.load(std::memory_order_relaxed) != nullptr) return;
-  bool asymmetric =
-      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  bool asymmetric = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
   g_asymmetric.store(asymmetric, std::memory_order_relaxed);
   t_favoured_fast = asymmetric ? 1 : 0;
   g_favoured.store(self, std::memory_order_seq_cst);

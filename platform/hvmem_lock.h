@@ -19,8 +19,8 @@ extern __thread u8 t_favoured_fast;
 // The favoured thread's depth of takes; not 0 while it holds the lock or is taking it.
 // Written only by the favoured thread.
 extern std::atomic<u32> favoured_in;
-extern std::atomic<u32> other_in;      // another thread holds the lock or is taking it
-void favoured_wait();                  // the favoured thread steps back until others are done
+extern std::atomic<u32> other_in;  // another thread holds the lock or is taking it
+void favoured_wait();              // the favoured thread steps back until others are done
 void lock_other();
 void unlock_other();
 

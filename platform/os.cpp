@@ -92,8 +92,10 @@ HeapDesc* heap_at(OSHeapHandle h, const char* who) {
 
 Cell* list_remove(Cell* head, Cell* c) {
   if (c->next) c->next->prev = c->prev;
-  if (c->prev) c->prev->next = c->next;
-  else head = c->next;
+  if (c->prev)
+    c->prev->next = c->next;
+  else
+    head = c->next;
   return head;
 }
 
@@ -115,8 +117,10 @@ Cell* free_insert(Cell* head, Cell* c) {
   c->prev = prev;
   c->next = next;
   if (next) next->prev = c;
-  if (prev) prev->next = c;
-  else head = c;
+  if (prev)
+    prev->next = c;
+  else
+    head = c;
   if (next && reinterpret_cast<u8*>(c) + c->size == reinterpret_cast<u8*>(next)) {
     c->size += next->size;
     c->next = next->next;
@@ -131,10 +135,22 @@ Cell* free_insert(Cell* head, Cell* c) {
 }
 }  // namespace
 
-void* OSGetArenaLo() { arena_defaults(); return g_arena_lo; }
-void* OSGetArenaHi() { arena_defaults(); return g_arena_hi; }
-void OSSetArenaLo(void* lo) { arena_defaults(); g_arena_lo = static_cast<u8*>(lo); }
-void OSSetArenaHi(void* hi) { arena_defaults(); g_arena_hi = static_cast<u8*>(hi); }
+void* OSGetArenaLo() {
+  arena_defaults();
+  return g_arena_lo;
+}
+void* OSGetArenaHi() {
+  arena_defaults();
+  return g_arena_hi;
+}
+void OSSetArenaLo(void* lo) {
+  arena_defaults();
+  g_arena_lo = static_cast<u8*>(lo);
+}
+void OSSetArenaHi(void* hi) {
+  arena_defaults();
+  g_arena_hi = static_cast<u8*>(hi);
+}
 
 void* OSInitAlloc(void* arenaStart, void* arenaEnd, int maxHeaps) {
   std::uintptr_t table = round_up32(reinterpret_cast<std::uintptr_t>(arenaStart));
@@ -184,8 +200,10 @@ void* OSAllocFromHeap(OSHeapHandle heap, u32 size) {
       rest->prev = c->prev;
       rest->next = c->next;
       if (rest->next) rest->next->prev = rest;
-      if (rest->prev) rest->prev->next = rest;
-      else hd->free = rest;
+      if (rest->prev)
+        rest->prev->next = rest;
+      else
+        hd->free = rest;
       c->size = need;
     } else {
       hd->free = list_remove(hd->free, c);
@@ -684,6 +702,8 @@ void OSSetProgressiveMode(u32 on) {
   std::FILE* f = std::fopen(tmp.c_str(), "w");
   if (!f) return;
   const bool ok = std::fprintf(f, "progressive = %d\n", on ? 1 : 0) > 0;
-  if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), path.c_str());
-  else std::remove(tmp.c_str());
+  if (std::fclose(f) == 0 && ok)
+    std::rename(tmp.c_str(), path.c_str());
+  else
+    std::remove(tmp.c_str());
 }

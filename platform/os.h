@@ -92,7 +92,7 @@ struct OSThread {
   u32 stackSize;
   s32 priority;
   u16 attr;
-  s32 suspend;         // > 0 while suspended; threads are created suspended
+  s32 suspend;  // > 0 while suspended; threads are created suspended
   volatile s32 cancelled;
   OSThreadHost* host;  // the host thread behind the record
 };
@@ -146,7 +146,7 @@ struct OSAlarm {
   OSTime fire;    // time base of the next firing
   OSTime period;  // 0 for a one-shot alarm
   OSTime start;
-  u64 order;      // set order, breaking ties between alarms due at the same time
+  u64 order;  // set order, breaking ties between alarms due at the same time
   s32 armed;
 };
 

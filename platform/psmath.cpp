@@ -28,17 +28,12 @@ void PSVECNormalize(const Vec* src, Vec* unit) {
   PSVECScale(src, unit, k);
 }
 
-f32 PSVECMag(const Vec* v) {
-  return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
-}
+f32 PSVECMag(const Vec* v) { return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z); }
 
-f32 PSVECDotProduct(const Vec* a, const Vec* b) {
-  return a->x * b->x + a->y * b->y + a->z * b->z;
-}
+f32 PSVECDotProduct(const Vec* a, const Vec* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
 
 void PSVECCrossProduct(const Vec* a, const Vec* b, Vec* axb) {
-  const Vec r = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z,
-                 a->x * b->y - a->y * b->x};
+  const Vec r = {a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x};
   *axb = r;
 }
 

@@ -6,8 +6,7 @@
 #include "renderkit/rpworld.h"
 #include "renderkit/rw_local.h"
 
-RwPluginRegistry atomicTKList = {sizeof(RpAtomic), sizeof(RpAtomic), 0, nullptr, nullptr,
-                                 "atomic"};
+RwPluginRegistry atomicTKList = {sizeof(RpAtomic), sizeof(RpAtomic), 0, nullptr, nullptr, "atomic"};
 RwPluginRegistry clumpTKList = {sizeof(RpClump), sizeof(RpClump), 0, nullptr, nullptr, "clump"};
 
 // ---- Atomics -------------------------------------------------------------------------------
@@ -84,8 +83,8 @@ const RwSphere* RpAtomicGetWorldBoundingSphere(RpAtomic* a) {
   }
   const RwMatrix* ltm = RwFrameGetLTM(f);  // may run the sync that marks us dirty
   RwV3dTransformPoints(&a->worldBoundingSphere.center, &local.center, 1, ltm);
-  const f32 scale = std::fmax(RwV3dLength(&ltm->right),
-                              std::fmax(RwV3dLength(&ltm->up), RwV3dLength(&ltm->at)));
+  const f32 scale =
+      std::fmax(RwV3dLength(&ltm->right), std::fmax(RwV3dLength(&ltm->up), RwV3dLength(&ltm->at)));
   a->worldBoundingSphere.radius = local.radius * scale;
   a->object.object.privateFlags &= u8(~rpATOMICWORLDBOUNDDIRTY);
   return &a->worldBoundingSphere;
@@ -247,8 +246,8 @@ RpClump* RpClumpClone(RpClump* src) {
   return c;
 }
 
-s32 RpClumpRegisterPlugin(s32 size, u32 id, RwPluginObjectConstructor c,
-                          RwPluginObjectDestructor d, RwPluginObjectCopy cp) {
+s32 RpClumpRegisterPlugin(s32 size, u32 id, RwPluginObjectConstructor c, RwPluginObjectDestructor d,
+                          RwPluginObjectCopy cp) {
   return _rwPluginRegistryAddPlugin(&clumpTKList, size, id, c, d, cp);
 }
 s32 RpClumpRegisterPluginStream(u32 id, RwPluginDataChunkReadCallBack r,
@@ -258,7 +257,8 @@ s32 RpClumpRegisterPluginStream(u32 id, RwPluginDataChunkReadCallBack r,
 }
 s32 RpClumpGetPluginOffset(u32 id) { return _rwPluginRegistryGetPluginOffset(&clumpTKList, id); }
 
-// ---- Geometry lists ------------------------------------------------------------------------------
+// ---- Geometry lists
+// ------------------------------------------------------------------------------
 void _rpGeometryListDeinitialize(rpGeometryList* list) {
   for (s32 i = 0; i < list->numGeoms; ++i)
     if (list->geometries[i]) RpGeometryDestroy(list->geometries[i]);
@@ -278,8 +278,8 @@ rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
   if (!rw_read_s32(s, &count) || !RwStreamSkip(s, length - 4)) return nullptr;
   // Each geometry is a chunk of at least two headers and a 16-byte struct head.
   if (count < 0 || u64(count) * 40 > RwStreamBytesLeft(s)) {
-    _rwErrorSetf(rwE_BADCHUNK, "geometry list: %d geometries cannot fit the %u bytes left",
-                 count, RwStreamBytesLeft(s));
+    _rwErrorSetf(rwE_BADCHUNK, "geometry list: %d geometries cannot fit the %u bytes left", count,
+                 RwStreamBytesLeft(s));
     return nullptr;
   }
   if (count == 0) return _rwStreamCloseChunk(s, end, "geometry list") ? list : nullptr;
@@ -301,7 +301,8 @@ rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
   return list;
 }
 
-// ---- Atomic chunk --------------------------------------------------------------------------------
+// ---- Atomic chunk
+// --------------------------------------------------------------------------------
 RpAtomic* _rpClumpAtomicStreamRead(RwStream* s, const rwFrameList* frames,
                                    const rpGeometryList* geometries) {
   u32 length = 0;
@@ -348,7 +349,8 @@ RpAtomic* _rpClumpAtomicStreamRead(RwStream* s, const rwFrameList* frames,
   return a;
 }
 
-// ---- Clump chunk ---------------------------------------------------------------------------------
+// ---- Clump chunk
+// ---------------------------------------------------------------------------------
 RpClump* RpClumpStreamRead(RwStream* s) {
   const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
@@ -383,8 +385,7 @@ RpClump* RpClumpStreamRead(RwStream* s) {
     return fail();
   for (s32 i = 1; i < frames.numFrames; ++i)
     if (!frames.frames[i]->parentFrame) {
-      _rwErrorSetf(rwE_BADCHUNK, "clump: frame %d has no parent (only the first may be a root)",
-                   i);
+      _rwErrorSetf(rwE_BADCHUNK, "clump: frame %d has no parent (only the first may be a root)", i);
       return fail();
     }
   if (!_rpGeometryListStreamRead(s, &geometries)) return fail();

@@ -28,8 +28,14 @@ u32 entry_bytes(RwResEntry* e) { return u32(sizeof(RwResEntry)) + e->size; }
 
 void res_unlink(RwResEntry* e) {
   RwResEntry *n = next_of(e), *p = prev_of(e);
-  if (p) p->link[0] = n; else g_res_head = n;
-  if (n) n->link[1] = p; else g_res_tail = p;
+  if (p)
+    p->link[0] = n;
+  else
+    g_res_head = n;
+  if (n)
+    n->link[1] = p;
+  else
+    g_res_tail = p;
   e->link[0] = nullptr;
   e->link[1] = nullptr;
 }
@@ -37,7 +43,10 @@ void res_unlink(RwResEntry* e) {
 void res_append(RwResEntry* e) {
   e->link[0] = nullptr;
   e->link[1] = g_res_tail;
-  if (g_res_tail) g_res_tail->link[0] = e; else g_res_head = e;
+  if (g_res_tail)
+    g_res_tail->link[0] = e;
+  else
+    g_res_head = e;
   g_res_tail = e;
 }
 
@@ -159,7 +168,8 @@ Device* device() { return g_device; }
 
 AtomicData* atomic_data(const RpAtomic* a) {
   if (g_atomic_offset < 0) return nullptr;
-  return reinterpret_cast<AtomicData*>(reinterpret_cast<u8*>(const_cast<RpAtomic*>(a)) + g_atomic_offset);
+  return reinterpret_cast<AtomicData*>(reinterpret_cast<u8*>(const_cast<RpAtomic*>(a)) +
+                                       g_atomic_offset);
 }
 
 void* scratch_reserve(u32 bytes) {
@@ -212,8 +222,8 @@ RxPipeline* _rpDlAtomicPipelineCreate(u32 pluginID, u32 flags, RxGCInstanceCallB
                                       RxGCLightingCallBack lighting, RxGCRenderCallBack render) {
   auto* p = static_cast<RxPipeline*>(RwMalloc(sizeof(RxPipeline)));
   if (!p) return nullptr;
-  *p = RxPipeline{pluginID, flags, instance ? instance : _rxGCDefaultInstanceCallback, reinstance,
-                  lighting, render ? render : _rxGCDefaultRenderCallback};
+  *p = RxPipeline{pluginID,   flags,    instance ? instance : _rxGCDefaultInstanceCallback,
+                  reinstance, lighting, render ? render : _rxGCDefaultRenderCallback};
   return p;
 }
 
@@ -223,8 +233,9 @@ RxPipeline* RpAtomicGetDefaultPipeline() {
   Device* d = g_device;
   if (!d) return nullptr;
   if (!d->defaultPipeline)
-    d->defaultPipeline = _rpDlAtomicPipelineCreate(0, 0, _rxGCDefaultInstanceCallback, nullptr,
-                                                   _rxGCDefaultLightingCallback, _rxGCDefaultRenderCallback);
+    d->defaultPipeline =
+        _rpDlAtomicPipelineCreate(0, 0, _rxGCDefaultInstanceCallback, nullptr,
+                                  _rxGCDefaultLightingCallback, _rxGCDefaultRenderCallback);
   return d->defaultPipeline;
 }
 
@@ -232,9 +243,9 @@ RxPipeline* RpSkinGetGameCubePipeline(s32 type) {
   Device* d = g_device;
   if (!d || type != 1) return nullptr;
   if (!d->skinPipeline)
-    d->skinPipeline = _rpDlAtomicPipelineCreate(rwID_SKINPLUGIN, 0, _rpSkinInstanceCallback,
-                                                _rpSkinAtomicReinstanceCallBack,
-                                                _rxGCDefaultLightingCallback, _rpSkinRenderCallback);
+    d->skinPipeline = _rpDlAtomicPipelineCreate(
+        rwID_SKINPLUGIN, 0, _rpSkinInstanceCallback, _rpSkinAtomicReinstanceCallBack,
+        _rxGCDefaultLightingCallback, _rpSkinRenderCallback);
   return d->skinPipeline;
 }
 
@@ -242,9 +253,9 @@ RxPipeline* RpMatFXGetGameCubePipeline() {
   Device* d = g_device;
   if (!d) return nullptr;
   if (!d->matfxPipeline)
-    d->matfxPipeline = _rpDlAtomicPipelineCreate(rwID_MATERIALEFFECTSPLUGIN, 0, _rxGCDefaultInstanceCallback,
-                                                 nullptr, _rxGCDefaultLightingCallback,
-                                                 _rxGCDefaultRenderCallback);
+    d->matfxPipeline = _rpDlAtomicPipelineCreate(
+        rwID_MATERIALEFFECTSPLUGIN, 0, _rxGCDefaultInstanceCallback, nullptr,
+        _rxGCDefaultLightingCallback, _rxGCDefaultRenderCallback);
   return d->matfxPipeline;
 }
 
@@ -311,10 +322,12 @@ GXPrimitive mesh_prim(const RpMeshHeader* mh) {
 u32 list_bytes(u32 n, bool strip, u32 vsize) {
   u32 bytes = 0;
   if (strip) {
-    for (u32 start = 0; start + 2 < n; start += 65532) bytes += 3 + std::min(n - start, 65534u) * vsize;
+    for (u32 start = 0; start + 2 < n; start += 65532)
+      bytes += 3 + std::min(n - start, 65534u) * vsize;
   } else {
     const u32 whole = n - n % 3;
-    for (u32 start = 0; start < whole; start += 65535) bytes += 3 + std::min(whole - start, 65535u) * vsize;
+    for (u32 start = 0; start < whole; start += 65535)
+      bytes += 3 + std::min(whole - start, 65535u) * vsize;
   }
   return (bytes + 31) & ~31u;
 }
@@ -335,8 +348,10 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
   ArrayPlan arrays[2 + 1 + rwMAXTEXTURECOORDS];
   u32 K = 0;
   arrays[K++] = {GX_VA_POS, GX_F32, 12, mt->verts.get()};
-  if ((g->flags & rpGEOMETRYNORMALS) && mt->normals.get()) arrays[K++] = {GX_VA_NRM, GX_F32, 12, mt->normals.get()};
-  if ((g->flags & rpGEOMETRYPRELIT) && g->preLitLum) arrays[K++] = {GX_VA_CLR0, GX_RGBA8, 4, g->preLitLum};
+  if ((g->flags & rpGEOMETRYNORMALS) && mt->normals.get())
+    arrays[K++] = {GX_VA_NRM, GX_F32, 12, mt->normals.get()};
+  if ((g->flags & rpGEOMETRYPRELIT) && g->preLitLum)
+    arrays[K++] = {GX_VA_CLR0, GX_RGBA8, 4, g->preLitLum};
   for (s32 t = 0; t < g->numTexCoordSets && t < 8; t++)
     if (g->texCoords[t]) arrays[K++] = {u8(GX_VA_TEX0 + t), GX_F32, 8, g->texCoords[t]};
   const u32 M = mh->numMeshes;
@@ -345,7 +360,8 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
   for (u32 m = 0; m < M; m++)
     for (u32 i = 0; i < mh->meshes[m].numIndices; i++)
       if (mh->meshes[m].indices == nullptr || mh->meshes[m].indices[i] >= V) {
-        _rwErrorSetf(rwE_BADARG, "instancing: mesh %u index %u is not below the %u vertices", m, i, V);
+        _rwErrorSetf(rwE_BADARG, "instancing: mesh %u index %u is not below the %u vertices", m, i,
+                     V);
         return nullptr;
       }
   const u32 H = sizeof(RxGCNativeHeader) + 8 * K + 8 * M;
@@ -411,7 +427,8 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
       for (u32 start = 0; start + 2 < n; start += 65532) emit(start, std::min(n - start, 65534u));
     } else {
       const u32 whole = n - n % 3;
-      for (u32 start = 0; start < whole; start += 65535) emit(start, std::min(whole - start, 65535u));
+      for (u32 start = 0; start < whole; start += 65535)
+        emit(start, std::min(whole - start, 65535u));
     }
     const u32 size = list_bytes(n, strip, vsize);
     lists[m] = RxGCMeshList{out, size};
@@ -425,7 +442,9 @@ RwResEntry* _rxGCDefaultInstanceCallback(RpAtomic*, RpGeometry* g) {
   return e;
 }
 
-RwResEntry* _rpSkinInstanceCallback(RpAtomic* a, RpGeometry* g) { return _rxGCDefaultInstanceCallback(a, g); }
+RwResEntry* _rpSkinInstanceCallback(RpAtomic* a, RpGeometry* g) {
+  return _rxGCDefaultInstanceCallback(a, g);
+}
 
 void _rxGCResEntryWaitDone(RwResEntry*) { GXDrawDone(); }
 
@@ -454,7 +473,10 @@ bool check_list(const u8* p, u32 size, u32 K, u32 V, u32 mesh) {
   u32 pos = 0;
   while (pos < size) {
     const u8 op = p[pos];
-    if (op == GX_NOP) { pos++; continue; }
+    if (op == GX_NOP) {
+      pos++;
+      continue;
+    }
     const u8 prim = op & 0xF8;
     if ((op & 7) != GX_VTXFMT0 || prim < GX_QUADS || prim > GX_POINTS)
       return refuse("mesh %u: unknown display-list command 0x%02x at byte %u", mesh, op, pos);
@@ -465,8 +487,8 @@ bool check_list(const u8* p, u32 size, u32 K, u32 V, u32 mesh) {
       return refuse("mesh %u: %u vertices run past the end of the list at byte %u", mesh, n, pos);
     for (u32 i = 0; i < n * K; i++)
       if (be16(p + pos + 2 * i) >= V)
-        return refuse("mesh %u: index %u at byte %u is not below the vertex count", mesh, be16(p + pos + 2 * i),
-                      pos + 2 * i);
+        return refuse("mesh %u: index %u at byte %u is not below the vertex count", mesh,
+                      be16(p + pos + 2 * i), pos + 2 * i);
     pos += n * 2 * K;
   }
   return true;
@@ -482,7 +504,8 @@ RpGeometry* _rpNativeRead(RwStream* s, RpGeometry* g, RwResEntry** holder, s32 n
   }
   const u32 left = RwStreamBytesLeft(s);
   if (H < s32(sizeof(RxGCNativeHeader)) || S < 0 || u32(H) > left || u32(S) > left - u32(H)) {
-    refuse("header of %u bytes and tail of %u bytes do not fit the %u bytes left", u32(H), u32(S), left);
+    refuse("header of %u bytes and tail of %u bytes do not fit the %u bytes left", u32(H), u32(S),
+           left);
     return nullptr;
   }
   if (numMeshes < 0 || numMeshes > 0xFFFF || g->numVertices <= 0) {
@@ -588,7 +611,8 @@ void _rwDlTransformSetup(const RwMatrix* ltm) {
     const RwV3d* cols[4] = {&ltm->right, &ltm->up, &ltm->at, &ltm->pos};
     for (int r = 0; r < 3; r++)
       for (int c = 0; c < 4; c++)
-        m[r][c] = v[r][0] * cols[c]->x + v[r][1] * cols[c]->y + v[r][2] * cols[c]->z + (c == 3 ? v[r][3] : 0);
+        m[r][c] = v[r][0] * cols[c]->x + v[r][1] * cols[c]->y + v[r][2] * cols[c]->z +
+                  (c == 3 ? v[r][3] : 0);
   }
   GXLoadPosMtxImm(m, GX_PNMTX0);
   // Normals take the inverse transpose of the rotation part (the cofactors; the shader
@@ -720,7 +744,8 @@ void _rxGCChannelLightingSetup(const RxGCMeshRenderContext* ctx) {
   // source is the vertex colour for prelit geometry; unlit geometry has no lights.
   const GXColorSrc amb = prelit(ctx) ? GX_SRC_VTX : GX_SRC_REG;
   GXSetNumChans(1);
-  GXSetChanCtrl(GX_COLOR0, TRUE, amb, GX_SRC_REG, lit(ctx) ? ctx->lightMask : 0, GX_DF_CLAMP, GX_AF_SPOT);
+  GXSetChanCtrl(GX_COLOR0, TRUE, amb, GX_SRC_REG, lit(ctx) ? ctx->lightMask : 0, GX_DF_CLAMP,
+                GX_AF_SPOT);
   GXSetChanCtrl(GX_ALPHA0, TRUE, amb, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
   GXSetChanCtrl(GX_COLOR1A1, FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
 }
@@ -728,18 +753,21 @@ void _rxGCChannelLightingSetup(const RxGCMeshRenderContext* ctx) {
 void _rxGCChannelMaterialSetup(const RxGCMeshRenderContext* ctx, const RpMaterial* mat) {
   const bool modulate = ctx->geometryFlags & rpGEOMETRYMODULATEMATERIALCOLOR;
   const RwRGBA mc = mat ? mat->color : RwRGBA{255, 255, 255, 255};
-  const GXColor m = modulate ? GXColor{mc.red, mc.green, mc.blue, mc.alpha} : GXColor{255, 255, 255, 255};
+  const GXColor m =
+      modulate ? GXColor{mc.red, mc.green, mc.blue, mc.alpha} : GXColor{255, 255, 255, 255};
   GXSetChanMatColor(GX_COLOR0A0, m);
   if (!prelit(ctx)) {
     GXColor amb = {255, 255, 255, 255};
     if (lit(ctx)) {
       const f32 k = mat ? mat->surfaceProps.ambient : 1.0f;
-      amb = GXColor{to_byte(ctx->ambient.red * k), to_byte(ctx->ambient.green * k), to_byte(ctx->ambient.blue * k), 255};
+      amb = GXColor{to_byte(ctx->ambient.red * k), to_byte(ctx->ambient.green * k),
+                    to_byte(ctx->ambient.blue * k), 255};
     }
     GXSetChanAmbColor(GX_COLOR0A0, amb);
   }
   const bool textured = (ctx->geometryFlags & (rpGEOMETRYTEXTURED | rpGEOMETRYTEXTURED2)) && mat &&
-                        mat->texture && has_array(ctx, GX_VA_TEX0) && _rwDlTextureSet(mat->texture, 0);
+                        mat->texture && has_array(ctx, GX_VA_TEX0) &&
+                        _rwDlTextureSet(mat->texture, 0);
   GXSetNumTevStages(1);
   GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
   if (textured) {
@@ -752,9 +780,10 @@ void _rxGCChannelMaterialSetup(const RxGCMeshRenderContext* ctx, const RpMateria
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
   }
-  const bool alpha = (modulate && mc.alpha < 255) ||
-                     (prelit(ctx) && (RxGCResEntryHeader(ctx->resEntry)->flags & rxGCNATIVEVERTEXALPHA)) ||
-                     (textured && raster_has_alpha(mat->texture->raster));
+  const bool alpha =
+      (modulate && mc.alpha < 255) ||
+      (prelit(ctx) && (RxGCResEntryHeader(ctx->resEntry)->flags & rxGCNATIVEVERTEXALPHA)) ||
+      (textured && raster_has_alpha(mat->texture->raster));
   apply_blend(alpha);
 }
 
@@ -796,16 +825,22 @@ void draw_skinned(const RxGCMeshRenderContext* ctx, const RxGCMeshList& list) {
     const RxGCVertexArray& a = av[k];
     const bool made = a.attr == GX_VA_POS || a.attr == GX_VA_NRM;
     GXSetVtxDesc(GXAttr(a.attr), GX_INDEX16);
-    GXSetVtxAttrFmt(GX_VTXFMT1, GXAttr(a.attr), comp_count(a.attr), made ? GX_F32 : GXCompType(a.type),
-                    made ? 0 : a.frac);
-    GXSetArray(GXAttr(a.attr), a.attr == GX_VA_POS ? pos : a.attr == GX_VA_NRM ? nrm : a.data.get(),
+    GXSetVtxAttrFmt(GX_VTXFMT1, GXAttr(a.attr), comp_count(a.attr),
+                    made ? GX_F32 : GXCompType(a.type), made ? 0 : a.frac);
+    GXSetArray(GXAttr(a.attr),
+               a.attr == GX_VA_POS   ? pos
+               : a.attr == GX_VA_NRM ? nrm
+                                     : a.data.get(),
                made ? 12 : a.stride);
   }
   const u8* p = list.data.get();
   u32 at = 0;
   while (at < list.size) {
     const u8 op = p[at];
-    if (op == GX_NOP) { at++; continue; }
+    if (op == GX_NOP) {
+      at++;
+      continue;
+    }
     const u32 n = be16(p + at + 1);
     at += 3;
     GXBegin(GXPrimitive(op & 0xF8), GX_VTXFMT1, u16(n));

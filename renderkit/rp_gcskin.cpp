@@ -34,10 +34,15 @@ RwV3d read_vec3(const RxGCVertexArray& a, u32 i) {
   const u32 cs = a.type == GX_F32 ? 4 : (a.type == GX_U16 || a.type == GX_S16) ? 2 : 1;
   f32 scale = 1.0f;
   if (a.type != GX_F32) {
-    if (a.attr == GX_VA_NRM) scale = a.type == GX_S8 ? 1.0f / 64 : a.type == GX_S16 ? 1.0f / 16384 : 1.0f / f32(1u << a.frac);
-    else scale = 1.0f / f32(1u << a.frac);
+    if (a.attr == GX_VA_NRM)
+      scale = a.type == GX_S8    ? 1.0f / 64
+              : a.type == GX_S16 ? 1.0f / 16384
+                                 : 1.0f / f32(1u << a.frac);
+    else
+      scale = 1.0f / f32(1u << a.frac);
   }
-  return RwV3d{read_comp(p, a.type) * scale, read_comp(p + cs, a.type) * scale, read_comp(p + 2 * cs, a.type) * scale};
+  return RwV3d{read_comp(p, a.type) * scale, read_comp(p + cs, a.type) * scale,
+               read_comp(p + 2 * cs, a.type) * scale};
 }
 
 const RxGCVertexArray* find_array(RwResEntry* e, u8 attr) {
@@ -63,14 +68,16 @@ RwBool _rpSkinAtomicReinstanceCallBack(RpAtomic* a, RxGCMeshRenderContext* ctx) 
   if (!skin || !h || !h->pMatrixArray || !data) return TRUE;
   const u32 nb = skin->numBones;
   if (nb == 0 || nb > kMaxBones || nb > u32(h->numNodes)) {
-    _rwErrorSetf(rwE_BADARG, "skinned atomic: %u bones for a hierarchy of %d nodes", nb, h->numNodes);
+    _rwErrorSetf(rwE_BADARG, "skinned atomic: %u bones for a hierarchy of %d nodes", nb,
+                 h->numNodes);
     return FALSE;
   }
   const RxGCVertexArray* pa = find_array(ctx->resEntry, GX_VA_POS);
   const RxGCVertexArray* na = find_array(ctx->resEntry, GX_VA_NRM);
   const u32 V = RxGCResEntryHeader(ctx->resEntry)->numVertices;
   if (!pa || skin->numVertices != V) {
-    _rwErrorSetf(rwE_BADARG, "skinned atomic: the skin has %u vertices, the geometry %u", skin->numVertices, V);
+    _rwErrorSetf(rwE_BADARG, "skinned atomic: the skin has %u vertices, the geometry %u",
+                 skin->numVertices, V);
     return FALSE;
   }
   if (data->skinnedVertices != s32(V)) {

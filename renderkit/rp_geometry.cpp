@@ -131,7 +131,9 @@ s32 RpMaterialStreamGetSize(const RpMaterial* m) {
 const RpMaterial* RpMaterialStreamWrite(const RpMaterial* m, RwStream* s) {
   const RwRGBA& c = m->color;
   s32 w[7] = {0, s32((u32(c.red) << 24) | (u32(c.green) << 16) | (u32(c.blue) << 8) | c.alpha),
-              0, m->texture ? 1 : 0, 0, 0, 0};
+              0, m->texture ? 1 : 0,
+              0, 0,
+              0};
   std::memcpy(&w[4], &m->surfaceProps.ambient, 4);
   std::memcpy(&w[5], &m->surfaceProps.specular, 4);
   std::memcpy(&w[6], &m->surfaceProps.diffuse, 4);
@@ -187,8 +189,8 @@ RpMaterialList* _rpMaterialListStreamRead(RwStream* s, RpMaterialList* l) {
   s32 count = 0;
   if (!rw_read_s32(s, &count)) return nullptr;
   if (count < 0 || u64(count) * 4 + 4 > length) {
-    _rwErrorSetf(rwE_BADCHUNK, "material list: %d materials do not fit its %u-byte struct",
-                 count, length);
+    _rwErrorSetf(rwE_BADCHUNK, "material list: %d materials do not fit its %u-byte struct", count,
+                 length);
     return nullptr;
   }
   s32* indices = count ? static_cast<s32*>(RwMalloc(u32(count) * 4)) : nullptr;
@@ -261,8 +263,10 @@ s32 _rpGeometryTexCoordSetsOfFormat(u32 format) {
 
 u32 _rpGeometryFormatKept(u32 format, s32 sets) {
   u32 f = format & 0xFFu & ~u32(rpGEOMETRYTEXTURED | rpGEOMETRYTEXTURED2);
-  if (sets == 1) f |= rpGEOMETRYTEXTURED;
-  else if (sets >= 2) f |= rpGEOMETRYTEXTURED2;
+  if (sets == 1)
+    f |= rpGEOMETRYTEXTURED;
+  else if (sets >= 2)
+    f |= rpGEOMETRYTEXTURED2;
   return f | (format & 0x0F000000u);
 }
 
@@ -475,7 +479,10 @@ RpMeshHeader* _rpMeshHeaderBuildFromTriangles(RpGeometry* g) {
   u32 usedMeshes = 0;
   for (s32 m = 0; m < nm; ++m)
     for (s32 t = 0; t < g->numTriangles; ++t)
-      if (g->triangles[t].matIndex == m) { usedMeshes++; break; }
+      if (g->triangles[t].matIndex == m) {
+        usedMeshes++;
+        break;
+      }
   RpMeshHeader* h = mesh_header_alloc(usedMeshes, u32(g->numTriangles) * 3, true);
   if (!h) return nullptr;
   u32* idx = reinterpret_cast<u32*>(h->meshes + usedMeshes);
@@ -521,7 +528,10 @@ RwStream* mesh_read(RwStream* s, s32 length, void* object, s32, s32) {
   for (u32 i = 0; i < numMeshes; ++i) {
     u32 n = 0;
     s32 mat = 0;
-    if (!rw_read_u32(s, &n) || !rw_read_s32(s, &mat)) { RwFree(h); return nullptr; }
+    if (!rw_read_u32(s, &n) || !rw_read_s32(s, &mat)) {
+      RwFree(h);
+      return nullptr;
+    }
     RpMaterial* m = _rpMaterialListGetMaterial(&g->matList, mat);
     if (!m) {
       _rwErrorSetf(rwE_BADCHUNK, "mesh %u names material %d of %d", i, mat,
@@ -544,8 +554,8 @@ RwStream* mesh_read(RwStream* s, s32 length, void* object, s32, s32) {
     }
     for (u32 k = 0; k < n; ++k)
       if (idx[used + k] >= u32(g->numVertices)) {
-        _rwErrorSetf(rwE_BADCHUNK, "mesh %u: index %u names vertex %u of %d", i, k,
-                     idx[used + k], g->numVertices);
+        _rwErrorSetf(rwE_BADCHUNK, "mesh %u: index %u names vertex %u of %d", i, k, idx[used + k],
+                     g->numVertices);
         RwFree(h);
         return nullptr;
       }
@@ -592,11 +602,11 @@ RwStream* mesh_write(RwStream* s, s32, const void* object, s32, s32) {
 // Registers the mesh chunk on geometry; part of the world module's attach.
 bool rw_register_mesh_plugin() {
   return RpGeometryRegisterPlugin(0, rwID_BINMESHPLUGIN, nullptr, nullptr, nullptr) >= 0 &&
-         RpGeometryRegisterPluginStream(rwID_BINMESHPLUGIN, mesh_read, mesh_write, mesh_size) >=
-             0;
+         RpGeometryRegisterPluginStream(rwID_BINMESHPLUGIN, mesh_read, mesh_write, mesh_size) >= 0;
 }
 
-// ---- Geometry chunk ------------------------------------------------------------------------------
+// ---- Geometry chunk
+// ------------------------------------------------------------------------------
 namespace {
 constexpr u32 GEOMETRY_STRUCT_HEAD = 16;
 constexpr u32 MORPH_RECORD_SIZE = 24;
@@ -663,8 +673,7 @@ RpGeometry* RpGeometryStreamRead(RwStream* s) {
     if (g->preLitLum && !rw_read_exact(s, g->preLitLum, u32(V) * 4, "geometry prelit colours"))
       return fail();
     for (s32 i = 0; i < sets; ++i)
-      if (!RwStreamReadReal(s, reinterpret_cast<f32*>(g->texCoords[i]), u32(V) * 8))
-        return fail();
+      if (!RwStreamReadReal(s, reinterpret_cast<f32*>(g->texCoords[i]), u32(V) * 8)) return fail();
     for (s32 t = 0; t < T; ++t) {
       s16 w[4];
       if (!RwStreamReadInt16(s, w, 8)) return fail();
@@ -688,8 +697,8 @@ RpGeometry* RpGeometryStreamRead(RwStream* s) {
     s32 has[2];
     if (!RwStreamReadReal(s, sphere, 16) || !RwStreamReadInt32(s, has, 8)) return fail();
     mt.boundingSphere = {{sphere[0], sphere[1], sphere[2]}, sphere[3]};
-    u64 need = u64(s->position - bodyStart) + (has[0] ? 12u * u64(V) : 0) +
-               (has[1] ? 12u * u64(V) : 0);
+    u64 need =
+        u64(s->position - bodyStart) + (has[0] ? 12u * u64(V) : 0) + (has[1] ? 12u * u64(V) : 0);
     if (need > length) {
       rw_error_chunk("geometry morph target", u32(need), length);
       return fail();
@@ -698,8 +707,10 @@ RpGeometry* RpGeometryStreamRead(RwStream* s) {
       if (!has[k] || V == 0) continue;
       void* p = nullptr;
       if (!alloc_array(&p, u64(V) * 12)) return fail();
-      if (k == 0) mt.verts = static_cast<RwV3d*>(p);
-      else mt.normals = static_cast<RwV3d*>(p);
+      if (k == 0)
+        mt.verts = static_cast<RwV3d*>(p);
+      else
+        mt.normals = static_cast<RwV3d*>(p);
       if (!RwStreamReadReal(s, static_cast<f32*>(p), u32(V) * 12)) return fail();
     }
   }
@@ -747,8 +758,8 @@ const RpGeometry* RpGeometryStreamWrite(const RpGeometry* g, RwStream* s) {
   }
   const u32 format = streamed_format(g);
   const s32 V = g->numVertices, T = g->numTriangles;
-  const s32 structSize = s32(geometry_struct_size(format, g->numTexCoordSets, T, V, g,
-                                                   g->numMorphTargets));
+  const s32 structSize =
+      s32(geometry_struct_size(format, g->numTexCoordSets, T, V, g, g->numMorphTargets));
   s32 head[4] = {s32(format), T, V, g->numMorphTargets};
   if (!RwStreamWriteChunkHeader(s, rwID_GEOMETRY, RpGeometryStreamGetSize(g) - 12) ||
       !RwStreamWriteChunkHeader(s, rwID_STRUCT, structSize) || !RwStreamWriteInt32(s, head, 16))

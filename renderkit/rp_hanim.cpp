@@ -70,8 +70,7 @@ RwStream* frame_write(RwStream* s, s32, const void* object, s32 offset, s32) {
   if (!rw_write_s32(s, h->flags) || !rw_write_s32(s, h->maxKeyFrameSize)) return nullptr;
   for (s32 i = 0; i < h->numNodes; ++i) {
     const RpHAnimNodeInfo& n = h->pNodeInfo[i];
-    if (!rw_write_s32(s, n.nodeID) || !rw_write_s32(s, n.nodeIndex) ||
-        !rw_write_s32(s, n.flags))
+    if (!rw_write_s32(s, n.nodeID) || !rw_write_s32(s, n.nodeIndex) || !rw_write_s32(s, n.flags))
       return nullptr;
   }
   return s;
@@ -96,8 +95,8 @@ RwStream* frame_read(RwStream* s, s32 length, void* object, s32 offset, s32) {
   if (numNodes == 0) return s;
   if (numNodes < 0 || numNodes > 0xFFFF ||
       20 + u64(numNodes) * HANIM_NODE_SIZE > u64(u32(length))) {
-    _rwErrorSetf(rwE_BADCHUNK, "animation hierarchy chunk: %d nodes do not fit %d bytes",
-                 numNodes, length);
+    _rwErrorSetf(rwE_BADCHUNK, "animation hierarchy chunk: %d nodes do not fit %d bytes", numNodes,
+                 length);
     return nullptr;
   }
   s32 flags = 0, keySize = 0;

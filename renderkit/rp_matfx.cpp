@@ -15,8 +15,7 @@ RpMatFXMaterialData*& data_of(const RpMaterial* m) {
       reinterpret_cast<u8*>(const_cast<RpMaterial*>(m)) + material_offset());
 }
 s32& enabled_of(const RpAtomic* a) {
-  return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(const_cast<RpAtomic*>(a)) +
-                                 atomic_offset());
+  return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(const_cast<RpAtomic*>(a)) + atomic_offset());
 }
 
 // Slot kinds of each effect type.
@@ -80,7 +79,8 @@ void* material_copy(void* dst, const void* src, s32 offset, s32) {
   *d = *s;
   for (RpMatFXEffectSlot& sl : d->slot) {
     RwTexture* ts[2] = {nullptr, nullptr};
-    if (sl.kind == rpMATFXSLOTBUMP) ts[0] = sl.data.bump.bumpedTexture, ts[1] = sl.data.bump.texture;
+    if (sl.kind == rpMATFXSLOTBUMP)
+      ts[0] = sl.data.bump.bumpedTexture, ts[1] = sl.data.bump.texture;
     if (sl.kind == rpMATFXSLOTENV) ts[0] = sl.data.env.texture;
     if (sl.kind == rpMATFXSLOTDUAL) ts[0] = sl.data.dual.texture;
     for (RwTexture* t : ts)
@@ -128,7 +128,8 @@ RwStream* material_write(RwStream* s, s32, const void* object, s32 offset, s32) 
              write_texture_field(s, sl.data.bump.texture);
         break;
       case rpMATFXSLOTENV:
-        ok = rw_write_f32(s, sl.data.env.coef) && rw_write_s32(s, sl.data.env.useFrameBufferAlpha) &&
+        ok = rw_write_f32(s, sl.data.env.coef) &&
+             rw_write_s32(s, sl.data.env.useFrameBufferAlpha) &&
              write_texture_field(s, sl.data.env.texture);
         break;
       case rpMATFXSLOTDUAL:
@@ -169,10 +170,13 @@ RwStream* material_read(RwStream* s, s32 length, void* object, s32 offset, s32) 
   for (s32 i = 0; i < 2; ++i) {
     RpMatFXEffectSlot& sl = d->slot[i];
     s32 kind = 0;
-    if (!rw_read_s32(s, &kind)) { free_data(d); return nullptr; }
+    if (!rw_read_s32(s, &kind)) {
+      free_data(d);
+      return nullptr;
+    }
     if (kind != slot_layout[effects][i]) {
-      _rwErrorSetf(rwE_BADCHUNK, "material effects: slot %d of effect %u holds kind %d", i,
-                   effects, kind);
+      _rwErrorSetf(rwE_BADCHUNK, "material effects: slot %d of effect %u holds kind %d", i, effects,
+                   kind);
       free_data(d);
       return nullptr;
     }
@@ -185,7 +189,8 @@ RwStream* material_read(RwStream* s, s32 length, void* object, s32 offset, s32) 
              read_texture_field(s, &sl.data.bump.texture);
         break;
       case rpMATFXSLOTENV:
-        ok = rw_read_f32(s, &sl.data.env.coef) && rw_read_s32(s, &sl.data.env.useFrameBufferAlpha) &&
+        ok = rw_read_f32(s, &sl.data.env.coef) &&
+             rw_read_s32(s, &sl.data.env.useFrameBufferAlpha) &&
              read_texture_field(s, &sl.data.env.texture);
         break;
       case rpMATFXSLOTDUAL:
@@ -195,7 +200,10 @@ RwStream* material_read(RwStream* s, s32 length, void* object, s32 offset, s32) 
         break;
       default: break;
     }
-    if (!ok) { free_data(d); return nullptr; }
+    if (!ok) {
+      free_data(d);
+      return nullptr;
+    }
   }
   free_data(slot);
   slot = d;
@@ -234,8 +242,8 @@ RwStream* atomic_read(RwStream* s, s32 length, void* object, s32 offset, s32) {
 RwBool RpMatFXPluginAttach() {
   return RpMaterialRegisterPlugin(sizeof(RpMatFXMaterialData*), rwID_MATERIALEFFECTSPLUGIN,
                                   material_ctor, material_dtor, material_copy) >= 0 &&
-         RpMaterialRegisterPluginStream(rwID_MATERIALEFFECTSPLUGIN, material_read,
-                                        material_write, material_size) >= 0 &&
+         RpMaterialRegisterPluginStream(rwID_MATERIALEFFECTSPLUGIN, material_read, material_write,
+                                        material_size) >= 0 &&
          RpAtomicRegisterPlugin(sizeof(s32), rwID_MATERIALEFFECTSPLUGIN, atomic_ctor, nullptr,
                                 atomic_copy) >= 0 &&
          RpAtomicRegisterPluginStream(rwID_MATERIALEFFECTSPLUGIN, atomic_read, atomic_write,

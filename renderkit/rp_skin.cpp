@@ -69,8 +69,8 @@ RwBool RpSkinPluginAttach() {
                                   nullptr) >= 0 &&
          RpGeometryRegisterPluginStream(rwID_SKINPLUGIN, geometry_read, geometry_write,
                                         geometry_size) >= 0 &&
-         RpAtomicRegisterPlugin(sizeof(RpHAnimHierarchy*), rwID_SKINPLUGIN, pointer_ctor,
-                                nullptr, atomic_copy) >= 0;
+         RpAtomicRegisterPlugin(sizeof(RpHAnimHierarchy*), rwID_SKINPLUGIN, pointer_ctor, nullptr,
+                                atomic_copy) >= 0;
 }
 
 RpSkin* _rpSkinRecordAlloc() {
@@ -104,8 +104,8 @@ bool skin_alloc_arrays(RpSkin* skin) {
 }
 
 bool skin_counts_ok(u32 numBones, u32 numUsedBones, u32 maxWeights, u32 numVertices) {
-  if (numBones < 1 || numBones > 255 || numUsedBones > 255 || maxWeights < 1 ||
-      maxWeights > 4 || numVertices > 65535) {
+  if (numBones < 1 || numBones > 255 || numUsedBones > 255 || maxWeights < 1 || maxWeights > 4 ||
+      numVertices > 65535) {
     _rwErrorSetf(rwE_BADCHUNK,
                  "skin: %u bones, %u used bones, %u weights per vertex, %u vertices (1 to 255 "
                  "bones, 1 to 4 weights)",
@@ -118,15 +118,15 @@ bool skin_counts_ok(u32 numBones, u32 numUsedBones, u32 maxWeights, u32 numVerti
 bool skin_indices_ok(const RpSkin* skin) {
   for (u32 i = 0; i < skin->numUsedBones; ++i)
     if (skin->usedBones.get()[i] >= skin->numBones) {
-      _rwErrorSetf(rwE_BADCHUNK, "skin: used bone %u is bone %u of %u", i,
-                   skin->usedBones.get()[i], skin->numBones);
+      _rwErrorSetf(rwE_BADCHUNK, "skin: used bone %u is bone %u of %u", i, skin->usedBones.get()[i],
+                   skin->numBones);
       return false;
     }
   const u32 n = skin->maxNumWeights * skin->numVertices;
   for (u32 i = 0; skin->vertexBoneIndices && i < n; ++i)
     if (skin->vertexBoneIndices.get()[i] >= skin->numBones) {
-      _rwErrorSetf(rwE_BADCHUNK, "skin: vertex %u names bone %u of %u",
-                   i / skin->maxNumWeights, skin->vertexBoneIndices.get()[i], skin->numBones);
+      _rwErrorSetf(rwE_BADCHUNK, "skin: vertex %u names bone %u of %u", i / skin->maxNumWeights,
+                   skin->vertexBoneIndices.get()[i], skin->numBones);
       return false;
     }
   return true;
@@ -153,8 +153,10 @@ RpSkin* RpSkinCreate(u32 numVertices, u32 numBones, u32 numUsedBones, const u8* 
     std::memcpy(skin->vertexBoneWeights.get(), weights, maxNumWeights * numVertices);
   }
   for (u32 b = 0; b < numBones; ++b)
-    if (matrices) skin->skinToBoneMatrices.get()[b] = matrices[b];
-    else RwMatrixSetIdentity(&skin->skinToBoneMatrices.get()[b]);
+    if (matrices)
+      skin->skinToBoneMatrices.get()[b] = matrices[b];
+    else
+      RwMatrixSetIdentity(&skin->skinToBoneMatrices.get()[b]);
   if (!skin_indices_ok(skin)) {
     RpSkinDestroy(skin);
     return nullptr;
@@ -231,8 +233,7 @@ RpSkin* _rpSkinNativeBodyRead(RwStream* s, u32 length, u32 numVertices) {
   u32 counts = 0;
   if (!rw_read_s32(s, &platform) || !rw_read_u32(s, &counts)) return nullptr;
   if (platform != rwGAMECUBEPLATFORM) {
-    _rwErrorSetf(rwE_BADCHUNK, "native skin: platform %d is not %d", platform,
-                 rwGAMECUBEPLATFORM);
+    _rwErrorSetf(rwE_BADCHUNK, "native skin: platform %d is not %d", platform, rwGAMECUBEPLATFORM);
     return nullptr;
   }
   const u32 numBones = counts & 0xFF, numUsed = (counts >> 8) & 0xFF, w = (counts >> 16) & 0xFF;

@@ -8,8 +8,7 @@
 #include "renderkit/rw_local.h"
 
 RwPluginRegistry lightTKList = {sizeof(RpLight), sizeof(RpLight), 0, nullptr, nullptr, "light"};
-RwPluginRegistry cameraTKList = {sizeof(RwCamera), sizeof(RwCamera), 0, nullptr, nullptr,
-                                 "camera"};
+RwPluginRegistry cameraTKList = {sizeof(RwCamera), sizeof(RwCamera), 0, nullptr, nullptr, "camera"};
 RwPluginRegistry worldTKList = {sizeof(RpWorld), sizeof(RpWorld), 0, nullptr, nullptr, "world"};
 
 bool rw_register_mesh_plugin();
@@ -70,7 +69,9 @@ RpLight* RpLightSetFrame(RpLight* l, RwFrame* f) {
   _rwObjectHasFrameSetFrame(l, f);
   return l;
 }
-RwFrame* RpLightGetFrame(const RpLight* l) { return static_cast<RwFrame*>(l->object.object.parent); }
+RwFrame* RpLightGetFrame(const RpLight* l) {
+  return static_cast<RwFrame*>(l->object.object.parent);
+}
 RpLightType RpLightGetType(const RpLight* l) { return RpLightType(l->object.object.subType); }
 RpWorld* RpLightGetWorld(const RpLight* l) { return l->world; }
 
@@ -309,8 +310,8 @@ s32 RpWorldGetNumClumps(const RpWorld* w) {
 }
 
 // Plug-in registration for the remaining kit object types.
-s32 RwFrameRegisterPlugin(s32 size, u32 id, RwPluginObjectConstructor c,
-                          RwPluginObjectDestructor d, RwPluginObjectCopy cp) {
+s32 RwFrameRegisterPlugin(s32 size, u32 id, RwPluginObjectConstructor c, RwPluginObjectDestructor d,
+                          RwPluginObjectCopy cp) {
   return _rwPluginRegistryAddPlugin(&frameTKList, size, id, c, d, cp);
 }
 s32 RwFrameRegisterPluginStream(u32 id, RwPluginDataChunkReadCallBack r,

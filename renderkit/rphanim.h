@@ -18,9 +18,9 @@ enum : s32 {
 };
 
 struct RpHAnimNodeInfo {
-  s32 nodeID;     // the node's 32-bit id (tag, limb number and the model's flag bits)
-  s32 nodeIndex;  // index of the node in the hierarchy
-  s32 flags;      // rpHANIMPUSHPARENTMATRIX, rpHANIMPOPPARENTMATRIX
+  s32 nodeID;       // the node's 32-bit id (tag, limb number and the model's flag bits)
+  s32 nodeIndex;    // index of the node in the hierarchy
+  s32 flags;        // rpHANIMPUSHPARENTMATRIX, rpHANIMPOPPARENTMATRIX
   RwFrame* pFrame;  // the frame with the node's id, once attached
 };
 
@@ -29,7 +29,7 @@ struct RpHAnimHierarchy {
   s32 numNodes;
   RwMatrix* pMatrixArray;  // numNodes object-space matrices, 16-byte aligned, identity at creation
   RpHAnimNodeInfo* pNodeInfo;
-  RwFrame* parentFrame;    // the frame that carries the hierarchy
+  RwFrame* parentFrame;  // the frame that carries the hierarchy
   s32 maxKeyFrameSize;
 };
 

@@ -19,7 +19,7 @@ struct RpMatFXBumpMapData {
   RwTexture* bumpedTexture;
   RwTexture* texture;  // the bump texture
   f32 coef;
-  f32 invBumpWidth;    // the bump width factor
+  f32 invBumpWidth;  // the bump width factor
 };
 struct RpMatFXEnvMapData {
   RwFrame* frame;
@@ -87,10 +87,9 @@ f32 RpMatFXMaterialGetBumpMapCoefficient(const RpMaterial* material);
 RwTexture* RpMatFXMaterialGetEnvMapTexture(const RpMaterial* material);
 f32 RpMatFXMaterialGetEnvMapCoefficient(const RpMaterial* material);
 RwTexture* RpMatFXMaterialGetDualTexture(const RpMaterial* material);
-const RpMaterial* RpMatFXMaterialGetDualBlendModes(const RpMaterial* material, s32* src,
-                                                   s32* dst);
-const RpMaterial* RpMatFXMaterialGetUVTransformMatrices(const RpMaterial* material,
-                                                        RwMatrix** base, RwMatrix** dual);
+const RpMaterial* RpMatFXMaterialGetDualBlendModes(const RpMaterial* material, s32* src, s32* dst);
+const RpMaterial* RpMatFXMaterialGetUVTransformMatrices(const RpMaterial* material, RwMatrix** base,
+                                                        RwMatrix** dual);
 
 RpAtomic* RpMatFXAtomicEnableEffects(RpAtomic* atomic);
 RwBool RpMatFXAtomicQueryEffects(const RpAtomic* atomic);

@@ -10,14 +10,14 @@
 struct RpSkin {
   u32 numBones;
   u32 numUsedBones;
-  addr32<u8> usedBones;                // numUsedBones bone indices
-  addr32<RwMatrix> skinToBoneMatrices; // numBones inverse bind matrices, 16-byte aligned
-  u32 maxNumWeights;                   // weights per vertex
-  addr32<u8> vertexBoneIndices;        // maxNumWeights per vertex (null for one weight)
-  addr32<u8> vertexBoneWeights;        // maxNumWeights per vertex, 255 = 1 (null for one weight)
-  addr32<void> dataBlock;              // the one block that holds the arrays above
+  addr32<u8> usedBones;                 // numUsedBones bone indices
+  addr32<RwMatrix> skinToBoneMatrices;  // numBones inverse bind matrices, 16-byte aligned
+  u32 maxNumWeights;                    // weights per vertex
+  addr32<u8> vertexBoneIndices;         // maxNumWeights per vertex (null for one weight)
+  addr32<u8> vertexBoneWeights;         // maxNumWeights per vertex, 255 = 1 (null for one weight)
+  addr32<void> dataBlock;               // the one block that holds the arrays above
   u32 numVertices;
-  u32 platformData[10];                // the skinned pipelines' own words; 0 from the kit
+  u32 platformData[10];  // the skinned pipelines' own words; 0 from the kit
 };
 static_assert(sizeof(RpSkin) == 76);
 

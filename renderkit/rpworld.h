@@ -14,7 +14,9 @@ struct RpWorld;
 struct RwCamera;
 
 // ---- Materials -------------------------------------------------------------------------------
-struct RwSurfaceProperties { f32 ambient, specular, diffuse; };
+struct RwSurfaceProperties {
+  f32 ambient, specular, diffuse;
+};
 struct RpMaterial {
   RwTexture* texture;
   RwRGBA color;
@@ -311,7 +313,7 @@ struct RpLight {
 };
 typedef RpLight* (*RpLightCallBack)(RpLight* light, void* data);
 
-RpLight* RpLightCreate(s32 type);  // null for an unknown type; flags light atomics and world
+RpLight* RpLightCreate(s32 type);       // null for an unknown type; flags light atomics and world
 RwBool RpLightDestroy(RpLight* light);  // leaves its world first
 RpLight* RpLightSetColor(RpLight* light, const RwRGBAReal* color);
 const RwRGBAReal* RpLightGetColor(const RpLight* light);
@@ -350,7 +352,7 @@ struct RwCamera {
   RwLLLink inWorldLink;
   RpWorld* world;
 };
-RwCamera* RwCameraCreate();  // perspective, view window (1, 1), near 0.05, far 10
+RwCamera* RwCameraCreate();                // perspective, view window (1, 1), near 0.05, far 10
 RwBool RwCameraDestroy(RwCamera* camera);  // leaves its world; rasters are the caller's
 RwCamera* RwCameraSetFrame(RwCamera* camera, RwFrame* frame);
 RwFrame* RwCameraGetFrame(const RwCamera* camera);

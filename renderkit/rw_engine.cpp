@@ -56,8 +56,7 @@ void* host_realloc(void* block, u32 size) {
   return std::realloc(block, size);
 }
 void* host_calloc(u32 count, u32 size) { return std::calloc(count, size); }
-const RwMemoryFunctions host_memory_functions = {host_malloc, host_free, host_realloc,
-                                                 host_calloc};
+const RwMemoryFunctions host_memory_functions = {host_malloc, host_free, host_realloc, host_calloc};
 }  // namespace
 
 void* RwMalloc(u32 size) {
@@ -118,8 +117,7 @@ RwFreeList* all_free_lists = nullptr;
 RwFreeListBlock* freelist_block_of(RwFreeList* fl, void* entry) {
   u8* e = static_cast<u8*>(entry);
   for (RwFreeListBlock* b = fl->blocks; b; b = b->next)
-    if (e >= b->entries && e < b->entries + size_t(fl->entrySize) * fl->entriesPerBlock)
-      return b;
+    if (e >= b->entries && e < b->entries + size_t(fl->entrySize) * fl->entriesPerBlock) return b;
   return nullptr;
 }
 }  // namespace
@@ -150,7 +148,10 @@ RwBool RwFreeListDestroy(RwFreeList* fl) {
     RwFree(b);
   }
   for (RwFreeList** p = &all_free_lists; *p; p = &(*p)->nextList)
-    if (*p == fl) { *p = fl->nextList; break; }
+    if (*p == fl) {
+      *p = fl->nextList;
+      break;
+    }
   RwFree(fl);
   return TRUE;
 }
@@ -199,15 +200,20 @@ s32 RwFreeListPurgeAllFreeLists() {
     RwFreeListBlock** pb = &fl->blocks;
     while (*pb) {
       RwFreeListBlock* b = *pb;
-      if (b->used != 0) { pb = &b->next; continue; }
+      if (b->used != 0) {
+        pb = &b->next;
+        continue;
+      }
       // Unthread the block's entries from the free chain before releasing it.
       u8* lo = b->entries;
       u8* hi = lo + size_t(fl->entrySize) * fl->entriesPerBlock;
       void** link = &fl->freeHead;
       while (*link) {
         u8* e = static_cast<u8*>(*link);
-        if (e >= lo && e < hi) *link = *static_cast<void**>(*link);
-        else link = static_cast<void**>(*link);
+        if (e >= lo && e < hi)
+          *link = *static_cast<void**>(*link);
+        else
+          link = static_cast<void**>(*link);
       }
       *pb = b->next;
       freed += s32(sizeof(RwFreeListBlock)) + fl->alignment + fl->entrySize * fl->entriesPerBlock;
@@ -248,28 +254,27 @@ RwPluginRegEntry* find_entry(const RwPluginRegistry* reg, u32 id) {
   return nullptr;
 }
 
-RwPluginRegistry* all_registries[] = {&engineTKList, &frameTKList, &textureTKList,
-                                      &clumpTKList, &atomicTKList, &geometryTKList,
-                                      &materialTKList, &lightTKList, &cameraTKList,
-                                      &worldTKList};
+RwPluginRegistry* all_registries[] = {&engineTKList, &frameTKList,    &textureTKList,  &clumpTKList,
+                                      &atomicTKList, &geometryTKList, &materialTKList, &lightTKList,
+                                      &cameraTKList, &worldTKList};
 }  // namespace
 
 s32 _rwPluginRegistryAddPlugin(RwPluginRegistry* reg, s32 size, u32 pluginID,
                                RwPluginObjectConstructor ctor, RwPluginObjectDestructor dtor,
                                RwPluginObjectCopy copy) {
   if (engine_state < 1) {
-    _rwErrorSetf(rwE_NOTINIT, "%s plug-in 0x%x: the engine is not initialised",
-                 reg->typeName, pluginID);
+    _rwErrorSetf(rwE_NOTINIT, "%s plug-in 0x%x: the engine is not initialised", reg->typeName,
+                 pluginID);
     return -1;
   }
   if (reg->liveObjects != 0) {
-    _rwErrorSetf(rwE_STATE, "%s plug-in 0x%x: %d objects of the type already exist",
-                 reg->typeName, pluginID, reg->liveObjects);
+    _rwErrorSetf(rwE_STATE, "%s plug-in 0x%x: %d objects of the type already exist", reg->typeName,
+                 pluginID, reg->liveObjects);
     return -1;
   }
   if (size < 0 || find_entry(reg, pluginID)) {
-    _rwErrorSetf(rwE_BADARG, "%s plug-in 0x%x: already registered or negative size",
-                 reg->typeName, pluginID);
+    _rwErrorSetf(rwE_BADARG, "%s plug-in 0x%x: already registered or negative size", reg->typeName,
+                 pluginID);
     return -1;
   }
   auto* e = static_cast<RwPluginRegEntry*>(RwCalloc(1, sizeof(RwPluginRegEntry)));
@@ -283,8 +288,10 @@ s32 _rwPluginRegistryAddPlugin(RwPluginRegistry* reg, s32 size, u32 pluginID,
   e->destructCB = dtor;
   e->copyCB = copy;
   e->prevRegEntry = reg->lastRegEntry;
-  if (reg->lastRegEntry) reg->lastRegEntry->nextRegEntry = e;
-  else reg->firstRegEntry = e;
+  if (reg->lastRegEntry)
+    reg->lastRegEntry->nextRegEntry = e;
+  else
+    reg->firstRegEntry = e;
   reg->lastRegEntry = e;
   reg->sizeOfRegistered = offset + size;
   return offset;
@@ -385,14 +392,14 @@ const RwPluginRegistry* _rwPluginRegistryReadDataChunks(const RwPluginRegistry* 
     RwErrorSet(&none);
     if (!e->readCB(stream, s32(h.length), object, e->offset, e->size)) {
       if (RwErrorGetMessage()[0] == '\0')
-        _rwErrorSetf(rwE_BADCHUNK, "%s plug-in 0x%x: its chunk could not be read",
-                     reg->typeName, h.type);
+        _rwErrorSetf(rwE_BADCHUNK, "%s plug-in 0x%x: its chunk could not be read", reg->typeName,
+                     h.type);
       return nullptr;
     }
     u32 consumed = u32(stream->position - start);
     if (consumed > h.length) {
-      _rwErrorSetf(rwE_BADCHUNK, "%s plug-in 0x%x: read %u bytes of a %u-byte chunk",
-                   reg->typeName, h.type, consumed, h.length);
+      _rwErrorSetf(rwE_BADCHUNK, "%s plug-in 0x%x: read %u bytes of a %u-byte chunk", reg->typeName,
+                   h.type, consumed, h.length);
       return nullptr;
     }
     if (consumed < h.length && !RwStreamSkip(stream, h.length - consumed)) return nullptr;
@@ -405,9 +412,8 @@ void _rwPluginRegistryGetLastRights(u32* pluginID, u32* extraData) {
   *extraData = last_rights_extra;
 }
 
-const RwPluginRegistry* _rwPluginRegistryInvokeRights(const RwPluginRegistry* reg,
-                                                      u32 pluginID, void* object,
-                                                      u32 extraData) {
+const RwPluginRegistry* _rwPluginRegistryInvokeRights(const RwPluginRegistry* reg, u32 pluginID,
+                                                      void* object, u32 extraData) {
   RwPluginRegEntry* e = find_entry(reg, pluginID);
   if (e && e->rightsCB) e->rightsCB(object, e->offset, e->size, extraData);
   return reg;
@@ -424,8 +430,7 @@ s32 _rwPluginRegistryGetSize(const RwPluginRegistry* reg, const void* object) {
 }
 
 const RwPluginRegistry* _rwPluginRegistryWriteDataChunks(const RwPluginRegistry* reg,
-                                                         RwStream* stream,
-                                                         const void* object) {
+                                                         RwStream* stream, const void* object) {
   s32 body = _rwPluginRegistryGetSize(reg, object) - s32(rwCHUNKHEADERSIZE);
   if (!RwStreamWriteChunkHeader(stream, rwID_EXTENSION, body)) return nullptr;
   for (RwPluginRegEntry* e = reg->firstRegEntry; e; e = e->nextRegEntry) {
@@ -436,8 +441,8 @@ const RwPluginRegistry* _rwPluginRegistryWriteDataChunks(const RwPluginRegistry*
     s32 start = stream->position;
     if (!e->writeCB(stream, n, object, e->offset, e->size)) return nullptr;
     if (stream->position - start != n) {
-      _rwErrorSetf(rwE_WRITE, "%s plug-in 0x%x wrote %d bytes but announced %d",
-                   reg->typeName, e->pluginID, stream->position - start, n);
+      _rwErrorSetf(rwE_WRITE, "%s plug-in 0x%x wrote %d bytes but announced %d", reg->typeName,
+                   e->pluginID, stream->position - start, n);
       return nullptr;
     }
   }

@@ -51,8 +51,10 @@ void mark_dirty(RwFrame* f) {
 void sync_subtree(RwFrame* f, const RwMatrix* parentLTM, bool dirty) {
   dirty = dirty || (f->object.privateFlags & rwFRAMEPRIVATESUBTREESYNCLTM);
   if (dirty) {
-    if (parentLTM) RwMatrixMultiply(&f->ltm, &f->modelling, parentLTM);
-    else f->ltm = f->modelling;
+    if (parentLTM)
+      RwMatrixMultiply(&f->ltm, &f->modelling, parentLTM);
+    else
+      f->ltm = f->modelling;
     for (RwLLLink* l = f->objectList.link.next; l != &f->objectList.link;) {
       RwLLLink* next = l->next;
       auto* o = rwLLLinkGetData(l, RwObjectHasFrame, lFrame);
@@ -75,7 +77,10 @@ void unlink_from_parent(RwFrame* child) {
   RwFrame* p = child->parentFrame;
   if (!p) return;
   for (RwFrame** pp = &p->child; *pp; pp = &(*pp)->next)
-    if (*pp == child) { *pp = child->next; break; }
+    if (*pp == child) {
+      *pp = child->next;
+      break;
+    }
   child->next = nullptr;
   child->parentFrame = nullptr;
 }
@@ -380,8 +385,7 @@ const rwFrameList* _rwFrameListStreamWrite(const rwFrameList* list, RwStream* s)
     f32 rows[12] = {m.right.x, m.right.y, m.right.z, m.up.x,  m.up.y,  m.up.z,
                     m.at.x,    m.at.y,    m.at.z,    m.pos.x, m.pos.y, m.pos.z};
     s32 parent = _rwFrameListFindFrame(list, list->frames[i]->parentFrame);
-    if (!RwStreamWriteReal(s, rows, sizeof rows) || !rw_write_s32(s, parent) ||
-        !rw_write_u32(s, 0))
+    if (!RwStreamWriteReal(s, rows, sizeof rows) || !rw_write_s32(s, parent) || !rw_write_u32(s, 0))
       return nullptr;
   }
   for (s32 i = 0; i < list->numFrames; ++i)

@@ -94,15 +94,17 @@ bool camera_usable(const RwCamera* c, const char* who) {
   const bool persp = c->projectionType != rwPARALLEL;
   if (!(c->viewWindow.x > 0) || !(c->viewWindow.y > 0) || !(c->farPlane > c->nearPlane) ||
       (persp && !(c->nearPlane > 0))) {
-    _rwErrorSetf(rwE_BADARG, "%s: the camera's view window (%g, %g) or clip planes (%g, %g) are unusable",
-                 who, double(c->viewWindow.x), double(c->viewWindow.y), double(c->nearPlane),
+    _rwErrorSetf(rwE_BADARG,
+                 "%s: the camera's view window (%g, %g) or clip planes (%g, %g) are unusable", who,
+                 double(c->viewWindow.x), double(c->viewWindow.y), double(c->nearPlane),
                  double(c->farPlane));
     return false;
   }
   u32 w, h;
   raster_size(c, &w, &h);
   if (w > 640 || h > 528) {
-    _rwErrorSetf(rwE_BADARG, "%s: the camera's raster (%u x %u) is larger than the frame buffer", who, w, h);
+    _rwErrorSetf(rwE_BADARG, "%s: the camera's raster (%u x %u) is larger than the frame buffer",
+                 who, w, h);
     return false;
   }
   return true;
@@ -242,7 +244,8 @@ RwRaster* RwGameCubeCameraTextureFlush(RwRaster* r, RwBool wait) {
   if (!r || (r->cType & rwRASTERTYPEMASK) != rwRASTERTYPECAMERATEXTURE || !r->cpPixels ||
       r->width <= 0 || r->height <= 0 || r->width > 640 || r->height > 528 ||
       r->pixelBytes < ((u32(r->width) + 3) & ~3u) * ((u32(r->height) + 3) & ~3u) * 4) {
-    _rwErrorSetf(rwE_BADARG, "RwGameCubeCameraTextureFlush: not a camera-texture raster with 32-bit pixels");
+    _rwErrorSetf(rwE_BADARG,
+                 "RwGameCubeCameraTextureFlush: not a camera-texture raster with 32-bit pixels");
     return nullptr;
   }
   // The picture goes into the raster's memory in the console's RGBA8 layout, as a copy to a
@@ -266,8 +269,13 @@ RwFrustumTestResult RwCameraFrustumTestBox(const RwCamera* c, const RwBBox* box)
   RwV3dAdd(&eye, &eye, &shift);
   RwV3dScale(&shift, &m.up, c->viewOffset.y);
   RwV3dAdd(&eye, &eye, &shift);
-  struct Plane { RwV3d n; f32 d; } planes[6];
-  auto plane_at = [&](const RwV3d& n, const RwV3d& p) { return Plane{n, -RwV3dDotProduct(&n, &p)}; };
+  struct Plane {
+    RwV3d n;
+    f32 d;
+  } planes[6];
+  auto plane_at = [&](const RwV3d& n, const RwV3d& p) {
+    return Plane{n, -RwV3dDotProduct(&n, &p)};
+  };
   RwV3d p, n;
   RwV3dScale(&p, &m.at, c->nearPlane);
   RwV3dAdd(&p, &p, &eye);
@@ -301,7 +309,8 @@ RwFrustumTestResult RwCameraFrustumTestBox(const RwCamera* c, const RwBBox* box)
   for (const Plane& pl : planes) {
     const RwV3d far = {pl.n.x >= 0 ? box->sup.x : box->inf.x, pl.n.y >= 0 ? box->sup.y : box->inf.y,
                        pl.n.z >= 0 ? box->sup.z : box->inf.z};
-    const RwV3d near = {pl.n.x >= 0 ? box->inf.x : box->sup.x, pl.n.y >= 0 ? box->inf.y : box->sup.y,
+    const RwV3d near = {pl.n.x >= 0 ? box->inf.x : box->sup.x,
+                        pl.n.y >= 0 ? box->inf.y : box->sup.y,
                         pl.n.z >= 0 ? box->inf.z : box->sup.z};
     if (RwV3dDotProduct(&pl.n, &far) + pl.d < 0) return rwSPHEREOUTSIDE;
     if (RwV3dDotProduct(&pl.n, &near) + pl.d < 0) result = rwSPHEREBOUNDARY;

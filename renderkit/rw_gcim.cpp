@@ -18,11 +18,26 @@ struct Im3D {
 bool gx_prim(RwPrimitiveType type, s32 n, GXPrimitive* prim, const char* who) {
   s32 least = 1;
   switch (type) {
-    case rwPRIMTYPELINELIST: *prim = GX_LINES; least = 2; break;
-    case rwPRIMTYPEPOLYLINE: *prim = GX_LINESTRIP; least = 2; break;
-    case rwPRIMTYPETRILIST: *prim = GX_TRIANGLES; least = 3; break;
-    case rwPRIMTYPETRISTRIP: *prim = GX_TRIANGLESTRIP; least = 3; break;
-    case rwPRIMTYPETRIFAN: *prim = GX_TRIANGLEFAN; least = 3; break;
+    case rwPRIMTYPELINELIST:
+      *prim = GX_LINES;
+      least = 2;
+      break;
+    case rwPRIMTYPEPOLYLINE:
+      *prim = GX_LINESTRIP;
+      least = 2;
+      break;
+    case rwPRIMTYPETRILIST:
+      *prim = GX_TRIANGLES;
+      least = 3;
+      break;
+    case rwPRIMTYPETRISTRIP:
+      *prim = GX_TRIANGLESTRIP;
+      least = 3;
+      break;
+    case rwPRIMTYPETRIFAN:
+      *prim = GX_TRIANGLEFAN;
+      least = 3;
+      break;
     case rwPRIMTYPEPOINTLIST: *prim = GX_POINTS; break;
     default:
       _rwErrorSetf(rwE_BADARG, "%s: unknown primitive type %d", who, s32(type));
@@ -45,8 +60,8 @@ bool in_update(const char* who) {
 // when one is bound. Returns whether a texture is used.
 bool setup_im_state(bool want_texture, bool opaque) {
   const RenderStates& s = states();
-  bool textured = want_texture && s.raster &&
-                  bind_raster(s.raster, s.filter, s.addressU, s.addressV, 0);
+  bool textured =
+      want_texture && s.raster && bind_raster(s.raster, s.filter, s.addressU, s.addressV, 0);
   GXSetNumChans(1);
   GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
   GXSetNumTevStages(1);
@@ -113,8 +128,8 @@ f32 RwIm2DGetFarScreenZ() { return 1.0f; }
 RwBool RwIm2DRenderPrimitive(RwPrimitiveType type, const RwIm2DVertex* v, s32 n) {
   if (!v || !prepare_2d("RwIm2DRenderPrimitive")) return FALSE;
   const bool textured = setup_im_state(true, false);
-  const RwBool ok = draw<RwIm2DVertex>(type, n, "RwIm2DRenderPrimitive",
-                                       [&](s32 i) { emit2d(v[i], textured); });
+  const RwBool ok =
+      draw<RwIm2DVertex>(type, n, "RwIm2DRenderPrimitive", [&](s32 i) { emit2d(v[i], textured); });
   load_projection(current().camera);
   return ok;
 }
@@ -124,7 +139,8 @@ RwBool RwIm2DRenderIndexedPrimitive(RwPrimitiveType type, const RwIm2DVertex* v,
   if (!v || !idx || !prepare_2d("RwIm2DRenderIndexedPrimitive")) return FALSE;
   for (s32 i = 0; i < ni; i++)
     if (idx[i] >= nv) {
-      _rwErrorSetf(rwE_BADARG, "RwIm2DRenderIndexedPrimitive: index %d (%u) is not below the %d vertices", i,
+      _rwErrorSetf(rwE_BADARG,
+                   "RwIm2DRenderIndexedPrimitive: index %d (%u) is not below the %d vertices", i,
                    idx[i], nv);
       return FALSE;
     }
@@ -175,7 +191,8 @@ RwBool RwIm3DRenderIndexedPrimitive(RwPrimitiveType type, const u16* idx, s32 ni
   if (!idx || !prepare_3d("RwIm3DRenderIndexedPrimitive", &textured, &opaque)) return FALSE;
   for (s32 i = 0; i < ni; i++)
     if (idx[i] >= g_im3d.count) {
-      _rwErrorSetf(rwE_BADARG, "RwIm3DRenderIndexedPrimitive: index %d (%u) is not below the %u vertices", i,
+      _rwErrorSetf(rwE_BADARG,
+                   "RwIm3DRenderIndexedPrimitive: index %d (%u) is not below the %u vertices", i,
                    idx[i], g_im3d.count);
       return FALSE;
     }

@@ -18,7 +18,8 @@ GXBlendFactor gx_blend(s32 f, bool src) {
     case rwBLENDINVSRCCOLOR: return src ? GX_BL_ZERO : GX_BL_INVSRCCLR;
     case rwBLENDDESTCOLOR: return src ? GX_BL_DSTCLR : GX_BL_ONE;
     case rwBLENDINVDESTCOLOR: return src ? GX_BL_INVDSTCLR : GX_BL_ZERO;
-    case rwBLENDSRCALPHA: case rwBLENDSRCALPHASAT: return GX_BL_SRCALPHA;
+    case rwBLENDSRCALPHA:
+    case rwBLENDSRCALPHASAT: return GX_BL_SRCALPHA;
     case rwBLENDINVSRCALPHA: return GX_BL_INVSRCALPHA;
     case rwBLENDDESTALPHA: return GX_BL_DSTALPHA;
     default: return GX_BL_INVDSTALPHA;
@@ -28,7 +29,8 @@ GXBlendFactor gx_blend(s32 f, bool src) {
 GXTexWrapMode gx_wrap(s32 a) {
   switch (a) {
     case rwTEXTUREADDRESSMIRROR: return GX_MIRROR;
-    case rwTEXTUREADDRESSCLAMP: case rwTEXTUREADDRESSBORDER: return GX_CLAMP;
+    case rwTEXTUREADDRESSCLAMP:
+    case rwTEXTUREADDRESSBORDER: return GX_CLAMP;
     default: return GX_REPEAT;
   }
 }
@@ -50,7 +52,7 @@ void reset_states() { g_states = RenderStates{}; }
 void apply_pixel_states() {
   const RenderStates& s = g_states;
   GXSetZMode(s.zTest ? TRUE : FALSE, GX_LEQUAL, s.zWrite ? TRUE : FALSE);
-  GXSetCullMode(s.cullMode == rwCULLMODECULLNONE   ? GX_CULL_NONE
+  GXSetCullMode(s.cullMode == rwCULLMODECULLNONE    ? GX_CULL_NONE
                 : s.cullMode == rwCULLMODECULLFRONT ? GX_CULL_FRONT
                                                     : GX_CULL_BACK);
   const RwCamera* cam = current().camera;
@@ -60,7 +62,8 @@ void apply_pixel_states() {
                      : s.fogType == rwFOGTYPEEXPONENTIAL2 ? GX_FOG_PERSP_EXP2
                                                           : GX_FOG_PERSP_LIN;
     if (parallel) type = GXFogType(type + 8);
-    const GXColor c = {u8(s.fogColor >> 16), u8(s.fogColor >> 8), u8(s.fogColor), u8(s.fogColor >> 24)};
+    const GXColor c = {u8(s.fogColor >> 16), u8(s.fogColor >> 8), u8(s.fogColor),
+                       u8(s.fogColor >> 24)};
     f32 start = cam->fogPlane, end = cam->farPlane;
     if (type != GX_FOG_PERSP_LIN && type != GX_FOG_ORTHO_LIN && s.fogDensity > 0) {
       // The exponential curves reach their full strength at the distance the density gives.
@@ -75,7 +78,8 @@ void apply_pixel_states() {
 void apply_blend(bool alpha) {
   const RenderStates& s = g_states;
   if (s.vertexAlpha || alpha)
-    GXSetBlendMode(GX_BM_BLEND, gx_blend(s.srcBlend, true), gx_blend(s.dstBlend, false), GX_LO_CLEAR);
+    GXSetBlendMode(GX_BM_BLEND, gx_blend(s.srcBlend, true), gx_blend(s.dstBlend, false),
+                   GX_LO_CLEAR);
   else
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
 }
@@ -91,28 +95,54 @@ bool raster_format(const RwRaster* r, u32* fmt, bool* ci) {
     *fmt = GX_TF_RGBA8;  // what a frame-buffer copy leaves there
     return true;
   }
-  if (format & rwRASTERFORMATPAL4) { *fmt = GX_TF_C4; *ci = true; return r->depth == 4; }
-  if (format & rwRASTERFORMATPAL8) { *fmt = GX_TF_C8; *ci = true; return r->depth == 8; }
+  if (format & rwRASTERFORMATPAL4) {
+    *fmt = GX_TF_C4;
+    *ci = true;
+    return r->depth == 4;
+  }
+  if (format & rwRASTERFORMATPAL8) {
+    *fmt = GX_TF_C8;
+    *ci = true;
+    return r->depth == 8;
+  }
   const s32 pixel = format & rwRASTERFORMATPIXELMASK;
   switch (r->depth) {
-    case 32:
-      *fmt = GX_TF_RGBA8;
-      return pixel == rwRASTERFORMAT8888 || pixel == rwRASTERFORMAT888;
+    case 32: *fmt = GX_TF_RGBA8; return pixel == rwRASTERFORMAT8888 || pixel == rwRASTERFORMAT888;
     case 16:
-      if (pixel == rwRASTERFORMAT565) { *fmt = GX_TF_RGB565; return true; }
-      if (pixel == rwRASTERFORMAT1555 || pixel == rwRASTERFORMAT4444) { *fmt = GX_TF_RGB5A3; return true; }
-      if (pixel == rwRASTERFORMATLUM8) { *fmt = GX_TF_IA8; return true; }
+      if (pixel == rwRASTERFORMAT565) {
+        *fmt = GX_TF_RGB565;
+        return true;
+      }
+      if (pixel == rwRASTERFORMAT1555 || pixel == rwRASTERFORMAT4444) {
+        *fmt = GX_TF_RGB5A3;
+        return true;
+      }
+      if (pixel == rwRASTERFORMATLUM8) {
+        *fmt = GX_TF_IA8;
+        return true;
+      }
       return false;
     case 8:
-      if (pixel == rwRASTERFORMATLUM8) { *fmt = GX_TF_I8; return true; }
-      if (pixel == rwRASTERFORMAT4444) { *fmt = GX_TF_IA4; return true; }
+      if (pixel == rwRASTERFORMATLUM8) {
+        *fmt = GX_TF_I8;
+        return true;
+      }
+      if (pixel == rwRASTERFORMAT4444) {
+        *fmt = GX_TF_IA4;
+        return true;
+      }
       return false;
     case 4:
-      if (pixel == rwRASTERFORMATLUM8) { *fmt = GX_TF_I4; return true; }
-      if (pixel == rwRASTERFORMAT565 || pixel == rwRASTERFORMAT1555) { *fmt = GX_TF_CMPR; return true; }
+      if (pixel == rwRASTERFORMATLUM8) {
+        *fmt = GX_TF_I4;
+        return true;
+      }
+      if (pixel == rwRASTERFORMAT565 || pixel == rwRASTERFORMAT1555) {
+        *fmt = GX_TF_CMPR;
+        return true;
+      }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -131,7 +161,8 @@ GXTexFilter gx_filter(s32 mode, bool mip, bool minify) {
 bool raster_has_alpha(const RwRaster* r) {
   if (!r) return false;
   const s32 format = s32(r->cFormat) << 8;
-  if (format & (rwRASTERFORMATPAL4 | rwRASTERFORMATPAL8)) return r->native.paletteFormat != GX_TL_RGB565;
+  if (format & (rwRASTERFORMATPAL4 | rwRASTERFORMATPAL8))
+    return r->native.paletteFormat != GX_TL_RGB565;
   const s32 pixel = format & rwRASTERFORMATPIXELMASK;
   return pixel == rwRASTERFORMAT8888 || pixel == rwRASTERFORMAT1555 || pixel == rwRASTERFORMAT4444;
 }
@@ -200,7 +231,8 @@ RwRaster* RwRasterSetFromImage(RwRaster* r, RwImage* image) {
       (pixel != rwRASTERFORMAT888 && pixel != rwRASTERFORMAT8888) || !r->cpPixels ||
       image->width != r->width || image->height != r->height ||
       r->pixelBytes < ((u32(r->width) + 3) & ~3u) * ((u32(r->height) + 3) & ~3u) * 4) {
-    _rwErrorSetf(rwE_BADARG, "RwRasterSetFromImage: needs a 32-bit image and a 32-bit texture "
+    _rwErrorSetf(rwE_BADARG,
+                 "RwRasterSetFromImage: needs a 32-bit image and a 32-bit texture "
                  "raster with pixels, of one size");
     return nullptr;
   }
@@ -214,9 +246,7 @@ RwBool RwRenderStateSet(RwRenderState state, void* value) {
   RenderStates& s = g_states;
   const s32 v = as_int(value);
   switch (state) {
-    case rwRENDERSTATETEXTURERASTER:
-      s.raster = static_cast<RwRaster*>(value);
-      return TRUE;
+    case rwRENDERSTATETEXTURERASTER: s.raster = static_cast<RwRaster*>(value); return TRUE;
     case rwRENDERSTATETEXTUREADDRESS:
     case rwRENDERSTATETEXTUREADDRESSU:
     case rwRENDERSTATETEXTUREADDRESSV:
@@ -300,8 +330,10 @@ RwBool _rwDlTextureSet(const RwTexture* texture, u32 map) {
   // Nothing to bind: the texture environment simply does not read the map.
   if (!texture || !texture->raster) return texture ? FALSE : TRUE;
   const u32 fa = texture->filterAddressing;
-  return bind_raster(texture->raster, s32(fa & 0xFF), s32((fa >> 8) & 0xF), s32((fa >> 12) & 0xF), map)
-             ? TRUE : FALSE;
+  return bind_raster(texture->raster, s32(fa & 0xFF), s32((fa >> 8) & 0xF), s32((fa >> 12) & 0xF),
+                     map)
+             ? TRUE
+             : FALSE;
 }
 
 RwBool _rwDlRasterHasAlpha(const RwRaster* raster) {

@@ -10,7 +10,10 @@ inline u32 rw_be32(const u8* p) {
   return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
 }
 inline void rw_put_be32(u8* p, u32 v) {
-  p[0] = u8(v >> 24); p[1] = u8(v >> 16); p[2] = u8(v >> 8); p[3] = u8(v);
+  p[0] = u8(v >> 24);
+  p[1] = u8(v >> 16);
+  p[2] = u8(v >> 8);
+  p[3] = u8(v);
 }
 
 // Reads one big-endian word; false (error set by the stream) at the end of the data.
@@ -40,4 +43,3 @@ void rw_error_chunk(const char* what, u32 need, u32 have);
 void rw_texture_engine_term();
 void rw_frame_engine_term();
 void rw_freelist_engine_term();
-

@@ -22,8 +22,10 @@ void RwV3dCrossProduct(RwV3d* o, const RwV3d* a, const RwV3d* b) {
 f32 RwV3dLength(const RwV3d* a) { return std::sqrt(RwV3dDotProduct(a, a)); }
 f32 RwV3dNormalize(RwV3d* o, const RwV3d* in) {
   f32 len = RwV3dLength(in);
-  if (len > 0.0f) RwV3dScale(o, in, 1.0f / len);
-  else *o = {0, 0, 0};
+  if (len > 0.0f)
+    RwV3dScale(o, in, 1.0f / len);
+  else
+    *o = {0, 0, 0};
   return len;
 }
 
@@ -34,7 +36,9 @@ inline RwV3d rotate(const RwV3d& v, const RwMatrix* m) {
           v.x * m->right.z + v.y * m->up.z + v.z * m->at.z};
 }
 const RwMatrix identity_matrix = {{1, 0, 0}, rwMATRIXTYPEORTHONORMAL | rwMATRIXINTERNALIDENTITY,
-                                  {0, 1, 0}, 0, {0, 0, 1}, 0, {0, 0, 0}, 0};
+                                  {0, 1, 0}, 0,
+                                  {0, 0, 1}, 0,
+                                  {0, 0, 0}, 0};
 }  // namespace
 
 RwV3d* RwV3dTransformPoints(RwV3d* out, const RwV3d* in, s32 count, const RwMatrix* m) {
@@ -106,9 +110,7 @@ RwMatrix* combine(RwMatrix* m, const RwMatrix* t, RwOpCombineType op) {
     case rwCOMBINEREPLACE: *m = *t; return m;
     case rwCOMBINEPRECONCAT: RwMatrixMultiply(&r, t, m); break;
     case rwCOMBINEPOSTCONCAT: RwMatrixMultiply(&r, m, t); break;
-    default:
-      _rwErrorSetf(rwE_BADARG, "matrix combine: bad operation %d", op);
-      return nullptr;
+    default: _rwErrorSetf(rwE_BADARG, "matrix combine: bad operation %d", op); return nullptr;
   }
   *m = r;
   return m;
@@ -161,8 +163,9 @@ RwMatrix* RwMatrixUpdate(RwMatrix* m) {
                      std::fabs(RwV3dDotProduct(&m->up, &m->at)) < eps &&
                      std::fabs(RwV3dDotProduct(&m->at, &m->right)) < eps;
   u32 type = 0;
-  if (ortho) type = (near1(m->right) && near1(m->up) && near1(m->at)) ? rwMATRIXTYPEORTHONORMAL
-                                                                     : rwMATRIXTYPEORTHOGONAL;
+  if (ortho)
+    type = (near1(m->right) && near1(m->up) && near1(m->at)) ? rwMATRIXTYPEORTHONORMAL
+                                                             : rwMATRIXTYPEORTHOGONAL;
   m->flags = (m->flags & ~(rwMATRIXTYPEMASK | rwMATRIXINTERNALIDENTITY)) | type;
   return m;
 }

@@ -22,7 +22,7 @@ s32 file_tell(void* fp) { return s32(std::ftell(static_cast<FILE*>(fp))); }
 s32 file_flush(void* fp) { return std::fflush(static_cast<FILE*>(fp)); }
 
 RwFileFunctions file_funcs = {file_open, file_close, file_read, file_write,
-                              file_seek, file_tell, file_flush};
+                              file_seek, file_tell,  file_flush};
 }  // namespace
 
 RwFileFunctions* RwOsGetFileInterface() { return &file_funcs; }
@@ -36,8 +36,8 @@ u32 RwChunkStampBuild(u32 stamp) { return stamp & 0xFFFFu; }
 
 RwBool _rwStreamVersionIsReadable(u32 version, const char* what) {
   if (version >= rwLIBRARYMINVERSION && version <= rwLIBRARYMAXVERSION) return TRUE;
-  _rwErrorSetf(rwE_BADVERSION, "%s: library version 0x%x is outside 0x%x to 0x%x", what,
-               version, rwLIBRARYMINVERSION, rwLIBRARYMAXVERSION);
+  _rwErrorSetf(rwE_BADVERSION, "%s: library version 0x%x is outside 0x%x to 0x%x", what, version,
+               rwLIBRARYMINVERSION, rwLIBRARYMAXVERSION);
   return FALSE;
 }
 
@@ -214,8 +214,8 @@ RwStream* RwStreamSkip(RwStream* s, u32 offset) {
     return nullptr;
   }
   if (offset > RwStreamBytesLeft(s)) {
-    _rwErrorSetf(rwE_READ, "stream ends early: cannot skip %u bytes at offset %d (%u left)",
-                 offset, s->position, RwStreamBytesLeft(s));
+    _rwErrorSetf(rwE_READ, "stream ends early: cannot skip %u bytes at offset %d (%u left)", offset,
+                 s->position, RwStreamBytesLeft(s));
     return nullptr;
   }
   if (s->type == rwSTREAMMEMORY) {
@@ -305,8 +305,8 @@ RwStream* RwStreamReadChunkHeaderInfo(RwStream* s, RwChunkHeaderInfo* info) {
   info->version = RwChunkStampVersion(stamp);
   info->buildNum = RwChunkStampBuild(stamp);
   info->isComplex = info->type != rwID_STRUCT && info->type != rwID_STRING;
-  s->chunkEnd = info->length > 0x7FFFFFFFu - u32(s->position) ? 0x7FFFFFFF
-                                                                : s->position + s32(info->length);
+  s->chunkEnd =
+      info->length > 0x7FFFFFFFu - u32(s->position) ? 0x7FFFFFFF : s->position + s32(info->length);
   return s;
 }
 
@@ -321,8 +321,7 @@ RwBool _rwStreamCloseChunk(RwStream* s, s32 end, const char* what) {
   return s->position == end || RwStreamSkip(s, u32(end - s->position)) ? TRUE : FALSE;
 }
 
-RwBool RwStreamReadChunkHeader(RwStream* s, u32* type, u32* length, u32* version,
-                               u32* buildNum) {
+RwBool RwStreamReadChunkHeader(RwStream* s, u32* type, u32* length, u32* version, u32* buildNum) {
   RwChunkHeaderInfo h;
   if (!RwStreamReadChunkHeaderInfo(s, &h)) return FALSE;
   if (type) *type = h.type;

@@ -3,8 +3,8 @@
 
 #include "renderkit/rw_local.h"
 
-RwPluginRegistry textureTKList = {sizeof(RwTexture), sizeof(RwTexture), 0, nullptr, nullptr,
-                                  "texture"};
+RwPluginRegistry textureTKList = {sizeof(RwTexture), sizeof(RwTexture), 0,
+                                  nullptr,           nullptr,           "texture"};
 
 namespace {
 RwTexDictionary* current_dict = nullptr;
@@ -43,8 +43,8 @@ void rw_texture_engine_term() { current_dict = nullptr; }
 
 // ---- Rasters ---------------------------------------------------------------------------------
 RwRaster* RwRasterCreate(s32 width, s32 height, s32 depth, s32 flags) {
-  if (width < 0 || height < 0 || width > MAX_RASTER_SIDE || height > MAX_RASTER_SIDE ||
-      depth < 0 || depth > 32 ||
+  if (width < 0 || height < 0 || width > MAX_RASTER_SIDE || height > MAX_RASTER_SIDE || depth < 0 ||
+      depth > 32 ||
       ((flags & (rwRASTERFORMATPAL4 | rwRASTERFORMATPAL8)) && depth != 0 && depth != 4 &&
        depth != 8)) {
     _rwErrorSetf(rwE_BADARG, "RwRasterCreate: bad size %d x %d x %d", width, height, depth);
@@ -137,8 +137,8 @@ RwTexture* RwTextureCreate(RwRaster* raster) {
   t->raster = raster;
   t->refCount = 1;
   t->lInDictionary.next = t->lInDictionary.prev = &t->lInDictionary;
-  t->filterAddressing = rwFILTERNEAREST | (rwTEXTUREADDRESSWRAP << 8) |
-                        (rwTEXTUREADDRESSWRAP << 12);
+  t->filterAddressing =
+      rwFILTERNEAREST | (rwTEXTUREADDRESSWRAP << 8) | (rwTEXTUREADDRESSWRAP << 12);
   if (!_rwPluginRegistryInitObject(&textureTKList, t)) {
     rw_object_free(&textureTKList, t);
     return nullptr;
@@ -251,8 +251,8 @@ RwTexture* RwTexDictionaryFindNamedTexture(RwTexDictionary* d, const char* name)
   return nullptr;
 }
 
-const RwTexDictionary* RwTexDictionaryForAllTextures(const RwTexDictionary* d,
-                                                     RwTextureCallBack cb, void* data) {
+const RwTexDictionary* RwTexDictionaryForAllTextures(const RwTexDictionary* d, RwTextureCallBack cb,
+                                                     void* data) {
   for (RwLLLink* l = d->texturesInDict.link.next; l != &d->texturesInDict.link;) {
     RwLLLink* next = l->next;
     if (!cb(rwLLLinkGetData(l, RwTexture, lInDictionary), data)) break;
@@ -329,9 +329,7 @@ constexpr u32 NATIVE_HEADER_SIZE = 88;
 constexpr u32 NATIVE_RASTER_SIZE = 16;
 
 u32 pad32(s32 position) { return u32(-position) & 31u; }
-u32 palette_bytes(const RwRaster* r) {
-  return (r->cFormat & 0x60) ? 2u << r->depth : 0u;
-}
+u32 palette_bytes(const RwRaster* r) { return (r->cFormat & 0x60) ? 2u << r->depth : 0u; }
 }  // namespace
 
 RwTexture* RwTextureNativeStreamRead(RwStream* s) {
@@ -370,9 +368,9 @@ RwTexture* RwTextureNativeStreamRead(RwStream* s) {
                  imageSize, pad, length);
     return nullptr;
   }
-  RwRaster* r = RwRasterCreate(width, height, depth,
-                               (flags & ~rwRASTERTYPEMASK) | rwRASTERTYPETEXTURE |
-                                   rwRASTERDONTALLOCATE);
+  RwRaster* r =
+      RwRasterCreate(width, height, depth,
+                     (flags & ~rwRASTERTYPEMASK) | rwRASTERTYPETEXTURE | rwRASTERDONTALLOCATE);
   if (!r) return nullptr;
   r->cFlags = 0;
   r->native.spare = rp[9];
@@ -428,8 +426,7 @@ const RwTexture* RwTextureNativeStreamWrite(const RwTexture* t, RwStream* s) {
   }
   const u32 pal = palette_bytes(r);
   if (pal && !r->palette) {
-    _rwErrorSetf(rwE_BADARG, "native texture \"%s\": palettised raster without a palette",
-                 t->name);
+    _rwErrorSetf(rwE_BADARG, "native texture \"%s\": palettised raster without a palette", t->name);
     return nullptr;
   }
   // The image starts on a multiple of 32 bytes from the stream start.
@@ -544,7 +541,8 @@ const RwTexDictionary* RwTexDictionaryStreamWrite(const RwTexDictionary* d, RwSt
   for (RwLLLink* l = d->texturesInDict.link.next; l != &d->texturesInDict.link; l = l->next) {
     const RwTexture* t = rwLLLinkGetData(l, RwTexture, lInDictionary);
     if (!RwStreamWriteChunkHeader(s, rwID_TEXTURENATIVE, native_chunk_body_size(t, s->position)) ||
-        !RwTextureNativeStreamWrite(t, s) || !_rwPluginRegistryWriteDataChunks(&textureTKList, s, t))
+        !RwTextureNativeStreamWrite(t, s) ||
+        !_rwPluginRegistryWriteDataChunks(&textureTKList, s, t))
       return nullptr;
   }
   return RwStreamWriteChunkHeader(s, rwID_EXTENSION, 0) ? d : nullptr;

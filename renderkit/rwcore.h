@@ -11,13 +11,28 @@ typedef s32 RwInt32;
 typedef u32 RwUInt32;
 typedef BOOL RwBool;
 
-struct RwV2d { f32 x, y; };
-struct RwV3d { f32 x, y, z; };
-struct RwSphere { RwV3d center; f32 radius; };
-struct RwBBox { RwV3d sup, inf; };
-struct RwRGBA { u8 red, green, blue, alpha; };
-struct RwRGBAReal { f32 red, green, blue, alpha; };
-struct RwTexCoords { f32 u, v; };
+struct RwV2d {
+  f32 x, y;
+};
+struct RwV3d {
+  f32 x, y, z;
+};
+struct RwSphere {
+  RwV3d center;
+  f32 radius;
+};
+struct RwBBox {
+  RwV3d sup, inf;
+};
+struct RwRGBA {
+  u8 red, green, blue, alpha;
+};
+struct RwRGBAReal {
+  f32 red, green, blue, alpha;
+};
+struct RwTexCoords {
+  f32 u, v;
+};
 static_assert(sizeof(RwRGBA) == 4 && sizeof(RwTexCoords) == 8 && sizeof(RwSphere) == 16);
 
 // The kit's 64-byte matrix: rows right, up, at and pos; row vectors are multiplied on the left.
@@ -49,7 +64,10 @@ enum RwOpCombineType : s32 {
 };
 
 // Quaternion: imaginary part then real part.
-struct RtQuat { RwV3d imag; f32 real; };
+struct RtQuat {
+  RwV3d imag;
+  f32 real;
+};
 
 // ---- Vector and matrix operations (out pointer first where there is one) ----------------
 void RwV3dAdd(RwV3d* out, const RwV3d* a, const RwV3d* b);
@@ -64,7 +82,7 @@ f32 RwV3dNormalize(RwV3d* out, const RwV3d* in);
 RwV3d* RwV3dTransformPoints(RwV3d* out, const RwV3d* in, s32 count, const RwMatrix* m);
 RwV3d* RwV3dTransformVectors(RwV3d* out, const RwV3d* in, s32 count, const RwMatrix* m);
 
-RwMatrix* RwMatrixCreate();            // identity; null when out of memory
+RwMatrix* RwMatrixCreate();  // identity; null when out of memory
 RwBool RwMatrixDestroy(RwMatrix* m);
 void RwMatrixCopy(RwMatrix* dst, const RwMatrix* src);
 void RwMatrixSetIdentity(RwMatrix* m);  // flags: orthonormal and identity
@@ -93,14 +111,14 @@ struct RwError {
 };
 enum : s32 {
   rwE_NONE = 0,
-  rwE_NOMEM = 1,          // an allocation failed
-  rwE_BADVERSION = 2,     // a chunk's library version is outside what the kit reads
-  rwE_READ = 3,           // a stream ended early or a chunk ran past its parent
-  rwE_BADCHUNK = 4,       // a chunk is missing or its contents are inconsistent
-  rwE_NOTINIT = 5,        // the engine (or the needed plug-in) is not started
-  rwE_BADARG = 6,         // an argument is out of range
-  rwE_WRITE = 7,          // a stream refused a write
-  rwE_STATE = 8,          // the call is not allowed in the engine's current state
+  rwE_NOMEM = 1,       // an allocation failed
+  rwE_BADVERSION = 2,  // a chunk's library version is outside what the kit reads
+  rwE_READ = 3,        // a stream ended early or a chunk ran past its parent
+  rwE_BADCHUNK = 4,    // a chunk is missing or its contents are inconsistent
+  rwE_NOTINIT = 5,     // the engine (or the needed plug-in) is not started
+  rwE_BADARG = 6,      // an argument is out of range
+  rwE_WRITE = 7,       // a stream refused a write
+  rwE_STATE = 8,       // the call is not allowed in the engine's current state
 };
 // Records the error (the last one wins) with a message for the log; returns err.
 RwError* RwErrorSet(const RwError* err);
@@ -199,15 +217,13 @@ void* _rwPluginRegistryCopyObject(const RwPluginRegistry* reg, void* dst, const 
 const RwPluginRegistry* _rwPluginRegistryReadDataChunks(const RwPluginRegistry* reg,
                                                         RwStream* stream, void* object);
 // Calls the rights callback of the plug-in named by the last rights chunk read for object.
-const RwPluginRegistry* _rwPluginRegistryInvokeRights(const RwPluginRegistry* reg,
-                                                      u32 pluginID, void* object,
-                                                      u32 extraData);
+const RwPluginRegistry* _rwPluginRegistryInvokeRights(const RwPluginRegistry* reg, u32 pluginID,
+                                                      void* object, u32 extraData);
 // Plug-in id and extra data of the last rights chunk read (id 0 when none).
 void _rwPluginRegistryGetLastRights(u32* pluginID, u32* extraData);
 // Writes the extension chunk of object: one chunk per plug-in whose size is above 0.
 const RwPluginRegistry* _rwPluginRegistryWriteDataChunks(const RwPluginRegistry* reg,
-                                                         RwStream* stream,
-                                                         const void* object);
+                                                         RwStream* stream, const void* object);
 s32 _rwPluginRegistryGetSize(const RwPluginRegistry* reg, const void* object);  // whole chunk
 
 // Type-named registration calls.
@@ -232,7 +248,9 @@ extern void* RwEngineInstance;
 // Starts the kit with the memory record (null: the kit's default, which is the same permanent
 // heap hooks as rwmem.h's). Plug-ins register between RwEngineInit and RwEngineOpen.
 RwBool RwEngineInit(const RwMemoryFunctions* memFuncs, u32 initFlags, u32 resArenaSize);
-struct RwEngineOpenParams { void* displayID; };
+struct RwEngineOpenParams {
+  void* displayID;
+};
 RwBool RwEngineOpen(const RwEngineOpenParams* params);
 RwBool RwEngineStart();
 RwBool RwEngineStop();
@@ -381,12 +399,17 @@ s32 _rwStringStreamGetSize(const char* string);  // whole chunk
 char* _rwStringStreamFindAndRead(char* buffer, u32 size, RwStream* stream);
 
 // ---- Objects and lists ---------------------------------------------------------------------
-struct RwLLLink { RwLLLink* next; RwLLLink* prev; };
-struct RwLinkList { RwLLLink link; };
+struct RwLLLink {
+  RwLLLink* next;
+  RwLLLink* prev;
+};
+struct RwLinkList {
+  RwLLLink link;
+};
 void rwLinkListInitialize(RwLinkList* list);
 RwBool rwLinkListEmpty(const RwLinkList* list);
 void rwLinkListAddLLLink(RwLinkList* list, RwLLLink* link);  // at the end
-void rwLLLinkRemove(RwLLLink* link);                          // then points at itself
+void rwLLLinkRemove(RwLLLink* link);                         // then points at itself
 RwBool rwLLLinkAttached(const RwLLLink* link);
 #define rwLLLinkGetData(linkPtr, type, field) \
   (reinterpret_cast<type*>(reinterpret_cast<u8*>(linkPtr) - offsetof(type, field)))
@@ -415,7 +438,7 @@ typedef RwObjectHasFrame* (*RwObjectHasFrameSyncFunction)(RwObjectHasFrame* obje
 // Objects that hang on a frame (atomics, lights, cameras).
 struct RwObjectHasFrame {
   RwObject object;
-  RwLLLink lFrame;  // in the frame's object list
+  RwLLLink lFrame;                    // in the frame's object list
   RwObjectHasFrameSyncFunction sync;  // called when the frame's world matrix changed
 };
 // Attaches the object to frame (null detaches), leaving any previous frame.
@@ -429,14 +452,14 @@ constexpr u8 rwFRAMEPRIVATESUBTREESYNCLTM = 0x04;
 constexpr u8 rwFRAMEPRIVATESUBTREESYNCOBJ = 0x08;
 
 struct RwFrame {
-  RwObject object;          // type rwFRAME; parent = root frame of the hierarchy
-  RwLLLink inDirtyListLink; // roots with dirty frames, synchronised lazily
-  RwMatrix modelling;       // relative to the parent
-  RwMatrix ltm;             // world matrix, valid after synchronisation
-  RwLinkList objectList;    // objects hanging on the frame
-  RwFrame* child;           // first child
-  RwFrame* next;            // next sibling
-  RwFrame* parentFrame;     // null for a root
+  RwObject object;           // type rwFRAME; parent = root frame of the hierarchy
+  RwLLLink inDirtyListLink;  // roots with dirty frames, synchronised lazily
+  RwMatrix modelling;        // relative to the parent
+  RwMatrix ltm;              // world matrix, valid after synchronisation
+  RwLinkList objectList;     // objects hanging on the frame
+  RwFrame* child;            // first child
+  RwFrame* next;             // next sibling
+  RwFrame* parentFrame;      // null for a root
 };
 typedef RwFrame* (*RwFrameCallBack)(RwFrame* frame, void* data);
 typedef RwObject* (*RwObjectCallBack)(RwObject* object, void* data);
@@ -445,7 +468,7 @@ RwFrame* RwFrameCreate();  // identity, no parent; null when out of memory
 // Destroys the frame: its objects lose their frame, its children become roots.
 RwBool RwFrameDestroy(RwFrame* frame);
 RwBool RwFrameDestroyHierarchy(RwFrame* frame);  // the frame and all below it
-RwMatrix* RwFrameGetMatrix(RwFrame* frame);       // the modelling matrix
+RwMatrix* RwFrameGetMatrix(RwFrame* frame);      // the modelling matrix
 // The world matrix, recomputed first when any frame of the hierarchy is dirty.
 RwMatrix* RwFrameGetLTM(RwFrame* frame);
 // Marks the frame's subtree dirty after its modelling matrix changed.
@@ -514,26 +537,26 @@ struct RwRasterNative {
   u8 paletteFormat;  // palette entry format
   u8 spare;          // the stream's unread byte, kept so that a written raster matches
   u8 pad;
-  u32 flag;          // the stream's further native flag
+  u32 flag;  // the stream's further native flag
 };
 struct RwRaster {
-  u8* cpPixels;        // pixel memory (the console's texture format for texture rasters)
-  u8* palette;         // palette entries (16-bit, console byte order), or null
+  u8* cpPixels;  // pixel memory (the console's texture format for texture rasters)
+  u8* palette;   // palette entries (16-bit, console byte order), or null
   s32 width, height, depth;
   s32 stride;
-  u32 pixelBytes;      // size of the pixel memory
-  u8 cType;            // rwRASTERTYPE*
-  u8 cFlags;           // rwRASTERDONTALLOCATE when the pixels are not the raster's own
-  u8 privateFlags;     // locked
-  u8 cFormat;          // format byte (flags >> 8)
-  s32 originalWidth;   // size of the image the raster holds (may be below width and height)
+  u32 pixelBytes;     // size of the pixel memory
+  u8 cType;           // rwRASTERTYPE*
+  u8 cFlags;          // rwRASTERDONTALLOCATE when the pixels are not the raster's own
+  u8 privateFlags;    // locked
+  u8 cFormat;         // format byte (flags >> 8)
+  s32 originalWidth;  // size of the image the raster holds (may be below width and height)
   s32 originalHeight;
   RwRasterNative native;
   RwBool ownsPixels;
   RwBool ownsPalette;
 };
 RwRaster* RwRasterCreate(s32 width, s32 height, s32 depth, s32 flags);
-RwBool RwRasterDestroy(RwRaster* raster);  // frees only pixel memory it owns
+RwBool RwRasterDestroy(RwRaster* raster);                    // frees only pixel memory it owns
 u8* RwRasterLock(RwRaster* raster, u8 level, s32 lockMode);  // null when it has no pixels
 RwRaster* RwRasterUnlock(RwRaster* raster);
 s32 RwRasterGetWidth(const RwRaster* raster);
@@ -586,7 +609,7 @@ struct RwTexture {
   char mask[rwTEXTUREBASENAMELENGTH];
   u32 filterAddressing;  // low byte filter mode, bits 8-11 u addressing, bits 12-15 v
   s32 refCount;
-  u8 lod[3];             // the console's three level-of-detail arguments
+  u8 lod[3];  // the console's three level-of-detail arguments
   f32 lodBias;
 };
 struct RwTexDictionary {
@@ -602,7 +625,7 @@ RwTexture* RwTextureCreate(RwRaster* raster);
 // Drops one reference; the last one destroys the texture and its raster.
 RwBool RwTextureDestroy(RwTexture* texture);
 RwTexture* RwTextureAddRef(RwTexture* texture);
-RwTexture* RwTextureSetName(RwTexture* texture, const char* name);      // truncated to 31
+RwTexture* RwTextureSetName(RwTexture* texture, const char* name);  // truncated to 31
 RwTexture* RwTextureSetMaskName(RwTexture* texture, const char* mask);
 RwTexture* RwTextureSetFilterMode(RwTexture* texture, RwTextureFilterMode mode);
 RwTextureFilterMode RwTextureGetFilterMode(const RwTexture* texture);
@@ -613,8 +636,7 @@ RwTextureAddressMode RwTextureGetAddressingU(const RwTexture* texture);
 RwTextureAddressMode RwTextureGetAddressingV(const RwTexture* texture);
 RwRaster* RwTextureGetRaster(const RwTexture* texture);
 // The console's level-of-detail settings of a texture.
-RwTexture* RwGameCubeTextureSetLOD(RwTexture* texture, u8 first, u8 second, u8 third,
-                                   f32 bias);
+RwTexture* RwGameCubeTextureSetLOD(RwTexture* texture, u8 first, u8 second, u8 third, f32 bias);
 // The named texture of the current dictionary with one more reference, or null.
 RwTexture* RwTextureRead(const char* name, const char* maskName);
 
@@ -640,7 +662,6 @@ RwTexture* RwTextureNativeStreamRead(RwStream* stream);
 const RwTexture* RwTextureNativeStreamWrite(const RwTexture* texture, RwStream* stream);
 // Texture dictionary chunk: count, then native texture chunks, then the extension.
 RwTexDictionary* RwTexDictionaryStreamRead(RwStream* stream);
-const RwTexDictionary* RwTexDictionaryStreamWrite(const RwTexDictionary* dict,
-                                                  RwStream* stream);
+const RwTexDictionary* RwTexDictionaryStreamWrite(const RwTexDictionary* dict, RwStream* stream);
 // Console platform id carried by native chunks.
 constexpr s32 rwGAMECUBEPLATFORM = 6;

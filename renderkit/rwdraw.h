@@ -15,27 +15,35 @@ RwBool RwGCDevicePluginAttach();
 
 // ---- Render states -------------------------------------------------------------------------
 enum RwRenderState : s32 {
-  rwRENDERSTATETEXTURERASTER = 1,      // RwRaster*, or null for no texture
-  rwRENDERSTATETEXTUREADDRESS = 2,     // RwTextureAddressMode for u and v
+  rwRENDERSTATETEXTURERASTER = 1,   // RwRaster*, or null for no texture
+  rwRENDERSTATETEXTUREADDRESS = 2,  // RwTextureAddressMode for u and v
   rwRENDERSTATETEXTUREADDRESSU = 3,
   rwRENDERSTATETEXTUREADDRESSV = 4,
   rwRENDERSTATEZTESTENABLE = 6,
-  rwRENDERSTATESHADEMODE = 7,          // 1 flat, 2 Gouraud (the console always shades Gouraud)
+  rwRENDERSTATESHADEMODE = 7,  // 1 flat, 2 Gouraud (the console always shades Gouraud)
   rwRENDERSTATEZWRITEENABLE = 8,
-  rwRENDERSTATETEXTUREFILTER = 9,      // RwTextureFilterMode
-  rwRENDERSTATESRCBLEND = 10,          // RwBlendFunction
+  rwRENDERSTATETEXTUREFILTER = 9,  // RwTextureFilterMode
+  rwRENDERSTATESRCBLEND = 10,      // RwBlendFunction
   rwRENDERSTATEDESTBLEND = 11,
   rwRENDERSTATEVERTEXALPHAENABLE = 12,  // blending on for everything drawn
   rwRENDERSTATEFOGENABLE = 14,
-  rwRENDERSTATEFOGCOLOR = 15,          // packed 0xAARRGGBB
-  rwRENDERSTATEFOGTYPE = 16,           // RwFogType
-  rwRENDERSTATEFOGDENSITY = 17,        // pointer to a float
-  rwRENDERSTATECULLMODE = 20,          // RwCullMode
+  rwRENDERSTATEFOGCOLOR = 15,    // packed 0xAARRGGBB
+  rwRENDERSTATEFOGTYPE = 16,     // RwFogType
+  rwRENDERSTATEFOGDENSITY = 17,  // pointer to a float
+  rwRENDERSTATECULLMODE = 20,    // RwCullMode
 };
 enum RwBlendFunction : s32 {
-  rwBLENDZERO = 1, rwBLENDONE = 2, rwBLENDSRCCOLOR = 3, rwBLENDINVSRCCOLOR = 4,
-  rwBLENDSRCALPHA = 5, rwBLENDINVSRCALPHA = 6, rwBLENDDESTALPHA = 7, rwBLENDINVDESTALPHA = 8,
-  rwBLENDDESTCOLOR = 9, rwBLENDINVDESTCOLOR = 10, rwBLENDSRCALPHASAT = 11,
+  rwBLENDZERO = 1,
+  rwBLENDONE = 2,
+  rwBLENDSRCCOLOR = 3,
+  rwBLENDINVSRCCOLOR = 4,
+  rwBLENDSRCALPHA = 5,
+  rwBLENDINVSRCALPHA = 6,
+  rwBLENDDESTALPHA = 7,
+  rwBLENDINVDESTALPHA = 8,
+  rwBLENDDESTCOLOR = 9,
+  rwBLENDINVDESTCOLOR = 10,
+  rwBLENDSRCALPHASAT = 11,
 };
 enum RwCullMode : s32 { rwCULLMODECULLNONE = 1, rwCULLMODECULLBACK = 2, rwCULLMODECULLFRONT = 3 };
 enum RwFogType : s32 { rwFOGTYPELINEAR = 1, rwFOGTYPEEXPONENTIAL = 2, rwFOGTYPEEXPONENTIAL2 = 3 };
@@ -67,7 +75,7 @@ enum : u32 { rwRASTERFLIPDONTWAIT = 0, rwRASTERFLIPWAITVSYNC = 1 };
 // set) when another camera's update is open or the camera has no usable raster size.
 RwCamera* RwCameraBeginUpdate(RwCamera* camera);
 RwCamera* RwCameraEndUpdate(RwCamera* camera);  // null when camera is not the current one
-RwCamera* RwCameraGetCurrentCamera();            // inside an update, else null
+RwCamera* RwCameraGetCurrentCamera();           // inside an update, else null
 // The distance at which fog begins (the camera's fog plane); takes effect at once inside the
 // camera's own update.
 RwCamera* RwCameraSetFogDistance(RwCamera* camera, f32 distance);
@@ -132,7 +140,7 @@ struct RwIm3DVertex {
   f32 u, v;
 };
 enum : u32 {
-  rwIM3D_VERTEXUV = 0x01,     // use the texture coordinates (and the texture raster)
+  rwIM3D_VERTEXUV = 0x01,  // use the texture coordinates (and the texture raster)
   rwIM3D_ALLOPAQUE = 0x02,
   rwIM3D_VERTEXXYZ = 0x04,
   rwIM3D_VERTEXRGBA = 0x08,
@@ -150,10 +158,10 @@ RwBool RwIm3DEnd();
 struct RwResEntry;
 typedef void (*RwResEntryDestroyNotify)(RwResEntry* entry);
 struct RwResEntry {
-  addr32<void> link[2];                         // zero
-  u32 size;                                     // bytes of the native data it describes
+  addr32<void> link[2];  // zero
+  u32 size;              // bytes of the native data it describes
   addr32<RpGeometry> owner;
-  addr32<void> ownerRef;                        // the owner's resource-entry pointer
+  addr32<void> ownerRef;  // the owner's resource-entry pointer
   codeaddr32<void(RwResEntry*)> destroyNotify;
 };
 static_assert(sizeof(RwResEntry) == 24);
@@ -161,22 +169,22 @@ static_assert(sizeof(RwResEntry) == 24);
 // The native header that follows: token, flags, vertex count, vertex arrays, one display list
 // per mesh. Addresses point into the display data (big-endian vertex arrays and display lists).
 struct RxGCNativeHeader {
-  u16 token;          // display-list token current when it was read
-  u16 flags;          // rxGCNATIVEVERTEXALPHA
+  u16 token;  // display-list token current when it was read
+  u16 flags;  // rxGCNATIVEVERTEXALPHA
   u16 numVertices;
-  u16 numMeshes;      // display lists, one per mesh of the geometry
+  u16 numMeshes;  // display lists, one per mesh of the geometry
   u32 numArrays;
 };
 struct RxGCVertexArray {
-  addr32<u8> data;    // element i at data + i * stride
-  u8 attr;            // GXAttr: position, normal, colour 0, texture coordinates 0 to 7
-  u8 type;            // GXCompType of the components (or colour packing)
-  u8 frac;            // fractional bits of fixed-point components
+  addr32<u8> data;  // element i at data + i * stride
+  u8 attr;          // GXAttr: position, normal, colour 0, texture coordinates 0 to 7
+  u8 type;          // GXCompType of the components (or colour packing)
+  u8 frac;          // fractional bits of fixed-point components
   u8 stride;
 };
 struct RxGCMeshList {
-  addr32<u8> data;    // display list of the mesh: primitives in vertex format 0, every vertex an
-  u32 size;           // index (u16) into each array, in array order
+  addr32<u8> data;  // display list of the mesh: primitives in vertex format 0, every vertex an
+  u32 size;         // index (u16) into each array, in array order
 };
 static_assert(sizeof(RxGCNativeHeader) == 12 && sizeof(RxGCVertexArray) == 8 &&
               sizeof(RxGCMeshList) == 8);
@@ -222,13 +230,13 @@ void _rxGCResEntryWaitDone(RwResEntry* entry);
 // ---- Pipelines ---------------------------------------------------------------------------------
 // What an atomic's pipeline hands its lighting and render callbacks.
 struct RxGCMeshRenderContext {
-  RwResEntry* resEntry;           // the instanced geometry
+  RwResEntry* resEntry;  // the instanced geometry
   const RpMeshHeader* meshHeader;
-  u32 geometryFlags;              // rpGEOMETRY* flags
-  RwRGBAReal ambient;             // sum of the ambient lights, each channel clamped to 1
-  s32 ambientPresent;             // an ambient light contributes
-  u32 lightMask;                  // bit n: hardware light n is loaded for the atomic
-  s32 numLights;                  // hardware lights loaded so far
+  u32 geometryFlags;   // rpGEOMETRY* flags
+  RwRGBAReal ambient;  // sum of the ambient lights, each channel clamped to 1
+  s32 ambientPresent;  // an ambient light contributes
+  u32 lightMask;       // bit n: hardware light n is loaded for the atomic
+  s32 numLights;       // hardware lights loaded so far
   RpAtomic* atomic;
   const RwMatrix* ltm;            // the atomic's world matrix
   const RwV3d* skinnedPositions;  // skinned pipelines: positions and normals made this frame
@@ -304,6 +312,6 @@ s32 RpWorldRender(RpWorld* world);
 struct RwGCDrawStats {
   u32 atomicsRendered;  // pipelines run
   u32 meshesDrawn;
-  u32 atomicsCulled;    // left out by RpWorldRender's view test
+  u32 atomicsCulled;  // left out by RpWorldRender's view test
 };
 RwGCDrawStats RwGCGetDrawStats();

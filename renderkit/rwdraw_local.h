@@ -60,7 +60,7 @@ struct Device {
   RxPipeline* defaultPipeline;
   RxPipeline* skinPipeline;
   RxPipeline* matfxPipeline;
-  u8* scratch;          // direct display lists of skinned meshes
+  u8* scratch;  // direct display lists of skinned meshes
   u32 scratchSize;
   RwGCDrawStats stats;
 };
@@ -68,7 +68,7 @@ Device* device();  // null while the engine is not open with the device attached
 
 // Per-atomic data of the device: the skinned positions and normals of the last frame.
 struct AtomicData {
-  RwV3d* skinned;   // numVertices positions then numVertices normals
+  RwV3d* skinned;  // numVertices positions then numVertices normals
   s32 skinnedVertices;
   RxPipeline* pipeline;
 };

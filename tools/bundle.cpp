@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr u32 DIR_HEADER_BYTES = 8;   // magic, member count
-constexpr u32 DIR_ENTRY_BYTES = 44;   // offset, length, kind, name[32]
+constexpr u32 DIR_HEADER_BYTES = 8;  // magic, member count
+constexpr u32 DIR_ENTRY_BYTES = 44;  // offset, length, kind, name[32]
 constexpr u32 DIR_NAME_BYTES = 32;
 constexpr size_t MAX_NAME_LENGTH = 63;
 
@@ -36,12 +36,22 @@ u64 round_up(u64 v, u64 to) { return (v + to - 1) / to * to; }
 // A name that may stand for a file inside a bundle: no directory part, nothing a path could
 // climb out of, printable.
 bool name_ok(const std::string& name, std::string& why) {
-  if (name.empty()) { why = "empty name"; return false; }
-  if (name.size() > MAX_NAME_LENGTH) { why = "name " + tool_quoted(name) + " is longer than 63 characters"; return false; }
-  if (name == "." || name == "..") { why = "name " + tool_quoted(name) + " is not a file name"; return false; }
+  if (name.empty()) {
+    why = "empty name";
+    return false;
+  }
+  if (name.size() > MAX_NAME_LENGTH) {
+    why = "name " + tool_quoted(name) + " is longer than 63 characters";
+    return false;
+  }
+  if (name == "." || name == "..") {
+    why = "name " + tool_quoted(name) + " is not a file name";
+    return false;
+  }
   for (char c : name) {
     if (c == '/' || c == '\\' || u8(c) < 0x21 || u8(c) > 0x7e) {
-      why = "name " + tool_quoted(name) + " must be a plain file name (no directory, spaces or control characters)";
+      why = "name " + tool_quoted(name) +
+            " must be a plain file name (no directory, spaces or control characters)";
       return false;
     }
   }
@@ -56,17 +66,22 @@ std::string base_name(const std::string& name) {
 std::string identifier_part(const std::string& s) {
   std::string out;
   for (char c : s) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     out += ok ? c : '_';
   }
   return out;
 }
 
 bool kind_from_word(const std::string& w, u32& kind) {
-  if (w == "art") kind = BUNDLE_KIND_ART;
-  else if (w == "anim") kind = BUNDLE_KIND_ANIM;
-  else if (w == "script") kind = BUNDLE_KIND_SCRIPT;
-  else return false;
+  if (w == "art")
+    kind = BUNDLE_KIND_ART;
+  else if (w == "anim")
+    kind = BUNDLE_KIND_ANIM;
+  else if (w == "script")
+    kind = BUNDLE_KIND_SCRIPT;
+  else
+    return false;
   return true;
 }
 
@@ -95,27 +110,39 @@ bool bundle_pack(const std::vector<BundleMember>& members, std::vector<u8>& imag
   std::set<std::string> seen;
   for (const BundleMember& m : members) {
     std::string why;
-    if (!name_ok(m.name, why)) { error = why; return false; }
+    if (!name_ok(m.name, why)) {
+      error = why;
+      return false;
+    }
     if (m.name.size() >= DIR_NAME_BYTES) {
-      error = "name " + tool_quoted(m.name) + " does not fit the bundle directory (at most 31 characters)";
+      error = "name " + tool_quoted(m.name) +
+              " does not fit the bundle directory (at most 31 characters)";
       return false;
     }
     if (m.kind < BUNDLE_KIND_ART || m.kind > BUNDLE_KIND_SCRIPT) {
-      error = "member " + tool_quoted(m.name) + " has kind " + std::to_string(m.kind) + " (expected 1, 2 or 3)";
+      error = "member " + tool_quoted(m.name) + " has kind " + std::to_string(m.kind) +
+              " (expected 1, 2 or 3)";
       return false;
     }
-    if (!seen.insert(m.name).second) { error = "member " + tool_quoted(m.name) + " is listed twice"; return false; }
+    if (!seen.insert(m.name).second) {
+      error = "member " + tool_quoted(m.name) + " is listed twice";
+      return false;
+    }
   }
 
   u64 dir_bytes = DIR_HEADER_BYTES + u64(DIR_ENTRY_BYTES) * members.size();
   u64 at = round_up(dir_bytes, BUNDLE_ALIGN);
   for (const BundleMember& m : members) {
-    if (at + m.data.size() > 0xFFFFFFFFull) { error = "bundle would exceed 4 GB at " + tool_quoted(m.name); return false; }
+    if (at + m.data.size() > 0xFFFFFFFFull) {
+      error = "bundle would exceed 4 GB at " + tool_quoted(m.name);
+      return false;
+    }
     rows.push_back({m.name, m.kind, u32(at), u32(m.data.size())});
     at = round_up(at + m.data.size(), BUNDLE_ALIGN);
   }
   // The file ends with its last member; a bundle without members is its directory sector.
-  u64 size = rows.empty() ? round_up(dir_bytes, BUNDLE_ALIGN) : u64(rows.back().offset) + rows.back().length;
+  u64 size = rows.empty() ? round_up(dir_bytes, BUNDLE_ALIGN)
+                          : u64(rows.back().offset) + rows.back().length;
   image.assign(size, 0);
 
   put_be32(image, 0, BUNDLE_DIR_MAGIC);
@@ -158,8 +185,9 @@ bool bundle_read_directory(const std::vector<u8>& image, std::vector<BundleRow>&
       return false;
     }
     if (u64(r.offset) + r.length > image.size()) {
-      error = "member " + tool_quoted(r.name) + " (offset " + hex(r.offset) + ", length " + hex(r.length) +
-              ") lies outside the file (" + std::to_string(image.size()) + " bytes)";
+      error = "member " + tool_quoted(r.name) + " (offset " + hex(r.offset) + ", length " +
+              hex(r.length) + ") lies outside the file (" + std::to_string(image.size()) +
+              " bytes)";
       return false;
     }
     rows.push_back(r);
@@ -193,7 +221,8 @@ bool manifest_parse(const std::string& text, const std::string& where, Manifest&
       if (!name_ok(w[1], why)) return fail(why);
       if (w[1].size() < 5 || w[1].compare(w[1].size() - 4, 4, ".ssf") != 0)
         return fail("bundle name " + tool_quoted(w[1]) + " must end in .ssf");
-      if (!bundle_names.insert(w[1]).second) return fail("bundle " + tool_quoted(w[1]) + " is listed twice");
+      if (!bundle_names.insert(w[1]).second)
+        return fail("bundle " + tool_quoted(w[1]) + " is listed twice");
       out.bundles.push_back({w[1], {}, number});
       continue;
     }
@@ -207,13 +236,16 @@ bool manifest_parse(const std::string& text, const std::string& where, Manifest&
     if (!name_ok(w[1], why)) return fail(why);
     ManifestMember m{w[1], kind, w.size() == 3 ? w[2] : w[1], number};
     std::filesystem::path src(m.source);
-    if (src.is_absolute()) return fail("source " + tool_quoted(m.source) + " must be relative to the manifest");
+    if (src.is_absolute())
+      return fail("source " + tool_quoted(m.source) + " must be relative to the manifest");
     for (const auto& part : src)
-      if (part == "..") return fail("source " + tool_quoted(m.source) + " must not leave the manifest's folder");
+      if (part == "..")
+        return fail("source " + tool_quoted(m.source) + " must not leave the manifest's folder");
 
     ManifestBundle& b = out.bundles.back();
     for (const ManifestMember& other : b.members)
-      if (other.name == m.name) return fail(tool_quoted(m.name) + " is already a member of " + b.name);
+      if (other.name == m.name)
+        return fail(tool_quoted(m.name) + " is already a member of " + b.name);
     auto it = first_listing.find(m.name);
     if (it == first_listing.end()) {
       first_listing.emplace(m.name, m);
@@ -227,7 +259,9 @@ bool manifest_parse(const std::string& text, const std::string& where, Manifest&
 }
 
 std::string bundle_record_identifier(const std::string& name, u32 kind) {
-  const char* prefix = kind == BUNDLE_KIND_SCRIPT ? "cmo_" : kind == BUNDLE_KIND_BUNDLE ? "ssf_" : "sec_";
+  const char* prefix = kind == BUNDLE_KIND_SCRIPT   ? "cmo_"
+                       : kind == BUNDLE_KIND_BUNDLE ? "ssf_"
+                                                    : "sec_";
   return prefix + identifier_part(base_name(name));
 }
 
@@ -245,7 +279,10 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
   }
 
   // Records in order of first listing; each names the first bundle that lists it.
-  struct Record { std::string id, name, table; u32 kind; };
+  struct Record {
+    std::string id, name, table;
+    u32 kind;
+  };
   std::vector<Record> records;
   std::map<std::string, std::string> id_of_name;  // file name -> identifier
   std::map<std::string, std::string> name_of_id;  // identifier -> file name
@@ -254,7 +291,8 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
     std::string id = bundle_record_identifier(name, kind);
     auto clash = name_of_id.find(id);
     if (clash != name_of_id.end()) {
-      error = tool_quoted(name) + " and " + tool_quoted(clash->second) + " would both be named " + id;
+      error =
+          tool_quoted(name) + " and " + tool_quoted(clash->second) + " would both be named " + id;
       return false;
     }
     id_of_name[name] = id;
@@ -274,7 +312,10 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
       if (!add_record(m.name, m.kind, table)) return false;
   }
   for (const std::string& t : tables)
-    if (name_of_id.count(t)) { error = "the name " + t + " is both a record and a table"; return false; }
+    if (name_of_id.count(t)) {
+      error = "the name " + t + " is both a record and a table";
+      return false;
+    }
 
   std::ostringstream h, s;
   h << "// " << generator_note << "\n// Do not edit: the build writes this file.\n#pragma once\n\n"
@@ -282,22 +323,27 @@ bool bundle_write_tables(const Manifest& manifest, const std::vector<std::vector
   for (const Record& r : records) h << "extern rv_file_info " << r.id << ";\n";
   h << "\n";
   for (const ManifestBundle& b : manifest.bundles)
-    h << "extern rv_file_table " << bundle_table_identifier(b.name) << "[" << b.members.size() + 2 << "];\n";
+    h << "extern rv_file_table " << bundle_table_identifier(b.name) << "[" << b.members.size() + 2
+      << "];\n";
 
   s << "// " << generator_note << "\n// Do not edit: the build writes this file.\n\n"
     << "#include \"" << header_include << "\"\n\n";
   for (const Record& r : records)
-    s << "rv_file_info " << r.id << " = {" << c_literal(r.name) << ", " << r.table << ", " << r.kind << "};\n";
+    s << "rv_file_info " << r.id << " = {" << c_literal(r.name) << ", " << r.table << ", " << r.kind
+      << "};\n";
   for (size_t i = 0; i < manifest.bundles.size(); ++i) {
     const ManifestBundle& b = manifest.bundles[i];
     if (rows[i].size() != b.members.size()) {
-      error = "internal: bundle " + b.name + " has " + std::to_string(rows[i].size()) + " packed rows";
+      error =
+          "internal: bundle " + b.name + " has " + std::to_string(rows[i].size()) + " packed rows";
       return false;
     }
-    s << "\nrv_file_table " << bundle_table_identifier(b.name) << "[" << b.members.size() + 2 << "] = {\n"
+    s << "\nrv_file_table " << bundle_table_identifier(b.name) << "[" << b.members.size() + 2
+      << "] = {\n"
       << "    {&" << id_of_name[b.name] << ", 0, 0},\n";
     for (const BundleRow& r : rows[i])
-      s << "    {&" << id_of_name[r.name] << ", " << hex(r.offset) << ", " << hex(r.length) << "},\n";
+      s << "    {&" << id_of_name[r.name] << ", " << hex(r.offset) << ", " << hex(r.length)
+        << "},\n";
     s << "    {nullptr, 0, 0},\n};\n";
   }
   header_text = h.str();
@@ -312,14 +358,26 @@ bool bundle_read_file(const std::string& path, std::vector<u8>& data, std::strin
     return false;
   }
   std::ifstream f(path, std::ios::binary);
-  if (!f) { error = path + ": cannot open"; return false; }
+  if (!f) {
+    error = path + ": cannot open";
+    return false;
+  }
   f.seekg(0, std::ios::end);
   std::streamoff n = f.tellg();
-  if (n < 0) { error = path + ": cannot read"; return false; }
-  if (n > 0xFFFFFFFFll) { error = path + ": larger than 4 GB"; return false; }
+  if (n < 0) {
+    error = path + ": cannot read";
+    return false;
+  }
+  if (n > 0xFFFFFFFFll) {
+    error = path + ": larger than 4 GB";
+    return false;
+  }
   f.seekg(0);
   data.resize(size_t(n));
-  if (n > 0 && !f.read(reinterpret_cast<char*>(data.data()), n)) { error = path + ": cannot read"; return false; }
+  if (n > 0 && !f.read(reinterpret_cast<char*>(data.data()), n)) {
+    error = path + ": cannot read";
+    return false;
+  }
   return true;
 }
 
@@ -327,10 +385,16 @@ bool bundle_write_file(const std::string& path, const void* data, size_t size, s
   std::string tmp = path + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) { error = tmp + ": cannot create"; return false; }
+    if (!f) {
+      error = tmp + ": cannot create";
+      return false;
+    }
     if (size) f.write(static_cast<const char*>(data), std::streamsize(size));
     f.flush();
-    if (!f) { error = tmp + ": cannot write"; return false; }
+    if (!f) {
+      error = tmp + ": cannot write";
+      return false;
+    }
   }
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);

@@ -32,13 +32,20 @@ int pack(int argc, char** argv) {
       return true;
     };
     bool ok = true;
-    if (a == "--out-dir") ok = value(out_dir);
-    else if (a == "--header") ok = value(header);
-    else if (a == "--source") ok = value(source);
-    else if (a == "--include") ok = value(include);
-    else if (a.size() > 1 && a[0] == '-') ok = false;
-    else if (manifest_path.empty()) manifest_path = a;
-    else ok = false;
+    if (a == "--out-dir")
+      ok = value(out_dir);
+    else if (a == "--header")
+      ok = value(header);
+    else if (a == "--source")
+      ok = value(source);
+    else if (a == "--include")
+      ok = value(include);
+    else if (a.size() > 1 && a[0] == '-')
+      ok = false;
+    else if (manifest_path.empty())
+      manifest_path = a;
+    else
+      ok = false;
     if (!ok) {
       std::fprintf(stderr, "bundletool: bad argument %s\n", tool_quoted(a).c_str());
       return usage_error();
@@ -69,7 +76,8 @@ int pack(int argc, char** argv) {
     for (const ManifestMember& m : b.members) {
       BundleMember bm{m.name, m.kind, {}};
       if (!bundle_read_file((root / m.source).string(), bm.data, error)) {
-        std::fprintf(stderr, "bundletool: %s:%d: %s\n", manifest_path.c_str(), m.line, error.c_str());
+        std::fprintf(stderr, "bundletool: %s:%d: %s\n", manifest_path.c_str(), m.line,
+                     error.c_str());
         return 1;
       }
       members.push_back(std::move(bm));
@@ -77,8 +85,8 @@ int pack(int argc, char** argv) {
     std::vector<u8> image;
     std::vector<BundleRow> rows;
     if (!bundle_pack(members, image, rows, error)) {
-      std::fprintf(stderr, "bundletool: %s:%d: %s: %s\n", manifest_path.c_str(), b.line, b.name.c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "bundletool: %s:%d: %s: %s\n", manifest_path.c_str(), b.line,
+                   b.name.c_str(), error.c_str());
       return 1;
     }
     std::string out = (std::filesystem::path(out_dir) / b.name).string();
@@ -90,7 +98,8 @@ int pack(int argc, char** argv) {
   }
 
   std::string note = "File records and bundle tables of " +
-                     std::filesystem::path(manifest_path).filename().string() + ", written by bundletool.";
+                     std::filesystem::path(manifest_path).filename().string() +
+                     ", written by bundletool.";
   std::string header_text, source_text;
   if (!bundle_write_tables(manifest, all_rows, include, note, header_text, source_text, error) ||
       !bundle_write_file(header, header_text.data(), header_text.size(), error) ||

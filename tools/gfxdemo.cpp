@@ -34,28 +34,35 @@ M34 mul(const M34& a, const M34& b) {
   M34 r{};
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 4; j++) {
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (j == 3 ? a.m[i][3] : 0);
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                  (j == 3 ? a.m[i][3] : 0);
     }
   return r;
 }
 
 M34 rot_y(f32 a) {
   M34 r = identity();
-  r.m[0][0] = std::cos(a); r.m[0][2] = std::sin(a);
-  r.m[2][0] = -std::sin(a); r.m[2][2] = std::cos(a);
+  r.m[0][0] = std::cos(a);
+  r.m[0][2] = std::sin(a);
+  r.m[2][0] = -std::sin(a);
+  r.m[2][2] = std::cos(a);
   return r;
 }
 
 M34 rot_x(f32 a) {
   M34 r = identity();
-  r.m[1][1] = std::cos(a); r.m[1][2] = -std::sin(a);
-  r.m[2][1] = std::sin(a); r.m[2][2] = std::cos(a);
+  r.m[1][1] = std::cos(a);
+  r.m[1][2] = -std::sin(a);
+  r.m[2][1] = std::sin(a);
+  r.m[2][2] = std::cos(a);
   return r;
 }
 
 M34 translate(f32 x, f32 y, f32 z) {
   M34 r = identity();
-  r.m[0][3] = x; r.m[1][3] = y; r.m[2][3] = z;
+  r.m[0][3] = x;
+  r.m[1][3] = y;
+  r.m[2][3] = z;
   return r;
 }
 
@@ -117,7 +124,10 @@ int main(int argc, char** argv) {
     for (u32 x = 0; x < 64; x++) {
       bool c = ((x / 8) ^ (y / 8)) & 1;
       u8* p = &pic[(y * 64 + x) * 4];
-      p[0] = c ? 240 : 60; p[1] = c ? 200 : 90; p[2] = c ? 120 : 200; p[3] = 255;
+      p[0] = c ? 240 : 60;
+      p[1] = c ? 200 : 90;
+      p[2] = c ? 120 : 200;
+      p[3] = 255;
     }
   std::string err;
   if (!tex_encode(pic.data(), 64, 64, GX_TF_RGB565, 1, tex, &err)) {
@@ -135,8 +145,11 @@ int main(int argc, char** argv) {
 
   f32 proj[4][4] = {};
   const f32 n = 0.5f, f = 100.0f, cot = 1.0f / std::tan(0.5f);
-  proj[0][0] = cot * 480.0f / 640.0f; proj[1][1] = cot;
-  proj[2][2] = -n / (f - n); proj[2][3] = -f * n / (f - n); proj[3][2] = -1;
+  proj[0][0] = cot * 480.0f / 640.0f;
+  proj[1][1] = cot;
+  proj[2][2] = -n / (f - n);
+  proj[2][3] = -f * n / (f - n);
+  proj[3][2] = -1;
 
   for (int frame = 0; frame < frames; frame++) {
     if (window && vi_host_window_closed()) break;
@@ -147,7 +160,8 @@ int main(int argc, char** argv) {
     GXSetFog(GX_FOG_PERSP_LIN, 6, 16, n, f, {24, 28, 40, 255});
     GXSetCullMode(GX_CULL_NONE);
     GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanCtrl(GX_COLOR0A0, TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1, GX_DF_CLAMP,
+                  GX_AF_NONE);
     GXSetChanAmbColor(GX_COLOR0A0, {40, 40, 48, 255});
     GXSetChanMatColor(GX_COLOR0A0, {255, 255, 255, 255});
     GXLightObj key, rim;
@@ -174,8 +188,9 @@ int main(int argc, char** argv) {
     const int count = 8;
     for (int i = 0; i < count; i++) {
       f32 a = 6.2831853f * f32(i) / count + t * 0.4f;
-      M34 model = mul(translate(std::cos(a) * 3.2f, std::sin(a * 2 + t) * 0.4f, -9 + std::sin(a) * 3.2f),
-                      mul(rot_y(t * 1.3f + f32(i)), rot_x(0.9f + t * 0.7f)));
+      M34 model =
+          mul(translate(std::cos(a) * 3.2f, std::sin(a * 2 + t) * 0.4f, -9 + std::sin(a) * 3.2f),
+              mul(rot_y(t * 1.3f + f32(i)), rot_x(0.9f + t * 0.7f)));
       GXLoadPosMtxImm(model.m, GX_PNMTX0);
       GXLoadNrmMtxImm(model.m, GX_PNMTX0);
       GXSetCurrentMtx(GX_PNMTX0);
@@ -194,8 +209,10 @@ int main(int argc, char** argv) {
   if (!window) {
     static u8 shot[640 * 576 * 4];
     u32 w = 0, h = 0;
-    if (!vi_host_read_shown(shot, sizeof shot, &w, &h) || !png_write(out.c_str(), shot, w, h, &err)) {
-      std::fprintf(stderr, "gfxdemo: no screenshot: %s\n", err.empty() ? "nothing was shown" : err.c_str());
+    if (!vi_host_read_shown(shot, sizeof shot, &w, &h) ||
+        !png_write(out.c_str(), shot, w, h, &err)) {
+      std::fprintf(stderr, "gfxdemo: no screenshot: %s\n",
+                   err.empty() ? "nothing was shown" : err.c_str());
       return 1;
     }
     std::printf("gfxdemo: no display; wrote %ux%u screenshot %s\n", w, h, out.c_str());

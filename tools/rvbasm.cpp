@@ -50,9 +50,12 @@ struct mnemonic {
   s32 sub;  // the fixed operation, or -1
 };
 
-constexpr script_builtin IADD = script_builtin_combine_int_int, UADD = script_builtin_combine_uint_uint,
-                         FADD = script_builtin_combine_float_float, ICMP = script_builtin_compare_int_int,
-                         UCMP = script_builtin_compare_uint_uint, FCMP = script_builtin_compare_float_float;
+constexpr script_builtin IADD = script_builtin_combine_int_int,
+                         UADD = script_builtin_combine_uint_uint,
+                         FADD = script_builtin_combine_float_float,
+                         ICMP = script_builtin_compare_int_int,
+                         UCMP = script_builtin_compare_uint_uint,
+                         FCMP = script_builtin_compare_float_float;
 
 constexpr mnemonic MNEMONICS[] = {
     {"feed", script_builtin_copy_register_to_instruction, -1},
@@ -64,17 +67,50 @@ constexpr mnemonic MNEMONICS[] = {
     {"ldcol", script_builtin_copy_column_to_register, -1},
     {"lea", script_builtin_copy_column_address_to_register, -1},
     {"stm", script_builtin_copy_register_to_address, -1},
-    {"add", IADD, 0}, {"sub", IADD, 1}, {"mul", IADD, 2}, {"div", IADD, 3}, {"rem", IADD, 4},
-    {"and", IADD, 5}, {"or", IADD, 6}, {"shl", IADD, 7}, {"sar", IADD, 8},
-    {"addu", UADD, 0}, {"subu", UADD, 1}, {"mulu", UADD, 2}, {"divu", UADD, 3},
-    {"remu", UADD, 4}, {"andu", UADD, 5}, {"oru", UADD, 6}, {"shlu", UADD, 7}, {"shr", UADD, 8},
-    {"fadd", FADD, 0}, {"fsub", FADD, 1}, {"fmul", FADD, 2}, {"fdiv", FADD, 3},
-    {"land", ICMP, 12}, {"lor", ICMP, 13}, {"ne", ICMP, 14}, {"eq", ICMP, 15},
-    {"gt", ICMP, 16}, {"ge", ICMP, 17}, {"lt", ICMP, 18}, {"le", ICMP, 19},
-    {"landu", UCMP, 12}, {"loru", UCMP, 13}, {"neu", UCMP, 14}, {"equ", UCMP, 15},
-    {"gtu", UCMP, 16}, {"geu", UCMP, 17}, {"ltu", UCMP, 18}, {"leu", UCMP, 19},
-    {"fne", FCMP, 14}, {"feq", FCMP, 15}, {"fgt", FCMP, 16}, {"fge", FCMP, 17},
-    {"flt", FCMP, 18}, {"fle", FCMP, 19},
+    {"add", IADD, 0},
+    {"sub", IADD, 1},
+    {"mul", IADD, 2},
+    {"div", IADD, 3},
+    {"rem", IADD, 4},
+    {"and", IADD, 5},
+    {"or", IADD, 6},
+    {"shl", IADD, 7},
+    {"sar", IADD, 8},
+    {"addu", UADD, 0},
+    {"subu", UADD, 1},
+    {"mulu", UADD, 2},
+    {"divu", UADD, 3},
+    {"remu", UADD, 4},
+    {"andu", UADD, 5},
+    {"oru", UADD, 6},
+    {"shlu", UADD, 7},
+    {"shr", UADD, 8},
+    {"fadd", FADD, 0},
+    {"fsub", FADD, 1},
+    {"fmul", FADD, 2},
+    {"fdiv", FADD, 3},
+    {"land", ICMP, 12},
+    {"lor", ICMP, 13},
+    {"ne", ICMP, 14},
+    {"eq", ICMP, 15},
+    {"gt", ICMP, 16},
+    {"ge", ICMP, 17},
+    {"lt", ICMP, 18},
+    {"le", ICMP, 19},
+    {"landu", UCMP, 12},
+    {"loru", UCMP, 13},
+    {"neu", UCMP, 14},
+    {"equ", UCMP, 15},
+    {"gtu", UCMP, 16},
+    {"geu", UCMP, 17},
+    {"ltu", UCMP, 18},
+    {"leu", UCMP, 19},
+    {"fne", FCMP, 14},
+    {"feq", FCMP, 15},
+    {"fgt", FCMP, 16},
+    {"fge", FCMP, 17},
+    {"flt", FCMP, 18},
+    {"fle", FCMP, 19},
     {"bz", script_builtin_conditional_branch, -1},
     {"jmp", script_builtin_unconditional_branch, -1},
     {"ldtab", script_builtin_load_table_address, -1},
@@ -90,11 +126,11 @@ const mnemonic* find_mnemonic(const std::string& name) {
 
 struct instruction {
   int line;
-  u32 word;                   // command word (command number or built-in word)
-  int builtin = -1;           // built-in operation, or -1 for a command
-  std::vector<operand> args;  // argument words as written
+  u32 word;                      // command word (command number or built-in word)
+  int builtin = -1;              // built-in operation, or -1 for a command
+  std::vector<operand> args;     // argument words as written
   std::vector<slot_kind> slots;  // per argument: how to resolve it
-  int feed_next = 0;          // feed: the argument index given, to be turned into a2
+  int feed_next = 0;             // feed: the argument index given, to be turned into a2
 };
 
 struct function_def {
@@ -130,8 +166,8 @@ class assembler {
  private:
   // Messages quote the source's tokens; bytes that are not printable are escaped.
   void error(int line, const std::string& message) {
-    errors_ += tool_printable(file_) + ":" + std::to_string(line) + ": " + tool_printable(message) +
-               "\n";
+    errors_ +=
+        tool_printable(file_) + ":" + std::to_string(line) + ": " + tool_printable(message) + "\n";
   }
 
   // ---- Lexing ----------------------------------------------------------------------------
@@ -144,8 +180,10 @@ class assembler {
       char c = raw[i];
       if (quoted) {
         s += c;
-        if (c == '\\' && i + 1 < raw.size()) s += raw[++i];
-        else if (c == '"') quoted = false;
+        if (c == '\\' && i + 1 < raw.size())
+          s += raw[++i];
+        else if (c == '"')
+          quoted = false;
         continue;
       }
       if (c == ';' || (c == '/' && i + 1 < raw.size() && raw[i + 1] == '/')) break;
@@ -174,8 +212,10 @@ class assembler {
       char c = s[i];
       if (quoted) {
         cur += c;
-        if (c == '\\' && i + 1 < s.size()) cur += s[++i];
-        else if (c == '"') quoted = false;
+        if (c == '\\' && i + 1 < s.size())
+          cur += s[++i];
+        else if (c == '"')
+          quoted = false;
       } else if (c == ',') {
         out->push_back(trim(cur));
         cur.clear();
@@ -224,7 +264,8 @@ class assembler {
         case '"': *out += '"'; break;
         case '\\': *out += '\\'; break;
         case 'x': {
-          if (i + 2 > t.size() - 2 || !std::isxdigit(u8(t[i + 1])) || !std::isxdigit(u8(t[i + 2]))) {
+          if (i + 2 > t.size() - 2 || !std::isxdigit(u8(t[i + 1])) ||
+              !std::isxdigit(u8(t[i + 2]))) {
             error(line, "\\x needs two hexadecimal digits");
             return false;
           }
@@ -345,10 +386,14 @@ class assembler {
         parse_instruction(line, s, head, rest, fn);
         continue;
       }
-      if (head == "function") fn = begin_function(line, rest);
-      else if (head == "table" || head == "strings") tab = begin_table(line, head == "strings", rest);
-      else if (head == "import") add_import(line, rest);
-      else error(line, "expected function, table, strings or import, not " + head);
+      if (head == "function")
+        fn = begin_function(line, rest);
+      else if (head == "table" || head == "strings")
+        tab = begin_table(line, head == "strings", rest);
+      else if (head == "import")
+        add_import(line, rest);
+      else
+        error(line, "expected function, table, strings or import, not " + head);
     }
     if (fn) error(fn->line, "function " + fn->name + " has no end");
     if (tab) error(tab->line, "table " + tab->name + " has no end");
@@ -392,16 +437,24 @@ class assembler {
       std::istringstream ts(types);
       std::string type;
       while (ts >> type) {
-        if (type == "word") t.types.push_back(CMO_COLUMN_WORD);
-        else if (type == "int") t.types.push_back(CMO_COLUMN_INT);
-        else if (type == "float") t.types.push_back(CMO_COLUMN_FLOAT);
-        else if (type == "string") t.types.push_back(CMO_COLUMN_STRING);
-        else if (type == "command") t.types.push_back(CMO_COLUMN_FUNCTION);
-        else if (type == "table") t.types.push_back(CMO_COLUMN_TABLE);
+        if (type == "word")
+          t.types.push_back(CMO_COLUMN_WORD);
+        else if (type == "int")
+          t.types.push_back(CMO_COLUMN_INT);
+        else if (type == "float")
+          t.types.push_back(CMO_COLUMN_FLOAT);
+        else if (type == "string")
+          t.types.push_back(CMO_COLUMN_STRING);
+        else if (type == "command")
+          t.types.push_back(CMO_COLUMN_FUNCTION);
+        else if (type == "table")
+          t.types.push_back(CMO_COLUMN_TABLE);
         else if (type.rfind("type:", 0) == 0) {
           u32 v;
-          if (!parse_number(type.substr(5), &v) || v > 255) error(line, "bad column type " + type);
-          else t.types.push_back(u8(v));
+          if (!parse_number(type.substr(5), &v) || v > 255)
+            error(line, "bad column type " + type);
+          else
+            t.types.push_back(u8(v));
         } else {
           error(line, "unknown column type " + type);
         }
@@ -413,11 +466,13 @@ class assembler {
     return &tables_.back();
   }
 
-  void parse_row(int line, const std::string& s, const std::string& head,
-                 const std::string& rest, table_def* t) {
+  void parse_row(int line, const std::string& s, const std::string& head, const std::string& rest,
+                 table_def* t) {
     std::string body;
-    if (head == "row") body = rest;
-    else if (t->strings) body = s;
+    if (head == "row")
+      body = rest;
+    else if (t->strings)
+      body = s;
     else {
       error(line, "expected row or end in table " + t->name);
       return;
@@ -447,11 +502,13 @@ class assembler {
     f.line = line;
     if (!is_identifier(name)) error(line, "bad function name '" + name + "'");
     for (const function_def& g : functions_)
-      if (g.name == name) error(line, "function " + name + " is already defined at line " + std::to_string(g.line));
+      if (g.name == name)
+        error(line, "function " + name + " is already defined at line " + std::to_string(g.line));
     if (!attr.empty()) {
       std::string key, value;
       split_head(attr, &key, &value);
-      if (key != "data" || value.empty()) error(line, "expected 'data <table>' after the function name");
+      if (key != "data" || value.empty())
+        error(line, "expected 'data <table>' after the function name");
       f.data_table = value;
     }
     functions_.push_back(f);
@@ -462,7 +519,8 @@ class assembler {
                          const std::string& rest, function_def* fn) {
     if (s.back() == ':' && head == s) {
       std::string label = s.substr(0, s.size() - 1);
-      if (!is_identifier(label)) error(line, "bad label '" + label + "'");
+      if (!is_identifier(label))
+        error(line, "bad label '" + label + "'");
       else if (!fn->labels.emplace(label, fn->code.size()).second)
         error(line, "label " + label + " is already defined in function " + fn->name);
       return;
@@ -481,7 +539,8 @@ class assembler {
       const script_builtin_info& info = SCRIPT_BUILTIN_INFO[m->op];
       const size_t count = info.argc - (m->sub >= 0 ? 1 : 0);
       if (ops.size() != count) {
-        error(line, head + " takes " + std::to_string(count) + " operands, not " + std::to_string(ops.size()));
+        error(line, head + " takes " + std::to_string(count) + " operands, not " +
+                        std::to_string(ops.size()));
         return;
       }
       size_t written = 0;
@@ -601,12 +660,14 @@ class assembler {
         if (!(*out = u32(table_number(op.text)))) error(line, "no table named " + op.text);
         return *out != 0;
       case operand::COMMAND:
-        if (!(*out = script_command_number(op.text.c_str()))) error(line, "no command named " + op.text);
+        if (!(*out = script_command_number(op.text.c_str())))
+          error(line, "no command named " + op.text);
         return *out != 0;
       case operand::NAME:
         if ((*out = u32(function_number(op.text)))) return true;
         if ((*out = u32(table_number(op.text)))) return true;
-        error(line, "no function or table named " + op.text + " (write fn:, tab: or cmd: before a name)");
+        error(line,
+              "no function or table named " + op.text + " (write fn:, tab: or cmd: before a name)");
         return false;
       case operand::REGISTER:
       case operand::VARIABLE:
@@ -651,7 +712,8 @@ class assembler {
             break;
           case S_VAR:
             if (op.kind != operand::VARIABLE || op.value >= SCRIPT_FRAME_WORDS)
-              error(in.line, "operand " + std::to_string(k + 1) + " must be a frame word v0 to v19");
+              error(in.line,
+                    "operand " + std::to_string(k + 1) + " must be a frame word v0 to v19");
             v = op.value;
             break;
           case S_LABEL: {
@@ -679,9 +741,7 @@ class assembler {
               value_of(in.line, op, &v);
             }
             break;
-          case S_VALUE:
-            value_of(in.line, op, &v);
-            break;
+          case S_VALUE: value_of(in.line, op, &v); break;
         }
         // feed: the operand names an argument of the next instruction; a2 counts words
         // after the next instruction's start, whose first argument is its word 2.
@@ -718,8 +778,7 @@ class assembler {
       data.push_back(u32(i + 1));
       first_row[i] = u32(data.size());
       for (size_t r = 0; r < t.rows.size(); ++r)
-        for (size_t c = 0; c < t.types.size(); ++c)
-          data.push_back(cell(t, r, c));
+        for (size_t c = 0; c < t.types.size(); ++c) data.push_back(cell(t, r, c));
     }
 
     u32 string_table = 0;
@@ -775,13 +834,16 @@ class assembler {
     bool zero = op.kind == operand::NUMBER && op.value == 0;
     switch (type) {
       case CMO_COLUMN_STRING:
-        if (op.kind != operand::STRING && !zero) error(line, "column " + std::to_string(c + 1) + " holds strings");
-        else value_of(line, op, &v);
+        if (op.kind != operand::STRING && !zero)
+          error(line, "column " + std::to_string(c + 1) + " holds strings");
+        else
+          value_of(line, op, &v);
         break;
       case CMO_COLUMN_FUNCTION:
         if (op.kind != operand::COMMAND && op.kind != operand::NUMBER)
           error(line, "column " + std::to_string(c + 1) + " holds commands (cmd:name)");
-        else value_of(line, op, &v);
+        else
+          value_of(line, op, &v);
         break;
       case CMO_COLUMN_TABLE:
         if (op.kind == operand::NAME || op.kind == operand::TABLE) {
@@ -801,8 +863,10 @@ class assembler {
         }
         break;
       default:
-        if (op.kind == operand::STRING) error(line, "column " + std::to_string(c + 1) + " does not hold strings");
-        else value_of(line, op, &v);
+        if (op.kind == operand::STRING)
+          error(line, "column " + std::to_string(c + 1) + " does not hold strings");
+        else
+          value_of(line, op, &v);
         break;
     }
     return v;
@@ -819,8 +883,8 @@ class assembler {
 
 }  // namespace
 
-bool rvbasm_assemble(const std::string& source, const std::string& filename,
-                     std::vector<u8>* out, std::string* errors) {
+bool rvbasm_assemble(const std::string& source, const std::string& filename, std::vector<u8>* out,
+                     std::string* errors) {
   return assembler(filename).run(source, out, errors);
 }
 
@@ -838,7 +902,8 @@ bool rvbasm_assemble_file(const std::string& in_path, const std::string& out_pat
   std::string errors;
   if (!rvbasm_assemble(text.str(), in_path, &image, &errors)) {
     std::istringstream lines(errors);
-    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "rvbasm: %s\n", line.c_str());
+    for (std::string line; std::getline(lines, line);)
+      std::fprintf(stderr, "rvbasm: %s\n", line.c_str());
     return false;
   }
   // Written beside the target and renamed, so a failed write leaves no half file.

@@ -10,8 +10,8 @@
 // Assembles source (named filename in messages) into the big-endian ".rvb" image in *out.
 // Returns true on success; otherwise *errors holds one "file:line: message" line per fault and
 // *out is left empty.
-bool rvbasm_assemble(const std::string& source, const std::string& filename,
-                     std::vector<u8>* out, std::string* errors);
+bool rvbasm_assemble(const std::string& source, const std::string& filename, std::vector<u8>* out,
+                     std::string* errors);
 
 // Reads, assembles and writes a file; prints the faults to standard error. Returns true on
 // success.

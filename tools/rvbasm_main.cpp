@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
   if (out.empty()) {
     size_t dot = in.rfind('.');
     size_t slash = in.rfind('/');
-    out = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? in.substr(0, dot) : in) + ".rvb";
+    out =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? in.substr(0, dot)
+                                                                                 : in) +
+        ".rvb";
   }
   return rvbasm_assemble_file(in, out) ? 0 : 1;
 }

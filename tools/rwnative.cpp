@@ -7,10 +7,22 @@
 #include <cstring>
 
 namespace {
-void be16(std::vector<u8>& b, u16 v) { b.push_back(u8(v >> 8)); b.push_back(u8(v)); }
-void be32(std::vector<u8>& b, u32 v) { be16(b, u16(v >> 16)); be16(b, u16(v)); }
-void bef(std::vector<u8>& b, f32 f) { u32 v; std::memcpy(&v, &f, 4); be32(b, v); }
-void pad32(std::vector<u8>& b) { while (b.size() % 32) b.push_back(0); }
+void be16(std::vector<u8>& b, u16 v) {
+  b.push_back(u8(v >> 8));
+  b.push_back(u8(v));
+}
+void be32(std::vector<u8>& b, u32 v) {
+  be16(b, u16(v >> 16));
+  be16(b, u16(v));
+}
+void bef(std::vector<u8>& b, f32 f) {
+  u32 v;
+  std::memcpy(&v, &f, 4);
+  be32(b, v);
+}
+void pad32(std::vector<u8>& b) {
+  while (b.size() % 32) b.push_back(0);
+}
 
 struct Array {
   u8 attr, type, frac, stride;
@@ -24,7 +36,8 @@ std::vector<std::vector<u16>> rww_native_meshes(const rww_geometry& g) {
   for (size_t m = 0; m < g.materials.size(); m++) {
     std::vector<u16> idx;
     for (size_t t = 0; t < T; t++)
-      if (g.triangles[4 * t + 3] == m) idx.insert(idx.end(), {g.triangles[4 * t], g.triangles[4 * t + 1], g.triangles[4 * t + 2]});
+      if (g.triangles[4 * t + 3] == m)
+        idx.insert(idx.end(), {g.triangles[4 * t], g.triangles[4 * t + 1], g.triangles[4 * t + 2]});
     if (!idx.empty()) meshes.push_back(std::move(idx));
   }
   return meshes;
@@ -38,10 +51,13 @@ void rww_native_geometry_struct(rww_stream* s, const rww_geometry& g, const rww_
   // Positions, normals, colour, texture coordinates: the graphics layer's attribute order.
   if (mt && !mt->verts.empty()) {
     const bool fixed = o.positionFrac >= 0;
-    arrays.push_back({9, u8(fixed ? 3 : 4), u8(fixed ? o.positionFrac : 0), u8(fixed ? 6 : 12), u32(data.size())});
+    arrays.push_back({9, u8(fixed ? 3 : 4), u8(fixed ? o.positionFrac : 0), u8(fixed ? 6 : 12),
+                      u32(data.size())});
     for (f32 v : mt->verts) {
-      if (fixed) be16(data, u16(s16(std::lround(v * f32(1 << o.positionFrac)))));
-      else bef(data, v);
+      if (fixed)
+        be16(data, u16(s16(std::lround(v * f32(1 << o.positionFrac)))));
+      else
+        bef(data, v);
     }
     pad32(data);
   }
@@ -141,7 +157,8 @@ void rww_native_geometry_chunk(rww_stream* s, const rww_geometry& g, const rww_n
     rww_u32(&mesh, m.second);
   }
   std::vector<rww_plugin> plugins;
-  for (const rww_plugin& p : g.plugins) plugins.push_back(p.id == 0x50E ? rww_plugin{0x50E, mesh.bytes} : p);
+  for (const rww_plugin& p : g.plugins)
+    plugins.push_back(p.id == 0x50E ? rww_plugin{0x50E, mesh.bytes} : p);
   rww_extension(s, plugins);
   rww_native_geometry_struct(s, g, o);
   rww_end(s);

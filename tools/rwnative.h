@@ -21,10 +21,12 @@ std::vector<std::vector<u16>> rww_native_meshes(const rww_geometry& g);
 // offset, u32 size}; then zero padding to a multiple of 32 from the stream's base and the display
 // data: big-endian arrays from morph target 0 (positions, normals, prelit colours, texture
 // coordinate sets) and one list of indexed triangles per mesh).
-void rww_native_geometry_struct(rww_stream* s, const rww_geometry& g, const rww_native_options& options = {});
+void rww_native_geometry_struct(rww_stream* s, const rww_geometry& g,
+                                const rww_native_options& options = {});
 
 // A whole native geometry chunk for g: the struct (format with the native bit, triangle and
 // vertex counts, morph targets with their spheres and no arrays), the material list, the
 // extension (g's plug-in chunks, with the mesh chunk replaced by one without indices), then the
 // native struct chunk above.
-void rww_native_geometry_chunk(rww_stream* s, const rww_geometry& g, const rww_native_options& options = {});
+void rww_native_geometry_chunk(rww_stream* s, const rww_geometry& g,
+                               const rww_native_options& options = {});

@@ -104,12 +104,12 @@ std::vector<u8> rww_skin_body(const rww_skin& skin, s32 numVertices);
 struct rww_geometry {
   u32 format = 0;  // streamed format word (bits 16-23: texture coordinate sets)
   s32 numVertices = 0;
-  std::vector<u8> prelit;                 // 4 per vertex when format has 0x08
+  std::vector<u8> prelit;                   // 4 per vertex when format has 0x08
   std::vector<std::vector<f32>> texCoords;  // per set, 2 per vertex
-  std::vector<u16> triangles;             // v0, v1, v2, material index per triangle
+  std::vector<u16> triangles;               // v0, v1, v2, material index per triangle
   std::vector<rww_morph_target> morphTargets;
   std::vector<rww_material> materials;
-  std::vector<rww_plugin> plugins;        // in the kit's registration order
+  std::vector<rww_plugin> plugins;  // in the kit's registration order
 };
 void rww_geometry_chunk(rww_stream* s, const rww_geometry& g);
 // The mesh chunk body the kit builds from triangles: one mesh per used material in order.

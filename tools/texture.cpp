@@ -16,9 +16,16 @@ struct Tile {
 
 bool tile_of(u32 fmt, Tile* t) {
   switch (fmt) {
-    case GX_TF_I4: case GX_TF_C4: case GX_TF_CMPR: *t = {8, 8, 4}; return true;
-    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: *t = {8, 4, 8}; return true;
-    case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3: case GX_TF_C14X2: *t = {4, 4, 16}; return true;
+    case GX_TF_I4:
+    case GX_TF_C4:
+    case GX_TF_CMPR: *t = {8, 8, 4}; return true;
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_C8: *t = {8, 4, 8}; return true;
+    case GX_TF_IA8:
+    case GX_TF_RGB565:
+    case GX_TF_RGB5A3:
+    case GX_TF_C14X2: *t = {4, 4, 16}; return true;
     case GX_TF_RGBA8: *t = {4, 4, 32}; return true;
     default: return false;
   }
@@ -40,7 +47,10 @@ u16 pack_tlut(const u8* c, u32 fmt) {
   return fmt == GX_TL_IA8 ? packia8(c) : fmt == GX_TL_RGB565 ? pack565(c) : pack5a3(c);
 }
 
-void put16(u8* p, u16 v) { p[0] = u8(v >> 8); p[1] = u8(v); }
+void put16(u8* p, u16 v) {
+  p[0] = u8(v >> 8);
+  p[1] = u8(v);
+}
 
 // The texel at (x, y), edge texels repeated past the picture.
 const u8* texel(const u8* rgba, u32 w, u32 h, u32 x, u32 y) {
@@ -62,15 +72,29 @@ void encode_cmpr_block(const u8* rgba, u32 w, u32 h, u32 x0, u32 y0, u8* out) {
   for (u32 y = 0; y < 4; y++)
     for (u32 x = 0; x < 4; x++) {
       const u8* c = texel(rgba, w, h, x0 + x, y0 + y);
-      if (c[3] < 128) { transparent = true; continue; }
+      if (c[3] < 128) {
+        transparent = true;
+        continue;
+      }
       int l = c[0] * 299 + c[1] * 587 + c[2] * 114;
-      if (l < lo) { lo = l; cmin = c; }
-      if (l > hi) { hi = l; cmax = c; }
+      if (l < lo) {
+        lo = l;
+        cmin = c;
+      }
+      if (l > hi) {
+        hi = l;
+        cmax = c;
+      }
     }
   u16 a = cmax ? pack565(cmax) : 0, b = cmin ? pack565(cmin) : 0;
   u16 c0, c1;
-  if (transparent) { c0 = std::min(a, b); c1 = std::max(a, b); }
-  else { c0 = std::max(a, b); c1 = std::min(a, b); }
+  if (transparent) {
+    c0 = std::min(a, b);
+    c1 = std::max(a, b);
+  } else {
+    c0 = std::max(a, b);
+    c1 = std::min(a, b);
+  }
   int p[4][3];
   unpack565(c0, p[0]);
   unpack565(c1, p[1]);
@@ -93,7 +117,10 @@ void encode_cmpr_block(const u8* rgba, u32 w, u32 h, u32 x0, u32 y0, u8* out) {
         for (u32 i = 0; i < (four ? 4u : 3u); i++) {
           int d = 0;
           for (int k = 0; k < 3; k++) d += (c[k] - p[i][k]) * (c[k] - p[i][k]);
-          if (d < bd) { bd = d; best = i; }
+          if (d < bd) {
+            bd = d;
+            best = i;
+          }
         }
       }
       row = u8(row | best << (6 - 2 * x));
@@ -113,7 +140,8 @@ void encode_level(const u8* rgba, u32 w, u32 h, u32 fmt, const std::vector<u16>*
     for (u32 tx = 0; tx < tiles_x; tx++) {
       u8* o = out + (size_t(ty) * tiles_x + tx) * tile_bytes;
       if (fmt == GX_TF_CMPR) {
-        for (u32 b = 0; b < 4; b++) encode_cmpr_block(rgba, w, h, tx * 8 + (b & 1) * 4, ty * 8 + (b >> 1) * 4, o + b * 8);
+        for (u32 b = 0; b < 4; b++)
+          encode_cmpr_block(rgba, w, h, tx * 8 + (b & 1) * 4, ty * 8 + (b >> 1) * 4, o + b * 8);
         continue;
       }
       for (u32 py = 0; py < t.th; py++)
@@ -130,7 +158,10 @@ void encode_level(const u8* rgba, u32 w, u32 h, u32 fmt, const std::vector<u16>*
             case GX_TF_RGB565: put16(o + i * 2, pack565(c)); break;
             case GX_TF_RGB5A3: put16(o + i * 2, pack5a3(c)); break;
             case GX_TF_RGBA8:
-              o[i * 2] = c[3]; o[i * 2 + 1] = c[0]; o[32 + i * 2] = c[1]; o[32 + i * 2 + 1] = c[2];
+              o[i * 2] = c[3];
+              o[i * 2 + 1] = c[0];
+              o[32 + i * 2] = c[1];
+              o[32 + i * 2 + 1] = c[2];
               break;
             case GX_TF_C4: o[i / 2] = u8(o[i / 2] | (ci & 15) << ((i & 1) ? 0 : 4)); break;
             case GX_TF_C8: o[i] = u8(ci); break;
@@ -142,7 +173,9 @@ void encode_level(const u8* rgba, u32 w, u32 h, u32 fmt, const std::vector<u16>*
 
 bool size_ok(u32 w, u32 h, std::string* err) {
   if (w >= 1 && h >= 1 && w <= 1024 && h <= 1024) return true;
-  if (err) *err = "texture size " + std::to_string(w) + "x" + std::to_string(h) + " is outside 1x1 to 1024x1024";
+  if (err)
+    *err = "texture size " + std::to_string(w) + "x" + std::to_string(h) +
+           " is outside 1x1 to 1024x1024";
   return false;
 }
 
@@ -154,7 +187,8 @@ u32 tex_level_size(u32 w, u32 h, u32 fmt) {
   return ((w + t.tw - 1) / t.tw) * ((h + t.th - 1) / t.th) * t.tw * t.th * t.bpp / 8;
 }
 
-bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u8>& out, std::string* err) {
+bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u8>& out,
+                std::string* err) {
   Tile t{};
   if (!tile_of(fmt, &t) || fmt == GX_TF_C4 || fmt == GX_TF_C8 || fmt == GX_TF_C14X2) {
     if (err) *err = "format " + std::to_string(fmt) + " is not a direct texture format";
@@ -162,7 +196,9 @@ bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u
   }
   if (!size_ok(w, h, err)) return false;
   if (levels < 1 || levels > 11 || (levels > 1 && (1u << (levels - 1)) > std::max(w, h))) {
-    if (err) *err = std::to_string(levels) + " levels do not fit a " + std::to_string(w) + "x" + std::to_string(h) + " texture";
+    if (err)
+      *err = std::to_string(levels) + " levels do not fit a " + std::to_string(w) + "x" +
+             std::to_string(h) + " texture";
     return false;
   }
   out.clear();
@@ -177,8 +213,10 @@ bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u
     for (u32 y = 0; y < nh; y++)
       for (u32 x = 0; x < nw; x++)
         for (u32 k = 0; k < 4; k++) {
-          u32 s = texel(cur.data(), w, h, 2 * x, 2 * y)[k] + texel(cur.data(), w, h, 2 * x + 1, 2 * y)[k] +
-                  texel(cur.data(), w, h, 2 * x, 2 * y + 1)[k] + texel(cur.data(), w, h, 2 * x + 1, 2 * y + 1)[k];
+          u32 s = texel(cur.data(), w, h, 2 * x, 2 * y)[k] +
+                  texel(cur.data(), w, h, 2 * x + 1, 2 * y)[k] +
+                  texel(cur.data(), w, h, 2 * x, 2 * y + 1)[k] +
+                  texel(cur.data(), w, h, 2 * x + 1, 2 * y + 1)[k];
           next[(size_t(y) * nw + x) * 4 + k] = u8((s + 2) / 4);
         }
     cur.swap(next);
@@ -216,7 +254,10 @@ bool tex_encode_ci(const u8* rgba, u32 w, u32 h, u32 ci_fmt, u32 tlut_fmt, std::
   std::vector<u16> index(packed.size());
   for (size_t i = 0; i < packed.size(); i++) {
     auto it = slot.find(packed[i]);
-    if (it != slot.end()) { index[i] = u16(it->second); continue; }
+    if (it != slot.end()) {
+      index[i] = u16(it->second);
+      continue;
+    }
     // Past the table's size: the nearest colour already in it.
     const u8* c = rgba + i * 4;
     u32 best = 0;
@@ -225,7 +266,10 @@ bool tex_encode_ci(const u8* rgba, u32 w, u32 h, u32 ci_fmt, u32 tlut_fmt, std::
       const u8* o = first_texel[k];
       int d = 0;
       for (int ch = 0; ch < 4; ch++) d += (c[ch] - o[ch]) * (c[ch] - o[ch]);
-      if (d < bd) { bd = d; best = k; }
+      if (d < bd) {
+        bd = d;
+        best = k;
+      }
     }
     index[i] = u16(best);
   }

@@ -14,7 +14,8 @@ u32 tex_level_size(u32 w, u32 h, u32 fmt);
 // Encodes w x h RGBA texels (rows from the top) into fmt: GX_TF_I4, I8, IA4, IA8, RGB565, RGB5A3,
 // RGBA8 or CMPR. With levels > 1, smaller levels made by a 2x2 box filter follow the first.
 // Returns false, with a message in *err, for a bad size, format or level count.
-bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u8>& out, std::string* err);
+bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u8>& out,
+                std::string* err);
 
 // Encodes a colour-indexed image: the indices in ci_fmt (GX_TF_C4, C8 or C14X2) and a lookup
 // table of *entries colours in tlut_fmt (GX_TL_IA8, RGB565 or RGB5A3). A picture with more

@@ -24,7 +24,10 @@ u32 crc32(const u8* p, size_t n, u32 crc = 0) {
 }
 
 void be32(std::vector<u8>& o, u32 v) {
-  o.push_back(u8(v >> 24)); o.push_back(u8(v >> 16)); o.push_back(u8(v >> 8)); o.push_back(u8(v));
+  o.push_back(u8(v >> 24));
+  o.push_back(u8(v >> 16));
+  o.push_back(u8(v >> 8));
+  o.push_back(u8(v));
 }
 
 u32 rd32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
@@ -45,7 +48,8 @@ bool fail(std::string* err, const char* path, const std::string& what) {
 }
 
 u8 paeth(int a, int b, int c) {
-  int p = a + b - c, pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+  int p = a + b - c, pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p,
+      pc = p > c ? p - c : c - p;
   return u8(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
@@ -63,13 +67,19 @@ bool png_write(const char* path, const u8* rgba, u32 w, u32 h, std::string* err)
     size_t n = std::min<size_t>(65535, raw.size() - at);
     bool last = at + n >= raw.size();
     z.push_back(last ? 1 : 0);
-    z.push_back(u8(n)); z.push_back(u8(n >> 8)); z.push_back(u8(~n)); z.push_back(u8(~n >> 8));
+    z.push_back(u8(n));
+    z.push_back(u8(n >> 8));
+    z.push_back(u8(~n));
+    z.push_back(u8(~n >> 8));
     z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
     at += n;
     if (last) break;
   }
   u32 a = 1, b = 0;
-  for (u8 c : raw) { a = (a + c) % 65521; b = (b + a) % 65521; }
+  for (u8 c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
   be32(z, b << 16 | a);
   std::vector<u8> out(kSignature, kSignature + 8), ihdr;
   be32(ihdr, w);
@@ -93,7 +103,8 @@ bool png_read(const char* path, std::vector<u8>& rgba, u32* w, u32* h, std::stri
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
   std::fclose(f);
-  if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8)) return fail(err, path, "is not a PNG file");
+  if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8))
+    return fail(err, path, "is not a PNG file");
   u32 width = 0, height = 0, channels = 0;
   std::vector<u8> z;
   for (size_t at = 8; at + 12 <= file.size();) {
@@ -113,7 +124,8 @@ bool png_read(const char* path, std::vector<u8>& rgba, u32* w, u32* h, std::stri
     }
     at += 12 + size_t(len);
   }
-  if (!channels || !width || !height || width > 16384 || height > 16384) return fail(err, path, "has no usable header");
+  if (!channels || !width || !height || width > 16384 || height > 16384)
+    return fail(err, path, "has no usable header");
   // Only stored deflate blocks are read.
   std::vector<u8> raw;
   size_t p = 2;
@@ -121,7 +133,8 @@ bool png_read(const char* path, std::vector<u8>& rgba, u32* w, u32* h, std::stri
   for (bool last = false; !last;) {
     if (p + 5 > z.size()) return fail(err, path, "has image data cut short");
     u8 hdr = z[p];
-    if ((hdr >> 1 & 3) != 0) return fail(err, path, "holds compressed image data; only uncompressed PNG files are read");
+    if ((hdr >> 1 & 3) != 0)
+      return fail(err, path, "holds compressed image data; only uncompressed PNG files are read");
     last = hdr & 1;
     u32 len = z[p + 1] | z[p + 2] << 8;
     p += 5;
@@ -130,7 +143,8 @@ bool png_read(const char* path, std::vector<u8>& rgba, u32* w, u32* h, std::stri
     p += len;
   }
   const size_t stride = size_t(width) * channels;
-  if (raw.size() < (stride + 1) * height) return fail(err, path, "has less image data than its size needs");
+  if (raw.size() < (stride + 1) * height)
+    return fail(err, path, "has less image data than its size needs");
   std::vector<u8> img(stride * height);
   for (u32 y = 0; y < height; y++) {
     u8 filter = raw[y * (stride + 1)];
@@ -138,7 +152,8 @@ bool png_read(const char* path, std::vector<u8>& rgba, u32* w, u32* h, std::stri
     u8* out = &img[y * stride];
     const u8* up = y ? &img[(y - 1) * stride] : nullptr;
     for (size_t i = 0; i < stride; i++) {
-      int a = i >= channels ? out[i - channels] : 0, b = up ? up[i] : 0, c = up && i >= channels ? up[i - channels] : 0;
+      int a = i >= channels ? out[i - channels] : 0, b = up ? up[i] : 0,
+          c = up && i >= channels ? up[i - channels] : 0;
       switch (filter) {
         case 0: out[i] = in[i]; break;
         case 1: out[i] = u8(in[i] + a); break;

@@ -29,8 +29,8 @@ void BM_ReadSkinnedClump(benchmark::State& state) {
   for (auto _ : state) {
     RwMemory mem = {w.bytes.data(), u32(w.bytes.size())};
     RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
-    RpClump* c = RwStreamFindChunk(s, rwID_CLUMP, nullptr, nullptr) ? RpClumpStreamRead(s)
-                                                                     : nullptr;
+    RpClump* c =
+        RwStreamFindChunk(s, rwID_CLUMP, nullptr, nullptr) ? RpClumpStreamRead(s) : nullptr;
     RwStreamClose(s, nullptr);
     if (!c) {
       state.SkipWithError("clump refused");

@@ -16,14 +16,16 @@
 
 namespace {
 
-constexpr int kModels = 50, kBones = 40, kSegments = 25, kRings = 60;  // 2 x 25 x 60 = 3,000 triangles
+constexpr int kModels = 50, kBones = 40, kSegments = 25,
+              kRings = 60;  // 2 x 25 x 60 = 3,000 triangles
 
 // A tube standing on the ground, skinned to a chain of bones up its height: every ring of
 // vertices is weighted between the two bones nearest to it.
 RpGeometry* make_tube() {
   const s32 V = (kSegments + 1) * (kRings + 1), T = 2 * kSegments * kRings;
-  RpGeometry* g = RpGeometryCreate(V, T, rpGEOMETRYPOSITIONS | rpGEOMETRYNORMALS | rpGEOMETRYLIGHT |
-                                             rpGEOMETRYTEXTURED | rpGEOMETRYMODULATEMATERIALCOLOR);
+  RpGeometry* g = RpGeometryCreate(V, T,
+                                   rpGEOMETRYPOSITIONS | rpGEOMETRYNORMALS | rpGEOMETRYLIGHT |
+                                       rpGEOMETRYTEXTURED | rpGEOMETRYMODULATEMATERIALCOLOR);
   if (!g) return nullptr;
   RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
   RwV3d* pos = mt->verts.get();
@@ -48,7 +50,8 @@ RpGeometry* make_tube() {
   int t = 0;
   for (int r = 0; r < kRings; r++)
     for (int s = 0; s < kSegments; s++) {
-      const u16 a = u16(r * (kSegments + 1) + s), b = u16(a + 1), c = u16(a + kSegments + 1), d = u16(c + 1);
+      const u16 a = u16(r * (kSegments + 1) + s), b = u16(a + 1), c = u16(a + kSegments + 1),
+                d = u16(c + 1);
       g->triangles[t++] = {{a, c, b}, 0};
       g->triangles[t++] = {{b, c, d}, 0};
     }
@@ -65,7 +68,8 @@ RpGeometry* make_tube() {
     RwMatrixSetIdentity(&inv[i]);
     inv[i].pos.y = -height * f32(i) / (kBones - 1);
   }
-  RpSkin* skin = RpSkinCreate(u32(V), kBones, kBones, used.data(), 2, idx.data(), wts.data(), inv.data());
+  RpSkin* skin =
+      RpSkinCreate(u32(V), kBones, kBones, used.data(), 2, idx.data(), wts.data(), inv.data());
   if (!skin) return nullptr;
   RpSkinGeometrySetSkin(g, skin);
   return g;
@@ -84,7 +88,8 @@ struct Scene {
     camera = RwCameraCreate();
     RwFrame* cf = RwFrameCreate();
     RwCameraSetFrame(camera, cf);
-    RwCameraSetRaster(camera, RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888));
+    RwCameraSetRaster(camera,
+                      RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888));
     const RwV3d eye = {0, 3, -14};
     RwFrameTranslate(cf, &eye, rwCOMBINEREPLACE);
     const RwV2d window = {0.8f, 0.6f};
@@ -202,9 +207,11 @@ void BM_FiftySkinnedModels(benchmark::State& state) {
       }
       const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
       const RwGCDrawStats stats = RwGCGetDrawStats();
-      state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+      state.counters["fps"] =
+          benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
       state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / double(state.iterations());
-      state.counters["atomics_per_frame"] = double(stats.atomicsRendered) / double(state.iterations());
+      state.counters["atomics_per_frame"] =
+          double(stats.atomicsRendered) / double(state.iterations());
     }
   }
   RwEngineTerm();

@@ -40,7 +40,8 @@ inline RwTexture* start() {
                      RwEngineOpen(nullptr) && RwEngineStart(),
                  "fuzz: the renderer kit did not start");
     RwTexDictionary* dict = RwTexDictionaryCreate();
-    RwTexture* t = RwTextureCreate(RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888));
+    RwTexture* t =
+        RwTextureCreate(RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888));
     RwTextureSetName(t, kTextureName);
     RwTexDictionaryAddTexture(dict, t);
     RwTexDictionarySetCurrent(dict);

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     fx.effects = rpMATFXEFFECTBUMPENVMAP;
     fx.bumpTexture = &kBrick;
     fx.envTexture = &kBrick;
-    quad.geometries[0].materials[0].plugins = {{rwID_MATERIALEFFECTSPLUGIN, rww_matfx_material_body(fx)}};
+    quad.geometries[0].materials[0].plugins = {
+        {rwID_MATERIALEFFECTSPLUGIN, rww_matfx_material_body(fx)}};
     ok &= write("textured_quad_matfx", clump(quad));
   } else if (loader == "texdict") {
     rww_stream w;

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1], loader = argv[2];
-  if (loader == "manifest") return write(dir + "/two_bundles", kManifest, sizeof kManifest - 1) ? 0 : 1;
+  if (loader == "manifest")
+    return write(dir + "/two_bundles", kManifest, sizeof kManifest - 1) ? 0 : 1;
   if (loader != "bundle_directory") {
     std::fprintf(stderr, "%s: no seeds for loader %s\n", argv[0], loader.c_str());
     return 2;

@@ -53,8 +53,8 @@ s32 hashtable_dynamic_init(hashtable* table, s32 n, _hvMemHeap* heap) {
     OSReport("hashtable: cannot make a table of %d entries\n", n);
     return 0;
   }
-  auto* buckets = static_cast<addr32<hashtable_entry>*>(
-      _hvMemMalloc(heap, u32(n) * sizeof(addr32<hashtable_entry>), TABLE_ALIGN, nullptr, nullptr, 0));
+  auto* buckets = static_cast<addr32<hashtable_entry>*>(_hvMemMalloc(
+      heap, u32(n) * sizeof(addr32<hashtable_entry>), TABLE_ALIGN, nullptr, nullptr, 0));
   auto* entries = static_cast<hashtable_entry*>(
       _hvMemMalloc(heap, u32(n) * sizeof(hashtable_entry), TABLE_ALIGN, nullptr, nullptr, 0));
   auto* keys = static_cast<char*>(
@@ -93,7 +93,8 @@ s32 hashtable_store_with_instance(hashtable* table, const char* key, void* value
   if (!e) {
     u32 length = u32(std::strlen(key)) + 1;
     if (table->entries_used >= table->entry_capacity) {
-      OSReport("hashtable: no room for \"%s\": all %u entries are used\n", key, table->entry_capacity);
+      OSReport("hashtable: no room for \"%s\": all %u entries are used\n", key,
+               table->entry_capacity);
       return 0;
     }
     if (length > table->key_pool_size - table->key_pool_used) {

@@ -16,14 +16,14 @@ struct hashtable_entry {
 static_assert(sizeof(hashtable_entry) == 16);
 
 struct hashtable {
-  u32 valid;                                 // 1 after initialisation
-  addr32<addr32<hashtable_entry>> buckets;   // bucket_count first-entry words
+  u32 valid;                                // 1 after initialisation
+  addr32<addr32<hashtable_entry>> buckets;  // bucket_count first-entry words
   u32 bucket_count;
-  addr32<hashtable_entry> entries;           // the entry pool
+  addr32<hashtable_entry> entries;  // the entry pool
   u32 entries_used;
   u32 entry_capacity;
   addr32<_hvMemHeap> heap;
-  u32 copy_keys;                             // 1: keys live in the key pool
+  u32 copy_keys;  // 1: keys live in the key pool
   addr32<char> key_pool;
   u32 key_pool_size;
   u32 key_pool_used;

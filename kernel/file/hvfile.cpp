@@ -58,7 +58,9 @@ void hvFileMultithreadedMemTraits::deallocate(void* p) {
 void* hvFileObject::operator new(std::size_t size, const char* label) noexcept {
   return hvFileMultithreadedMemTraits::allocate(static_cast<u32>(size), HVF_ALIGN_OBJECT, label);
 }
-void hvFileObject::operator delete(void* p) noexcept { hvFileMultithreadedMemTraits::deallocate(p); }
+void hvFileObject::operator delete(void* p) noexcept {
+  hvFileMultithreadedMemTraits::deallocate(p);
+}
 void hvFileObject::operator delete(void* p, const char*) noexcept {
   hvFileMultithreadedMemTraits::deallocate(p);
 }
@@ -196,7 +198,9 @@ s32 hvFile::seek(s64 offset, s32 origin) {
   switch (origin) {
     case HVF_SEEK_START:
       if (offset < 0) {
-        _hvFileNoOp("hvFile: ERROR - seek tried to go beyond beginning of %s in seek mode HVF_SEEK_START\n", name);
+        _hvFileNoOp(
+            "hvFile: ERROR - seek tried to go beyond beginning of %s in seek mode HVF_SEEK_START\n",
+            name);
         position = 0;
         code = HVF_ERR_OUT_OF_RANGE;
       } else {
@@ -207,8 +211,10 @@ s32 hvFile::seek(s64 offset, s32 origin) {
       if (offset >= 0) {
         position += static_cast<u64>(offset);
       } else if (0 - static_cast<u64>(offset) > position) {
-        _hvFileNoOp("hvFile: ERROR - seek of %d bytes tried to go beyond beginning of %s in seek mode HVF_SEEK_CURRENT\n",
-                    static_cast<int>(offset), name);
+        _hvFileNoOp(
+            "hvFile: ERROR - seek of %d bytes tried to go beyond beginning of %s in seek mode "
+            "HVF_SEEK_CURRENT\n",
+            static_cast<int>(offset), name);
         position = 0;
         code = HVF_ERR_OUT_OF_RANGE;
       } else {
@@ -217,8 +223,9 @@ s32 hvFile::seek(s64 offset, s32 origin) {
       break;
     case HVF_SEEK_END:
       if (offset < 0) {
-        _hvFileNoOp("hvFile: ERROR - seek of %d bytes exceeded end of %s in seek mode HVF_SEEK_END\n",
-                    static_cast<int>(offset), name);
+        _hvFileNoOp(
+            "hvFile: ERROR - seek of %d bytes exceeded end of %s in seek mode HVF_SEEK_END\n",
+            static_cast<int>(offset), name);
         position = size;
         code = HVF_ERR_OUT_OF_RANGE;
       } else if (static_cast<u64>(offset) > size) {
@@ -230,8 +237,7 @@ s32 hvFile::seek(s64 offset, s32 origin) {
         position = size - static_cast<u64>(offset);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (position > size) {
     _hvFileNoOp("hvFile: WARNING - seek of %d bytes past end of %s, which has size of %d bytes\n",
@@ -300,12 +306,19 @@ void hvFileGetDefaultInitParam(_hvFileInitParam* p) {
 
 hvFile* hvFileResultFile(_hvFileAsyncResult result) { return word_to_addr<hvFile>(result.value); }
 
-hvFileCommand* hvFileOpenAsync(const char* path, u32 flags, hvFileCallback callback, void* userData) {
+hvFileCommand* hvFileOpenAsync(const char* path, u32 flags, hvFileCallback callback,
+                               void* userData) {
   if (!path) return nullptr;
   if ((flags & HVF_OPEN_READ) && (flags & HVF_OPEN_WRITE)) {
-    _hvFileNoOp("hvFile - WARNING - opening files for reading AND writing not supported, buffers may not be consistent - %s\n", path);
+    _hvFileNoOp(
+        "hvFile - WARNING - opening files for reading AND writing not supported, buffers may not "
+        "be consistent - %s\n",
+        path);
   } else if (!(flags & (HVF_OPEN_READ | HVF_OPEN_WRITE))) {
-    _hvFileNoOp("hvFile - WARNING - neither HVF_OPEN_READ nor HVF_OPEN_WRITE provided to hvFileOpenAsync - defaulting to HVF_OPEN_READ on file %s\n", path);
+    _hvFileNoOp(
+        "hvFile - WARNING - neither HVF_OPEN_READ nor HVF_OPEN_WRITE provided to hvFileOpenAsync - "
+        "defaulting to HVF_OPEN_READ on file %s\n",
+        path);
     flags |= HVF_OPEN_READ;
   }
   _hvFileNoOp("hvFile: INFO - hvFileOpenAsync(%s, 0x%x, %p, %p)\n", path, flags,
@@ -347,8 +360,10 @@ hvFileCommand* hvFileReadAsync(hvFile* file, u64 offset, void* buffer, u32 size,
   } else {
     if (offset + size > file->size) {
       const u32 now = static_cast<u32>(file->size - offset);
-      _hvFileNoOp("hvFile: INFO - truncating read beyond end of file (%s, offset - %d): was %d bytes, now %d bytes\n",
-                  "", static_cast<int>(offset), static_cast<int>(size), static_cast<int>(now));
+      _hvFileNoOp(
+          "hvFile: INFO - truncating read beyond end of file (%s, offset - %d): was %d bytes, now "
+          "%d bytes\n",
+          "", static_cast<int>(offset), static_cast<int>(size), static_cast<int>(now));
       size = now;
     }
     if (size == 0)
@@ -369,10 +384,10 @@ hvFileCommand* hvFileWriteAsync(hvFile* file, u64 offset, const void* buffer, u3
   if (!file || (!buffer && size)) return nullptr;
   if (priority > 2) priority = 2;  // three priorities: beyond is the last
   hvFileCommand* cmd = nullptr;
-  s32 err = size == 0
-                ? queue_fail_command<hvFileZeroCommand>(cmd, file, priority, callback, userData,
-                                                        "zero byte read/write command")
-                : file->startWriteFileCommand(cmd, offset, buffer, size, priority, callback, userData);
+  s32 err = size == 0 ? queue_fail_command<hvFileZeroCommand>(
+                            cmd, file, priority, callback, userData, "zero byte read/write command")
+                      : file->startWriteFileCommand(cmd, offset, buffer, size, priority, callback,
+                                                    userData);
   if (err != 0) {
     _hvFileNoOp("hvFile: ERROR - failure starting async write: %d\n", err);
     return nullptr;

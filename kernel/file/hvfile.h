@@ -59,8 +59,8 @@ constexpr u32 HVF_INIT_DVD = 0x20;
 
 // Start-up parameters; hvFileGetDefaultInitParam fills the defaults.
 struct _hvFileInitParam {
-  u32 bufferSize;     // read buffer of each disc handle (0x2000)
-  u16 capacityHint;   // 16
+  u32 bufferSize;    // read buffer of each disc handle (0x2000)
+  u16 capacityHint;  // 16
   u16 reserved;
   u16 queueCapacity;  // every command queue, the completion and device-callback queues (32)
   u32 initFlags;      // 3
@@ -87,11 +87,12 @@ s32 hvFileInit(const _hvFileInitParam* param);
 
 // Asynchronous operations: each returns the command (the caller frees it with
 // hvFileFreeCommand, even after its callback ran) or null when it could not be started.
-hvFileCommand* hvFileOpenAsync(const char* path, u32 flags, hvFileCallback callback, void* userData);
+hvFileCommand* hvFileOpenAsync(const char* path, u32 flags, hvFileCallback callback,
+                               void* userData);
 hvFileCommand* hvFileReadAsync(hvFile* file, u64 offset, void* buffer, u32 size, u8 priority,
                                hvFileCallback callback, void* userData);
-hvFileCommand* hvFileWriteAsync(hvFile* file, u64 offset, const void* buffer, u32 size,
-                                u8 priority, hvFileCallback callback, void* userData);
+hvFileCommand* hvFileWriteAsync(hvFile* file, u64 offset, const void* buffer, u32 size, u8 priority,
+                                hvFileCallback callback, void* userData);
 // A successful close deletes the handle.
 hvFileCommand* hvFileCloseAsync(hvFile* file, hvFileCallback callback, void* userData);
 

@@ -48,11 +48,13 @@ hvFileError hvFileGCMapDriveState(s32 state) {
 struct hvFileGCErrorAction {
   hvFileDevice* device = nullptr;  // null: nothing to do
   hvFileCommand* command = nullptr;
-  hvFileError code = 0;            // non-zero: report it; 0: withdraw
+  hvFileError code = 0;  // non-zero: report it; 0: withdraw
   void perform() const {
     if (!device) return;
-    if (code) device->reportError(code, command);
-    else device->revokeError(command);
+    if (code)
+      device->reportError(code, command);
+    else
+      device->revokeError(command);
   }
 };
 
@@ -502,9 +504,12 @@ class hvFileXPOpenCommand : public hvFileOpenCommandBase<hvFileGCHandle, hvFileX
                       hvFileMountPoint* mp)
       : hvFileOpenCommandBase(callback, userData, path, flags, mp, "hvFilePlatformHandle") {}
   s32 handleNotStartedState() {
-    if (aborted) error = HVF_ERR_ABORTED;
-    else if (!handle) error = HVF_ERR_NO_MEMORY;
-    else error = handle->open(path);
+    if (aborted)
+      error = HVF_ERR_ABORTED;
+    else if (!handle)
+      error = HVF_ERR_NO_MEMORY;
+    else
+      error = handle->open(path);
     return HVF_STATE_SIGNAL;
   }
 };
@@ -529,8 +534,13 @@ class hvFileGCReadUnbufferedCommand : public hvFileCommandPlugin<hvFileGCReadUnb
  public:
   hvFileGCReadUnbufferedCommand(hvFileGCHandle* h, u64 offset, void* destination, u32 size,
                                 u8 priority, hvFileCallback callback, void* userData)
-      : hvFileCommandPlugin(callback, userData), destination(destination), offset(offset),
-        endOffset(offset + size), size(size), priority(priority), io(this) {
+      : hvFileCommandPlugin(callback, userData),
+        destination(destination),
+        offset(offset),
+        endOffset(offset + size),
+        size(size),
+        priority(priority),
+        io(this) {
     file = h;
     hold_.hold(h);
   }
@@ -596,8 +606,12 @@ class hvFileGCReadBufferedCommand : public hvFileCommandPlugin<hvFileGCReadBuffe
  public:
   hvFileGCReadBufferedCommand(hvFileGCHandle* h, u64 offset, void* destination, u32 size,
                               u8 priority, hvFileCallback callback, void* userData)
-      : hvFileCommandPlugin(callback, userData), destination(static_cast<u8*>(destination)),
-        offset(offset), size(size), priority(priority), io(this) {
+      : hvFileCommandPlugin(callback, userData),
+        destination(static_cast<u8*>(destination)),
+        offset(offset),
+        size(size),
+        priority(priority),
+        io(this) {
     file = h;
     hold_.hold(h);
   }
@@ -770,7 +784,8 @@ class hvFileGCCloseCommand : public hvFileCommandPlugin<hvFileGCCloseCommand> {
   u8 closed = 0;
 };
 
-s32 hvFileGCHandle::startCloseFileCommand(hvFileCommand*& out, hvFileCallback callback, void* userData) {
+s32 hvFileGCHandle::startCloseFileCommand(hvFileCommand*& out, hvFileCallback callback,
+                                          void* userData) {
   out = new ("hvFile close command") hvFileGCCloseCommand(this, callback, userData);
   return addCommand(out, 1);
 }
@@ -778,8 +793,8 @@ s32 hvFileGCHandle::startCloseFileCommand(hvFileCommand*& out, hvFileCallback ca
 s32 hvFileGCHandle::startReadFileCommand(hvFileCommand*& out, u64 offset, void* buf, u32 n,
                                          u8 priority, hvFileCallback callback, void* userData) {
   const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(buf);
-  const bool unbuffered = (offset % kFileAlign) == 0 && (n % kReadAlign) == 0 && (a % kReadAlign) == 0 &&
-                          !(a >= 0x7E000000u && a <= 0x7FFFFFFFu);
+  const bool unbuffered = (offset % kFileAlign) == 0 && (n % kReadAlign) == 0 &&
+                          (a % kReadAlign) == 0 && !(a >= 0x7E000000u && a <= 0x7FFFFFFFu);
   if (unbuffered) {
     out = new ("hvFile unbuffered read command")
         hvFileGCReadUnbufferedCommand(this, offset, buf, n, priority, callback, userData);
@@ -832,7 +847,10 @@ class gcnHostOpenCommand : public hvFileOpenCommandBase<gcnHostFileHandle, gcnHo
     if (!handle) return HVF_ERR_NO_MEMORY;
     const u32 flags = handle->openFlags;
     if (!(flags & HVF_OPEN_WRITE)) {
-      _hvFileNoOp("hvFile: ERROR - reading on /host not supported on GameCube, only writing... while opening file %s\n", path);
+      _hvFileNoOp(
+          "hvFile: ERROR - reading on /host not supported on GameCube, only writing... while "
+          "opening file %s\n",
+          path);
       return HVF_ERR_NOT_SUPPORTED;
     }
     // Writing without append or truncate keeps the file's contents (made when it is missing
@@ -860,7 +878,10 @@ class gcnHostWriteCommand : public hvFileCommandPlugin<gcnHostWriteCommand> {
  public:
   gcnHostWriteCommand(gcnHostFileHandle* h, u64 offset, const void* buffer, u32 size, u8 priority,
                       hvFileCallback callback, void* userData)
-      : hvFileCommandPlugin(callback, userData), buffer(buffer), offset(offset), size(size),
+      : hvFileCommandPlugin(callback, userData),
+        buffer(buffer),
+        offset(offset),
+        size(size),
         priority(priority) {
     file = h;
     hold_.hold(h);
@@ -946,7 +967,8 @@ class gcnHostCloseCommand : public hvFileCommandPlugin<gcnHostCloseCommand> {
   u8 closed = 0;
 };
 
-s32 gcnHostFileHandle::startCloseFileCommand(hvFileCommand*& out, hvFileCallback callback, void* userData) {
+s32 gcnHostFileHandle::startCloseFileCommand(hvFileCommand*& out, hvFileCallback callback,
+                                             void* userData) {
   out = new ("hvFile close command") gcnHostCloseCommand(this, callback, userData);
   return addCommand(out, 1);
 }
@@ -954,11 +976,13 @@ s32 gcnHostFileHandle::startCloseFileCommand(hvFileCommand*& out, hvFileCallback
 s32 gcnHostFileHandle::startWriteFileCommand(hvFileCommand*& out, u64 offset, const void* buffer,
                                              u32 size, u8 priority, hvFileCallback callback,
                                              void* userData) {
-  out = new ("hvFile write command") gcnHostWriteCommand(this, offset, buffer, size, priority, callback, userData);
+  out = new ("hvFile write command")
+      gcnHostWriteCommand(this, offset, buffer, size, priority, callback, userData);
   return addCommand(out, priority);
 }
 
-s32 gcnHostFileHandle::startFlushFileCommand(hvFileCommand*& out, hvFileCallback callback, void* userData) {
+s32 gcnHostFileHandle::startFlushFileCommand(hvFileCommand*& out, hvFileCallback callback,
+                                             void* userData) {
   out = new ("hvFile flush command") gcnHostFlushCommand(this, callback, userData);
   return addCommand(out, 1);
 }
@@ -1035,7 +1059,9 @@ void* wakeupThreadThunk(void* param) {
     OSMessage msg = nullptr;
     // The drive's next message usually follows within microseconds while a stream runs: look
     // for it briefly before sleeping in the blocking receive.
-    auto received = [&] { return OSReceiveMessage(&driver->queue, &msg, OS_MESSAGE_NOBLOCK) != FALSE; };
+    auto received = [&] {
+      return OSReceiveMessage(&driver->queue, &msg, OS_MESSAGE_NOBLOCK) != FALSE;
+    };
     if (!hvFileSpinBriefly(received)) OSReceiveMessage(&driver->queue, &msg, OS_MESSAGE_BLOCK);
     if (!msg) return nullptr;
     static_cast<hvFileCommand*>(msg)->wakeup();
@@ -1073,7 +1099,8 @@ s32 gcnDriver::initialize(const _hvFileInitParam* param) {
     return HVF_ERR_THREAD;
   }
   OSResumeThread(&wakeupThread);
-  if (!serviceStack && !hvFileMemAlloc(serviceStack, 8192, HVF_ALIGN_BUFFER, "Service thread stack")) {
+  if (!serviceStack &&
+      !hvFileMemAlloc(serviceStack, 8192, HVF_ALIGN_BUFFER, "Service thread stack")) {
     _hvFileNoOp("hvFile: Couldn't allocate service thread stack\n");
     return HVF_ERR_NO_MEMORY;
   }

@@ -148,8 +148,10 @@ bool hvFileSpinBriefly(Ready ready) {
   while (!ready()) {
     const OSTime now = OSGetTime();
     if (now >= until) return false;
-    if (now < keep) hvFileCpuRelax();
-    else OSYieldThread();
+    if (now < keep)
+      hvFileCpuRelax();
+    else
+      OSYieldThread();
   }
   return true;
 }
@@ -477,13 +479,14 @@ class hvFile : public hvFileQueryable {
   hvFile(hvFileMountPoint* mountPoint, u32 openFlags);
   ~hvFile() override;
 
-  virtual s32 startCloseFileCommand(hvFileCommand*& out, hvFileCallback callback, void* userData) = 0;
+  virtual s32 startCloseFileCommand(hvFileCommand*& out, hvFileCallback callback,
+                                    void* userData) = 0;
   virtual s32 startReadFileCommand(hvFileCommand*& out, u64 offset, void* buffer, u32 size,
                                    u8 priority, hvFileCallback callback, void* userData) = 0;
-  virtual s32 startWriteFileCommand(hvFileCommand*& out, u64 offset, const void* buffer,
-                                    u32 size, u8 priority, hvFileCallback callback,
+  virtual s32 startWriteFileCommand(hvFileCommand*& out, u64 offset, const void* buffer, u32 size,
+                                    u8 priority, hvFileCallback callback, void* userData) = 0;
+  virtual s32 startFlushFileCommand(hvFileCommand*& out, hvFileCallback callback,
                                     void* userData) = 0;
-  virtual s32 startFlushFileCommand(hvFileCommand*& out, hvFileCallback callback, void* userData) = 0;
   // Gives back the device's resources of an open file (a close that had to wait).
   virtual void releaseDevice() = 0;
 
@@ -615,7 +618,8 @@ class hvFileServerManagerMultiThreaded {
   hvFileVector<hvFileServer*> servers;
   hvFileMutex mutex;
   hvFileCondition activity;
-  std::atomic<u32> activitySignals{0};  // counts the activity signals; the service thread spins on it
+  std::atomic<u32> activitySignals{
+      0};  // counts the activity signals; the service thread spins on it
   hvFileEvent exitEvent;
   volatile u8 quit = 0;
   volatile u8 running = 0;
@@ -636,7 +640,8 @@ class hvFileMountPoint : public hvFileQueryable {
   hvFileMountPoint(const char* begin, const char* end);
   virtual s32 startOpenFileCommand(hvFileCommand*& out, const char* path, u32 flags,
                                    hvFileCallback callback, void* userData) = 0;
-  virtual s32 convertToPlatformPath(char* buffer, const char* path, u32 bufferSize, u32& length) = 0;
+  virtual s32 convertToPlatformPath(char* buffer, const char* path, u32 bufferSize,
+                                    u32& length) = 0;
   virtual const char* getInternalPath() = 0;
   virtual hvFileServer* getServer() = 0;
 
@@ -654,7 +659,9 @@ class hvFileDummyMountPoint : public hvFileMountPoint {
     out = nullptr;
     return HVF_ERR_NOT_SUPPORTED;
   }
-  s32 convertToPlatformPath(char*, const char*, u32, u32&) override { return HVF_ERR_NOT_SUPPORTED; }
+  s32 convertToPlatformPath(char*, const char*, u32, u32&) override {
+    return HVF_ERR_NOT_SUPPORTED;
+  }
   const char* getInternalPath() override { return ""; }
   hvFileServer* getServer() override { return hvFileGetGenericCommandServer(); }
 };

@@ -64,7 +64,8 @@ s32 hvFileDirectoryMountPoint::initialize(const char* path) {
   parent->addBusy(1);
   const char* base = parent->getInternalPath();
   const std::size_t nb = std::strlen(base), nr = std::strlen(rest);
-  if (!hvFileMemAlloc(internalPath, static_cast<u32>(nb + nr + 2), HVF_ALIGN_OBJECT, "STL allocation"))
+  if (!hvFileMemAlloc(internalPath, static_cast<u32>(nb + nr + 2), HVF_ALIGN_OBJECT,
+                      "STL allocation"))
     return HVF_ERR_NO_MEMORY;
   copy_slashed(internalPath, base);
   copy_slashed(internalPath + nb, rest);
@@ -87,8 +88,9 @@ char* hvFileDirectoryMountPoint::fullPath(const char* path) {
   return full;
 }
 
-s32 hvFileDirectoryMountPoint::startOpenFileCommand(hvFileCommand*& out, const char* path, u32 flags,
-                                                   hvFileCallback callback, void* userData) {
+s32 hvFileDirectoryMountPoint::startOpenFileCommand(hvFileCommand*& out, const char* path,
+                                                    u32 flags, hvFileCallback callback,
+                                                    void* userData) {
   out = nullptr;
   char* full = fullPath(path);
   if (!full) return HVF_ERR_NO_MEMORY;
@@ -115,7 +117,8 @@ s32 hvFileDirectoryMountPoint::convertToPlatformPath(char* buffer, const char* p
 // ---- Devices ---------------------------------------------------------------------------------
 
 hvProducerConsumerQueue<hvFileDevice::Callback>& hvFileDevice::sQueue() {
-  alignas(hvProducerConsumerQueue<Callback>) static unsigned char storage[sizeof(hvProducerConsumerQueue<Callback>)];
+  alignas(hvProducerConsumerQueue<Callback>) static unsigned char
+      storage[sizeof(hvProducerConsumerQueue<Callback>)];
   static auto* q = ::new (storage) hvProducerConsumerQueue<Callback>;
   return *q;
 }
@@ -125,7 +128,8 @@ bool hvFileDevice::initializeCallbacks(u16 capacity) { return sQueue().resize(ca
 void hvFileDevice::queueErrorCallback(const Callback& record) {
   if (_hvFilePlatformIsInServiceThread()) {
     // The main thread takes the records; waiting for room is safe here.
-    if (!sQueue().produce(record)) _hvFileNoOp("hvFile: ERROR - device callback queue not initialised\n");
+    if (!sQueue().produce(record))
+      _hvFileNoOp("hvFile: ERROR - device callback queue not initialised\n");
     return;
   }
   // On the main thread, which is the queue's only consumer, a full queue would never drain:
@@ -141,7 +145,8 @@ void hvFileDevice::queueErrorCallback(const Callback& record) {
 
 void hvFileDevice::serviceCallbacks() {
   Callback r;
-  while (sQueue().consumeNonBlocking(r)) r.callback(r.state, r.error, r.mountName, r.command, r.userData);
+  while (sQueue().consumeNonBlocking(r))
+    r.callback(r.state, r.error, r.mountName, r.command, r.userData);
 }
 
 void hvFileDevicePlugin::setErrorCallback(hvFileErrorCallback callback, void* userData) {
@@ -178,13 +183,16 @@ u32 hvFileMountTable::lowerBound(const char* key) {
   u32 lo = 0, hi = mountPoints.size();
   while (lo < hi) {
     const u32 mid = (lo + hi) / 2;
-    if (hvFileStringCompareIgnoreCase(mountPoints[mid]->name, key) < 0) lo = mid + 1;
-    else hi = mid;
+    if (hvFileStringCompareIgnoreCase(mountPoints[mid]->name, key) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
 
-s32 hvFileMountTable::getMountPointFromName(hvFileMountPoint*& out, const char* begin, const char* end) {
+s32 hvFileMountTable::getMountPointFromName(hvFileMountPoint*& out, const char* begin,
+                                            const char* end) {
   hvFileLock l(mutex);
   out = nullptr;
   if (static_cast<std::size_t>(end - begin) > HVF_MAX_MOUNT_NAME) return HVF_ERR_NOT_FOUND;
@@ -202,7 +210,8 @@ s32 hvFileMountTable::getMountPointFromName(hvFileMountPoint*& out, const char* 
   return getMountPointFromName(out, name, name + std::strlen(name));
 }
 
-s32 hvFileMountTable::getMountPointFromPath(hvFileMountPoint*& out, const char*& rest, const char* path) {
+s32 hvFileMountTable::getMountPointFromPath(hvFileMountPoint*& out, const char*& rest,
+                                            const char* path) {
   hvFileLock l(mutex);
   out = nullptr;
   rest = nullptr;
@@ -245,7 +254,8 @@ s32 hvFileMountPath(const char* name, const char* path) {
   hvFileMountTable* table = hvFileMountTable::get();
   if (!table) return HVF_ERR_NOT_INITIALIZED;
   if (!name || !path || std::strlen(name) > HVF_MAX_MOUNT_NAME) return HVF_ERR_NOT_FOUND;
-  auto* mp = new ("Directory mount point") hvFileDirectoryMountPoint(name, name + std::strlen(name));
+  auto* mp =
+      new ("Directory mount point") hvFileDirectoryMountPoint(name, name + std::strlen(name));
   if (!mp) return HVF_ERR_NO_MEMORY;
   s32 err = mp->initialize(path);
   if (err == 0) err = table->addMountPoint(mp);
@@ -262,7 +272,8 @@ s32 hvFileUnmount(const char* name) {
     return err;
   }
   if (mp->busy > 0) {
-    _hvFileNoOp("hvFile: ERROR - can not unmount a busy mount point (something else is mounted to it)\n");
+    _hvFileNoOp(
+        "hvFile: ERROR - can not unmount a busy mount point (something else is mounted to it)\n");
     return HVF_ERR_BUSY;
   }
   err = table->removeMountPoint(mp);

@@ -37,8 +37,8 @@ namespace {
 void report_device_error(hvFileErrorState state, hvFileError error, const char* mountName,
                          hvFileCommand*, void*) {
   if (state == HVF_ERROR_RAISED && error != 0)
-    OSReport("hvFile: device %s reports error %d (no disc-error screen is installed)\n",
-             mountName, static_cast<int>(error));
+    OSReport("hvFile: device %s reports error %d (no disc-error screen is installed)\n", mountName,
+             static_cast<int>(error));
 }
 }  // namespace
 

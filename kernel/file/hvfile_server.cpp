@@ -12,7 +12,8 @@ namespace {
 constexpr u32 kMaxServers = 10;
 
 hvFileServerManagerMultiThreaded* spServers = nullptr;
-alignas(hvFileServerManagerMultiThreaded) unsigned char sServerMemory[sizeof(hvFileServerManagerMultiThreaded)];
+alignas(hvFileServerManagerMultiThreaded) unsigned char sServerMemory[sizeof(
+    hvFileServerManagerMultiThreaded)];
 
 // The queue's counter value for a new item; the counter then moves on, wrapping (never reset).
 u32 next_sequence(s32& counter) {

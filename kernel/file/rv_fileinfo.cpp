@@ -25,7 +25,8 @@ void* ssf_open_linked_user_data;
 s32 ssf_open_linked_callback_attached;
 
 const char* bundle_name(const rv_file_table* table) {
-  return table && table[0].record && table[0].record->name ? table[0].record->name.get() : "(unnamed bundle)";
+  return table && table[0].record && table[0].record->name ? table[0].record->name.get()
+                                                           : "(unnamed bundle)";
 }
 
 rv_file_table* find_member_row(rv_file_info* record) {
@@ -55,9 +56,11 @@ bool member_in_file(const rv_file_table* row) {
   s64 size = rv_hwfile_size(current_ssf.file);  // completes a pending open first
   if (size < 0) return false;
   if (u64(row->offset) + row->length > u64(size) || row->offset > 0x7FFFFFFFu) {
-    OSReport("bundle %s: member %s (offset 0x%x, length 0x%x) lies outside the bundle file (%lld bytes)\n",
-             bundle_name(current_ssf.table), row->record->name.get(), row->offset, row->length,
-             static_cast<long long>(size));
+    OSReport(
+        "bundle %s: member %s (offset 0x%x, length 0x%x) lies outside the bundle file (%lld "
+        "bytes)\n",
+        bundle_name(current_ssf.table), row->record->name.get(), row->offset, row->length,
+        static_cast<long long>(size));
     return false;
   }
   return true;
@@ -177,7 +180,8 @@ rv_member_handle rv_file_open_async_withcallback(rv_file_info* record, const cha
   rv_file_table* row = find_member_row(record);
   if (!row) {
     OSReport("rv_file_open: %s is not a member of %s\n",
-             record && record->name ? record->name.get() : "(no record)", bundle_name(current_ssf.table));
+             record && record->name ? record->name.get() : "(no record)",
+             bundle_name(current_ssf.table));
     // A waiting caller is answered, so that it does not wait for an open that never comes.
     if (callback) callback(user, nullptr, 0);
     return nullptr;

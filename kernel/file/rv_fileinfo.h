@@ -19,9 +19,9 @@ enum : u32 {
 
 // A file the game loads; static, written by the build from the disc's manifest.
 struct rv_file_info {
-  addr32<const char> name;       // file name without directory
-  addr32<rv_file_table> table;   // the first bundle that lists the file
-  u32 kind;                      // RV_FILE_*
+  addr32<const char> name;      // file name without directory
+  addr32<rv_file_table> table;  // the first bundle that lists the file
+  u32 kind;                     // RV_FILE_*
 };
 static_assert(sizeof(rv_file_info) == 12);
 

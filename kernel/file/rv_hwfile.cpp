@@ -116,7 +116,8 @@ rv_hwfile* rv_hwfile_open(const char* path, const char* mode) {
   --handle_pool.free;
   std::memset(handle, 0, sizeof *handle);
 
-  hvFileCommand* command = hvFileOpenAsync(copy, hvFileOpenModeToFlags(mode), open_callback, handle);
+  hvFileCommand* command =
+      hvFileOpenAsync(copy, hvFileOpenModeToFlags(mode), open_callback, handle);
   if (!command) {
     release(handle);
     return nullptr;

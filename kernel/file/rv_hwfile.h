@@ -14,9 +14,9 @@ struct rv_hwfile;
 typedef void rv_hwfile_open_fn(void* user, rv_hwfile* handle, s32 status);
 
 struct rv_hwfile {
-  addr32<hvFile> file;                     // null until the open has completed successfully
-  addr32<hvFileCommand> open_command;      // the pending open; null once waited for
-  codeaddr32<rv_hwfile_open_fn> late_open; // null when none is linked
+  addr32<hvFile> file;                      // null until the open has completed successfully
+  addr32<hvFileCommand> open_command;       // the pending open; null once waited for
+  codeaddr32<rv_hwfile_open_fn> late_open;  // null when none is linked
   addr32<void> late_open_user;
 };
 static_assert(sizeof(rv_hwfile) == 16);
@@ -26,7 +26,7 @@ constexpr s32 RV_HWFILE_MAX_PATH = 250;  // paths of this many characters or mor
 
 extern s32 last_error;  // error of the last failed open
 
-void rv_hwfile_init();  // once: every handle free
+void rv_hwfile_init();         // once: every handle free
 s32 rv_hwfile_free_handles();  // handles left in the pool
 
 // Takes a free handle and starts opening path ("rb", "wb"...); the open completes later. Null
@@ -45,8 +45,8 @@ void rv_hwfile_close(rv_hwfile* handle);
 // The file's size in bytes; -1 when the handle has no open file.
 s64 rv_hwfile_size(rv_hwfile* handle);
 
-s64 rv_hwfile_tell(rv_hwfile* handle);                           // -1 without a file
-s64 rv_hwfile_seek(rv_hwfile* handle, s32 offset, s32 origin);   // new position; -1 without one
+s64 rv_hwfile_tell(rv_hwfile* handle);                          // -1 without a file
+s64 rv_hwfile_seek(rv_hwfile* handle, s32 offset, s32 origin);  // new position; -1 without one
 // Starts a read of length bytes at position into buffer (priority 1, no callback); does not
 // move the handle's position. Null for a null handle or buffer, no file, or a failed start.
 hvFileCommand* rv_hwfile_read_async(rv_hwfile* handle, u32 position, void* buffer, u32 length);

@@ -155,8 +155,8 @@ void priv_sec_slot_file_read_all(ssf_req* r) {
 
 // Queues the request of a slot file; `completion` runs once its member is open.
 ssf_req* sec_slot_file_open_file_async_withcallback(sec_slot_file* file, sec_slot* slot, s32 handle,
-                                                   rv_file_info* record, s32 kind,
-                                                   ssf_req_completion_fn* completion) {
+                                                    rv_file_info* record, s32 kind,
+                                                    ssf_req_completion_fn* completion) {
   if (!ssf_req_Queue.tail) init_sec_slot_files();
   file->record = record;
   ssf_req* r = ssf_req_FreeList;

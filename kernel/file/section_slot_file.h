@@ -14,16 +14,16 @@ struct ssf_req;
 // One file queued into a slot (made and freed by the section system).
 struct sec_slot_file {
   addr32<rv_file_info> record;
-  addr32<ssf_req> request;     // its read request while one exists
-  s32 processed;               // 1 once a section reader has processed it
-  addr32<u8> address;          // where the file goes in the slot; 0 while not yet known
-  u32 occupied;                // bytes it takes in the slot: its length rounded up to 128
-  s32 file_id;                 // set by the art-section reader
-  s32 item_count;              // set by the section reader
-  addr32<void> item_table;     // set by the section reader
+  addr32<ssf_req> request;            // its read request while one exists
+  s32 processed;                      // 1 once a section reader has processed it
+  addr32<u8> address;                 // where the file goes in the slot; 0 while not yet known
+  u32 occupied;                       // bytes it takes in the slot: its length rounded up to 128
+  s32 file_id;                        // set by the art-section reader
+  s32 item_count;                     // set by the section reader
+  addr32<void> item_table;            // set by the section reader
   addr32<addr32<void>> output_table;  // animation sections: filled with animation pointers
-  addr32<sec_slot_file> next;  // the slot's next file
-  u8 flags;                    // SEC_SLOT_FILE_CLEAR_ON_UNLOAD
+  addr32<sec_slot_file> next;         // the slot's next file
+  u8 flags;                           // SEC_SLOT_FILE_CLEAR_ON_UNLOAD
   u8 pad[3];
 };
 static_assert(sizeof(sec_slot_file) == 44);
@@ -36,7 +36,7 @@ constexpr u32 SEC_SLOT_SIZE_MASK = 0x7FFFFFFFu;
 struct sec_slot {
   s32 slot_id;
   addr32<u8> memory;
-  u32 size_word;                     // bit 31 as in the scheme
+  u32 size_word;  // bit 31 as in the scheme
   s32 file_count;
   addr32<sec_slot_file> first_file;  // the slot's files in queue order
 };
@@ -47,19 +47,19 @@ typedef void ssf_req_completion_fn(ssf_req* request);
 
 // A read request: waits in the queue, opens its member, then holds the member's read.
 struct ssf_req {
-  addr32<ssf_req> next;              // free list or waiting queue
+  addr32<ssf_req> next;  // free list or waiting queue
   addr32<hvFileCommand> read_command;
-  addr32<rv_file_table> member;      // the opened bundle member, while open
-  u8 opening;                        // 1 from queueing until the member's open was answered
-  u8 queued;                         // 1 while in the waiting queue
-  u8 cancelled;                      // 1 when cancelled while its member was being opened
+  addr32<rv_file_table> member;  // the opened bundle member, while open
+  u8 opening;                    // 1 from queueing until the member's open was answered
+  u8 queued;                     // 1 while in the waiting queue
+  u8 cancelled;                  // 1 when cancelled while its member was being opened
   u8 pad;
-  addr32<rv_file_table> bundle;      // the bundle current when the request was queued
-  addr32<sec_slot_file> slot_file;   // the owner
+  addr32<rv_file_table> bundle;     // the bundle current when the request was queued
+  addr32<sec_slot_file> slot_file;  // the owner
   addr32<sec_slot> slot;
   s32 slot_handle;
-  addr32<rv_file_info> record;       // the member to open
-  s32 kind;                          // 1 art, 2 animations
+  addr32<rv_file_info> record;                   // the member to open
+  s32 kind;                                      // 1 art, 2 animations
   codeaddr32<ssf_req_completion_fn> completion;  // run once the member is open
 };
 static_assert(sizeof(ssf_req) == 44);

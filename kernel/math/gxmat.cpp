@@ -33,8 +33,7 @@ void gxMatV3MatAddV3(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m, const RV
   *d = {r.x + o->x, r.y + o->y, r.z + o->z};
 }
 
-void gxMatV3MatAddV3_Check(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m,
-                           const RVVECTOR* o) {
+void gxMatV3MatAddV3_Check(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m, const RVVECTOR* o) {
   gxMatV3MatAddV3(d, v, m, o);
 }
 

@@ -29,7 +29,7 @@ constexpr std::array<u16, 8192> make_sqrt_table() {
     const u32 q = i >> 12;
     const u32 m = i & 4095;
     const u64 scaled = u64{4096 + m} << (q == 0 ? 35 : 34);  // x·2^46
-    const u64 root = (isqrt(4 * scaled) + 1) >> 1;             // sqrt(x)·2^23, rounded
+    const u64 root = (isqrt(4 * scaled) + 1) >> 1;           // sqrt(x)·2^23, rounded
     table[i] = static_cast<u16>(((root & 0x7FFFFFu) >> 10) << 2);
   }
   return table;
@@ -68,9 +68,9 @@ inline f32 cos_poly(const TurnReduction& r) {
 
 // Sum over k < terms of (-1)^k a^(2k+1) / (2k+1), in Horner form on a^2.
 constexpr f32 kAtanCoeff[14] = {
-    1.0f,          -1.0f / 3.0f,  1.0f / 5.0f,  -1.0f / 7.0f,  1.0f / 9.0f,
-    -1.0f / 11.0f, 1.0f / 13.0f,  -1.0f / 15.0f, 1.0f / 17.0f, -1.0f / 19.0f,
-    1.0f / 21.0f,  -1.0f / 23.0f, 1.0f / 25.0f, -1.0f / 27.0f,
+    1.0f,          -1.0f / 3.0f,  1.0f / 5.0f,   -1.0f / 7.0f,  1.0f / 9.0f,
+    -1.0f / 11.0f, 1.0f / 13.0f,  -1.0f / 15.0f, 1.0f / 17.0f,  -1.0f / 19.0f,
+    1.0f / 21.0f,  -1.0f / 23.0f, 1.0f / 25.0f,  -1.0f / 27.0f,
 };
 
 inline f32 atan_series(f32 a, int terms) {
@@ -144,11 +144,10 @@ f32 gxMathArcCos(f32 a) {
   if (a <= 0.825f) {
     const f32 t = a * a;
     return kHalfPi -
-           a * (1.0f +
-                t * (0.166666672f +
-                     t * (0.075f +
-                          t * (0.0446428582f +
-                               t * (0.030381944f + t * (0.0223721582f + t * 0.0173527636f))))));
+           a * (1.0f + t * (0.166666672f +
+                            t * (0.075f + t * (0.0446428582f +
+                                               t * (0.030381944f +
+                                                    t * (0.0223721582f + t * 0.0173527636f))))));
   }
   if (a <= 0.911f) return 2.28417492f - 2.0406971f * a;
   if (a <= 0.95f) return 2.93619132f - 2.75641179f * a;

@@ -40,8 +40,7 @@ f32 gxMathArcCos(f32 a);
 void gxMat33Tx31(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m);
 // The same plus o; d must be neither v nor o. The _Check form is identical.
 void gxMatV3MatAddV3(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m, const RVVECTOR* o);
-void gxMatV3MatAddV3_Check(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m,
-                           const RVVECTOR* o);
+void gxMatV3MatAddV3_Check(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m, const RVVECTOR* o);
 // 3x3 product a·b. d may be a or b: then it works on copies and leaves d's flags alone;
 // otherwise d.flags = a.flags & b.flags. pos and pads of d untouched. _Check is identical.
 void gxMat33x33(RVMATRIX* d, const RVMATRIX* a, const RVMATRIX* b);
@@ -56,9 +55,9 @@ void gxQuatMul(RVQUAT* d, const RVQUAT* a, const RVQUAT* b);
 void gxQuatQuatToMat(RVMATRIX* m, const RVQUAT* q);
 // As interp_quat, renormalising through PSQUATNormalize.
 void gxQuatInterpQuat(RVQUAT* d, const RVQUAT* a, const RVQUAT* b, f32 t);
-void gxQuatNorm(RVQUAT* q);                       // PSQUATNormalize(q, q)
+void gxQuatNorm(RVQUAT* q);  // PSQUATNormalize(q, q)
 void gxQuatCopy(RVQUAT* d, const RVQUAT* s);
-void gxQuatSetZero(RVQUAT* q);                    // (0, 0, 0, 1)
+void gxQuatSetZero(RVQUAT* q);  // (0, 0, 0, 1)
 
 // d = (to - from) normalised through PSVECSubtract and PSVECNormalize (zero when equal).
 void gxVectUVV3ToV3(RVVECTOR* d, const RVVECTOR* from, const RVVECTOR* to);

@@ -96,5 +96,6 @@ u16 randu0(u32 n) { return static_cast<u16>(((n & 0xFFFFu) * draw_u16()) >> 16);
 
 s32 signrand(s32 n) {
   const u32 span = (2u * static_cast<u32>(n) + 1u) & 0xFFFFu;
-  return static_cast<s32>((span * draw_u16()) >> 16) - static_cast<s32>(static_cast<u32>(n) & 0xFFFFu);
+  return static_cast<s32>((span * draw_u16()) >> 16) -
+         static_cast<s32>(static_cast<u32>(n) & 0xFFFFu);
 }

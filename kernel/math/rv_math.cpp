@@ -240,9 +240,7 @@ void v3_to_xz_ang(RVVECTOR* d, const RVVECTOR* v) {
 namespace {
 
 // Row r of a 3x3 rotation part: right, up, at.
-inline RVVECTOR* row(RVMATRIX* m, int r) {
-  return r == 0 ? &m->right : r == 1 ? &m->up : &m->at;
-}
+inline RVVECTOR* row(RVMATRIX* m, int r) { return r == 0 ? &m->right : r == 1 ? &m->up : &m->at; }
 
 // d = v transformed by m's 3x3 part, written through locals so d may be v.
 inline void rotate_row(RVVECTOR* d, const RVVECTOR* v, const RVMATRIX* m) {
@@ -364,8 +362,7 @@ void angles_to_matrix(RVMATRIX* m, const RVVECTOR* first_axis, f32 first, f32 y,
   const RVVECTOR pos = m->pos;
   RVMatrixRotate(m, first_axis, first * kDegreesPerRadian, RV_COMBINE_REPLACE);
   if (y != 0.0f) RVMatrixRotate(m, &kAxisY, y * kDegreesPerRadian, RV_COMBINE_PRECONCAT);
-  if (third != 0.0f)
-    RVMatrixRotate(m, third_axis, third * kDegreesPerRadian, RV_COMBINE_PRECONCAT);
+  if (third != 0.0f) RVMatrixRotate(m, third_axis, third * kDegreesPerRadian, RV_COMBINE_PRECONCAT);
   RVMatrixTranslate(m, &pos, RV_COMBINE_POSTCONCAT);
 }
 
@@ -383,8 +380,8 @@ RVMATRIX* RVMatrixRotate(RVMATRIX* m, const RVVECTOR* axis, f32 degrees, s32 com
   if (!valid_combine("RVMatrixRotate", combine)) return m;
   // Right-handed rotation about the unit axis: row i is the image of axis i,
   // v·c + (u x v)·s + u·(u·v)·(1 - c). A zero axis gives no rotation.
-  const double len2 = double(axis->x) * axis->x + double(axis->y) * axis->y +
-                      double(axis->z) * axis->z;
+  const double len2 =
+      double(axis->x) * axis->x + double(axis->y) * axis->y + double(axis->z) * axis->z;
   const double k = len2 > 0.0 ? 1.0 / std::sqrt(len2) : 0.0;
   const double ux = axis->x * k, uy = axis->y * k, uz = axis->z * k;
   const double radians = double(degrees) * (3.14159265358979323846 / 180.0);
@@ -558,8 +555,7 @@ f32 gxmath_local::quat_slerp_blend(RVQUAT* d, const RVQUAT* a, const RVQUAT* b, 
     wb = 1.0f - t;
   }
   wb *= sign;
-  *d = {wa * a->x + wb * b->x, wa * a->y + wb * b->y, wa * a->z + wb * b->z,
-        wa * a->w + wb * b->w};
+  *d = {wa * a->x + wb * b->x, wa * a->y + wb * b->y, wa * a->z + wb * b->z, wa * a->w + wb * b->w};
   return c;
 }
 

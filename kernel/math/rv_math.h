@@ -61,11 +61,11 @@ enum : s32 {
 // reciprocal square root (gxMathFastRSqrt, 0 for non-positive input).
 
 void zero_v3(RVVECTOR* v);
-void v3_add_v3(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b);           // d = a + b
-void v3_sub_v3(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b);           // d = a - b
-RVVECTOR* scale_v3(RVVECTOR* d, const RVVECTOR* a, f32 s);                    // d = a·s; d
+void v3_add_v3(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b);                // d = a + b
+void v3_sub_v3(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b);                // d = a - b
+RVVECTOR* scale_v3(RVVECTOR* d, const RVVECTOR* a, f32 s);                        // d = a·s; d
 void v3_add_v3_scaled(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b, f32 s);  // d = a + b·s
-RVVECTOR* v3_x_v_add_v3(RVVECTOR* d, const RVVECTOR* b, f32 s);               // d += b·s; d
+RVVECTOR* v3_x_v_add_v3(RVVECTOR* d, const RVVECTOR* b, f32 s);                   // d += b·s; d
 void parametric_ray_to_point(RVVECTOR* d, const RVVECTOR* origin, const RVVECTOR* dir, f32 t);
 // d = a·t + b·(1 - t): t = 1 gives a.
 void interp_v3(RVVECTOR* d, const RVVECTOR* a, const RVVECTOR* b, f32 t);
@@ -103,7 +103,7 @@ void xz_unit_vector(RVVECTOR* d, const RVVECTOR* from, const RVVECTOR* to);
 f32 xz_unit_vector_recip(RVVECTOR* d, const RVVECTOR* from, const RVVECTOR* to);
 // d.x = a.x·cos + a.z·sin, d.z = a.z·cos - a.x·sin (fast sine and cosine); d may be a.
 void rotate_xz(RVVECTOR* d, const RVVECTOR* a, f32 angle);
-f32 xz_to_y_ang(const RVVECTOR* a);  // heading of a: gxMathArcTanYX(a.x, a.z)
+f32 xz_to_y_ang(const RVVECTOR* a);              // heading of a: gxMathArcTanYX(a.x, a.z)
 void uv_from_angle_y(RVVECTOR* d, f32 heading);  // (sin h, 0, cos h)
 void uv_from_angles_xy(RVVECTOR* d, f32 pitch, f32 heading);  // (cp·sh, -sp, cp·ch)
 // Crossing point d of the planar lines na·p = ca and nb·p = cb (nb of unit length), d.y = 0.
@@ -112,9 +112,9 @@ s32 intersect_xz_lines(const RVVECTOR* na, const RVVECTOR* nb, RVVECTOR* d, f32 
 
 // ---- Angles --------------------------------------------------------------------------------
 
-f32 norm_angle(f32 a);                 // a wrapped into [0, 2pi) in 2^20 steps a turn
-void norm_angles_v3(RVVECTOR* v);      // norm_angle of x, y and z in place
-f32 ang_sub_ang(f32 a, f32 b);         // a - b brought once into [-pi, pi]
+f32 norm_angle(f32 a);             // a wrapped into [0, 2pi) in 2^20 steps a turn
+void norm_angles_v3(RVVECTOR* v);  // norm_angle of x, y and z in place
+f32 ang_sub_ang(f32 a, f32 b);     // a - b brought once into [-pi, pi]
 // d = (pitch, heading, 0) of direction v (fast arctangent, table sqrt); d must not be v.
 void v3_to_xy_ang(RVVECTOR* d, const RVVECTOR* v);
 // The same with the C library's double-precision atan2.

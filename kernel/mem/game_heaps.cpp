@@ -3,7 +3,6 @@
 
 #include "kernel/mem/game_heaps.h"
 
-
 #include <atomic>
 
 #include "platform/aram.h"
@@ -56,17 +55,14 @@ struct NamedHeap {
 
 // The console's wave heap, grown by what the host's larger process stacks take
 // beyond the console's 16 KB own stacks and 512-byte tiny stacks, at the default counts.
-constexpr u32 kWaveHeapSize = 0x362800 + 25 * (RVPROC_BIGSTACK_BYTES - 16384) +
-                              135 * (RVPROC_TINYSTACK_BYTES - 512);
+constexpr u32 kWaveHeapSize =
+    0x362800 + 25 * (RVPROC_BIGSTACK_BYTES - 16384) + 135 * (RVPROC_TINYSTACK_BYTES - 512);
 
 // The named normal heaps, children of the system heap, in the order they are made.
 constexpr NamedHeap kNamedHeaps[] = {
-    {&permanent_heap, "Permanent heap", 0x562800},
-    {&section_heap, "Section heap", 0x7da800},
-    {&HVSOUND_HEAP, "hvSound heap", 0xa7000},
-    {&HVSOUND_TEMP_HEAP, "hvSound Temp heap", 0},
-    {&hvfile_heap, "hvFile heap", 0x2c800},
-    {&wave_heap, "Wave heap", kWaveHeapSize},
+    {&permanent_heap, "Permanent heap", 0x562800}, {&section_heap, "Section heap", 0x7da800},
+    {&HVSOUND_HEAP, "hvSound heap", 0xa7000},      {&HVSOUND_TEMP_HEAP, "hvSound Temp heap", 0},
+    {&hvfile_heap, "hvFile heap", 0x2c800},        {&wave_heap, "Wave heap", kWaveHeapSize},
 };
 
 hvMemHeapParams game_params(hvMemStrategy strategy) {
@@ -116,8 +112,8 @@ const FixedHeap kFixedHeaps[] = {
 };
 
 // Own heap, then the next larger fixed heap once (with the warning), then the wave heap.
-void* spill(u32 size, _hvMemHeap* heap, hvMemFlags flags, hvMemAllocRequest* req,
-            _hvMemHeap* next, const char* warning) {
+void* spill(u32 size, _hvMemHeap* heap, hvMemFlags flags, hvMemAllocRequest* req, _hvMemHeap* next,
+            const char* warning) {
   void* p = hvMemHeapStrategyCallback(size, heap, flags, req);
   if (p) return p;
   if (next) {
@@ -136,24 +132,47 @@ const char* text(const char* s) { return s ? s : "(null)"; }
 heap_block_counts heap_block_counts_for_mode(s32 mode) {
   heap_block_counts c{100, 600, 160, 25, 135, 3072, 0, 256, 256, 256, 128, 128, 24, 0};
   switch (mode) {
-    case 1: case 6: case 11:
-      c.objects = 16; c.subobjects = 16;
-      c.words16 = 600; c.words32 = 800; c.words64 = 500; c.words128 = 128; c.words1024 = 32;
+    case 1:
+    case 6:
+    case 11:
+      c.objects = 16;
+      c.subobjects = 16;
+      c.words16 = 600;
+      c.words32 = 800;
+      c.words64 = 500;
+      c.words128 = 128;
+      c.words1024 = 32;
       break;
     case 8:
-      c.objects = 16; c.subobjects = 16;
-      c.words16 = 200; c.words32 = 400; c.words64 = 500; c.words128 = 128; c.words1024 = 32;
+      c.objects = 16;
+      c.subobjects = 16;
+      c.words16 = 200;
+      c.words32 = 400;
+      c.words64 = 500;
+      c.words128 = 128;
+      c.words1024 = 32;
       break;
     case 2:
-      c.words64 = 276; c.words512 = 175;
+      c.words64 = 276;
+      c.words512 = 175;
       break;
     case 3:
-      c.words16 = 200; c.words32 = 100; c.words64 = 150; c.words128 = 128; c.words512 = 220;
+      c.words16 = 200;
+      c.words32 = 100;
+      c.words64 = 150;
+      c.words128 = 128;
+      c.words512 = 220;
       c.words1024 = 1;
       break;
     case 4:
-      c.list_nodes = 6000; c.objects = 350; c.subobjects = 720;
-      c.words16 = 512; c.words32 = 490; c.words64 = 1150; c.words128 = 200; c.words512 = 210;
+      c.list_nodes = 6000;
+      c.objects = 350;
+      c.subobjects = 720;
+      c.words16 = 512;
+      c.words32 = 490;
+      c.words64 = 1150;
+      c.words128 = 200;
+      c.words512 = 210;
       c.words1024 = 5;
       break;
     default: break;
@@ -206,8 +225,7 @@ void hvMemHeapInit() {
   hvMemHeapGetMaxFreeBlock(system, &largest, &count);
   MEMPRINT("==>> allocated OVERFLOW_HEAP size: %6.2f K\n", largest / 1024.0);
   OSReport("==>> allocated OVERFLOW_HEAP size: %6.2f K\n", largest / 1024.0);
-  overflow_heap =
-      make_heap(system, HV_HEAP_NORMAL_ALT, largest, nullptr, "OVERFLOW Heap", &params);
+  overflow_heap = make_heap(system, HV_HEAP_NORMAL_ALT, largest, nullptr, "OVERFLOW Heap", &params);
   if (!movie_heap || !section_table_heap || !overflow_heap)
     OSPanic(__FILE__, __LINE__, "the game's heaps cannot be made in %u bytes", largest);
   hvMemSystemSetHeap(HV_OVERFLOW_HEAP_SLOT, overflow_heap);
@@ -230,11 +248,11 @@ void hvMemAllocateFixedBlockHeaps(const heap_block_counts* counts) {
 }
 
 void hvMemDestroyFixedBlockHeaps() {
-  _hvMemHeap** handles[] = {&rvobj_heap,           &rvsobj_heap,          &tarvel_objects_heap,
-                            &tarvel_subobjects_heap, &rvproc_heap,        &bigstack_heap,
-                            &tinystack_heap,       &fixed_block_16_heap,  &fixed_block_32_heap,
-                            &fixed_block_64_heap,  &fixed_block_128_heap, &fixed_block_512_heap,
-                            &fixed_block_1024_heap};
+  _hvMemHeap** handles[] = {
+      &rvobj_heap,           &rvsobj_heap,         &tarvel_objects_heap,  &tarvel_subobjects_heap,
+      &rvproc_heap,          &bigstack_heap,       &tinystack_heap,       &fixed_block_16_heap,
+      &fixed_block_32_heap,  &fixed_block_64_heap, &fixed_block_128_heap, &fixed_block_512_heap,
+      &fixed_block_1024_heap};
   for (_hvMemHeap** h : handles) {
     if (*h) hvMemHeapDestroy(*h);
     *h = nullptr;
@@ -326,7 +344,8 @@ void gc_aram_init() {
 
 void gc_aram_hvmem_heap_setup() {
   if (!g_ARAM_VM_Size || SystemSwappableHeap || !hvMemSystemIsCreated()) return;
-  SystemSwappableHeap = hvMemExtSystemHeapCreate(0, g_vm_host_base, g_ARAM_VM_Size, "SwappableHeap");
+  SystemSwappableHeap =
+      hvMemExtSystemHeapCreate(0, g_vm_host_base, g_ARAM_VM_Size, "SwappableHeap");
 }
 
 u32 ARAM_HSL_GetBase() { return g_ARAM_HSL_Start; }
@@ -368,7 +387,7 @@ void hvMemObject::operator delete(void* block, _hvMemHeap*, hvMemFlags, const ch
                                   int) {
   _hvMemFree(block);
 }
-void hvMemObject::operator delete[](void* block, _hvMemHeap*, hvMemFlags, const char*,
-                                    const char*, int) {
+void hvMemObject::operator delete[](void* block, _hvMemHeap*, hvMemFlags, const char*, const char*,
+                                    int) {
   _hvMemFree(block);
 }

@@ -7,16 +7,16 @@
 #include "kernel/mem/hvmem.h"
 
 // ---- The named heaps (made once by hvMemHeapInit; null until then) ------------------------
-extern _hvMemHeap* permanent_heap;      // "Permanent heap": whole run; the engine's new
-extern _hvMemHeap* section_heap;        // "Section heap": carved into section slots
-extern _hvMemHeap* HVSOUND_HEAP;        // "hvSound heap": the sound library's heap
-extern _hvMemHeap* HVSOUND_TEMP_HEAP;   // size 0: never made, stays null
-extern _hvMemHeap* hvfile_heap;         // "hvFile heap": the file library's heap
-extern _hvMemHeap* wave_heap;           // "Wave heap": one mode's data; wiped at mode switch
-extern _hvMemHeap* movie_heap;          // "MPEG heap": virtual, allocates by movie_strategy
-extern _hvMemHeap* section_table_heap;  // 60 fixed blocks of 200 bytes in the permanent heap
-extern _hvMemHeap* overflow_heap;       // "OVERFLOW Heap": the rest; where full heaps spill
-extern _hvMemHeap* SystemSwappableHeap; // "SwappableHeap": root heap of the virtual region
+extern _hvMemHeap* permanent_heap;       // "Permanent heap": whole run; the engine's new
+extern _hvMemHeap* section_heap;         // "Section heap": carved into section slots
+extern _hvMemHeap* HVSOUND_HEAP;         // "hvSound heap": the sound library's heap
+extern _hvMemHeap* HVSOUND_TEMP_HEAP;    // size 0: never made, stays null
+extern _hvMemHeap* hvfile_heap;          // "hvFile heap": the file library's heap
+extern _hvMemHeap* wave_heap;            // "Wave heap": one mode's data; wiped at mode switch
+extern _hvMemHeap* movie_heap;           // "MPEG heap": virtual, allocates by movie_strategy
+extern _hvMemHeap* section_table_heap;   // 60 fixed blocks of 200 bytes in the permanent heap
+extern _hvMemHeap* overflow_heap;        // "OVERFLOW Heap": the rest; where full heaps spill
+extern _hvMemHeap* SystemSwappableHeap;  // "SwappableHeap": root heap of the virtual region
 
 // ---- Fixed-block heaps (children of wave_heap, rebuilt at every mode switch) -------------
 // Process stack sizes on this host. Host frames are several times larger than the console's, so
@@ -24,17 +24,17 @@ extern _hvMemHeap* SystemSwappableHeap; // "SwappableHeap": root heap of the vir
 // stack is larger too; the tiny-stack and big-stack heaps use these block sizes.
 constexpr u32 RVPROC_TINYSTACK_BYTES = 16384;
 constexpr u32 RVPROC_BIGSTACK_BYTES = 65536;
-extern _hvMemHeap* rvobj_heap;            // 256-byte objects
-extern _hvMemHeap* rvsobj_heap;           // 144-byte sub-objects
-extern _hvMemHeap* rvproc_heap;           // 208-byte processes
-extern _hvMemHeap* fixed_block_16_heap;   // 64-byte blocks, spills into the 32-word heap
-extern _hvMemHeap* fixed_block_32_heap;   // 128-byte blocks, spills into the 64-word heap
-extern _hvMemHeap* fixed_block_64_heap;   // 256-byte blocks, spills into the 128-word heap
-extern _hvMemHeap* fixed_block_128_heap;  // 512-byte blocks, spills into the 512-word heap
-extern _hvMemHeap* fixed_block_512_heap;  // 2048-byte blocks, spills into the 1024-word heap
-extern _hvMemHeap* fixed_block_1024_heap; // 4096-byte blocks, spills into the wave heap
-extern _hvMemHeap* tinystack_heap;        // tiny process stacks (RVPROC_TINYSTACK_BYTES)
-extern _hvMemHeap* bigstack_heap;         // own process stacks (RVPROC_BIGSTACK_BYTES)
+extern _hvMemHeap* rvobj_heap;             // 256-byte objects
+extern _hvMemHeap* rvsobj_heap;            // 144-byte sub-objects
+extern _hvMemHeap* rvproc_heap;            // 208-byte processes
+extern _hvMemHeap* fixed_block_16_heap;    // 64-byte blocks, spills into the 32-word heap
+extern _hvMemHeap* fixed_block_32_heap;    // 128-byte blocks, spills into the 64-word heap
+extern _hvMemHeap* fixed_block_64_heap;    // 256-byte blocks, spills into the 128-word heap
+extern _hvMemHeap* fixed_block_128_heap;   // 512-byte blocks, spills into the 512-word heap
+extern _hvMemHeap* fixed_block_512_heap;   // 2048-byte blocks, spills into the 1024-word heap
+extern _hvMemHeap* fixed_block_1024_heap;  // 4096-byte blocks, spills into the wave heap
+extern _hvMemHeap* tinystack_heap;         // tiny process stacks (RVPROC_TINYSTACK_BYTES)
+extern _hvMemHeap* bigstack_heap;          // own process stacks (RVPROC_BIGSTACK_BYTES)
 // The adventure mode makes these two itself; they are destroyed with the other fixed heaps.
 extern _hvMemHeap* tarvel_objects_heap;
 extern _hvMemHeap* tarvel_subobjects_heap;
@@ -123,14 +123,13 @@ void GProfile_GCN_GxDrawDone();
 struct hvMemObject {
   // noexcept: a failed allocation gives a null object instead of a constructor call.
   static void* operator new(std::size_t size) noexcept;
-  static void* operator new(std::size_t size, _hvMemHeap* heap, hvMemFlags flags,
-                            const char* name, const char* file, int line) noexcept;
+  static void* operator new(std::size_t size, _hvMemHeap* heap, hvMemFlags flags, const char* name,
+                            const char* file, int line) noexcept;
   static void* operator new[](std::size_t size) noexcept;
   static void* operator new[](std::size_t size, _hvMemHeap* heap, hvMemFlags flags,
                               const char* name, const char* file, int line) noexcept;
   static void operator delete(void* block);
-  static void operator delete(void* block, _hvMemHeap*, hvMemFlags, const char*, const char*,
-                              int);
+  static void operator delete(void* block, _hvMemHeap*, hvMemFlags, const char*, const char*, int);
   static void operator delete[](void* block);
   static void operator delete[](void* block, _hvMemHeap*, hvMemFlags, const char*, const char*,
                                 int);

@@ -85,18 +85,24 @@ HV_HOT void used_push(_hvMemHeap* heap, hvMemBlockHeader* h) {
 }
 
 HV_HOT void used_unlink(_hvMemHeap* heap, hvMemBlockHeader* h) {
-  if (h->prev) h->prev->next = h->next.get();
-  else heap->usedList = h->next.get();
+  if (h->prev)
+    h->prev->next = h->next.get();
+  else
+    heap->usedList = h->next.get();
   if (h->next) h->next->prev = h->prev.get();
   h->prev = nullptr;
   h->next = nullptr;
 }
 
 void free_unlink(_hvMemHeap* heap, hvMemBlockHeader* h) {
-  if (h->prev) h->prev->next = h->next.get();
-  else heap->freeHead = h->next.get();
-  if (h->next) h->next->prev = h->prev.get();
-  else heap->freeTail = h->prev.get();
+  if (h->prev)
+    h->prev->next = h->next.get();
+  else
+    heap->freeHead = h->next.get();
+  if (h->next)
+    h->next->prev = h->prev.get();
+  else
+    heap->freeTail = h->prev.get();
 }
 
 // Statistic size of one block of the heap's kind.
@@ -151,16 +157,25 @@ void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocReque
   bool low = false;
   if (heap->kind == HV_HEAP_BEST_FIT) {
     for (hvMemBlockHeader* f = heap->freeTail; f; f = f->prev) {
-      if (f->size == needed) { b = f; break; }
+      if (f->size == needed) {
+        b = f;
+        break;
+      }
       if (f->size > needed && (!b || f->size < b->size)) b = f;
     }
   } else if (flags & HV_MEM_PLACE_LOW) {
     low = true;
     for (hvMemBlockHeader* f = heap->freeHead; f; f = f->next)
-      if (f->size >= needed) { b = f; break; }
+      if (f->size >= needed) {
+        b = f;
+        break;
+      }
   } else {
     for (hvMemBlockHeader* f = heap->freeTail; f; f = f->prev)
-      if (f->size >= needed) { b = f; break; }
+      if (f->size >= needed) {
+        b = f;
+        break;
+      }
   }
   if (!b) return nullptr;
 
@@ -189,10 +204,14 @@ void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocReque
     hvMemBlockHeader* rest = header_at(bytes(b) + 16 + need);
     rest->prev = b->prev.get();
     rest->next = b->next.get();
-    if (rest->prev) rest->prev->next = rest;
-    else heap->freeHead = rest;
-    if (rest->next) rest->next->prev = rest;
-    else heap->freeTail = rest;
+    if (rest->prev)
+      rest->prev->next = rest;
+    else
+      heap->freeHead = rest;
+    if (rest->next)
+      rest->next->prev = rest;
+    else
+      heap->freeTail = rest;
     rest->size = old - need - 16;
     rest->flags = HV_BLOCK_FREE | 4;
     rest->tailSlack = 0;
@@ -232,10 +251,14 @@ void normal_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
   }
   h->prev = prev;
   h->next = next;
-  if (prev) prev->next = h;
-  else heap->freeHead = h;
-  if (next) next->prev = h;
-  else heap->freeTail = h;
+  if (prev)
+    prev->next = h;
+  else
+    heap->freeHead = h;
+  if (next)
+    next->prev = h;
+  else
+    heap->freeTail = h;
 
   // Coalesce with the free neighbours in memory.
   if (next && block_end(h) == bytes(next)) {
@@ -255,10 +278,10 @@ void normal_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
 // What the allocate and free paths of a fixed or header-less heap need, worked out at each
 // reset from the heap's record and kept beside it by heap index.
 struct FixedGeometry {
-  u8* first;    // the first user block
-  u32 span;     // block count x stride: user blocks lie at multiples of the stride below it
-  u32 head;     // bytes from a block's header (or free header) to the user block
-  u32 cls;      // the blocks' alignment class
+  u8* first;  // the first user block
+  u32 span;   // block count x stride: user blocks lie at multiples of the stride below it
+  u32 head;   // bytes from a block's header (or free header) to the user block
+  u32 cls;    // the blocks' alignment class
   // Exact divisibility by the stride without a division: stride = odd << shift, and x is a
   // multiple of it when rotr(x * odd^-1 mod 2^32, shift) <= (2^32 - 1) / stride.
   u32 inverse, shift, limit;
@@ -486,7 +509,10 @@ void page_map_cover(const _hvMemHeap* heap, u16 index) {
 HV_COLD _hvMemHeap* find_heap_walk(const u8* q) {
   _hvMemHeap* heap = nullptr;
   for (_hvMemHeap* r = SystemHeap; r; r = r->nextSibling) {
-    if (q >= bytes(r) && q < r->dataEnd.get()) { heap = r; break; }
+    if (q >= bytes(r) && q < r->dataEnd.get()) {
+      heap = r;
+      break;
+    }
   }
   if (!heap) return nullptr;
   for (;;) {
@@ -794,10 +820,15 @@ void destroy_one(_hvMemHeap* heap) {
     parent->firstChild = heap->nextSibling.get();
   } else {
     for (_hvMemHeap* c = parent->firstChild; c; c = c->nextSibling)
-      if (c->nextSibling.get() == heap) { c->nextSibling = heap->nextSibling.get(); break; }
+      if (c->nextSibling.get() == heap) {
+        c->nextSibling = heap->nextSibling.get();
+        break;
+      }
   }
-  if (heap->listPrev) heap->listPrev->listNext = heap->listNext.get();
-  else HeapList = heap->listNext.get();
+  if (heap->listPrev)
+    heap->listPrev->listNext = heap->listNext.get();
+  else
+    HeapList = heap->listNext.get();
   if (heap->listNext) heap->listNext->listPrev = heap->listPrev.get();
   heap->magic = HV_HEAP_MAGIC_DEAD;
   for (u32 s = 1; s < 3; s++)  // a dead heap must not stay a spill or default target
@@ -825,8 +856,8 @@ namespace {
 HV_COLD void* overflow_alloc(_hvMemHeap* heap, hvMemAllocRequest* req) {
   _hvMemHeap* ov = SystemHeapTable[HV_OVERFLOW_HEAP_SLOT];
   hvMemReport r;
-  fill_report(&r, HV_REPORT_ATTEMPTING_OVERFLOW, nullptr, heap, ov, req->size, req->name,
-              req->file, req->line);
+  fill_report(&r, HV_REPORT_ATTEMPTING_OVERFLOW, nullptr, heap, ov, req->size, req->name, req->file,
+              req->line);
   hvMemUserConfigAttemptingOverflowHeapCallback(&r);
   heap->overflowed = 1;
   if (!live(ov)) return nullptr;
@@ -858,8 +889,8 @@ HV_HOT void* malloc_request(hvMemAllocRequest* req) {
 }
 
 // The out-of-memory report of a failed allocation (kind 1, 2 or 3).
-HV_COLD void report_out_of_memory(s32 kind, void* old, _hvMemHeap* heap, u32 size,
-                                  const char* name, const char* file, int line) {
+HV_COLD void report_out_of_memory(s32 kind, void* old, _hvMemHeap* heap, u32 size, const char* name,
+                                  const char* file, int line) {
   MemLock lock;
   hvMemReport r;
   fill_report(&r, kind, old, heap, heap, size, name, file, line);
@@ -925,8 +956,8 @@ void* hvMemHeapStrategyCallback(u32 size, _hvMemHeap* heap, hvMemFlags flags,
   return p;
 }
 
-void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name,
-                   const char* file, int line) {
+void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name, const char* file,
+                   int line) {
   hvMemAllocRequest req;
   init_request(&req, heap, size, flags, name, file, line);
   void* p = malloc_request(&req);
@@ -952,8 +983,7 @@ void* _hvMemCalloc(_hvMemHeap* heap, u32 count, u32 size, hvMemFlags flags, cons
     MemLock lock;
     hvMemReport r;
     fill_report(&r, HV_REPORT_CALLOC, nullptr, heap, heap,
-                request > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(request), name, file,
-                line);
+                request > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(request), name, file, line);
     hvMemUserConfigOutofMemoryCallback(&r);
     return nullptr;
   }
@@ -961,8 +991,8 @@ void* _hvMemCalloc(_hvMemHeap* heap, u32 count, u32 size, hvMemFlags flags, cons
   return p;
 }
 
-void* _hvMemRealloc(void* block, _hvMemHeap* heap, u32 size, hvMemFlags flags,
-                    const char* name, const char* file, int line) {
+void* _hvMemRealloc(void* block, _hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name,
+                    const char* file, int line) {
   u32 old_size = 0;
   if (block) {
     MemLock lock;
@@ -1073,7 +1103,9 @@ _hvMemHeap* _hvMemHeapCreate(const hvMemHeapDesc* desc, const hvMemHeapParams* p
   parent->firstChild = h;
   list_link(h);
   switch (desc->kind) {
-    case HV_HEAP_FIXED: reset_fixed(h, static_cast<const hvMemFixedBlockDesc*>(desc->kindDesc)); break;
+    case HV_HEAP_FIXED:
+      reset_fixed(h, static_cast<const hvMemFixedBlockDesc*>(desc->kindDesc));
+      break;
     case HV_HEAP_HEADERLESS: {
       const hvMemHeaderlessDesc* d = static_cast<const hvMemHeaderlessDesc*>(desc->kindDesc);
       h->blockSize = static_cast<u32>(round16(d->blockSize ? d->blockSize : 16));

@@ -19,8 +19,8 @@ constexpr hvMemFlags HV_MEM_ALIGN_32 = 5;
 constexpr hvMemFlags HV_MEM_ALIGN_64 = 6;
 constexpr hvMemFlags HV_MEM_ALIGN_128 = 7;
 constexpr hvMemFlags HV_MEM_ALIGN_256 = 8;
-constexpr hvMemFlags HV_MEM_ALIGN_1 = 0x80;     // byte-aligned
-constexpr hvMemFlags HV_MEM_PLACE_LOW = 0x20;   // normal heaps: first fit from the low end
+constexpr hvMemFlags HV_MEM_ALIGN_1 = 0x80;    // byte-aligned
+constexpr hvMemFlags HV_MEM_PLACE_LOW = 0x20;  // normal heaps: first fit from the low end
 
 // The alignment class (log2 of the alignment: 0 or 4 to 8) that a flag word selects.
 u32 hvMemAlignClass(hvMemFlags flags);
@@ -104,19 +104,19 @@ static_assert(offsetof(_hvMemHeap, dataSize) == 52 && offsetof(_hvMemHeap, buffe
 // Heap creation record.
 struct hvMemHeapDesc {
   _hvMemHeap* parent;
-  u32 size;         // bytes, record included; ignored for fixed kinds
-  u32 flags;        // not read
+  u32 size;   // bytes, record included; ignored for fixed kinds
+  u32 flags;  // not read
   s32 kind;
   const void* kindDesc;  // hvMemFixedBlockDesc or hvMemHeaderlessDesc for kinds 2 and 5
   const char* name;
-  u32 expectedBlocks;    // normal kinds: 16 bytes per expected block are added
+  u32 expectedBlocks;  // normal kinds: 16 bytes per expected block are added
 };
 
 struct hvMemHeapParams {
   hvMemStrategy strategy;
   u32 paramWord;
-  u8 fillA;  // default 0xAB
-  u8 fillB;  // default 0xDC
+  u8 fillA;            // default 0xAB
+  u8 fillB;            // default 0xDC
   u8 overflowAllowed;  // default 1
   u32 userWord1;
   u32 userWord2;
@@ -139,11 +139,11 @@ struct hvMemHeaderlessDesc {
 
 // Built for every allocation; the allocator that succeeds fills the result fields.
 struct hvMemAllocRequest {
-  u32 resultSize;     // the chosen block's size field
-  u32 roundedSize;    // request rounded up to 16
+  u32 resultSize;   // the chosen block's size field
+  u32 roundedSize;  // request rounded up to 16
   hvMemFlags flagsPassed;
   u8 leadPad;
-  _hvMemHeap* servingHeap;    // the heap that supplied the block
+  _hvMemHeap* servingHeap;  // the heap that supplied the block
   _hvMemHeap* requestedHeap;
   u32 tailSlack;
   u32 size;
@@ -162,7 +162,7 @@ enum : s32 {
 };
 struct hvMemReport {
   s32 kind;
-  void* oldBlock;         // reallocation, else null
+  void* oldBlock;          // reallocation, else null
   _hvMemHeap* originHeap;  // the heap asked
   _hvMemHeap* secondHeap;  // the overflow heap for an overflow report, else the origin heap
   u32 zero0;
@@ -197,24 +197,24 @@ struct hvMemHeapInfo {
 };
 
 // ---- Library globals ---------------------------------------------------------------------
-extern _hvMemHeap* SystemHeap;            // root of the tree
-extern _hvMemHeap* HeapList;              // every live heap, newest first
-extern u32 heapCount;                     // live heaps
+extern _hvMemHeap* SystemHeap;               // root of the tree
+extern _hvMemHeap* HeapList;                 // every live heap, newest first
+extern u32 heapCount;                        // live heaps
 extern u8 heapIndexArray[HV_MEM_MAX_HEAPS];  // 1 = index in use
 
 // Slots of SystemHeapTable.
 enum : u32 {
-  HV_SYSTEM_HEAP_SLOT = 0,      // SystemHeap
-  HV_OVERFLOW_HEAP_SLOT = 1,    // hvMemSystemOverflowHeap: where full heaps spill
-  HV_NEW_DEFAULT_HEAP_SLOT = 2, // newWrapperDefaultHeap: heap of the one-argument new
+  HV_SYSTEM_HEAP_SLOT = 0,       // SystemHeap
+  HV_OVERFLOW_HEAP_SLOT = 1,     // hvMemSystemOverflowHeap: where full heaps spill
+  HV_NEW_DEFAULT_HEAP_SLOT = 2,  // newWrapperDefaultHeap: heap of the one-argument new
 };
 
 // ---- Allocation (any thread; serialised by the library's one mutex) ----------------------
 // A block of at least size bytes aligned as flags say, or null (after the out-of-memory
 // callback). Size 0 is served as 16. With overflow allowed, a failed request is retried in
 // the overflow heap and the heap's overflowed byte is set.
-void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name,
-                   const char* file, int line);
+void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name, const char* file,
+                   int line);
 // As _hvMemMalloc for count * size bytes rounded up to 16 (outside the 16-byte class: for
 // count * size + the alignment, rounded up to 16), all of them cleared. Null also when that
 // exceeds 32 bits.
@@ -223,8 +223,8 @@ void* _hvMemCalloc(_hvMemHeap* heap, u32 count, u32 size, hvMemFlags flags, cons
 // Null block: allocates. Size 0: frees and returns null. Else a new block from heap holding
 // min(size, old size) bytes of the old one, which is freed; on failure the old block stays
 // and null is returned. A block that no heap holds is reported and null is returned.
-void* _hvMemRealloc(void* block, _hvMemHeap* heap, u32 size, hvMemFlags flags,
-                    const char* name, const char* file, int line);
+void* _hvMemRealloc(void* block, _hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name,
+                    const char* file, int line);
 // Frees a block of any heap. Null is ignored; a pointer that is not a live block of a heap is
 // reported through the output hook and OSReport and ignored.
 void _hvMemFree(void* block);
@@ -291,7 +291,7 @@ _hvMemHeap* hvMemExtSystemHeapCreate(u32 ignored, void* buffer, u32 size, const 
 int hvMemSystemIsCreated();
 // Bytes the system heap can take: arena high - arena low - 320.
 u32 hvMemSystemGetAvailSize();
-_hvMemHeap* hvMemSystemGetHeap(u32 slot);           // null for a slot outside 0 to 2
+_hvMemHeap* hvMemSystemGetHeap(u32 slot);            // null for a slot outside 0 to 2
 int hvMemSystemSetHeap(u32 slot, _hvMemHeap* heap);  // 1 for slots 1 and 2, else 0
 int hvMemSystemGetDefaultParams(u32* words);         // both words 0
 int hvMemSystemSetParams(const u32* words);          // null = both 0

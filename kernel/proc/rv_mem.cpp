@@ -112,12 +112,12 @@ void reset_wave_mem() {
   // Every list word of the last mode pointed into the old pool.
   master_clean_up_list = nullptr;
   u32 count = static_cast<u32>(get_rvptr_count());
-  auto* pool = static_cast<rvptr*>(_hvMemMalloc(wave_heap, count * sizeof(rvptr), GENERAL_ALIGN,
-                                                nullptr, __FILE__, __LINE__));
+  auto* pool = static_cast<rvptr*>(
+      _hvMemMalloc(wave_heap, count * sizeof(rvptr), GENERAL_ALIGN, nullptr, __FILE__, __LINE__));
   if (!pool)
     OSPanic(__FILE__, __LINE__,
-            "reset_wave_mem: the wave heap cannot hold %u list nodes (%u bytes)",
-            count, count * u32(sizeof(rvptr)));
+            "reset_wave_mem: the wave heap cannot hold %u list nodes (%u bytes)", count,
+            count * u32(sizeof(rvptr)));
   init_free_rvptrs(pool, count);
 }
 

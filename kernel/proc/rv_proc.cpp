@@ -38,22 +38,22 @@ enum turn_end : uintptr_t {
 };
 
 constexpr hvMemFlags PROC_ALIGN = 0x80;
-constexpr u32 STACK_GUARD_WORDS = 16;          // at the low end of every process stack
+constexpr u32 STACK_GUARD_WORDS = 16;  // at the low end of every process stack
 constexpr u32 STACK_GUARD_PATTERN = 0x57AC6A4Du;
-constexpr u32 STACK_SLEEP_MARGIN = 256;        // a sleep this close to the guard is an overflow
+constexpr u32 STACK_SLEEP_MARGIN = 256;  // a sleep this close to the guard is an overflow
 
 // The scheduler's stack pointer and return point while a stack process runs (the console's
 // _slpx_sp and _slpx_pc), kept as one host context.
 ctx_t _slpx_ctx;
-f32 g_turn_value = 0.0f;        // the entry's result or the jump's ticks
+f32 g_turn_value = 0.0f;  // the entry's result or the jump's ticks
 bool g_in_pass = false;
-u32 g_generation = 0;           // bumped by init_rvproc: a pass in progress must stop
+u32 g_generation = 0;             // bumped by init_rvproc: a pass in progress must stop
 rvproc* g_on_stack_of = nullptr;  // the process whose own stack is running, if any
-bool g_free_deferred = false;   // that process was destroyed while running on its stack
+bool g_free_deferred = false;     // that process was destroyed while running on its stack
 bool g_on_system_stack = false;
 // The process's own context while it runs on the scheduler's stack (system_stack).
 ctx_t* _local_sp_save = nullptr;
-rvproc* g_chain_of = nullptr;   // the process whose entry's call chain is running
+rvproc* g_chain_of = nullptr;  // the process whose entry's call chain is running
 void (*g_system_fn)(void*) = nullptr;
 void* g_system_arg = nullptr;
 u32 g_system_stamp = 0;
@@ -62,22 +62,19 @@ rvproc* proc_of(rvhdr* h) { return reinterpret_cast<rvproc*>(h); }
 const rvproc_vtbl* table_of(const rvproc* p) {
   return reinterpret_cast<const rvproc_vtbl*>(p->hdr.vtbl.get());
 }
-bool lives(const rvproc* p, u32 stamp) {
-  return stamp != 0 && rv_read_instance(&p->hdr) == stamp;
-}
+bool lives(const rvproc* p, u32 stamp) { return stamp != 0 && rv_read_instance(&p->hdr) == stamp; }
 u8* stack_lo(const rvproc* p) {
-  u32 bytes = table_of(p) == &vtbl_rvproc_tinystack ? RVPROC_TINYSTACK_BYTES
-                                                    : RVPROC_BIGSTACK_BYTES;
-  return p->stack_top.get() - bytes + (table_of(p) == &vtbl_rvproc_bigstack
-                                           ? RVPROC_BIGSTACK_TOP_RESERVE : 0);
+  u32 bytes =
+      table_of(p) == &vtbl_rvproc_tinystack ? RVPROC_TINYSTACK_BYTES : RVPROC_BIGSTACK_BYTES;
+  return p->stack_top.get() - bytes +
+         (table_of(p) == &vtbl_rvproc_bigstack ? RVPROC_BIGSTACK_TOP_RESERVE : 0);
 }
 const char* kind_name(const rvproc* p) {
   return table_of(p) == &vtbl_rvproc_tinystack ? "tiny" : "own";
 }
 
 void write_stack_guard(u8* lo) {
-  for (u32 i = 0; i < STACK_GUARD_WORDS; ++i)
-    std::memcpy(lo + 4 * i, &STACK_GUARD_PATTERN, 4);
+  for (u32 i = 0; i < STACK_GUARD_WORDS; ++i) std::memcpy(lo + 4 * i, &STACK_GUARD_PATTERN, 4);
 }
 
 [[noreturn]] void stack_overflow(const rvproc* p, const char* how) {
@@ -111,13 +108,13 @@ rvproc* get_record(const rvproc_vtbl* table, const u32* flags) {
   return p;
 }
 
-rvproc* get_stacked_record(const rvproc_vtbl* table, const u32* flags, _hvMemHeap* heap,
-                           u32 bytes, u32 top_reserve) {
+rvproc* get_stacked_record(const rvproc_vtbl* table, const u32* flags, _hvMemHeap* heap, u32 bytes,
+                           u32 top_reserve) {
   rvproc* p = get_record(table, flags);
   if (!p) return nullptr;
-  u8* buffer = heap ? static_cast<u8*>(_hvMemMalloc(heap, bytes, PROC_ALIGN, nullptr, __FILE__,
-                                                     __LINE__))
-                    : nullptr;
+  u8* buffer =
+      heap ? static_cast<u8*>(_hvMemMalloc(heap, bytes, PROC_ALIGN, nullptr, __FILE__, __LINE__))
+           : nullptr;
   if (!buffer) {
     p->hdr.instance = 0;
     _hvMemFree(p);
@@ -212,8 +209,7 @@ void finish_turn(rvproc* p, u32 stamp, uintptr_t end) {
         rvhdr_destroy(&p->hdr);
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -363,12 +359,11 @@ void kill_if_pid(rvhdr* object) {
   rvhdr* q = object->vtbl->rvproc_query(object);
   if (!q) return;
   rvproc* p = proc_of(q);
-  if (p->pid == pid_to_kill && p != aproc_nodestroy && p->hdr.instance != 0)
-    rvhdr_destroy(&p->hdr);
+  if (p->pid == pid_to_kill && p != aproc_nodestroy && p->hdr.instance != 0) rvhdr_destroy(&p->hdr);
 }
 
-rvproc* create_generic(rvproc* (*getter)(const u32*), s32 pid, s32 priority,
-                       rvproc_entry* entry, u32 size, rvhdr** data_out) {
+rvproc* create_generic(rvproc* (*getter)(const u32*), s32 pid, s32 priority, rvproc_entry* entry,
+                       u32 size, rvhdr** data_out) {
   u32 flags = data_out ? RVPROC_DIES_WITH_DATA : 0;
   rvproc* p = getter(&flags);
   rvhdr* data = nullptr;
@@ -412,21 +407,30 @@ void jump_sleep_bigstack(rvproc* p, rvproc_entry* entry, f32 ticks) {
 
 const rvproc_vtbl vtbl_rvproc_nostack = {
     {is_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvproc_nostack},
-    dispatch_nostack, sleep_nostack, system_stack_nostack, jump_sleep_nostack};
+    dispatch_nostack,
+    sleep_nostack,
+    system_stack_nostack,
+    jump_sleep_nostack};
 const rvproc_vtbl vtbl_rvproc_tinystack = {
     {is_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvproc_tinystack},
-    dispatch_tinystack, sleep_tinystack, system_stack_tinystack, jump_sleep_tinystack};
+    dispatch_tinystack,
+    sleep_tinystack,
+    system_stack_tinystack,
+    jump_sleep_tinystack};
 const rvproc_vtbl vtbl_rvproc_bigstack = {
     {is_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvproc_bigstack},
-    dispatch_bigstack, sleep_bigstack, system_stack_bigstack, jump_sleep_bigstack};
+    dispatch_bigstack,
+    sleep_bigstack,
+    system_stack_bigstack,
+    jump_sleep_bigstack};
 
 // ---- Making processes -------------------------------------------------------------------
 
 rvproc* get_rvproc_nostack(const u32* flags) { return get_record(&vtbl_rvproc_nostack, flags); }
 
 rvproc* get_rvproc_tinystack(const u32* flags) {
-  return get_stacked_record(&vtbl_rvproc_tinystack, flags, tinystack_heap,
-                            RVPROC_TINYSTACK_BYTES, 0);
+  return get_stacked_record(&vtbl_rvproc_tinystack, flags, tinystack_heap, RVPROC_TINYSTACK_BYTES,
+                            0);
 }
 
 rvproc* get_rvproc_bigstack(const u32* flags) {
@@ -539,8 +543,7 @@ void dispatch_proc_list(rvlist* list) {
 }  // namespace
 
 void rvproc_dispatch() {
-  if (g_in_pass)
-    OSPanic(__FILE__, __LINE__, "rvproc_dispatch called from inside a process's turn");
+  if (g_in_pass) OSPanic(__FILE__, __LINE__, "rvproc_dispatch called from inside a process's turn");
   g_in_pass = true;
   dispatch_proc_list(&active_proc_list);
   aproc = nullptr;

@@ -15,12 +15,12 @@ typedef f32 rvproc_entry();
 typedef void rvproc_hook(rvproc* process);
 
 // Flags of the process record (the most significant byte of the flags word).
-constexpr u32 RVPROC_DIES_WITH_DATA = 0x80000000u;  // destroyed at its turn when no data lives
-constexpr u32 RVPROC_ASKS_DATA_DEATH = 0x40000000u; // create_rvproc adds RVPROC_DIES_WITH_DATA
-constexpr u32 RVPROC_NO_DESTROY = 0x20000000u;      // only destroy_all_rvprocs destroys it
-constexpr u32 RVPROC_GAME_SPEED = 0x10000000u;      // sleep runs down by game_speed per frame
-constexpr u32 RVPROC_RUN_PAUSED = 0x08000000u;      // runs while processes are paused
-constexpr u32 RVPROC_SCRIPTABLE = 0x04000000u;      // has an interpreter state on its data list
+constexpr u32 RVPROC_DIES_WITH_DATA = 0x80000000u;   // destroyed at its turn when no data lives
+constexpr u32 RVPROC_ASKS_DATA_DEATH = 0x40000000u;  // create_rvproc adds RVPROC_DIES_WITH_DATA
+constexpr u32 RVPROC_NO_DESTROY = 0x20000000u;       // only destroy_all_rvprocs destroys it
+constexpr u32 RVPROC_GAME_SPEED = 0x10000000u;       // sleep runs down by game_speed per frame
+constexpr u32 RVPROC_RUN_PAUSED = 0x08000000u;       // runs while processes are paused
+constexpr u32 RVPROC_SCRIPTABLE = 0x04000000u;       // has an interpreter state on its data list
 
 // Stack sizes (RVPROC_TINYSTACK_BYTES, RVPROC_BIGSTACK_BYTES) are the block sizes of the
 // tiny-stack and big-stack heaps, in kernel/mem/game_heaps.h.
@@ -31,14 +31,14 @@ struct rvproc_vtbl;
 
 // The process record, 208 bytes from rvproc_heap.
 struct rvproc {
-  rvhdr hdr;                           // one of the three process tables, and the stamp
-  s32 pid;                             // group id chosen by the creator
-  f32 sleep;                           // ticks left; due when 0 or less
+  rvhdr hdr;  // one of the three process tables, and the stamp
+  s32 pid;    // group id chosen by the creator
+  f32 sleep;  // ticks left; due when 0 or less
   // The saved processor state (148 bytes). On this host the callee-saved registers of a
   // suspended stack process lie on its own stack; these words say where to find them.
-  ctx_t ctx;                           // the suspended context: stack pointer, bounds
-  void* entry_sp;                      // base of the running call chain: jump_sleep and
-                                       // rvproc_die unwind to it
+  ctx_t ctx;       // the suspended context: stack pointer, bounds
+  void* entry_sp;  // base of the running call chain: jump_sleep and
+                   // rvproc_die unwind to it
   u8 context_unused[148 - sizeof(ctx_t) - sizeof(void*)];
   u32 saved_entry_return;              // not used on this host (the slice is not copied)
   u32 flags;                           // RVPROC_*
@@ -104,9 +104,7 @@ rvproc* create_rvproc_fx(s32 pid, rvproc_entry* entry, rvhdr** data_out);
 // True when the process is of a kind that can sleep where it stands.
 inline bool rvproc_has_stack(const rvproc* process) { return process->stack_top.raw != 0; }
 // True while the process record still carries a stamp (not destroyed).
-inline bool rvproc_lives(const rvproc* process) {
-  return rv_read_instance(&process->hdr) != 0;
-}
+inline bool rvproc_lives(const rvproc* process) { return rv_read_instance(&process->hdr) != 0; }
 
 // ---- Running ----------------------------------------------------------------------------
 // One pass over active_proc_list; aproc and apdata are null afterwards. Called once per frame

@@ -37,16 +37,16 @@ struct rv_kernel_services {
   // ---- Kernel start-up (rv_system_init) ----
   void (*set_force_bgnd_num)(s32 arena);  // -1: no forced arena
   void (*set_mode_of_play)(s32 mode);
-  void (*clear_play_time_counters)();     // the two play-time second counters of g_game_info
+  void (*clear_play_time_counters)();  // the two play-time second counters of g_game_info
   void (*init_port_info_struct)();
-  void (*clear_game_settings_words)();    // the two words of game_settings cleared at start-up
+  void (*clear_game_settings_words)();  // the two words of game_settings cleared at start-up
   void (*init_cmdscript_system)();
-  void (*clear_game_info_word)();         // the word after the flag bytes of g_game_info
+  void (*clear_game_info_word)();  // the word after the flag bytes of g_game_info
   void (*atm_reset_current_page)(s32 page);
   void (*reset_game_state)();
   void (*push_game_state)(s32 state);
   void (*init_player_switch_maps)();
-  void (*init_plyr_info_structs)();       // the first, then the second player-info record
+  void (*init_plyr_info_structs)();  // the first, then the second player-info record
   void (*init_bet_info_struct)();
 
   // ---- Read by the file records, section loads and script loads ----

@@ -50,8 +50,8 @@ rvhdr* get_rvhdr(const rv_vtbl* table, u32 size) {
   _hvMemHeap* heap = heap_for_size(size);
   if (!heap) heap = wave_heap;  // a mode without that fixed-block heap
   if (!heap) return nullptr;
-  auto* object = static_cast<rvhdr*>(_hvMemMalloc(heap, size, RVHDR_ALIGN, "get_rvhdr",
-                                                   __FILE__, __LINE__));
+  auto* object =
+      static_cast<rvhdr*>(_hvMemMalloc(heap, size, RVHDR_ALIGN, "get_rvhdr", __FILE__, __LINE__));
   if (!object) return nullptr;
   object->vtbl = table;
   rv_set_instance(&object->instance);

@@ -60,7 +60,8 @@ class script_checker {
   script_checker(const char* name, const u8* file, u32 size) : name_(name), f_(file), size_(size) {}
 
   bool check() {
-    if (size_ < HEADER_BYTES) return fail("the file has %u bytes, less than its 32-byte header", size_);
+    if (size_ < HEADER_BYTES)
+      return fail("the file has %u bytes, less than its 32-byte header", size_);
     F_ = be32(f_ + 0);
     C_ = be32(f_ + 4);
     N_ = be32(f_ + 8);
@@ -71,13 +72,15 @@ class script_checker {
     D_ = be32(f_ + 28);
     u64 need = u64(HEADER_BYTES) + 12ull * F_ + 16ull * T_ + u64(N_) + S_ + K_ + D_ + C_;
     if (need > size_)
-      return fail("its header counts (%u functions, %u tables, %u name, %u string, %u format, "
-                  "%u table-data and %u code bytes) need %llu bytes but the file has %u",
-                  F_, T_, N_, S_, K_, D_, C_, static_cast<unsigned long long>(need), size_);
+      return fail(
+          "its header counts (%u functions, %u tables, %u name, %u string, %u format, "
+          "%u table-data and %u code bytes) need %llu bytes but the file has %u",
+          F_, T_, N_, S_, K_, D_, C_, static_cast<unsigned long long>(need), size_);
     if ((N_ + S_ + K_) % 4 != 0 || D_ % 4 != 0 || C_ % 4 != 0)
-      return fail("its table data or code does not start and end on a word boundary "
-                  "(name %u, string %u, format %u, table-data %u, code %u bytes)",
-                  N_, S_, K_, D_, C_);
+      return fail(
+          "its table data or code does not start and end on a word boundary "
+          "(name %u, string %u, format %u, table-data %u, code %u bytes)",
+          N_, S_, K_, D_, C_);
     if (strtab_ > T_) return fail("its string table is table %u but it has %u tables", strtab_, T_);
     functions_ = f_ + HEADER_BYTES;
     descs_ = functions_ + 12ull * F_;
@@ -139,8 +142,10 @@ class script_checker {
     // Branch targets can only be checked once every instruction start is known.
     for (const auto& b : branches_)
       if (b.target < 0 || b.target > s64(words_) || !boundary_[b.target])
-        return fail("the branch at code word %u lands at word %lld, which is not the start of "
-                    "an instruction of the code", b.at, static_cast<long long>(b.target));
+        return fail(
+            "the branch at code word %u lands at word %lld, which is not the start of "
+            "an instruction of the code",
+            b.at, static_cast<long long>(b.target));
     return true;
   }
 
@@ -156,20 +161,18 @@ class script_checker {
       switch (info.operands[k - 1]) {
         case 'R':
           if (v >= SCRIPT_REGISTERS)
-            return fail("%s at code word %u names register %u; registers are 0 to %u", opname, w,
-                        v, SCRIPT_REGISTERS - 1);
+            return fail("%s at code word %u names register %u; registers are 0 to %u", opname, w, v,
+                        SCRIPT_REGISTERS - 1);
           break;
         case 'V':
           if (v >= SCRIPT_FRAME_WORDS)
-            return fail("%s at code word %u names frame word %u; frames have %u words", opname,
-                        w, v, SCRIPT_FRAME_WORDS);
+            return fail("%s at code word %u names frame word %u; frames have %u words", opname, w,
+                        v, SCRIPT_FRAME_WORDS);
           break;
         case 'B':
           if (v > 4) return fail("%s at code word %u copies %u bytes; at most 4", opname, w, v);
           break;
-        case 'L':
-          branches_.push_back({w, s64(next) + s32(v)});
-          break;
+        case 'L': branches_.push_back({w, s64(next) + s32(v)}); break;
         case 'W':  // the patched word must lie inside the code
           if (u64(next) + v >= words_)
             return fail("%s at code word %u patches word %u past the code end", opname, w,
@@ -177,11 +180,10 @@ class script_checker {
           break;
         case 'N':  // the counted words follow this argument inside the instruction
           if (u64(k) + v > argc)
-            return fail("%s at code word %u copies %u words after argument %u; it has %u",
-                        opname, w, v, k, argc);
+            return fail("%s at code word %u copies %u words after argument %u; it has %u", opname,
+                        w, v, k, argc);
           break;
-        default:
-          break;
+        default: break;
       }
     }
     // A call's arguments go into the frame's variable words.
@@ -197,11 +199,15 @@ class script_checker {
       const u8* row = functions_ + 12 * i;
       u32 name = be32(row), start = be32(row + 4), table = be32(row + 8);
       if (!pool_text_ok(names_, N_, name, true))
-        return fail("function %u has name offset %u outside the %u-byte name pool", i + 1, name, N_);
+        return fail("function %u has name offset %u outside the %u-byte name pool", i + 1, name,
+                    N_);
       if (start > words_ || !boundary_[start])
-        return fail("function %u starts at code word %u, which is not the start of an "
-                    "instruction of the %u-word code", i + 1, start, words_);
-      if (table > T_) return fail("function %u names table %u; the script has %u", i + 1, table, T_);
+        return fail(
+            "function %u starts at code word %u, which is not the start of an "
+            "instruction of the %u-word code",
+            i + 1, start, words_);
+      if (table > T_)
+        return fail("function %u names table %u; the script has %u", i + 1, table, T_);
     }
     return true;
   }
@@ -214,17 +220,20 @@ class script_checker {
         return fail("table %u has name offset %u outside the %u-byte name pool", i + 1, name, N_);
       if (format == 0) continue;  // an import: resolved at load by name
       if (u64(format) + 4 > K_)
-        return fail("table %u has column format offset %u past the %u format bytes", i + 1,
-                    format, K_);
+        return fail("table %u has column format offset %u past the %u format bytes", i + 1, format,
+                    K_);
       u32 columns = be32(formats_ + format) & 0xFF;
       if (u64(format) + 4 + columns > K_)
-        return fail("table %u: its %u column types run past the %u format bytes", i + 1, columns, K_);
+        return fail("table %u: its %u column types run past the %u format bytes", i + 1, columns,
+                    K_);
       if (first < 1 || u64(first) + u64(rows) * columns > D_ / 4)
-        return fail("table %u: %u rows of %u columns from data word %u lie past the %u "
-                    "table-data words", i + 1, rows, columns, first, D_ / 4);
+        return fail(
+            "table %u: %u rows of %u columns from data word %u lie past the %u "
+            "table-data words",
+            i + 1, rows, columns, first, D_ / 4);
       if (be32(data_ + 4 * (first - 1)) != i + 1)
-        return fail("table %u: the word before its first row holds %u, not its table number",
-                    i + 1, be32(data_ + 4 * (first - 1)));
+        return fail("table %u: the word before its first row holds %u, not its table number", i + 1,
+                    be32(data_ + 4 * (first - 1)));
       const u8* types = formats_ + format + 4;
       if (i + 1 == strtab_ && (columns != 1 || types[0] != CMO_COLUMN_STRING))
         return fail("its string table (table %u) is not one column of strings", i + 1);
@@ -246,8 +255,10 @@ class script_checker {
             default: break;
           }
           if (!ok)
-            return fail("table %u row %u column %u (type 0x%02x) holds %u, which names nothing "
-                        "in the script", i + 1, r, c, types[c], v);
+            return fail(
+                "table %u row %u column %u (type 0x%02x) holds %u, which names nothing "
+                "in the script",
+                i + 1, r, c, types[c], v);
         }
     }
     std::sort(spans_.begin(), spans_.end(),
@@ -360,8 +371,9 @@ void fixup_code(cmo* s) {
 void init_cmdscript_system() {
   hashtable_destroy(&c_table_list);  // a repeated start-up (tests) frees the previous registry
   if (!SystemSwappableHeap)
-    OSReport("init_cmdscript_system: the swappable heap does not exist; no C table can be "
-             "registered\n");
+    OSReport(
+        "init_cmdscript_system: the swappable heap does not exist; no C table can be "
+        "registered\n");
   else if (!hashtable_dynamic_init(&c_table_list, C_TABLE_BUCKETS, SystemSwappableHeap))
     OSReport("init_cmdscript_system: no room for the C-table registry in the swappable heap\n");
   std::memset(script_slot_list, 0, sizeof script_slot_list);
@@ -411,7 +423,8 @@ cmo* cmdscript_lay_out(int slot, u8* file, u32 buffer_size, bool owned) {
   s->string_pool = s->name_pool + s->name_pool_bytes;
   s->column_formats = reinterpret_cast<u8*>(s->string_pool + s->string_pool_bytes);
   s->table_data = reinterpret_cast<u32*>(s->column_formats + s->column_format_bytes);
-  s->code = reinterpret_cast<u32*>(reinterpret_cast<u8*>(s->table_data.get()) + s->table_data_bytes);
+  s->code =
+      reinterpret_cast<u32*>(reinterpret_cast<u8*>(s->table_data.get()) + s->table_data_bytes);
   s->code_end = s->code + s->code_bytes / 4;
 
   swap_words(s->functions, 3 * s->function_count);
@@ -456,15 +469,16 @@ bool cmdscript_check_file(const char* name, const u8* file, u32 size) {
   return script_checker(name, file, size).check();
 }
 
-cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer,
-                           u32 size, u32 buffer_size, bool owned) {
+cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer, u32 size,
+                           u32 buffer_size, bool owned) {
   if (slot < 0 || slot >= SCRIPT_SLOT_COUNT) {
     OSReport("%s: script refused: slot %d is not one of the %d script slots\n", name, slot,
              SCRIPT_SLOT_COUNT);
     return nullptr;
   }
   u8* file = static_cast<u8*>(buffer);
-  if (!buffer_usable(name, buffer, size) || !script_checker(name, file, size).check()) return nullptr;
+  if (!buffer_usable(name, buffer, size) || !script_checker(name, file, size).check())
+    return nullptr;
   if (script_slot_list[slot].state != SCRIPT_SLOT_FREE) unload_script(slot);
   cmdscript_prepare_slot(slot, name, record);
   return cmdscript_lay_out(slot, file, buffer_size, owned);
@@ -473,7 +487,7 @@ cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, voi
 cmo* cmdscript_of_slot(int slot) {
   if (slot < 0 || slot >= SCRIPT_SLOT_COUNT) return nullptr;
   return script_slot_list[slot].state == SCRIPT_SLOT_LOADED ? &script_slot_list[slot].script
-                                                             : nullptr;
+                                                            : nullptr;
 }
 
 void unload_script(int slot) {

@@ -94,8 +94,8 @@ bool register_c_table(const char* name, void* table);
 // first. On success the slot owns the buffer (freed with hvMemFree at unload when owned is
 // true). On a bad file it prints a message naming the file, leaves the slot free and the
 // buffer unchanged, and returns null. Tests, benchmarks and tools load assembled images so.
-cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer,
-                           u32 size, u32 buffer_size, bool owned);
+cmo* cmdscript_load_buffer(int slot, const char* name, rv_file_info* record, void* buffer, u32 size,
+                           u32 buffer_size, bool owned);
 
 // Loads a compiled script member of the current bundle into a slot, blocking (a process with a
 // stack sleeps a tick per poll meanwhile): the record itself, the record found by name, or the
@@ -176,8 +176,8 @@ struct cmdscript {
   addr32<const char> function_name;
   addr32<u32> pc;
   addr32<u32> instruction_start;
-  s32 state;        // CMDSCRIPT_*
-  u32 data_table;   // the data table of the function set up, or 0
+  s32 state;       // CMDSCRIPT_*
+  u32 data_table;  // the data table of the function set up, or 0
   s32 next_function;
   u32 reg[CMDSCRIPT_REGISTERS];  // reg[0] is the result and condition register
   u32 pad0;

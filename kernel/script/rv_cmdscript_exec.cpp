@@ -134,9 +134,17 @@ void op_copy_constant_to_variable() {
 u32 read_top_bytes(const u8* p, u32 n) {
   switch (n) {
     case 1: return u32(*p) << 24;
-    case 2: { u16 v; std::memcpy(&v, p, 2); return u32(v) << 16; }
+    case 2: {
+      u16 v;
+      std::memcpy(&v, p, 2);
+      return u32(v) << 16;
+    }
     case 3: return (u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16) << 8;
-    case 4: { u32 v; std::memcpy(&v, p, 4); return v; }
+    case 4: {
+      u32 v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
     default: return 0;
   }
 }
@@ -145,8 +153,16 @@ u32 read_top_bytes(const u8* p, u32 n) {
 void write_top_bytes(u8* p, u32 w, u32 n) {
   switch (n) {
     case 1: *p = u8(w >> 24); break;
-    case 2: { u16 v = u16(w >> 16); std::memcpy(p, &v, 2); break; }
-    case 3: p[0] = u8(w >> 8); p[1] = u8(w >> 16); p[2] = u8(w >> 24); break;
+    case 2: {
+      u16 v = u16(w >> 16);
+      std::memcpy(p, &v, 2);
+      break;
+    }
+    case 3:
+      p[0] = u8(w >> 8);
+      p[1] = u8(w >> 16);
+      p[2] = u8(w >> 24);
+      break;
     case 4: std::memcpy(p, &w, 4); break;
     default: break;
   }
@@ -286,8 +302,7 @@ void op_call_script_function() {
   s32 f = s32(a[1]);
   cmo* script = s->script;
   if (f < 1 || f > script->function_count) {
-    cmdscript_refuse("call of function %d; the script has %d functions", f,
-                     script->function_count);
+    cmdscript_refuse("call of function %d; the script has %d functions", f, script->function_count);
     return;
   }
   push_script_stack_frame(1);
@@ -367,7 +382,6 @@ u32 builtin_index_of(u32 word) {
 }
 
 }  // namespace
-
 
 // ---- States ----------------------------------------------------------------------------------
 
@@ -500,61 +514,81 @@ void cmdscript_execute(cmo* script) {
       }
       const u32* a = pc + 1;
       switch (a[0] >> 16) {
-        case in_place(script_builtin_copy_constant_to_register): reg[a[1]] = a[2]; pc += 4; continue;
-        case in_place(script_builtin_copy_register_to_register): reg[a[1]] = reg[a[2]]; pc += 4; continue;
-        case in_place(script_builtin_copy_variable_to_register): reg[a[1]] = s->frame->w[a[2]]; pc += 4; continue;
-        case in_place(script_builtin_copy_register_to_variable): s->frame->w[a[1]] = reg[a[2]]; pc += 4; continue;
-        case in_place(script_builtin_copy_constant_to_variable): s->frame->w[a[1]] = a[2]; pc += 4; continue;
+        case in_place(script_builtin_copy_constant_to_register):
+          reg[a[1]] = a[2];
+          pc += 4;
+          continue;
+        case in_place(script_builtin_copy_register_to_register):
+          reg[a[1]] = reg[a[2]];
+          pc += 4;
+          continue;
+        case in_place(script_builtin_copy_variable_to_register):
+          reg[a[1]] = s->frame->w[a[2]];
+          pc += 4;
+          continue;
+        case in_place(script_builtin_copy_register_to_variable):
+          s->frame->w[a[1]] = reg[a[2]];
+          pc += 4;
+          continue;
+        case in_place(script_builtin_copy_constant_to_variable):
+          s->frame->w[a[1]] = a[2];
+          pc += 4;
+          continue;
         case in_place(script_builtin_copy_column_address_to_register):
           if (reg[a[2]] != 0) reg[a[1]] = reg[a[2]] + reg[a[3]] * a[5] + a[4];
           pc += 7;
           continue;
-        case in_place(script_builtin_conditional_branch): pc += 3 + (reg[0] == 0 ? s32(a[1]) : 0); continue;
+        case in_place(script_builtin_conditional_branch):
+          pc += 3 + (reg[0] == 0 ? s32(a[1]) : 0);
+          continue;
         case in_place(script_builtin_unconditional_branch): pc += 3 + s32(a[1]); continue;
-        case in_place(script_builtin_get_bit_field): reg[a[1]] = shr(reg[a[2]] & a[4], a[3] >> 16); pc += 6; continue;
-#define BINARY_CASE(family)                                       \
-  case IC_BINARY + (family):                                      \
-    reg[a[1]] = binary(family, a[3], reg[a[1]], reg[a[2]]);       \
-    pc += 5;                                                      \
+        case in_place(script_builtin_get_bit_field):
+          reg[a[1]] = shr(reg[a[2]] & a[4], a[3] >> 16);
+          pc += 6;
+          continue;
+#define BINARY_CASE(family)                                 \
+  case IC_BINARY + (family):                                \
+    reg[a[1]] = binary(family, a[3], reg[a[1]], reg[a[2]]); \
+    pc += 5;                                                \
     continue;
-        BINARY_CASE(0)
-        BINARY_CASE(1)
-        BINARY_CASE(2)
-        BINARY_CASE(3)
-        BINARY_CASE(4)
-        BINARY_CASE(5)
+          BINARY_CASE(0)
+          BINARY_CASE(1)
+          BINARY_CASE(2)
+          BINARY_CASE(3)
+          BINARY_CASE(4)
+          BINARY_CASE(5)
 #undef BINARY_CASE
-#define FIXED_CASE(family, op, expr)                              \
-  case fixed_code(family, op): {                                  \
-    u32 x = reg[a[1]], y = reg[a[2]];                             \
-    reg[a[1]] = u32(expr);                                        \
-    pc += 5;                                                      \
-    continue;                                                     \
+#define FIXED_CASE(family, op, expr)  \
+  case fixed_code(family, op): {      \
+    u32 x = reg[a[1]], y = reg[a[2]]; \
+    reg[a[1]] = u32(expr);            \
+    pc += 5;                          \
+    continue;                         \
   }
-        FIXED_CASE(0, 0, x + y)
-        FIXED_CASE(0, 1, x - y)
-        FIXED_CASE(0, 2, x * y)
-        FIXED_CASE(0, 5, x & y)
-        FIXED_CASE(0, 6, x | y)
-        FIXED_CASE(1, 0, x + y)
-        FIXED_CASE(1, 1, x - y)
-        FIXED_CASE(1, 5, x & y)
-        FIXED_CASE(1, 6, x | y)
-        FIXED_CASE(2, 0, as_word(as_float(x) + as_float(y)))
-        FIXED_CASE(2, 1, as_word(as_float(x) - as_float(y)))
-        FIXED_CASE(2, 2, as_word(as_float(x) * as_float(y)))
-        FIXED_CASE(3, 14, s32(x) != s32(y))
-        FIXED_CASE(3, 15, s32(x) == s32(y))
-        FIXED_CASE(3, 16, s32(x) > s32(y))
-        FIXED_CASE(3, 17, s32(x) >= s32(y))
-        FIXED_CASE(3, 18, s32(x) < s32(y))
-        FIXED_CASE(3, 19, s32(x) <= s32(y))
-        FIXED_CASE(4, 16, x > y)
-        FIXED_CASE(4, 17, x >= y)
-        FIXED_CASE(4, 18, x < y)
-        FIXED_CASE(4, 19, x <= y)
-        FIXED_CASE(5, 16, as_float(x) > as_float(y))
-        FIXED_CASE(5, 18, as_float(x) < as_float(y))
+          FIXED_CASE(0, 0, x + y)
+          FIXED_CASE(0, 1, x - y)
+          FIXED_CASE(0, 2, x * y)
+          FIXED_CASE(0, 5, x & y)
+          FIXED_CASE(0, 6, x | y)
+          FIXED_CASE(1, 0, x + y)
+          FIXED_CASE(1, 1, x - y)
+          FIXED_CASE(1, 5, x & y)
+          FIXED_CASE(1, 6, x | y)
+          FIXED_CASE(2, 0, as_word(as_float(x) + as_float(y)))
+          FIXED_CASE(2, 1, as_word(as_float(x) - as_float(y)))
+          FIXED_CASE(2, 2, as_word(as_float(x) * as_float(y)))
+          FIXED_CASE(3, 14, s32(x) != s32(y))
+          FIXED_CASE(3, 15, s32(x) == s32(y))
+          FIXED_CASE(3, 16, s32(x) > s32(y))
+          FIXED_CASE(3, 17, s32(x) >= s32(y))
+          FIXED_CASE(3, 18, s32(x) < s32(y))
+          FIXED_CASE(3, 19, s32(x) <= s32(y))
+          FIXED_CASE(4, 16, x > y)
+          FIXED_CASE(4, 17, x >= y)
+          FIXED_CASE(4, 18, x < y)
+          FIXED_CASE(4, 19, x <= y)
+          FIXED_CASE(5, 16, as_float(x) > as_float(y))
+          FIXED_CASE(5, 18, as_float(x) < as_float(y))
 #undef FIXED_CASE
         case in_place(script_builtin_call_script_function): {
           // The call pushes a frame that saves the pc after it.
@@ -688,7 +722,8 @@ void cmdscript_refuse(const char* fmt, ...) {
     OSReport("script: %s\n", text);
     return;
   }
-  u32 at = s->script && s->instruction_start ? u32(s->instruction_start.get() - s->script->code) : 0;
+  u32 at =
+      s->script && s->instruction_start ? u32(s->instruction_start.get() - s->script->code) : 0;
   OSReport("%s: function %s, code word %u: %s; the script stops\n", script_name(s),
            function_name(s), at, text);
   s->state = CMDSCRIPT_STOP;

@@ -142,4 +142,3 @@ cmo* load_string_bank(u32 id, const char* name) {
 cmo* load_string_bank_async(u32 id, const char* name) {
   return cmdscript_loadfile_language_by_name_async(s32(id >> 16) - 1, name);
 }
-

@@ -20,8 +20,7 @@ F* need(F* service, const char* service_name, const char* command) {
             service_name);
   return service;
 }
-#define SERVICE(field, command) \
-  (*need(g_script_services.field, #field, command))
+#define SERVICE(field, command) (*need(g_script_services.field, #field, command))
 
 cmdscript* state() { return active_cmdscript; }
 u32 arg(int k) { return current_args[k]; }
@@ -79,8 +78,10 @@ void _check_his_state() {
 }
 
 void pz_distance_branch(s32 answer) {
-  if (answer == 1) cmdscript_jump_to_function(s32(arg(1)));
-  else if (answer == 2) cmdscript_jump_to_function(s32(arg(2)));
+  if (answer == 1)
+    cmdscript_jump_to_function(s32(arg(1)));
+  else if (answer == 2)
+    cmdscript_jump_to_function(s32(arg(2)));
 }
 void _pz_fighter_distance_check() {
   pz_distance_branch(SERVICE(pz_fighter_distance_check, "_pz_fighter_distance_check")());

@@ -15,13 +15,27 @@ codeaddr32<script_command_fn> script_callable_function_table[SCRIPT_COMMAND_COUN
 const u32 number_of_script_functions = SCRIPT_COMMAND_COUNT;
 
 const char* const script_exit_names[SCRIPT_EXIT_COUNT] = {
-    "p_blend_to_stance_in_10", "p_reverse_to_stance_in_10", "p_blend_to_fstance_in_10",
-    "p_chamber_to_stance",     "p_chamber_to_stance_2",     "p_comboexit_to_stance",
-    "j_exit",                  "j_getup_back_3",            "j_getup_back_6",
-    "j_getup_back_9",          "j_getup_back_12",           "j_getup_front_12",
-    "j_getup_front_4",         "j_getup_sit_12",            "j_getup_sit_6",
-    "j_blend_to_stance_in_x",  "j_blend_to_fstance_in_x",   "j_sleep_forever",
-    "j_call_player_script_function", "j_getup_front_6",     "j_getup_front_10",
+    "p_blend_to_stance_in_10",
+    "p_reverse_to_stance_in_10",
+    "p_blend_to_fstance_in_10",
+    "p_chamber_to_stance",
+    "p_chamber_to_stance_2",
+    "p_comboexit_to_stance",
+    "j_exit",
+    "j_getup_back_3",
+    "j_getup_back_6",
+    "j_getup_back_9",
+    "j_getup_back_12",
+    "j_getup_front_12",
+    "j_getup_front_4",
+    "j_getup_sit_12",
+    "j_getup_sit_6",
+    "j_blend_to_stance_in_x",
+    "j_blend_to_fstance_in_x",
+    "j_sleep_forever",
+    "j_call_player_script_function",
+    "j_getup_front_6",
+    "j_getup_front_10",
     "joy_dash_back",
 };
 codeaddr32<process_entry_fn> script_exit_table[SCRIPT_EXIT_COUNT];
@@ -58,10 +72,10 @@ void fill_placeholders(std::index_sequence<I...>) {
   static script_command_fn* const commands[] = {&command_placeholder<I + 1>...};
   for (u32 i = 0; i < SCRIPT_COMMAND_COUNT; ++i) script_callable_function_table[i] = commands[i];
   for (u32 n = FIRST_ENTRY; n <= LAST_ENTRY; ++n) {
-    static process_entry_fn* const entries[] = {
-        entry_placeholder<119>, entry_placeholder<120>, entry_placeholder<121>,
-        entry_placeholder<122>, entry_placeholder<123>, entry_placeholder<124>,
-        entry_placeholder<125>};
+    static process_entry_fn* const entries[] = {entry_placeholder<119>, entry_placeholder<120>,
+                                                entry_placeholder<121>, entry_placeholder<122>,
+                                                entry_placeholder<123>, entry_placeholder<124>,
+                                                entry_placeholder<125>};
     script_callable_function_table[n - 1] =
         reinterpret_cast<script_command_fn*>(entries[n - FIRST_ENTRY]);
   }
@@ -111,8 +125,8 @@ const bool tables_made = (ensure_tables(), true);
 
 void check_binding(u32 n, const char* name, bool entry) {
   if (n < 1 || n > SCRIPT_COMMAND_COUNT)
-    OSPanic(__FILE__, __LINE__, "script_command_bind: number %u for %s is outside 1 to %u", n,
-            name, SCRIPT_COMMAND_COUNT);
+    OSPanic(__FILE__, __LINE__, "script_command_bind: number %u for %s is outside 1 to %u", n, name,
+            SCRIPT_COMMAND_COUNT);
   if (std::strcmp(script_command_names[n - 1], name) != 0)
     OSPanic(__FILE__, __LINE__, "script_command_bind: command %u is %s, not %s", n,
             script_command_names[n - 1], name);
@@ -146,7 +160,8 @@ u32 script_command_address(u32 word) {
   u32 index;
   switch (script_classify_word(word, &index)) {
     case SCRIPT_WORD_COMMAND: return script_callable_function_table[index].raw;
-    case SCRIPT_WORD_BUILTIN: return addr_to_word(reinterpret_cast<const void*>(builtin_script_function_table[index]));
+    case SCRIPT_WORD_BUILTIN:
+      return addr_to_word(reinterpret_cast<const void*>(builtin_script_function_table[index]));
     default: return 0;
   }
 }

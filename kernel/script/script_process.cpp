@@ -30,7 +30,8 @@ void vdestroy_cmdscript(rvhdr* state) {
 cmdscript* get_cmdscript_for_proc(rvproc* process) {
   if (!process) return nullptr;
   for (rvptr* node = first_rvptr(&process->data_list); node; node = next_rvptr(node))
-    if (node->target->vtbl.get() == &vtbl_cmdscript) return reinterpret_cast<cmdscript*>(node->target.get());
+    if (node->target->vtbl.get() == &vtbl_cmdscript)
+      return reinterpret_cast<cmdscript*>(node->target.get());
   return nullptr;
 }
 
@@ -111,7 +112,8 @@ rvproc* one_shot_script_func(cmo* script, s32 f, s32 wait) {
   return p;
 }
 
-// ---- Commands and continuations ------------------------------------------------------------------
+// ---- Commands and continuations
+// ------------------------------------------------------------------
 
 namespace {
 

@@ -32,28 +32,28 @@ constexpr u8 CMO_COLUMN_TABLE = 0x85;
 // exactly its operands' count of arguments, 2 always.
 //
 //   X(number, name, operands, in place)
-#define SCRIPT_BUILTINS(X)                                 \
-  X(0, copy_register_to_instruction, "RW", 0)              \
-  X(1, copy_constant_to_register, "RK", 1)                 \
-  X(2, copy_register_to_register, "RR", 1)                 \
-  X(3, copy_variable_to_register, "RV", 1)                 \
-  X(4, copy_register_to_variable, "VR", 1)                 \
-  X(5, copy_constant_to_variable, "VK", 1)                 \
-  X(6, copy_column_to_register, "RRRKKB", 0)               \
-  X(7, copy_column_address_to_register, "RRRKK", 1)        \
-  X(8, copy_register_to_address, "RRB", 0)                 \
-  X(9, combine_int_int, "RRO", 1)                          \
-  X(10, combine_uint_uint, "RRO", 1)                       \
-  X(11, combine_float_float, "RRO", 1)                     \
-  X(12, compare_int_int, "RRO", 1)                         \
-  X(13, compare_uint_uint, "RRO", 1)                       \
-  X(14, compare_float_float, "RRO", 1)                     \
-  X(15, conditional_branch, "L", 1)                        \
-  X(16, unconditional_branch, "L", 1)                      \
-  X(17, load_table_address, "RT", 0)                       \
-  X(18, call_script_function, "F*", 2)                     \
-  X(19, copy_stream_to_address, "RN*", 0)                  \
-  X(20, get_bit_field, "RRKK", 1)                          \
+#define SCRIPT_BUILTINS(X)                          \
+  X(0, copy_register_to_instruction, "RW", 0)       \
+  X(1, copy_constant_to_register, "RK", 1)          \
+  X(2, copy_register_to_register, "RR", 1)          \
+  X(3, copy_variable_to_register, "RV", 1)          \
+  X(4, copy_register_to_variable, "VR", 1)          \
+  X(5, copy_constant_to_variable, "VK", 1)          \
+  X(6, copy_column_to_register, "RRRKKB", 0)        \
+  X(7, copy_column_address_to_register, "RRRKK", 1) \
+  X(8, copy_register_to_address, "RRB", 0)          \
+  X(9, combine_int_int, "RRO", 1)                   \
+  X(10, combine_uint_uint, "RRO", 1)                \
+  X(11, combine_float_float, "RRO", 1)              \
+  X(12, compare_int_int, "RRO", 1)                  \
+  X(13, compare_uint_uint, "RRO", 1)                \
+  X(14, compare_float_float, "RRO", 1)              \
+  X(15, conditional_branch, "L", 1)                 \
+  X(16, unconditional_branch, "L", 1)               \
+  X(17, load_table_address, "RT", 0)                \
+  X(18, call_script_function, "F*", 2)              \
+  X(19, copy_stream_to_address, "RN*", 0)           \
+  X(20, get_bit_field, "RRKK", 1)                   \
   X(21, set_bit_field, "RRKK", 0)
 
 // The operations by name: script_builtin_copy_constant_to_register is 1.
@@ -100,10 +100,14 @@ constexpr u8 mask_of(const char* s, char c) {
 }  // namespace script_builtin_detail
 
 constexpr script_builtin_info SCRIPT_BUILTIN_INFO[SCRIPT_BUILTIN_COUNT] = {
-#define SCRIPT_BUILTIN_INFO_ROW(number, name, operands, in_place)                  \
-  {"_" #name, operands, script_builtin_detail::argc_of(operands),                  \
-   script_builtin_detail::has(operands, '*'), script_builtin_detail::mask_of(operands, 'R'), \
-   script_builtin_detail::mask_of(operands, 'V'), in_place},
+#define SCRIPT_BUILTIN_INFO_ROW(number, name, operands, in_place) \
+  {"_" #name,                                                     \
+   operands,                                                      \
+   script_builtin_detail::argc_of(operands),                      \
+   script_builtin_detail::has(operands, '*'),                     \
+   script_builtin_detail::mask_of(operands, 'R'),                 \
+   script_builtin_detail::mask_of(operands, 'V'),                 \
+   in_place},
     SCRIPT_BUILTINS(SCRIPT_BUILTIN_INFO_ROW)
 #undef SCRIPT_BUILTIN_INFO_ROW
 };

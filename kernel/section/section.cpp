@@ -13,14 +13,15 @@ sec_sys_state_t sec_sys_state;
 
 namespace {
 
-constexpr hvMemFlags RECORD_ALIGN = 3;   // 16 bytes
-constexpr hvMemFlags SLOT_ALIGN = 7;     // 128 bytes
+constexpr hvMemFlags RECORD_ALIGN = 3;  // 16 bytes
+constexpr hvMemFlags SLOT_ALIGN = 7;    // 128 bytes
 constexpr u32 SW = SEC_SLOT_SWAPPABLE;
 
 // ---- Slot lists --------------------------------------------------------------------------
 constexpr smm_slot_row gameart_slots[] = {{0, 0x59000}, {-1, 0}};
 constexpr smm_slot_row character_slots[] = {{10, 0x8c800}, {11, 0x90800}, {12, SW | 0xed800},
-                                            {13, 0x2800},  {14, 0x2800},  {15, 0x2800}, {-1, 0}};
+                                            {13, 0x2800},  {14, 0x2800},  {15, 0x2800},
+                                            {-1, 0}};
 constexpr smm_slot_row fightingart_slots[] = {{5, 0x87000}, {-1, 0}};
 constexpr smm_slot_row global_anims_slots[] = {{6, SW | 0xed800}, {-1, 0}};
 constexpr smm_slot_row background_slots[] = {{30, 0x244800}, {-1, 0}};
@@ -28,11 +29,13 @@ constexpr smm_slot_row aux_slots[] = {{20, 0xf0000}, {21, 0x3e800}, {-1, 0}};
 constexpr smm_slot_row tarvel_monk_slots[] = {{42, 0x16000}, {-1, 0}};
 constexpr smm_slot_row tarvel_interior_slots[] = {{47, 0x6c000}, {-1, 0}};
 constexpr smm_slot_row tarvel_slots[] = {
-    {41, 0x2bb800}, {43, 0x21d800}, {44, 0x17000}, {45, 0x17000}, {46, SW | 0x122800},
-    {48, 0x88000},  {40, SW | 0x17800}, {39, 0x69000}, {38, 0x6a000}, {37, 0x62000}, {-1, 0}};
-constexpr smm_slot_row pz_character_slots[] = {{10, 0x8c800}, {11, 0x90800}, {12, SW | 0xaf000}, {-1, 0}};
+    {41, 0x2bb800}, {43, 0x21d800},     {44, 0x17000}, {45, 0x17000}, {46, SW | 0x122800},
+    {48, 0x88000},  {40, SW | 0x17800}, {39, 0x69000}, {38, 0x6a000}, {37, 0x62000},
+    {-1, 0}};
+constexpr smm_slot_row pz_character_slots[] = {
+    {10, 0x8c800}, {11, 0x90800}, {12, SW | 0xaf000}, {-1, 0}};
 constexpr smm_slot_row puzzle_slots[] = {
-    {51, 0x208800}, {52, 0x5a800}, {53, 0x5a800}, {54, 0x19000}, {55, 0x60800},
+    {51, 0x208800}, {52, 0x5a800},      {53, 0x5a800}, {54, 0x19000},      {55, 0x60800},
     {56, 0x73000},  {81, SW | 0xdc000}, {57, 0x45800}, {58, SW | 0x79000}, {-1, 0}};
 constexpr smm_slot_row rv_chess_bgnd_slots[] = {{61, 0x11e800}, {93, SW | 0xa000}, {-1, 0}};
 constexpr smm_slot_row rv_chess_art_slots[] = {{60, 0xb3000}, {-1, 0}};
@@ -42,7 +45,8 @@ constexpr smm_slot_row rv_chess_saved_piece_slots[] = {
 constexpr smm_slot_row chess_global_anims_slots[] = {{94, SW | 0x57000}, {-1, 0}};
 constexpr smm_slot_row aux_reduced_slots[] = {{92, 0x45800}, {-1, 0}};
 constexpr smm_slot_row rv_chess_reloaded_piece_slots[] = {
-    {86, 0x1a800}, {87, 0x1a800}, {88, 0x1a800}, {89, 0x1a800}, {90, 0x1a800}, {91, 0x1a800}, {-1, 0}};
+    {86, 0x1a800}, {87, 0x1a800}, {88, 0x1a800}, {89, 0x1a800},
+    {90, 0x1a800}, {91, 0x1a800}, {-1, 0}};
 constexpr smm_slot_row menu_slots[] = {{70, 0x531800}, {-1, 0}};
 constexpr smm_slot_row ossary_slots[] = {{100, 0x248000}, {102, 0x4a000}, {101, 0x17000}, {-1, 0}};
 constexpr smm_slot_row coffin_art_slots[] = {{103, 0x69000}, {104, 0x1e5000}, {-1, 0}};
@@ -58,52 +62,72 @@ constexpr u32 heap_bytes(const smm_slot_row* slots) {
   return sum;
 }
 
-#define GROUP(id, slots) {id, slots, heap_bytes(slots)}
-#define END_OF_SCHEME {-1, nullptr, 0}
+#define GROUP(id, slots) \
+  { id, slots, heap_bytes(slots) }
+#define END_OF_SCHEME \
+  { -1, nullptr, 0 }
 
 // ---- Schemes -----------------------------------------------------------------------------
 const smm_group_row fighting_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(3, character_slots), GROUP(4, character_slots),
-    GROUP(1, fightingart_slots), GROUP(15, global_anims_slots), GROUP(2, background_slots),
-    GROUP(5, aux_slots), END_OF_SCHEME};
-const smm_group_row tarvel_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(11, tarvel_monk_slots), GROUP(10, tarvel_interior_slots),
-    GROUP(6, tarvel_slots), END_OF_SCHEME};
-const smm_group_row puzzle_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(3, pz_character_slots), GROUP(4, pz_character_slots),
-    GROUP(1, fightingart_slots), GROUP(7, puzzle_slots), END_OF_SCHEME};
-const smm_group_row rv_chess_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(3, character_slots), GROUP(4, character_slots),
-    GROUP(1, fightingart_slots), GROUP(8, rv_chess_bgnd_slots), GROUP(13, rv_chess_art_slots),
-    GROUP(14, rv_chess_in_fight_art_slots), GROUP(16, rv_chess_saved_piece_slots),
-    GROUP(18, chess_global_anims_slots), GROUP(17, aux_reduced_slots),
-    GROUP(19, rv_chess_reloaded_piece_slots), END_OF_SCHEME};
-const smm_group_row menu_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(3, character_slots), GROUP(4, character_slots),
-    GROUP(9, menu_slots), END_OF_SCHEME};
-const smm_group_row rv_chess_fight_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(3, character_slots), GROUP(4, character_slots),
-    GROUP(1, fightingart_slots), GROUP(8, rv_chess_bgnd_slots), GROUP(13, rv_chess_art_slots),
-    GROUP(14, rv_chess_in_fight_art_slots), GROUP(16, rv_chess_saved_piece_slots),
-    GROUP(15, global_anims_slots), GROUP(5, aux_slots), END_OF_SCHEME};
-const smm_group_row rv_chess_mode_arttool_smm[] = {
-    GROUP(0, gameart_slots), GROUP(5, aux_slots), GROUP(15, global_anims_slots),
-    GROUP(1, fightingart_slots), GROUP(8, rv_chess_bgnd_slots), GROUP(13, rv_chess_art_slots),
-    END_OF_SCHEME};
-const smm_group_row ossary_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(2, background_slots), GROUP(20, ossary_slots),
-    GROUP(21, coffin_art_slots), GROUP(17, aux_reduced_slots), END_OF_SCHEME};
-const smm_group_row rv_chess_game_over_smm[] = {
-    GROUP(0, gameart_slots), GROUP(1, fightingart_slots), GROUP(5, aux_slots),
-    GROUP(22, rv_chess_over_slots), END_OF_SCHEME};
-const smm_group_row attract_mode_smm[] = {GROUP(0, gameart_slots), GROUP(9, menu_slots), END_OF_SCHEME};
-const smm_group_row pselect_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(3, character_slots), GROUP(4, character_slots),
-    GROUP(23, pselect_slots), END_OF_SCHEME};
+    GROUP(0, gameart_slots),       GROUP(3, character_slots),
+    GROUP(4, character_slots),     GROUP(1, fightingart_slots),
+    GROUP(15, global_anims_slots), GROUP(2, background_slots),
+    GROUP(5, aux_slots),           END_OF_SCHEME};
+const smm_group_row tarvel_mode_smm[] = {GROUP(0, gameart_slots), GROUP(11, tarvel_monk_slots),
+                                         GROUP(10, tarvel_interior_slots), GROUP(6, tarvel_slots),
+                                         END_OF_SCHEME};
+const smm_group_row puzzle_mode_smm[] = {GROUP(0, gameart_slots),      GROUP(3, pz_character_slots),
+                                         GROUP(4, pz_character_slots), GROUP(1, fightingart_slots),
+                                         GROUP(7, puzzle_slots),       END_OF_SCHEME};
+const smm_group_row rv_chess_mode_smm[] = {GROUP(0, gameart_slots),
+                                           GROUP(3, character_slots),
+                                           GROUP(4, character_slots),
+                                           GROUP(1, fightingart_slots),
+                                           GROUP(8, rv_chess_bgnd_slots),
+                                           GROUP(13, rv_chess_art_slots),
+                                           GROUP(14, rv_chess_in_fight_art_slots),
+                                           GROUP(16, rv_chess_saved_piece_slots),
+                                           GROUP(18, chess_global_anims_slots),
+                                           GROUP(17, aux_reduced_slots),
+                                           GROUP(19, rv_chess_reloaded_piece_slots),
+                                           END_OF_SCHEME};
+const smm_group_row menu_mode_smm[] = {GROUP(0, gameart_slots), GROUP(3, character_slots),
+                                       GROUP(4, character_slots), GROUP(9, menu_slots),
+                                       END_OF_SCHEME};
+const smm_group_row rv_chess_fight_mode_smm[] = {GROUP(0, gameart_slots),
+                                                 GROUP(3, character_slots),
+                                                 GROUP(4, character_slots),
+                                                 GROUP(1, fightingart_slots),
+                                                 GROUP(8, rv_chess_bgnd_slots),
+                                                 GROUP(13, rv_chess_art_slots),
+                                                 GROUP(14, rv_chess_in_fight_art_slots),
+                                                 GROUP(16, rv_chess_saved_piece_slots),
+                                                 GROUP(15, global_anims_slots),
+                                                 GROUP(5, aux_slots),
+                                                 END_OF_SCHEME};
+const smm_group_row rv_chess_mode_arttool_smm[] = {GROUP(0, gameart_slots),
+                                                   GROUP(5, aux_slots),
+                                                   GROUP(15, global_anims_slots),
+                                                   GROUP(1, fightingart_slots),
+                                                   GROUP(8, rv_chess_bgnd_slots),
+                                                   GROUP(13, rv_chess_art_slots),
+                                                   END_OF_SCHEME};
+const smm_group_row ossary_mode_smm[] = {GROUP(0, gameart_slots),      GROUP(2, background_slots),
+                                         GROUP(20, ossary_slots),      GROUP(21, coffin_art_slots),
+                                         GROUP(17, aux_reduced_slots), END_OF_SCHEME};
+const smm_group_row rv_chess_game_over_smm[] = {GROUP(0, gameart_slots),
+                                                GROUP(1, fightingart_slots), GROUP(5, aux_slots),
+                                                GROUP(22, rv_chess_over_slots), END_OF_SCHEME};
+const smm_group_row attract_mode_smm[] = {GROUP(0, gameart_slots), GROUP(9, menu_slots),
+                                          END_OF_SCHEME};
+const smm_group_row pselect_mode_smm[] = {GROUP(0, gameart_slots), GROUP(3, character_slots),
+                                          GROUP(4, character_slots), GROUP(23, pselect_slots),
+                                          END_OF_SCHEME};
 const smm_group_row ladder_mode_smm[] = {
-    GROUP(0, gameart_slots), GROUP(3, character_slots), GROUP(4, character_slots),
-    GROUP(1, fightingart_slots), GROUP(15, global_anims_slots),
-    GROUP(24, ladder_background_slots), GROUP(17, aux_reduced_slots), END_OF_SCHEME};
+    GROUP(0, gameart_slots),       GROUP(3, character_slots),
+    GROUP(4, character_slots),     GROUP(1, fightingart_slots),
+    GROUP(15, global_anims_slots), GROUP(24, ladder_background_slots),
+    GROUP(17, aux_reduced_slots),  END_OF_SCHEME};
 
 #undef GROUP
 #undef END_OF_SCHEME
@@ -131,7 +155,8 @@ void unload_file(sec_slot* slot, sec_slot_file* file) {
     u32 kind = file->record ? file->record->kind : 0;
     if (kind == RV_FILE_ART) {
       readers.annihilate_art(file);
-    } else if (kind == RV_FILE_ANIM && (file->flags & SEC_SLOT_FILE_CLEAR_ON_UNLOAD) && file->output_table) {
+    } else if (kind == RV_FILE_ANIM && (file->flags & SEC_SLOT_FILE_CLEAR_ON_UNLOAD) &&
+               file->output_table) {
       for (s32 i = 0; i < file->item_count; ++i) file->output_table.get()[i] = nullptr;
     }
     file->processed = 0;
@@ -173,15 +198,15 @@ void* must_allocate(_hvMemHeap* heap, const char* heap_name, u32 size, hvMemFlag
 }
 
 sec_slot_group* make_group(const smm_group_row& row, s32 position, s32 scheme) {
-  auto* group = static_cast<sec_slot_group*>(
-      must_allocate(section_table_heap, "section table heap", sizeof(sec_slot_group), RECORD_ALIGN,
-                    scheme, row.group_id));
+  auto* group = static_cast<sec_slot_group*>(must_allocate(section_table_heap, "section table heap",
+                                                           sizeof(sec_slot_group), RECORD_ALIGN,
+                                                           scheme, row.group_id));
   std::memset(group, 0, sizeof *group);
   group->next = sec_sys_state.groups;
   sec_sys_state.groups = group;
   if (row.group_bytes)
-    group->memory = static_cast<u8*>(
-        must_allocate(section_heap, "section heap", row.group_bytes, SLOT_ALIGN, scheme, row.group_id));
+    group->memory = static_cast<u8*>(must_allocate(section_heap, "section heap", row.group_bytes,
+                                                   SLOT_ALIGN, scheme, row.group_id));
   group->group_id = row.group_id;
   group->position = position;
   group->size = row.group_bytes;
@@ -217,7 +242,8 @@ s32 queue_file(sec_slot_handle handle, rv_file_info* record, s32 kind, addr32<vo
   sec_slot* slot = get_sec_slot_from_handle(handle);
   if (!slot || !record) {
     if (!slot)
-      OSReport("section slots: no slot 0x%x in the current scheme for %s\n", handle, record_name(record));
+      OSReport("section slots: no slot 0x%x in the current scheme for %s\n", handle,
+               record_name(record));
     return 0;
   }
   auto* file = static_cast<sec_slot_file*>(
@@ -239,8 +265,10 @@ s32 queue_file(sec_slot_handle handle, rv_file_info* record, s32 kind, addr32<vo
   }
   file->output_table = output;
   file->flags = flags;
-  if (previous) previous->next = file;
-  else slot->first_file = file;
+  if (previous)
+    previous->next = file;
+  else
+    slot->first_file = file;
   ++slot->file_count;
   s32 count = slot->file_count;
   sec_slot_file_open_read_async(file, slot, handle, record, kind);
@@ -250,10 +278,9 @@ s32 queue_file(sec_slot_handle handle, rv_file_info* record, s32 kind, addr32<vo
 }  // namespace
 
 addr32<const smm_group_row> section_memory_maps[SEC_SCHEME_COUNT] = {
-    fighting_mode_smm,       tarvel_mode_smm,           puzzle_mode_smm,
-    rv_chess_mode_smm,       menu_mode_smm,             rv_chess_fight_mode_smm,
-    rv_chess_mode_arttool_smm, ossary_mode_smm,         rv_chess_game_over_smm,
-    attract_mode_smm,        pselect_mode_smm,          ladder_mode_smm,
+    fighting_mode_smm,      tarvel_mode_smm,         puzzle_mode_smm,           rv_chess_mode_smm,
+    menu_mode_smm,          rv_chess_fight_mode_smm, rv_chess_mode_arttool_smm, ossary_mode_smm,
+    rv_chess_game_over_smm, attract_mode_smm,        pselect_mode_smm,          ladder_mode_smm,
 };
 
 void set_section_readers(const section_readers* r) { readers = r ? *r : default_readers; }
@@ -303,8 +330,10 @@ void set_section_memory_scheme(s32 index) {
       free_group(g);
     } else {
       g->next = nullptr;
-      if (kept_last) kept_last->next = g;
-      else kept_first = g;
+      if (kept_last)
+        kept_last->next = g;
+      else
+        kept_first = g;
       kept_last = g;
     }
     g = after;
@@ -428,7 +457,8 @@ s32 add_art_section_by_name_async(sec_slot_handle handle, const char* name) {
 s32 add_anim_section_by_name_async(sec_slot_handle handle, const char* name, addr32<void>* output,
                                    s32 allow_duplicate, s32 clear_on_unload) {
   rv_file_info* record = find_section_by_name(name);
-  return record ? add_anim_section_async(handle, record, output, allow_duplicate, clear_on_unload) : 0;
+  return record ? add_anim_section_async(handle, record, output, allow_duplicate, clear_on_unload)
+                : 0;
 }
 
 void wait_for_slot_load(sec_slot_handle handle) {
@@ -442,8 +472,10 @@ void wait_for_slot_load(sec_slot_handle handle) {
     file = get_nth_sec_slot_file_from_handle(handle, n);
     if (!file) return;
     if (file->processed || !file->record) continue;
-    if (file->record->kind == RV_FILE_ANIM) readers.process_anim(file);
-    else if (file->record->kind == RV_FILE_ART) readers.process_art(file);
+    if (file->record->kind == RV_FILE_ANIM)
+      readers.process_anim(file);
+    else if (file->record->kind == RV_FILE_ART)
+      readers.process_art(file);
   }
 }
 
@@ -467,8 +499,10 @@ void unload_section_slot_file(sec_slot_handle handle, s32 n) {
   sec_slot* slot = get_sec_slot_from_handle(handle);
   if (!slot) return;
   if (n != slot->file_count || n < 1) {
-    OSReport("unload_section_slot_file: slot 0x%x holds %d files; only the last (%d) can be "
-             "unloaded, not %d\n", handle, slot->file_count, slot->file_count, n);
+    OSReport(
+        "unload_section_slot_file: slot 0x%x holds %d files; only the last (%d) can be "
+        "unloaded, not %d\n",
+        handle, slot->file_count, slot->file_count, n);
     return;
   }
   sec_slot_file* before = get_nth_sec_slot_file_from_handle(handle, n - 1);

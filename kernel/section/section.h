@@ -32,9 +32,18 @@ static_assert(sizeof(smm_group_row) == 12);
 
 constexpr s32 SEC_SCHEME_COUNT = 12;
 enum : s32 {
-  SMM_FIGHTING = 0, SMM_TARVEL = 1, SMM_PUZZLE = 2, SMM_RV_CHESS = 3, SMM_MENU = 4,
-  SMM_RV_CHESS_FIGHT = 5, SMM_RV_CHESS_ARTTOOL = 6, SMM_OSSARY = 7, SMM_RV_CHESS_GAME_OVER = 8,
-  SMM_ATTRACT = 9, SMM_PSELECT = 10, SMM_LADDER = 11,
+  SMM_FIGHTING = 0,
+  SMM_TARVEL = 1,
+  SMM_PUZZLE = 2,
+  SMM_RV_CHESS = 3,
+  SMM_MENU = 4,
+  SMM_RV_CHESS_FIGHT = 5,
+  SMM_RV_CHESS_ARTTOOL = 6,
+  SMM_OSSARY = 7,
+  SMM_RV_CHESS_GAME_OVER = 8,
+  SMM_ATTRACT = 9,
+  SMM_PSELECT = 10,
+  SMM_LADDER = 11,
 };
 extern addr32<const smm_group_row> section_memory_maps[SEC_SCHEME_COUNT];
 
@@ -50,7 +59,7 @@ struct sec_slot_group {
 static_assert(sizeof(sec_slot_group) == 28);
 
 struct sec_sys_state_t {
-  u32 section_heap_size;  // data bytes of the section heap
+  u32 section_heap_size;        // data bytes of the section heap
   const smm_group_row* scheme;  // the current scheme, null at start
   s32 group_count;
   sec_slot_group* groups;

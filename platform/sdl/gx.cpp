@@ -141,8 +141,10 @@ u32 comp_size(u8 type) { return type == GX_F32 ? 4 : (type == GX_U16 || type == 
 
 u32 color_size(u8 type) {
   switch (type) {
-    case GX_RGB565: case GX_RGBA4: return 2;
-    case GX_RGB8: case GX_RGBA6: return 3;
+    case GX_RGB565:
+    case GX_RGBA4: return 2;
+    case GX_RGB8:
+    case GX_RGBA6: return 3;
     default: return 4;
   }
 }
@@ -162,13 +164,25 @@ inline void read_color(const u8* p, u8 type, u8* out) {
     case GX_RGB565: {
       u16 v = rd16(p);
       u8 r = (v >> 11) & 31, gg = (v >> 5) & 63, b = v & 31;
-      out[0] = u8(r << 3 | r >> 2); out[1] = u8(gg << 2 | gg >> 4); out[2] = u8(b << 3 | b >> 2); out[3] = 255;
+      out[0] = u8(r << 3 | r >> 2);
+      out[1] = u8(gg << 2 | gg >> 4);
+      out[2] = u8(b << 3 | b >> 2);
+      out[3] = 255;
       break;
     }
-    case GX_RGB8: case GX_RGBX8: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = 255; break;
+    case GX_RGB8:
+    case GX_RGBX8:
+      out[0] = p[0];
+      out[1] = p[1];
+      out[2] = p[2];
+      out[3] = 255;
+      break;
     case GX_RGBA4: {
       u16 v = rd16(p);
-      out[0] = u8((v >> 12) * 17); out[1] = u8(((v >> 8) & 15) * 17); out[2] = u8(((v >> 4) & 15) * 17); out[3] = u8((v & 15) * 17);
+      out[0] = u8((v >> 12) * 17);
+      out[1] = u8(((v >> 8) & 15) * 17);
+      out[2] = u8(((v >> 4) & 15) * 17);
+      out[3] = u8((v & 15) * 17);
       break;
     }
     case GX_RGBA6: {
@@ -179,19 +193,44 @@ inline void read_color(const u8* p, u8 type, u8* out) {
       }
       break;
     }
-    default: out[0] = p[0]; out[1] = p[1]; out[2] = p[2]; out[3] = p[3]; break;
+    default:
+      out[0] = p[0];
+      out[1] = p[1];
+      out[2] = p[2];
+      out[3] = p[3];
+      break;
   }
 }
 
 Layout layout_from_desc() {
   Layout l;
   u32 off = 12;
-  if (g.desc[GX_VA_NRM]) { l.has_nrm = true; l.off_nrm = off; off += 12; }
-  if (g.desc[GX_VA_CLR0]) { l.has_clr0 = true; l.off_clr0 = off; off += 4; }
-  if (g.desc[GX_VA_CLR1]) { l.has_clr1 = true; l.off_clr1 = off; off += 4; }
+  if (g.desc[GX_VA_NRM]) {
+    l.has_nrm = true;
+    l.off_nrm = off;
+    off += 12;
+  }
+  if (g.desc[GX_VA_CLR0]) {
+    l.has_clr0 = true;
+    l.off_clr0 = off;
+    off += 4;
+  }
+  if (g.desc[GX_VA_CLR1]) {
+    l.has_clr1 = true;
+    l.off_clr1 = off;
+    off += 4;
+  }
   for (int i = 0; i < 8; i++)
-    if (g.desc[GX_VA_TEX0 + i]) { l.tex_mask |= u8(1 << i); l.off_tex[i] = off; off += 8; }
-  if (g.desc[GX_VA_PNMTXIDX]) { l.has_mtx = true; l.off_mtx = off; off += 4; }
+    if (g.desc[GX_VA_TEX0 + i]) {
+      l.tex_mask |= u8(1 << i);
+      l.off_tex[i] = off;
+      off += 8;
+    }
+  if (g.desc[GX_VA_PNMTXIDX]) {
+    l.has_mtx = true;
+    l.off_mtx = off;
+    off += 4;
+  }
   l.stride = off;
   return l;
 }
@@ -211,11 +250,14 @@ bool make_plan(u8 vf, AttrPlan* plan, u32* nplan, u32* vsize) {
     p.base = g.array_base[a];
     p.stride = g.array_stride[a];
     if (a >= GX_VA_POS && a != GX_VA_CLR0 && a != GX_VA_CLR1 && f.type > GX_F32) {
-      OSReport("GX: attribute %u of vertex format %u has colour type %u\n", a, unsigned(vf), unsigned(f.type));
+      OSReport("GX: attribute %u of vertex format %u has colour type %u\n", a, unsigned(vf),
+               unsigned(f.type));
       return false;
     }
     if (a <= GX_VA_TEX7MTXIDX) {
-      p.ncomp = 1; p.size = 1; p.scale = 1;
+      p.ncomp = 1;
+      p.size = 1;
+      p.scale = 1;
       p.kind = GX_DIRECT;
     } else if (a == GX_VA_POS) {
       p.ncomp = f.cnt == GX_POS_XY ? 2 : 3;
@@ -224,7 +266,10 @@ bool make_plan(u8 vf, AttrPlan* plan, u32* nplan, u32* vsize) {
     } else if (a == GX_VA_NRM) {
       p.ncomp = 3;
       p.size = 3 * comp_size(f.type);
-      p.scale = f.type == GX_S8 ? 1.0f / 64 : f.type == GX_S16 ? 1.0f / 16384 : f.type == GX_F32 ? 1.0f : std::ldexp(1.0f, -f.frac);
+      p.scale = f.type == GX_S8    ? 1.0f / 64
+                : f.type == GX_S16 ? 1.0f / 16384
+                : f.type == GX_F32 ? 1.0f
+                                   : std::ldexp(1.0f, -f.frac);
     } else if (a == GX_VA_CLR0 || a == GX_VA_CLR1) {
       p.ncomp = 4;
       p.size = color_size(f.type);
@@ -276,7 +321,9 @@ void decode(const AttrPlan* plan, u32 nplan, const Layout& l, const u8* src, u32
         f32 c[3] = {0, 0, 0};
         u32 cs = comp_size(p.type);
         for (u32 k = 0; k < p.ncomp; k++) c[k] = read_comp(d + k * cs, p.type) * p.scale;
-        u32 off = p.attr == GX_VA_POS ? 0 : p.attr == GX_VA_NRM ? l.off_nrm : l.off_tex[p.attr - GX_VA_TEX0];
+        u32 off = p.attr == GX_VA_POS   ? 0
+                  : p.attr == GX_VA_NRM ? l.off_nrm
+                                        : l.off_tex[p.attr - GX_VA_TEX0];
         std::memcpy(o + off, c, p.attr >= GX_VA_TEX0 ? 8 : 12);
       }
     }
@@ -284,43 +331,89 @@ void decode(const AttrPlan* plan, u32 nplan, const Layout& l, const u8* src, u32
 }
 
 // Appends the primitive's vertices (decoded in `verts`) to `out` as GL primitives.
-void expand(u8 prim, const u8* verts, u32 n, u32 stride, std::vector<u8>& out, std::vector<Batch>& batches) {
-  auto emit = [&](u32 i) { out.insert(out.end(), verts + size_t(i) * stride, verts + size_t(i + 1) * stride); };
+void expand(u8 prim, const u8* verts, u32 n, u32 stride, std::vector<u8>& out,
+            std::vector<Batch>& batches) {
+  auto emit = [&](u32 i) {
+    out.insert(out.end(), verts + size_t(i) * stride, verts + size_t(i + 1) * stride);
+  };
   u32 first = static_cast<u32>(out.size() / stride);
   GLenum mode = GL_TRIANGLES;
   switch (prim) {
     case GX_QUADS:
-      for (u32 q = 0; q + 3 < n; q += 4) { emit(q); emit(q + 1); emit(q + 2); emit(q); emit(q + 2); emit(q + 3); }
+      for (u32 q = 0; q + 3 < n; q += 4) {
+        emit(q);
+        emit(q + 1);
+        emit(q + 2);
+        emit(q);
+        emit(q + 2);
+        emit(q + 3);
+      }
       break;
     case GX_TRIANGLES:
-      for (u32 t = 0; t + 2 < n; t += 3) { emit(t); emit(t + 1); emit(t + 2); }
+      for (u32 t = 0; t + 2 < n; t += 3) {
+        emit(t);
+        emit(t + 1);
+        emit(t + 2);
+      }
       break;
     case GX_TRIANGLESTRIP:
       for (u32 t = 0; t + 2 < n; t++) {
-        if (t & 1) { emit(t + 1); emit(t); emit(t + 2); } else { emit(t); emit(t + 1); emit(t + 2); }
+        if (t & 1) {
+          emit(t + 1);
+          emit(t);
+          emit(t + 2);
+        } else {
+          emit(t);
+          emit(t + 1);
+          emit(t + 2);
+        }
       }
       break;
     case GX_TRIANGLEFAN:
-      for (u32 t = 1; t + 1 < n; t++) { emit(0); emit(t); emit(t + 1); }
+      for (u32 t = 1; t + 1 < n; t++) {
+        emit(0);
+        emit(t);
+        emit(t + 1);
+      }
       break;
-    case GX_LINES: mode = GL_LINES; for (u32 i = 0; i + 1 < n; i += 2) { emit(i); emit(i + 1); } break;
-    case GX_LINESTRIP: mode = GL_LINES; for (u32 i = 0; i + 1 < n; i++) { emit(i); emit(i + 1); } break;
-    default: mode = GL_POINTS; for (u32 i = 0; i < n; i++) emit(i); break;
+    case GX_LINES:
+      mode = GL_LINES;
+      for (u32 i = 0; i + 1 < n; i += 2) {
+        emit(i);
+        emit(i + 1);
+      }
+      break;
+    case GX_LINESTRIP:
+      mode = GL_LINES;
+      for (u32 i = 0; i + 1 < n; i++) {
+        emit(i);
+        emit(i + 1);
+      }
+      break;
+    default:
+      mode = GL_POINTS;
+      for (u32 i = 0; i < n; i++) emit(i);
+      break;
   }
   u32 count = static_cast<u32>(out.size() / stride) - first;
   if (!count) return;
-  if (!batches.empty() && batches.back().mode == mode && batches.back().first + batches.back().count == first)
+  if (!batches.empty() && batches.back().mode == mode &&
+      batches.back().first + batches.back().count == first)
     batches.back().count += count;
   else
     batches.push_back({mode, first, count});
 }
 
 // Walks a command stream of primitives; false (after a report) when it is malformed.
-bool parse_stream(const u8* p, u32 nbytes, const Layout& l, std::vector<u8>& out, std::vector<Batch>& batches) {
+bool parse_stream(const u8* p, u32 nbytes, const Layout& l, std::vector<u8>& out,
+                  std::vector<Batch>& batches) {
   u32 pos = 0;
   while (pos < nbytes) {
     u8 op = p[pos];
-    if (op == GX_NOP) { pos++; continue; }
+    if (op == GX_NOP) {
+      pos++;
+      continue;
+    }
     if (op < 0x80 || op > 0xBF) {
       OSReport("GX: display list: unknown command 0x%02x at byte %u of %u\n", op, pos, nbytes);
       return false;
@@ -336,7 +429,8 @@ bool parse_stream(const u8* p, u32 nbytes, const Layout& l, std::vector<u8>& out
     u32 nplan = 0, vsize = 0;
     if (!make_plan(vf, plan, &nplan, &vsize)) return false;
     if (u64(n) * vsize > nbytes - pos) {
-      OSReport("GX: display list: %u vertices of %u bytes run past the end (%u bytes left)\n", n, vsize, nbytes - pos);
+      OSReport("GX: display list: %u vertices of %u bytes run past the end (%u bytes left)\n", n,
+               vsize, nbytes - pos);
       return false;
     }
     scratch_in.resize(size_t(n) * l.stride + 1);
@@ -357,7 +451,8 @@ u64 vertex_state_hash() {
 // ---- GL state application ----
 
 GLenum gl_compare(u8 c) {
-  static const GLenum m[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  static const GLenum m[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                             GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return m[c & 7];
 }
 
@@ -390,21 +485,28 @@ void apply_pixel_state() {
   bool blend = false;
   GLenum src = GL_ONE, dst = GL_ZERO, eq = GL_FUNC_ADD;
   if (g.blend_type == GX_BM_BLEND) {
-    blend = true; src = gl_blend(g.blend_src, true); dst = gl_blend(g.blend_dst, false);
-    src_a = src; dst_a = dst;
+    blend = true;
+    src = gl_blend(g.blend_src, true);
+    dst = gl_blend(g.blend_dst, false);
+    src_a = src;
+    dst_a = dst;
   } else if (g.blend_type == GX_BM_SUBTRACT) {
-    blend = true; eq = GL_FUNC_REVERSE_SUBTRACT; src = dst = src_a = dst_a = GL_ONE;
+    blend = true;
+    eq = GL_FUNC_REVERSE_SUBTRACT;
+    src = dst = src_a = dst_a = GL_ONE;
   } else if (g.blend_type == GX_BM_LOGIC) {
-    static const GLenum ops[] = {GL_CLEAR, GL_AND, GL_AND_REVERSE, GL_COPY, GL_AND_INVERTED, GL_NOOP,
-                                 GL_XOR, GL_OR, GL_NOR, GL_EQUIV, GL_INVERT, GL_OR_REVERSE,
-                                 GL_COPY_INVERTED, GL_OR_INVERTED, GL_NAND, GL_SET};
+    static const GLenum ops[] = {GL_CLEAR,         GL_AND,         GL_AND_REVERSE, GL_COPY,
+                                 GL_AND_INVERTED,  GL_NOOP,        GL_XOR,         GL_OR,
+                                 GL_NOR,           GL_EQUIV,       GL_INVERT,      GL_OR_REVERSE,
+                                 GL_COPY_INVERTED, GL_OR_INVERTED, GL_NAND,        GL_SET};
     glEnable(GL_COLOR_LOGIC_OP);
     glLogicOp(ops[g.logic_op & 15]);
   }
   if (g.dst_alpha_enable && alpha_write) {
     // The constant destination alpha replaces whatever alpha the pixel had.
     blend = true;
-    src_a = GL_CONSTANT_ALPHA; dst_a = GL_ZERO;
+    src_a = GL_CONSTANT_ALPHA;
+    dst_a = GL_ZERO;
     glBlendColor(0, 0, 0, g.dst_alpha / 255.0f);
     if (eq == GL_FUNC_REVERSE_SUBTRACT) eq = GL_FUNC_ADD, src = GL_ONE, dst = GL_ONE;
   }
@@ -419,14 +521,18 @@ void apply_pixel_state() {
     glDisable(GL_CULL_FACE);
   } else {
     glEnable(GL_CULL_FACE);
-    glCullFace(g.cull == GX_CULL_FRONT ? GL_FRONT : g.cull == GX_CULL_BACK ? GL_BACK : GL_FRONT_AND_BACK);
+    glCullFace(g.cull == GX_CULL_FRONT  ? GL_FRONT
+               : g.cull == GX_CULL_BACK ? GL_BACK
+                                        : GL_FRONT_AND_BACK);
   }
   // Rows are stored from the top, so a clockwise triangle on screen is counter-clockwise in
   // GL's window coordinates.
   glFrontFace(GL_CCW);
-  glViewport(GLint(std::lround(g.vp[0])), GLint(std::lround(g.vp[1])), GLsizei(std::lround(g.vp[2])), GLsizei(std::lround(g.vp[3])));
+  glViewport(GLint(std::lround(g.vp[0])), GLint(std::lround(g.vp[1])),
+             GLsizei(std::lround(g.vp[2])), GLsizei(std::lround(g.vp[3])));
   glEnable(GL_SCISSOR_TEST);
-  glScissor(GLint(g.sc[0]) - g.sc_off[0], GLint(g.sc[1]) - g.sc_off[1], GLsizei(g.sc[2]), GLsizei(g.sc[3]));
+  glScissor(GLint(g.sc[0]) - g.sc_off[0], GLint(g.sc[1]) - g.sc_off[1], GLsizei(g.sc[2]),
+            GLsizei(g.sc[3]));
   glEnable(GL_DEPTH_CLAMP);
   glEnable(GL_CLIP_DISTANCE0);
   glEnable(GL_CLIP_DISTANCE1);
@@ -435,20 +541,27 @@ void apply_pixel_state() {
 void upload_uniforms() {
   if (u_dirty_lo >= u_dirty_hi) return;
   glBindBuffer(GL_UNIFORM_BUFFER, ubo);
-  glBufferSubData(GL_UNIFORM_BUFFER, u_dirty_lo, u_dirty_hi - u_dirty_lo, reinterpret_cast<const u8*>(&u) + u_dirty_lo);
+  glBufferSubData(GL_UNIFORM_BUFFER, u_dirty_lo, u_dirty_hi - u_dirty_lo,
+                  reinterpret_cast<const u8*>(&u) + u_dirty_lo);
   u_dirty_lo = sizeof(Uniforms);
   u_dirty_hi = 0;
 }
 
 void set_sampler(u32 map, const GXTexObj& t) {
   static const GLint wraps[] = {GL_CLAMP_TO_EDGE, GL_REPEAT, GL_MIRRORED_REPEAT};
-  static const GLint mins[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
-                               GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+  static const GLint mins[] = {GL_NEAREST,
+                               GL_LINEAR,
+                               GL_NEAREST_MIPMAP_NEAREST,
+                               GL_LINEAR_MIPMAP_NEAREST,
+                               GL_NEAREST_MIPMAP_LINEAR,
+                               GL_LINEAR_MIPMAP_LINEAR};
   GLuint s = samplers[map];
   glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wraps[t.wrap_s % 3]);
   glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wraps[t.wrap_t % 3]);
   u8 minf = t.min_filter;
-  if (!t.mipmap) minf = u8(minf == GX_NEAR || minf == GX_NEAR_MIP_NEAR || minf == GX_NEAR_MIP_LIN ? GX_NEAR : GX_LINEAR);
+  if (!t.mipmap)
+    minf = u8(minf == GX_NEAR || minf == GX_NEAR_MIP_NEAR || minf == GX_NEAR_MIP_LIN ? GX_NEAR
+                                                                                     : GX_LINEAR);
   glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, mins[minf % 6]);
   glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, t.mag_filter == GX_NEAR ? GL_NEAREST : GL_LINEAR);
   glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, t.min_lod);
@@ -502,25 +615,51 @@ void set_attribs(const Layout& l) {
   auto at = [](u32 off) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(off)); };
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, st, at(0));
-  if (l.has_nrm) { glEnableVertexAttribArray(1); glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, st, at(l.off_nrm)); }
-  else { glDisableVertexAttribArray(1); glVertexAttrib4f(1, 0, 0, 1, 0); }
-  if (l.has_clr0) { glEnableVertexAttribArray(2); glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, at(l.off_clr0)); }
-  else { glDisableVertexAttribArray(2); glVertexAttrib4f(2, 1, 1, 1, 1); }
-  if (l.has_clr1) { glEnableVertexAttribArray(3); glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, at(l.off_clr1)); }
-  else { glDisableVertexAttribArray(3); glVertexAttrib4f(3, 1, 1, 1, 1); }
-  for (u32 i = 0; i < 8; i++) {
-    if (l.tex_mask & (1u << i)) { glEnableVertexAttribArray(4 + i); glVertexAttribPointer(4 + i, 2, GL_FLOAT, GL_FALSE, st, at(l.off_tex[i])); }
-    else { glDisableVertexAttribArray(4 + i); glVertexAttrib4f(4 + i, 0, 0, 0, 1); }
+  if (l.has_nrm) {
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, st, at(l.off_nrm));
+  } else {
+    glDisableVertexAttribArray(1);
+    glVertexAttrib4f(1, 0, 0, 1, 0);
   }
-  if (l.has_mtx) { glEnableVertexAttribArray(12); glVertexAttribIPointer(12, 1, GL_UNSIGNED_BYTE, st, at(l.off_mtx)); }
-  else { glDisableVertexAttribArray(12); glVertexAttribI4ui(12, g.cur_mtx, 0, 0, 0); }
+  if (l.has_clr0) {
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, at(l.off_clr0));
+  } else {
+    glDisableVertexAttribArray(2);
+    glVertexAttrib4f(2, 1, 1, 1, 1);
+  }
+  if (l.has_clr1) {
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, st, at(l.off_clr1));
+  } else {
+    glDisableVertexAttribArray(3);
+    glVertexAttrib4f(3, 1, 1, 1, 1);
+  }
+  for (u32 i = 0; i < 8; i++) {
+    if (l.tex_mask & (1u << i)) {
+      glEnableVertexAttribArray(4 + i);
+      glVertexAttribPointer(4 + i, 2, GL_FLOAT, GL_FALSE, st, at(l.off_tex[i]));
+    } else {
+      glDisableVertexAttribArray(4 + i);
+      glVertexAttrib4f(4 + i, 0, 0, 0, 1);
+    }
+  }
+  if (l.has_mtx) {
+    glEnableVertexAttribArray(12);
+    glVertexAttribIPointer(12, 1, GL_UNSIGNED_BYTE, st, at(l.off_mtx));
+  } else {
+    glDisableVertexAttribArray(12);
+    glVertexAttribI4ui(12, g.cur_mtx, 0, 0, 0);
+  }
 }
 
 void draw_batches(const Layout& l, const std::vector<Batch>& batches, bool indexed = false) {
   set_attribs(l);
   for (const Batch& b : batches) {
     if (indexed)
-      glDrawElements(b.mode, GLsizei(b.count), GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(b.first) * 4));
+      glDrawElements(b.mode, GLsizei(b.count), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(uintptr_t(b.first) * 4));
     else
       glDrawArrays(b.mode, GLint(b.first), GLsizei(b.count));
     draws++;
@@ -573,7 +712,10 @@ inline void put(const void* p, u32 n) {
   }
   const u8* b = static_cast<const u8*>(p);
   if (rec.active) {
-    if (rec.len + n > rec.cap) { rec.overflow = true; return; }
+    if (rec.len + n > rec.cap) {
+      rec.overflow = true;
+      return;
+    }
     std::memcpy(rec.buf + rec.len, b, n);
     rec.len += n;
   } else {
@@ -581,9 +723,19 @@ inline void put(const void* p, u32 n) {
   }
 }
 inline void put8(u8 v) { put(&v, 1); }
-inline void put16(u16 v) { u8 b[2] = {u8(v >> 8), u8(v)}; put(b, 2); }
-inline void put32(u32 v) { u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)}; put(b, 4); }
-inline void putf(f32 f) { u32 v; std::memcpy(&v, &f, 4); put32(v); }
+inline void put16(u16 v) {
+  u8 b[2] = {u8(v >> 8), u8(v)};
+  put(b, 2);
+}
+inline void put32(u32 v) {
+  u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
+  put(b, 4);
+}
+inline void putf(f32 f) {
+  u32 v;
+  std::memcpy(&v, &f, 4);
+  put32(v);
+}
 
 void set_defaults() {
   std::memset(&g, 0, sizeof g);
@@ -601,12 +753,19 @@ void set_defaults() {
     u.ldist[i][0] = 1;
   }
   for (u32 c = 0; c < 2; c++)
-    for (u32 i = 0; i < 4; i++) { u.chan_amb[c][i] = 0; u.chan_mat[c][i] = 1; }
-  u.depth[0] = 0; u.depth[1] = 1;
-  u_dirty_lo = 0; u_dirty_hi = sizeof u;
+    for (u32 i = 0; i < 4; i++) {
+      u.chan_amb[c][i] = 0;
+      u.chan_mat[c][i] = 1;
+    }
+  u.depth[0] = 0;
+  u.depth[1] = 1;
+  u_dirty_lo = 0;
+  u_dirty_hi = sizeof u;
 
   ShaderKey& k = g.key;
-  k.num_chans = 1; k.num_texgens = 1; k.num_stages = 1;
+  k.num_chans = 1;
+  k.num_texgens = 1;
+  k.num_stages = 1;
   for (auto& c : k.chans) c = {0, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE};
   for (u32 i = 0; i < 8; i++) k.texgens[i] = {GX_TG_MTX2x4, u8(GX_TG_TEX0 + i), u8(GX_IDENTITY), 0};
   for (u32 s = 0; s < 16; s++) {
@@ -621,23 +780,33 @@ void set_defaults() {
   k.aop = GX_AOP_AND;
   g.key = k;
   for (u32 s = 0; s < 16; s++) GXSetTevOp(GXTevStageID(s), GX_REPLACE);
-  for (u32 s = 0; s < 16; s++) g.key.stages[s].ksel_c = GX_TEV_KCSEL_1, g.key.stages[s].ksel_a = GX_TEV_KASEL_1;
+  for (u32 s = 0; s < 16; s++)
+    g.key.stages[s].ksel_c = GX_TEV_KCSEL_1, g.key.stages[s].ksel_a = GX_TEV_KASEL_1;
   g.cur_mtx = GX_PNMTX0;
   g.desc[GX_VA_POS] = GX_DIRECT;
   for (u32 f = 0; f < GX_MAX_VTXFMT; f++)
     for (u32 a = 0; a < GX_VA_MAX_ATTR; a++) g.fmt[f][a] = {1, GX_F32, 0};
-  g.vp[2] = 640; g.vp[3] = 480; g.vp[5] = 1;
-  g.sc[2] = 640; g.sc[3] = 480;
-  g.z_enable = 1; g.z_func = GX_LEQUAL; g.z_update = 1;
+  g.vp[2] = 640;
+  g.vp[3] = 480;
+  g.vp[5] = 1;
+  g.sc[2] = 640;
+  g.sc[3] = 480;
+  g.z_enable = 1;
+  g.z_func = GX_LEQUAL;
+  g.z_update = 1;
   g.cull = GX_CULL_BACK;
-  g.color_update = 1; g.alpha_update = 1;
+  g.color_update = 1;
+  g.alpha_update = 1;
   g.pix_fmt = GX_PF_RGB8_Z24;
   g.clear_color = {0, 0, 0, 255};
   g.clear_z = 0xFFFFFF;
-  g.disp_src[2] = 640; g.disp_src[3] = 480;
-  g.disp_dst[0] = 640; g.disp_dst[1] = 480;
+  g.disp_src[2] = 640;
+  g.disp_src[3] = 480;
+  g.disp_dst[0] = 640;
+  g.disp_dst[1] = 480;
   g.disp_yscale = 1;
-  g.vfilter[2] = g.vfilter[3] = 21; g.vfilter[4] = 22;
+  g.vfilter[2] = g.vfilter[3] = 21;
+  g.vfilter[4] = 22;
   g.tex_copy_fmt = GX_TF_RGBA8;
   pix_dirty = true;
 }
@@ -685,7 +854,8 @@ GXFifoObj* GXInit(void* fifo_base, u32 fifo_size) {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo);
     glGenTextures(1, &efb_color);
     glBindTexture(GL_TEXTURE_2D, efb_color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kEfbWidth, kEfbHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kEfbWidth, kEfbHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -696,7 +866,8 @@ GXFifoObj* GXInit(void* fifo_base, u32 fifo_size) {
     glGenFramebuffers(1, &efb_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, efb_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, efb_color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, efb_depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              efb_depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       OSPanic(__FILE__, __LINE__, "GX: the embedded frame buffer cannot be made in OpenGL");
     const u8 white[4] = {255, 255, 255, 255};
@@ -738,7 +909,8 @@ void GXClearVtxDesc() {
 
 void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
   if (attr >= GX_VA_MAX_ATTR || type > GX_INDEX16) {
-    OSReport("GX: GXSetVtxDesc(%u, %u): no such attribute or type\n", unsigned(attr), unsigned(type));
+    OSReport("GX: GXSetVtxDesc(%u, %u): no such attribute or type\n", unsigned(attr),
+             unsigned(type));
     return;
   }
   g.desc[attr] = type;
@@ -750,8 +922,8 @@ void GXSetVtxDescv(const GXVtxDescList* list) {
 
 void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, u8 frac) {
   if (fmt >= GX_MAX_VTXFMT || attr >= GX_VA_MAX_ATTR || type > GX_F32 + 1 || frac > 31) {
-    OSReport("GX: GXSetVtxAttrFmt(%u, %u, %u, %u, %u): bad argument\n", unsigned(fmt), unsigned(attr),
-             unsigned(cnt), unsigned(type), unsigned(frac));
+    OSReport("GX: GXSetVtxAttrFmt(%u, %u, %u, %u, %u): bad argument\n", unsigned(fmt),
+             unsigned(attr), unsigned(cnt), unsigned(type), unsigned(frac));
     return;
   }
   g.fmt[fmt][attr] = {cnt, type, frac};
@@ -807,31 +979,90 @@ void GXEnd() {
 }
 
 void GXMatrixIndex1u8(u8 i) { put8(i); }
-void GXPosition3f32(f32 x, f32 y, f32 z) { putf(x); putf(y); putf(z); }
-void GXPosition2f32(f32 x, f32 y) { putf(x); putf(y); }
-void GXPosition3s16(s16 x, s16 y, s16 z) { put16(u16(x)); put16(u16(y)); put16(u16(z)); }
-void GXPosition2s16(s16 x, s16 y) { put16(u16(x)); put16(u16(y)); }
-void GXPosition3u16(u16 x, u16 y, u16 z) { put16(x); put16(y); put16(z); }
-void GXPosition3s8(s8 x, s8 y, s8 z) { put8(u8(x)); put8(u8(y)); put8(u8(z)); }
-void GXPosition3u8(u8 x, u8 y, u8 z) { put8(x); put8(y); put8(z); }
+void GXPosition3f32(f32 x, f32 y, f32 z) {
+  putf(x);
+  putf(y);
+  putf(z);
+}
+void GXPosition2f32(f32 x, f32 y) {
+  putf(x);
+  putf(y);
+}
+void GXPosition3s16(s16 x, s16 y, s16 z) {
+  put16(u16(x));
+  put16(u16(y));
+  put16(u16(z));
+}
+void GXPosition2s16(s16 x, s16 y) {
+  put16(u16(x));
+  put16(u16(y));
+}
+void GXPosition3u16(u16 x, u16 y, u16 z) {
+  put16(x);
+  put16(y);
+  put16(z);
+}
+void GXPosition3s8(s8 x, s8 y, s8 z) {
+  put8(u8(x));
+  put8(u8(y));
+  put8(u8(z));
+}
+void GXPosition3u8(u8 x, u8 y, u8 z) {
+  put8(x);
+  put8(y);
+  put8(z);
+}
 void GXPosition1x16(u16 i) { put16(i); }
 void GXPosition1x8(u8 i) { put8(i); }
-void GXNormal3f32(f32 x, f32 y, f32 z) { putf(x); putf(y); putf(z); }
-void GXNormal3s16(s16 x, s16 y, s16 z) { put16(u16(x)); put16(u16(y)); put16(u16(z)); }
-void GXNormal3s8(s8 x, s8 y, s8 z) { put8(u8(x)); put8(u8(y)); put8(u8(z)); }
+void GXNormal3f32(f32 x, f32 y, f32 z) {
+  putf(x);
+  putf(y);
+  putf(z);
+}
+void GXNormal3s16(s16 x, s16 y, s16 z) {
+  put16(u16(x));
+  put16(u16(y));
+  put16(u16(z));
+}
+void GXNormal3s8(s8 x, s8 y, s8 z) {
+  put8(u8(x));
+  put8(u8(y));
+  put8(u8(z));
+}
 void GXNormal1x16(u16 i) { put16(i); }
 void GXNormal1x8(u8 i) { put8(i); }
-void GXColor4u8(u8 r, u8 gg, u8 b, u8 a) { u8 c[4] = {r, gg, b, a}; put(c, 4); }
-void GXColor3u8(u8 r, u8 gg, u8 b) { u8 c[3] = {r, gg, b}; put(c, 3); }
+void GXColor4u8(u8 r, u8 gg, u8 b, u8 a) {
+  u8 c[4] = {r, gg, b, a};
+  put(c, 4);
+}
+void GXColor3u8(u8 r, u8 gg, u8 b) {
+  u8 c[3] = {r, gg, b};
+  put(c, 3);
+}
 void GXColor1u32(u32 rgba) { put32(rgba); }
 void GXColor1u16(u16 packed) { put16(packed); }
 void GXColor1x16(u16 i) { put16(i); }
 void GXColor1x8(u8 i) { put8(i); }
-void GXTexCoord2f32(f32 s, f32 t) { putf(s); putf(t); }
-void GXTexCoord2s16(s16 s, s16 t) { put16(u16(s)); put16(u16(t)); }
-void GXTexCoord2u16(u16 s, u16 t) { put16(s); put16(t); }
-void GXTexCoord2s8(s8 s, s8 t) { put8(u8(s)); put8(u8(t)); }
-void GXTexCoord2u8(u8 s, u8 t) { put8(s); put8(t); }
+void GXTexCoord2f32(f32 s, f32 t) {
+  putf(s);
+  putf(t);
+}
+void GXTexCoord2s16(s16 s, s16 t) {
+  put16(u16(s));
+  put16(u16(t));
+}
+void GXTexCoord2u16(u16 s, u16 t) {
+  put16(s);
+  put16(t);
+}
+void GXTexCoord2s8(s8 s, s8 t) {
+  put8(u8(s));
+  put8(u8(t));
+}
+void GXTexCoord2u8(u8 s, u8 t) {
+  put8(s);
+  put8(t);
+}
 void GXTexCoord1f32(f32 s) { putf(s); }
 void GXTexCoord1x16(u16 i) { put16(i); }
 void GXTexCoord1x8(u8 i) { put8(i); }
@@ -877,9 +1108,11 @@ void GXCallDisplayList(const void* list, u32 nbytes) {
     share_vertices(scratch_out, e.layout.stride, index);
     if (!e.vbo) glGenBuffers(1, &e.vbo), glGenBuffers(1, &e.ebo);
     glBindBuffer(GL_ARRAY_BUFFER, e.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_out.size()), scratch_out.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_out.size()), scratch_out.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * 4), index.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * 4), index.data(),
+                 GL_STATIC_DRAW);
     e.hash = h;
     e.state = vs;
     if (!ok) e.batches.clear();
@@ -904,10 +1137,20 @@ void GXSetProjection(const f32 m[4][4], GXProjectionType type) {
 void GXSetProjectionv(const f32* p) {
   f32 m[4][4] = {};
   if (p[0] == f32(GX_PERSPECTIVE)) {
-    m[0][0] = p[1]; m[0][2] = p[2]; m[1][1] = p[3]; m[1][2] = p[4]; m[2][2] = p[5]; m[2][3] = p[6];
+    m[0][0] = p[1];
+    m[0][2] = p[2];
+    m[1][1] = p[3];
+    m[1][2] = p[4];
+    m[2][2] = p[5];
+    m[2][3] = p[6];
     m[3][2] = -1;
   } else {
-    m[0][0] = p[1]; m[0][3] = p[2]; m[1][1] = p[3]; m[1][3] = p[4]; m[2][2] = p[5]; m[2][3] = p[6];
+    m[0][0] = p[1];
+    m[0][3] = p[2];
+    m[1][1] = p[3];
+    m[1][3] = p[4];
+    m[2][2] = p[5];
+    m[2][3] = p[6];
     m[3][3] = 1;
   }
   GXSetProjection(m, p[0] == f32(GX_PERSPECTIVE) ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
@@ -916,42 +1159,78 @@ void GXSetProjectionv(const f32* p) {
 void GXGetProjectionv(f32* p) {
   p[0] = g.proj_type;
   if (g.proj_type == GX_PERSPECTIVE) {
-    p[1] = g.proj[0][0]; p[2] = g.proj[0][2]; p[3] = g.proj[1][1]; p[4] = g.proj[1][2]; p[5] = g.proj[2][2]; p[6] = g.proj[2][3];
+    p[1] = g.proj[0][0];
+    p[2] = g.proj[0][2];
+    p[3] = g.proj[1][1];
+    p[4] = g.proj[1][2];
+    p[5] = g.proj[2][2];
+    p[6] = g.proj[2][3];
   } else {
-    p[1] = g.proj[0][0]; p[2] = g.proj[0][3]; p[3] = g.proj[1][1]; p[4] = g.proj[1][3]; p[5] = g.proj[2][2]; p[6] = g.proj[2][3];
+    p[1] = g.proj[0][0];
+    p[2] = g.proj[0][3];
+    p[3] = g.proj[1][1];
+    p[4] = g.proj[1][3];
+    p[5] = g.proj[2][2];
+    p[6] = g.proj[2][3];
   }
 }
 
 void GXLoadPosMtxImm(const f32 m[3][4], u32 id) {
-  if (id > GX_PNMTX9 || id % 3) { OSReport("GX: GXLoadPosMtxImm: bad matrix slot %u\n", id); return; }
+  if (id > GX_PNMTX9 || id % 3) {
+    OSReport("GX: GXLoadPosMtxImm: bad matrix slot %u\n", id);
+    return;
+  }
   std::memcpy(u.xf[id], m, 48);
   mark_uniform(u.xf[id], 48);
 }
 
 void GXLoadNrmMtxImm(const f32 m[3][4], u32 id) {
-  if (id > GX_PNMTX9 || id % 3) { OSReport("GX: GXLoadNrmMtxImm: bad matrix slot %u\n", id); return; }
+  if (id > GX_PNMTX9 || id % 3) {
+    OSReport("GX: GXLoadNrmMtxImm: bad matrix slot %u\n", id);
+    return;
+  }
   for (int r = 0; r < 3; r++) {
-    u.nrm[id + r][0] = m[r][0]; u.nrm[id + r][1] = m[r][1]; u.nrm[id + r][2] = m[r][2]; u.nrm[id + r][3] = 0;
+    u.nrm[id + r][0] = m[r][0];
+    u.nrm[id + r][1] = m[r][1];
+    u.nrm[id + r][2] = m[r][2];
+    u.nrm[id + r][3] = 0;
   }
   mark_uniform(u.nrm[id], 48);
 }
 
 void GXSetCurrentMtx(u32 id) {
-  if (id > GX_PNMTX9 || id % 3) { OSReport("GX: GXSetCurrentMtx: bad matrix slot %u\n", id); return; }
+  if (id > GX_PNMTX9 || id % 3) {
+    OSReport("GX: GXSetCurrentMtx: bad matrix slot %u\n", id);
+    return;
+  }
   g.cur_mtx = id;
 }
 
 void GXLoadTexMtxImm(const f32 m[][4], u32 id, GXTexMtxType type) {
-  if (id < GX_TEXMTX0 || id > GX_TEXMTX9 || (id - GX_TEXMTX0) % 3) { OSReport("GX: GXLoadTexMtxImm: bad matrix slot %u\n", id); return; }
+  if (id < GX_TEXMTX0 || id > GX_TEXMTX9 || (id - GX_TEXMTX0) % 3) {
+    OSReport("GX: GXLoadTexMtxImm: bad matrix slot %u\n", id);
+    return;
+  }
   u32 rows = type == GX_MTX2x4 ? 2 : 3;
   std::memcpy(u.xf[id], m, rows * 16);
-  if (rows == 2) { u.xf[id + 2][0] = 0; u.xf[id + 2][1] = 0; u.xf[id + 2][2] = 0; u.xf[id + 2][3] = 1; }
+  if (rows == 2) {
+    u.xf[id + 2][0] = 0;
+    u.xf[id + 2][1] = 0;
+    u.xf[id + 2][2] = 0;
+    u.xf[id + 2][3] = 1;
+  }
   mark_uniform(u.xf[id], 48);
 }
 
 void GXSetViewport(f32 left, f32 top, f32 w, f32 h, f32 nearz, f32 farz) {
-  g.vp[0] = left; g.vp[1] = top; g.vp[2] = w; g.vp[3] = h; g.vp[4] = nearz; g.vp[5] = farz;
-  u.depth[0] = nearz; u.depth[1] = farz;
+  g.vp[0] = left;
+  g.vp[1] = top;
+  g.vp[2] = w;
+  g.vp[3] = h;
+  g.vp[4] = nearz;
+  g.vp[5] = farz;
+  u.depth[0] = nearz;
+  u.depth[1] = farz;
   mark_uniform(u.depth, 16);
   pix_dirty = true;
 }
@@ -964,16 +1243,23 @@ void GXSetViewportJitter(f32 left, f32 top, f32 w, f32 h, f32 nearz, f32 farz, u
 void GXGetViewportv(f32* vp) { std::memcpy(vp, g.vp, sizeof g.vp); }
 
 void GXSetScissor(u32 left, u32 top, u32 w, u32 h) {
-  g.sc[0] = left; g.sc[1] = top; g.sc[2] = w; g.sc[3] = h;
+  g.sc[0] = left;
+  g.sc[1] = top;
+  g.sc[2] = w;
+  g.sc[3] = h;
   pix_dirty = true;
 }
 
 void GXGetScissor(u32* left, u32* top, u32* w, u32* h) {
-  *left = g.sc[0]; *top = g.sc[1]; *w = g.sc[2]; *h = g.sc[3];
+  *left = g.sc[0];
+  *top = g.sc[1];
+  *w = g.sc[2];
+  *h = g.sc[3];
 }
 
 void GXSetScissorBoxOffset(s32 x, s32 y) {
-  g.sc_off[0] = x; g.sc_off[1] = y;
+  g.sc_off[0] = x;
+  g.sc_off[1] = y;
   pix_dirty = true;
 }
 
@@ -988,9 +1274,11 @@ void GXSetTexCoordGen(GXTexCoordID dst, GXTexGenType type, GXTexGenSrc src, u32 
   GXSetTexCoordGen2(dst, type, src, mtx, FALSE, GX_PTIDENTITY);
 }
 
-void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType type, GXTexGenSrc src, u32 mtx, BOOL normalize, u32) {
-  if (dst > GX_TEXCOORD7 || (mtx != GX_IDENTITY && (mtx < GX_TEXMTX0 || mtx > GX_TEXMTX9 || (mtx - GX_TEXMTX0) % 3) &&
-                             (mtx > GX_PNMTX9 || mtx % 3))) {
+void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType type, GXTexGenSrc src, u32 mtx,
+                       BOOL normalize, u32) {
+  if (dst > GX_TEXCOORD7 ||
+      (mtx != GX_IDENTITY && (mtx < GX_TEXMTX0 || mtx > GX_TEXMTX9 || (mtx - GX_TEXMTX0) % 3) &&
+       (mtx > GX_PNMTX9 || mtx % 3))) {
     OSReport("GX: GXSetTexCoordGen: bad coordinate %u or matrix %u\n", unsigned(dst), mtx);
     return;
   }
@@ -1005,7 +1293,8 @@ void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType type, GXTexGenSrc src, u32
 
 void GXSetNumChans(u8 n) { g.key.num_chans = std::min<u8>(n, 2); }
 
-void GXSetChanCtrl(GXChannelID chan, BOOL enable, GXColorSrc amb, GXColorSrc mat, u32 mask, GXDiffuseFn diff, GXAttnFn attn) {
+void GXSetChanCtrl(GXChannelID chan, BOOL enable, GXColorSrc amb, GXColorSrc mat, u32 mask,
+                   GXDiffuseFn diff, GXAttnFn attn) {
   ChanCtrl c{u8(enable ? 1 : 0), amb, mat, u8(mask & 0xFF), diff, attn};
   switch (chan) {
     case GX_COLOR0: g.key.chans[0] = c; break;
@@ -1020,14 +1309,24 @@ void GXSetChanCtrl(GXChannelID chan, BOOL enable, GXColorSrc amb, GXColorSrc mat
 
 static void set_chan_color(f32 (*dst)[4], GXChannelID chan, GXColor c) {
   f32 v[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-  auto rgb = [&](int i) { dst[i][0] = v[0]; dst[i][1] = v[1]; dst[i][2] = v[2]; };
+  auto rgb = [&](int i) {
+    dst[i][0] = v[0];
+    dst[i][1] = v[1];
+    dst[i][2] = v[2];
+  };
   switch (chan) {
     case GX_COLOR0: rgb(0); break;
     case GX_COLOR1: rgb(1); break;
     case GX_ALPHA0: dst[0][3] = v[3]; break;
     case GX_ALPHA1: dst[1][3] = v[3]; break;
-    case GX_COLOR0A0: rgb(0); dst[0][3] = v[3]; break;
-    case GX_COLOR1A1: rgb(1); dst[1][3] = v[3]; break;
+    case GX_COLOR0A0:
+      rgb(0);
+      dst[0][3] = v[3];
+      break;
+    case GX_COLOR1A1:
+      rgb(1);
+      dst[1][3] = v[3];
+      break;
     default: return;
   }
   mark_uniform(dst, 32);
@@ -1036,38 +1335,71 @@ static void set_chan_color(f32 (*dst)[4], GXChannelID chan, GXColor c) {
 void GXSetChanAmbColor(GXChannelID chan, GXColor c) { set_chan_color(u.chan_amb, chan, c); }
 void GXSetChanMatColor(GXChannelID chan, GXColor c) { set_chan_color(u.chan_mat, chan, c); }
 
-void GXInitLightPos(GXLightObj* lt, f32 x, f32 y, f32 z) { lt->pos[0] = x; lt->pos[1] = y; lt->pos[2] = z; }
-void GXInitLightDir(GXLightObj* lt, f32 x, f32 y, f32 z) { lt->dir[0] = x; lt->dir[1] = y; lt->dir[2] = z; }
+void GXInitLightPos(GXLightObj* lt, f32 x, f32 y, f32 z) {
+  lt->pos[0] = x;
+  lt->pos[1] = y;
+  lt->pos[2] = z;
+}
+void GXInitLightDir(GXLightObj* lt, f32 x, f32 y, f32 z) {
+  lt->dir[0] = x;
+  lt->dir[1] = y;
+  lt->dir[2] = z;
+}
 void GXInitLightColor(GXLightObj* lt, GXColor c) { lt->color = c; }
 void GXInitLightAttn(GXLightObj* lt, f32 a0, f32 a1, f32 a2, f32 k0, f32 k1, f32 k2) {
   GXInitLightAttnA(lt, a0, a1, a2);
   GXInitLightAttnK(lt, k0, k1, k2);
 }
-void GXInitLightAttnA(GXLightObj* lt, f32 a0, f32 a1, f32 a2) { lt->a[0] = a0; lt->a[1] = a1; lt->a[2] = a2; }
-void GXInitLightAttnK(GXLightObj* lt, f32 k0, f32 k1, f32 k2) { lt->k[0] = k0; lt->k[1] = k1; lt->k[2] = k2; }
+void GXInitLightAttnA(GXLightObj* lt, f32 a0, f32 a1, f32 a2) {
+  lt->a[0] = a0;
+  lt->a[1] = a1;
+  lt->a[2] = a2;
+}
+void GXInitLightAttnK(GXLightObj* lt, f32 k0, f32 k1, f32 k2) {
+  lt->k[0] = k0;
+  lt->k[1] = k1;
+  lt->k[2] = k2;
+}
 
 void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light) {
   u32 id = static_cast<u32>(light);
-  if (!id || (id & (id - 1)) || id > GX_LIGHT7) { OSReport("GX: GXLoadLightObjImm: bad light id 0x%x\n", id); return; }
+  if (!id || (id & (id - 1)) || id > GX_LIGHT7) {
+    OSReport("GX: GXLoadLightObjImm: bad light id 0x%x\n", id);
+    return;
+  }
   int n = __builtin_ctz(id);
   for (int i = 0; i < 3; i++) {
-    u.lpos[n][i] = lt->pos[i]; u.ldir[n][i] = lt->dir[i]; u.lcos[n][i] = lt->a[i]; u.ldist[n][i] = lt->k[i];
+    u.lpos[n][i] = lt->pos[i];
+    u.ldir[n][i] = lt->dir[i];
+    u.lcos[n][i] = lt->a[i];
+    u.ldist[n][i] = lt->k[i];
   }
-  u.lcol[n][0] = lt->color.r / 255.0f; u.lcol[n][1] = lt->color.g / 255.0f;
-  u.lcol[n][2] = lt->color.b / 255.0f; u.lcol[n][3] = lt->color.a / 255.0f;
-  mark_uniform(u.lpos[n], 16); mark_uniform(u.ldir[n], 16); mark_uniform(u.lcol[n], 16);
-  mark_uniform(u.lcos[n], 16); mark_uniform(u.ldist[n], 16);
+  u.lcol[n][0] = lt->color.r / 255.0f;
+  u.lcol[n][1] = lt->color.g / 255.0f;
+  u.lcol[n][2] = lt->color.b / 255.0f;
+  u.lcol[n][3] = lt->color.a / 255.0f;
+  mark_uniform(u.lpos[n], 16);
+  mark_uniform(u.ldir[n], 16);
+  mark_uniform(u.lcol[n], 16);
+  mark_uniform(u.lcos[n], 16);
+  mark_uniform(u.ldist[n], 16);
 }
 
 // ---- Texture environment ----
 
 static TevStage* stage_of(GXTevStageID s, const char* who) {
-  if (s >= GX_MAX_TEVSTAGE) { OSReport("GX: %s: bad stage %u\n", who, unsigned(s)); return nullptr; }
+  if (s >= GX_MAX_TEVSTAGE) {
+    OSReport("GX: %s: bad stage %u\n", who, unsigned(s));
+    return nullptr;
+  }
   return &g.key.stages[s];
 }
 
 void GXSetNumTevStages(u8 n) {
-  if (n < 1 || n > 16) { OSReport("GX: GXSetNumTevStages(%u): 1 to 16 stages\n", unsigned(n)); return; }
+  if (n < 1 || n > 16) {
+    OSReport("GX: GXSetNumTevStages(%u): 1 to 16 stages\n", unsigned(n));
+    return;
+  }
   g.key.num_stages = n;
 }
 
@@ -1079,23 +1411,45 @@ void GXSetTevOrder(GXTevStageID s, GXTexCoordID coord, u32 map, GXChannelID colo
   }
 }
 
-void GXSetTevColorIn(GXTevStageID s, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d) {
-  if (TevStage* st = stage_of(s, "GXSetTevColorIn")) { st->c[0] = a & 15; st->c[1] = b & 15; st->c[2] = c & 15; st->c[3] = d & 15; }
-}
-
-void GXSetTevAlphaIn(GXTevStageID s, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d) {
-  if (TevStage* st = stage_of(s, "GXSetTevAlphaIn")) { st->a[0] = a & 7; st->a[1] = b & 7; st->a[2] = c & 7; st->a[3] = d & 7; }
-}
-
-void GXSetTevColorOp(GXTevStageID s, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp, GXTevRegID out) {
-  if (TevStage* st = stage_of(s, "GXSetTevColorOp")) {
-    st->cop = op & 1; st->cbias = bias % 3; st->cscale = scale & 3; st->cclamp = clamp ? 1 : 0; st->cout = out & 3;
+void GXSetTevColorIn(GXTevStageID s, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
+                     GXTevColorArg d) {
+  if (TevStage* st = stage_of(s, "GXSetTevColorIn")) {
+    st->c[0] = a & 15;
+    st->c[1] = b & 15;
+    st->c[2] = c & 15;
+    st->c[3] = d & 15;
   }
 }
 
-void GXSetTevAlphaOp(GXTevStageID s, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp, GXTevRegID out) {
+void GXSetTevAlphaIn(GXTevStageID s, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c,
+                     GXTevAlphaArg d) {
+  if (TevStage* st = stage_of(s, "GXSetTevAlphaIn")) {
+    st->a[0] = a & 7;
+    st->a[1] = b & 7;
+    st->a[2] = c & 7;
+    st->a[3] = d & 7;
+  }
+}
+
+void GXSetTevColorOp(GXTevStageID s, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp,
+                     GXTevRegID out) {
+  if (TevStage* st = stage_of(s, "GXSetTevColorOp")) {
+    st->cop = op & 1;
+    st->cbias = bias % 3;
+    st->cscale = scale & 3;
+    st->cclamp = clamp ? 1 : 0;
+    st->cout = out & 3;
+  }
+}
+
+void GXSetTevAlphaOp(GXTevStageID s, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp,
+                     GXTevRegID out) {
   if (TevStage* st = stage_of(s, "GXSetTevAlphaOp")) {
-    st->aop = op & 1; st->abias = bias % 3; st->ascale = scale & 3; st->aclamp = clamp ? 1 : 0; st->aout = out & 3;
+    st->aop = op & 1;
+    st->abias = bias % 3;
+    st->ascale = scale & 3;
+    st->aclamp = clamp ? 1 : 0;
+    st->aout = out & 3;
   }
 }
 
@@ -1133,14 +1487,20 @@ void GXSetTevOp(GXTevStageID s, GXTevMode mode) {
 void GXSetTevColor(GXTevRegID reg, GXColor c) {
   if (reg > GX_TEVREG2) return;
   f32* r = u.tev_reg[reg];
-  r[0] = c.r / 255.0f; r[1] = c.g / 255.0f; r[2] = c.b / 255.0f; r[3] = c.a / 255.0f;
+  r[0] = c.r / 255.0f;
+  r[1] = c.g / 255.0f;
+  r[2] = c.b / 255.0f;
+  r[3] = c.a / 255.0f;
   mark_uniform(r, 16);
 }
 
 void GXSetTevKColor(GXTevKColorID id, GXColor c) {
   if (id > GX_KCOLOR3) return;
   f32* k = u.konst[id];
-  k[0] = c.r / 255.0f; k[1] = c.g / 255.0f; k[2] = c.b / 255.0f; k[3] = c.a / 255.0f;
+  k[0] = c.r / 255.0f;
+  k[1] = c.g / 255.0f;
+  k[2] = c.b / 255.0f;
+  k[3] = c.a / 255.0f;
   mark_uniform(k, 16);
 }
 
@@ -1153,12 +1513,19 @@ void GXSetTevKAlphaSel(GXTevStageID s, GXTevKAlphaSel sel) {
 }
 
 void GXSetTevSwapMode(GXTevStageID s, GXTevSwapSel ras, GXTevSwapSel tex) {
-  if (TevStage* st = stage_of(s, "GXSetTevSwapMode")) { st->ras_swap = ras & 3; st->tex_swap = tex & 3; }
+  if (TevStage* st = stage_of(s, "GXSetTevSwapMode")) {
+    st->ras_swap = ras & 3;
+    st->tex_swap = tex & 3;
+  }
 }
 
-void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan r, GXTevColorChan gg, GXTevColorChan b, GXTevColorChan a) {
+void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan r, GXTevColorChan gg,
+                           GXTevColorChan b, GXTevColorChan a) {
   u8* t = g.key.swap[table & 3];
-  t[0] = r & 3; t[1] = gg & 3; t[2] = b & 3; t[3] = a & 3;
+  t[0] = r & 3;
+  t[1] = gg & 3;
+  t[2] = b & 3;
+  t[3] = a & 3;
 }
 
 void GXSetNumIndStages(u8 n) {
@@ -1170,43 +1537,74 @@ void GXSetTevDirect(GXTevStageID) {}
 // ---- Pixel state ----
 
 void GXSetAlphaCompare(GXCompare c0, u8 ref0, GXAlphaOp op, GXCompare c1, u8 ref1) {
-  g.key.acomp0 = c0 & 7; g.key.acomp1 = c1 & 7; g.key.aop = op & 3;
-  u.alpha_ref[0] = ref0; u.alpha_ref[1] = ref1;
+  g.key.acomp0 = c0 & 7;
+  g.key.acomp1 = c1 & 7;
+  g.key.aop = op & 3;
+  u.alpha_ref[0] = ref0;
+  u.alpha_ref[1] = ref1;
   mark_uniform(u.alpha_ref, 16);
 }
 
 void GXSetZMode(BOOL compare, GXCompare func, BOOL update) {
-  g.z_enable = compare ? 1 : 0; g.z_func = func & 7; g.z_update = update ? 1 : 0;
+  g.z_enable = compare ? 1 : 0;
+  g.z_func = func & 7;
+  g.z_update = update ? 1 : 0;
   pix_dirty = true;
 }
 
 void GXSetZCompLoc(BOOL before_tex) { g.z_before_tex = before_tex ? 1 : 0; }
 
 void GXSetBlendMode(GXBlendMode type, GXBlendFactor src, GXBlendFactor dst, GXLogicOp op) {
-  g.blend_type = type & 3; g.blend_src = src & 7; g.blend_dst = dst & 7; g.logic_op = op & 15;
+  g.blend_type = type & 3;
+  g.blend_src = src & 7;
+  g.blend_dst = dst & 7;
+  g.logic_op = op & 15;
   pix_dirty = true;
 }
 
-void GXSetCullMode(GXCullMode mode) { g.cull = mode & 3; pix_dirty = true; }
+void GXSetCullMode(GXCullMode mode) {
+  g.cull = mode & 3;
+  pix_dirty = true;
+}
 void GXGetCullMode(GXCullMode* mode) { *mode = GXCullMode(g.cull); }
 
 void GXSetFog(GXFogType type, f32 startz, f32 endz, f32 nearz, f32 farz, GXColor color) {
   g.key.fog_type = type & 15;
-  u.fog_param[0] = startz; u.fog_param[1] = endz; u.fog_param[2] = nearz; u.fog_param[3] = farz;
-  u.fog_color[0] = color.r / 255.0f; u.fog_color[1] = color.g / 255.0f; u.fog_color[2] = color.b / 255.0f; u.fog_color[3] = 1;
+  u.fog_param[0] = startz;
+  u.fog_param[1] = endz;
+  u.fog_param[2] = nearz;
+  u.fog_param[3] = farz;
+  u.fog_color[0] = color.r / 255.0f;
+  u.fog_color[1] = color.g / 255.0f;
+  u.fog_color[2] = color.b / 255.0f;
+  u.fog_color[3] = 1;
   mark_uniform(u.fog_param, 32);
 }
 
-void GXSetColorUpdate(BOOL on) { g.color_update = on ? 1 : 0; pix_dirty = true; }
-void GXSetAlphaUpdate(BOOL on) { g.alpha_update = on ? 1 : 0; pix_dirty = true; }
-void GXSetDstAlpha(BOOL on, u8 alpha) { g.dst_alpha_enable = on ? 1 : 0; g.dst_alpha = alpha; pix_dirty = true; }
+void GXSetColorUpdate(BOOL on) {
+  g.color_update = on ? 1 : 0;
+  pix_dirty = true;
+}
+void GXSetAlphaUpdate(BOOL on) {
+  g.alpha_update = on ? 1 : 0;
+  pix_dirty = true;
+}
+void GXSetDstAlpha(BOOL on, u8 alpha) {
+  g.dst_alpha_enable = on ? 1 : 0;
+  g.dst_alpha = alpha;
+  pix_dirty = true;
+}
 void GXSetDither(BOOL) {}
-void GXSetPixelFmt(GXPixelFmt pix, GXZFmt16) { g.pix_fmt = pix; pix_dirty = true; }
+void GXSetPixelFmt(GXPixelFmt pix, GXZFmt16) {
+  g.pix_fmt = pix;
+  pix_dirty = true;
+}
 void GXSetFieldMode(BOOL, BOOL) {}
 
 // ---- Textures ----
 
-void GXInitTexObj(GXTexObj* obj, const void* image, u16 w, u16 h, GXTexFmt format, GXTexWrapMode s, GXTexWrapMode t, BOOL mipmap) {
+void GXInitTexObj(GXTexObj* obj, const void* image, u16 w, u16 h, GXTexFmt format, GXTexWrapMode s,
+                  GXTexWrapMode t, BOOL mipmap) {
   std::memset(obj, 0, sizeof *obj);
   obj->image = image;
   obj->width = w;
@@ -1220,13 +1618,15 @@ void GXInitTexObj(GXTexObj* obj, const void* image, u16 w, u16 h, GXTexFmt forma
   obj->max_lod = mipmap ? 10.0f : 0.0f;
 }
 
-void GXInitTexObjCI(GXTexObj* obj, const void* image, u16 w, u16 h, GXCITexFmt format, GXTexWrapMode s, GXTexWrapMode t, BOOL mipmap, u32 tlut) {
+void GXInitTexObjCI(GXTexObj* obj, const void* image, u16 w, u16 h, GXCITexFmt format,
+                    GXTexWrapMode s, GXTexWrapMode t, BOOL mipmap, u32 tlut) {
   GXInitTexObj(obj, image, w, h, GXTexFmt(u32(format)), s, t, mipmap);
   obj->is_ci = 1;
   obj->tlut = u8(tlut < GX_MAX_TLUT ? tlut : 0);
 }
 
-void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter min_f, GXTexFilter mag_f, f32 min_lod, f32 max_lod, f32 bias, BOOL, BOOL, GXAnisotropy) {
+void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter min_f, GXTexFilter mag_f, f32 min_lod, f32 max_lod,
+                     f32 bias, BOOL, BOOL, GXAnisotropy) {
   obj->min_filter = min_f;
   obj->mag_filter = mag_f;
   obj->min_lod = min_lod;
@@ -1234,15 +1634,26 @@ void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter min_f, GXTexFilter mag_f, f32 mi
   obj->lod_bias = bias;
 }
 
-void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode s, GXTexWrapMode t) { obj->wrap_s = s; obj->wrap_t = t; }
-void GXInitTexObjFilter(GXTexObj* obj, GXTexFilter min_f, GXTexFilter mag_f) { obj->min_filter = min_f; obj->mag_filter = mag_f; }
+void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode s, GXTexWrapMode t) {
+  obj->wrap_s = s;
+  obj->wrap_t = t;
+}
+void GXInitTexObjFilter(GXTexObj* obj, GXTexFilter min_f, GXTexFilter mag_f) {
+  obj->min_filter = min_f;
+  obj->mag_filter = mag_f;
+}
 
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map) {
-  if (map >= GX_MAX_TEXMAP) { OSReport("GX: GXLoadTexObj: bad texture map %u\n", unsigned(map)); return; }
+  if (map >= GX_MAX_TEXMAP) {
+    OSReport("GX: GXLoadTexObj: bad texture map %u\n", unsigned(map));
+    return;
+  }
   g.map_loaded[map] = false;
-  if (!obj || !obj->image || !obj->width || !obj->height || obj->width > kMaxTexSize || obj->height > kMaxTexSize) {
-    OSReport("GX: GXLoadTexObj: texture without image or of a bad size (%ux%u); map %u left empty\n",
-             obj ? obj->width : 0, obj ? obj->height : 0, unsigned(map));
+  if (!obj || !obj->image || !obj->width || !obj->height || obj->width > kMaxTexSize ||
+      obj->height > kMaxTexSize) {
+    OSReport(
+        "GX: GXLoadTexObj: texture without image or of a bad size (%ux%u); map %u left empty\n",
+        obj ? obj->width : 0, obj ? obj->height : 0, unsigned(map));
     return;
   }
   g.maps[map] = *obj;
@@ -1257,7 +1668,10 @@ void GXInitTlutObj(GXTlutObj* obj, const void* lut, GXTlutFmt format, u16 n) {
 }
 
 void GXLoadTlut(const GXTlutObj* obj, u32 name) {
-  if (name >= GX_MAX_TLUT || !obj) { OSReport("GX: GXLoadTlut: bad table %u\n", name); return; }
+  if (name >= GX_MAX_TLUT || !obj) {
+    OSReport("GX: GXLoadTlut: bad table %u\n", name);
+    return;
+  }
   g.tluts[name] = *obj;
   g.tlut_loaded[name] = obj->lut != nullptr;
 }
@@ -1266,10 +1680,21 @@ void GXInvalidateTexAll() { textures_invalidate(); }
 
 // ---- Frame-buffer copies ----
 
-void GXSetCopyClear(GXColor c, u32 z) { g.clear_color = c; g.clear_z = z & 0xFFFFFF; }
+void GXSetCopyClear(GXColor c, u32 z) {
+  g.clear_color = c;
+  g.clear_z = z & 0xFFFFFF;
+}
 
-void GXSetDispCopySrc(u16 l, u16 t, u16 w, u16 h) { g.disp_src[0] = l; g.disp_src[1] = t; g.disp_src[2] = w; g.disp_src[3] = h; }
-void GXSetDispCopyDst(u16 w, u16 h) { g.disp_dst[0] = w; g.disp_dst[1] = h; }
+void GXSetDispCopySrc(u16 l, u16 t, u16 w, u16 h) {
+  g.disp_src[0] = l;
+  g.disp_src[1] = t;
+  g.disp_src[2] = w;
+  g.disp_src[3] = h;
+}
+void GXSetDispCopyDst(u16 w, u16 h) {
+  g.disp_dst[0] = w;
+  g.disp_dst[1] = h;
+}
 
 u32 GXSetDispCopyYScale(f32 y) {
   g.disp_yscale = y > 0 ? y : 1;
@@ -1286,7 +1711,12 @@ void GXSetCopyFilter(BOOL, const u8[12][2], BOOL vf, const u8 vfilter[7]) {
 }
 
 void gx::copy_filter_weights(f32 out[3]) {
-  if (!g.vf_enable) { out[0] = 0; out[1] = 64; out[2] = 0; return; }
+  if (!g.vf_enable) {
+    out[0] = 0;
+    out[1] = 64;
+    out[2] = 0;
+    return;
+  }
   out[0] = f32(g.vfilter[0] + g.vfilter[1]);
   out[1] = f32(g.vfilter[2] + g.vfilter[3] + g.vfilter[4]);
   out[2] = f32(g.vfilter[5] + g.vfilter[6]);
@@ -1294,8 +1724,8 @@ void gx::copy_filter_weights(f32 out[3]) {
 
 static bool copy_rect_ok(const u16* src, const char* who) {
   if (!src[2] || !src[3] || u32(src[0]) + src[2] > kEfbWidth || u32(src[1]) + src[3] > kEfbHeight) {
-    OSReport("GX: %s: source rectangle (%u, %u, %u, %u) lies outside the %ux%u frame buffer\n", who, src[0],
-             src[1], src[2], src[3], kEfbWidth, kEfbHeight);
+    OSReport("GX: %s: source rectangle (%u, %u, %u, %u) lies outside the %ux%u frame buffer\n", who,
+             src[0], src[1], src[2], src[3], kEfbWidth, kEfbHeight);
     return false;
   }
   return true;
@@ -1311,24 +1741,36 @@ void GXCopyDisp(void* dest, BOOL clear) {
   glViewport(0, 0, GLsizei(w), GLsizei(h));
   f32 wts[3];
   copy_filter_weights(wts);
-  const f32 src[4] = {f32(g.disp_src[0]), f32(g.disp_src[1]), f32(g.disp_src[2]), f32(g.disp_src[3])};
+  const f32 src[4] = {f32(g.disp_src[0]), f32(g.disp_src[1]), f32(g.disp_src[2]),
+                      f32(g.disp_src[3])};
   draw_pass(efb_color, kEfbWidth, kEfbHeight, src, wts, efb_has_alpha() ? PASS_COPY : PASS_OPAQUE);
   if (clear) clear_rect(g.disp_src[0], g.disp_src[1], g.disp_src[2], g.disp_src[3]);
   glBindFramebuffer(GL_FRAMEBUFFER, efb_fbo);
   fifo_put(32);
 }
 
-void GXSetTexCopySrc(u16 l, u16 t, u16 w, u16 h) { g.tex_src[0] = l; g.tex_src[1] = t; g.tex_src[2] = w; g.tex_src[3] = h; }
+void GXSetTexCopySrc(u16 l, u16 t, u16 w, u16 h) {
+  g.tex_src[0] = l;
+  g.tex_src[1] = t;
+  g.tex_src[2] = w;
+  g.tex_src[3] = h;
+}
 
 void GXSetTexCopyDst(u16 w, u16 h, GXTexFmt fmt, BOOL mipmap) {
-  g.tex_dst[0] = w; g.tex_dst[1] = h; g.tex_copy_fmt = fmt; g.tex_copy_mip = mipmap ? 1 : 0;
+  g.tex_dst[0] = w;
+  g.tex_dst[1] = h;
+  g.tex_copy_fmt = fmt;
+  g.tex_copy_mip = mipmap ? 1 : 0;
 }
 
 void GXCopyTex(void* dest, BOOL clear) {
   if (!dest || !inited || !on_gl_thread() || !copy_rect_ok(g.tex_src, "GXCopyTex")) return;
   u32 w = g.tex_copy_mip ? g.tex_src[2] / 2u : g.tex_src[2];
   u32 h = g.tex_copy_mip ? g.tex_src[3] / 2u : g.tex_src[3];
-  if (g.tex_dst[0] && g.tex_dst[1]) { w = g.tex_dst[0]; h = g.tex_dst[1]; }
+  if (g.tex_dst[0] && g.tex_dst[1]) {
+    w = g.tex_dst[0];
+    h = g.tex_dst[1];
+  }
   if (!w || !h || w > kMaxTexSize || h > kMaxTexSize) {
     OSReport("GX: GXCopyTex: bad destination size %ux%u\n", w, h);
     return;
@@ -1338,8 +1780,10 @@ void GXCopyTex(void* dest, BOOL clear) {
     case GX_TF_RGBA8: mode = efb_has_alpha() ? PASS_COPY : PASS_OPAQUE; break;
     case GX_TF_RGB565: mode = PASS_RGB565; break;
     case GX_TF_RGB5A3: mode = efb_has_alpha() ? PASS_RGB5A3 : PASS_OPAQUE; break;
-    case GX_TF_I4: case GX_TF_I8: mode = PASS_INTENSITY; break;
-    case GX_TF_IA4: case GX_TF_IA8: mode = efb_has_alpha() ? PASS_IA : PASS_INTENSITY; break;
+    case GX_TF_I4:
+    case GX_TF_I8: mode = PASS_INTENSITY; break;
+    case GX_TF_IA4:
+    case GX_TF_IA8: mode = efb_has_alpha() ? PASS_IA : PASS_INTENSITY; break;
     case GX_TF_A8: mode = PASS_ALPHA; break;
     default:
       OSReport("GX: GXCopyTex: format 0x%x cannot be a copy's destination\n", g.tex_copy_fmt);
@@ -1348,7 +1792,8 @@ void GXCopyTex(void* dest, BOOL clear) {
   GLuint tex, fbo;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);

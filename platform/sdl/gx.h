@@ -29,14 +29,40 @@ enum GXPrimitive : u8 {
 };
 constexpr u8 GX_NOP = 0x00;  // display-list padding
 
-enum GXVtxFmt : u8 { GX_VTXFMT0, GX_VTXFMT1, GX_VTXFMT2, GX_VTXFMT3, GX_VTXFMT4, GX_VTXFMT5, GX_VTXFMT6, GX_VTXFMT7, GX_MAX_VTXFMT };
+enum GXVtxFmt : u8 {
+  GX_VTXFMT0,
+  GX_VTXFMT1,
+  GX_VTXFMT2,
+  GX_VTXFMT3,
+  GX_VTXFMT4,
+  GX_VTXFMT5,
+  GX_VTXFMT6,
+  GX_VTXFMT7,
+  GX_MAX_VTXFMT
+};
 
 enum GXAttr : u32 {
   GX_VA_PNMTXIDX = 0,
-  GX_VA_TEX0MTXIDX, GX_VA_TEX1MTXIDX, GX_VA_TEX2MTXIDX, GX_VA_TEX3MTXIDX,
-  GX_VA_TEX4MTXIDX, GX_VA_TEX5MTXIDX, GX_VA_TEX6MTXIDX, GX_VA_TEX7MTXIDX,
-  GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_CLR1,
-  GX_VA_TEX0, GX_VA_TEX1, GX_VA_TEX2, GX_VA_TEX3, GX_VA_TEX4, GX_VA_TEX5, GX_VA_TEX6, GX_VA_TEX7,
+  GX_VA_TEX0MTXIDX,
+  GX_VA_TEX1MTXIDX,
+  GX_VA_TEX2MTXIDX,
+  GX_VA_TEX3MTXIDX,
+  GX_VA_TEX4MTXIDX,
+  GX_VA_TEX5MTXIDX,
+  GX_VA_TEX6MTXIDX,
+  GX_VA_TEX7MTXIDX,
+  GX_VA_POS,
+  GX_VA_NRM,
+  GX_VA_CLR0,
+  GX_VA_CLR1,
+  GX_VA_TEX0,
+  GX_VA_TEX1,
+  GX_VA_TEX2,
+  GX_VA_TEX3,
+  GX_VA_TEX4,
+  GX_VA_TEX5,
+  GX_VA_TEX6,
+  GX_VA_TEX7,
   GX_VA_MAX_ATTR,
   GX_VA_NULL = 0xFF,
 };
@@ -44,17 +70,29 @@ enum GXAttr : u32 {
 enum GXAttrType : u8 { GX_NONE, GX_DIRECT, GX_INDEX8, GX_INDEX16 };
 
 enum GXCompCnt : u8 {
-  GX_POS_XY = 0, GX_POS_XYZ = 1,
+  GX_POS_XY = 0,
+  GX_POS_XYZ = 1,
   GX_NRM_XYZ = 0,
-  GX_CLR_RGB = 0, GX_CLR_RGBA = 1,
-  GX_TEX_S = 0, GX_TEX_ST = 1,
+  GX_CLR_RGB = 0,
+  GX_CLR_RGBA = 1,
+  GX_TEX_S = 0,
+  GX_TEX_ST = 1,
 };
 
 // Component types: fixed point for positions, normals and texture coordinates (scaled by
 // 2^-frac; signed-8 normals always by 2^-6, signed-16 normals by 2^-14), and colour packings.
 enum GXCompType : u8 {
-  GX_U8 = 0, GX_S8 = 1, GX_U16 = 2, GX_S16 = 3, GX_F32 = 4,
-  GX_RGB565 = 0, GX_RGB8 = 1, GX_RGBX8 = 2, GX_RGBA4 = 3, GX_RGBA6 = 4, GX_RGBA8 = 5,
+  GX_U8 = 0,
+  GX_S8 = 1,
+  GX_U16 = 2,
+  GX_S16 = 3,
+  GX_F32 = 4,
+  GX_RGB565 = 0,
+  GX_RGB8 = 1,
+  GX_RGBX8 = 2,
+  GX_RGBA4 = 3,
+  GX_RGBA6 = 4,
+  GX_RGBA8 = 5,
 };
 
 struct GXVtxDescList {
@@ -63,53 +101,130 @@ struct GXVtxDescList {
 };
 
 enum GXTexCoordID : u8 {
-  GX_TEXCOORD0, GX_TEXCOORD1, GX_TEXCOORD2, GX_TEXCOORD3,
-  GX_TEXCOORD4, GX_TEXCOORD5, GX_TEXCOORD6, GX_TEXCOORD7,
+  GX_TEXCOORD0,
+  GX_TEXCOORD1,
+  GX_TEXCOORD2,
+  GX_TEXCOORD3,
+  GX_TEXCOORD4,
+  GX_TEXCOORD5,
+  GX_TEXCOORD6,
+  GX_TEXCOORD7,
   GX_TEXCOORD_NULL = 0xFF,
 };
 
 enum GXTexMapID : u32 {
-  GX_TEXMAP0, GX_TEXMAP1, GX_TEXMAP2, GX_TEXMAP3, GX_TEXMAP4, GX_TEXMAP5, GX_TEXMAP6, GX_TEXMAP7,
+  GX_TEXMAP0,
+  GX_TEXMAP1,
+  GX_TEXMAP2,
+  GX_TEXMAP3,
+  GX_TEXMAP4,
+  GX_TEXMAP5,
+  GX_TEXMAP6,
+  GX_TEXMAP7,
   GX_MAX_TEXMAP,
   GX_TEXMAP_NULL = 0xFF,
 };
 
 enum GXChannelID : u8 {
-  GX_COLOR0, GX_COLOR1, GX_ALPHA0, GX_ALPHA1, GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_ZERO,
+  GX_COLOR0,
+  GX_COLOR1,
+  GX_ALPHA0,
+  GX_ALPHA1,
+  GX_COLOR0A0,
+  GX_COLOR1A1,
+  GX_COLOR_ZERO,
   GX_COLOR_NULL = 0xFF,
 };
 
 enum GXTexGenType : u8 { GX_TG_MTX3x4, GX_TG_MTX2x4 };
 enum GXTexGenSrc : u8 {
-  GX_TG_POS, GX_TG_NRM,
-  GX_TG_TEX0 = 4, GX_TG_TEX1, GX_TG_TEX2, GX_TG_TEX3, GX_TG_TEX4, GX_TG_TEX5, GX_TG_TEX6, GX_TG_TEX7,
+  GX_TG_POS,
+  GX_TG_NRM,
+  GX_TG_TEX0 = 4,
+  GX_TG_TEX1,
+  GX_TG_TEX2,
+  GX_TG_TEX3,
+  GX_TG_TEX4,
+  GX_TG_TEX5,
+  GX_TG_TEX6,
+  GX_TG_TEX7,
 };
 
 // Matrix memory slots: position/normal matrices 0..9 and texture matrices 0..9, each named by
 // its first row; GX_IDENTITY selects no matrix.
 enum : u32 {
-  GX_PNMTX0 = 0, GX_PNMTX1 = 3, GX_PNMTX2 = 6, GX_PNMTX3 = 9, GX_PNMTX4 = 12,
-  GX_PNMTX5 = 15, GX_PNMTX6 = 18, GX_PNMTX7 = 21, GX_PNMTX8 = 24, GX_PNMTX9 = 27,
-  GX_TEXMTX0 = 30, GX_TEXMTX1 = 33, GX_TEXMTX2 = 36, GX_TEXMTX3 = 39, GX_TEXMTX4 = 42,
-  GX_TEXMTX5 = 45, GX_TEXMTX6 = 48, GX_TEXMTX7 = 51, GX_TEXMTX8 = 54, GX_TEXMTX9 = 57,
+  GX_PNMTX0 = 0,
+  GX_PNMTX1 = 3,
+  GX_PNMTX2 = 6,
+  GX_PNMTX3 = 9,
+  GX_PNMTX4 = 12,
+  GX_PNMTX5 = 15,
+  GX_PNMTX6 = 18,
+  GX_PNMTX7 = 21,
+  GX_PNMTX8 = 24,
+  GX_PNMTX9 = 27,
+  GX_TEXMTX0 = 30,
+  GX_TEXMTX1 = 33,
+  GX_TEXMTX2 = 36,
+  GX_TEXMTX3 = 39,
+  GX_TEXMTX4 = 42,
+  GX_TEXMTX5 = 45,
+  GX_TEXMTX6 = 48,
+  GX_TEXMTX7 = 51,
+  GX_TEXMTX8 = 54,
+  GX_TEXMTX9 = 57,
   GX_IDENTITY = 60,
   GX_PTIDENTITY = 125,
 };
 enum GXTexMtxType : u8 { GX_MTX3x4, GX_MTX2x4 };
 
 enum GXTevStageID : u32 {
-  GX_TEVSTAGE0, GX_TEVSTAGE1, GX_TEVSTAGE2, GX_TEVSTAGE3, GX_TEVSTAGE4, GX_TEVSTAGE5,
-  GX_TEVSTAGE6, GX_TEVSTAGE7, GX_TEVSTAGE8, GX_TEVSTAGE9, GX_TEVSTAGE10, GX_TEVSTAGE11,
-  GX_TEVSTAGE12, GX_TEVSTAGE13, GX_TEVSTAGE14, GX_TEVSTAGE15,
+  GX_TEVSTAGE0,
+  GX_TEVSTAGE1,
+  GX_TEVSTAGE2,
+  GX_TEVSTAGE3,
+  GX_TEVSTAGE4,
+  GX_TEVSTAGE5,
+  GX_TEVSTAGE6,
+  GX_TEVSTAGE7,
+  GX_TEVSTAGE8,
+  GX_TEVSTAGE9,
+  GX_TEVSTAGE10,
+  GX_TEVSTAGE11,
+  GX_TEVSTAGE12,
+  GX_TEVSTAGE13,
+  GX_TEVSTAGE14,
+  GX_TEVSTAGE15,
   GX_MAX_TEVSTAGE,
 };
 
 enum GXTevColorArg : u8 {
-  GX_CC_CPREV, GX_CC_APREV, GX_CC_C0, GX_CC_A0, GX_CC_C1, GX_CC_A1, GX_CC_C2, GX_CC_A2,
-  GX_CC_TEXC, GX_CC_TEXA, GX_CC_RASC, GX_CC_RASA, GX_CC_ONE, GX_CC_HALF, GX_CC_KONST, GX_CC_ZERO,
+  GX_CC_CPREV,
+  GX_CC_APREV,
+  GX_CC_C0,
+  GX_CC_A0,
+  GX_CC_C1,
+  GX_CC_A1,
+  GX_CC_C2,
+  GX_CC_A2,
+  GX_CC_TEXC,
+  GX_CC_TEXA,
+  GX_CC_RASC,
+  GX_CC_RASA,
+  GX_CC_ONE,
+  GX_CC_HALF,
+  GX_CC_KONST,
+  GX_CC_ZERO,
 };
 enum GXTevAlphaArg : u8 {
-  GX_CA_APREV, GX_CA_A0, GX_CA_A1, GX_CA_A2, GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO,
+  GX_CA_APREV,
+  GX_CA_A0,
+  GX_CA_A1,
+  GX_CA_A2,
+  GX_CA_TEXA,
+  GX_CA_RASA,
+  GX_CA_KONST,
+  GX_CA_ZERO,
 };
 enum GXTevOp : u8 { GX_TEV_ADD, GX_TEV_SUB };
 enum GXTevBias : u8 { GX_TB_ZERO, GX_TB_ADDHALF, GX_TB_SUBHALF };
@@ -120,37 +235,106 @@ enum GXTevMode : u8 { GX_MODULATE, GX_DECAL, GX_BLEND, GX_REPLACE, GX_PASSCLR };
 enum GXTevKColorID : u8 { GX_KCOLOR0, GX_KCOLOR1, GX_KCOLOR2, GX_KCOLOR3 };
 // Konstant selections: fixed fractions, a whole konstant colour, or one of its channels.
 enum GXTevKColorSel : u8 {
-  GX_TEV_KCSEL_1, GX_TEV_KCSEL_7_8, GX_TEV_KCSEL_3_4, GX_TEV_KCSEL_5_8,
-  GX_TEV_KCSEL_1_2, GX_TEV_KCSEL_3_8, GX_TEV_KCSEL_1_4, GX_TEV_KCSEL_1_8,
-  GX_TEV_KCSEL_K0 = 0x0C, GX_TEV_KCSEL_K1, GX_TEV_KCSEL_K2, GX_TEV_KCSEL_K3,
-  GX_TEV_KCSEL_K0_R, GX_TEV_KCSEL_K1_R, GX_TEV_KCSEL_K2_R, GX_TEV_KCSEL_K3_R,
-  GX_TEV_KCSEL_K0_G, GX_TEV_KCSEL_K1_G, GX_TEV_KCSEL_K2_G, GX_TEV_KCSEL_K3_G,
-  GX_TEV_KCSEL_K0_B, GX_TEV_KCSEL_K1_B, GX_TEV_KCSEL_K2_B, GX_TEV_KCSEL_K3_B,
-  GX_TEV_KCSEL_K0_A, GX_TEV_KCSEL_K1_A, GX_TEV_KCSEL_K2_A, GX_TEV_KCSEL_K3_A,
+  GX_TEV_KCSEL_1,
+  GX_TEV_KCSEL_7_8,
+  GX_TEV_KCSEL_3_4,
+  GX_TEV_KCSEL_5_8,
+  GX_TEV_KCSEL_1_2,
+  GX_TEV_KCSEL_3_8,
+  GX_TEV_KCSEL_1_4,
+  GX_TEV_KCSEL_1_8,
+  GX_TEV_KCSEL_K0 = 0x0C,
+  GX_TEV_KCSEL_K1,
+  GX_TEV_KCSEL_K2,
+  GX_TEV_KCSEL_K3,
+  GX_TEV_KCSEL_K0_R,
+  GX_TEV_KCSEL_K1_R,
+  GX_TEV_KCSEL_K2_R,
+  GX_TEV_KCSEL_K3_R,
+  GX_TEV_KCSEL_K0_G,
+  GX_TEV_KCSEL_K1_G,
+  GX_TEV_KCSEL_K2_G,
+  GX_TEV_KCSEL_K3_G,
+  GX_TEV_KCSEL_K0_B,
+  GX_TEV_KCSEL_K1_B,
+  GX_TEV_KCSEL_K2_B,
+  GX_TEV_KCSEL_K3_B,
+  GX_TEV_KCSEL_K0_A,
+  GX_TEV_KCSEL_K1_A,
+  GX_TEV_KCSEL_K2_A,
+  GX_TEV_KCSEL_K3_A,
 };
 enum GXTevKAlphaSel : u8 {
-  GX_TEV_KASEL_1, GX_TEV_KASEL_7_8, GX_TEV_KASEL_3_4, GX_TEV_KASEL_5_8,
-  GX_TEV_KASEL_1_2, GX_TEV_KASEL_3_8, GX_TEV_KASEL_1_4, GX_TEV_KASEL_1_8,
-  GX_TEV_KASEL_K0_R = 0x10, GX_TEV_KASEL_K1_R, GX_TEV_KASEL_K2_R, GX_TEV_KASEL_K3_R,
-  GX_TEV_KASEL_K0_G, GX_TEV_KASEL_K1_G, GX_TEV_KASEL_K2_G, GX_TEV_KASEL_K3_G,
-  GX_TEV_KASEL_K0_B, GX_TEV_KASEL_K1_B, GX_TEV_KASEL_K2_B, GX_TEV_KASEL_K3_B,
-  GX_TEV_KASEL_K0_A, GX_TEV_KASEL_K1_A, GX_TEV_KASEL_K2_A, GX_TEV_KASEL_K3_A,
+  GX_TEV_KASEL_1,
+  GX_TEV_KASEL_7_8,
+  GX_TEV_KASEL_3_4,
+  GX_TEV_KASEL_5_8,
+  GX_TEV_KASEL_1_2,
+  GX_TEV_KASEL_3_8,
+  GX_TEV_KASEL_1_4,
+  GX_TEV_KASEL_1_8,
+  GX_TEV_KASEL_K0_R = 0x10,
+  GX_TEV_KASEL_K1_R,
+  GX_TEV_KASEL_K2_R,
+  GX_TEV_KASEL_K3_R,
+  GX_TEV_KASEL_K0_G,
+  GX_TEV_KASEL_K1_G,
+  GX_TEV_KASEL_K2_G,
+  GX_TEV_KASEL_K3_G,
+  GX_TEV_KASEL_K0_B,
+  GX_TEV_KASEL_K1_B,
+  GX_TEV_KASEL_K2_B,
+  GX_TEV_KASEL_K3_B,
+  GX_TEV_KASEL_K0_A,
+  GX_TEV_KASEL_K1_A,
+  GX_TEV_KASEL_K2_A,
+  GX_TEV_KASEL_K3_A,
 };
 enum GXTevSwapSel : u8 { GX_TEV_SWAP0, GX_TEV_SWAP1, GX_TEV_SWAP2, GX_TEV_SWAP3 };
 enum GXTevColorChan : u8 { GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA };
 
-enum GXCompare : u8 { GX_NEVER, GX_LESS, GX_EQUAL, GX_LEQUAL, GX_GREATER, GX_NEQUAL, GX_GEQUAL, GX_ALWAYS };
+enum GXCompare : u8 {
+  GX_NEVER,
+  GX_LESS,
+  GX_EQUAL,
+  GX_LEQUAL,
+  GX_GREATER,
+  GX_NEQUAL,
+  GX_GEQUAL,
+  GX_ALWAYS
+};
 enum GXAlphaOp : u8 { GX_AOP_AND, GX_AOP_OR, GX_AOP_XOR, GX_AOP_XNOR };
 
 enum GXBlendMode : u8 { GX_BM_NONE, GX_BM_BLEND, GX_BM_LOGIC, GX_BM_SUBTRACT };
 enum GXBlendFactor : u8 {
-  GX_BL_ZERO, GX_BL_ONE, GX_BL_SRCCLR, GX_BL_INVSRCCLR, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA,
-  GX_BL_DSTALPHA, GX_BL_INVDSTALPHA,
-  GX_BL_DSTCLR = GX_BL_SRCCLR, GX_BL_INVDSTCLR = GX_BL_INVSRCCLR,
+  GX_BL_ZERO,
+  GX_BL_ONE,
+  GX_BL_SRCCLR,
+  GX_BL_INVSRCCLR,
+  GX_BL_SRCALPHA,
+  GX_BL_INVSRCALPHA,
+  GX_BL_DSTALPHA,
+  GX_BL_INVDSTALPHA,
+  GX_BL_DSTCLR = GX_BL_SRCCLR,
+  GX_BL_INVDSTCLR = GX_BL_INVSRCCLR,
 };
 enum GXLogicOp : u8 {
-  GX_LO_CLEAR, GX_LO_AND, GX_LO_REVAND, GX_LO_COPY, GX_LO_INVAND, GX_LO_NOOP, GX_LO_XOR, GX_LO_OR,
-  GX_LO_NOR, GX_LO_EQUIV, GX_LO_INV, GX_LO_REVOR, GX_LO_INVCOPY, GX_LO_INVOR, GX_LO_NAND, GX_LO_SET,
+  GX_LO_CLEAR,
+  GX_LO_AND,
+  GX_LO_REVAND,
+  GX_LO_COPY,
+  GX_LO_INVAND,
+  GX_LO_NOOP,
+  GX_LO_XOR,
+  GX_LO_OR,
+  GX_LO_NOR,
+  GX_LO_EQUIV,
+  GX_LO_INV,
+  GX_LO_REVOR,
+  GX_LO_INVCOPY,
+  GX_LO_INVOR,
+  GX_LO_NAND,
+  GX_LO_SET,
 };
 
 // Culling: front faces are those whose vertices run clockwise on the screen.
@@ -158,12 +342,21 @@ enum GXCullMode : u8 { GX_CULL_NONE, GX_CULL_FRONT, GX_CULL_BACK, GX_CULL_ALL };
 
 enum GXFogType : u8 {
   GX_FOG_NONE = 0,
-  GX_FOG_PERSP_LIN = 2, GX_FOG_PERSP_EXP = 4, GX_FOG_PERSP_EXP2 = 5, GX_FOG_PERSP_REVEXP = 6,
+  GX_FOG_PERSP_LIN = 2,
+  GX_FOG_PERSP_EXP = 4,
+  GX_FOG_PERSP_EXP2 = 5,
+  GX_FOG_PERSP_REVEXP = 6,
   GX_FOG_PERSP_REVEXP2 = 7,
-  GX_FOG_ORTHO_LIN = 10, GX_FOG_ORTHO_EXP = 12, GX_FOG_ORTHO_EXP2 = 13, GX_FOG_ORTHO_REVEXP = 14,
+  GX_FOG_ORTHO_LIN = 10,
+  GX_FOG_ORTHO_EXP = 12,
+  GX_FOG_ORTHO_EXP2 = 13,
+  GX_FOG_ORTHO_REVEXP = 14,
   GX_FOG_ORTHO_REVEXP2 = 15,
-  GX_FOG_LIN = GX_FOG_PERSP_LIN, GX_FOG_EXP = GX_FOG_PERSP_EXP, GX_FOG_EXP2 = GX_FOG_PERSP_EXP2,
-  GX_FOG_REVEXP = GX_FOG_PERSP_REVEXP, GX_FOG_REVEXP2 = GX_FOG_PERSP_REVEXP2,
+  GX_FOG_LIN = GX_FOG_PERSP_LIN,
+  GX_FOG_EXP = GX_FOG_PERSP_EXP,
+  GX_FOG_EXP2 = GX_FOG_PERSP_EXP2,
+  GX_FOG_REVEXP = GX_FOG_PERSP_REVEXP,
+  GX_FOG_REVEXP2 = GX_FOG_PERSP_REVEXP2,
 };
 
 enum GXColorSrc : u8 { GX_SRC_REG, GX_SRC_VTX };
@@ -171,26 +364,58 @@ enum GXDiffuseFn : u8 { GX_DF_NONE, GX_DF_SIGN, GX_DF_CLAMP };
 enum GXAttnFn : u8 { GX_AF_SPEC, GX_AF_SPOT, GX_AF_NONE };
 enum GXLightID : u32 {
   GX_LIGHT_NULL = 0,
-  GX_LIGHT0 = 1u << 0, GX_LIGHT1 = 1u << 1, GX_LIGHT2 = 1u << 2, GX_LIGHT3 = 1u << 3,
-  GX_LIGHT4 = 1u << 4, GX_LIGHT5 = 1u << 5, GX_LIGHT6 = 1u << 6, GX_LIGHT7 = 1u << 7,
+  GX_LIGHT0 = 1u << 0,
+  GX_LIGHT1 = 1u << 1,
+  GX_LIGHT2 = 1u << 2,
+  GX_LIGHT3 = 1u << 3,
+  GX_LIGHT4 = 1u << 4,
+  GX_LIGHT5 = 1u << 5,
+  GX_LIGHT6 = 1u << 6,
+  GX_LIGHT7 = 1u << 7,
 };
 
 enum GXTexWrapMode : u8 { GX_CLAMP, GX_REPEAT, GX_MIRROR };
-enum GXTexFilter : u8 { GX_NEAR, GX_LINEAR, GX_NEAR_MIP_NEAR, GX_LIN_MIP_NEAR, GX_NEAR_MIP_LIN, GX_LIN_MIP_LIN };
+enum GXTexFilter : u8 {
+  GX_NEAR,
+  GX_LINEAR,
+  GX_NEAR_MIP_NEAR,
+  GX_LIN_MIP_NEAR,
+  GX_NEAR_MIP_LIN,
+  GX_LIN_MIP_LIN
+};
 enum GXAnisotropy : u8 { GX_ANISO_1, GX_ANISO_2, GX_ANISO_4 };
 
 // Texture formats (and the formats a frame-buffer copy can write).
 enum GXTexFmt : u32 {
-  GX_TF_I4 = 0x0, GX_TF_I8 = 0x1, GX_TF_IA4 = 0x2, GX_TF_IA8 = 0x3,
-  GX_TF_RGB565 = 0x4, GX_TF_RGB5A3 = 0x5, GX_TF_RGBA8 = 0x6,
+  GX_TF_I4 = 0x0,
+  GX_TF_I8 = 0x1,
+  GX_TF_IA4 = 0x2,
+  GX_TF_IA8 = 0x3,
+  GX_TF_RGB565 = 0x4,
+  GX_TF_RGB5A3 = 0x5,
+  GX_TF_RGBA8 = 0x6,
   GX_TF_CMPR = 0xE,
   GX_TF_A8 = 0x27,  // copy only: the alpha channel as intensity
 };
 enum GXCITexFmt : u32 { GX_TF_C4 = 0x8, GX_TF_C8 = 0x9, GX_TF_C14X2 = 0xA };
 enum GXTlutFmt : u32 { GX_TL_IA8, GX_TL_RGB565, GX_TL_RGB5A3 };
 enum GXTlut : u32 {
-  GX_TLUT0, GX_TLUT1, GX_TLUT2, GX_TLUT3, GX_TLUT4, GX_TLUT5, GX_TLUT6, GX_TLUT7,
-  GX_TLUT8, GX_TLUT9, GX_TLUT10, GX_TLUT11, GX_TLUT12, GX_TLUT13, GX_TLUT14, GX_TLUT15,
+  GX_TLUT0,
+  GX_TLUT1,
+  GX_TLUT2,
+  GX_TLUT3,
+  GX_TLUT4,
+  GX_TLUT5,
+  GX_TLUT6,
+  GX_TLUT7,
+  GX_TLUT8,
+  GX_TLUT9,
+  GX_TLUT10,
+  GX_TLUT11,
+  GX_TLUT12,
+  GX_TLUT13,
+  GX_TLUT14,
+  GX_TLUT15,
   GX_MAX_TLUT,
 };
 
@@ -348,10 +573,14 @@ void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light);
 
 void GXSetNumTevStages(u8 n);
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, u32 map, GXChannelID color);
-void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
-void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
-void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp, GXTevRegID out);
-void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp, GXTevRegID out);
+void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
+                     GXTevColorArg d);
+void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c,
+                     GXTevAlphaArg d);
+void GXSetTevColorOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp,
+                     GXTevRegID out);
+void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale scale, BOOL clamp,
+                     GXTevRegID out);
 // Preset combiners for one stage: modulate, decal, blend, replace, pass the colour.
 void GXSetTevOp(GXTevStageID stage, GXTevMode mode);
 void GXSetTevColor(GXTevRegID reg, GXColor color);
@@ -388,7 +617,8 @@ void GXInitTexObj(GXTexObj* obj, const void* image, u16 width, u16 height, GXTex
 void GXInitTexObjCI(GXTexObj* obj, const void* image, u16 width, u16 height, GXCITexFmt format,
                     GXTexWrapMode wrap_s, GXTexWrapMode wrap_t, BOOL mipmap, u32 tlut_name);
 void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter min_filt, GXTexFilter mag_filt, f32 min_lod,
-                     f32 max_lod, f32 lod_bias, BOOL bias_clamp, BOOL do_edge_lod, GXAnisotropy max_aniso);
+                     f32 max_lod, f32 lod_bias, BOOL bias_clamp, BOOL do_edge_lod,
+                     GXAnisotropy max_aniso);
 void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode s, GXTexWrapMode t);
 void GXInitTexObjFilter(GXTexObj* obj, GXTexFilter min_filt, GXTexFilter mag_filt);
 // Binds a texture to a texture map. Bad sizes or formats are reported and bind nothing.

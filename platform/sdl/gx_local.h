@@ -63,9 +63,9 @@ struct ShaderKey {
 
 // The uniform block, std140: every member is a run of vec4s.
 struct Uniforms {
-  f32 xf[64][4];    // matrix memory rows: position matrices 0..29, texture matrices 30..59
-  f32 nrm[32][4];   // normal matrix rows
-  f32 proj[16];     // column-major
+  f32 xf[64][4];   // matrix memory rows: position matrices 0..29, texture matrices 30..59
+  f32 nrm[32][4];  // normal matrix rows
+  f32 proj[16];    // column-major
   f32 lpos[8][4], ldir[8][4], lcol[8][4], lcos[8][4], ldist[8][4];
   f32 chan_amb[2][4], chan_mat[2][4];
   f32 tev_reg[4][4];
@@ -73,7 +73,7 @@ struct Uniforms {
   f32 alpha_ref[4];
   f32 fog_param[4];  // start, end
   f32 fog_color[4];
-  f32 depth[4];      // viewport near, far
+  f32 depth[4];  // viewport near, far
 };
 
 // Compiles (or finds) the program for a key; returns 0 and reports when compiling fails.
@@ -103,9 +103,17 @@ Xfb* xfb_make(const void* addr, u32 w, u32 h);
 void copy_filter_weights(f32 out[3]);
 // A full-screen textured pass: draws tex (region src in texels, rows from the top) into the
 // currently bound framebuffer's viewport, with the line weights and an output mode.
-enum PassMode : u32 { PASS_COPY, PASS_RGB565, PASS_RGB5A3, PASS_INTENSITY, PASS_IA, PASS_ALPHA, PASS_OPAQUE };
-void draw_pass(GLuint tex, u32 tex_w, u32 tex_h, const f32 src[4], const f32 weights[3], PassMode mode,
-               bool flip = false);
+enum PassMode : u32 {
+  PASS_COPY,
+  PASS_RGB565,
+  PASS_RGB5A3,
+  PASS_INTENSITY,
+  PASS_IA,
+  PASS_ALPHA,
+  PASS_OPAQUE
+};
+void draw_pass(GLuint tex, u32 tex_w, u32 tex_h, const f32 src[4], const f32 weights[3],
+               PassMode mode, bool flip = false);
 // Tells the graphics layer that GL state it set was changed behind its back.
 void gl_state_touched();
 // The context is gone: forget every GL object name.

@@ -51,7 +51,8 @@ ShaderKey normalised(const ShaderKey& in) {
   if (k.num_chans < 2) k.chans[1] = k.chans[3] = {};
   if (k.num_chans < 1) k.chans[0] = k.chans[2] = {};
   for (u32 c = 0; c < 4; c++)
-    if (!k.chans[c].enable) k.chans[c].light_mask = k.chans[c].diff_fn = k.chans[c].attn_fn = 0, k.chans[c].amb_src = 0;
+    if (!k.chans[c].enable)
+      k.chans[c].light_mask = k.chans[c].diff_fn = k.chans[c].attn_fn = 0, k.chans[c].amb_src = 0;
   for (u32 s = 0; s < k.num_stages; s++) {
     TevStage& st = k.stages[s];
     if (st.map >= 8) st.tex_swap = 0;
@@ -65,19 +66,32 @@ std::string light_sum(const ChanCtrl& c, const char* comp) {
   for (int i = 0; i < 8; i++) {
     if (!(c.light_mask & (1 << i))) continue;
     std::string n = num(i);
-    s += "  { vec3 L = lpos[" + n + "].xyz - pv; float d = length(L); vec3 Ln = L / max(d, 1e-6);\n";
-    if (c.diff_fn == GX_DF_NONE) s += "    float df = 1.0;\n";
-    else if (c.diff_fn == GX_DF_SIGN) s += "    float df = dot(n, Ln);\n";
-    else s += "    float df = max(dot(n, Ln), 0.0);\n";
+    s +=
+        "  { vec3 L = lpos[" + n + "].xyz - pv; float d = length(L); vec3 Ln = L / max(d, 1e-6);\n";
+    if (c.diff_fn == GX_DF_NONE)
+      s += "    float df = 1.0;\n";
+    else if (c.diff_fn == GX_DF_SIGN)
+      s += "    float df = dot(n, Ln);\n";
+    else
+      s += "    float df = max(dot(n, Ln), 0.0);\n";
     if (c.attn_fn == GX_AF_SPOT)
-      s += "    float ca = dot(-Ln, ldir[" + n + "].xyz);\n"
-           "    float at = max(lcos[" + n + "].x + lcos[" + n + "].y * ca + lcos[" + n + "].z * ca * ca, 0.0) /"
-           " max(ldist[" + n + "].x + ldist[" + n + "].y * d + ldist[" + n + "].z * d * d, 1e-6);\n";
+      s += "    float ca = dot(-Ln, ldir[" + n +
+           "].xyz);\n"
+           "    float at = max(lcos[" +
+           n + "].x + lcos[" + n + "].y * ca + lcos[" + n +
+           "].z * ca * ca, 0.0) /"
+           " max(ldist[" +
+           n + "].x + ldist[" + n + "].y * d + ldist[" + n + "].z * d * d, 1e-6);\n";
     else if (c.attn_fn == GX_AF_SPEC)
-      s += "    float ca = max(dot(n, normalize(ldir[" + n + "].xyz + vec3(0.0, 0.0, 1e-6))), 0.0);\n"
-           "    float at = max(lcos[" + n + "].x + lcos[" + n + "].y * ca + lcos[" + n + "].z * ca * ca, 0.0) /"
-           " max(ldist[" + n + "].x + ldist[" + n + "].y * ca + ldist[" + n + "].z * ca * ca, 1e-6);\n";
-    else s += "    float at = 1.0;\n";
+      s += "    float ca = max(dot(n, normalize(ldir[" + n +
+           "].xyz + vec3(0.0, 0.0, 1e-6))), 0.0);\n"
+           "    float at = max(lcos[" +
+           n + "].x + lcos[" + n + "].y * ca + lcos[" + n +
+           "].z * ca * ca, 0.0) /"
+           " max(ldist[" +
+           n + "].x + ldist[" + n + "].y * ca + ldist[" + n + "].z * ca * ca, 1e-6);\n";
+    else
+      s += "    float at = 1.0;\n";
     s += "    lit." + std::string(comp) + " += lcol[" + n + "]." + comp + " * df * at; }\n";
   }
   return s;
@@ -114,7 +128,8 @@ std::string vertex_source(const ShaderKey& k) {
   s += kBlock;
   s += "layout(location = 0) in vec3 a_pos;\nlayout(location = 1) in vec3 a_nrm;\n"
        "layout(location = 2) in vec4 a_clr0;\nlayout(location = 3) in vec4 a_clr1;\n";
-  for (int i = 0; i < 8; i++) s += "layout(location = " + num(4 + i) + ") in vec2 a_tex" + num(i) + ";\n";
+  for (int i = 0; i < 8; i++)
+    s += "layout(location = " + num(4 + i) + ") in vec2 a_tex" + num(i) + ";\n";
   s += "layout(location = 12) in uint a_mtx;\n";
   s += "out vec4 v_c0;\nout vec4 v_c1;\nout float v_ez;\n";
   for (u32 i = 0; i < k.num_texgens; i++) s += "out vec3 v_tc" + num(int(i)) + ";\n";
@@ -122,7 +137,8 @@ std::string vertex_source(const ShaderKey& k) {
        "  int m = min(int(a_mtx), 27);\n"
        "  vec4 p4 = vec4(a_pos, 1.0);\n"
        "  vec3 pv = vec3(dot(xf[m], p4), dot(xf[m + 1], p4), dot(xf[m + 2], p4));\n"
-       "  vec3 nn = vec3(dot(nrm[m].xyz, a_nrm), dot(nrm[m + 1].xyz, a_nrm), dot(nrm[m + 2].xyz, a_nrm));\n"
+       "  vec3 nn = vec3(dot(nrm[m].xyz, a_nrm), dot(nrm[m + 1].xyz, a_nrm), dot(nrm[m + 2].xyz, "
+       "a_nrm));\n"
        "  vec3 n = dot(nn, nn) > 0.0 ? normalize(nn) : vec3(0.0);\n"
        "  vec4 clip = proj * vec4(pv, 1.0);\n"
        // The console's depth is the projected z + 1 (0 at the near plane, 1 at the far plane),
@@ -138,13 +154,18 @@ std::string vertex_source(const ShaderKey& k) {
   for (u32 i = 0; i < k.num_texgens; i++) {
     const TexGen& t = k.texgens[i];
     std::string src;
-    if (t.src == GX_TG_POS) src = "vec4(a_pos, 1.0)";
-    else if (t.src == GX_TG_NRM) src = t.normalize ? "vec4(normalize(a_nrm + vec3(0.0, 0.0, 1e-20)), 1.0)" : "vec4(a_nrm, 1.0)";
-    else src = "vec4(a_tex" + num(t.src - GX_TG_TEX0) + ", 1.0, 1.0)";
+    if (t.src == GX_TG_POS)
+      src = "vec4(a_pos, 1.0)";
+    else if (t.src == GX_TG_NRM)
+      src =
+          t.normalize ? "vec4(normalize(a_nrm + vec3(0.0, 0.0, 1e-20)), 1.0)" : "vec4(a_nrm, 1.0)";
+    else
+      src = "vec4(a_tex" + num(t.src - GX_TG_TEX0) + ", 1.0, 1.0)";
     std::string o = "v_tc" + num(int(i));
     s += "  { vec4 sv = " + src + ";\n";
     if (t.mtx == GX_IDENTITY) {
-      s += t.type == GX_TG_MTX3x4 ? "    " + o + " = sv.xyz;\n" : "    " + o + " = vec3(sv.xy, 1.0);\n";
+      s += t.type == GX_TG_MTX3x4 ? "    " + o + " = sv.xyz;\n"
+                                  : "    " + o + " = vec3(sv.xy, 1.0);\n";
     } else {
       std::string r = num(t.mtx);
       s += "    " + o + " = vec3(dot(xf[" + r + "], sv), dot(xf[" + r + " + 1], sv), " +
@@ -155,8 +176,9 @@ std::string vertex_source(const ShaderKey& k) {
   return s + "}\n";
 }
 
-const char* kColorArg[16] = {"prev.rgb", "prev.aaa", "r0.rgb", "r0.aaa", "r1.rgb", "r1.aaa", "r2.rgb", "r2.aaa",
-                             "tex.rgb", "tex.aaa", "ras.rgb", "ras.aaa", "vec3(1.0)", "vec3(0.5)", "kc", "vec3(0.0)"};
+const char* kColorArg[16] = {"prev.rgb",  "prev.aaa",  "r0.rgb",  "r0.aaa",   "r1.rgb",  "r1.aaa",
+                             "r2.rgb",    "r2.aaa",    "tex.rgb", "tex.aaa",  "ras.rgb", "ras.aaa",
+                             "vec3(1.0)", "vec3(0.5)", "kc",      "vec3(0.0)"};
 const char* kAlphaArg[8] = {"prev.a", "r0.a", "r1.a", "r2.a", "tex.a", "ras.a", "ka", "0.0"};
 const char* kReg[4] = {"prev", "r0", "r1", "r2"};
 const char* kChan = "rgba";
@@ -170,7 +192,8 @@ std::string konst_color(u8 sel) {
   static const char* frac[8] = {"1.0", "0.875", "0.75", "0.625", "0.5", "0.375", "0.25", "0.125"};
   if (sel < 8) return std::string("vec3(") + frac[sel] + ")";
   if (sel >= 0x0C && sel <= 0x0F) return "konst[" + num(sel - 0x0C) + "].rgb";
-  if (sel >= 0x10 && sel <= 0x1F) return "vec3(konst[" + num(sel & 3) + "]." + kChan[(sel - 0x10) >> 2] + ")";
+  if (sel >= 0x10 && sel <= 0x1F)
+    return "vec3(konst[" + num(sel & 3) + "]." + kChan[(sel - 0x10) >> 2] + ")";
   return "vec3(1.0)";
 }
 
@@ -181,7 +204,8 @@ std::string konst_alpha(u8 sel) {
   return "1.0";
 }
 
-std::string combine(const char* a, const char* b, const char* c, const char* d, u8 op, u8 bias, u8 scale, u8 clamp) {
+std::string combine(const char* a, const char* b, const char* c, const char* d, u8 op, u8 bias,
+                    u8 scale, u8 clamp) {
   static const char* biases[3] = {"0.0", "0.5", "-0.5"};
   static const char* scales[4] = {"1.0", "2.0", "4.0", "0.5"};
   std::string s = "clamp((";
@@ -226,28 +250,38 @@ std::string fragment_source(const ShaderKey& k) {
     const TevStage& t = k.stages[st];
     std::string ras;
     switch (t.chan) {
-      case GX_COLOR0: case GX_ALPHA0: case GX_COLOR0A0: ras = "v_c0"; break;
-      case GX_COLOR1: case GX_ALPHA1: case GX_COLOR1A1: ras = "v_c1"; break;
+      case GX_COLOR0:
+      case GX_ALPHA0:
+      case GX_COLOR0A0: ras = "v_c0"; break;
+      case GX_COLOR1:
+      case GX_ALPHA1:
+      case GX_COLOR1A1: ras = "v_c1"; break;
       default: ras = "vec4(0.0)"; break;
     }
     s += "  ras = (" + ras + ")" + swizzle(k.swap[t.ras_swap]) + ";\n";
     if (t.map < 8) {
       std::string tc = t.coord < k.num_texgens ? "v_tc" + num(t.coord) : "vec3(0.0, 0.0, 1.0)";
-      s += "  tex = texture(u_tex" + num(t.map) + ", " + tc + ".xy / (" + tc + ".z == 0.0 ? 1.0 : " + tc + ".z))" +
-           swizzle(k.swap[t.tex_swap]) + ";\n";
+      s += "  tex = texture(u_tex" + num(t.map) + ", " + tc + ".xy / (" + tc +
+           ".z == 0.0 ? 1.0 : " + tc + ".z))" + swizzle(k.swap[t.tex_swap]) + ";\n";
     } else {
       s += "  tex = vec4(1.0);\n";
     }
     s += "  kc = " + konst_color(t.ksel_c) + ";\n  ka = " + konst_alpha(t.ksel_a) + ";\n";
-    s += "  { vec3 c = " + combine(kColorArg[t.c[0]], kColorArg[t.c[1]], kColorArg[t.c[2]], kColorArg[t.c[3]],
-                                   t.cop, t.cbias, t.cscale, t.cclamp) + ";\n";
-    s += "    float a = " + combine(kAlphaArg[t.a[0]], kAlphaArg[t.a[1]], kAlphaArg[t.a[2]], kAlphaArg[t.a[3]],
-                                    t.aop, t.abias, t.ascale, t.aclamp) + ";\n";
-    s += "    " + std::string(kReg[t.cout & 3]) + ".rgb = c;\n    " + kReg[t.aout & 3] + ".a = a; }\n";
+    s += "  { vec3 c = " +
+         combine(kColorArg[t.c[0]], kColorArg[t.c[1]], kColorArg[t.c[2]], kColorArg[t.c[3]], t.cop,
+                 t.cbias, t.cscale, t.cclamp) +
+         ";\n";
+    s += "    float a = " +
+         combine(kAlphaArg[t.a[0]], kAlphaArg[t.a[1]], kAlphaArg[t.a[2]], kAlphaArg[t.a[3]], t.aop,
+                 t.abias, t.ascale, t.aclamp) +
+         ";\n";
+    s += "    " + std::string(kReg[t.cout & 3]) + ".rgb = c;\n    " + kReg[t.aout & 3] +
+         ".a = a; }\n";
   }
   s += "  vec4 col = clamp(prev, 0.0, 1.0);\n";
   bool test = !((k.acomp0 == GX_ALWAYS || k.acomp1 == GX_ALWAYS) && k.aop == GX_AOP_OR) &&
-              !(k.acomp0 == GX_ALWAYS && k.acomp1 == GX_ALWAYS && (k.aop == GX_AOP_AND || k.aop == GX_AOP_XNOR));
+              !(k.acomp0 == GX_ALWAYS && k.acomp1 == GX_ALWAYS &&
+                (k.aop == GX_AOP_AND || k.aop == GX_AOP_XNOR));
   if (test) {
     s += "  float a8 = floor(col.a * 255.0 + 0.5);\n";
     std::string p0 = compare(k.acomp0, "alphaRef.x"), p1 = compare(k.acomp1, "alphaRef.y");
@@ -256,7 +290,8 @@ std::string fragment_source(const ShaderKey& k) {
   }
   u8 fog = k.fog_type & 7;
   if (fog >= 2) {
-    s += "  float ft = clamp((v_ez - fogParam.x) / max(fogParam.y - fogParam.x, 1e-6), 0.0, 1.0);\n";
+    s +=
+        "  float ft = clamp((v_ez - fogParam.x) / max(fogParam.y - fogParam.x, 1e-6), 0.0, 1.0);\n";
     switch (fog) {
       case 2: s += "  float ff = ft;\n"; break;
       case 4: s += "  float ff = 1.0 - exp2(-8.0 * ft);\n"; break;
@@ -394,10 +429,12 @@ void main() {
 )";
 }  // namespace
 
-void draw_pass(GLuint tex, u32 tex_w, u32 tex_h, const f32 src[4], const f32 weights[3], PassMode mode, bool flip) {
+void draw_pass(GLuint tex, u32 tex_w, u32 tex_h, const f32 src[4], const f32 weights[3],
+               PassMode mode, bool flip) {
   if (!pass_program) {
     pass_program = link(kPassVs, kPassFs);
-    if (!pass_program) OSPanic(__FILE__, __LINE__, "GX: the frame-buffer copy program cannot be built");
+    if (!pass_program)
+      OSPanic(__FILE__, __LINE__, "GX: the frame-buffer copy program cannot be built");
     glGenVertexArrays(1, &pass_vao);
     loc_rect = glGetUniformLocation(pass_program, "u_rect");
     loc_size = glGetUniformLocation(pass_program, "u_size");

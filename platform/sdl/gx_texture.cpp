@@ -53,9 +53,17 @@ struct FmtInfo {
 
 bool fmt_info(u32 f, FmtInfo* out) {
   switch (f) {
-    case GX_TF_I4: case GX_TF_C4: case GX_TF_CMPR: *out = {8, 8, 4}; return true;
-    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: case GX_TF_A8: *out = {8, 4, 8}; return true;
-    case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3: case GX_TF_C14X2: *out = {4, 4, 16}; return true;
+    case GX_TF_I4:
+    case GX_TF_C4:
+    case GX_TF_CMPR: *out = {8, 8, 4}; return true;
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_C8:
+    case GX_TF_A8: *out = {8, 4, 8}; return true;
+    case GX_TF_IA8:
+    case GX_TF_RGB565:
+    case GX_TF_RGB5A3:
+    case GX_TF_C14X2: *out = {4, 4, 16}; return true;
     case GX_TF_RGBA8: *out = {4, 4, 32}; return true;
     default: return false;
   }
@@ -72,24 +80,44 @@ inline u8 x6(u32 v) { return u8(v << 2 | v >> 4); }
 inline u8 x4(u32 v) { return u8(v * 17); }
 inline u8 x3(u32 v) { return u8(v << 5 | v << 2 | v >> 1); }
 
-void rgb565(u16 v, u8* o) { o[0] = x5(v >> 11); o[1] = x6((v >> 5) & 63); o[2] = x5(v & 31); o[3] = 255; }
+void rgb565(u16 v, u8* o) {
+  o[0] = x5(v >> 11);
+  o[1] = x6((v >> 5) & 63);
+  o[2] = x5(v & 31);
+  o[3] = 255;
+}
 
 void rgb5a3(u16 v, u8* o) {
   if (v & 0x8000) {
-    o[0] = x5((v >> 10) & 31); o[1] = x5((v >> 5) & 31); o[2] = x5(v & 31); o[3] = 255;
+    o[0] = x5((v >> 10) & 31);
+    o[1] = x5((v >> 5) & 31);
+    o[2] = x5(v & 31);
+    o[3] = 255;
   } else {
-    o[0] = x4((v >> 8) & 15); o[1] = x4((v >> 4) & 15); o[2] = x4(v & 15); o[3] = x3((v >> 12) & 7);
+    o[0] = x4((v >> 8) & 15);
+    o[1] = x4((v >> 4) & 15);
+    o[2] = x4(v & 15);
+    o[3] = x3((v >> 12) & 7);
   }
 }
 
-void ia8(u16 v, u8* o) { o[0] = o[1] = o[2] = u8(v & 0xFF); o[3] = u8(v >> 8); }
+void ia8(u16 v, u8* o) {
+  o[0] = o[1] = o[2] = u8(v & 0xFF);
+  o[3] = u8(v >> 8);
+}
 
 void tlut_entry(const u8* lut, u32 fmt, u32 n, u32 i, u8* o) {
-  if (i >= n) { o[0] = o[1] = o[2] = o[3] = 0; return; }
+  if (i >= n) {
+    o[0] = o[1] = o[2] = o[3] = 0;
+    return;
+  }
   u16 v = be16(lut + i * 2);
-  if (fmt == GX_TL_IA8) ia8(v, o);
-  else if (fmt == GX_TL_RGB565) rgb565(v, o);
-  else rgb5a3(v, o);
+  if (fmt == GX_TL_IA8)
+    ia8(v, o);
+  else if (fmt == GX_TL_RGB565)
+    rgb565(v, o);
+  else
+    rgb5a3(v, o);
 }
 
 // Decodes one level of w x h texels from src into out (RGBA rows from the top).
@@ -137,19 +165,37 @@ void decode_level(const u8* src, u32 w, u32 h, u32 fmt, const GXTlutObj* tlut, u
           u32 i = py * fi.tw + px;
           u8 c[4];
           switch (fmt) {
-            case GX_TF_I4: { u8 v = t[i / 2]; u8 n = (i & 1) ? v & 15 : v >> 4; c[0] = c[1] = c[2] = c[3] = x4(n); break; }
-            case GX_TF_I8: case GX_TF_A8: c[0] = c[1] = c[2] = c[3] = t[i]; break;
-            case GX_TF_IA4: c[0] = c[1] = c[2] = x4(t[i] & 15); c[3] = x4(t[i] >> 4); break;
+            case GX_TF_I4: {
+              u8 v = t[i / 2];
+              u8 n = (i & 1) ? v & 15 : v >> 4;
+              c[0] = c[1] = c[2] = c[3] = x4(n);
+              break;
+            }
+            case GX_TF_I8:
+            case GX_TF_A8: c[0] = c[1] = c[2] = c[3] = t[i]; break;
+            case GX_TF_IA4:
+              c[0] = c[1] = c[2] = x4(t[i] & 15);
+              c[3] = x4(t[i] >> 4);
+              break;
             case GX_TF_IA8: ia8(be16(t + i * 2), c); break;
             case GX_TF_RGB565: rgb565(be16(t + i * 2), c); break;
             case GX_TF_RGB5A3: rgb5a3(be16(t + i * 2), c); break;
             case GX_TF_RGBA8:
               // Alpha-red pairs in the first 32 bytes of the tile, green-blue pairs in the next.
-              c[3] = t[i * 2]; c[0] = t[i * 2 + 1]; c[1] = t[32 + i * 2]; c[2] = t[32 + i * 2 + 1];
+              c[3] = t[i * 2];
+              c[0] = t[i * 2 + 1];
+              c[1] = t[32 + i * 2];
+              c[2] = t[32 + i * 2 + 1];
               break;
-            case GX_TF_C4: { u8 v = t[i / 2]; tlut_entry(lut, tlut->format, tlut->entries, (i & 1) ? v & 15 : v >> 4, c); break; }
+            case GX_TF_C4: {
+              u8 v = t[i / 2];
+              tlut_entry(lut, tlut->format, tlut->entries, (i & 1) ? v & 15 : v >> 4, c);
+              break;
+            }
             case GX_TF_C8: tlut_entry(lut, tlut->format, tlut->entries, t[i], c); break;
-            default: tlut_entry(lut, tlut->format, tlut->entries, be16(t + i * 2) & 0x3FFF, c); break;
+            default:
+              tlut_entry(lut, tlut->format, tlut->entries, be16(t + i * 2) & 0x3FFF, c);
+              break;
           }
           if (x < w && y < h) std::memcpy(out + (size_t(y) * w + x) * 4, c, 4);
         }
@@ -183,7 +229,8 @@ u32 image_bytes(const GXTexObj* t, u32 levels, const FmtInfo& fi) {
 
 constexpr u32 kCopyMagic = 0x43505958;  // marks memory that a frame-buffer copy filled
 
-u64 content_hash(const Key& k, const GXTexObj* t, const GXTlutObj* tlut, const FmtInfo& fi, bool copy) {
+u64 content_hash(const Key& k, const GXTexObj* t, const GXTlutObj* tlut, const FmtInfo& fi,
+                 bool copy) {
   if (copy) return hash_bytes(static_cast<const u8*>(k.image), 16);
   u64 h = hash_bytes(static_cast<const u8*>(k.image), image_bytes(t, k.levels, fi));
   if (tlut) h ^= hash_bytes(static_cast<const u8*>(tlut->lut), size_t(tlut->entries) * 2) * 31;
@@ -199,7 +246,8 @@ void upload(Entry& e, const GXTexObj* t, const GXTlutObj* tlut, u32 levels, cons
   for (u32 l = 0; l < levels; l++) {
     rgba.assign(size_t(w) * h * 4, 0);
     decode_level(src, w, h, t->format, tlut, rgba.data());
-    glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
     src += level_size(w, h, fi);
     w = std::max(1u, w / 2);
     h = std::max(1u, h / 2);
@@ -224,8 +272,14 @@ GLuint texture_for(const GXTexObj* t, const GXTlutObj* tlut) {
   }
   if (!is_ci(t->format)) tlut = nullptr;
   u32 levels = levels_of(t);
-  Key k{t->image, t->format, t->width, t->height, u8(levels), u8(tlut ? tlut->format : 0),
-        u16(tlut ? tlut->entries : 0), tlut ? tlut->lut : nullptr};
+  Key k{t->image,
+        t->format,
+        t->width,
+        t->height,
+        u8(levels),
+        u8(tlut ? tlut->format : 0),
+        u16(tlut ? tlut->entries : 0),
+        tlut ? tlut->lut : nullptr};
   auto it = cache.find(k);
   if (it == cache.end()) {
     if (cache.size() >= 4096) textures_shutdown();  // a runaway number of images: start afresh
@@ -256,8 +310,10 @@ void texture_register_copy(void* dest, u16 w, u16 h, u32 fmt, GLuint tex) {
   u8* p = static_cast<u8*>(dest);
   u32 words[4] = {kCopyMagic, ++copy_serial, u32(w) << 16 | h, fmt};
   for (int i = 0; i < 4; i++) {
-    p[i * 4] = u8(words[i] >> 24); p[i * 4 + 1] = u8(words[i] >> 16);
-    p[i * 4 + 2] = u8(words[i] >> 8); p[i * 4 + 3] = u8(words[i]);
+    p[i * 4] = u8(words[i] >> 24);
+    p[i * 4 + 1] = u8(words[i] >> 16);
+    p[i * 4 + 2] = u8(words[i] >> 8);
+    p[i * 4 + 3] = u8(words[i]);
   }
   u32 tex_fmt = fmt == GX_TF_A8 ? GX_TF_I8 : fmt;
   Key k{dest, tex_fmt, w, h, 1, 0, 0, nullptr};

@@ -15,20 +15,91 @@
 #include <thread>
 #include <unordered_map>
 
-#define VI_SAMPLES_1X {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}}
+#define VI_SAMPLES_1X                                                                         \
+  {                                                                                           \
+    {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, { \
+      6, 6                                                                                    \
+    }                                                                                         \
+  }
 
-GXRenderModeObj GXNtsc480IntDf = {VI_TVMODE(VI_NTSC, VI_INTERLACE), 640, 480, 480, 40, 0, 640, 480,
-                                  VI_XFBMODE_DF, 0, 0, VI_SAMPLES_1X, {8, 8, 10, 12, 10, 8, 8}};
-GXRenderModeObj GXMpal480IntDf = {VI_TVMODE(VI_MPAL, VI_INTERLACE), 640, 480, 480, 40, 0, 640, 480,
-                                  VI_XFBMODE_DF, 0, 0, VI_SAMPLES_1X, {8, 8, 10, 12, 10, 8, 8}};
-GXRenderModeObj GXEurgb60Hz480IntDf = {VI_TVMODE(VI_EURGB60, VI_INTERLACE), 640, 480, 480, 30, 0, 640, 480,
-                                       VI_XFBMODE_DF, 0, 0, VI_SAMPLES_1X, {8, 8, 10, 12, 10, 8, 8}};
-GXRenderModeObj GXPal528IntDf = {VI_TVMODE(VI_PAL, VI_INTERLACE), 640, 528, 528, 30, 0, 640, 528,
-                                 VI_XFBMODE_DF, 0, 0, VI_SAMPLES_1X, {8, 8, 10, 12, 10, 8, 8}};
-GXRenderModeObj GXNtsc480Prog = {VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 640, 480, 480, 40, 0, 640, 480,
-                                 VI_XFBMODE_SF, 0, 0, VI_SAMPLES_1X, {0, 0, 21, 22, 21, 0, 0}};
-GXRenderModeObj GXNtsc480ProgSoft = {VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 640, 480, 480, 40, 0, 640, 480,
-                                     VI_XFBMODE_SF, 0, 0, VI_SAMPLES_1X, {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXNtsc480IntDf = {VI_TVMODE(VI_NTSC, VI_INTERLACE),
+                                  640,
+                                  480,
+                                  480,
+                                  40,
+                                  0,
+                                  640,
+                                  480,
+                                  VI_XFBMODE_DF,
+                                  0,
+                                  0,
+                                  VI_SAMPLES_1X,
+                                  {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXMpal480IntDf = {VI_TVMODE(VI_MPAL, VI_INTERLACE),
+                                  640,
+                                  480,
+                                  480,
+                                  40,
+                                  0,
+                                  640,
+                                  480,
+                                  VI_XFBMODE_DF,
+                                  0,
+                                  0,
+                                  VI_SAMPLES_1X,
+                                  {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXEurgb60Hz480IntDf = {VI_TVMODE(VI_EURGB60, VI_INTERLACE),
+                                       640,
+                                       480,
+                                       480,
+                                       30,
+                                       0,
+                                       640,
+                                       480,
+                                       VI_XFBMODE_DF,
+                                       0,
+                                       0,
+                                       VI_SAMPLES_1X,
+                                       {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXPal528IntDf = {VI_TVMODE(VI_PAL, VI_INTERLACE),
+                                 640,
+                                 528,
+                                 528,
+                                 30,
+                                 0,
+                                 640,
+                                 528,
+                                 VI_XFBMODE_DF,
+                                 0,
+                                 0,
+                                 VI_SAMPLES_1X,
+                                 {8, 8, 10, 12, 10, 8, 8}};
+GXRenderModeObj GXNtsc480Prog = {VI_TVMODE(VI_NTSC, VI_PROGRESSIVE),
+                                 640,
+                                 480,
+                                 480,
+                                 40,
+                                 0,
+                                 640,
+                                 480,
+                                 VI_XFBMODE_SF,
+                                 0,
+                                 0,
+                                 VI_SAMPLES_1X,
+                                 {0, 0, 21, 22, 21, 0, 0}};
+GXRenderModeObj GXNtsc480ProgSoft = {VI_TVMODE(VI_NTSC, VI_PROGRESSIVE),
+                                     640,
+                                     480,
+                                     480,
+                                     40,
+                                     0,
+                                     640,
+                                     480,
+                                     VI_XFBMODE_SF,
+                                     0,
+                                     0,
+                                     VI_SAMPLES_1X,
+                                     {8, 8, 10, 12, 10, 8, 8}};
 
 namespace {
 
@@ -95,7 +166,8 @@ void colour_target(GLuint* tex, GLuint* fbo, u32* cur_w, u32* cur_h, u32 w, u32 
     glGenFramebuffers(1, fbo);
   }
   glBindTexture(GL_TEXTURE_2D, *tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -187,7 +259,10 @@ Xfb* xfb_make(const void* addr, u32 w, u32 h) {
 void VIInit() {
   if (v.context) return;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    OSPanic(__FILE__, __LINE__, "VI: no video output (SDL: %s); for a run without a display set SDL_VIDEODRIVER=offscreen", SDL_GetError());
+    OSPanic(
+        __FILE__, __LINE__,
+        "VI: no video output (SDL: %s); for a run without a display set SDL_VIDEODRIVER=offscreen",
+        SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -195,7 +270,8 @@ void VIInit() {
   const char* driver = SDL_GetCurrentVideoDriver();
   bool headless = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
   u32 flags = SDL_WINDOW_OPENGL | (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-  v.window = SDL_CreateWindow("duelforge", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
+  v.window = SDL_CreateWindow("duelforge", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                              flags);
   if (!v.window)
     OSPanic(__FILE__, __LINE__, "VI: the window cannot be opened (SDL: %s)", SDL_GetError());
   static bool quit_registered = false;
@@ -206,7 +282,8 @@ void VIInit() {
   }
   v.context = SDL_GL_CreateContext(v.window);
   if (!v.context)
-    OSPanic(__FILE__, __LINE__, "VI: no OpenGL 3.3 core context (SDL: %s); install Mesa's EGL and DRI drivers",
+    OSPanic(__FILE__, __LINE__,
+            "VI: no OpenGL 3.3 core context (SDL: %s); install Mesa's EGL and DRI drivers",
             SDL_GetError());
   SDL_GL_MakeCurrent(v.window, v.context);
   SDL_GL_SetSwapInterval(0);  // the retrace clock paces frames, not the driver
@@ -215,7 +292,10 @@ void VIInit() {
   v.start = Clock::now();
   v.retraces = 0;
   u32 fmt = configured_format();
-  v.mode = fmt == VI_PAL ? GXPal528IntDf : fmt == VI_MPAL ? GXMpal480IntDf : fmt == VI_EURGB60 ? GXEurgb60Hz480IntDf : GXNtsc480IntDf;
+  v.mode = fmt == VI_PAL       ? GXPal528IntDf
+           : fmt == VI_MPAL    ? GXMpal480IntDf
+           : fmt == VI_EURGB60 ? GXEurgb60Hz480IntDf
+                               : GXNtsc480IntDf;
   v.shown_mode = v.mode;
   v.black = true;
 }
@@ -243,7 +323,8 @@ void VIWaitForRetrace() {
     return;
   }
   u32 target = v.retraces + 1;
-  auto due = v.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<f64>(target / retrace_hz()));
+  auto due = v.start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<f64>(target / retrace_hz()));
   if (Clock::now() < due) {
     v.waits_slept++;
     std::this_thread::sleep_until(due);
@@ -293,7 +374,8 @@ void vi_host_set_paced(BOOL p) {
   paced = p ? 1 : 0;
   if (v.context) {
     // Restart the retrace clock from the count reached so far.
-    v.start = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<f64>(v.retraces / retrace_hz()));
+    v.start = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<f64>(v.retraces / retrace_hz()));
   }
 }
 

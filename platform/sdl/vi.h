@@ -28,7 +28,7 @@ struct GXRenderModeObj {
   u16 xfbHeight;  // external frame-buffer height
   u16 viXOrigin;  // picture origin on the television
   u16 viYOrigin;
-  u16 viWidth;    // picture size on the television
+  u16 viWidth;  // picture size on the television
   u16 viHeight;
   u32 xFBmode;
   u8 field_rendering;
@@ -94,9 +94,9 @@ void vi_host_set_paced(BOOL paced);
 BOOL vi_host_paced();
 
 struct VIHostStats {
-  u32 retraces;         // retraces counted since VIInit
-  u32 frames_shown;     // frame buffers put on screen (one per retrace at most)
-  u32 waits_that_slept; // retrace waits that had to sleep
+  u32 retraces;          // retraces counted since VIInit
+  u32 frames_shown;      // frame buffers put on screen (one per retrace at most)
+  u32 waits_that_slept;  // retrace waits that had to sleep
 };
 VIHostStats vi_host_stats();
 

@@ -15,7 +15,7 @@ RwMemoryFunctions* setup_memory_functions();
 // The hooks: 16-byte aligned blocks of the permanent heap, no label. Null when the heap (and
 // its overflow heap) cannot serve the request, or when the game heaps do not exist yet.
 void* _rwDolphinHeapAlloc(u32 size);
-void _rwDolphinHeapFree(void* block);  // null is ignored
+void _rwDolphinHeapFree(void* block);                // null is ignored
 void* _rwDolphinHeapRealloc(void* block, u32 size);  // null allocates; size 0 frees
 void* _rwDolphinHeapCalloc(u32 count, u32 size);     // cleared
 

@@ -48,7 +48,12 @@ TEST(ConsoleMemory, AddressFieldsRoundTrip) {
 
 TEST(ConsoleMemoryDeathTest, HighAddressIsRefused) {
   int* high = reinterpret_cast<int*>(std::uintptr_t(0x123456789));
-  EXPECT_DEATH({ addr32<int> a(high); (void)a; }, "does not fit in a 32-bit word");
+  EXPECT_DEATH(
+      {
+        addr32<int> a(high);
+        (void)a;
+      },
+      "does not fit in a 32-bit word");
 }
 
 }  // namespace

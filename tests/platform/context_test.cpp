@@ -48,7 +48,8 @@ TEST(Context, ValuesCrossEverySwitchAndLocalsSurvive) {
     // Every callee-saved integer register is overwritten before switching back.
     __asm__ volatile(
         "movq $-1, %%rbx\n\tmovq $-1, %%r12\n\tmovq $-1, %%r13\n\t"
-        "movq $-1, %%r14\n\tmovq $-1, %%r15" ::: "rbx", "r12", "r13", "r14", "r15");
+        "movq $-1, %%r14\n\tmovq $-1, %%r15" ::
+            : "rbx", "r12", "r13", "r14", "r15");
     ctx_switch(&g_a, &g_main, 0);
   }
 }

@@ -20,8 +20,9 @@ namespace {
 class Dvd : public ::testing::Test {
  protected:
   void SetUp() override {
-    base = fs::temp_directory_path() /
-           ("dvd_test_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    base =
+        fs::temp_directory_path() /
+        ("dvd_test_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(base / "disc" / "Art");
     write("Art/Model.bin", 100);
     write("b.bin", 40);
@@ -73,7 +74,8 @@ TEST_F(Dvd, EntriesAreFoundWithoutRegardToCaseAndStayInsideTheDisc) {
   ASSERT_GE(e, 0);
   EXPECT_EQ(DVDConvertPathToEntrynum("/art/MODEL.BIN"), e);
   EXPECT_EQ(DVDConvertPathToEntrynum("/art/./model.bin"), e);
-  for (const char* bad : {"/missing.bin", "/art", "/../outside.bin", "/art/../../outside.bin", "", "/"})
+  for (const char* bad :
+       {"/missing.bin", "/art", "/../outside.bin", "/art/../../outside.bin", "", "/"})
     EXPECT_EQ(DVDConvertPathToEntrynum(bad), -1) << bad;
   DVDFileInfo a, b;
   ASSERT_TRUE(DVDFastOpen(e, &a));
@@ -115,13 +117,20 @@ TEST_F(Dvd, BadRequestsAreRefused) {
   ASSERT_TRUE(DVDOpen("/c.bin", &closed));
   DVDClose(&closed);
   alignas(32) static u8 buf[256];
-  const struct { DVDFileInfo* fi; void* addr; s32 len; s32 off; s32 prio; } cases[] = {
-      {&f, buf + 4, 32, 0, 1}, {&f, nullptr, 32, 0, 1}, {&f, buf, 0, 0, 1},   {&f, buf, 33, 0, 1},
-      {&f, buf, 32, 2, 1},     {&f, buf, 32, 4100, 1},  {&f, buf, 32, 0, 4},   {&f, buf, 32, -4, 1},
-      {&closed, buf, 32, 0, 1},
+  const struct {
+    DVDFileInfo* fi;
+    void* addr;
+    s32 len;
+    s32 off;
+    s32 prio;
+  } cases[] = {
+      {&f, buf + 4, 32, 0, 1}, {&f, nullptr, 32, 0, 1}, {&f, buf, 0, 0, 1},
+      {&f, buf, 33, 0, 1},     {&f, buf, 32, 2, 1},     {&f, buf, 32, 4100, 1},
+      {&f, buf, 32, 0, 4},     {&f, buf, 32, -4, 1},    {&closed, buf, 32, 0, 1},
   };
   for (const auto& c : cases)
-    EXPECT_FALSE(DVDReadAsyncPrio(c.fi, c.addr, c.len, c.off, record, c.prio)) << c.len << " " << c.off;
+    EXPECT_FALSE(DVDReadAsyncPrio(c.fi, c.addr, c.len, c.off, record, c.prio))
+        << c.len << " " << c.off;
   dvd_host_refuse_reads(1);
   EXPECT_FALSE(DVDReadAsyncPrio(&f, buf, 32, 0, record, 1));
   EXPECT_TRUE(DVDReadAsyncPrio(&f, buf, 32, 0, record, 1));

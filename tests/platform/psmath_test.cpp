@@ -49,7 +49,7 @@ TEST(PsVec, OperationsAndAliasedOutputs) {
 
 TEST(PsQuat, HamiltonProductAndNormalise) {
   const f32 h = std::sqrt(0.5f);
-  Quaternion p = {h, 0, 0, h};  // quarter turn about x
+  Quaternion p = {h, 0, 0, h};        // quarter turn about x
   const Quaternion q = {0, h, 0, h};  // quarter turn about y
   PSQUATMultiply(&p, &q, &p);
   EXPECT_FLOAT_EQ(p.x, 0.5f);
@@ -89,8 +89,9 @@ TEST(PsMtx, QuaternionRotationForColumnVectors) {
   PSMTXQuat(m, &q);
   for (int r = 0; r < 3; ++r) {
     EXPECT_NEAR(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2], 1, 1e-5f);
-    EXPECT_NEAR(m[r][0] * m[(r + 1) % 3][0] + m[r][1] * m[(r + 1) % 3][1] + m[r][2] * m[(r + 1) % 3][2],
-                0, 1e-5f);
+    EXPECT_NEAR(
+        m[r][0] * m[(r + 1) % 3][0] + m[r][1] * m[(r + 1) % 3][1] + m[r][2] * m[(r + 1) % 3][2], 0,
+        1e-5f);
   }
   const f32 det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +

@@ -278,8 +278,8 @@ TEST_F(RenderKit, ClumpsReadFromFileStreams) {
     std::fclose(f);
     RwStream* s = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, path.c_str());
     ASSERT_NE(s, nullptr);
-    RpClump* c = RwStreamFindChunk(s, rwID_CLUMP, nullptr, nullptr) ? RpClumpStreamRead(s)
-                                                                     : nullptr;
+    RpClump* c =
+        RwStreamFindChunk(s, rwID_CLUMP, nullptr, nullptr) ? RpClumpStreamRead(s) : nullptr;
     RwStreamClose(s, nullptr);
     if (size == w.bytes.size()) {
       ASSERT_NE(c, nullptr) << RwErrorGetMessage();

@@ -113,11 +113,18 @@ class Draw : public RenderKit {
 
   static RpAtomic* first_atomic(RpClump* c) {
     RpAtomic* found = nullptr;
-    RpClumpForAllAtomics(c, [](RpAtomic* a, void* d) { *static_cast<RpAtomic**>(d) = a; return static_cast<RpAtomic*>(nullptr); }, &found);
+    RpClumpForAllAtomics(
+        c,
+        [](RpAtomic* a, void* d) {
+          *static_cast<RpAtomic**>(d) = a;
+          return static_cast<RpAtomic*>(nullptr);
+        },
+        &found);
     return found;
   }
 
-  RpLight* add_light(s32 type, RwRGBAReal colour, f32 yaw = 0, f32 pitch = 0, RwV3d pos = {0, 0, 0}) {
+  RpLight* add_light(s32 type, RwRGBAReal colour, f32 yaw = 0, f32 pitch = 0,
+                     RwV3d pos = {0, 0, 0}) {
     RpLight* l = RpLightCreate(type);
     RwFrame* f = RwFrameCreate();
     const RwV3d x = {1, 0, 0}, y = {0, 1, 0};
@@ -281,7 +288,8 @@ TEST_F(Draw, PointAndSpotLightsFallOff) {
 
 TEST_F(Draw, Immediate3DTrianglesInTheWorld) {
   RwIm3DVertex v[4] = {};
-  const RwRGBA colours[4] = {{250, 40, 40, 255}, {40, 250, 40, 255}, {40, 40, 250, 255}, {250, 250, 40, 255}};
+  const RwRGBA colours[4] = {
+      {250, 40, 40, 255}, {40, 250, 40, 255}, {40, 40, 250, 255}, {250, 250, 40, 255}};
   const RwV3d corners[4] = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
   for (int i = 0; i < 4; i++) v[i] = {corners[i], {0, 0, -1}, colours[i], 0, 0};
   const u16 fan[6] = {0, 1, 2, 0, 2, 3};  // clockwise as the camera sees them
@@ -333,7 +341,10 @@ struct StateCase {
 };
 
 void rect(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, RwRGBA c) {
-  RwIm2DVertex v[4] = {{x0, y0, z, 1, c, 0, 0}, {x1, y0, z, 1, c, 1, 0}, {x1, y1, z, 1, c, 1, 1}, {x0, y1, z, 1, c, 0, 1}};
+  RwIm2DVertex v[4] = {{x0, y0, z, 1, c, 0, 0},
+                       {x1, y0, z, 1, c, 1, 0},
+                       {x1, y1, z, 1, c, 1, 1},
+                       {x0, y1, z, 1, c, 0, 1}};
   ASSERT_TRUE(RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, v, 4)) << RwErrorGetMessage();
 }
 
@@ -350,10 +361,12 @@ TEST_F(Draw, RenderStatesChangeThePicture) {
       {"rk_state_blend_add", [] { blend_pair(rwBLENDONE, rwBLENDONE); }, 0.5f},
       // The red rectangle lies behind the blue one: depth testing hides its overlap.
       {"rk_state_ztest_on", [] {}, 0.9f},
-      {"rk_state_ztest_off", [] { RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwRenderStateValue(0)); }, 0.9f},
+      {"rk_state_ztest_off",
+       [] { RwRenderStateSet(rwRENDERSTATEZTESTENABLE, rwRenderStateValue(0)); }, 0.9f},
       // The red rectangle comes first and nearer: without depth writes the blue one covers it.
       {"rk_state_zwrite_on", [] {}, 0.5f, true},
-      {"rk_state_zwrite_off", [] { RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwRenderStateValue(0)); }, 0.5f, true},
+      {"rk_state_zwrite_off",
+       [] { RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, rwRenderStateValue(0)); }, 0.5f, true},
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.ref);
@@ -375,7 +388,11 @@ TEST_F(Draw, TextureFilterAndAddressing) {
   make_checker("checker");
   RwTexture* t = RwTexDictionaryFindNamedTexture(dict_, "checker");
   ASSERT_NE(t, nullptr);
-  struct Case { const char* ref; s32 filter, address; f32 uvMax; } cases[] = {
+  struct Case {
+    const char* ref;
+    s32 filter, address;
+    f32 uvMax;
+  } cases[] = {
       {"rk_filter_nearest", rwFILTERNEAREST, rwTEXTUREADDRESSWRAP, 1},
       {"rk_filter_linear", rwFILTERLINEAR, rwTEXTUREADDRESSWRAP, 1},
       {"rk_address_wrap", rwFILTERNEAREST, rwTEXTUREADDRESSWRAP, 2},
@@ -388,8 +405,10 @@ TEST_F(Draw, TextureFilterAndAddressing) {
       RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, rwRenderStateValue(c.filter));
       RwRenderStateSet(rwRENDERSTATETEXTUREADDRESS, rwRenderStateValue(c.address));
       const RwRGBA w = {255, 255, 255, 255};
-      RwIm2DVertex v[4] = {{8, 8, 0.5f, 1, w, 0, 0}, {56, 8, 0.5f, 1, w, c.uvMax, 0},
-                           {56, 56, 0.5f, 1, w, c.uvMax, c.uvMax}, {8, 56, 0.5f, 1, w, 0, c.uvMax}};
+      RwIm2DVertex v[4] = {{8, 8, 0.5f, 1, w, 0, 0},
+                           {56, 8, 0.5f, 1, w, c.uvMax, 0},
+                           {56, 56, 0.5f, 1, w, c.uvMax, c.uvMax},
+                           {8, 56, 0.5f, 1, w, 0, c.uvMax}};
       EXPECT_TRUE(RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, v, 4));
       RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
     });
@@ -410,8 +429,10 @@ TEST_F(Draw, PalettedRasterDrawsThroughItsPalette) {
   std::vector<u8> image, tlut;
   u32 entries = 0;
   std::string err;
-  ASSERT_TRUE(tex_encode_ci(rgba.data(), 8, 8, GX_TF_C8, GX_TL_RGB565, image, tlut, &entries, &err)) << err;
-  RwRaster* r = RwRasterCreate(8, 8, 8, rwRASTERTYPETEXTURE | rwRASTERFORMATPAL8 | rwRASTERFORMAT565);
+  ASSERT_TRUE(tex_encode_ci(rgba.data(), 8, 8, GX_TF_C8, GX_TL_RGB565, image, tlut, &entries, &err))
+      << err;
+  RwRaster* r =
+      RwRasterCreate(8, 8, 8, rwRASTERTYPETEXTURE | rwRASTERFORMATPAL8 | rwRASTERFORMAT565);
   ASSERT_NE(r, nullptr);
   rasters_.push_back(r);
   ASSERT_GE(r->pixelBytes, image.size());
@@ -424,13 +445,17 @@ TEST_F(Draw, PalettedRasterDrawsThroughItsPalette) {
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, r);
     RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, rwRenderStateValue(rwFILTERNEAREST));
     const RwRGBA w = {255, 255, 255, 255};
-    RwIm2DVertex v[4] = {{0, 0, 0.5f, 1, w, 0, 0}, {64, 0, 0.5f, 1, w, 1, 0}, {64, 64, 0.5f, 1, w, 1, 1}, {0, 64, 0.5f, 1, w, 0, 1}};
+    RwIm2DVertex v[4] = {{0, 0, 0.5f, 1, w, 0, 0},
+                         {64, 0, 0.5f, 1, w, 1, 0},
+                         {64, 64, 0.5f, 1, w, 1, 1},
+                         {0, 64, 0.5f, 1, w, 0, 1}};
     EXPECT_TRUE(RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, v, 4));
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
   });
   for (int q = 0; q < 4; q++) {
     const u8* got = gxtest::at(px, 16 + 32 * (q % 2), 16 + 32 * (q / 2));
-    for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(got[ch], quad[q][ch], 8) << "quadrant " << q << " channel " << ch;
+    for (int ch = 0; ch < 3; ch++)
+      EXPECT_NEAR(got[ch], quad[q][ch], 8) << "quadrant " << q << " channel " << ch;
   }
 }
 
@@ -540,7 +565,10 @@ TEST_F(Draw, RasterSetFromImageWritesTheConsoleLayout) {
   EXPECT_EQ(image->stride, w * 4);
   RwImageSetStride(image, stride);
   RwImageSetPixels(image, pixels.data());
-  struct Case { s32 format; const std::vector<u8>* expected; };
+  struct Case {
+    s32 format;
+    const std::vector<u8>* expected;
+  };
   for (const Case& c : {Case{rwRASTERFORMAT8888, &packed}, Case{rwRASTERFORMAT888, &opaque}}) {
     SCOPED_TRACE(c.format);
     std::vector<u8> want;
@@ -555,8 +583,8 @@ TEST_F(Draw, RasterSetFromImageWritesTheConsoleLayout) {
   // Refused: another size, a 16-bit raster, a raster without pixels, an image without pixels.
   RwRaster* wide = RwRasterCreate(16, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
   RwRaster* shallow = RwRasterCreate(w, h, 16, rwRASTERTYPETEXTURE | rwRASTERFORMAT565);
-  RwRaster* bare = RwRasterCreate(8, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888 |
-                                                rwRASTERDONTALLOCATE);
+  RwRaster* bare =
+      RwRasterCreate(8, 8, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888 | rwRASTERDONTALLOCATE);
   for (RwRaster* r : {wide, shallow, bare}) {
     rasters_.push_back(r);
     EXPECT_EQ(RwRasterSetFromImage(r, image), nullptr);
@@ -574,7 +602,10 @@ TEST_F(Draw, RenderModeFollowsTheTelevisionFormatWhileOpen) {
   ASSERT_NE(_RwDlRenderMode, nullptr);
   EXPECT_EQ(_RwDlRenderMode->viTVmode, VI_TVMODE(VI_NTSC, VI_INTERLACE));
   EXPECT_NE(_RwDlRenderMode, &GXNtsc480IntDf) << "the kit's copy, free to move";
-  struct Case { u32 format, mode_format; u16 origin; };
+  struct Case {
+    u32 format, mode_format;
+    u16 origin;
+  };
   for (const Case& c : {Case{VI_PAL, VI_EURGB60, 30}, Case{VI_MPAL, VI_MPAL, 40}}) {
     ASSERT_TRUE(RwEngineStop());
     ASSERT_TRUE(RwEngineClose());
@@ -611,12 +642,15 @@ TEST_F(Draw, ViewVolumeDecidesWhatIsDrawn) {
   EXPECT_GT(gx_host_stats().draws, draws);
   EXPECT_EQ(RpWorldRender(world_), 0) << "nothing is drawn outside a camera update";
 
-  struct BoxCase { RwBBox box; RwFrustumTestResult want; } boxes[] = {
+  struct BoxCase {
+    RwBBox box;
+    RwFrustumTestResult want;
+  } boxes[] = {
       {{{0.5f, 1.5f, 1}, {-0.5f, 0.5f, 0}}, rwSPHEREINSIDE},
       {{{10, 1.5f, 1}, {-0.5f, 0.5f, 0}}, rwSPHEREBOUNDARY},
       {{{-20, 1.5f, 1}, {-30, 0.5f, 0}}, rwSPHEREOUTSIDE},
-      {{{1, 2, -6}, {-1, 0, -8}}, rwSPHEREOUTSIDE},   // behind
-      {{{1, 2, 40}, {-1, 0, 30}}, rwSPHEREOUTSIDE},   // past the far plane
+      {{{1, 2, -6}, {-1, 0, -8}}, rwSPHEREOUTSIDE},  // behind
+      {{{1, 2, 40}, {-1, 0, 30}}, rwSPHEREOUTSIDE},  // past the far plane
   };
   for (const BoxCase& b : boxes) EXPECT_EQ(RwCameraFrustumTestBox(camera_, &b.box), b.want);
 }
@@ -686,7 +720,8 @@ size_t list_data(const std::vector<u8>& b, size_t h, size_t l) {
 // Reads a native geometry chunk the way the art loader does, with the data left in place.
 RpGeometry* read_native_geometry(RwStream* s) {
   u32 length = 0;
-  if (!RwStreamFindChunk(s, rwID_GEOMETRY, nullptr, nullptr) || !RwStreamFindChunk(s, rwID_STRUCT, &length, nullptr))
+  if (!RwStreamFindChunk(s, rwID_GEOMETRY, nullptr, nullptr) ||
+      !RwStreamFindChunk(s, rwID_STRUCT, &length, nullptr))
     return nullptr;
   s32 head[4];
   if (!RwStreamReadInt32(s, head, 16) || !(u32(head[0]) & rpGEOMETRYNATIVE)) return nullptr;
@@ -694,9 +729,10 @@ RpGeometry* read_native_geometry(RwStream* s) {
   RpGeometry* g = _rpGeometryCreateRecord(head[2], head[1], u32(head[0]));
   if (!g) return nullptr;
   RwResEntry* e = nullptr;
-  if (!RwStreamFindChunk(s, rwID_MATLIST, nullptr, nullptr) || !_rpMaterialListStreamRead(s, &g->matList) ||
-      !_rwPluginRegistryReadDataChunks(&geometryTKList, s, g) ||
-      !g->mesh || !RwStreamFindChunk(s, rwID_STRUCT, nullptr, nullptr) ||
+  if (!RwStreamFindChunk(s, rwID_MATLIST, nullptr, nullptr) ||
+      !_rpMaterialListStreamRead(s, &g->matList) ||
+      !_rwPluginRegistryReadDataChunks(&geometryTKList, s, g) || !g->mesh ||
+      !RwStreamFindChunk(s, rwID_STRUCT, nullptr, nullptr) ||
       !_rpNativeRead(s, g, &e, g->mesh->numMeshes)) {
     RpGeometryDestroy(g);
     return nullptr;
@@ -726,7 +762,8 @@ TEST_F(Draw, NativeGeometryChunkFromTheWriter) {
   RpGeometryDestroy(native);  // the atomic holds it
   auto drawn = picture([&] { RpClumpRender(clump); });
   u32 differ = 0;
-  for (size_t i = 0; i < drawn.size(); i++) differ += std::abs(int(drawn[i]) - int(instanced[i])) > 6;
+  for (size_t i = 0; i < drawn.size(); i++)
+    differ += std::abs(int(drawn[i]) - int(instanced[i])) > 6;
   EXPECT_EQ(differ, 0u);
   RpAtomicSetGeometry(atomic, nullptr, 0);  // before the stream's memory goes
 }
@@ -742,13 +779,18 @@ TEST_F(Draw, NativeGeometryRefusesBadData) {
   // Offsets inside the struct body: 12 header bytes, then platform, H, S, the native header.
   const size_t body = 12, header = body + 12;
   const size_t firstList = header + 12 + 8 * 3;  // after three arrays: the mesh's list entry
-  struct Bad { const char* what; void (*spoil)(std::vector<u8>&, size_t, size_t); } bads[] = {
+  struct Bad {
+    const char* what;
+    void (*spoil)(std::vector<u8>&, size_t, size_t);
+  } bads[] = {
       {"platform", [](std::vector<u8>& b, size_t, size_t) { b[12 + 3] = 5; }},
       {"vertex count", [](std::vector<u8>& b, size_t h, size_t) { b[h + 5] = 9; }},
       {"array past the data", [](std::vector<u8>& b, size_t h, size_t) { b[h + 12] = 0x7F; }},
       {"list past the data", [](std::vector<u8>& b, size_t, size_t l) { b[l + 4] = 0x7F; }},
-      {"index out of range", [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l) + 3] = 0x40; }},
-      {"unknown command", [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l)] = 0x42; }},
+      {"index out of range",
+       [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l) + 3] = 0x40; }},
+      {"unknown command",
+       [](std::vector<u8>& b, size_t h, size_t l) { b[list_data(b, h, l)] = 0x42; }},
       // The graphics layer takes at most 31; float positions take none.
       {"fractional bits", [](std::vector<u8>& b, size_t h, size_t) { b[h + 12 + 6] = 32; }},
   };
@@ -778,19 +820,29 @@ TEST_F(Draw, RenderCallbacksAreReplaceablePerAtomicAndPerPipeline) {
   RpClump* clump = read_clump(c);
   ASSERT_NE(clump, nullptr);
   std::vector<RpAtomic*> atomics;
-  RpClumpForAllAtomics(clump, [](RpAtomic* a, void* d) { static_cast<std::vector<RpAtomic*>*>(d)->push_back(a); return a; }, &atomics);
+  RpClumpForAllAtomics(
+      clump,
+      [](RpAtomic* a, void* d) {
+        static_cast<std::vector<RpAtomic*>*>(d)->push_back(a);
+        return a;
+      },
+      &atomics);
   ASSERT_EQ(atomics.size(), 2u);
   EXPECT_EQ(RpAtomicGetRenderCallBack(atomics[0]), AtomicDefaultRenderCallBack);
   static int own_calls, pipe_calls;
   own_calls = pipe_calls = 0;
-  RpAtomicSetRenderCallBack(atomics[1], [](RpAtomic* a) { own_calls++; return a; });
+  RpAtomicSetRenderCallBack(atomics[1], [](RpAtomic* a) {
+    own_calls++;
+    return a;
+  });
   RxPipeline* p = RpAtomicGetDefaultPipeline();
   ASSERT_NE(p, nullptr);
-  RxGCRenderCallBack old = RxPipelineSetRenderCallBack(p, [](RpAtomic* a, RxGCMeshRenderContext* ctx) {
-    pipe_calls++;
-    EXPECT_EQ(ctx->meshHeader->numMeshes, 1);
-    return _rxGCDefaultRenderCallback(a, ctx);
-  });
+  RxGCRenderCallBack old =
+      RxPipelineSetRenderCallBack(p, [](RpAtomic* a, RxGCMeshRenderContext* ctx) {
+        pipe_calls++;
+        EXPECT_EQ(ctx->meshHeader->numMeshes, 1);
+        return _rxGCDefaultRenderCallback(a, ctx);
+      });
   EXPECT_EQ(old, _rxGCDefaultRenderCallback);
   picture([&] { RpClumpRender(clump); });
   EXPECT_EQ(own_calls, 1);
@@ -801,7 +853,10 @@ TEST_F(Draw, RenderCallbacksAreReplaceablePerAtomicAndPerPipeline) {
   RxPipeline* fx = RpMatFXGetGameCubePipeline();
   ASSERT_NE(fx, nullptr);
   ASSERT_NE(fx, p);
-  RxPipelineSetRenderCallBack(fx, [](RpAtomic* a, RxGCMeshRenderContext*) { fx_calls++; return a; });
+  RxPipelineSetRenderCallBack(fx, [](RpAtomic* a, RxGCMeshRenderContext*) {
+    fx_calls++;
+    return a;
+  });
   RpMatFXAtomicEnableEffects(atomics[0]);
   picture([&] { RpClumpRender(clump); });
   EXPECT_EQ(fx_calls, 1);
@@ -846,12 +901,16 @@ TEST_F(Draw, BadCallsAreRefused) {
   EXPECT_TRUE(RwIm3DEnd());
   EXPECT_EQ(RwCameraEndUpdate(nullptr), nullptr);
   EXPECT_NE(RwCameraEndUpdate(camera_), nullptr);
-  struct { RwRenderState state; s32 value; } bad[] = {
-      {RwRenderState(99), 1}, {rwRENDERSTATESRCBLEND, 0}, {rwRENDERSTATEDESTBLEND, 12},
-      {rwRENDERSTATECULLMODE, 4}, {rwRENDERSTATEFOGTYPE, 0}, {rwRENDERSTATETEXTUREFILTER, 7},
+  struct {
+    RwRenderState state;
+    s32 value;
+  } bad[] = {
+      {RwRenderState(99), 1},           {rwRENDERSTATESRCBLEND, 0}, {rwRENDERSTATEDESTBLEND, 12},
+      {rwRENDERSTATECULLMODE, 4},       {rwRENDERSTATEFOGTYPE, 0},  {rwRENDERSTATETEXTUREFILTER, 7},
       {rwRENDERSTATETEXTUREADDRESS, 5},
   };
-  for (const auto& b : bad) EXPECT_FALSE(RwRenderStateSet(b.state, rwRenderStateValue(b.value))) << b.state;
+  for (const auto& b : bad)
+    EXPECT_FALSE(RwRenderStateSet(b.state, rwRenderStateValue(b.value))) << b.state;
   u32 src = 0;
   ASSERT_TRUE(RwRenderStateGet(rwRENDERSTATESRCBLEND, &src));
   EXPECT_EQ(src, u32(rwBLENDSRCALPHA)) << "a refused value changes nothing";

@@ -143,8 +143,8 @@ TEST_F(RenderKitModels, TexturedQuadRoundTrips) {
   EXPECT_EQ(g->numVertices, 4);
   EXPECT_EQ(g->numTriangles, 2);
   EXPECT_EQ(g->numTexCoordSets, 1);
-  EXPECT_EQ(g->flags, u32(rpGEOMETRYPOSITIONS | rpGEOMETRYTEXTURED | rpGEOMETRYNORMALS |
-                          rpGEOMETRYLIGHT));
+  EXPECT_EQ(g->flags,
+            u32(rpGEOMETRYPOSITIONS | rpGEOMETRYTEXTURED | rpGEOMETRYNORMALS | rpGEOMETRYLIGHT));
   EXPECT_EQ(g->texCoords[0][2].u, 1.0f);
   EXPECT_EQ(g->texCoords[0][2].v, 1.0f);
   EXPECT_EQ(g->triangles[1].vertIndex[2], 3);
@@ -280,11 +280,12 @@ TEST_F(RenderKitModels, DamagedTexturesAndEffectsAreRefusedWithoutLeaks) {
   fx.bumpTexture = &ref;
   fx.envTexture = &ref;
   rww_clump model = rww_sample_textured_quad(&ref);
-  model.geometries[0].materials[0].plugins = {{rwID_MATERIALEFFECTSPLUGIN,
-                                               rww_matfx_material_body(fx)}};
+  model.geometries[0].materials[0].plugins = {
+      {rwID_MATERIALEFFECTSPLUGIN, rww_matfx_material_body(fx)}};
   rww_stream dict;
   dict.base = 0;
-  rww_texture_dictionary(&dict, {sample_texture("pal4", 4, rwRASTERFORMATPAL4 | rwRASTERFORMAT565)});
+  rww_texture_dictionary(&dict,
+                         {sample_texture("pal4", 4, rwRASTERFORMATPAL4 | rwRASTERFORMAT565)});
   const std::vector<u8> streams[] = {clump_bytes(model), dict.bytes};
   const u32 blocks = permanent_blocks();
   const s32 refs = brick_->refCount;
@@ -293,8 +294,8 @@ TEST_F(RenderKitModels, DamagedTexturesAndEffectsAreRefusedWithoutLeaks) {
     auto read = [&](const std::vector<u8>& b) {
       if (isClump) {
         if (RpClump* c = read_chunk(b, rwID_CLUMP, RpClumpStreamRead)) RpClumpDestroy(c);
-      } else if (RwTexDictionary* d = read_chunk(b, rwID_TEXDICTIONARY,
-                                                 RwTexDictionaryStreamRead)) {
+      } else if (RwTexDictionary* d =
+                     read_chunk(b, rwID_TEXDICTIONARY, RwTexDictionaryStreamRead)) {
         RwTexDictionaryDestroy(d);
       }
     };
@@ -489,8 +490,8 @@ class RenderKitPlugins : public RenderKitModels {
     ASSERT_GE(offset_, 0);
     ASSERT_GE(RpAtomicRegisterPluginStream(TEST_PLUGIN, test_read, test_write, test_size), 0);
     ASSERT_GE(RpAtomicSetStreamRightsCallBack(TEST_PLUGIN, test_rights), 0);
-    ASSERT_GE(RpMaterialRegisterPlugin(sizeof(TestData), TEST_PLUGIN, test_ctor, nullptr,
-                                       test_copy), 0);
+    ASSERT_GE(
+        RpMaterialRegisterPlugin(sizeof(TestData), TEST_PLUGIN, test_ctor, nullptr, test_copy), 0);
     ASSERT_GE(RpMaterialRegisterPluginStream(TEST_PLUGIN, test_read, test_write, test_size), 0);
   }
   static TestData* data(void* object, s32 offset) {
@@ -505,11 +506,11 @@ class RenderKitPlugins : public RenderKitModels {
 
 TEST_F(RenderKitPlugins, PluginDataIsAttachedStreamedAndRead) {
   rww_clump model = rww_sample_textured_quad(nullptr);
-  model.atomics[0].plugins = {{0x0ABCDE, {1, 2, 3}},             // unknown: skipped
+  model.atomics[0].plugins = {{0x0ABCDE, {1, 2, 3}},                           // unknown: skipped
                               {TEST_PLUGIN, {0, 0, 0, 1, 0, 0, 0, 42, 9, 9}},  // longer body
                               {rwID_RIGHTTORENDER, {0, 0x0F, 0, 0xF1, 0, 0, 0, 5}}};
   model.geometries[0].materials[0].plugins = {{TEST_PLUGIN, {0, 0, 0, 1}}};  // older: no value
-  EXPECT_EQ(data(RwEngineInstance, engine_offset_)->value, 7u);  // constructed at open
+  EXPECT_EQ(data(RwEngineInstance, engine_offset_)->value, 7u);              // constructed at open
   rights_seen = 0;
   RpClump* c = read_chunk(clump_bytes(model), rwID_CLUMP, RpClumpStreamRead);
   ASSERT_NE(c, nullptr) << RwErrorGetMessage();
@@ -551,8 +552,8 @@ TEST_F(RenderKitModels, MaterialEffectsRoundTrip) {
   fx.dualDst = 2;
   fx.dualTexture = &dual;
   rww_clump model = rww_sample_textured_quad(nullptr);
-  model.geometries[0].materials[0].plugins = {{rwID_MATERIALEFFECTSPLUGIN,
-                                               rww_matfx_material_body(fx)}};
+  model.geometries[0].materials[0].plugins = {
+      {rwID_MATERIALEFFECTSPLUGIN, rww_matfx_material_body(fx)}};
   model.atomics[0].plugins = {{rwID_MATERIALEFFECTSPLUGIN, rww_matfx_atomic_body(true)}};
   const std::vector<u8> bytes = clump_bytes(model);
   RpClump* c = read_chunk(bytes, rwID_CLUMP, RpClumpStreamRead);
@@ -599,8 +600,8 @@ TEST_F(RenderKitModels, MaterialEffectsRoundTrip) {
 TEST_F(RenderKit, AMissingTextureLeavesTheMaterialWithoutOne) {
   rww_texture_ref ref;
   ref.name = "nowhere";
-  RpClump* c = read_chunk(clump_bytes(rww_sample_textured_quad(&ref)), rwID_CLUMP,
-                          RpClumpStreamRead);
+  RpClump* c =
+      read_chunk(clump_bytes(rww_sample_textured_quad(&ref)), rwID_CLUMP, RpClumpStreamRead);
   ASSERT_NE(c, nullptr) << RwErrorGetMessage();
   RpAtomic* a = rwLLLinkGetData(c->atomicList.link.next, RpAtomic, inClumpLink);
   EXPECT_EQ(RpMaterialGetTexture(RpGeometryGetMaterial(RpAtomicGetGeometry(a), 0)), nullptr);
@@ -671,7 +672,13 @@ TEST_F(RenderKit, WorldHoldsClumpsLightsAndCameras) {
   EXPECT_EQ(RpLightCreate(7), nullptr);
   RpLightDestroy(l);  // leaves the world
   s32 lights = 0;
-  RpWorldForAllLights(w, [](RpLight* x, void* n) { ++*static_cast<s32*>(n); return x; }, &lights);
+  RpWorldForAllLights(
+      w,
+      [](RpLight* x, void* n) {
+        ++*static_cast<s32*>(n);
+        return x;
+      },
+      &lights);
   EXPECT_EQ(lights, 0);
   RwFrameDestroy(lf);
 

@@ -16,7 +16,8 @@ namespace {
 void expect_table_matches_file(rv_file_table* table, const char* bundle_name) {
   std::string error;
   std::vector<u8> image;
-  ASSERT_TRUE(bundle_read_file(std::string(BUNDLE_FIXTURE_DIR "/") + bundle_name, image, error)) << error;
+  ASSERT_TRUE(bundle_read_file(std::string(BUNDLE_FIXTURE_DIR "/") + bundle_name, image, error))
+      << error;
   std::vector<BundleRow> dir;
   ASSERT_TRUE(bundle_read_directory(image, dir, error)) << error;
 
@@ -96,7 +97,10 @@ TEST(BundlePack, MembersStartAtSectorBoundariesAfterTheDirectory) {
 }
 
 TEST(BundlePack, RefusesBadMembers) {
-  struct Case { BundleMember member; const char* message; };
+  struct Case {
+    BundleMember member;
+    const char* message;
+  };
   const Case cases[] = {
       {{"", BUNDLE_KIND_ART, {}}, "empty name"},
       {{"dir/a.sec", BUNDLE_KIND_ART, {}}, "plain file name"},
@@ -120,8 +124,10 @@ TEST(BundlePack, RefusesBadMembers) {
 TEST(BundleManifest, ParsesBundlesAndMembers) {
   Manifest m;
   std::string error;
-  ASSERT_TRUE(manifest_parse("# c\nbundle x.ssf\n  art a.sec src/a.bin\nscript s.rvb\n\nbundle y.ssf\nanim a50.sec\n",
-                             "m", m, error)) << error;
+  ASSERT_TRUE(manifest_parse(
+      "# c\nbundle x.ssf\n  art a.sec src/a.bin\nscript s.rvb\n\nbundle y.ssf\nanim a50.sec\n", "m",
+      m, error))
+      << error;
   ASSERT_EQ(m.bundles.size(), 2u);
   ASSERT_EQ(m.bundles[0].members.size(), 2u);
   EXPECT_EQ(m.bundles[0].members[0].source, "src/a.bin");
@@ -134,15 +140,20 @@ TEST(BundleManifest, ParsesBundlesAndMembers) {
 }
 
 TEST(BundleManifest, ErrorsNameTheLine) {
-  struct Case { const char* text; const char* message; };
+  struct Case {
+    const char* text;
+    const char* message;
+  };
   const Case cases[] = {
       {"art a.sec\n", "m:1: member listed before"},
       {"bundle x.ssf\nsound a.sec\n", "m:2: unknown word \"sound\""},
       {"bundle x.bin\n", "m:1: bundle name \"x.bin\" must end in .ssf"},
-      {"bundle x.ssf\nart a.sec ../../etc/passwd\n", "m:2: source \"../../etc/passwd\" must not leave"},
+      {"bundle x.ssf\nart a.sec ../../etc/passwd\n",
+       "m:2: source \"../../etc/passwd\" must not leave"},
       {"bundle x.ssf\nart a.sec /etc/passwd\n", "m:2: source \"/etc/passwd\" must be relative"},
       {"bundle x.ssf\nart a.sec\nart a.sec\n", "m:3: \"a.sec\" is already a member"},
-      {"bundle x.ssf\nart a.sec\nbundle y.ssf\nanim a.sec\n", "m:4: \"a.sec\" was listed on line 2"},
+      {"bundle x.ssf\nart a.sec\nbundle y.ssf\nanim a.sec\n",
+       "m:4: \"a.sec\" was listed on line 2"},
       {"bundle x.ssf\nbundle x.ssf\n", "m:2: bundle \"x.ssf\" is listed twice"},
       {"bundle x.ssf\nart a.sec b c\n", "m:2: expected"},
       // Input bytes that are not printable are escaped, never passed on.
@@ -164,7 +175,8 @@ TEST(BundleTables, WritesOneRecordPerFileAndRefusesClashingNames) {
   ASSERT_TRUE(bundle_write_tables(m, rows, "t.h", "t", header, source, error)) << error;
   EXPECT_NE(header.find("extern rv_file_info sec_a;"), std::string::npos);
   EXPECT_NE(header.find("extern rv_file_table x_file_table[4];"), std::string::npos);
-  EXPECT_NE(source.find("rv_file_info cmo_a = {\"a.rvb\", x_file_table, 3};"), std::string::npos) << source;
+  EXPECT_NE(source.find("rv_file_info cmo_a = {\"a.rvb\", x_file_table, 3};"), std::string::npos)
+      << source;
   EXPECT_NE(source.find("{&sec_a, 0x800, 0x5},"), std::string::npos) << source;
 
   // "a.sec" and "a.tpl" are both art: both would be sec_a.

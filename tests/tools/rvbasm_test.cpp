@@ -66,8 +66,7 @@ end
   EXPECT_EQ(words(v, data, 4), (std::vector<u32>{2, 5, 1, 3}));
   // Code: the built-in as 0x01000002, its count, operands; the command by number; end marker.
   const size_t code = data + 16;
-  EXPECT_EQ(words(v, code, 8),
-            (std::vector<u32>{0x01000002u, 2, 2, 0xFFFFFFFFu, 3, 1, 1, 0}));
+  EXPECT_EQ(words(v, code, 8), (std::vector<u32>{0x01000002u, 2, 2, 0xFFFFFFFFu, 3, 1, 1, 0}));
   EXPECT_EQ(v.size(), code + 32);
 }
 
@@ -100,15 +99,35 @@ end
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&v[strings + 4])), "two  spaces");
   const size_t code = strings + S + K + D;
   const std::vector<u32> c = words(v, code, C / 4);
-  std::vector<u32> expect = {
-      script_builtin_word(18), 3, 2, 7, 0x40200000u,   // call g, 7, 2.5
-      script_builtin_word(0), 2, 1, 3,                 // feed: argument 2 is word 3
-      script_builtin_word(20), 4, 0, 1, 3u << 16, 0xF8,
-      script_builtin_word(19), 4, 1, 2, 1, 2,          // stream: the count, then the words
-      script_builtin_word(15), 1, u32(-24),            // back to the top
-      script_builtin_word(16), 1, 0,                   // to the end marker just after
-      0,                                               // end of f
-      0};                                              // g
+  std::vector<u32> expect = {script_builtin_word(18),
+                             3,
+                             2,
+                             7,
+                             0x40200000u,  // call g, 7, 2.5
+                             script_builtin_word(0),
+                             2,
+                             1,
+                             3,  // feed: argument 2 is word 3
+                             script_builtin_word(20),
+                             4,
+                             0,
+                             1,
+                             3u << 16,
+                             0xF8,
+                             script_builtin_word(19),
+                             4,
+                             1,
+                             2,
+                             1,
+                             2,  // stream: the count, then the words
+                             script_builtin_word(15),
+                             1,
+                             u32(-24),  // back to the top
+                             script_builtin_word(16),
+                             1,
+                             0,   // to the end marker just after
+                             0,   // end of f
+                             0};  // g
   EXPECT_EQ(c, expect);
 }
 
@@ -157,15 +176,18 @@ TEST(Rvbasm, ErrorsNameFileAndLine) {
     std::istringstream lines(errors);
     for (std::string l; std::getline(lines, l);)
       found |= l.rfind(where, 0) == 0 && l.find(c.message) != std::string::npos;
-    EXPECT_TRUE(found) << c.text << "\nwanted " << where << "..." << c.message << "\ngot " << errors;
+    EXPECT_TRUE(found) << c.text << "\nwanted " << where << "..." << c.message << "\ngot "
+                       << errors;
   }
 }
 
 TEST(Rvbasm, FileFormWritesOnlyOnSuccess) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("rvbasm_test_" + std::to_string(std::random_device{}()));
+  fs::path dir =
+      fs::temp_directory_path() / ("rvbasm_test_" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
-  fs::path in = dir / "ok.rvs", out = dir / "ok.rvb", bad = dir / "bad.rvs", bad_out = dir / "bad.rvb";
+  fs::path in = dir / "ok.rvs", out = dir / "ok.rvb", bad = dir / "bad.rvs",
+           bad_out = dir / "bad.rvb";
   std::ofstream(in) << "function f\n  ld r0, 1\nend\n";
   std::ofstream(bad) << "function f\n  nonsense\nend\n";
   EXPECT_TRUE(rvbasm_assemble_file(in.string(), out.string()));

@@ -14,7 +14,12 @@ namespace {
 
 std::vector<u8> flat(u32 w, u32 h, u8 r, u8 g, u8 b, u8 a) {
   std::vector<u8> px(w * h * 4);
-  for (u32 i = 0; i < w * h; i++) { px[i * 4] = r; px[i * 4 + 1] = g; px[i * 4 + 2] = b; px[i * 4 + 3] = a; }
+  for (u32 i = 0; i < w * h; i++) {
+    px[i * 4] = r;
+    px[i * 4 + 1] = g;
+    px[i * 4 + 2] = b;
+    px[i * 4 + 3] = a;
+  }
   return px;
 }
 
@@ -23,13 +28,18 @@ std::string temp_path(const char* name) { return std::string(::testing::TempDir(
 }  // namespace
 
 TEST(TexEncode, LevelSizesFollowTheTileSizes) {
-  const struct { u32 fmt, w, h, size; } cases[] = {
-      {GX_TF_I4, 8, 8, 32},     {GX_TF_I4, 9, 8, 64},      {GX_TF_I8, 8, 4, 32},   {GX_TF_IA4, 16, 4, 64},
-      {GX_TF_IA8, 4, 4, 32},    {GX_TF_RGB565, 5, 4, 64},  {GX_TF_RGB5A3, 4, 5, 64}, {GX_TF_RGBA8, 4, 4, 64},
-      {GX_TF_CMPR, 8, 8, 32},   {GX_TF_CMPR, 1, 1, 32},    {GX_TF_C4, 8, 8, 32},   {GX_TF_C8, 8, 4, 32},
+  const struct {
+    u32 fmt, w, h, size;
+  } cases[] = {
+      {GX_TF_I4, 8, 8, 32},     {GX_TF_I4, 9, 8, 64},    {GX_TF_I8, 8, 4, 32},
+      {GX_TF_IA4, 16, 4, 64},   {GX_TF_IA8, 4, 4, 32},   {GX_TF_RGB565, 5, 4, 64},
+      {GX_TF_RGB5A3, 4, 5, 64}, {GX_TF_RGBA8, 4, 4, 64}, {GX_TF_CMPR, 8, 8, 32},
+      {GX_TF_CMPR, 1, 1, 32},   {GX_TF_C4, 8, 8, 32},    {GX_TF_C8, 8, 4, 32},
       {GX_TF_C14X2, 4, 4, 32},  {0x3F, 4, 4, 0},
   };
-  for (auto& c : cases) EXPECT_EQ(tex_level_size(c.w, c.h, c.fmt), c.size) << "format " << c.fmt << " " << c.w << "x" << c.h;
+  for (auto& c : cases)
+    EXPECT_EQ(tex_level_size(c.w, c.h, c.fmt), c.size)
+        << "format " << c.fmt << " " << c.w << "x" << c.h;
   EXPECT_EQ(GXGetTexBufferSize(8, 8, GX_TF_RGBA8, TRUE, 3), 256u + 64 + 64 + 64);
 }
 
@@ -39,21 +49,28 @@ TEST(TexEncode, ByteLayoutsAreTheConsoles) {
   // RGBA8: alpha-red pairs for the 16 texels, then green-blue pairs.
   ASSERT_TRUE(tex_encode(px.data(), 4, 4, GX_TF_RGBA8, 1, out, &err)) << err;
   ASSERT_EQ(out.size(), 64u);
-  EXPECT_EQ(out[0], 0x78); EXPECT_EQ(out[1], 0x12); EXPECT_EQ(out[32], 0x34); EXPECT_EQ(out[33], 0x56);
+  EXPECT_EQ(out[0], 0x78);
+  EXPECT_EQ(out[1], 0x12);
+  EXPECT_EQ(out[32], 0x34);
+  EXPECT_EQ(out[33], 0x56);
   // RGB565, big-endian.
   px = flat(4, 4, 255, 0, 255, 255);
   ASSERT_TRUE(tex_encode(px.data(), 4, 4, GX_TF_RGB565, 1, out, &err));
-  EXPECT_EQ(out[0], 0xF8); EXPECT_EQ(out[1], 0x1F);
+  EXPECT_EQ(out[0], 0xF8);
+  EXPECT_EQ(out[1], 0x1F);
   // RGB5A3: opaque texels set the top bit; translucent ones keep 3 bits of alpha.
   ASSERT_TRUE(tex_encode(px.data(), 4, 4, GX_TF_RGB5A3, 1, out, &err));
-  EXPECT_EQ(out[0], 0xFC); EXPECT_EQ(out[1], 0x1F);
+  EXPECT_EQ(out[0], 0xFC);
+  EXPECT_EQ(out[1], 0x1F);
   px = flat(4, 4, 255, 255, 255, 0);
   ASSERT_TRUE(tex_encode(px.data(), 4, 4, GX_TF_RGB5A3, 1, out, &err));
-  EXPECT_EQ(out[0], 0x0F); EXPECT_EQ(out[1], 0xFF);
+  EXPECT_EQ(out[0], 0x0F);
+  EXPECT_EQ(out[1], 0xFF);
   // IA8: alpha, then intensity; IA4: alpha in the high nibble.
   px = flat(4, 4, 200, 200, 200, 0x40);
   ASSERT_TRUE(tex_encode(px.data(), 4, 4, GX_TF_IA8, 1, out, &err));
-  EXPECT_EQ(out[0], 0x40); EXPECT_EQ(out[1], 200);
+  EXPECT_EQ(out[0], 0x40);
+  EXPECT_EQ(out[1], 200);
   ASSERT_TRUE(tex_encode(px.data(), 8, 2, GX_TF_IA4, 1, out, &err));
   EXPECT_EQ(out[0], 0x4C);
   // I4: the first texel in the high nibble.
@@ -65,8 +82,10 @@ TEST(TexEncode, ByteLayoutsAreTheConsoles) {
   px = flat(8, 8, 255, 0, 0, 255);
   ASSERT_TRUE(tex_encode(px.data(), 8, 8, GX_TF_CMPR, 1, out, &err));
   ASSERT_EQ(out.size(), 32u);
-  EXPECT_EQ(out[0], 0xF8); EXPECT_EQ(out[1], 0x00);
-  EXPECT_EQ(out[4], 0); EXPECT_EQ(out[7], 0);
+  EXPECT_EQ(out[0], 0xF8);
+  EXPECT_EQ(out[1], 0x00);
+  EXPECT_EQ(out[4], 0);
+  EXPECT_EQ(out[7], 0);
 }
 
 TEST(TexEncode, ColourIndexedImagesBuildTheirTable) {
@@ -79,11 +98,19 @@ TEST(TexEncode, ColourIndexedImagesBuildTheirTable) {
   ASSERT_TRUE(tex_encode_ci(px.data(), 8, 4, GX_TF_C8, GX_TL_RGB565, image, tlut, &n, &err)) << err;
   EXPECT_EQ(n, 3u);
   ASSERT_EQ(tlut.size(), 6u);
-  EXPECT_EQ(tlut[0], 0xF8); EXPECT_EQ(tlut[2], 0x07); EXPECT_EQ(tlut[5], 0x1F);
-  EXPECT_EQ(image[0], 0); EXPECT_EQ(image[1], 1); EXPECT_EQ(image[2], 2); EXPECT_EQ(image[3], 0);
+  EXPECT_EQ(tlut[0], 0xF8);
+  EXPECT_EQ(tlut[2], 0x07);
+  EXPECT_EQ(tlut[5], 0x1F);
+  EXPECT_EQ(image[0], 0);
+  EXPECT_EQ(image[1], 1);
+  EXPECT_EQ(image[2], 2);
+  EXPECT_EQ(image[3], 0);
   // More colours than 4-bit indices hold: the rest take the nearest entry.
   std::vector<u8> many(8 * 8 * 4);
-  for (u32 i = 0; i < 64; i++) { many[i * 4] = u8(i * 4); many[i * 4 + 3] = 255; }
+  for (u32 i = 0; i < 64; i++) {
+    many[i * 4] = u8(i * 4);
+    many[i * 4 + 3] = 255;
+  }
   ASSERT_TRUE(tex_encode_ci(many.data(), 8, 8, GX_TF_C4, GX_TL_IA8, image, tlut, &n, &err));
   EXPECT_EQ(n, 16u);
 }
@@ -125,10 +152,14 @@ TEST(Png, BadFilesAreRefusedWithTheirName) {
   EXPECT_FALSE(png_read("/nonexistent/x.png", px, &w, &h, &err));
   EXPECT_NE(err.find("/nonexistent/x.png"), std::string::npos);
   std::string path = temp_path("texture_test_bad.png");
-  const struct { const char* name; std::vector<u8> bytes; } files[] = {
+  const struct {
+    const char* name;
+    std::vector<u8> bytes;
+  } files[] = {
       {"not a png", {'h', 'e', 'l', 'l', 'o'}},
       {"signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}},
-      {"chunk past the end", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 1, 0, 'I', 'H', 'D', 'R'}},
+      {"chunk past the end",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 1, 0, 'I', 'H', 'D', 'R'}},
   };
   for (auto& f : files) {
     FILE* fp = std::fopen(path.c_str(), "wb");

@@ -64,8 +64,9 @@ double library_read_ms(hvFile* f, u8* dst) {
   while (done < count) {
     for (u32 s = 0; s < kInFlight; s++) {
       if (!cmds[s] && next < count) {
-        cmds[s] = hvFileReadAsync(f, static_cast<u64>(next) * kRequest, dst + static_cast<std::size_t>(next) * kRequest,
-                                  kRequest, 1, nullptr, nullptr);
+        cmds[s] = hvFileReadAsync(f, static_cast<u64>(next) * kRequest,
+                                  dst + static_cast<std::size_t>(next) * kRequest, kRequest, 1,
+                                  nullptr, nullptr);
         if (!cmds[s]) std::abort();
         next++;
       }
@@ -120,6 +121,9 @@ void BM_Read64MB_LibraryVsPlain(benchmark::State& state) {
   state.counters["library/plain"] = lib / plain;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
-BENCHMARK(BM_Read64MB_LibraryVsPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Read64MB_LibraryVsPlain)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

@@ -33,8 +33,8 @@ void BM_DispatchPerProcess(benchmark::State& state) {
       case 1: p = get_rvproc_tinystack(&flags); break;
       default: p = get_rvproc_bigstack(&flags); break;
     }
-    rvproc* made = create_rvproc(i % 8, p, 1, state.range(0) == 0 ? returns_one_tick
-                                                                 : sleeps_one_tick, nullptr);
+    rvproc* made = create_rvproc(i % 8, p, 1,
+                                 state.range(0) == 0 ? returns_one_tick : sleeps_one_tick, nullptr);
     if (!made) {
       state.SkipWithError("process could not be made");
       return;
@@ -43,8 +43,9 @@ void BM_DispatchPerProcess(benchmark::State& state) {
   rvproc_dispatch();  // first turns start the stacks
   for (auto _ : state) rvproc_dispatch();
   state.SetItemsProcessed(state.iterations() * kProcesses);
-  state.SetLabel(state.range(0) == 0 ? "no stack, returns 1"
-                 : state.range(0) == 1 ? "tiny stack, sleeps 1" : "own stack, sleeps 1");
+  state.SetLabel(state.range(0) == 0   ? "no stack, returns 1"
+                 : state.range(0) == 1 ? "tiny stack, sleeps 1"
+                                       : "own stack, sleeps 1");
   destroy_all_rvprocs();
 }
 BENCHMARK(BM_DispatchPerProcess)->Arg(0)->Arg(1)->Arg(2);

@@ -85,7 +85,8 @@ cmo* load_bench_script() {
     init_cmdscript_system();
     std::vector<u8> image;
     std::string errors;
-    if (!rvbasm_assemble(kScript, "bench.rvs", &image, &errors) || image.size() > sizeof script_buffer) {
+    if (!rvbasm_assemble(kScript, "bench.rvs", &image, &errors) ||
+        image.size() > sizeof script_buffer) {
       std::fprintf(stderr, "%s", errors.c_str());
       std::abort();
     }
@@ -130,7 +131,8 @@ constexpr u32 EXPECTED = u32(u64(LOOP_COUNT) * (LOOP_COUNT + 1) / 2);
 
 void check(u32 script, long long lua) {
   if (script != EXPECTED || u32(lua) != EXPECTED) {
-    std::fprintf(stderr, "loops disagree: script %u, lua %lld, expected %u\n", script, lua, EXPECTED);
+    std::fprintf(stderr, "loops disagree: script %u, lua %lld, expected %u\n", script, lua,
+                 EXPECTED);
     std::abort();
   }
 }

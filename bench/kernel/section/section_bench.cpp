@@ -9,7 +9,6 @@
 #include "kernel/file/hashtable.h"
 #include "kernel/section/section.h"
 
-
 namespace {
 
 void heaps() {

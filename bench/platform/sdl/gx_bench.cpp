@@ -35,7 +35,10 @@ struct Mesh {
   std::vector<u8> pos, nrm, uv;
 };
 
-void be16(std::vector<u8>& v, s16 x) { v.push_back(u8(u16(x) >> 8)); v.push_back(u8(x)); }
+void be16(std::vector<u8>& v, s16 x) {
+  v.push_back(u8(u16(x) >> 8));
+  v.push_back(u8(x));
+}
 
 Mesh make_mesh(f32 thickness) {
   Mesh m;
@@ -45,7 +48,9 @@ Mesh make_mesh(f32 thickness) {
       f32 nx = std::cos(u) * std::cos(w), ny = std::sin(w), nz = std::sin(u) * std::cos(w);
       f32 p[3] = {std::cos(u) + nx * thickness, ny * thickness, std::sin(u) + nz * thickness};
       for (f32 c : p) be16(m.pos, s16(c * 1024));
-      m.nrm.push_back(u8(s8(nx * 63))); m.nrm.push_back(u8(s8(ny * 63))); m.nrm.push_back(u8(s8(nz * 63)));
+      m.nrm.push_back(u8(s8(nx * 63)));
+      m.nrm.push_back(u8(s8(ny * 63)));
+      m.nrm.push_back(u8(s8(nz * 63)));
       be16(m.uv, s16(f32(i) / kRings * 4 * 256));
       be16(m.uv, s16(f32(j) / kSides * 256));
     }
@@ -70,7 +75,11 @@ std::vector<u8> record_list() {
     for (int j = 0; j < kSides; j++) {
       u16 a = u16(i * (kSides + 1) + j), b = u16(a + kSides + 1);
       const u16 idx[6] = {a, b, u16(a + 1), u16(a + 1), b, u16(b + 1)};
-      for (u16 k : idx) { GXPosition1x16(k); GXNormal1x16(k); GXTexCoord1x16(k); }
+      for (u16 k : idx) {
+        GXPosition1x16(k);
+        GXNormal1x16(k);
+        GXTexCoord1x16(k);
+      }
     }
   GXEnd();
   list.resize(GXEndDisplayList());
@@ -93,19 +102,26 @@ void BM_LitTexturedScene(benchmark::State& state) {
       for (u32 x = 0; x < 32; x++) {
         u8* p = &pic[(y * 32 + x) * 4];
         bool c = ((x / 4) ^ (y / 4)) & 1;
-        p[0] = u8(c ? 230 : 40 + 50 * k); p[1] = u8(c ? 200 : 60); p[2] = u8(c ? 90 : 220 - 40 * k); p[3] = 255;
+        p[0] = u8(c ? 230 : 40 + 50 * k);
+        p[1] = u8(c ? 200 : 60);
+        p[2] = u8(c ? 90 : 220 - 40 * k);
+        p[3] = 255;
       }
     std::string err;
     tex_encode(pic.data(), 32, 32, k % 2 ? GX_TF_CMPR : GX_TF_RGB565, 1, scene.images[k], &err);
-    GXInitTexObj(&scene.tex[k], scene.images[k].data(), 32, 32, k % 2 ? GX_TF_CMPR : GX_TF_RGB565, GX_REPEAT, GX_REPEAT, FALSE);
+    GXInitTexObj(&scene.tex[k], scene.images[k].data(), 32, 32, k % 2 ? GX_TF_CMPR : GX_TF_RGB565,
+                 GX_REPEAT, GX_REPEAT, FALSE);
     GXSetArray(GX_VA_POS, meshes[k].pos.data(), 6);
     scene.lists[k] = record_list();
   }
 
   f32 proj[4][4] = {};
   const f32 n = 0.5f, f = 200.0f, cot = 1.0f / std::tan(0.6f);
-  proj[0][0] = cot * 0.75f; proj[1][1] = cot;
-  proj[2][2] = -n / (f - n); proj[2][3] = -f * n / (f - n); proj[3][2] = -1;
+  proj[0][0] = cot * 0.75f;
+  proj[1][1] = cot;
+  proj[2][2] = -n / (f - n);
+  proj[2][3] = -f * n / (f - n);
+  proj[3][2] = -1;
   int frame = 0;
   for (auto _ : state) {
     GXSetViewport(0, 0, 640, 480, 0, 1);
@@ -113,7 +129,8 @@ void BM_LitTexturedScene(benchmark::State& state) {
     GXSetProjection(proj, GX_PERSPECTIVE);
     GXSetCullMode(GX_CULL_NONE);
     GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanCtrl(GX_COLOR0A0, TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1, GX_DF_CLAMP,
+                  GX_AF_NONE);
     GXSetChanAmbColor(GX_COLOR0A0, {40, 40, 40, 255});
     GXSetChanMatColor(GX_COLOR0A0, {255, 255, 255, 255});
     GXLightObj l0, l1;

@@ -23,13 +23,25 @@ u32 be32(const uint8_t* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]
 
 bool runs_inside_the_interpreter(u32 op) {
   switch (op) {
-    case 1: case 2: case 3: case 4: case 5:             // moves
-    case 7:                                             // a column's address, not its value
-    case 9: case 10: case 11: case 12: case 13: case 14:  // arithmetic and comparisons
-    case 15: case 16: case 17: case 18: case 20:        // branches, table, call, bit field
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:  // moves
+    case 7:  // a column's address, not its value
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:  // arithmetic and comparisons
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 20:  // branches, table, call, bit field
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -37,8 +49,8 @@ bool runs_inside_the_interpreter(u32 op) {
 // instructions; the loader refuses what does not parse.
 bool only_safe_instructions(const uint8_t* f, size_t size) {
   if (size < 32) return false;
-  const u64 start = 32 + 12ull * be32(f) + 16ull * be32(f + 24) + u64(be32(f + 8)) +
-                    be32(f + 12) + be32(f + 16) + be32(f + 28);
+  const u64 start = 32 + 12ull * be32(f) + 16ull * be32(f + 24) + u64(be32(f + 8)) + be32(f + 12) +
+                    be32(f + 16) + be32(f + 28);
   const u64 end = start + be32(f + 4);
   if (end > size) return false;
   u32 calls = 0;
@@ -49,8 +61,8 @@ bool only_safe_instructions(const uint8_t* f, size_t size) {
       continue;
     }
     u32 op;
-    if (script_classify_word(word, &op) != SCRIPT_WORD_BUILTIN || !runs_inside_the_interpreter(op) ||
-        at + 12 > end)
+    if (script_classify_word(word, &op) != SCRIPT_WORD_BUILTIN ||
+        !runs_inside_the_interpreter(op) || at + 12 > end)
       return false;
     const u32 argc = be32(f + at + 4) & 0xFFFF;
     if ((op == 15 || op == 16) && s32(be32(f + at + 8)) < 0) return false;

@@ -27,8 +27,10 @@ void record_error(hvFileErrorState state, hvFileError error, const char*, hvFile
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    const fs::path base = fs::temp_directory_path() /
-                          ("hvfile_test_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path base =
+        fs::temp_directory_path() /
+        ("hvfile_test_" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     g_disc = (base / "disc").string();
     g_write = (base / "out").string();
     fs::create_directories(g_disc);
@@ -63,8 +65,9 @@ void make_disc_file(const std::string& rel, u32 size, u32 seed) {
 ::testing::AssertionResult holds_pattern(const u8* buf, u32 n, u64 offset, u32 seed) {
   for (u32 i = 0; i < n; i++)
     if (buf[i] != pattern_byte(seed, offset + i))
-      return ::testing::AssertionFailure() << "byte " << i << " (file offset " << offset + i << ") is "
-                                           << int(buf[i]) << ", expected " << int(pattern_byte(seed, offset + i));
+      return ::testing::AssertionFailure()
+             << "byte " << i << " (file offset " << offset + i << ") is " << int(buf[i])
+             << ", expected " << int(pattern_byte(seed, offset + i));
   return ::testing::AssertionSuccess();
 }
 

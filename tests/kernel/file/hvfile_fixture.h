@@ -17,7 +17,9 @@ const std::string& write_dir();
 
 // Writes a file of the disc whose byte i is pattern_byte(seed, i).
 void make_disc_file(const std::string& rel, u32 size, u32 seed);
-inline u8 pattern_byte(u32 seed, u64 i) { return static_cast<u8>((i * 131u + seed * 7u + (i >> 9)) & 0xFF); }
+inline u8 pattern_byte(u32 seed, u64 i) {
+  return static_cast<u8>((i * 131u + seed * 7u + (i >> 9)) & 0xFF);
+}
 // True when buf holds bytes [offset, offset + n) of the file made with seed.
 ::testing::AssertionResult holds_pattern(const u8* buf, u32 n, u64 offset, u32 seed);
 

@@ -45,8 +45,11 @@ TEST(HvFileMounts, LookupByNameIgnoresCase) {
   EXPECT_STREQ(a->name, "cdrom");
   EXPECT_STREQ(ra, "");
   const std::string name33(33, 'n');
-  const struct { std::string path; } bad[] = {{"art/x"}, {"/" + name33 + "/x"}, {"/nomount/x"}, {""}};
-  for (const auto& c : bad) EXPECT_EQ(table->getMountPointFromPath(a, ra, c.path.c_str()), HVF_ERR_NOT_FOUND) << c.path;
+  const struct {
+    std::string path;
+  } bad[] = {{"art/x"}, {"/" + name33 + "/x"}, {"/nomount/x"}, {""}};
+  for (const auto& c : bad)
+    EXPECT_EQ(table->getMountPointFromPath(a, ra, c.path.c_str()), HVF_ERR_NOT_FOUND) << c.path;
   EXPECT_EQ(hvFileMountPath(name33.c_str(), "/game"), HVF_ERR_NOT_FOUND);
   EXPECT_EQ(hvFileStringCompareIgnoreCase("Game", "gAME"), 0);
   EXPECT_LT(hvFileStringCompareIgnoreCase("art", "artx"), 0);
@@ -68,11 +71,18 @@ TEST(HvFileMounts, MountRulesAndTheGamesMounts) {
   EXPECT_EQ(mount_named("bs"), nullptr);
 
   // The game's mounts name the folders of the disc.
-  const struct { const char* path; const char* platform; } cases[] = {
-      {"/art/ch/x.sec", "/art/ch/x.sec"},        {"/sounds/a.bnk", "/sndsgc/a.bnk"},
-      {"/ossarymovies/m.sfd", "/moviegc/OSSARY/m.sfd"}, {"/movies/OSSARY/m.sfd", "/moviegc/OSSARY/m.sfd"},
-      {"/logs/l.txt", "/l.txt"},                 {"/anims/a.anm", "/anims/a.anm"},
-      {"/rvb/s.rvb", "/rvb/s.rvb"},              {"/hostwrite/001.tga", "/001.tga"},
+  const struct {
+    const char* path;
+    const char* platform;
+  } cases[] = {
+      {"/art/ch/x.sec", "/art/ch/x.sec"},
+      {"/sounds/a.bnk", "/sndsgc/a.bnk"},
+      {"/ossarymovies/m.sfd", "/moviegc/OSSARY/m.sfd"},
+      {"/movies/OSSARY/m.sfd", "/moviegc/OSSARY/m.sfd"},
+      {"/logs/l.txt", "/l.txt"},
+      {"/anims/a.anm", "/anims/a.anm"},
+      {"/rvb/s.rvb", "/rvb/s.rvb"},
+      {"/hostwrite/001.tga", "/001.tga"},
       {"/game/dir\\f.bin", "/dir/f.bin"},
   };
   for (const auto& c : cases) {
@@ -146,7 +156,10 @@ class HvFileDrive : public ::testing::Test {
 };
 
 TEST_F(HvFileDrive, WaitingStatesAreReportedAndTheReadGoesOnAfterRecovery) {
-  const struct { s32 state; s32 code; } cases[] = {
+  const struct {
+    s32 state;
+    s32 code;
+  } cases[] = {
       {DVD_STATE_COVER_OPEN, HVF_ERR_COVER_OPEN},
       {DVD_STATE_NO_DISK, HVF_ERR_NO_DISC},
       {DVD_STATE_WRONG_DISK, HVF_ERR_WRONG_DISC},
@@ -175,7 +188,10 @@ TEST_F(HvFileDrive, WaitingStatesAreReportedAndTheReadGoesOnAfterRecovery) {
 }
 
 TEST_F(HvFileDrive, FailingStatesEndTheReadWithTheirCodeThenRecover) {
-  const struct { s32 state; s32 code; } cases[] = {
+  const struct {
+    s32 state;
+    s32 code;
+  } cases[] = {
       {DVD_STATE_RETRY, HVF_ERR_DRIVE},
       {DVD_STATE_FATAL_ERROR, HVF_ERR_FATAL},
   };
@@ -201,7 +217,8 @@ TEST_F(HvFileDrive, FailingStatesEndTheReadWithTheirCodeThenRecover) {
     EXPECT_EQ(error_log().entries.front().error, c.code);
     EXPECT_EQ(error_log().entries.back().state, HVF_ERROR_CLEARED) << [] {
       std::string s;
-      for (auto& e : error_log().entries) s += std::to_string(e.state) + ":" + std::to_string(e.error) + " ";
+      for (auto& e : error_log().entries)
+        s += std::to_string(e.state) + ":" + std::to_string(e.error) + " ";
       return s;
     }();
     hvFileCommand* cmd = hvFileReadAsync(file, offset + 1, buf + 1, 4096, 1, nullptr, nullptr);
@@ -277,7 +294,8 @@ TEST_F(HvFileDrive, BufferedReadsOfTwoPrioritiesOnOneHandleBothFinish) {
   dvd_host_hold(true);
   hvFileCommand* low = hvFileReadAsync(file, 3, buf + 1, 100, 2, nullptr, nullptr);
   ASSERT_NE(low, nullptr);
-  ASSERT_TRUE(tick_until([] { return DVDGetDriveStatus() == DVD_STATE_BUSY; })) << "the fill never reached the drive";
+  ASSERT_TRUE(tick_until([] { return DVDGetDriveStatus() == DVD_STATE_BUSY; }))
+      << "the fill never reached the drive";
   hvFileCommand* high = hvFileReadAsync(file, 40001, buf + 4001, 100, 1, nullptr, nullptr);
   ASSERT_NE(high, nullptr);
   dvd_host_hold(false);
@@ -293,7 +311,8 @@ TEST_F(HvFileDrive, BufferedReadsOfTwoPrioritiesOnOneHandleBothFinish) {
 TEST(HvFileConfinement, TheDiscDeviceNeverLeavesTheDiscDirectory) {
   const fs::path outside = fs::path(disc_dir()).parent_path() / "outside.bin";
   std::ofstream(outside) << "secret";
-  for (const char* path : {"/cdrom/../outside.bin", "/game/x/../../outside.bin", "/art/../../outside.bin"}) {
+  for (const char* path :
+       {"/cdrom/../outside.bin", "/game/x/../../outside.bin", "/art/../../outside.bin"}) {
     hvFileCommand* cmd = hvFileOpenAsync(path, HVF_OPEN_READ, nullptr, nullptr);
     ASSERT_NE(cmd, nullptr);
     _hvFileAsyncResult r = wait(cmd);
@@ -303,7 +322,10 @@ TEST(HvFileConfinement, TheDiscDeviceNeverLeavesTheDiscDirectory) {
 }
 
 TEST(HvFileConfinement, TheHostDeviceWritesOnlyIntoItsDirectory) {
-  const struct { const char* path; s32 error; } refused[] = {
+  const struct {
+    const char* path;
+    s32 error;
+  } refused[] = {
       {"/hostwrite/../escape.bin", HVF_ERR_NOT_FOUND},
       {"/host//tmp/escape.bin", HVF_ERR_NOT_FOUND},
       {"/hostwrite/a/../../escape.bin", HVF_ERR_NOT_FOUND},

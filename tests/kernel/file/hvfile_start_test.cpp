@@ -9,7 +9,8 @@ namespace {
 
 TEST(HvFileStartDeathTest, FailureEndsTheProgramNamingTheStep) {
   EXPECT_EXIT(hvfile_init_for_rv(0), ::testing::ExitedWithCode(1),
-              "file system could not start: hvFileInit failed with error -10 \\(the file heap is out of memory\\)");
+              "file system could not start: hvFileInit failed with error -10 \\(the file heap is "
+              "out of memory\\)");
 }
 
 }  // namespace

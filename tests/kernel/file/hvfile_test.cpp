@@ -16,7 +16,8 @@ using namespace hvfile_test;
 namespace {
 
 struct AlignedBuffer {
-  explicit AlignedBuffer(std::size_t n) : p(static_cast<u8*>(std::aligned_alloc(32, (n + 64 + 31) & ~std::size_t(31)))) {}
+  explicit AlignedBuffer(std::size_t n)
+      : p(static_cast<u8*>(std::aligned_alloc(32, (n + 64 + 31) & ~std::size_t(31)))) {}
   ~AlignedBuffer() { std::free(p); }
   u8* p;
 };
@@ -56,8 +57,10 @@ TEST_F(HvFileRead, UnalignedReadsGoThroughTheHandleBufferAcrossChunkBounds) {
   ASSERT_NE(f, nullptr);
   AlignedBuffer buf(300 * 1024);
   // Unaligned buffer, odd offset and size, straddling the 128 KB and 256 KB bounds.
-  const struct { u64 offset; u32 size; } cases[] = {
-      {0x20000 - 3, 7}, {0x1FFF1, 0x20033}, {6, 1}, {600 * 1024 - 5, 5}, {123, 8191}};
+  const struct {
+    u64 offset;
+    u32 size;
+  } cases[] = {{0x20000 - 3, 7}, {0x1FFF1, 0x20033}, {6, 1}, {600 * 1024 - 5, 5}, {123, 8191}};
   for (const auto& c : cases) {
     std::memset(buf.p, 0xEE, c.size + 2);
     _hvFileAsyncResult r = read_blocking(f, c.offset, buf.p + 1, c.size);
@@ -127,7 +130,12 @@ TEST_F(HvFileRead, RangeRulesAtTheEndOfTheFile) {
   ASSERT_NE(f, nullptr);
   u8 buf[128];
   const u64 before = dvd_host_reads_done();
-  const struct { u64 offset; u32 size; u32 value; s32 error; } cases[] = {
+  const struct {
+    u64 offset;
+    u32 size;
+    u32 value;
+    s32 error;
+  } cases[] = {
       {5000, 0, 0, 0}, {5000, 10, 0, 0}, {5001, 10, 0, HVF_ERR_OUT_OF_RANGE}, {4000, 0, 0, 0}};
   for (const auto& c : cases) {
     _hvFileAsyncResult r = read_blocking(f, c.offset, buf, c.size);
@@ -147,7 +155,13 @@ TEST(HvFileSeek, OriginsAndLimits) {
   make_disc_file("seek.bin", 100, 3);
   hvFile* f = open_ok("/game/seek.bin");
   ASSERT_NE(f, nullptr);
-  const struct { u64 start; s64 offset; s32 origin; u64 position; s32 code; } cases[] = {
+  const struct {
+    u64 start;
+    s64 offset;
+    s32 origin;
+    u64 position;
+    s32 code;
+  } cases[] = {
       {0, 10, HVF_SEEK_END, 90, 0},
       {0, -1, HVF_SEEK_END, 100, HVF_ERR_OUT_OF_RANGE},
       {0, 101, HVF_SEEK_END, 0, HVF_ERR_OUT_OF_RANGE},
@@ -199,7 +213,11 @@ TEST(HvFileOpen, FlagsAndFailures) {
   EXPECT_EQ(f->openFlags & HVF_OPEN_READ, HVF_OPEN_READ);
   EXPECT_EQ(hvFileClose(f), 0);
 
-  const struct { const char* path; u32 flags; s32 error; } cases[] = {
+  const struct {
+    const char* path;
+    u32 flags;
+    s32 error;
+  } cases[] = {
       {"/game/open.bin", HVF_OPEN_WRITE, HVF_ERR_READ_ONLY},
       {"/game/missing.bin", HVF_OPEN_READ, HVF_ERR_FILE_NOT_FOUND},
       {"/game/GAME/../open.bin", HVF_OPEN_READ, HVF_ERR_FILE_NOT_FOUND},
@@ -227,9 +245,9 @@ TEST(HvFileOpen, DiagnosticsGoToTheReportWhenVerbose) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(hvFileOpenAsync("/nomount/x", HVF_OPEN_READ, nullptr, nullptr), nullptr);
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(report.find("couldn't find mount point for async open of /nomount/x") !=
-                  std::string::npos,
-              verbose)
+    EXPECT_EQ(
+        report.find("couldn't find mount point for async open of /nomount/x") != std::string::npos,
+        verbose)
         << report;
   }
   hvFileSetVerbose(false);
@@ -288,7 +306,8 @@ TEST(HvFileCallbacks, FreeingPendingOrInsideItsCallbackIsSafe) {
   inside.freeInside = true;
   ASSERT_NE(hvFileReadAsync(f, 0, buf, 100, 0, probe_callback, &inside), nullptr);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((pending.calls == 0 || inside.calls == 0) && std::chrono::steady_clock::now() < deadline) hvFileTick();
+  while ((pending.calls == 0 || inside.calls == 0) && std::chrono::steady_clock::now() < deadline)
+    hvFileTick();
   EXPECT_EQ(pending.calls, 1);
   EXPECT_EQ(inside.calls, 1);
   EXPECT_EQ(inside.result.value, 100u);

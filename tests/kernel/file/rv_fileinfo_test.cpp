@@ -23,14 +23,16 @@ u8 buffer[0x4000];
 class Bundles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    make_bundle(two, "two.ssf", {{"art.sec", RV_FILE_ART, pattern(0x2800, 1)},
-                                 {"code.rvb", RV_FILE_SCRIPT, pattern(0x1234, 2)}});
-    make_bundle(languages, "lang.ssf", {{"intro.sec", RV_FILE_ART, pattern(16, 3)},
-                                        {"loading_common.sec", RV_FILE_ART, pattern(16, 4)},
-                                        {"loading_common_spa.sec", RV_FILE_ART, pattern(16, 5)},
-                                        {"loading_common_ger.sec", RV_FILE_ART, pattern(16, 6)},
-                                        {"loading_common_fre.sec", RV_FILE_ART, pattern(16, 7)},
-                                        {"loading_common_ita.sec", RV_FILE_ART, pattern(16, 8)}});
+    make_bundle(two, "two.ssf",
+                {{"art.sec", RV_FILE_ART, pattern(0x2800, 1)},
+                 {"code.rvb", RV_FILE_SCRIPT, pattern(0x1234, 2)}});
+    make_bundle(languages, "lang.ssf",
+                {{"intro.sec", RV_FILE_ART, pattern(16, 3)},
+                 {"loading_common.sec", RV_FILE_ART, pattern(16, 4)},
+                 {"loading_common_spa.sec", RV_FILE_ART, pattern(16, 5)},
+                 {"loading_common_ger.sec", RV_FILE_ART, pattern(16, 6)},
+                 {"loading_common_fre.sec", RV_FILE_ART, pattern(16, 7)},
+                 {"loading_common_ita.sec", RV_FILE_ART, pattern(16, 8)}});
     make_bundle(broken, "broken.ssf", {{"short.sec", RV_FILE_ART, pattern(0x100, 9)}});
     broken.rows[1].length = 0x10000;
   }
@@ -110,7 +112,8 @@ TEST_F(Bundles, AMemberOpenWaitsForThePendingBundleOpen) {
   load_ssf(two.table());
   ASSERT_FALSE(rv_hwfile_is_file_ready(current_ssf.file));
   Answer first, second;
-  rv_member_handle m = rv_file_open_async_withcallback(two.member(1), nullptr, nullptr, answer, &first);
+  rv_member_handle m =
+      rv_file_open_async_withcallback(two.member(1), nullptr, nullptr, answer, &first);
   EXPECT_EQ(m, &two.rows[2]);
   EXPECT_EQ(first.calls, 0);
   ASSERT_TRUE(tick_until([&] { return first.calls > 0; }));
@@ -177,7 +180,8 @@ TEST_F(Bundles, FailuresAreReportedAsFailures) {
 
   // A record that is not a member: no handle, and a waiting caller is answered.
   Answer stranger;
-  EXPECT_EQ(rv_file_open_async_withcallback(two.member(0), nullptr, nullptr, answer, &stranger), nullptr);
+  EXPECT_EQ(rv_file_open_async_withcallback(two.member(0), nullptr, nullptr, answer, &stranger),
+            nullptr);
   EXPECT_EQ(stranger.calls, 1);
   EXPECT_EQ(stranger.status, 0);
   EXPECT_EQ(rv_file_open(nullptr, nullptr, nullptr), nullptr);

@@ -36,7 +36,7 @@ TEST(GxMathSqrtTable, EntriesAreTheRoundedRootMantissas) {
     const u32 mant = std::bit_cast<u32>(static_cast<f32>(std::sqrt(x))) & 0x7FFFFF;
     ASSERT_EQ(GXMathSqrtTable[i], (mant >> 10) << 2) << "entry " << i;
   }
-  EXPECT_EQ(GXMathSqrtTable[4096], 0);                  // sqrt(1) = 1.0
+  EXPECT_EQ(GXMathSqrtTable[4096], 0);                    // sqrt(1) = 1.0
   EXPECT_EQ(GXMathSqrtTable[0], (0x3504F3u >> 10) << 2);  // sqrt(2) = 1.41421354
 }
 
@@ -92,9 +92,9 @@ TEST(GxMathSinCos, QuadrantsSignsAndExactValues) {
     f32 a;
     int sin_sign, cos_sign;
   } cases[] = {
-      {0.4f, 1, 1},    {2.0f, 1, -1},   {3.6f, -1, -1},  {5.5f, -1, 1},
-      {-0.4f, -1, 1},  {-2.0f, -1, -1}, {-3.6f, 1, -1},  {-5.5f, 1, 1},
-      {1e-4f, 1, 1},   {-1e-4f, -1, 1},  // a few turn steps either side of zero
+      {0.4f, 1, 1},   {2.0f, 1, -1},   {3.6f, -1, -1}, {5.5f, -1, 1},
+      {-0.4f, -1, 1}, {-2.0f, -1, -1}, {-3.6f, 1, -1}, {-5.5f, 1, 1},
+      {1e-4f, 1, 1},  {-1e-4f, -1, 1},  // a few turn steps either side of zero
   };
   for (const Case& c : cases) {
     EXPECT_EQ(gxMathSin(c.a) > 0 ? 1 : -1, c.sin_sign) << c.a;
@@ -121,7 +121,8 @@ TEST(GxMathSinCos, AbsurdAnglesStayDefined) {
 double atan_reference(double a) {
   auto series = [](double x, int terms) {
     double sum = 0.0;
-    for (int k = 0; k < terms; ++k) sum += (k % 2 ? -1.0 : 1.0) * std::pow(x, 2 * k + 1) / (2 * k + 1);
+    for (int k = 0; k < terms; ++k)
+      sum += (k % 2 ? -1.0 : 1.0) * std::pow(x, 2 * k + 1) / (2 * k + 1);
     return sum;
   };
   if (a == 0.0) return 0.0;
@@ -131,7 +132,8 @@ double atan_reference(double a) {
 }
 
 TEST(GxMathArcTan, TruncatedSeriesOnBothBands) {
-  for (f32 a = -60.0f; a < 60.0f; a += 0.0031f) ASSERT_NEAR(gxMathArcTan(a), atan_reference(a), 2e-6) << a;
+  for (f32 a = -60.0f; a < 60.0f; a += 0.0031f)
+    ASSERT_NEAR(gxMathArcTan(a), atan_reference(a), 2e-6) << a;
   const f32 one_up = std::nextafter(1.0f, 2.0f);
   const f32 edges[] = {0.0f, 1e-30f, -1e-30f, 1.0f, -1.0f, one_up, -one_up, 1e30f, -1e30f};
   for (f32 a : edges) EXPECT_NEAR(gxMathArcTan(a), atan_reference(a), 2e-6) << a;
@@ -139,7 +141,8 @@ TEST(GxMathArcTan, TruncatedSeriesOnBothBands) {
   EXPECT_NEAR(gxMathArcTan(1.0f), 0.7675636, 1e-6);
   EXPECT_NEAR(gxMathArcTan(one_up), 0.8165284, 1e-6);
   // Accurate away from 1.
-  for (f32 a : {0.1f, 0.4f, -0.3f, 3.0f, -8.0f, 100.0f}) EXPECT_NEAR(gxMathArcTan(a), std::atan(a), 1e-4) << a;
+  for (f32 a : {0.1f, 0.4f, -0.3f, 3.0f, -8.0f, 100.0f})
+    EXPECT_NEAR(gxMathArcTan(a), std::atan(a), 1e-4) << a;
 }
 
 TEST(GxMathArcTanYX, AxesAndQuadrants) {
@@ -147,12 +150,18 @@ TEST(GxMathArcTanYX, AxesAndQuadrants) {
   struct Case {
     f32 y, x, expect;
   } cases[] = {
-      {0.0f, 1.0f, 0.0f},       {0.0f, 0.0f, 0.0f},       {0.0f, -1.0f, kPiF},
-      {1.0f, 0.0f, kPiF / 2},   {-1.0f, 0.0f, -kPiF / 2}, {1.0f, 1.0f, series_at_1},
-      {-1.0f, -1.0f, series_at_1 - kPiF},                 {1.0f, -1.0f, kPiF - series_at_1},
+      {0.0f, 1.0f, 0.0f},
+      {0.0f, 0.0f, 0.0f},
+      {0.0f, -1.0f, kPiF},
+      {1.0f, 0.0f, kPiF / 2},
+      {-1.0f, 0.0f, -kPiF / 2},
+      {1.0f, 1.0f, series_at_1},
+      {-1.0f, -1.0f, series_at_1 - kPiF},
+      {1.0f, -1.0f, kPiF - series_at_1},
       {-1.0f, 1.0f, -series_at_1},
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(gxMathArcTanYX(c.y, c.x), c.expect) << c.y << "," << c.x;
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(gxMathArcTanYX(c.y, c.x), c.expect) << c.y << "," << c.x;
   EXPECT_NEAR(gxMathArcTanYX(-1.0f, -1.0f), -2.374, 1e-3);
   // Away from the coarse diagonal it follows atan2 in all four quadrants.
   for (f32 ang = -3.1f; ang < 3.14f; ang += 0.01f) {
@@ -184,20 +193,23 @@ double acos_reference(f32 a) {
 }
 
 TEST(GxMathArcCos, EveryBandAndItsEdges) {
-  for (f32 a = -1.2f; a < 1.2f; a += 0.00013f) ASSERT_NEAR(gxMathArcCos(a), acos_reference(a), 1e-6) << a;
+  for (f32 a = -1.2f; a < 1.2f; a += 0.00013f)
+    ASSERT_NEAR(gxMathArcCos(a), acos_reference(a), 1e-6) << a;
   for (f32 edge : {-1.0f, -0.986f, -0.95f, -0.911f, -0.825f, 0.825f, 0.911f, 0.95f, 0.986f, 1.0f}) {
     for (f32 a : {std::nextafter(edge, -2.0f), edge, std::nextafter(edge, 2.0f)})
       EXPECT_NEAR(gxMathArcCos(a), acos_reference(a), 1e-6) << a;
   }
-  EXPECT_NEAR(gxMathArcCos(-0.825f), 2.5392, 1e-4);  // series
+  EXPECT_NEAR(gxMathArcCos(-0.825f), 2.5392, 1e-4);                         // series
   EXPECT_NEAR(gxMathArcCos(std::nextafter(-0.825f, -1.0f)), 2.5410, 1e-4);  // first line
   EXPECT_EQ(gxMathArcCos(-1.0f), kPiF);
   EXPECT_EQ(gxMathArcCos(-7.0f), kPiF);
   EXPECT_EQ(gxMathArcCos(1.0f), 0.0f);
   EXPECT_EQ(gxMathArcCos(7.0f), 0.0f);
   // The pieces approximate the true arccosine: closely in the series band, roughly near +-1.
-  for (f32 a = -0.825f; a <= 0.825f; a += 0.001f) ASSERT_NEAR(gxMathArcCos(a), std::acos(a), 2e-3) << a;
-  for (f32 a = -0.999f; a < 1.0f; a += 0.001f) ASSERT_NEAR(gxMathArcCos(a), std::acos(a), 0.05) << a;
+  for (f32 a = -0.825f; a <= 0.825f; a += 0.001f)
+    ASSERT_NEAR(gxMathArcCos(a), std::acos(a), 2e-3) << a;
+  for (f32 a = -0.999f; a < 1.0f; a += 0.001f)
+    ASSERT_NEAR(gxMathArcCos(a), std::acos(a), 0.05) << a;
 }
 
 }  // namespace

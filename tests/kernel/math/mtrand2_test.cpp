@@ -126,18 +126,22 @@ TEST(MtRand, EachHelperTakesTwoDrawsOfSixteenBits) {
     double (*call)();
     double (*expect)(u32 u16);
   } helpers[] = {
-      {"frand", [] { return double(frand(-3.0f)); }, [](u32 u) { return double(3.0f * (f32(u) / 65535.0f)); }},
+      {"frand", [] { return double(frand(-3.0f)); },
+       [](u32 u) { return double(3.0f * (f32(u) / 65535.0f)); }},
       {"sfrand", [] { return double(sfrand(2.0f)); },
        [](u32 u) { return double(4.0f * (f32(u) / 65535.0f) - 2.0f); }},
       {"sfrand_ab", [] { return double(sfrand_ab(5.0f, 1.0f)); },
        [](u32 u) { return double(1.0f + 4.0f * (f32(u) / 65535.0f)); }},
       {"random_percent", [] { return double(random_percent(0.25f)); },
        [](u32 u) { return f32(u) / 65535.0f <= 0.25f ? 1.0 : 0.0; }},
-      {"randu0", [] { return double(randu0(1000)); }, [](u32 u) { return double((1000 * u) >> 16); }},
-      {"signrand", [] { return double(signrand(7)); }, [](u32 u) { return double(s32((15 * u) >> 16) - 7); }},
+      {"randu0", [] { return double(randu0(1000)); },
+       [](u32 u) { return double((1000 * u) >> 16); }},
+      {"signrand", [] { return double(signrand(7)); },
+       [](u32 u) { return double(s32((15 * u) >> 16) - 7); }},
   };
   for (int round = 0; round < 200; ++round) {
-    for (const Helper& h : helpers) ASSERT_EQ(h.call(), h.expect(ref.draw_u16())) << h.name << " round " << round;
+    for (const Helper& h : helpers)
+      ASSERT_EQ(h.call(), h.expect(ref.draw_u16())) << h.name << " round " << round;
   }
 }
 

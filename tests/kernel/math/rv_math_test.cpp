@@ -44,7 +44,7 @@ RVMATRIX blank_matrix() {
 const RVVECTOR kX = {1, 0, 0}, kY = {0, 1, 0}, kZ = {0, 0, 1};
 
 const RVVECTOR kAngleCases[] = {
-    {0, 0, 0},          {0.3f, 0, 0},      {0, 1.2f, 0},     {0, 0, -0.7f},
+    {0, 0, 0},           {0.3f, 0, 0},        {0, 1.2f, 0},        {0, 0, -0.7f},
     {0.4f, 2.5f, -1.1f}, {-1.3f, 4.0f, 0.2f}, {1.5f, -3.0f, 2.9f}, {0.01f, 6.0f, -0.01f},
 };
 
@@ -166,8 +166,9 @@ TEST(RvMathGroundPlane, HeadingConventions) {
   EXPECT_FLOAT_EQ(xz_to_y_ang(&kZ), 0);
   // A positive pitch turns the forward direction down.
   uv_from_angles_xy(&d, 0.4f, 0.3f);
-  expect_v3_near(d, {std::cos(0.4f) * std::sin(0.3f), -std::sin(0.4f), std::cos(0.4f) * std::cos(0.3f)},
-                 1e-4f);
+  expect_v3_near(
+      d, {std::cos(0.4f) * std::sin(0.3f), -std::sin(0.4f), std::cos(0.4f) * std::cos(0.3f)},
+      1e-4f);
   EXPECT_LT(d.y, 0);
 }
 
@@ -203,9 +204,13 @@ TEST(RvMathAngles, WrappingAndDifferences) {
 
   struct Case {
     f32 a, b, expect;
-  } cases[] = {{1, 0.5f, 0.5f}, {0.1f, 6.2f, 0.1f - 6.2f + 2 * kPi}, {6.2f, 0.1f, 6.1f - 2 * kPi},
-               {-3, 3, -6 + 2 * kPi}, {20, 0, 20 - 2 * kPi}};  // one correction only
-  for (const Case& c : cases) EXPECT_NEAR(ang_sub_ang(c.a, c.b), c.expect, 1e-5f) << c.a << "-" << c.b;
+  } cases[] = {{1, 0.5f, 0.5f},
+               {0.1f, 6.2f, 0.1f - 6.2f + 2 * kPi},
+               {6.2f, 0.1f, 6.1f - 2 * kPi},
+               {-3, 3, -6 + 2 * kPi},
+               {20, 0, 20 - 2 * kPi}};  // one correction only
+  for (const Case& c : cases)
+    EXPECT_NEAR(ang_sub_ang(c.a, c.b), c.expect, 1e-5f) << c.a << "-" << c.b;
 }
 
 TEST(RvMathAngles, DirectionsToAngles) {
@@ -237,7 +242,7 @@ TEST(RvMathAngles, DirectionsToAngles) {
   EXPECT_NEAR(d.x, std::atan2(1.0, std::hypot(0.2, 0.1)), 2e-3);
 
   EXPECT_FLOAT_EQ(gxVectAngleZX(&kY), kPi / 2);  // no planar part
-  EXPECT_NEAR(gxVectAngleZX(&kZ), 0, 1e-4f);  // the steep last arccosine piece
+  EXPECT_NEAR(gxVectAngleZX(&kZ), 0, 1e-4f);     // the steep last arccosine piece
   const RVVECTOR left = {-1, 3, 0.2f};
   EXPECT_NEAR(gxVectAngleZX(&left), -std::acos(0.2 / std::hypot(1.0, 0.2)), 2e-3);
   const RVVECTOR back_right = {0.3f, 0, -1};
@@ -416,7 +421,7 @@ TEST(RvMathMatrices, CombineOperations) {
   RVMatrixTranslate(&base, &move, RV_COMBINE_REPLACE);
   EXPECT_EQ(base.flags, RV_MATRIX_ORTHONORMAL);
   RVMATRIX pre = base, post = base;
-  RVMatrixRotate(&pre, &kY, 90, RV_COMBINE_PRECONCAT);  // rotate, then translate
+  RVMatrixRotate(&pre, &kY, 90, RV_COMBINE_PRECONCAT);    // rotate, then translate
   RVMatrixRotate(&post, &kY, 90, RV_COMBINE_POSTCONCAT);  // translate, then rotate
   p3_x_mat(&r, &p, &pre);
   expect_v3_near(r, {1, 1, 0}, 1e-5f);
@@ -503,9 +508,13 @@ TEST(RvMathQuaternions, EulerMatrixQuaternionRoundTrips) {
     expect_same_rotation(q2, q, 5e-4f);
   }
   // Every branch of the conversion: w, x, y or z largest.
-  const RVQUAT cases[] = {{0.1f, 0.2f, 0.3f, 0.927362f}, {0.927362f, 0.1f, -0.2f, 0.3f},
-                          {0.2f, -0.927362f, 0.1f, 0.3f}, {-0.3f, 0.1f, 0.927362f, -0.2f},
-                          {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  const RVQUAT cases[] = {{0.1f, 0.2f, 0.3f, 0.927362f},
+                          {0.927362f, 0.1f, -0.2f, 0.3f},
+                          {0.2f, -0.927362f, 0.1f, 0.3f},
+                          {-0.3f, 0.1f, 0.927362f, -0.2f},
+                          {1, 0, 0, 0},
+                          {0, 1, 0, 0},
+                          {0, 0, 1, 0}};
   for (const RVQUAT& q : cases) {
     RVMATRIX m;
     quat_to_mat(&m, &q);
@@ -604,8 +613,9 @@ RVVECTOR rotate_by(const RVQUAT& q, const RVVECTOR& a) {
 }
 
 TEST(RvMathQuaternions, ShortestArcBetweenDirections) {
-  RVVECTOR dirs[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.6f, 0.8f, 0}, {0, -0.6f, -0.8f},
-                     {0.48f, -0.6f, 0.64f}, {-0.8f, 0, 0.6f}};
+  RVVECTOR dirs[] = {{1, 0, 0},       {0, 1, 0},         {0, 0, 1},
+                     {0.6f, 0.8f, 0}, {0, -0.6f, -0.8f}, {0.48f, -0.6f, 0.64f},
+                     {-0.8f, 0, 0.6f}};
   for (const RVVECTOR& a : dirs) {
     for (const RVVECTOR& b : dirs) {
       RVQUAT q, g;

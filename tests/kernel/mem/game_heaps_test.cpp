@@ -19,8 +19,8 @@ bool in_heap(const _hvMemHeap* h, const void* p) {
 }
 
 // The wave heap grows by what the host's larger process stacks take at the default counts.
-constexpr u32 kWaveHeapSize = 0x362800 + 25 * (RVPROC_BIGSTACK_BYTES - 16384) +
-                              135 * (RVPROC_TINYSTACK_BYTES - 512);
+constexpr u32 kWaveHeapSize =
+    0x362800 + 25 * (RVPROC_BIGSTACK_BYTES - 16384) + 135 * (RVPROC_TINYSTACK_BYTES - 512);
 
 class GameHeaps : public ::testing::Test {
  protected:
@@ -55,12 +55,10 @@ TEST_F(GameHeaps, StartUpMakesTheNamedHeapsOnce) {
     s32 kind;
     u32 size;
   };
-  const Row rows[] = {{permanent_heap, "Permanent heap", 0, 0x562800},
-                      {section_heap, "Section heap", 0, 0x7da800},
-                      {HVSOUND_HEAP, "hvSound heap", 0, 0xa7000},
-                      {hvfile_heap, "hvFile heap", 0, 0x2c800},
-                      {wave_heap, "Wave heap", 0, kWaveHeapSize},
-                      {movie_heap, "MPEG heap", 1, 159}};
+  const Row rows[] = {
+      {permanent_heap, "Permanent heap", 0, 0x562800}, {section_heap, "Section heap", 0, 0x7da800},
+      {HVSOUND_HEAP, "hvSound heap", 0, 0xa7000},      {hvfile_heap, "hvFile heap", 0, 0x2c800},
+      {wave_heap, "Wave heap", 0, kWaveHeapSize},      {movie_heap, "MPEG heap", 1, 159}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_NE(r.heap, nullptr);
@@ -101,8 +99,17 @@ TEST_F(GameHeaps, BlockCountsPerJumpMode) {
   const heap_block_counts def{100, 600, 160, 25, 135, 3072, 0, 256, 256, 256, 128, 128, 24, 0};
   const heap_block_counts menus{16, 16, 160, 25, 135, 3072, 0, 600, 800, 500, 128, 128, 32, 0};
   const Row rows[] = {
-      {0, def}, {5, def}, {7, def}, {9, def}, {10, def}, {12, def}, {-1, def}, {40, def},
-      {1, menus}, {6, menus}, {11, menus},
+      {0, def},
+      {5, def},
+      {7, def},
+      {9, def},
+      {10, def},
+      {12, def},
+      {-1, def},
+      {40, def},
+      {1, menus},
+      {6, menus},
+      {11, menus},
       {8, {16, 16, 160, 25, 135, 3072, 0, 200, 400, 500, 128, 128, 32, 0}},
       {2, {100, 600, 160, 25, 135, 3072, 0, 256, 256, 276, 128, 175, 24, 0}},
       {3, {100, 600, 160, 25, 135, 3072, 0, 200, 100, 150, 128, 220, 1, 0}},
@@ -175,7 +182,8 @@ TEST_F(GameHeaps, FullSixteenWordHeapSpillsOneStepThenIntoTheWaveHeap) {
   void* p = keep(hvMemMalloc(fixed_block_16_heap, 40, 0, "spill"));
   EXPECT_TRUE(in_heap(fixed_block_32_heap, p));
   EXPECT_EQ(header_of(p)->size, 128u);
-  EXPECT_EQ(reports.count_containing("overflowing 16 word fixed block heap into 32 word heap\n"), 1);
+  EXPECT_EQ(reports.count_containing("overflowing 16 word fixed block heap into 32 word heap\n"),
+            1);
   EXPECT_EQ(captured_reports().size(), 1u);
 
   for (u32 i = 1; i < current_heap_block_counts.words32; i++)

@@ -133,7 +133,7 @@ TEST_F(HeapTest, FreshNormalHeapHandsOutDescendingAddresses) {
   EXPECT_LT(b, a);
   EXPECT_EQ(end_of(header_of(b)), reinterpret_cast<u8*>(header_of(a)));
   EXPECT_EQ(end_of(header_of(a)), h->dataEnd.get());  // the first comes from the very top
-  EXPECT_EQ(h->usedList.get(), header_of(b));          // newest first
+  EXPECT_EQ(h->usedList.get(), header_of(b));         // newest first
   EXPECT_EQ(check_heap(h, {a, b}), "");
 }
 
@@ -168,8 +168,8 @@ TEST_F(HeapTest, AlignmentClassesAndLeadPad) {
     hvMemFlags flags;
     u32 cls;
   };
-  const Case cases[] = {{0, 4},   {1, 4},   {2, 8},   {3, 4},    {4, 4},   {5, 5},
-                        {6, 6},   {7, 7},   {8, 8},   {0x80, 0}, {9, 4},   {0x10, 4},
+  const Case cases[] = {{0, 4},    {1, 4},    {2, 8},    {3, 4},    {4, 4},    {5, 5},
+                        {6, 6},    {7, 7},    {8, 8},    {0x80, 0}, {9, 4},    {0x10, 4},
                         {0x20, 4}, {0x15, 5}, {0x40, 4}, {0x81, 4}, {0x100, 4}};
   _hvMemHeap* h = make(HV_HEAP_NORMAL, 0x4000);
   std::set<void*> live;
@@ -463,8 +463,8 @@ TEST_F(HeapTest, CallocClearsTheRoundedRequestAndRefusesOverflowingCounts) {
     hvMemFlags flags;
     u32 cleared;  // count x size rounded to 16, with the alignment outside the 16-byte class
   };
-  const Case cases[] = {{10, 20, 0, 208}, {10, 20, HV_MEM_ALIGN_64, 272}, {3, 5, 0x80, 16},
-                        {0, 8, 0, 0}};
+  const Case cases[] = {
+      {10, 20, 0, 208}, {10, 20, HV_MEM_ALIGN_64, 272}, {3, 5, 0x80, 16}, {0, 8, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     _hvMemHeap* h = make(HV_HEAP_NORMAL, 0x1000);
@@ -624,9 +624,9 @@ TEST_F(HeapTest, InfoParamsAndSystemCalls) {
 
   ReportCapture reports;
   memDebugHeap(h);
-  EXPECT_EQ(reports.count_containing(
-                "memDebugHeap() is unavailable with MEM_DEBUG_BUILD disabled!\n"),
-            1);
+  EXPECT_EQ(
+      reports.count_containing("memDebugHeap() is unavailable with MEM_DEBUG_BUILD disabled!\n"),
+      1);
 }
 
 TEST_F(HeapTest, ExtraRootHeapOverAnUnalignedBuffer) {
@@ -666,7 +666,7 @@ TEST_F(HeapTest, UnknownKindStopsWithTheAssertionText) {
 struct Shadow {
   _hvMemHeap* heap;
   std::map<void*, std::pair<u32, u8>> blocks;  // block -> (size, fill byte)
-  const Shadow* serves = nullptr;  // the virtual heap whose blocks this heap serves
+  const Shadow* serves = nullptr;              // the virtual heap whose blocks this heap serves
   // The blocks that lie in this heap: its own and those it serves for a virtual heap.
   std::set<void*> keys() const {
     std::set<void*> s;
@@ -752,7 +752,7 @@ TEST_F(HeapTest, StressManyThreadsAllKindsAgainstAShadowModel) {
   for (auto& heaps : per_thread) {
     for (s32 kind : {HV_HEAP_NORMAL, HV_HEAP_BEST_FIT, HV_HEAP_NORMAL_ALT, HV_HEAP_FIXED,
                      HV_HEAP_HEADERLESS}) {
-      const void* kd = kind == HV_HEAP_FIXED ? static_cast<const void*>(&fd)
+      const void* kd = kind == HV_HEAP_FIXED        ? static_cast<const void*>(&fd)
                        : kind == HV_HEAP_HEADERLESS ? static_cast<const void*>(&hd)
                                                     : nullptr;
       _hvMemHeap* h = make(kind, 0x6000, kd);

@@ -134,11 +134,18 @@ void record_services() {
 #undef STEP_ARG
 }
 
-const std::vector<std::string> reset_steps = {
-    "init_global_vars",      "reset_ani_data_space",      "init_rvpdata_plyrs",
-    "pause_procs 0",         "init_weapon_trails",        "start_obj_proc",
-    "init_2d_obj_lists",     "start_bone_hierarchy_proc", "start_cloth_proc",
-    "start_morph_proc",      "set_background_color 0,0,0,255", "init_font_system"};
+const std::vector<std::string> reset_steps = {"init_global_vars",
+                                              "reset_ani_data_space",
+                                              "init_rvpdata_plyrs",
+                                              "pause_procs 0",
+                                              "init_weapon_trails",
+                                              "start_obj_proc",
+                                              "init_2d_obj_lists",
+                                              "start_bone_hierarchy_proc",
+                                              "start_cloth_proc",
+                                              "start_morph_proc",
+                                              "set_background_color 0,0,0,255",
+                                              "init_font_system"};
 
 TEST_F(MemTest, ResetRunsItsStepsInOrder) {
   record_services();
@@ -149,11 +156,11 @@ TEST_F(MemTest, ResetRunsItsStepsInOrder) {
 TEST_F(MemTest, StartUpRunsItsStepsInOrderAroundTheReset) {
   record_services();
   rv_system_init();
-  std::vector<std::string> expected = {"set_force_bgnd_num -1",  "set_mode_of_play 13",
-                                       "clear_play_time_counters", "init_port_info_struct",
+  std::vector<std::string> expected = {"set_force_bgnd_num -1",     "set_mode_of_play 13",
+                                       "clear_play_time_counters",  "init_port_info_struct",
                                        "clear_game_settings_words", "init_cmdscript_system",
-                                       "clear_game_info_word",   "atm_reset_current_page 0",
-                                       "reset_game_state",       "push_game_state 0"};
+                                       "clear_game_info_word",      "atm_reset_current_page 0",
+                                       "reset_game_state",          "push_game_state 0"};
   expected.insert(expected.end(), reset_steps.begin(), reset_steps.end());
   expected.insert(expected.end(),
                   {"init_player_switch_maps", "init_plyr_info_structs", "init_bet_info_struct"});

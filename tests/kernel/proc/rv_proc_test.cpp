@@ -111,8 +111,8 @@ TEST_P(ProcKindTest, EntryRepeatsOnZeroAndSleepsInTicksOrGameSpeedUnits) {
     calls = 0;
     trace.clear();
     speed = game_speed ? 1.2f : 1.0f;
-    rvproc* p = spawn(GetParam(), 0, 1, zero_three_times_then_six,
-                      game_speed ? RVPROC_GAME_SPEED : 0);
+    rvproc* p =
+        spawn(GetParam(), 0, 1, zero_three_times_then_six, game_speed ? RVPROC_GAME_SPEED : 0);
     std::vector<f32> counters;
     for (exec_frame = 1; exec_frame <= 8; ++exec_frame) {
       frame();

@@ -68,12 +68,11 @@ TEST_F(ManagedTest, ObjectsComeFromTheHeapOfTheirSizeClass) {
     u32 size;
     _hvMemHeap* heap;
   };
-  const Case cases[] = {{8, fixed_block_16_heap},      {64, fixed_block_16_heap},
-                        {65, fixed_block_32_heap},     {128, fixed_block_32_heap},
-                        {129, fixed_block_64_heap},    {256, fixed_block_64_heap},
-                        {257, fixed_block_128_heap},   {512, fixed_block_128_heap},
-                        {513, fixed_block_512_heap},   {2048, fixed_block_512_heap},
-                        {2049, fixed_block_1024_heap}, {4096, fixed_block_1024_heap}};
+  const Case cases[] = {
+      {8, fixed_block_16_heap},     {64, fixed_block_16_heap},     {65, fixed_block_32_heap},
+      {128, fixed_block_32_heap},   {129, fixed_block_64_heap},    {256, fixed_block_64_heap},
+      {257, fixed_block_128_heap},  {512, fixed_block_128_heap},   {513, fixed_block_512_heap},
+      {2048, fixed_block_512_heap}, {2049, fixed_block_1024_heap}, {4096, fixed_block_1024_heap}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     rvhdr* o = get_rvhdr_generic(c.size);

@@ -111,7 +111,7 @@ TEST_F(ScriptLoad, FixesUpEveryColumnTypeAndImport) {
   EXPECT_EQ(get_table_index_by_pointer(s, rows), 6);
   EXPECT_EQ(get_row_count_for_table_by_pointer(s, rows), 3);
   EXPECT_STREQ(get_name_of_table_by_pointer(s, rows), "moves");
-  EXPECT_EQ(get_table_index_by_pointer(s, rows + 1), 0);  // one word inside the table
+  EXPECT_EQ(get_table_index_by_pointer(s, rows + 1), 0);   // one word inside the table
   EXPECT_EQ(get_table_index_by_pointer(s, g_c_table), 0);  // an import is not local
 
   EXPECT_EQ(get_data_table_by_name("g_shadowed"), g_shadowed);
@@ -179,7 +179,7 @@ TEST_F(ScriptLoad, StringBanksAndReset) {
   EXPECT_EQ(get_string_by_id(0x10001), nullptr);  // the row equals the row count
   EXPECT_EQ(get_string_by_id(5), nullptr);
   EXPECT_STREQ(get_string_by_id(0x20001), "world");
-  EXPECT_EQ(get_string_by_id(0x30000), nullptr);  // slot 2 is free
+  EXPECT_EQ(get_string_by_id(0x30000), nullptr);   // slot 2 is free
   EXPECT_EQ(get_string_by_id(0x150000), nullptr);  // no slot 20
   script_system_reset();
   EXPECT_STREQ(get_string_by_id(0x10000), "permanent");
@@ -256,28 +256,43 @@ TEST_F(ScriptLoad, RefusesCorruptFilesAndLeavesThemUntouched) {
       {"truncated code", [](auto& v, auto&) { v.resize(v.size() - 4); }, "need"},
       {"code count past the end", [](auto& v, auto&) { put_be(v, 4, get_be(v, 4) + 8); }, "need"},
       {"huge table count", [](auto& v, auto&) { put_be(v, 24, 0x10000000); }, "need"},
-      {"misaligned code", [](auto& v, auto&) { put_be(v, 8, get_be(v, 8) + 1); put_be(v, 4, get_be(v, 4) - 1); },
+      {"misaligned code",
+       [](auto& v, auto&) {
+         put_be(v, 8, get_be(v, 8) + 1);
+         put_be(v, 4, get_be(v, 4) - 1);
+       },
        "word boundary"},
-      {"string table past the tables", [](auto& v, auto&) { put_be(v, 20, 3); }, "string table is table 3"},
-      {"function starts inside an instruction", [](auto& v, auto& l) { put_be(v, l.functions + 4, 1); },
-       "not the start of an instruction"},
+      {"string table past the tables", [](auto& v, auto&) { put_be(v, 20, 3); },
+       "string table is table 3"},
+      {"function starts inside an instruction",
+       [](auto& v, auto& l) { put_be(v, l.functions + 4, 1); }, "not the start of an instruction"},
       {"function past the code", [](auto& v, auto& l) { put_be(v, l.functions + 4, 1000); },
        "not the start of an instruction"},
-      {"function names a missing table", [](auto& v, auto& l) { put_be(v, l.functions + 8, 3); }, "names table 3"},
-      {"function name outside the pool", [](auto& v, auto& l) { put_be(v, l.functions, 999); }, "name offset"},
+      {"function names a missing table", [](auto& v, auto& l) { put_be(v, l.functions + 8, 3); },
+       "names table 3"},
+      {"function name outside the pool", [](auto& v, auto& l) { put_be(v, l.functions, 999); },
+       "name offset"},
       {"rows past the table data", [&](auto& v, auto&) { put_be(v, t_desc + 12, 50); }, "lie past"},
       {"first row at 0", [&](auto& v, auto&) { put_be(v, t_desc + 8, 0); }, "lie past"},
-      {"wrong table number word", [&](auto& v, auto&) { put_be(v, t_first_row - 4, 7); }, "not its table number"},
-      {"format past the formats", [&](auto& v, auto&) { put_be(v, t_desc + 4, 4000); }, "column format"},
-      {"string cell outside the pool", [&](auto& v, auto&) { put_be(v, t_first_row, 400); }, "names nothing"},
-      {"command cell past the table", [&](auto& v, auto&) { put_be(v, t_first_row + 4, 1714); }, "names nothing"},
-      {"table cell past the tables", [&](auto& v, auto&) { put_be(v, t_first_row + 8, 3); }, "names nothing"},
-      {"command number past the table", [](auto& v, auto& l) { put_be(v, l.code, 1714); }, "command number 1714"},
+      {"wrong table number word", [&](auto& v, auto&) { put_be(v, t_first_row - 4, 7); },
+       "not its table number"},
+      {"format past the formats", [&](auto& v, auto&) { put_be(v, t_desc + 4, 4000); },
+       "column format"},
+      {"string cell outside the pool", [&](auto& v, auto&) { put_be(v, t_first_row, 400); },
+       "names nothing"},
+      {"command cell past the table", [&](auto& v, auto&) { put_be(v, t_first_row + 4, 1714); },
+       "names nothing"},
+      {"table cell past the tables", [&](auto& v, auto&) { put_be(v, t_first_row + 8, 3); },
+       "names nothing"},
+      {"command number past the table", [](auto& v, auto& l) { put_be(v, l.code, 1714); },
+       "command number 1714"},
       {"built-in operation 22", [](auto& v, auto& l) { put_be(v, l.code, 0x01000000u + 22 + 1); },
        "built-in operation 22"},
-      {"arguments past the code", [](auto& v, auto& l) { put_be(v, l.code + 4, 0xFFFF); }, "past the code end"},
+      {"arguments past the code", [](auto& v, auto& l) { put_be(v, l.code + 4, 0xFFFF); },
+       "past the code end"},
       {"register 14", [](auto& v, auto& l) { put_be(v, l.code + 8, 14); }, "names register 14"},
-      {"branch into an argument", [](auto& v, auto& l) { put_be(v, l.code + 24, u32(-2)); }, "branch"},
+      {"branch into an argument", [](auto& v, auto& l) { put_be(v, l.code + 24, u32(-2)); },
+       "branch"},
       {"string table of three columns", [](auto& v, auto&) { put_be(v, 20, 2); },
        "string table (table 2) is not one column of strings"},
       {"string table without columns",
@@ -308,7 +323,8 @@ TEST_F(ScriptLoad, RefusesCorruptFilesAndLeavesThemUntouched) {
 // _copy_stream_to_address copies the a2 words of the instruction that begin at a3: they must
 // lie inside the instruction, whatever their values.
 TEST_F(ScriptLoad, StreamWordsLieInsideTheInstruction) {
-  std::vector<u8> image = assemble_or_fail("function f\n  stream r1, 0x12345678, 0x9ABCDEF0\nend\n");
+  std::vector<u8> image =
+      assemble_or_fail("function f\n  stream r1, 0x12345678, 0x9ABCDEF0\nend\n");
   const layout L(image);
   ASSERT_EQ(get_be(image, L.code + 12), 2u);  // a2: the count; a3 and a4 are the words
   put_be(image, L.code + 12, 3);
@@ -331,7 +347,7 @@ end
 )");
   const layout L(image);
   put_be(image, L.descs, get_be(image, L.descs + 16));  // the import is named own_words
-  put_be(image, 20, 1);  // and is the string table
+  put_be(image, 20, 1);                                 // and is the string table
   cmo* s = load_image(3, image, "words.rvb");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(get_data_table(s, 1), get_data_table(s, 2));

@@ -50,18 +50,18 @@ TEST_F(Interp, IntegerAndUnsignedArithmetic) {
       {"ld r0, 7\n ld r1, 5\n add r0, r1", 12},
       {"ld r0, 7\n ld r1, 5\n sub r0, r1", 2},
       {"ld r0, -7\n ld r1, 5\n mul r0, r1", u32(-35)},
-      {"ld r0, 7\n ld r1, -2\n div r0, r1", u32(-3)},    // towards zero
-      {"ld r0, 7\n ld r1, -2\n rem r0, r1", 1},          // a - (a / b) * b
+      {"ld r0, 7\n ld r1, -2\n div r0, r1", u32(-3)},  // towards zero
+      {"ld r0, 7\n ld r1, -2\n rem r0, r1", 1},        // a - (a / b) * b
       {"ld r0, -7\n ld r1, 2\n rem r0, r1", u32(-1)},
-      {"ld r0, 7\n ld r1, 0\n div r0, r1", 0},           // division by zero gives 0
+      {"ld r0, 7\n ld r1, 0\n div r0, r1", 0},  // division by zero gives 0
       {"ld r0, 7\n ld r1, 0\n rem r0, r1", 0},
       {"ld r0, 0x80000000\n ld r1, -1\n div r0, r1", 0x80000000u},  // wraps, no trap
       {"ld r0, 0x80000000\n ld r1, -1\n rem r0, r1", 0},
       {"ld r0, 0xF0\n ld r1, 0x3C\n and r0, r1", 0x30},
       {"ld r0, 0xF0\n ld r1, 0x0F\n or r0, r1", 0xFF},
       {"ld r0, 1\n ld r1, 4\n shl r0, r1", 16},
-      {"ld r0, 1\n ld r1, 32\n shl r0, r1", 0},         // 32 to 63 shift everything out
-      {"ld r0, 1\n ld r1, 65\n shl r0, r1", 2},         // low 6 bits of the amount
+      {"ld r0, 1\n ld r1, 32\n shl r0, r1", 0},  // 32 to 63 shift everything out
+      {"ld r0, 1\n ld r1, 65\n shl r0, r1", 2},  // low 6 bits of the amount
       {"ld r0, -8\n ld r1, 1\n sar r0, r1", u32(-4)},
       {"ld r0, -8\n ld r1, 40\n sar r0, r1", 0xFFFFFFFFu},  // the sign fills
       {"ld r0, -8\n ld r1, 1\n shr r0, r1", 0x7FFFFFFCu},
@@ -215,7 +215,8 @@ loop:
   mov r0, r1
   ge r0, r4
   bz loop
-  mov r0, r2)"), 55u);
+  mov r0, r2)"),
+            55u);
   // A conditional branch of 2 words skips an instruction without arguments.
   EXPECT_EQ(run("ld r0, 0\n _conditional_branch 2\n _script_return\n ld r0, 5"), 5u);
   EXPECT_EQ(run("ld r0, 1\n _conditional_branch 2\n _script_return\n ld r0, 5"), 1u);
@@ -314,7 +315,8 @@ end
 }
 
 TEST_F(Interp, SetupParametersAndEmptyFunctions) {
-  cmo* s = load_text(5, "function empty\nend\nfunction params\n ldv r0, v3\n ldv r1, v7\n add r0, r1\nend\n");
+  cmo* s = load_text(
+      5, "function empty\nend\nfunction params\n ldv r0, v3\n ldv r1, v7\n add r0, r1\nend\n");
   ASSERT_NE(s, nullptr);
   u32 params[5] = {10, 0, 0, 0, 32};
   EXPECT_EQ(cmdscript_call(s, 2, 5, params), 42u);
@@ -373,7 +375,8 @@ TEST_F(Interp, ParseArgs) {
   EXPECT_EQ(seen_c2, 0u);
 }
 
-// ---- Control commands -----------------------------------------------------------------------------
+// ---- Control commands
+// -----------------------------------------------------------------------------
 
 const char* const kControl = R"(
 function gosub_main
@@ -585,10 +588,9 @@ TEST_F(Interp, ItemCommands) {
   object.hdr.instance = 0x9000'0001;
   it = {nullptr, 0};
   g_destroyed = 0;
-  auto text = [](const char* body) {
-    return std::string("function f\n") + body + "\nend\n";
-  };
-  std::string args = std::to_string(addr_to_word(&object)) + ", " + std::to_string(addr_to_word(&it));
+  auto text = [](const char* body) { return std::string("function f\n") + body + "\nend\n"; };
+  std::string args =
+      std::to_string(addr_to_word(&object)) + ", " + std::to_string(addr_to_word(&it));
   std::string item_arg = std::to_string(addr_to_word(&it));
   cmo* s = load_text(5, text(("_insert_item_obj " + args + "\n _ck_item_obj " + item_arg).c_str()));
   ASSERT_NE(s, nullptr);

@@ -50,8 +50,8 @@ class ScriptProc : public KernelTest {
 };
 
 TEST_F(ScriptProc, SleepCountsSixtyHertzTicksAtEitherRate) {
-  cmo* s = load("function f\n " + probe_name() + " 1\n _script_sleep 6\n " + probe_name() +
-                " 2\nend\n");
+  cmo* s =
+      load("function f\n " + probe_name() + " 1\n _script_sleep 6\n " + probe_name() + " 2\nend\n");
   for (f32 game_speed : {1.0f, 1.2f}) {
     speed = game_speed;
     trace.clear();
@@ -125,7 +125,8 @@ TEST_F(ScriptProc, ScriptableProcessesHaveOneStateActiveForTheirTurns) {
   EXPECT_EQ(get_cmdscript_for_proc(nullptr), nullptr);
 }
 
-// ---- Move scripts and their continuations ---------------------------------------------------------
+// ---- Move scripts and their continuations
+// ---------------------------------------------------------
 
 std::vector<u32> exits;
 f32 test_j_exit() {

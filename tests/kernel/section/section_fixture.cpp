@@ -32,7 +32,8 @@ class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
     fs::path base = fs::temp_directory_path() /
-                    ("section_test_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                    ("section_test_" +
+                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     g_disc = (base / "disc").string();
     fs::create_directories(fs::path(g_disc) / "art");
     dvd_host_set_root(g_disc.c_str());
@@ -68,8 +69,8 @@ std::vector<u8> pattern(u32 size, u32 seed) {
 ::testing::AssertionResult holds_pattern(const u8* at, u32 size, u32 seed) {
   for (u32 i = 0; i < size; ++i)
     if (at[i] != pattern_byte(seed, i))
-      return ::testing::AssertionFailure() << "byte " << i << " is " << int(at[i]) << ", expected "
-                                           << int(pattern_byte(seed, i));
+      return ::testing::AssertionFailure()
+             << "byte " << i << " is " << int(at[i]) << ", expected " << int(pattern_byte(seed, i));
   return ::testing::AssertionSuccess();
 }
 
@@ -78,7 +79,8 @@ void make_bundle(TestBundle& b, const char* name, const std::vector<BundleMember
   std::vector<BundleRow> rows;
   std::string error;
   ASSERT_TRUE(bundle_pack(members, b.image, rows, error)) << error;
-  ASSERT_TRUE(bundle_write_file(g_disc + "/art/" + name, b.image.data(), b.image.size(), error)) << error;
+  ASSERT_TRUE(bundle_write_file(g_disc + "/art/" + name, b.image.data(), b.image.size(), error))
+      << error;
   std::memset(b.names, 0, sizeof b.names);
   std::strncpy(b.names[0], name, sizeof b.names[0] - 1);
   b.self = {b.names[0], b.rows, RV_FILE_BUNDLE};
@@ -97,7 +99,10 @@ bool run_frames_until(const std::function<bool()>& done, int* frames) {
   int n = 0;
   bool ok = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) { ok = false; break; }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ok = false;
+      break;
+    }
     rvproc_dispatch();
     hvFileTick();
     ++n;

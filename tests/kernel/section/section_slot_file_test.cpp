@@ -30,12 +30,14 @@ class SlotFiles : public ::testing::Test {
     for (int i = 0; i < 41; ++i)
       members.push_back({"m" + std::to_string(i) + ".sec", RV_FILE_ART, pattern(0x80, 100 + i)});
     make_bundle(many, "many.ssf", members);
-    make_bundle(first_bundle, "first.ssf", {{"f1.sec", RV_FILE_ART, pattern(0x900, 11)},
-                                            {"f2.sec", RV_FILE_ART, pattern(0x200, 12)}});
+    make_bundle(
+        first_bundle, "first.ssf",
+        {{"f1.sec", RV_FILE_ART, pattern(0x900, 11)}, {"f2.sec", RV_FILE_ART, pattern(0x200, 12)}});
     make_bundle(second_bundle, "second.ssf", {{"s1.sec", RV_FILE_ART, pattern(0x500, 21)}});
     make_bundle(third_bundle, "third.ssf", {{"t1.sec", RV_FILE_ART, pattern(0x700, 31)}});
-    make_bundle(bad_table, "bad_table.ssf", {{"bad.sec", RV_FILE_ART, pattern(0x100, 41)},
-                                             {"good.sec", RV_FILE_ART, pattern(0x100, 42)}});
+    make_bundle(bad_table, "bad_table.ssf",
+                {{"bad.sec", RV_FILE_ART, pattern(0x100, 41)},
+                 {"good.sec", RV_FILE_ART, pattern(0x100, 42)}});
     bad_table.rows[1].offset = 0x100000;
   }
   void SetUp() override {

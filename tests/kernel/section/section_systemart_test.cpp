@@ -23,7 +23,8 @@ const char* const languages[] = {"eng", "spa", "ger", "fre", "ita"};
 std::vector<u8> string_bank(const char* text) {
   std::vector<u8> image;
   std::string errors;
-  EXPECT_TRUE(rvbasm_assemble(std::string("strings bank\n  \"") + text + "\"\nend\n", "bank.rvs", &image, &errors))
+  EXPECT_TRUE(rvbasm_assemble(std::string("strings bank\n  \"") + text + "\"\nend\n", "bank.rvs",
+                              &image, &errors))
       << errors;
   return image;
 }
@@ -33,8 +34,8 @@ class SystemArt : public ::testing::Test {
   static void SetUpTestSuite() {
     std::vector<BundleMember> members;
     for (int i = 0; i < 5; ++i)
-      members.push_back({i ? std::string("sysart_") + languages[i] + ".sec" : "sysart.sec", RV_FILE_ART,
-                         pattern(0x400, 50 + i)});
+      members.push_back({i ? std::string("sysart_") + languages[i] + ".sec" : "sysart.sec",
+                         RV_FILE_ART, pattern(0x400, 50 + i)});
     for (int i = 0; i < 5; ++i)
       members.push_back({std::string("permanent_strings_") + languages[i] + ".rvb", RV_FILE_SCRIPT,
                          string_bank(languages[i])});

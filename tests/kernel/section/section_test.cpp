@@ -41,14 +41,16 @@ const section_readers test_readers = {process_art, process_anim, annihilate_art}
 class Sections : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    make_bundle(art, "art.ssf", {{"a.sec", RV_FILE_ART, pattern(0x1234, 1)},
-                                 {"b.sec", RV_FILE_ART, pattern(0x300, 2)},
-                                 {"c.sec", RV_FILE_ART, pattern(0x2000, 3)},
-                                 {"huge.sec", RV_FILE_ART, pattern(0x88000, 4)},
-                                 {"code.rvb", RV_FILE_SCRIPT, pattern(0x40, 5)}});
-    make_bundle(anims, "anims.ssf", {{"walk.sec", RV_FILE_ANIM, pattern(0x100, 6)},
-                                     {"walk_50.sec", RV_FILE_ANIM, pattern(0x100, 7)},
-                                     {"run.sec", RV_FILE_ANIM, pattern(0x100, 8)}});
+    make_bundle(art, "art.ssf",
+                {{"a.sec", RV_FILE_ART, pattern(0x1234, 1)},
+                 {"b.sec", RV_FILE_ART, pattern(0x300, 2)},
+                 {"c.sec", RV_FILE_ART, pattern(0x2000, 3)},
+                 {"huge.sec", RV_FILE_ART, pattern(0x88000, 4)},
+                 {"code.rvb", RV_FILE_SCRIPT, pattern(0x40, 5)}});
+    make_bundle(anims, "anims.ssf",
+                {{"walk.sec", RV_FILE_ANIM, pattern(0x100, 6)},
+                 {"walk_50.sec", RV_FILE_ANIM, pattern(0x100, 7)},
+                 {"run.sec", RV_FILE_ANIM, pattern(0x100, 8)}});
   }
   void SetUp() override {
     set_section_memory_scheme(SMM_FIGHTING);
@@ -79,15 +81,16 @@ sec_slot_group* live_group(s32 id) {
 
 TEST_F(Sections, EverySchemeFitsAndCarvesItsSlots) {
   EXPECT_EQ(section_scheme_bytes(SMM_ATTRACT), 0x59000u + 0x531800u);
-  EXPECT_EQ(section_scheme_bytes(SMM_FIGHTING),
-            0x59000u + 2 * (0x8c800u + 0x90800u + 3 * 0x2800u) + 0x87000u + 0x244800u + 0xf0000u + 0x3e800u);
+  EXPECT_EQ(section_scheme_bytes(SMM_FIGHTING), 0x59000u + 2 * (0x8c800u + 0x90800u + 3 * 0x2800u) +
+                                                    0x87000u + 0x244800u + 0xf0000u + 0x3e800u);
   for (s32 index = 0; index < SEC_SCHEME_COUNT; ++index) {
     SCOPED_TRACE(index);
     EXPECT_LE(section_scheme_bytes(index), sec_sys_state.section_heap_size);
     set_section_memory_scheme(index);
     EXPECT_EQ(get_current_section_memory_scheme(), index);
     s32 rows = 0;
-    for (const smm_group_row* row = section_memory_maps[index]; row->group_id != -1; ++row, ++rows) {
+    for (const smm_group_row* row = section_memory_maps[index]; row->group_id != -1;
+         ++row, ++rows) {
       sec_slot_group* g = live_group(row->group_id);
       ASSERT_NE(g, nullptr);
       EXPECT_EQ(g->position, rows);
@@ -108,7 +111,7 @@ TEST_F(Sections, EverySchemeFitsAndCarvesItsSlots) {
     EXPECT_EQ(sec_sys_state.group_count, rows);
   }
   EXPECT_EQ(get_sec_slot_from_handle(0x10063), nullptr);  // group 1 of scheme 11 has no slot 99
-  set_section_memory_scheme(12);  // refused
+  set_section_memory_scheme(12);                          // refused
   EXPECT_EQ(get_current_section_memory_scheme(), SMM_LADDER);
 }
 

@@ -16,7 +16,8 @@ namespace {
 const f32 kTri[3][2] = {{8, 8}, {56, 8}, {32, 56}};  // clockwise on screen
 const u8 kTriColour[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
 
-void direct_pos_colour(GXCompCnt pcnt, GXCompType ptype, u8 frac, GXCompType ctype, GXCompCnt ccnt) {
+void direct_pos_colour(GXCompCnt pcnt, GXCompType ptype, u8 frac, GXCompType ctype,
+                       GXCompCnt ccnt) {
   GXClearVtxDesc();
   GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
   GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -74,7 +75,8 @@ struct Texture {
   GXTlutObj lut;
 };
 
-Texture make_texture(const std::vector<u8>& px, u32 w, u32 h, u32 fmt, u32 tlut_fmt = GX_TL_RGB5A3) {
+Texture make_texture(const std::vector<u8>& px, u32 w, u32 h, u32 fmt,
+                     u32 tlut_fmt = GX_TL_RGB5A3) {
   Texture t;
   std::string err;
   bool ci = fmt == GX_TF_C4 || fmt == GX_TF_C8 || fmt == GX_TF_C14X2;
@@ -83,7 +85,8 @@ Texture make_texture(const std::vector<u8>& px, u32 w, u32 h, u32 fmt, u32 tlut_
     EXPECT_TRUE(tex_encode_ci(px.data(), w, h, fmt, tlut_fmt, t.image, t.tlut, &n, &err)) << err;
     GXInitTlutObj(&t.lut, t.tlut.data(), GXTlutFmt(tlut_fmt), u16(n));
     GXLoadTlut(&t.lut, GX_TLUT0);
-    GXInitTexObjCI(&t.obj, t.image.data(), u16(w), u16(h), GXCITexFmt(fmt), GX_CLAMP, GX_CLAMP, FALSE, GX_TLUT0);
+    GXInitTexObjCI(&t.obj, t.image.data(), u16(w), u16(h), GXCITexFmt(fmt), GX_CLAMP, GX_CLAMP,
+                   FALSE, GX_TLUT0);
   } else {
     EXPECT_TRUE(tex_encode(px.data(), w, h, fmt, 1, t.image, &err)) << err;
     GXInitTexObj(&t.obj, t.image.data(), u16(w), u16(h), GXTexFmt(fmt), GX_CLAMP, GX_CLAMP, FALSE);
@@ -107,40 +110,61 @@ TEST(GxDraw, TriangleFromEveryVertexFormatMatchesTheReference) {
   for (auto& v : kTri) s16_array.s16_(s16(v[0] * 8)).s16_(s16(v[1] * 8)).s16_(-4);
   c565_array.u16_(0xF800).u16_(0x07E0).u16_(0x001F);
   const Case cases[] = {
-      {"f32 xyz, rgba8", [&] {
+      {"f32 xyz, rgba8",
+       [&] {
          direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
          GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-         for (int i = 0; i < 3; i++) { GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255); }
+         for (int i = 0; i < 3; i++) {
+           GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+           GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255);
+         }
          GXEnd();
        }},
-      {"s16 xy frac 2, rgb565", [&] {
+      {"s16 xy frac 2, rgb565",
+       [&] {
          direct_pos_colour(GX_POS_XY, GX_S16, 2, GX_RGB565, GX_CLR_RGB);
          const u16 c[3] = {0xF800, 0x07E0, 0x001F};
          GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-         for (int i = 0; i < 3; i++) { GXPosition2s16(s16(kTri[i][0] * 4), s16(kTri[i][1] * 4)); GXColor1u16(c[i]); }
+         for (int i = 0; i < 3; i++) {
+           GXPosition2s16(s16(kTri[i][0] * 4), s16(kTri[i][1] * 4));
+           GXColor1u16(c[i]);
+         }
          GXEnd();
        }},
-      {"s8 xyz, rgb8", [&] {
+      {"s8 xyz, rgb8",
+       [&] {
          direct_pos_colour(GX_POS_XYZ, GX_S8, 0, GX_RGB8, GX_CLR_RGB);
          GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-         for (int i = 0; i < 3; i++) { GXPosition3s8(s8(kTri[i][0]), s8(kTri[i][1]), 0); GXColor3u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2]); }
+         for (int i = 0; i < 3; i++) {
+           GXPosition3s8(s8(kTri[i][0]), s8(kTri[i][1]), 0);
+           GXColor3u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2]);
+         }
          GXEnd();
        }},
-      {"u16 xyz, rgba4", [&] {
+      {"u16 xyz, rgba4",
+       [&] {
          direct_pos_colour(GX_POS_XYZ, GX_U16, 0, GX_RGBA4, GX_CLR_RGBA);
          const u16 c[3] = {0xF00F, 0x0F0F, 0x00FF};
          GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-         for (int i = 0; i < 3; i++) { GXPosition3u16(u16(kTri[i][0]), u16(kTri[i][1]), 0); GXColor1u16(c[i]); }
+         for (int i = 0; i < 3; i++) {
+           GXPosition3u16(u16(kTri[i][0]), u16(kTri[i][1]), 0);
+           GXColor1u16(c[i]);
+         }
          GXEnd();
        }},
-      {"f32 xy, rgba6 as a strip", [&] {
+      {"f32 xy, rgba6 as a strip",
+       [&] {
          direct_pos_colour(GX_POS_XY, GX_F32, 0, GX_RGBA6, GX_CLR_RGBA);
          const u8 c[3][3] = {{0xFC, 0x00, 0x3F}, {0x03, 0xF0, 0x3F}, {0x00, 0x0F, 0xFF}};
          GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 3);
-         for (int i = 0; i < 3; i++) { GXPosition2f32(kTri[i][0], kTri[i][1]); GXColor3u8(c[i][0], c[i][1], c[i][2]); }
+         for (int i = 0; i < 3; i++) {
+           GXPosition2f32(kTri[i][0], kTri[i][1]);
+           GXColor3u8(c[i][0], c[i][1], c[i][2]);
+         }
          GXEnd();
        }},
-      {"index8 f32 positions, index16 rgba8 colours", [&] {
+      {"index8 f32 positions, index16 rgba8 colours",
+       [&] {
          GXClearVtxDesc();
          GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
          GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
@@ -149,10 +173,14 @@ TEST(GxDraw, TriangleFromEveryVertexFormatMatchesTheReference) {
          GXSetArray(GX_VA_POS, f32_array.b.data(), 12);
          GXSetArray(GX_VA_CLR0, rgba_array.b.data(), 4);
          GXBegin(GX_TRIANGLES, GX_VTXFMT2, 3);
-         for (u8 i = 0; i < 3; i++) { GXPosition1x8(i); GXColor1x16(i); }
+         for (u8 i = 0; i < 3; i++) {
+           GXPosition1x8(i);
+           GXColor1x16(i);
+         }
          GXEnd();
        }},
-      {"index16 s16 positions frac 3, index8 rgb565 colours", [&] {
+      {"index16 s16 positions frac 3, index8 rgb565 colours",
+       [&] {
          GXClearVtxDesc();
          GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
          GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
@@ -161,7 +189,10 @@ TEST(GxDraw, TriangleFromEveryVertexFormatMatchesTheReference) {
          GXSetArray(GX_VA_POS, s16_array.b.data(), 6);
          GXSetArray(GX_VA_CLR0, c565_array.b.data(), 2);
          GXBegin(GX_TRIANGLEFAN, GX_VTXFMT3, 3);
-         for (u16 i = 0; i < 3; i++) { GXPosition1x16(i); GXColor1x8(u8(i)); }
+         for (u16 i = 0; i < 3; i++) {
+           GXPosition1x16(i);
+           GXColor1x8(u8(i));
+         }
          GXEnd();
        }},
   };
@@ -181,7 +212,10 @@ TEST(GxDraw, DisplayListsRecordedAndReadFromDataDrawLikeImmediateData) {
   alignas(32) static u8 list[256];
   GXBeginDisplayList(list, sizeof list);
   GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-  for (int i = 0; i < 3; i++) { GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255); }
+  for (int i = 0; i < 3; i++) {
+    GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+    GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255);
+  }
   GXEnd();
   u32 size = GXEndDisplayList();
   ASSERT_EQ(size % 32, 0u);
@@ -205,7 +239,8 @@ TEST(GxDraw, DisplayListsRecordedAndReadFromDataDrawLikeImmediateData) {
   GXSetArray(GX_VA_POS, pos.b.data(), 6);
   Be data;
   data.u8_(GX_NOP).u8_(u8(GX_TRIANGLES) | u8(GX_VTXFMT4)).u16_(3);
-  for (u8 i = 0; i < 3; i++) data.u8_(i).u8_(kTriColour[i][0]).u8_(kTriColour[i][1]).u8_(kTriColour[i][2]);
+  for (u8 i = 0; i < 3; i++)
+    data.u8_(i).u8_(kTriColour[i][0]).u8_(kTriColour[i][1]).u8_(kTriColour[i][2]);
   while (data.b.size() % 32) data.u8_(GX_NOP);
   GXCallDisplayList(data.b.data(), u32(data.b.size()));
   expect_ref("triangle", read_corner());
@@ -224,20 +259,28 @@ TEST(GxDraw, MalformedDisplayListsAndPrimitivesDrawNothingAndDoNotCrash) {
   GXCallDisplayList(nullptr, 32);
   // A primitive that announces three vertices and sends two.
   GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-  for (int i = 0; i < 2; i++) { GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); GXColor4u8(255, 255, 255, 255); }
+  for (int i = 0; i < 2; i++) {
+    GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+    GXColor4u8(255, 255, 255, 255);
+  }
   GXEnd();
   // An indexed attribute without an array.
   GXSetVtxDesc(GX_VA_NRM, GX_INDEX8);
   GXSetArray(GX_VA_NRM, nullptr, 0);
   GXBegin(GX_POINTS, GX_VTXFMT0, 1);
-  GXPosition3f32(1, 1, -0.5f); GXNormal1x8(0); GXColor4u8(255, 255, 255, 255);
+  GXPosition3f32(1, 1, -0.5f);
+  GXNormal1x8(0);
+  GXColor4u8(255, 255, 255, 255);
   GXEnd();
   // A display list that overflows its buffer reports size 0.
   alignas(32) static u8 small[32];
   GXBeginDisplayList(small, sizeof small);
   GXSetVtxDesc(GX_VA_NRM, GX_NONE);
   GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-  for (int i = 0; i < 3; i++) { GXPosition3f32(0, 0, 0); GXColor4u8(1, 2, 3, 4); }
+  for (int i = 0; i < 3; i++) {
+    GXPosition3f32(0, 0, 0);
+    GXColor4u8(1, 2, 3, 4);
+  }
   GXEnd();
   EXPECT_EQ(GXEndDisplayList(), 0u);
   for (u8 v : read_corner()) ASSERT_TRUE(v == 0 || v == 255);
@@ -270,11 +313,22 @@ TEST(GxDraw, BackFaceCullingKeepsClockwiseTriangles) {
 // ---- Textures ----
 
 TEST(GxDraw, EveryTextureFormatEncodedByTheToolsDecodesOntoAQuad) {
-  const struct { const char* name; u32 fmt; u32 tlut; } formats[] = {
-      {"i4", GX_TF_I4, 0}, {"i8", GX_TF_I8, 0}, {"ia4", GX_TF_IA4, 0}, {"ia8", GX_TF_IA8, 0},
-      {"rgb565", GX_TF_RGB565, 0}, {"rgb5a3", GX_TF_RGB5A3, 0}, {"rgba8", GX_TF_RGBA8, 0},
-      {"c4_rgb5a3", GX_TF_C4, GX_TL_RGB5A3}, {"c8_rgb565", GX_TF_C8, GX_TL_RGB565},
-      {"c14x2_ia8", GX_TF_C14X2, GX_TL_IA8}, {"cmpr", GX_TF_CMPR, 0},
+  const struct {
+    const char* name;
+    u32 fmt;
+    u32 tlut;
+  } formats[] = {
+      {"i4", GX_TF_I4, 0},
+      {"i8", GX_TF_I8, 0},
+      {"ia4", GX_TF_IA4, 0},
+      {"ia8", GX_TF_IA8, 0},
+      {"rgb565", GX_TF_RGB565, 0},
+      {"rgb5a3", GX_TF_RGB5A3, 0},
+      {"rgba8", GX_TF_RGBA8, 0},
+      {"c4_rgb5a3", GX_TF_C4, GX_TL_RGB5A3},
+      {"c8_rgb565", GX_TF_C8, GX_TL_RGB565},
+      {"c14x2_ia8", GX_TF_C14X2, GX_TL_IA8},
+      {"cmpr", GX_TF_CMPR, 0},
   };
   for (auto& f : formats) {
     // Four-bit indices hold 16 colours: a picture with two shades per quadrant fits.
@@ -339,7 +393,8 @@ namespace {
 void tev_scene(const char* ref, const std::function<void()>& setup, bool colours = false) {
   fresh_state({64, 64, 64, 255});
   setup();
-  static const u8 c[4][4] = {{255, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}};
+  static const u8 c[4][4] = {
+      {255, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}};
   textured_quad(colours, c);
   expect_ref(ref, read_corner());
 }
@@ -352,8 +407,8 @@ TEST(GxTev, SetUpsOfTheRenderingPipelinesMatchTheirReferences) {
   for (u32 y = 0; y < 16; y++)
     for (u32 x = 0; x < 16; x++) {
       u8* p = &mask[(y * 16 + x) * 4];
-      p[0] = u8(255 - x * 16);     // red: not used as alpha
-      p[1] = u8(x * 17);           // green: the alpha map
+      p[0] = u8(255 - x * 16);  // red: not used as alpha
+      p[1] = u8(x * 17);        // green: the alpha map
       p[2] = u8(y * 16);
       p[3] = 255;
     }
@@ -361,15 +416,18 @@ TEST(GxTev, SetUpsOfTheRenderingPipelinesMatchTheirReferences) {
   Texture alpha_map = make_texture(mask, 16, 16, GX_TF_RGB565);
 
   // Texture modulated by the vertex colour.
-  tev_scene("tev_modulate", [&] {
-    GXLoadTexObj(&base.obj, GX_TEXMAP0);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-    one_texgen();
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-  }, true);
+  tev_scene(
+      "tev_modulate",
+      [&] {
+        GXLoadTexObj(&base.obj, GX_TEXMAP0);
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        one_texgen();
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+      },
+      true);
 
   // The alpha-pass stage: swap table 3 reads the alpha map's green channel as alpha.
   tev_scene("tev_swap_alpha_map", [&] {
@@ -442,7 +500,10 @@ TEST(GxTev, SetUpsOfTheRenderingPipelinesMatchTheirReferences) {
 TEST(GxPixel, AlphaCompareDiscardsTheTransparentHalf) {
   std::vector<u8> px(16 * 16 * 4);
   for (u32 i = 0; i < 256; i++) {
-    px[i * 4] = 255; px[i * 4 + 1] = 200; px[i * 4 + 2] = 0; px[i * 4 + 3] = u8((i % 16) * 17);
+    px[i * 4] = 255;
+    px[i * 4 + 1] = 200;
+    px[i * 4 + 2] = 0;
+    px[i * 4 + 3] = u8((i % 16) * 17);
   }
   Texture t = make_texture(px, 16, 16, GX_TF_RGBA8);
   tev_scene("alpha_compare", [&] {
@@ -463,7 +524,10 @@ TEST(GxPixel, BlendModesOverlapAsTheyShould) {
   auto rect = [](f32 x0, f32 y0, f32 x1, f32 y1, GXColor c) {
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     const f32 v[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    for (auto& p : v) { GXPosition3f32(p[0], p[1], -0.5f); GXColor4u8(c.r, c.g, c.b, c.a); }
+    for (auto& p : v) {
+      GXPosition3f32(p[0], p[1], -0.5f);
+      GXColor4u8(c.r, c.g, c.b, c.a);
+    }
     GXEnd();
   };
   GXSetZMode(FALSE, GX_ALWAYS, FALSE);
@@ -479,9 +543,9 @@ TEST(GxPixel, BlendModesOverlapAsTheyShould) {
   expect_ref("blend", px);
   EXPECT_NEAR(at(px, 30, 20)[0], 100, 2);  // red under half-transparent blue
   EXPECT_NEAR(at(px, 30, 20)[2], 128, 2);
-  EXPECT_EQ(at(px, 20, 35)[0], 200);        // additive green over red
+  EXPECT_EQ(at(px, 20, 35)[0], 200);  // additive green over red
   EXPECT_EQ(at(px, 20, 35)[1], 160);
-  EXPECT_EQ(at(px, 50, 50)[0], 10);         // background minus 30
+  EXPECT_EQ(at(px, 50, 50)[0], 10);  // background minus 30
 }
 
 TEST(GxPixel, LinearFogThickensWithDistance) {
@@ -490,13 +554,20 @@ TEST(GxPixel, LinearFogThickensWithDistance) {
   // A floor seen in perspective, fogged blue from 2 to 12 units away.
   f32 p[4][4] = {};
   const f32 n = 0.5f, f = 50.0f;
-  p[0][0] = 1.5f; p[1][1] = 1.5f; p[2][2] = -n / (f - n); p[2][3] = -f * n / (f - n); p[3][2] = -1;
+  p[0][0] = 1.5f;
+  p[1][1] = 1.5f;
+  p[2][2] = -n / (f - n);
+  p[2][3] = -f * n / (f - n);
+  p[3][2] = -1;
   GXSetProjection(p, GX_PERSPECTIVE);
   GXSetFog(GX_FOG_PERSP_LIN, 2, 12, n, f, {0, 0, 255, 255});
   direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
   GXBegin(GX_QUADS, GX_VTXFMT0, 4);
   const f32 v[4][3] = {{-3, -1, -1}, {3, -1, -1}, {3, -1, -20}, {-3, -1, -20}};
-  for (auto& q : v) { GXPosition3f32(q[0], q[1], q[2]); GXColor4u8(255, 255, 255, 255); }
+  for (auto& q : v) {
+    GXPosition3f32(q[0], q[1], q[2]);
+    GXColor4u8(255, 255, 255, 255);
+  }
   GXEnd();
   std::vector<u8> px = read_corner();
   expect_ref("fog", px);
@@ -508,7 +579,8 @@ TEST(GxPixel, LinearFogThickensWithDistance) {
 TEST(GxLight, TwoLightsShadeACurvedSurface) {
   fresh_state({0, 0, 0, 255});
   GXSetNumChans(1);
-  GXSetChanCtrl(GX_COLOR0A0, TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT2, GX_DF_CLAMP, GX_AF_SPOT);
+  GXSetChanCtrl(GX_COLOR0A0, TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT2, GX_DF_CLAMP,
+                GX_AF_SPOT);
   GXSetChanAmbColor(GX_COLOR0A0, {20, 20, 20, 255});
   GXSetChanMatColor(GX_COLOR0A0, {255, 255, 255, 255});
   GXLightObj red, blue;
@@ -557,7 +629,10 @@ TEST(GxCopy, AFrameBufferCopyDrawsAsATexture) {
   colour_only();
   direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
   GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-  for (int i = 0; i < 3; i++) { GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255); }
+  for (int i = 0; i < 3; i++) {
+    GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+    GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255);
+  }
   GXEnd();
   // Copy at half size (box filter) as RGB565, clearing the frame buffer.
   alignas(32) static u8 copy[32 * 32 * 2];
@@ -638,7 +713,8 @@ TEST(GxSync, DrawDoneAndBreakpointCallbacksFollowTheCommandStream) {
   colour_only();
   direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
   GXBegin(GX_POINTS, GX_VTXFMT0, 1);
-  GXPosition3f32(1, 1, -0.5f); GXColor4u8(1, 1, 1, 1);
+  GXPosition3f32(1, 1, -0.5f);
+  GXColor4u8(1, 1, 1, 1);
   GXEnd();
   GXSetDrawDone();
   GXFlush();
@@ -663,7 +739,10 @@ TEST(GxShaders, ASeenStateCompilesNoFurtherProgram) {
   direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
   auto draw = [] {
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-    for (int i = 0; i < 3; i++) { GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); GXColor4u8(9, 9, 9, 255); }
+    for (int i = 0; i < 3; i++) {
+      GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+      GXColor4u8(9, 9, 9, 255);
+    }
     GXEnd();
   };
   draw();
@@ -699,7 +778,11 @@ TEST(GxDraw, PerVertexMatrixIndicesChooseThePositionMatrix) {
   const f32 sq[4][2] = {{2, 2}, {14, 2}, {14, 14}, {2, 14}};
   GXBegin(GX_QUADS, GX_VTXFMT6, 8);
   for (u8 m : {u8(GX_PNMTX0), u8(GX_PNMTX1)})
-    for (auto& p : sq) { GXMatrixIndex1u8(m); GXPosition3f32(p[0], p[1], -0.5f); GXColor4u8(255, 255, 255, 255); }
+    for (auto& p : sq) {
+      GXMatrixIndex1u8(m);
+      GXPosition3f32(p[0], p[1], -0.5f);
+      GXColor4u8(255, 255, 255, 255);
+    }
   GXEnd();
   std::vector<u8> px = read_corner();
   EXPECT_EQ(at(px, 8, 8)[0], 255);
@@ -709,7 +792,8 @@ TEST(GxDraw, PerVertexMatrixIndicesChooseThePositionMatrix) {
 
 TEST(GxDraw, MipmapLevelsAreReadFromTheirOffsets) {
   // Four levels of an 8x8 RGB565 texture, each a flat colour of its own.
-  const u8 colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  const u8 colours[4][4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
   std::vector<u8> image;
   for (u32 l = 0, s = 8; l < 4; l++, s /= 2) {
     std::vector<u8> px(s * s * 4), level;
@@ -738,13 +822,22 @@ TEST(GxDraw, MipmapLevelsAreReadFromTheirOffsets) {
     GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
     const f32 q[4][4] = {{10, 10, 0, 0}, {12, 10, 1, 0}, {12, 12, 1, 1}, {10, 12, 0, 1}};
     GXBegin(GX_QUADS, GX_VTXFMT1, 4);
-    for (auto& v : q) { GXPosition3f32(v[0], v[1], -0.5f); GXTexCoord2f32(v[2], v[3]); }
+    for (auto& v : q) {
+      GXPosition3f32(v[0], v[1], -0.5f);
+      GXTexCoord2f32(v[2], v[3]);
+    }
     GXEnd();
     std::vector<u8> px = read_corner();
     const u8* p = at(px, 11, 11);
     SCOPED_TRACE(max_lod);
-    if (max_lod == 3) { EXPECT_EQ(p[2], 255); EXPECT_EQ(p[0], 0); }  // level 2: blue
-    else { EXPECT_EQ(p[1], 255); EXPECT_EQ(p[2], 0); }               // held at level 1: green
+    if (max_lod == 3) {
+      EXPECT_EQ(p[2], 255);
+      EXPECT_EQ(p[0], 0);
+    }  // level 2: blue
+    else {
+      EXPECT_EQ(p[1], 255);
+      EXPECT_EQ(p[2], 0);
+    }  // held at level 1: green
   }
 }
 
@@ -759,7 +852,10 @@ TEST(GxDraw, ColourTypesOnPositionsAndOutOfRangeMatrixIndicesAreHarmless) {
   GXCallDisplayList(list, sizeof list);  // refused: positions cannot have a colour type
   GXSetVtxAttrFmt(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
   GXBegin(GX_TRIANGLES, GX_VTXFMT7, 3);
-  for (int i = 0; i < 3; i++) { GXMatrixIndex1u8(250); GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); }
+  for (int i = 0; i < 3; i++) {
+    GXMatrixIndex1u8(250);
+    GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+  }
   GXEnd();
   const std::vector<u8> drawn = read_corner();
   // The refused list drew nothing and the index out of range drew as matrix 0: white (no
@@ -768,7 +864,10 @@ TEST(GxDraw, ColourTypesOnPositionsAndOutOfRangeMatrixIndicesAreHarmless) {
   colour_only();
   direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
   GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-  for (int i = 0; i < 3; i++) { GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f); GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255); }
+  for (int i = 0; i < 3; i++) {
+    GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+    GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], 255);
+  }
   GXEnd();
   const std::vector<u8> coloured = read_corner();
   u32 covered = 0, differ = 0;
@@ -786,7 +885,8 @@ TEST(GxDraw, ColourTypesOnPositionsAndOutOfRangeMatrixIndicesAreHarmless) {
 
 TEST(GxTransform, ProjectionSavedAsSevenValuesRestoresBothTypes) {
   fresh_state();
-  const f32 persp[4][4] = {{1.5f, 0, 0.25f, 0}, {0, 2, -0.5f, 0}, {0, 0, -1.01f, -2.02f}, {0, 0, -1, 0}};
+  const f32 persp[4][4] = {
+      {1.5f, 0, 0.25f, 0}, {0, 2, -0.5f, 0}, {0, 0, -1.01f, -2.02f}, {0, 0, -1, 0}};
   const f32 ortho[4][4] = {{0.003f, 0, 0, -1}, {0, -0.004f, 0, 1}, {0, 0, -1, -1}, {0, 0, 0, 1}};
   for (auto* m : {&persp, &ortho}) {
     GXProjectionType type = m == &persp ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC;
@@ -817,8 +917,10 @@ namespace {
 void* next_breakpoint;  // where the breakpoint callback moves the breakpoint; null disables it
 void move_breakpoint() {
   breakpoint_calls++;
-  if (next_breakpoint) GXEnableBreakPt(next_breakpoint);
-  else GXDisableBreakPt();
+  if (next_breakpoint)
+    GXEnableBreakPt(next_breakpoint);
+  else
+    GXDisableBreakPt();
   next_breakpoint = nullptr;
 }
 }  // namespace

@@ -28,9 +28,12 @@ inline void fresh_state(GXColor clear = {0, 0, 0, 255}) {
   GXSetScissor(0, 0, kSize, kSize);
   f32 p[4][4] = {};
   // Pixels to clip space: x right, y down, z from 0 (near) to -1 (far).
-  p[0][0] = 2.0f / kSize; p[0][3] = -1;
-  p[1][1] = -2.0f / kSize; p[1][3] = 1;
-  p[2][2] = -1; p[2][3] = -1;
+  p[0][0] = 2.0f / kSize;
+  p[0][3] = -1;
+  p[1][1] = -2.0f / kSize;
+  p[1][3] = 1;
+  p[2][2] = -1;
+  p[2][3] = -1;
   p[3][3] = 1;
   GXSetProjection(p, GX_ORTHOGRAPHIC);
   GXSetCopyClear(clear, 0xFFFFFF);
@@ -62,19 +65,36 @@ inline const u8* at(const std::vector<u8>& px, u32 x, u32 y) { return &px[(y * k
 // Big-endian writers for vertex arrays and display lists.
 struct Be {
   std::vector<u8> b;
-  Be& u8_(u8 v) { b.push_back(v); return *this; }
-  Be& u16_(u16 v) { b.push_back(u8(v >> 8)); b.push_back(u8(v)); return *this; }
+  Be& u8_(u8 v) {
+    b.push_back(v);
+    return *this;
+  }
+  Be& u16_(u16 v) {
+    b.push_back(u8(v >> 8));
+    b.push_back(u8(v));
+    return *this;
+  }
   Be& s16_(s16 v) { return u16_(u16(v)); }
-  Be& u32_(u32 v) { u16_(u16(v >> 16)); return u16_(u16(v)); }
-  Be& f32_(f32 f) { u32 v; std::memcpy(&v, &f, 4); return u32_(v); }
+  Be& u32_(u32 v) {
+    u16_(u16(v >> 16));
+    return u16_(u16(v));
+  }
+  Be& f32_(f32 f) {
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    return u32_(v);
+  }
 };
 
-inline std::string ref_path(const std::string& name) { return std::string(DF_GFX_REF_DIR) + "/" + name + ".png"; }
+inline std::string ref_path(const std::string& name) {
+  return std::string(DF_GFX_REF_DIR) + "/" + name + ".png";
+}
 
 // Compares a read-back picture with its reference: every channel within `tol`, except at most
 // 1% of the pixels (edges may rasterise a pixel differently). DF_UPDATE_REFS=1 rewrites the
 // reference instead.
-inline void expect_ref(const std::string& name, const std::vector<u8>& px, u32 w = kSize, u32 h = kSize, int tol = 6) {
+inline void expect_ref(const std::string& name, const std::vector<u8>& px, u32 w = kSize,
+                       u32 h = kSize, int tol = 6) {
   std::string err;
   const char* update = std::getenv("DF_UPDATE_REFS");
   if (update && !std::strcmp(update, "1")) {
@@ -99,11 +119,11 @@ inline void expect_ref(const std::string& name, const std::vector<u8>& px, u32 w
   if (bad > w * h / 100) {
     png_write(("/tmp/" + name + ".actual.png").c_str(), px.data(), w, h, &err);
     u32 i = first_bad;
-    ADD_FAILURE() << name << ": " << bad << " pixels differ from the reference; first at (" << i % w << ", "
-                  << i / w << "): got " << int(px[i * 4]) << "," << int(px[i * 4 + 1]) << "," << int(px[i * 4 + 2])
-                  << "," << int(px[i * 4 + 3]) << " expected " << int(ref[i * 4]) << "," << int(ref[i * 4 + 1])
-                  << "," << int(ref[i * 4 + 2]) << "," << int(ref[i * 4 + 3]) << " (picture in /tmp/" << name
-                  << ".actual.png)";
+    ADD_FAILURE() << name << ": " << bad << " pixels differ from the reference; first at (" << i % w
+                  << ", " << i / w << "): got " << int(px[i * 4]) << "," << int(px[i * 4 + 1])
+                  << "," << int(px[i * 4 + 2]) << "," << int(px[i * 4 + 3]) << " expected "
+                  << int(ref[i * 4]) << "," << int(ref[i * 4 + 1]) << "," << int(ref[i * 4 + 2])
+                  << "," << int(ref[i * 4 + 3]) << " (picture in /tmp/" << name << ".actual.png)";
   }
 }
 

@@ -127,7 +127,10 @@ TEST(ViPicture, TheDisplayOffsetMovesThePicture) {
   GXClearVtxDesc();
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
   GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-  GXPosition3f32(0, 0, -0.5f); GXPosition3f32(16, 0, -0.5f); GXPosition3f32(16, 480, -0.5f); GXPosition3f32(0, 480, -0.5f);
+  GXPosition3f32(0, 0, -0.5f);
+  GXPosition3f32(16, 0, -0.5f);
+  GXPosition3f32(16, 480, -0.5f);
+  GXPosition3f32(0, 480, -0.5f);
   GXEnd();
   GXSetDispCopySrc(0, 0, 640, 480);
   GXSetDispCopyDst(640, 480);
