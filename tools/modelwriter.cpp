@@ -3,6 +3,7 @@
 
 #include "tools/modelwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,10 @@ constexpr u32 HANIM_PLUGIN = 0x11E, MESH_PLUGIN = 0x50E, SKIN_PLUGIN = 0x116;
 constexpr s32 HANIM_PUSH = 2, HANIM_POP = 1;
 // Node ids are numbers + 1 and carry their flags above the bone table's indices (0x2000 cloth).
 constexpr s32 MAX_BONE_NUMBER = 0xFFFF;
+constexpr s32 MAX_LIMB = 15;            // the node id's bits 16 to 19
+constexpr u32 MAX_MATERIAL_ID = 0xFFF;  // the Rvmaterial id word's low 12 bits
+constexpr u32 RVMATERIAL_CHUNK_VERSION = 5;
+constexpr u32 RVMATERIAL_SECOND_FLOAT = 0x40A00000u;  // 5.0f, which every material carries
 constexpr u32 RVSOBJ_CHUNK_VERSION = 3;
 constexpr f32 PI = 3.14159265358979f;
 
@@ -79,11 +84,13 @@ void paint_cell(const atlas& a, u32 cell, const ModelPaint& p, std::vector<u8>* 
     }
 }
 
-// The geometry being built: arrays of one morph target, triangles of material 0, skin indices.
+// The geometry being built: arrays of one morph target, triangles of the current material, skin
+// indices.
 struct mesh {
   std::vector<f32> verts, normals, uvs;
   std::vector<u16> triangles;
   std::vector<u8> bone_of_vertex;
+  u16 material = 0;  // the material index of the triangles added next
 
   u16 vertex(const f32 p[3], const f32 n[3], f32 u, f32 v, u8 node) {
     verts.insert(verts.end(), {p[0], p[1], p[2]});
@@ -103,9 +110,9 @@ struct mesh {
     const f32 cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                           e1[0] * e2[1] - e1[1] * e2[0]};
     if (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2] < 0)
-      triangles.insert(triangles.end(), {a, b, c, 0, a, c, d, 0});
+      triangles.insert(triangles.end(), {a, b, c, material, a, c, d, material});
     else
-      triangles.insert(triangles.end(), {a, c, b, 0, a, d, c, 0});
+      triangles.insert(triangles.end(), {a, c, b, material, a, d, c, material});
   }
 };
 
@@ -280,18 +287,24 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
     if (b.parent < 0) {
       rww_hierarchy h;
       for (size_t n = 0; n < node_order.size(); ++n) {
-        h.ids.push_back(model_node_id(d.bones[size_t(node_order[n])].number));
+        const ModelBone& node = d.bones[size_t(node_order[n])];
+        h.ids.push_back(model_node_id(node.number, node.limb));
         h.nodeFlags.push_back(node_flags[n]);
       }
-      f.plugins.push_back({HANIM_PLUGIN, rww_hanim_body(model_node_id(b.number), &h)});
+      f.plugins.push_back({HANIM_PLUGIN, rww_hanim_body(model_node_id(b.number, b.limb), &h)});
     } else {
-      f.plugins.push_back({HANIM_PLUGIN, rww_hanim_body(model_node_id(b.number), nullptr)});
+      f.plugins.push_back({HANIM_PLUGIN, rww_hanim_body(model_node_id(b.number, b.limb), nullptr)});
     }
     clump->frames.push_back(f);
   }
 
+  // Material 0 is the plain one; each material id the boxes name gets its own, in order of use.
+  std::vector<u32> material_ids = {0};
   mesh m;
   for (const ModelPart& part : d.parts) {
+    auto used = std::find(material_ids.begin(), material_ids.end(), part.material);
+    m.material = u16(used - material_ids.begin());
+    if (used == material_ids.end()) material_ids.push_back(part.material);
     auto paint = cells.find(part.paint);
     auto front = cells.find(part.front.empty() ? part.paint : part.front);
     if (paint == cells.end() || front == cells.end()) {
@@ -356,9 +369,15 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
 
   static rww_texture_ref texture_ref;  // the material keeps a pointer to it until written
   texture_ref = {d.name, "", 0x1102};
-  rww_material mat;
-  mat.texture = &texture_ref;
-  g.materials.push_back(mat);
+  for (u32 id : material_ids) {
+    rww_material mat;
+    mat.texture = &texture_ref;
+    if (id != 0)
+      mat.plugins.push_back(
+          {rwID_RVMATERIALPLUGIN, be_words({RVMATERIAL_CHUNK_VERSION, id, 0, 0xFFFFFFFFu,
+                                            RVMATERIAL_SECOND_FLOAT, 0, 0})});
+    g.materials.push_back(mat);
+  }
   g.plugins.push_back({MESH_PLUGIN, rww_mesh_body(g)});
   if (!d.bones.empty()) {
     rww_skin skin;
@@ -441,13 +460,21 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
       ModelBone b;
       ok = bool(w >> b.number >> b.parent) && floats(b.joint, 3) && b.number >= 0 &&
            b.number < MAX_BONE_NUMBER;
+      std::string key;
+      if (ok && w >> key)
+        ok = key == "limb" && bool(w >> b.limb) && b.limb >= 0 && b.limb <= MAX_LIMB;
       d->bones.push_back(b);
     } else if (word == "box") {
       ModelPart p;
       p.kind = word;
       ok = bool(w >> p.bone) && floats(p.center, 3) && floats(p.size, 3) && bool(w >> p.paint);
-      std::string key;
-      if (ok && w >> key) ok = key == "front" && bool(w >> p.front);
+      for (std::string key; ok && w >> key;) {
+        if (key == "front")
+          ok = p.front.empty() && bool(w >> p.front);
+        else
+          ok = key == "material" && p.material == 0 && bool(w >> p.material) && p.material != 0 &&
+               p.material <= MAX_MATERIAL_ID;
+      }
       d->parts.push_back(p);
     } else if (word == "plane") {
       ModelPart p;

@@ -17,12 +17,13 @@ struct ModelPaint {
   u8 b[3] = {};
 };
 // A bone: its number (its index in the game's bone table, or a number whose node id carries
-// node flags, such as the cloth bit 0x2000), its parent's number (-1 for the root) and its joint
-// in the model's space in the bind pose.
+// node flags, such as the cloth bit 0x2000), its parent's number (-1 for the root), its joint
+// in the model's space in the bind pose, and the severable limb it belongs to.
 struct ModelBone {
   s32 number = 0;
   s32 parent = -1;
   f32 joint[3] = {};
+  s32 limb = 0;  // 0 to 15, carried in bits 16 to 19 of the node id
 };
 // A box on a bone (centre from the joint, size), a floor plane (size in x and z, at height 0,
 // its paint repeated `tiles` times across) or a sky dome (radius, rings from the top to the
@@ -36,6 +37,7 @@ struct ModelPart {
   s32 rings = 6, segments = 16;
   std::string paint;
   std::string front;  // a box's +z face (the face of a head); empty: the box's paint
+  u32 material = 0;   // a box's material id (its Rvmaterial chunk); 0: the model's plain material
 };
 struct ModelDesc {
   std::string name;        // the model's and its texture's name
@@ -49,13 +51,14 @@ struct ModelDesc {
 };
 
 // The node id of a bone in the model's animation hierarchy: its number + 1 (a tag list cannot
-// hold 0).
-inline s32 model_node_id(s32 bone_number) { return bone_number + 1; }
+// hold 0), with its limb number in bits 16 to 19.
+inline s32 model_node_id(s32 bone_number, s32 limb = 0) { return (limb << 16) | (bone_number + 1); }
 
-// Builds the clump (one atomic, one material with the texture, the skeleton's frames, hierarchy
-// and skin when there are bones) and the texture's RGBA rows. False, with a message, for a part
-// on an unknown bone or paint, a repeated paint or bone, a parent listed after its child, a tiled
-// plane in a texture of several paints, or a texture size that is not a power of two to 1024.
+// Builds the clump (one atomic; one material with the texture, and one more over the same texture
+// for each material id the boxes name; the skeleton's frames, hierarchy and skin when there are
+// bones) and the texture's RGBA rows. False, with a message, for a part on an unknown bone or
+// paint, a repeated paint or bone, a parent listed after its child, a tiled plane in a texture of
+// several paints, or a texture size that is not a power of two to 1024.
 bool model_build(const ModelDesc& desc, rww_clump* clump, std::vector<u8>* rgba,
                  std::string* error);
 

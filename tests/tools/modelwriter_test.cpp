@@ -1,0 +1,80 @@
+// modelwriter_test.cpp -- the sample models' writer: limb numbers in the skeleton's node ids,
+// boxes of their own materials, and the text form's refusals of both.
+
+#include "scene/plugins/rv_plugins.h"
+#include "tools/modelwriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+u32 be32(const std::vector<u8>& v, size_t at) {
+  return u32(v[at]) << 24 | u32(v[at + 1]) << 16 | u32(v[at + 2]) << 8 | v[at + 3];
+}
+
+const char* const kLimbModel = R"(
+model body
+texture 16 16
+paint skin plain 200 150 120
+paint meat plain 150 20 20
+bone 3 -1 0 1 0 limb 14
+bone 16 3 0 1.5 0 limb 0
+box 3 0 0.2 0 0.3 0.4 0.2 skin material 150
+box 16 0 0.1 0 0.2 0.2 0.2 skin front meat material 10
+box 16 0 0 0 0.1 0.02 0.1 meat material 19
+box 3 0 0 0 0.05 0.05 0.05 skin
+)";
+
+TEST(ModelWriter, BonesCarryTheirLimbsAndBoxesTheirMaterials) {
+  ModelDesc d;
+  std::string errors;
+  ASSERT_TRUE(model_parse(kLimbModel, "body.model", &d, &errors)) << errors;
+  rww_clump clump;
+  std::vector<u8> rgba;
+  ASSERT_TRUE(model_build(d, &clump, &rgba, &errors)) << errors;
+
+  // The root frame's hierarchy lists the nodes with the limb in bits 16 to 19.
+  const std::vector<u8>& h = clump.frames[1].plugins[0].body;
+  EXPECT_EQ(be32(h, 4), u32(model_node_id(3, 14)));
+  EXPECT_EQ(be32(h, 4), 0xE0004u);
+  EXPECT_EQ(be32(h, 20), 0xE0004u);  // node 0
+  EXPECT_EQ(be32(h, 32), 0x00011u);  // node 1: bone 16 of limb 0
+  EXPECT_EQ(be32(clump.frames[2].plugins[0].body, 4), 0x11u);
+
+  // The plain material first, then one per material id in order of use, over the one texture.
+  const rww_geometry& g = clump.geometries[0];
+  ASSERT_EQ(g.materials.size(), 4u);
+  EXPECT_TRUE(g.materials[0].plugins.empty());
+  const u32 ids[] = {0, 150, 10, 19};
+  for (size_t m = 1; m < 4; ++m) {
+    ASSERT_EQ(g.materials[m].plugins.size(), 1u);
+    EXPECT_EQ(g.materials[m].plugins[0].id, rwID_RVMATERIALPLUGIN);
+    EXPECT_EQ(be32(g.materials[m].plugins[0].body, 0), 5u);  // the chunk's version
+    EXPECT_EQ(be32(g.materials[m].plugins[0].body, 4), ids[m]);
+    EXPECT_EQ(g.materials[m].texture, g.materials[0].texture);
+  }
+  // Twelve triangles a box, each with its box's material.
+  ASSERT_EQ(g.triangles.size(), 4u * 12 * 4);
+  const u16 want[] = {1, 2, 3, 0};
+  for (size_t t = 0; t < 48; ++t) EXPECT_EQ(g.triangles[t * 4 + 3], want[t / 12]) << t;
+}
+
+TEST(ModelWriter, LimbsAndMaterialIdsOutOfRangeAreRefused) {
+  const char* const faults[] = {
+      "model m\npaint p plain 1 2 3\nbone 0 -1 0 0 0 limb 16\n",
+      "model m\npaint p plain 1 2 3\nbone 0 -1 0 0 0 limb\n",
+      "model m\npaint p plain 1 2 3\nbone 0 -1 0 0 0 elbow 2\n",
+      "model m\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p material 0\n",
+      "model m\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p material 4096\n",
+      "model m\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p material 5 material 6\n",
+      "model m\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p front p front p\n",
+  };
+  for (const char* text : faults) {
+    ModelDesc d;
+    std::string errors;
+    EXPECT_FALSE(model_parse(text, "m.model", &d, &errors)) << text;
+    EXPECT_NE(errors.find("m.model:3: "), std::string::npos) << errors;
+  }
+}
+
+}  // namespace
