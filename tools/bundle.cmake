@@ -1,9 +1,14 @@
 # Bundles: the packing library, the bundletool program, and df_bundle_tables, which makes the
-# build pack a manifest's bundles and compile the matching file records and tables.
-list(APPEND DF_SOURCES bundle.cpp)
+# build pack a manifest's bundles and compile the matching file records and tables. The library
+# needs only the platform's types, so bundletool links nothing else; the disc tools' library
+# passes it on to its users.
+add_library(df_bundle STATIC ${CMAKE_CURRENT_SOURCE_DIR}/bundle.cpp)
+target_include_directories(df_bundle PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(df_bundle PUBLIC platform)
+list(APPEND DF_LIBS df_bundle)
 
 add_executable(bundletool bundletool.cpp)
-target_link_libraries(bundletool PRIVATE disctools)
+target_link_libraries(bundletool PRIVATE df_bundle)
 
 # df_bundle_tables(NAME MANIFEST OUT_DIR): packs every bundle of MANIFEST into OUT_DIR and writes
 # OUT_DIR/NAME.h and OUT_DIR/NAME.cpp, whose records and tables match the packed files, as the

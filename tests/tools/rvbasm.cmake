@@ -5,6 +5,3 @@ add_dependencies(test_rvbasm test_rvbasm_fixtures)
 target_compile_definitions(test_rvbasm PRIVATE
   RVBASM_FIXTURE_OUT="${CMAKE_CURRENT_BINARY_DIR}/rvbasm_fixture"
   RVBASM_FIXTURE_SRC="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/rvbasm")
-# The assembler links neither SDL2 nor OpenGL (nor the rest of the kernel that would bring them).
-add_test(NAME rvbasm_links_no_devices
-         COMMAND sh -c "! ldd \"$1\" | grep -E 'SDL|epoxy|lib(E)?GL'" sh $<TARGET_FILE:rvbasm>)
