@@ -1,8 +1,11 @@
 // gcpipemanager.cpp -- the pipeline set-up of loaded models: each atomic's pipeline by its
-// pipeline id, each material's effect and texture scrolling by its material pipeline id.
+// pipeline id, each material's effect and texture scrolling by its material pipeline id; and the
+// start-up that puts the pipelines in the renderer's and the art loader's tables.
 
 #include "renderkit/rpmatfx.h"
 #include "renderkit/rpskin.h"
+#include "scene/art/art.h"
+#include "scene/gcinit/gcinit.h"
 #include "scene/pipes/pipes.h"
 #include "scene/plugins/rv_plugins.h"
 #include "scene/twod/twod.h"
@@ -13,6 +16,12 @@ u32 last_pipeline_used = 0;
 void forget_pipeline_state() {
   last_pipeline_used = curr_pipeline_used;
   curr_pipeline_used = 0;
+}
+
+void install_material_pipelines() {
+  gcinit_plugins.specskin_plugin_attach = specskin_plugin_attach;
+  gcinit_plugins.alpha_pass_attach = RpMatGCAlphaPassAttach;
+  art_services.setup_pipeline = GCNSetupNonRenderwarePipeline;
 }
 
 namespace {
@@ -69,14 +78,11 @@ void SetupRVPipelinesOnAtomic(RpAtomic* atomic, rvobj* object) {
   RpGeometry* g = RpAtomicGetGeometry(atomic);
   const RvsobjData* sd = RpAtomicGetRvsobjData(atomic);
   if (!g || !sd) return;
-  // Vertex formats are not chosen here: native vertex arrays name their own component types.
   const bool scrolls = any_material_scrolls(g);
   const bool had_effects = RpMatFXAtomicQueryEffects(atomic);
   if (scrolls) RpMatFXAtomicEnableEffects(atomic);
   switch (sd->pipeline) {
-    case RV_PIPE_SPECSKIN:
-      // The specular skin pipeline is not built yet: such atomics draw through the kit's skinned
-      // pipeline, without their highlights.
+    case RV_PIPE_SPECSKIN: RpAtomicSetPipeline(atomic, SpecSkinAtomicPipeline); break;
     case RV_PIPE_SKIN_A:
     case RV_PIPE_SKIN_B:
     case RV_PIPE_SKIN_COARSE: RpAtomicSetPipeline(atomic, RpSkinGetGameCubePipeline(1)); break;
