@@ -13,7 +13,6 @@
 
 #include "audio/hsl/aramblock_local.h"
 #include "audio/hsl/bank_local.h"
-#include "audio/hsl/extheap_local.h"
 #include "audio/hsl/hsl_local.h"
 #include "audio/hsl/stream_local.h"
 #include "kernel/file/hvfile.h"

@@ -10,6 +10,16 @@
 class SoundBuffer;
 struct ExternalHeap;
 
+// Interrupts disabled for a scope (the audio frame and the transfer completions take the same
+// lock).
+struct hslInterruptsOff {
+  hslInterruptsOff() : level(OSDisableInterrupts()) {}
+  ~hslInterruptsOff() { OSRestoreInterrupts(level); }
+  hslInterruptsOff(const hslInterruptsOff&) = delete;
+  hslInterruptsOff& operator=(const hslInterruptsOff&) = delete;
+  BOOL level;
+};
+
 // ---- Memory ----------------------------------------------------------------------------------
 // Blocks of the sound heap (32-byte aligned), or null.
 void* hslAlloc(u32 size, const char* what);

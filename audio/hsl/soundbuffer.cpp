@@ -19,12 +19,6 @@ constexpr int kAuxOff = -960;  // -96.0 dB: the auxiliary sends are not used
 // The update list: every playable buffer, walked from the audio frame and from the tick.
 SoundBuffer_Playable* g_update_list;
 
-struct InterruptsOff {
-  InterruptsOff() : level(OSDisableInterrupts()) {}
-  ~InterruptsOff() { OSRestoreInterrupts(level); }
-  BOOL level;
-};
-
 s32 unsupported(const char* what) {
   hslDebugPrintf("SoundBuffer: %s is not supported by this buffer\n", what);
   HSL_INVARIANT_BROKEN("unsupported sound buffer operation");
@@ -90,7 +84,7 @@ void SoundBuffer_Data::FreeObject() {
 // ---- Playable --------------------------------------------------------------------------------
 
 SoundBuffer* SoundBuffer::CreatePlayableStaticBuffer(_hslBank* bank, _GameCubeFileEntry* entry) {
-  InterruptsOff off;
+  hslInterruptsOff off;
   SoundBuffer_Playable* b = new SoundBuffer_Playable;
   if (!b) return nullptr;
   b->bank = bank;
@@ -110,7 +104,7 @@ SoundBuffer* SoundBuffer::CreatePlayableStaticBuffer(_hslBank* bank, _GameCubeFi
 }
 
 void SoundBuffer_Playable::Link() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   next = g_update_list;
   prev = nullptr;
   if (g_update_list) g_update_list->prev = this;
@@ -118,7 +112,7 @@ void SoundBuffer_Playable::Link() {
 }
 
 void SoundBuffer_Playable::Unlink() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   if (prev)
     prev->next = next;
   else if (g_update_list == this)
@@ -128,7 +122,7 @@ void SoundBuffer_Playable::Unlink() {
 }
 
 void SoundBuffer::SB_AXUserCallback() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   for (SoundBuffer_Playable* b = g_update_list; b;) {
     SoundBuffer_Playable* n = b->next;
     b->iUpdate_AXUser();
@@ -194,7 +188,7 @@ void SoundBuffer_Playable::SetupVoice(int channel, const SPSoundEntry* e) {
 }
 
 void SoundBuffer_Playable::ReleaseVoices() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   for (AXVPB*& v : voice) {
     if (!v) continue;
     AXSetVoiceState(v, AX_PB_STATE_STOP);
@@ -205,7 +199,7 @@ void SoundBuffer_Playable::ReleaseVoices() {
 }
 
 s32 SoundBuffer_Playable::iPlay(u32 flags, u32 acquirePriority, u32 runPriority) {
-  InterruptsOff off;
+  hslInterruptsOff off;
   if (state & HSL_SB_PAUSED) {
     for (AXVPB* v : voice)
       if (v) AXSetVoiceState(v, AX_PB_STATE_RUN);
@@ -242,7 +236,7 @@ s32 SoundBuffer_Playable::Stop() {
 
 s32 SoundBuffer_Playable::Pause() {
   StopIfDonePlaying();
-  InterruptsOff off;
+  hslInterruptsOff off;
   if (!(state & HSL_SB_PLAYING)) return -1;
   for (AXVPB* v : voice)
     if (v) AXSetVoiceState(v, AX_PB_STATE_STOP);
@@ -256,7 +250,7 @@ s32 SoundBuffer_Playable::UnPause() {
 }
 
 void SoundBuffer_Playable::StopIfDonePlaying() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   if (!(state & HSL_SB_PLAYING)) return;
   for (AXVPB* v : voice)
     if (v && v->pb.state != AX_PB_STATE_RUN) {
@@ -266,7 +260,7 @@ void SoundBuffer_Playable::StopIfDonePlaying() {
 }
 
 void SoundBuffer_Playable::LostVoice(AXVPB* vpb) {
-  InterruptsOff off;
+  hslInterruptsOff off;
   for (AXVPB*& v : voice)
     if (v == vpb) {
       MIXReleaseChannel(v);
@@ -312,7 +306,7 @@ s32 SoundBuffer_Playable::SetRelativePan(f32 p) {
 s32 SoundBuffer_Playable::SetFrequency(u32 hz) {
   frequency = hz;
   const u32 rate = PlayRate();
-  InterruptsOff off;
+  hslInterruptsOff off;
   for (AXVPB* v : voice)
     if (v) AXSetVoiceSrcRatio(v, static_cast<f32>(rate) / static_cast<f32>(AX_SAMPLE_RATE));
   return 0;

@@ -67,14 +67,9 @@ int buffer_index(const void* buffer) {
 // Buffer states change with interrupts disabled: buffers come back from transfer completions.
 // Everything else of the layer belongs to the main thread, which also makes every call into the
 // file library (never with interrupts disabled: the library takes its own locks first).
-struct InterruptsOff {
-  InterruptsOff() : level(OSDisableInterrupts()) {}
-  ~InterruptsOff() { OSRestoreInterrupts(level); }
-  BOOL level;
-};
 
 u8* take_buffer() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   for (int i = 0; i < HSL_STREAM_READ_BUFFERS; i++)
     if (g_sf.buffer[i] && g_sf.bufferState[i] == BUFFER_FREE) {
       g_sf.bufferState[i] = BUFFER_LENT;
@@ -84,14 +79,14 @@ u8* take_buffer() {
 }
 
 bool buffer_free() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   return std::count(g_sf.bufferState, g_sf.bufferState + HSL_STREAM_READ_BUFFERS, BUFFER_FREE) > 0;
 }
 
 void give_buffer(const void* buffer) {
   bool lent;
   {
-    InterruptsOff off;
+    hslInterruptsOff off;
     const int i = buffer_index(buffer);
     lent = i >= 0 && g_sf.bufferState[i] == BUFFER_LENT;
     if (lent) g_sf.bufferState[i] = BUFFER_FREE;
@@ -330,7 +325,7 @@ BOOL hslStreamFile_CancelRequest(u32 id, BOOL notify) {
 void hslStreamFile_ReturnBuffer(void* buffer) {
   bool returning;
   {
-    InterruptsOff off;
+    hslInterruptsOff off;
     const int i = buffer_index(buffer);
     returning = i >= 0 && g_sf.bufferState[i] == BUFFER_RETURNING;
     if (returning) g_sf.bufferState[i] = BUFFER_FREE;
@@ -342,7 +337,7 @@ void hslStreamFile_ReturnBuffer(void* buffer) {
 void hslStreamFile_ReturnBuffer_FromInterrupt(void* buffer) {
   bool lent;
   {
-    InterruptsOff off;
+    hslInterruptsOff off;
     const int i = buffer_index(buffer);
     lent = i >= 0 && g_sf.bufferState[i] == BUFFER_LENT;
     if (lent) g_sf.bufferState[i] = BUFFER_RETURNING;
@@ -352,7 +347,7 @@ void hslStreamFile_ReturnBuffer_FromInterrupt(void* buffer) {
     return;
   }
   if (!hslTickCallBack_Queue(returned_from_interrupt, buffer)) {
-    InterruptsOff off;
+    hslInterruptsOff off;
     g_sf.bufferState[buffer_index(buffer)] = BUFFER_STRANDED;
   }
 }
@@ -360,7 +355,7 @@ void hslStreamFile_ReturnBuffer_FromInterrupt(void* buffer) {
 // Takes back the buffers whose return found the tick ring full.
 void hslStreamFile_Tick() {
   {
-    InterruptsOff off;
+    hslInterruptsOff off;
     for (BufferState& b : g_sf.bufferState)
       if (b == BUFFER_STRANDED) b = BUFFER_FREE;
   }
@@ -373,7 +368,7 @@ int hslStreamFile_RequestsInUse() {
 }
 
 int hslStreamFile_BuffersInUse() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   return static_cast<int>(
       std::count_if(std::begin(g_sf.buffer), std::end(g_sf.buffer),
                     [](const u8* b) { return b != nullptr; }) -

@@ -15,7 +15,6 @@
 #include "audio/hsl/hsl_local.h"
 #include "audio/hsl/soundbuffer_local.h"
 #include "audio/hsl/stream_local.h"
-#include "platform/sdl/mix.h"
 #include "platform/os.h"
 
 namespace {
@@ -26,12 +25,6 @@ constexpr u32 kStartingBlocks = 3;    // at most 48 KB before the voice starts
 constexpr u32 kAcquirePriority = 20;  // above ordinary waves (15): never taken by them
 constexpr u32 kRunPriority = 25;
 constexpr u32 kSeqAll = UINT_MAX;  // every block is loaded (a wave that fits the ring)
-
-struct InterruptsOff {
-  InterruptsOff() : level(OSDisableInterrupts()) {}
-  ~InterruptsOff() { OSRestoreInterrupts(level); }
-  BOOL level;
-};
 
 u32 silence_nibble() { return g_hslSilenceStart * 2; }
 
@@ -130,7 +123,7 @@ u32 SBPlayable_Stream::RingNibble(int channel, u32 seq) const {
 void hslStreamChunkArrived(void* buffer, s32 offset, u32 size, s32 error, BOOL /*last*/,
                            void* user) {
   SBPlayable_Stream* s = static_cast<SBPlayable_Stream*>(user);
-  InterruptsOff off;
+  hslInterruptsOff off;
   if (error == HSL_STREAM_ERROR_CANCELLED) {
     s->stopping = false;
     return;
@@ -165,7 +158,7 @@ void SBPlayable_Stream::FailStream(const char* why) {
 void SBPlayable_Stream::QueueNextRead() {
   u32 first, n, bytes;
   {
-    InterruptsOff off;  // the audio frame moves seqFree on
+    hslInterruptsOff off;  // the audio frame moves seqFree on
     if (!prepared || failed || requestId || stopping) return;
     if (!Looping() && seqRequested >= totalBlocks) return;
     const u32 inRing = seqRequested - seqFree;
@@ -181,7 +174,7 @@ void SBPlayable_Stream::QueueNextRead() {
   const u32 id = hslStreamFile_QueueRequest(file, dataOffset + (first % totalBlocks) * kFileBlock,
                                             bytes, kStreamPriority, hslStreamChunkArrived, this);
   if (!id) return;  // every read record is taken: next tick
-  InterruptsOff off;
+  hslInterruptsOff off;
   requestId = id;
   requestFirstSeq = first;
   requestBlocks = n;
@@ -249,7 +242,7 @@ void SBPlayable_Stream::iUpdate_HslTick() {
 void SBPlayable_Stream::StopIfDonePlaying() {
   bool done;
   {
-    InterruptsOff off;
+    hslInterruptsOff off;
     if (!(state & HSL_SB_PLAYING) || !voiceStarted) return;
     bool running = false;
     for (AXVPB* v : voice)
@@ -273,7 +266,7 @@ s32 SBPlayable_Stream::Play(u32 flags) {
 }
 
 s32 SBPlayable_Stream::iPlayPrepped() {
-  InterruptsOff off;
+  hslInterruptsOff off;
   if (!Loaded(0)) {  // the stream failed before its first block arrived
     state = HSL_SB_STOPPED;
     playRequested = false;
@@ -323,7 +316,7 @@ s32 SBPlayable_Stream::Stop() {
 
 s32 SBPlayable_Stream::Pause() {
   StopIfDonePlaying();
-  InterruptsOff off;
+  hslInterruptsOff off;
   if (!(state & HSL_SB_PLAYING)) return -1;
   for (AXVPB* v : voice)
     if (v) AXSetVoiceState(v, AX_PB_STATE_STOP);
