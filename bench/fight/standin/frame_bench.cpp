@@ -30,7 +30,7 @@ double wall_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The renderer kit's own frame of the same world.
+// The renderer kit's own frame of the same world, shown as the game shows its frames.
 void kit_frame() {
   const RwRGBA black = {0, 0, 0, 255};
   RwCameraClear(Camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
@@ -38,7 +38,7 @@ void kit_frame() {
     RpWorldRender(World);
     RwCameraEndUpdate(Camera);
   }
-  RwCameraShowRaster(Camera, nullptr, rwRASTERFLIPDONTWAIT);
+  RwCameraShowRaster(Camera, nullptr, rwRASTERFLIPWAITVSYNC);
   GXDrawDone();
 }
 
