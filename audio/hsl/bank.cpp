@@ -439,17 +439,28 @@ bool starts_with(const char* text, const char* prefix, size_t n) {
 
 }  // namespace
 
+const char* hslReferenceName(const _hslBank* bank, u32 reference) {
+  const bool names = !(bank->formatFlags & HSL_BANK_FORMAT_WAVE_IDS);
+  return names && reference && !hsl_reference_is_id(reference) ? word_to_addr<const char>(reference)
+                                                               : nullptr;
+}
+
+void hslReportWave(const char* what, const _hslBank* bank, u32 reference) {
+  if (const char* name = hslReferenceName(bank, reference))
+    hslDebugPrintf("%s: [%s]\n", what, name);
+  else
+    hslDebugPrintf("%s: [%08x]\n", what, reference);
+}
+
 _hslWaveRecord* hslBankWavesFind(_hslBank* bank, u32 reference) {
   if (!bank || !reference) return nullptr;
   const bool ids = bank->formatFlags & HSL_BANK_FORMAT_WAVE_IDS;
-  if (!ids && hsl_reference_is_id(reference)) return nullptr;  // names only in this bank
+  const char* name = hslReferenceName(bank, reference);
+  if (!ids && !name) return nullptr;  // an id in a bank of names
   for (s32 i = 0; i < bank->waveCount; i++) {
     _hslWaveRecord& r = bank->waves[i];
-    if (ids ? r.reference == reference
-            : (r.reference && !hsl_reference_is_id(r.reference) &&
-               same_name(word_to_addr<const char>(r.reference),
-                         word_to_addr<const char>(reference))))
-      return &r;
+    const char* other = hslReferenceName(bank, r.reference);
+    if (ids ? r.reference == reference : other && same_name(other, name)) return &r;
   }
   return nullptr;
 }
@@ -457,12 +468,12 @@ _hslWaveRecord* hslBankWavesFind(_hslBank* bank, u32 reference) {
 _GameCubeFileEntry* hslBankFileEntryFind(_hslBank* bank, u32 key) {
   hsl_wave_file* h = bank ? bank->waveHeader.get() : nullptr;
   if (!h || !key) return nullptr;
-  const bool byId = hsl_reference_is_id(key);
-  const char* k = byId ? nullptr : word_to_addr<const char>(key);
+  // Entry names are addresses of the name table, or ids.
+  const char* k = hslReferenceName(bank, key);
   const size_t n = k ? std::strlen(k) : 0;
   for (s32 i = 1; i < h->count; i++) {
     _GameCubeFileEntry& e = h->entries[i];
-    if (byId) {
+    if (!k) {
       if (e.name == key) return &e;
       continue;
     }
@@ -510,9 +521,7 @@ bool lod_waves_present(_hslBank* bank, const _hslBankSound& bs) {
     const _hslWaveRecord* w = hslBankWavesFind(bank, it.reference);
     const _GameCubeFileEntry* e = w ? hslBankFileEntryFind(bank, w->reference) : nullptr;
     if (!e || e->resident) {
-      hslDebugPrintf("Unable to load wave: [%s]\n", w && !hsl_reference_is_id(w->reference)
-                                                        ? word_to_addr<const char>(w->reference)
-                                                        : "");
+      hslReportWave("Unable to load wave", bank, w ? w->reference : it.reference);
       return false;
     }
   }

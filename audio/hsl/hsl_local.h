@@ -154,6 +154,11 @@ hsl_sound_handle hslBankPlaySound(_hslBank* bank, s32 index, s32 track, s32 prio
                                   f32 volume, f32 pan, f32 pitch);
 hsl_sound_handle hslBankSoundPlay(_hslBankSound* bankSound, s32 track, s32 priority, u32 flags,
                                   f32 volume, f32 pan, f32 pitch);
+// A reference's name: an address in the bank's data area, or null for an id, a bank of ids or
+// no reference.
+const char* hslReferenceName(const _hslBank* bank, u32 reference);
+// Reports what (e.g. "Unable to load wave") with the reference's name, or its id.
+void hslReportWave(const char* what, const _hslBank* bank, u32 reference);
 // The bank sound's wave record for a play item's reference, or null.
 _hslWaveRecord* hslBankWavesFind(_hslBank* bank, u32 reference);
 // The wave entry (1 .. count-1) whose name is the key followed by the stereo or mono suffix.

@@ -21,8 +21,10 @@ bool is_type(const _hslCmdItem* item, s8 type) { return item->type == type; }
 _hslCmdItem* items_of(_hslSound* s) { return s->list->items; }
 _hslCmdItem* end_of(_hslSound* s) { return s->list->items + s->list->itemCount; }
 
-const char* text_of(u32 reference) {
-  return reference && !hsl_reference_is_id(reference) ? word_to_addr<const char>(reference) : "";
+// A reference's name, or "" (an id or none).
+const char* text_of(const _hslBank* bank, u32 reference) {
+  const char* name = hslReferenceName(bank, reference);
+  return name ? name : "";
 }
 
 // A sound record from the pool, neutral.
@@ -82,10 +84,10 @@ void unload_template_waves(_hslSound* t) {
 _hslWave* loaded_wave(_hslBank* bank, const _hslCmdItem* item) {
   _hslWaveRecord* rec = hslBankWavesFind(bank, item->reference);
   if (!rec) {
-    if (hsl_reference_is_id(item->reference) || !item->reference)
-      hslDebugPrintf("Can't find wave %08x!\n", item->reference);
+    if (const char* name = hslReferenceName(bank, item->reference))
+      hslDebugPrintf("Can't find wave %s!\n", name);
     else
-      hslDebugPrintf("Can't find wave %s!\n", text_of(item->reference));
+      hslDebugPrintf("Can't find wave %08x!\n", item->reference);
     return nullptr;
   }
   if (!rec->wave) {
@@ -94,10 +96,7 @@ _hslWave* loaded_wave(_hslBank* bank, const _hslCmdItem* item) {
         (rec->flags & HSL_WAVE_STREAMED) ? &hslStreamWaveOps : &hslStaticWaveOps;
     rec->wave = entry ? ops->load(bank, entry) : nullptr;
     if (!rec->wave) {
-      if (hsl_reference_is_id(rec->reference))
-        hslDebugPrintf("Unable to load wave: [%08x]\n", rec->reference);
-      else
-        hslDebugPrintf("Unable to load wave: [%s]\n", text_of(rec->reference));
+      hslReportWave("Unable to load wave", bank, rec->reference);
       return nullptr;
     }
   }
@@ -128,8 +127,8 @@ void start_wave(_hslSound* s, _hslCmdItem* item) {
 
 void run_callback(_hslSound* s, const _hslCmdItem* item) {
   _hslSystem* sys = s->system;
-  const char* name = text_of(item->reference);
-  const char* argument = text_of(item->reference2);
+  const char* name = text_of(s->bank, item->reference);
+  const char* argument = text_of(s->bank, item->reference2);
   for (hslCallbackEntry* e = sys->callbacks; e; e = e->next) {
     if (hvFileStringCompareIgnoreCase(e->name, name) != 0) continue;
     if (!e->function) {
