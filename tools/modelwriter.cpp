@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 
@@ -21,6 +22,9 @@ namespace {
 constexpr u32 FORMAT_POSITIONS = 0x02, FORMAT_TEXTURED = 0x04, FORMAT_PRELIT = 0x08,
               FORMAT_NORMALS = 0x10, FORMAT_LIGHT = 0x20;
 constexpr u32 HANIM_PLUGIN = 0x11E, MESH_PLUGIN = 0x50E, SKIN_PLUGIN = 0x116;
+constexpr u32 MATFX_PLUGIN = 0x120, ALPHA_PASS_PLUGIN = 0xE3;
+constexpr u32 MATFX_DUAL = 4;
+constexpr s32 BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6;
 constexpr s32 HANIM_PUSH = 2, HANIM_POP = 1;
 // Node ids are numbers + 1 and carry their flags above the bone table's indices (0x2000 cloth).
 constexpr s32 MAX_BONE_NUMBER = 0xFFFF;
@@ -211,6 +215,41 @@ std::vector<u8> be_words(std::initializer_list<u32> words) {
   return s.bytes;
 }
 
+u32 float_bits(f32 f) {
+  u32 v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+// The material's plug-in chunks in the renderer's attach order: its alpha map (the alpha-pass
+// chunk: the map, no map of a dual pass), its second texture (material effects), its id and
+// specular value (Rvmaterial).
+std::vector<rww_plugin> material_plugins(u32 id, const ModelMaterial* look) {
+  std::vector<rww_plugin> plugins;
+  if (look && !look->alpha_map.empty()) {
+    rww_stream s;
+    rww_u32(&s, 1);
+    rww_texture_chunk(&s, {look->alpha_map, "", 0x1102});
+    rww_u32(&s, 0);
+    plugins.push_back({ALPHA_PASS_PLUGIN, s.bytes});
+  }
+  if (look && !look->dual.empty()) {
+    const rww_texture_ref dual = {look->dual, "", 0x1102};
+    rww_matfx fx;
+    fx.effects = MATFX_DUAL;
+    fx.dualSrc = BLEND_SRCALPHA;
+    fx.dualDst = BLEND_INVSRCALPHA;
+    fx.dualTexture = &dual;
+    plugins.push_back({MATFX_PLUGIN, rww_matfx_material_body(fx)});
+  }
+  const f32 specular = look ? look->specular : 0.0f;
+  if (id != 0 || specular > 0.0f)
+    plugins.push_back(
+        {rwID_RVMATERIALPLUGIN, be_words({RVMATERIAL_CHUNK_VERSION, id, float_bits(specular),
+                                          0xFFFFFFFFu, RVMATERIAL_SECOND_FLOAT, 0, 0})});
+  return plugins;
+}
+
 }  // namespace
 
 bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, std::string* error) {
@@ -300,6 +339,14 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
 
   // Material 0 is the plain one; each material id the boxes name gets its own, in order of use.
   std::vector<u32> material_ids = {0};
+  for (const ModelMaterial& look : d.materials) {
+    const bool named = look.id == 0 || std::any_of(d.parts.begin(), d.parts.end(),
+                                                   [&](auto& p) { return p.material == look.id; });
+    if (!named) {
+      *error = "material " + std::to_string(look.id) + " is the material of no box";
+      return false;
+    }
+  }
   mesh m;
   for (const ModelPart& part : d.parts) {
     auto used = std::find(material_ids.begin(), material_ids.end(), part.material);
@@ -369,13 +416,15 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
 
   static rww_texture_ref texture_ref;  // the material keeps a pointer to it until written
   texture_ref = {d.name, "", 0x1102};
+  bool dual = false;
   for (u32 id : material_ids) {
+    const ModelMaterial* look = nullptr;
+    for (const ModelMaterial& l : d.materials)
+      if (l.id == id) look = &l;
     rww_material mat;
     mat.texture = &texture_ref;
-    if (id != 0)
-      mat.plugins.push_back(
-          {rwID_RVMATERIALPLUGIN, be_words({RVMATERIAL_CHUNK_VERSION, id, 0, 0xFFFFFFFFu,
-                                            RVMATERIAL_SECOND_FLOAT, 0, 0})});
+    mat.plugins = material_plugins(id, look);
+    dual |= look && !look->dual.empty();
     g.materials.push_back(mat);
   }
   g.plugins.push_back({MESH_PLUGIN, rww_mesh_body(g)});
@@ -402,8 +451,10 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
 
   rww_atomic atomic;
   atomic.frame = 0;
+  // A second texture is drawn by the material-effects pipeline, which the atomic then takes.
+  if (dual) atomic.plugins.push_back({MATFX_PLUGIN, rww_matfx_atomic_body(true)});
   atomic.plugins.push_back(
-      {rwID_RVSOBJPLUGIN, be_words({RVSOBJ_CHUNK_VERSION, d.atomic_id, 0, 0})});
+      {rwID_RVSOBJPLUGIN, be_words({RVSOBJ_CHUNK_VERSION, d.atomic_id, 0, d.pipeline})});
   clump->atomics.push_back(atomic);
   return true;
 }
@@ -444,8 +495,30 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
       ok = bool(w >> d->texture_width >> d->texture_height);
     } else if (word == "atomic") {
       ok = bool(w >> d->atomic_id);
+    } else if (word == "pipeline") {
+      ok = bool(w >> std::setbase(0) >> d->pipeline);
     } else if (word == "unlit") {
       d->lit = false;
+    } else if (word == "material") {
+      u32 id = 0;
+      ok = bool(w >> id) && id <= MAX_MATERIAL_ID;
+      auto look = std::find_if(d->materials.begin(), d->materials.end(),
+                               [&](const ModelMaterial& m) { return m.id == id; });
+      if (ok && look == d->materials.end()) {
+        d->materials.emplace_back();
+        d->materials.back().id = id;
+        look = d->materials.end() - 1;
+      }
+      bool any = false;
+      for (std::string key; ok && w >> key; any = true) {
+        if (key == "specular")
+          ok = bool(w >> look->specular) && look->specular >= 0.0f;
+        else if (key == "alphamap")
+          ok = bool(w >> look->alpha_map);
+        else
+          ok = key == "dual" && bool(w >> look->dual);
+      }
+      ok = ok && any;
     } else if (word == "paint") {
       ModelPaint p;
       ok = bool(w >> p.name >> p.pattern) && colour(p.a);

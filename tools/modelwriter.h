@@ -39,15 +39,26 @@ struct ModelPart {
   std::string front;  // a box's +z face (the face of a head); empty: the box's paint
   u32 material = 0;   // a box's material id (its Rvmaterial chunk); 0: the model's plain material
 };
+// How the pipelines draw a material (by its id; 0 the plain one): its highlight's specular value
+// (0: none), a texture of the model's section whose green channel is its alpha, and a second
+// texture blended over the base in the same draw (source alpha over inverse source alpha).
+struct ModelMaterial {
+  u32 id = 0;
+  f32 specular = 0;
+  std::string alpha_map;
+  std::string dual;
+};
 struct ModelDesc {
   std::string name;        // the model's and its texture's name
   u32 texture_width = 64;  // powers of two
   u32 texture_height = 64;
   u32 atomic_id = 0;  // the atomic's id word (its Rvsobj chunk)
+  u32 pipeline = 0;   // the atomic's pipeline id (its Rvsobj chunk); 0: the renderer's choice
   bool lit = true;    // false: prelit white, drawn in its texture's colours
   std::vector<ModelPaint> paints;
   std::vector<ModelBone> bones;  // parents before children
   std::vector<ModelPart> parts;
+  std::vector<ModelMaterial> materials;  // one per id, of ids the model has
 };
 
 // The node id of a bone in the model's animation hierarchy: its number + 1 (a tag list cannot

@@ -1,5 +1,6 @@
 // modelwriter_test.cpp -- the sample models' writer: limb numbers in the skeleton's node ids,
-// boxes of their own materials, and the text form's refusals of both.
+// boxes of their own materials, the pipeline id and the materials' looks, and the text form's
+// refusals.
 
 #include "scene/plugins/rv_plugins.h"
 #include "tools/modelwriter.h"
@@ -59,6 +60,46 @@ TEST(ModelWriter, BonesCarryTheirLimbsAndBoxesTheirMaterials) {
   for (size_t t = 0; t < 48; ++t) EXPECT_EQ(g.triangles[t * 4 + 3], want[t / 12]) << t;
 }
 
+TEST(ModelWriter, AtomicsCarryTheirPipelineAndMaterialsTheirLooks) {
+  const char* const text = R"(
+model m
+pipeline 0x300
+paint p plain 1 2 3
+box -1 0 0 0 1 1 1 p material 7
+material 7 specular 20 alphamap m_mask
+material 0 dual marks
+)";
+  ModelDesc d;
+  std::string errors;
+  ASSERT_TRUE(model_parse(text, "m.model", &d, &errors)) << errors;
+  rww_clump clump;
+  std::vector<u8> rgba;
+  ASSERT_TRUE(model_build(d, &clump, &rgba, &errors)) << errors;
+  // The Rvsobj chunk's last word, and the material-effects switch that a second texture needs.
+  const rww_atomic& a = clump.atomics[0];
+  ASSERT_EQ(a.plugins.size(), 2u);
+  EXPECT_EQ(a.plugins[0].id, 0x120u);
+  EXPECT_EQ(be32(a.plugins[1].body, 12), 0x300u);
+  const rww_geometry& g = clump.geometries[0];
+  ASSERT_EQ(g.materials.size(), 2u);
+  // Material 0: the second texture; no Rvmaterial chunk.
+  ASSERT_EQ(g.materials[0].plugins.size(), 1u);
+  EXPECT_EQ(g.materials[0].plugins[0].id, 0x120u);
+  EXPECT_EQ(be32(g.materials[0].plugins[0].body, 0), 4u);  // dual
+  // Material 7: the alpha map (present, a texture chunk, no dual map), then its id and value.
+  ASSERT_EQ(g.materials[1].plugins.size(), 2u);
+  const std::vector<u8>& alpha = g.materials[1].plugins[0].body;
+  EXPECT_EQ(g.materials[1].plugins[0].id, 0xE3u);
+  EXPECT_EQ(be32(alpha, 0), 1u);
+  EXPECT_EQ(be32(alpha, 4), 6u);  // a texture chunk
+  EXPECT_EQ(be32(alpha, alpha.size() - 4), 0u);
+  EXPECT_EQ(be32(g.materials[1].plugins[1].body, 4), 7u);
+  EXPECT_EQ(be32(g.materials[1].plugins[1].body, 8), 0x41A00000u);  // 20.0
+  // A look for a material no box has is refused.
+  d.materials[0].id = 8;
+  EXPECT_FALSE(model_build(d, &clump, &rgba, &errors));
+}
+
 TEST(ModelWriter, LimbsAndMaterialIdsOutOfRangeAreRefused) {
   const char* const faults[] = {
       "model m\npaint p plain 1 2 3\nbone 0 -1 0 0 0 limb 16\n",
@@ -68,6 +109,10 @@ TEST(ModelWriter, LimbsAndMaterialIdsOutOfRangeAreRefused) {
       "model m\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p material 4096\n",
       "model m\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p material 5 material 6\n",
       "model m\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p front p front p\n",
+      "model m\npaint p plain 1 2 3\nmaterial 3\n",
+      "model m\npaint p plain 1 2 3\nmaterial 3 specular -1\n",
+      "model m\npaint p plain 1 2 3\nmaterial 3 shiny 2\n",
+      "model m\npaint p plain 1 2 3\npipeline big\n",
   };
   for (const char* text : faults) {
     ModelDesc d;
