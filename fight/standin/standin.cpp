@@ -20,6 +20,7 @@
 #include "platform/os.h"
 #include "platform/sdl/vi.h"
 #include "scene/art/art.h"
+#include "scene/cloth/cloth.h"
 #include "scene/gcinit/gcinit.h"
 #include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
@@ -67,6 +68,7 @@ void standin_install_services() {
   cmdscript_install_services();
   rvobj_install_kernel_services();
   rv_anim_install_kernel_services();
+  cloth_install();
 
   rvobj_services.exec_tick_ctr = &exec_tick_ctr;
   render_install_obj_services();
@@ -137,6 +139,32 @@ const ground_coll_row sample_fighter_ground[] = {
     {-1, {0.0f, 0.0f, 0.0f}, 0.0f},
 };
 
+// The sash tied at the back of the belt: a knot held to the belt and five links that hang, swing
+// and settle, pushed aside by the thighs (which run from the hips' joints to the calves').
+constexpr s32 SASH_BONES = 6;
+const cloth_param_row sample_sash[SASH_BONES] = {
+    // tag, spring root, retention, gravity, -, contact damping, wind base and factor, softness, -
+    {0x2041, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {0x2042, 0.30f, 0.9f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {0x2043, 0.25f, 0.9f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {0x2044, 0.20f, 0.9f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {0x2045, 0.18f, 0.9f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {0x2046, 0.15f, 0.9f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f},
+};
+constexpr s32 LEFT_CALF = 7, RIGHT_CALF = 8;
+constexpr f32 THIGH_RADIUS = 0.1f;
+
+void tie_sash(rvobj* obj) {
+  start_cloth_bones(obj);
+  update_bone_hierarchy(obj);  // the world matrices the cloth starts from
+  cloth_bones_init_by_tbl(obj, sample_sash, SASH_BONES);
+  for (s32 calf : {LEFT_CALF, RIGHT_CALF}) {
+    cloth_coll* thigh = insert_cloth_coll(obj, calf, THIGH_RADIUS);
+    for (s32 i = 1; thigh && i < obj->cloth_bone_count; ++i)
+      cloth_coll_insert_bone(thigh, &obj->cloth_bones.get()[i]);
+  }
+}
+
 bool load_fighter(s32 player, bool directed) {
   rvobj* obj = load_named_model_for_player("fighter", player, FIGHTER_OBJECT_ID[player], 0);
   if (!obj || !build_bones_tbl(obj, sample_fighter_bones)) {
@@ -157,6 +185,7 @@ bool load_fighter(s32 player, bool directed) {
   obj->behaviour |= RVOBJ_PULL_DOWN;
   insert_ground_me_rvobj(obj);
   update_rvobj(obj);
+  tie_sash(obj);
 
   rvpdata_anim* state = nullptr;
   if (!create_rvproc_anim(PID_FIGHTER_ANIM, p_animate, &state)) return false;

@@ -1,11 +1,14 @@
 // standin_test.cpp -- the sample fight read from the sample disc and rendered headless: the
-// fighter on the floor under the sky at two times of its punch, against reference pictures.
+// fighter on the floor under the sky at two times of its punch, against reference pictures, and
+// its sash swinging and settling.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "fight/standin/standin.h"
@@ -13,6 +16,7 @@
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
 #include "scene/render/render.h"
+#include "scene/cloth/cloth.h"
 #include "tests/platform/sdl/gx_test_util.h"
 
 namespace {
@@ -67,6 +71,32 @@ TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {
     for (s32 i = 0; i < 3; ++i) standin_frame();
     gxtest::expect_ref(t.ref, picture(), kWidth / kScale, kHeight / kScale, 8);
   }
+}
+
+TEST_F(SampleFight, TheSashSwingsWhileTheFighterWalksAndSettlesWhenItStands) {
+  standin_fighter* f = standin_fighter_of(0);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->obj->cloth_bone_count, 6);
+  const cloth_bone* hem = &f->obj->cloth_bones.get()[5];
+  set_anim_script(f->anim, standin_animation(1), ANIM_MODE_LOOP);
+  f->anim->cur.speed = 1.0f;
+  f32 swing = 0.0f;  // the most the hem moved in the fighter's own space in a tick
+  RVVECTOR last = hem->bone->local->pos;
+  for (s32 i = 0; i < 48; ++i) {
+    standin_frame_logic();  // the sash's motion needs no pictures
+    const RVVECTOR& now = hem->bone->local->pos;
+    swing = std::max(swing, std::hypot(now.x - last.x, now.y - last.y, now.z - last.z));
+    last = now;
+  }
+  EXPECT_GT(swing, 0.005f);
+  set_anim_script_frame(f->anim, standin_animation(0), ANIM_MODE_HOLD, 0.0f);
+  f->anim->cur.speed = 0.0f;
+  for (s32 i = 0; i < 150; ++i) standin_frame_logic();
+  EXPECT_LT(std::hypot(hem->vel.x, hem->vel.y, hem->vel.z), 1e-4f);
+  // At rest it hangs straight down behind the fighter, below its knot.
+  const RVVECTOR& knot = f->obj->cloth_bones.get()[0].bone->local->pos;
+  EXPECT_LT(hem->bone->local->pos.y, knot.y - 0.35f);
+  EXPECT_LT(hem->bone->local->pos.z, -0.1f);
 }
 
 TEST_F(SampleFight, TheDebugCaptureWritesTheFrameAsATgaFile) {
