@@ -69,7 +69,6 @@ static_assert(sizeof(cloth_param_row) == 40);
 // Most records a collider pushes; further insertions are ignored.
 constexpr s32 CLOTH_COLL_MAX_BONES = 12;
 
-struct cloth_coll;
 // A cylinder's test of one record.
 typedef void cloth_coll_test(cloth_bone* record);
 

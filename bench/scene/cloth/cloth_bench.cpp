@@ -26,7 +26,7 @@ f32 g_speed = 1.0f;
 s32 g_tick = 0;
 
 // Bones in table order: the root, a left leg and shin, a right leg and shin, then the links.
-constexpr s32 kShinL = 2, kShinR = 4, kFirstLink = 5;
+constexpr s32 kShinL = 2, kShinR = 4;
 
 struct bone_desc {
   s32 id;
