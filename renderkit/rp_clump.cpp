@@ -98,6 +98,25 @@ RpAtomicCallBackRender RpAtomicGetRenderCallBack(const RpAtomic* a) { return a->
 RpAtomic* RpAtomicRender(RpAtomic* a) { return a->renderCallBack ? a->renderCallBack(a) : a; }
 RpInterpolator* RpAtomicGetInterpolator(RpAtomic* a) { return &a->interpolator; }
 
+RpAtomic* _rpAtomicResyncInterpolatedSphere(RpAtomic* a) {
+  RpInterpolator& in = a->interpolator;
+  const RpGeometry* g = a->geometry;
+  if (g && g->morphTarget && g->numMorphTargets > 0) {
+    auto sphere = [g](s32 i) {
+      return g->morphTarget[i >= 0 && i < g->numMorphTargets ? i : 0].boundingSphere;
+    };
+    const RwSphere s = sphere(in.startMorphTarget), e = sphere(in.endMorphTarget);
+    const f32 t = in.position * in.recipTime;
+    a->boundingSphere = {
+        {s.center.x + (e.center.x - s.center.x) * t, s.center.y + (e.center.y - s.center.y) * t,
+         s.center.z + (e.center.z - s.center.z) * t},
+        s.radius + (e.radius - s.radius) * t};
+    a->object.object.privateFlags |= rpATOMICWORLDBOUNDDIRTY;
+  }
+  in.flags &= ~rpINTERPOLATORDIRTYSPHERE;
+  return a;
+}
+
 RpAtomic* RpAtomicClone(RpAtomic* src) {
   RpAtomic* a = RpAtomicCreate();
   if (!a) return nullptr;

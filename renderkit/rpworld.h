@@ -195,6 +195,7 @@ struct RpInterpolator {
   f32 recipTime;
   f32 position;
 };
+constexpr s32 rpINTERPOLATORDIRTYSPHERE = 0x02;  // the atomic's bounding sphere is out of date
 typedef RpAtomic* (*RpAtomicCallBackRender)(RpAtomic* atomic);
 typedef RpAtomic* (*RpAtomicCallBack)(RpAtomic* atomic, void* data);
 
@@ -229,6 +230,10 @@ RpAtomicCallBackRender RpAtomicGetRenderCallBack(const RpAtomic* atomic);
 // Runs the render callback when there is one.
 RpAtomic* RpAtomicRender(RpAtomic* atomic);
 RpInterpolator* RpAtomicGetInterpolator(RpAtomic* atomic);
+// The atomic's bounding sphere made again from its interpolator: the start and end morph targets'
+// spheres blended by position / time (a target outside the geometry reads as target 0); clears
+// rpINTERPOLATORDIRTYSPHERE.
+RpAtomic* _rpAtomicResyncInterpolatedSphere(RpAtomic* atomic);
 // A copy sharing the geometry, without a frame or clump; plug-in data copied.
 RpAtomic* RpAtomicClone(RpAtomic* atomic);
 s32 RpAtomicRegisterPlugin(s32 size, u32 pluginID, RwPluginObjectConstructor ctor,

@@ -191,6 +191,14 @@ TEST_F(RenderKitModels, PrelitTwoSetMorphingGeometryRoundTrips) {
   // The world bounding sphere follows the interpolator's start target.
   RpAtomicGetInterpolator(a)->startMorphTarget = 1;
   EXPECT_EQ(RpAtomicGetWorldBoundingSphere(a)->radius, 0.75f);
+  // A dirty interpolated sphere is made again halfway between the two targets' spheres.
+  RpInterpolator* in = RpAtomicGetInterpolator(a);
+  *in = {rpINTERPOLATORDIRTYSPHERE, 0, 1, 1.0f, 1.0f, 0.5f};
+  const RwSphere first = geo->morphTarget[0].boundingSphere;
+  _rpAtomicResyncInterpolatedSphere(a);
+  EXPECT_EQ(in->flags, 0);
+  EXPECT_FLOAT_EQ(a->boundingSphere.radius, (first.radius + 0.75f) * 0.5f);
+  EXPECT_FLOAT_EQ(a->boundingSphere.center.z, (first.center.z + 1.0f) * 0.5f);
   EXPECT_EQ(write_chunk(c, RpClumpStreamWrite), bytes);
   RpClumpDestroy(c);
 }
