@@ -45,13 +45,6 @@ constexpr s32 PRELOADED_MODELS = 15;
 cloth_coll* cc1() { return reinterpret_cast<cloth_coll*>(item_check(&rvh_cc1)); }
 cloth_coll_plane* ccp1() { return reinterpret_cast<cloth_coll_plane*>(item_check(&rvh_ccp1)); }
 
-void select_collider(item* selection, rvhdr* collider) {
-  if (collider)
-    item_set(selection, collider);
-  else
-    item_clear(selection);
-}
-
 // The current fighter's object, or null when there is none.
 rvobj* fighter() {
   if (!rvobj_services.plyr_obj)
@@ -136,17 +129,17 @@ void rvh_set_ground_y_all_cloth_bones(f32 height) {
 
 void rvh_cc1_eq_insert_cloth_coll(s32 bone, f32 radius) {
   if (rvobj* obj = fighter())
-    select_collider(&rvh_cc1, as_rvhdr(refuse_missing_bone(insert_cloth_coll(obj, bone, radius),
-                                                           "rvh_cc1_eq_insert_cloth_coll", bone)));
+    item_set(&rvh_cc1, as_rvhdr(refuse_missing_bone(insert_cloth_coll(obj, bone, radius),
+                                                    "rvh_cc1_eq_insert_cloth_coll", bone)));
 }
 
 void rvh_ccp1_eq_insert_cloth_coll_plane(s32 bone, f32 offset, f32 nx, f32 ny, f32 nz) {
   rvobj* obj = fighter();
   if (!obj) return;
   const RVVECTOR normal = {nx, ny, nz};
-  select_collider(&rvh_ccp1,
-                  as_rvhdr(refuse_missing_bone(insert_cloth_coll_plane(obj, bone, offset, &normal),
-                                               "rvh_ccp1_eq_insert_cloth_coll_plane", bone)));
+  item_set(&rvh_ccp1,
+           as_rvhdr(refuse_missing_bone(insert_cloth_coll_plane(obj, bone, offset, &normal),
+                                        "rvh_ccp1_eq_insert_cloth_coll_plane", bone)));
 }
 
 void rvh_ccp1_eq_insert_cloth_coll_plane_4_pts_ave(s32 bone_a, f32 offset_a, s32 bone_b,
@@ -162,7 +155,7 @@ void rvh_ccp1_eq_insert_cloth_coll_plane_4_pts_ave(s32 bone_a, f32 offset_a, s32
         "rvh_ccp1_eq_insert_cloth_coll_plane_4_pts_ave: bone %d, %d, %d or %d is missing or "
         "memory ran out",
         bone_a, bone_b, bone_c, bone_d);
-  select_collider(&rvh_ccp1, as_rvhdr(plane));
+  item_set(&rvh_ccp1, as_rvhdr(plane));
 }
 
 // ---- The selections -----------------------------------------------------------------------
@@ -255,9 +248,8 @@ void rvh_npc_set_target(s32 n, s32 tag_a, s32 tag_b) {
 
 void rvh_npc_cc1_eq_insert_cloth_coll(s32 n, s32 bone, f32 radius) {
   if (rvobj* obj = model("rvh_npc_cc1_eq_insert_cloth_coll", n))
-    select_collider(&rvh_cc1,
-                    as_rvhdr(refuse_missing_bone(insert_cloth_coll(obj, bone, radius),
-                                                 "rvh_npc_cc1_eq_insert_cloth_coll", bone)));
+    item_set(&rvh_cc1, as_rvhdr(refuse_missing_bone(insert_cloth_coll(obj, bone, radius),
+                                                    "rvh_npc_cc1_eq_insert_cloth_coll", bone)));
 }
 
 void rvh_npc_cb1_eq_cloth_bone(s32 n, s32 tag) {
