@@ -80,7 +80,6 @@ void standin_install_services() {
 
   install_art_loader();
   art_services.add_clump_to_world = [](RpClump* clump) { return add_clump_to_world(clump, World); };
-  art_services.setup_pipeline = GCNSetupNonRenderwarePipeline;
   art_services.get_specular_light = get_specular_light;
   art_services.create_default_specular_light = create_default_specular_light;
   art_services.get_bgnd_specular_light = get_bgnd_specular_light;
@@ -172,6 +171,7 @@ bool load_fighter(s32 player, bool directed) {
     return false;
   }
   obj_create_sobjs(obj);
+  specskin_initialize_clump(obj->clump[0]);
   obj->light_flags = LIGHT_PLYR;
   const RVVECTOR pos = {player == 0 ? 0.7f : -0.7f, 0.0f, 0.0f};
   const RVVECTOR angles = {0.0f, player == 0 ? -PI * 0.5f : PI * 0.5f, 0.0f};
@@ -269,6 +269,7 @@ bool standin_start_game() {
   gc_native_display_init();
   gc_native_display_render_image();
   hardware_init();
+  install_material_pipelines();  // their plug-ins attach with the renderer
   if (!init_display()) {
     OSReport("duelforge: the renderer could not start\n");
     return false;
