@@ -168,7 +168,9 @@ void add_plane(mesh* m, const ModelPart& part, const atlas& a, u32 cell) {
   u16 idx[4];
   for (int k = 0; k < 4; ++k) {
     f32 u, v;
-    if (part.tiles != 1.0f) {
+    // Over an atlas of one paint the coordinates span the whole texture; in a cell of a larger
+    // atlas they stay half a texel inside its edges.
+    if (part.tiles != 1.0f || a.grid == 1) {
       u = st[k][0] * part.tiles;
       v = st[k][1] * part.tiles;
     } else {

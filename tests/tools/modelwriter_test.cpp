@@ -100,6 +100,34 @@ material 0 dual marks
   EXPECT_FALSE(model_build(d, &clump, &rgba, &errors));
 }
 
+TEST(ModelWriter, APlaneSpansAnAtlasOfOnePaintExactly) {
+  const struct {
+    const char* text;
+    f32 u0, u1;
+  } cases[] = {
+      {"model m\ntexture 4 4\npaint p plain 1 2 3\nplane 1 2 tiles 1 p\n", 0.0f, 1.0f},
+      {"model m\ntexture 4 4\npaint p plain 1 2 3\nplane 1 2 tiles 3 p\n", 0.0f, 3.0f},
+      // Two paints: the plane keeps to its cell (the left half), half a texel inside.
+      {"model m\ntexture 4 4\npaint p plain 1 2 3\npaint q plain 4 5 6\nplane 1 2 tiles 1 p\n",
+       0.125f, 0.375f},
+  };
+  for (const auto& c : cases) {
+    ModelDesc d;
+    std::string errors;
+    ASSERT_TRUE(model_parse(c.text, "m.model", &d, &errors)) << errors;
+    rww_clump clump;
+    std::vector<u8> rgba;
+    ASSERT_TRUE(model_build(d, &clump, &rgba, &errors)) << errors;
+    // The corners from (-x, -z) round to (+x, -z): u runs with x, v with z, over the same span.
+    const std::vector<f32>& uv = clump.geometries[0].texCoords[0];
+    ASSERT_EQ(uv.size(), 8u);
+    EXPECT_FLOAT_EQ(uv[0], c.u0) << c.text;
+    EXPECT_FLOAT_EQ(uv[1], c.u0) << c.text;
+    EXPECT_FLOAT_EQ(uv[4], c.u1) << c.text;
+    EXPECT_FLOAT_EQ(uv[5], c.u1) << c.text;
+  }
+}
+
 TEST(ModelWriter, LimbsAndMaterialIdsOutOfRangeAreRefused) {
   const char* const faults[] = {
       "model m\npaint p plain 1 2 3\nbone 0 -1 0 0 0 limb 16\n",
