@@ -147,6 +147,47 @@ TEST_F(PipesDraw, ADualMaterialShowsTheBaseAtDualAlpha0AndTheSecondTextureAt255)
   EXPECT_RGB(pixel(px, -0.05f - 0.1f, 0.1f), 40, 90, 210);
 }
 
+TEST_F(PipesDraw, UvTransformsMoveTheBaseAndTheSecondTexture) {
+  // Halves of texture space: the base red then blue, the second texture clear then green.
+  RwTexture* base = texture("base", 8, 8, [](u32 x, u32) {
+    return x < 4 ? RwRGBA{220, 30, 30, 255} : RwRGBA{30, 30, 220, 255};
+  });
+  RwTexture* second = texture(
+      "second", 8, 8,
+      [](u32 x, u32) {
+        return x < 4 ? RwRGBA{0, 0, 0, 0} : RwRGBA{30, 220, 40, 255};
+      },
+      true);
+  light(rpLIGHTAMBIENT, {1, 1, 1, 1});
+  TestModel m;
+  m.format |= 0x04;
+  m.quads = {{-1, -1, 1, 1, 0}};
+  RpClump* c = model(m);
+  RpMaterial* mat = material(c, 0);
+  RpMaterialSetTexture(mat, base);
+  RpMatFXAtomicEnableEffects(atomic(c));
+  // Where u = 0.25 shows (u runs from x0 = -1).
+  std::vector<u8> px;
+  auto at_quarter = [&] {
+    px = picture_of(c);
+    return pixel(px, -0.5f, 0);
+  };
+  RwMatrix half;
+  RwMatrixSetIdentity(&half);
+  half.pos.x = 0.5f;
+  RpMatFXMaterialSetEffects(mat, rpMATFXEFFECTUVTRANSFORM);
+  EXPECT_RGB(at_quarter(), 220, 30, 30);
+  RpMatFXMaterialSetUVTransformMatrices(mat, &half, nullptr);
+  EXPECT_RGB(at_quarter(), 30, 30, 220);
+
+  RpMatFXMaterialSetEffects(mat, rpMATFXEFFECTDUALUVTRANSFORM);
+  RpMatFXMaterialSetupDualTexture(mat, second, rwBLENDSRCALPHA, rwBLENDINVSRCALPHA);
+  RpMatFXMaterialSetUVTransformMatrices(mat, nullptr, nullptr);
+  EXPECT_RGB(at_quarter(), 220, 30, 30);
+  RpMatFXMaterialSetUVTransformMatrices(mat, nullptr, &half);
+  EXPECT_RGB(at_quarter(), 30, 220, 40);
+}
+
 TEST_F(PipesDraw, HiddenMaterialsDrawNothingInAnyPath) {
   light(rpLIGHTAMBIENT, {1, 1, 1, 1});
   const auto empty = picture([] {});
