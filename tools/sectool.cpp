@@ -19,6 +19,7 @@ const char* const USAGE =
     "\n"
     "A manifest holds one section. Paths are relative to the manifest; # starts a comment.\n"
     "  section art|anim FILE_ID\n"
+    "  at INDEX                             the next item's index: empty items fill the gap\n"
     "  model NAME STREAM [FIRST LAST]       a clump stream; its texture ordinals (none: 0 -1)\n"
     "  texture NAME PNG FORMAT [ordinal] [mips N]\n"
     "                                       FORMAT: rgba8 rgb565 rgb5a3 i4 i8 ia4 ia8 cmpr\n"
@@ -110,6 +111,18 @@ bool parse_line(const std::vector<std::string>& w, const std::string& dir, sec_f
   if (!*has_section) {
     *err = "the manifest must start with a section line";
     return false;
+  }
+  if (verb == "at") {
+    // Items that code finds by art id keep their index however many items come before them.
+    constexpr u32 MAX_INDEX = 0xFFFF;  // an art id's lower half
+    u32 index = 0;
+    if (!need(2) || !parse_u32(w[1], &index) || index < file.items.size() || index > MAX_INDEX) {
+      *err = "at: expected an item index from " + std::to_string(file.items.size()) + " to " +
+             std::to_string(MAX_INDEX);
+      return false;
+    }
+    while (file.items.size() < index) file.items.push_back(sec_data_item(SEC_KIND_BINARY, "", {}));
+    return true;
   }
   std::vector<u8> bytes;
   if (verb == "model") {

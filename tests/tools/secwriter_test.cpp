@@ -132,6 +132,7 @@ TEST(SectionTool, PacksAManifestAndListsIt) {
                                     "binary blob blob.bin\n"
                                     "reloc table blob.bin 0 4\n"
                                     "wiff flame 1 0\n"
+                                    "at 6\n"
                                     "texture skin skin.png rgb565 ordinal mips 2\n";
   const std::string sectool = SECTOOL;
   const std::string out = (dir / "art.sec").string();
@@ -143,25 +144,40 @@ TEST(SectionTool, PacksAManifestAndListsIt) {
   std::vector<sec_listed_item> items;
   ASSERT_TRUE(sec_list(bytes, &id, items, &err)) << err;
   EXPECT_EQ(id, 3u);
-  ASSERT_EQ(items.size(), 5u);
+  ASSERT_EQ(items.size(), 7u);
   EXPECT_EQ(items[1].size, 12u);
   EXPECT_EQ(items[2].size, 4u + 8u + 12u);
-  EXPECT_EQ(items[4].kind, SEC_KIND_TEXTURE_ORDINAL);
+  // "at 6" put the texture at index 6 after two empty items.
+  for (size_t i : {4, 5}) {
+    EXPECT_EQ(items[i].kind, SEC_KIND_BINARY);
+    EXPECT_EQ(items[i].name, "");
+    EXPECT_EQ(items[i].size, 0u);
+  }
+  EXPECT_EQ(items[6].kind, SEC_KIND_TEXTURE_ORDINAL);
   // The texture: 8 x 8 RGB565 with a 4 x 4 level, depth 16, mipmapped.
-  const u32 chunk = items[4].offset + 1 + 4 + 8;
+  const u32 chunk = items[6].offset + 1 + 4 + 8;
   EXPECT_EQ(be32(bytes, chunk + 12 + 88) & 0xFF00u, 0x8200u);
   EXPECT_EQ(bytes[chunk + 12 + 88 + 8], 16);
   EXPECT_EQ(bytes[chunk + 12 + 88 + 10], 2);
   EXPECT_EQ(std::system((sectool + " list " + out + " > /dev/null").c_str()), 0);
-  // A wrong line is named with its number.
-  std::ofstream(dir / "bad.txt") << "section art 3\nmodel quad missing.rws\n";
-  EXPECT_NE(std::system((sectool + " pack " + (dir / "bad.txt").string() + " -o " + out + " 2> " +
-                         (dir / "err.txt").string())
-                            .c_str()),
-            0);
-  std::ifstream errors(dir / "err.txt");
-  std::string message((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-  EXPECT_NE(message.find("bad.txt:2: cannot read"), std::string::npos) << message;
+  // A wrong line is named with its number; "at" cannot go back over items already listed.
+  const struct {
+    const char* manifest;
+    const char* message;
+  } faults[] = {
+      {"section art 3\nmodel quad missing.rws\n", "bad.txt:2: cannot read"},
+      {"section art 3\nbinary blob blob.bin\nat 0\n", "bad.txt:3: at: expected an item index"},
+  };
+  for (const auto& fault : faults) {
+    std::ofstream(dir / "bad.txt") << fault.manifest;
+    EXPECT_NE(std::system((sectool + " pack " + (dir / "bad.txt").string() + " -o " + out + " 2> " +
+                           (dir / "err.txt").string())
+                              .c_str()),
+              0);
+    std::ifstream errors(dir / "err.txt");
+    std::string message((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find(fault.message), std::string::npos) << message;
+  }
   fs::remove_all(dir);
 }
 
