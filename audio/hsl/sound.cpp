@@ -185,11 +185,12 @@ bool loop_back(_hslSound* s, _hslCmdItem* item, bool* stopUpdate) {
       target = it;
       break;
     }
-  // A loop that takes no time would run for ever within one update.
+  // A loop without a delay of 0.1 s or more goes round at most once per update: with no delays
+  // it would run for ever within one update, and with very small ones nearly so.
   bool slow = false;
-  for (_hslCmdItem* it = target + 1; it < item; ++it)
+  for (_hslCmdItem* it = target; it <= item; ++it)
     if (it->delay >= kLoopBreakDelay) slow = true;
-  if (item->delay <= 0.0f && target->delay <= 0.0f && !slow) *stopUpdate = true;
+  if (!slow) *stopUpdate = true;
   s->current = target;
   return true;
 }

@@ -59,6 +59,7 @@ HslBankDesc sound_bank() {
       sound(6, {looped("tone", HSL_ITEM_FLAG_DUCK), forever}),
       sound(7, {looped("tone"), forever}),
       sound(8, {item(HSL_ITEM_LOOP_START), item(HSL_ITEM_CALLBACK, "count"), loop_back(0)}),
+      sound(9, {item(HSL_ITEM_LOOP_START), item(HSL_ITEM_CALLBACK, "count", 1e-6f), loop_back(0)}),
   };
   return d;
 }
@@ -138,6 +139,12 @@ TEST_F(SoundTest, ALoopBackOfThreeRunsItsBodyThreeTimesOncePerUpdate) {
   for (int i = 0; i < 5; i++) hslUpdate(sys());
   EXPECT_EQ(g_calls, 4 + 6);
   EXPECT_TRUE(hslSoundIsValid(forever));
+  hslSoundStop(forever);
+  // A loop of a microsecond would go round half a million times in half a second of updates.
+  g_calls = 0;
+  play(9);
+  advance(0.5f);
+  EXPECT_LE(g_calls, 40);
 }
 
 TEST_F(SoundTest, PausingForTwoSecondsShiftsPendingItemsAndRamps) {
