@@ -1,0 +1,90 @@
+// sever_draw_test.cpp -- a severed limb drawn: the sample fighter from the sample disc, its head
+// severed and thrown up and over, the wounds capped by their meat chunks, against a reference.
+
+#include <gtest/gtest.h>
+
+#include "fight/standin/standin.h"
+#include "platform/dvd.h"
+#include "platform/sdl/gx.h"
+#include "platform/sdl/vi.h"
+#include "scene/display/display.h"
+#include "scene/limbs/limbs.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/pipes/pipes.h"
+#include "tests/platform/sdl/gx_test_util.h"
+
+namespace {
+
+constexpr u32 kWidth = 640, kHeight = 480;
+// The square of the frame around the fighter's shoulders, at half its size each way.
+constexpr u32 kLeft = 40, kSide = 480, kScale = 2, kPicture = kSide / kScale;
+
+class SeveredLimbPicture : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    vi_host_set_paced(FALSE);
+    dvd_host_set_root(DF_SAMPLE_DISC);
+    started_ = standin_start_game();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    ASSERT_TRUE(standin_enter_fight(1, false));
+    // One player, without a fighter record: chunk ids carry no offset.
+    limb_services.player_info = [](s32) { return static_cast<plyr_info_struct*>(nullptr); };
+    limb_services.player = [](plyr_info_struct*, limb_player* out) { *out = {}; };
+  }
+  void TearDown() override {
+    limb_services = {};
+    standin_leave_fight();
+  }
+
+  // Each pixel the mean of a 2 x 2 block of the frame.
+  static std::vector<u8> picture() {
+    std::vector<u8> full(kWidth * kHeight * 4);
+    gx_host_read_efb(0, 0, kWidth, kHeight, full.data());
+    std::vector<u8> small(kPicture * kPicture * 4);
+    for (u32 y = 0; y < kPicture; ++y)
+      for (u32 x = 0; x < kPicture; ++x)
+        for (u32 c = 0; c < 4; ++c) {
+          u32 sum = 0;
+          for (u32 dy = 0; dy < kScale; ++dy)
+            for (u32 dx = 0; dx < kScale; ++dx)
+              sum += full[((y * kScale + dy) * kWidth + kLeft + x * kScale + dx) * 4 + c];
+          small[(y * kPicture + x) * 4 + c] = u8(sum / (kScale * kScale));
+        }
+    return small;
+  }
+
+  static inline bool started_ = false;
+};
+
+TEST_F(SeveredLimbPicture, TheHeadFliesOffWithItsWoundsCapped) {
+  standin_fighter* f = standin_fighter_of(0);
+  ASSERT_NE(f, nullptr);
+  rvobj* body = f->obj;
+  // The camera looks down at the fighter's shoulders from his left.
+  rvobj* camera = as_rvobj(item_check(&camera_item));
+  ASSERT_NE(camera, nullptr);
+  const RVVECTOR eye = {0.7f, 2.3f, -1.5f}, look = {0.46f, 0.0f, 0.0f};
+  obj_set_pos(camera, &eye);
+  obj_set_ang(camera, &look);
+  update_rvobj(camera);
+  // The fighters' set-up: the skin pipeline, which gives the skin its limb block.
+  specskin_initialize_clump(body->clump[0]);
+  limb_sever_hide_z_meat_chunks_all(body);
+  standin_frame();
+
+  rvobj* head = obj_sever_limb(body, 0, nullptr, 0);
+  ASSERT_NE(head, nullptr);
+  limb_sever_show_z_meat_chunks(body, 0, 0);
+  // Up, toward the camera's left, tumbling backward.
+  const RVVECTOR up = {head->pos.x + 0.4f, head->pos.y + 0.15f, head->pos.z + 0.25f};
+  const RVVECTOR tumbled = {2.0f, 0.3f, 0.0f};  // its cut toward the camera
+  obj_set_pos(head, &up);
+  obj_set_ang(head, &tumbled);
+  head->motion |= RVOBJ_ANG_SET;
+  for (s32 i = 0; i < 3; ++i) standin_frame();
+  gxtest::expect_ref("severed_head", picture(), kPicture, kPicture, 8);
+}
+
+}  // namespace
