@@ -156,13 +156,13 @@ void _rxGCTevAlphaPassSetup(const RxGCMeshRenderContext* ctx) {
   const s32 n = object_uses_two_stages(ctx->geometryFlags, ctx->ambientPresent) ? 2 : 1;
   GXSetNumTevStages(u8(n + 1));
   set_alpha_map_swap_table();
-  tev_stage(n, {GX_TEXCOORD0,
-                GX_TEXMAP1,
-                GX_COLOR0A0,
-                {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV},
-                {GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO},
-                GX_TEVPREV,
-                ALPHA_MAP_SWAP});
+  tev_stage(n, {.coord = GX_TEXCOORD0,
+                .map = GX_TEXMAP1,
+                .chan = GX_COLOR0A0,
+                .colour = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV},
+                .alpha = {GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO},
+                .out = GX_TEVPREV,
+                .tex_swap = ALPHA_MAP_SWAP});
 }
 
 // Texture map 1 needs no unbinding on this host: a map that no stage reads is never sampled.

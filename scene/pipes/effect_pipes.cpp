@@ -71,13 +71,13 @@ s32 SetupAlphaTextureForDualPass(const RwTexture* alpha_map, DualStages* st, boo
   tev_output(st->n, GX_TEVPREV);
   st->n += 1;
   _rwDlTextureSet(alpha_map, u32(st->m));
-  tev_stage(st->n, {second_coords ? GX_TEXCOORD1 : GX_TEXCOORD0,
-                    u32(st->m),
-                    GX_COLOR0A0,
-                    {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV},
-                    {GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO},
-                    GX_TEVPREV,
-                    ALPHA_MAP_SWAP});
+  tev_stage(st->n, {.coord = second_coords ? GX_TEXCOORD1 : GX_TEXCOORD0,
+                    .map = u32(st->m),
+                    .chan = GX_COLOR0A0,
+                    .colour = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV},
+                    .alpha = {GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO},
+                    .out = GX_TEVPREV,
+                    .tex_swap = ALPHA_MAP_SWAP});
   st->m += 1;
   return st->n;
 }
@@ -85,11 +85,11 @@ s32 SetupAlphaTextureForDualPass(const RwTexture* alpha_map, DualStages* st, boo
 // The stage that combines the base (register 0) and the second texture (register 1) as the blend
 // pair would have combined two draws; the base's alpha is kept.
 void blend_stage(s32 n, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d) {
-  tev_stage(n, {GX_TEXCOORD_NULL,
-                GX_TEXMAP_NULL,
-                GX_COLOR_NULL,
-                {a, b, c, d},
-                {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0}});
+  tev_stage(n, {.coord = GX_TEXCOORD_NULL,
+                .map = GX_TEXMAP_NULL,
+                .chan = GX_COLOR_NULL,
+                .colour = {a, b, c, d},
+                .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0}});
 }
 void BlendSetup_Zero_SrcAlpha(s32 n) { blend_stage(n, GX_CC_ZERO, GX_CC_C0, GX_CC_A1, GX_CC_ZERO); }
 void BlendSetup_SrcAlpha_InvSrcAlpha(s32 n) {
@@ -120,12 +120,12 @@ void ApplySpecularityToDualPass(const RpMaterial* m, DualStages* st) {
   GXSetTexCoordGen(coord, GX_TG_MTX2x4, GX_TG_NRM, SPECULAR_TEXMTX);
   st->t += 1;
   GXSetTevKColor(GX_KCOLOR0, specular_highlight_colour(m));
-  GXSetTevKColorSel(GXTevStageID(st->n), GX_TEV_KCSEL_K0);
-  tev_stage(st->n, {coord,
-                    bind_reflection_texture(m, DUAL_SPECULAR_MAP),
-                    GX_COLOR_NULL,
-                    {GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV},
-                    {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}});
+  tev_stage(st->n, {.coord = coord,
+                    .map = bind_reflection_texture(m, DUAL_SPECULAR_MAP),
+                    .chan = GX_COLOR_NULL,
+                    .colour = {GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV},
+                    .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV},
+                    .konst_colour = GX_TEV_KCSEL_K0});
   st->n += 1;
 }
 
@@ -162,11 +162,11 @@ void mesh_render_dual(const MeshPath& p, bool uv_transform) {
     coord = GX_TEXCOORD1;
     st.t += 1;
   }
-  tev_stage(st.n, {coord,
-                   dual_map,
-                   GX_COLOR0A0,
-                   {GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO},
-                   {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA}});
+  tev_stage(st.n, {.coord = coord,
+                   .map = dual_map,
+                   .chan = GX_COLOR0A0,
+                   .colour = {GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO},
+                   .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA}});
   st.m += 1;
   if (RwTexture* dual_alpha = RpMaterialGetDualAlphaPassTexture(m))
     swapped[1] = SetupAlphaTextureForDualPass(dual_alpha, &st, uv_transform || two_sets);

@@ -412,17 +412,16 @@ void GCSpecSkinMaterialNoSpecmap(const RpMesh* mesh) {
   const RpMaterial* m = mesh->material;
   material_common(m);
   blending_off();
-  GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
-  tev_stage(0, {GX_TEXCOORD0,
-                bind_base_texture(m),
-                GX_COLOR0A0,
-                {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
-                {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST}});
-  tev_stage(1, {GX_TEXCOORD1,
-                bind_reflection_texture(m, GX_TEXMAP1),
-                GX_COLOR_NULL,
-                {GX_CC_ZERO, GX_CC_C2, GX_CC_TEXC, GX_CC_CPREV},
-                {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}});
+  tev_stage(0, {.coord = GX_TEXCOORD0,
+                .map = bind_base_texture(m),
+                .chan = GX_COLOR0A0,
+                .colour = {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
+                .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST}});
+  tev_stage(1, {.coord = GX_TEXCOORD1,
+                .map = bind_reflection_texture(m, GX_TEXMAP1),
+                .chan = GX_COLOR_NULL,
+                .colour = {GX_CC_ZERO, GX_CC_C2, GX_CC_TEXC, GX_CC_CPREV},
+                .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}});
   GXSetNumTevStages(2);
 }
 
@@ -438,45 +437,44 @@ void GCSpecSkinMaterial(const RpMesh* mesh, s32 second_pass) {
   if (!second_pass) {
     // The alpha map masks the highlight of an opaque surface.
     blending_off();
-    GXSetTevKAlphaSel(GX_TEVSTAGE2, GX_TEV_KASEL_1);
-    tev_stage(0, {GX_TEXCOORD0,
-                  base,
-                  GX_COLOR0A0,
-                  {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
-                  {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO},
-                  GX_TEVREG0});
-    tev_stage(1, {GX_TEXCOORD0,
-                  GX_TEXMAP1,
-                  GX_COLOR0A0,
-                  {GX_CC_ZERO, GX_CC_C2, GX_CC_TEXA, GX_CC_ZERO},
-                  {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA},
-                  GX_TEVREG1,
-                  ALPHA_MAP_SWAP});
-    tev_stage(2, {GX_TEXCOORD1,
-                  reflection,
-                  GX_COLOR_NULL,
-                  {GX_CC_ZERO, GX_CC_C1, GX_CC_TEXC, GX_CC_C0},
-                  {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST}});
+    tev_stage(0, {.coord = GX_TEXCOORD0,
+                  .map = base,
+                  .chan = GX_COLOR0A0,
+                  .colour = {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
+                  .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO},
+                  .out = GX_TEVREG0});
+    tev_stage(1, {.coord = GX_TEXCOORD0,
+                  .map = GX_TEXMAP1,
+                  .chan = GX_COLOR0A0,
+                  .colour = {GX_CC_ZERO, GX_CC_C2, GX_CC_TEXA, GX_CC_ZERO},
+                  .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA},
+                  .out = GX_TEVREG1,
+                  .tex_swap = ALPHA_MAP_SWAP});
+    tev_stage(2, {.coord = GX_TEXCOORD1,
+                  .map = reflection,
+                  .chan = GX_COLOR_NULL,
+                  .colour = {GX_CC_ZERO, GX_CC_C1, GX_CC_TEXC, GX_CC_C0},
+                  .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST}});
   } else {
     // The alpha map is the surface's transparency; the highlight is not masked.
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    tev_stage(0, {GX_TEXCOORD0,
-                  base,
-                  GX_COLOR0A0,
-                  {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
-                  {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO}});
-    tev_stage(1, {GX_TEXCOORD0,
-                  GX_TEXMAP1,
-                  GX_COLOR0A0,
-                  {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV},
-                  {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA},
-                  GX_TEVPREV,
-                  ALPHA_MAP_SWAP});
-    tev_stage(2, {GX_TEXCOORD1,
-                  reflection,
-                  GX_COLOR_NULL,
-                  {GX_CC_ZERO, GX_CC_C2, GX_CC_TEXC, GX_CC_CPREV},
-                  {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}});
+    tev_stage(0, {.coord = GX_TEXCOORD0,
+                  .map = base,
+                  .chan = GX_COLOR0A0,
+                  .colour = {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
+                  .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO}});
+    tev_stage(1, {.coord = GX_TEXCOORD0,
+                  .map = GX_TEXMAP1,
+                  .chan = GX_COLOR0A0,
+                  .colour = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV},
+                  .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA},
+                  .out = GX_TEVPREV,
+                  .tex_swap = ALPHA_MAP_SWAP});
+    tev_stage(2, {.coord = GX_TEXCOORD1,
+                  .map = reflection,
+                  .chan = GX_COLOR_NULL,
+                  .colour = {GX_CC_ZERO, GX_CC_C2, GX_CC_TEXC, GX_CC_CPREV},
+                  .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}});
   }
   GXSetNumTevStages(3);
 }

@@ -20,21 +20,24 @@ void alpha_channel(bool lit, GXColorSrc ambient, GXColorSrc material) {
 
 // Stage 0 of the untextured and of the two-stage programmes: the world ambient in constant 1
 // plus the lit colour times register 2.
-const TevStage CONSTANT_PLUS_LIT = {GX_TEXCOORD_NULL,
-                                    GX_TEXMAP_NULL,
-                                    GX_COLOR0A0,
-                                    {GX_CC_ZERO, GX_CC_RASC, GX_CC_C2, GX_CC_KONST},
-                                    {GX_CA_ZERO, GX_CA_RASA, GX_CA_A2, GX_CA_KONST}};
-const TevStage TEXTURE_TIMES_PREVIOUS = {GX_TEXCOORD0,
-                                         GX_TEXMAP0,
-                                         GX_COLOR_NULL,
-                                         {GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO},
-                                         {GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO}};
-const TevStage TEXTURE_TIMES_LIT = {GX_TEXCOORD0,
-                                    GX_TEXMAP0,
-                                    GX_COLOR0A0,
-                                    {GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO},
-                                    {GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, GX_CA_ZERO}};
+const TevStage CONSTANT_PLUS_LIT = {.coord = GX_TEXCOORD_NULL,
+                                    .map = GX_TEXMAP_NULL,
+                                    .chan = GX_COLOR0A0,
+                                    .colour = {GX_CC_ZERO, GX_CC_RASC, GX_CC_C2, GX_CC_KONST},
+                                    .alpha = {GX_CA_ZERO, GX_CA_RASA, GX_CA_A2, GX_CA_KONST},
+                                    .konst_colour = GX_TEV_KCSEL_K1,
+                                    .konst_alpha = GX_TEV_KASEL_K1_A};
+const TevStage TEXTURE_TIMES_PREVIOUS = {
+    .coord = GX_TEXCOORD0,
+    .map = GX_TEXMAP0,
+    .chan = GX_COLOR_NULL,
+    .colour = {GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO},
+    .alpha = {GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO}};
+const TevStage TEXTURE_TIMES_LIT = {.coord = GX_TEXCOORD0,
+                                    .map = GX_TEXMAP0,
+                                    .chan = GX_COLOR0A0,
+                                    .colour = {GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO},
+                                    .alpha = {GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, GX_CA_ZERO}};
 
 // The material colour function of the rows that add the world ambient through constant 1.
 RVMaterialColorFunc ambient_constant_function(bool modulate) {
@@ -55,6 +58,8 @@ void tev_stage(s32 stage, const TevStage& s) {
   const auto id = GXTevStageID(stage);
   GXSetTevOrder(id, s.coord, s.map, s.chan);
   GXSetTevSwapMode(id, GX_TEV_SWAP0, s.tex_swap);
+  GXSetTevKColorSel(id, s.konst_colour);
+  GXSetTevKAlphaSel(id, s.konst_alpha);
   GXSetTevColorIn(id, s.colour[0], s.colour[1], s.colour[2], s.colour[3]);
   GXSetTevAlphaIn(id, s.alpha[0], s.alpha[1], s.alpha[2], s.alpha[3]);
   tev_output(stage, s.out);
@@ -134,8 +139,6 @@ RVMaterialColorFunc DPObjectRenderSetup(u32 flags, u32 light_mask, s32 ambient_p
     function = ambient_constant_function(M);
   }
 
-  GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K1);
-  GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K1_A);
   if (T && P && A) {
     tev_stage(0, CONSTANT_PLUS_LIT);
     tev_stage(1, TEXTURE_TIMES_PREVIOUS);

@@ -9,8 +9,10 @@
 #include "scene/plugins/rv_plugins.h"
 
 // ---- Texture-environment stages ----------------------------------------------------------------
-// One stage. Every stage of these pipelines adds with no bias, scale 1 and clamping; the colour
-// is d + (1 - c) a + c b of its four inputs, the alpha likewise.
+// One stage, every setting of it: the graphics layer compiles a program per distinct set-up, so a
+// setting left from another pipeline's draw would make more of them. Every stage of these
+// pipelines adds with no bias, scale 1 and clamping; the colour is d + (1 - c) a + c b of its four
+// inputs, the alpha likewise.
 struct TevStage {
   GXTexCoordID coord;
   u32 map;  // GXTexMapID, or GX_TEXMAP_NULL
@@ -19,6 +21,8 @@ struct TevStage {
   GXTevAlphaArg alpha[4];
   GXTevRegID out = GX_TEVPREV;
   GXTevSwapSel tex_swap = GX_TEV_SWAP0;  // the rasterised colour always takes swap table 0
+  GXTevKColorSel konst_colour = GX_TEV_KCSEL_1;  // what a constant input reads
+  GXTevKAlphaSel konst_alpha = GX_TEV_KASEL_1;
 };
 void tev_stage(s32 stage, const TevStage& s);
 // Sends both results of a stage already set up to another register.

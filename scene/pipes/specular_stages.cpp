@@ -63,12 +63,12 @@ void ProcessSpecularity(const RpMaterial* m, bool base, bool alpha_map, bool two
   // The highlight's colour goes into constant colour 0: the two-stage object set-up reads
   // register 2 for the material colour of the very same draw.
   GXSetTevKColor(GX_KCOLOR0, specular_highlight_colour(m));
-  GXSetTevKColorSel(GXTevStageID(stage), GX_TEV_KCSEL_K0);
-  tev_stage(stage, {coord,
-                    bind_reflection_texture(m, GX_TEXMAP3),
-                    GX_COLOR_NULL,
-                    {GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV},
-                    {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}});
+  tev_stage(stage, {.coord = coord,
+                    .map = bind_reflection_texture(m, GX_TEXMAP3),
+                    .chan = GX_COLOR_NULL,
+                    .colour = {GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV},
+                    .alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV},
+                    .konst_colour = GX_TEV_KCSEL_K0});
   GXSetNumTevStages(u8(stage + 1));
 }
 
