@@ -1,9 +1,11 @@
 // frame_bench.cpp -- a frame of the sample fight (two sample fighters on the sample stage, read
-// from the sample disc): the processor time of the scene's per-frame logic (the process pass:
-// animation, objects, bones, grounding) and of the render submission (Render on the main
-// thread), and the whole frame's time on the headless GL at 640 x 480 until the picture is done;
-// against the renderer kit drawing the same world by itself (clear, one camera update with
-// RpWorldRender, show), timed in the same run.
+// from the sample disc, drawn through the specular skin pipeline): the processor time of the
+// scene's per-frame logic (the process pass: animation, objects, bones, grounding) and of the
+// render submission (Render on the main thread), the whole frame's time on the headless GL at 640
+// x 480 until the picture is done, and the shader programs compiled in the first frame, the rest
+// of the warm-up and the timed frames; against the renderer kit drawing the same world by itself
+// (clear, one camera update with RpWorldRender, show), timed in the same run, and the submission
+// against the same frames with the fighters on the kit's own skinned pipeline.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
+#include "scene/pipes/pipes.h"
 #include "scene/render/render.h"
 
 namespace {
@@ -53,8 +56,31 @@ void BM_SampleFightFrame(benchmark::State& state) {
     state.SkipWithError("the sample fight could not start");
     return;
   }
-  for (int i = 0; i < kWarmUpFrames; ++i) standin_frame();
+  // The fighters draw through the specular skin pipeline. The graphics layer compiles a program
+  // for each set-up the first time it sees it: the timed frames, which draw what the warm-up drew,
+  // must compile none.
+  for (s32 player = 0; player < 2; ++player) {
+    const standin_fighter* f = standin_fighter_of(player);
+    if (!f || RpAtomicGetPipeline(obj_get_1st_atomic(f->obj)) != SpecSkinAtomicPipeline) {
+      state.SkipWithError("the sample fighters are not on the specular skin pipeline");
+      return;
+    }
+  }
+  // Programs compiled by the first frame ever drawn and by the rest of the first warm-up (the
+  // benchmark runs this function several times; the graphics layer keeps its programs).
+  static u32 programs_first = 0, programs_warm_up = 0;
+  static bool counted = false;
+  const u32 programs_before = gx_host_stats().programs_compiled;
+  standin_frame();
+  const u32 programs_after_first = gx_host_stats().programs_compiled;
+  for (int i = 1; i < kWarmUpFrames; ++i) standin_frame();
+  if (!counted) {
+    programs_first = programs_after_first - programs_before;
+    programs_warm_up = gx_host_stats().programs_compiled - programs_after_first;
+    counted = true;
+  }
   for (int i = 0; i < 4; ++i) kit_frame();
+  const u32 programs_warm = gx_host_stats().programs_compiled;
 
   double logic = 0, submission = 0, frame = 0, kit = 0;
   for (auto _ : state) {
@@ -74,6 +100,33 @@ void BM_SampleFightFrame(benchmark::State& state) {
     state.SetIterationTime(w1 - w0);
   }
   const double n = double(state.iterations());
+  // The render submission again with the fighters on the kit's own skinned pipeline (its
+  // lighting and render callbacks), for the cost of the specular skin pipeline.
+  RxPipeline* kit_skin = _rpDlAtomicPipelineCreate(
+      rwID_SKINPLUGIN, 0, _rpSkinInstanceCallback, _rpSkinAtomicReinstanceCallBack,
+      _rxGCDefaultLightingCallback, _rpSkinRenderCallback);
+  for (s32 player = 0; player < 2; ++player)
+    RpAtomicSetPipeline(obj_get_1st_atomic(standin_fighter_of(player)->obj), kit_skin);
+  for (int i = 0; i < kWarmUpFrames; ++i) standin_frame();
+  double kit_skin_submission = 0;
+  for (int i = 0; i < int(n); ++i) {
+    standin_frame_logic();
+    const double c0 = thread_seconds();
+    standin_frame_render();
+    kit_skin_submission += thread_seconds() - c0;
+    GXDrawDone();
+  }
+  for (s32 player = 0; player < 2; ++player)
+    RpAtomicSetPipeline(obj_get_1st_atomic(standin_fighter_of(player)->obj),
+                        SpecSkinAtomicPipeline);
+  _rpDlAtomicPipelineDestroy(kit_skin);
+  state.counters["kit_skin_submission_us"] = kit_skin_submission * 1e6 / n;
+  state.counters["submission/kit_skin_submission"] =
+      kit_skin_submission > 0 ? submission / kit_skin_submission : 0.0;
+  state.counters["programs_first_frame"] = programs_first;
+  state.counters["programs_warm_up"] = programs_warm_up;
+  state.counters["programs_timed"] = gx_host_stats().programs_compiled - programs_warm;
+  state.counters["programs_total"] = gx_host_stats().programs_compiled;
   state.counters["logic_us"] = logic * 1e6 / n;
   state.counters["submission_us"] = submission * 1e6 / n;
   state.counters["frame_ms"] = frame * 1e3 / n;
@@ -81,7 +134,8 @@ void BM_SampleFightFrame(benchmark::State& state) {
   state.counters["frame/kit_frame"] = kit > 0 ? frame / kit : 0.0;
   state.counters["frame/60Hz"] = frame * 1e3 / n / kFrameMs;
   state.SetLabel(
-      "2 sample fighters on the stage, 640x480; baseline: the kit's RpWorldRender frame");
+      "2 sample fighters (specular skin pipeline) on the stage, 640x480; baselines: the kit's "
+      "RpWorldRender frame, the fighters on the kit's skinned pipeline");
   standin_leave_fight();
 }
 BENCHMARK(BM_SampleFightFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
