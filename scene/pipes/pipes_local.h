@@ -20,7 +20,7 @@ struct TevStage {
   GXTevColorArg colour[4];
   GXTevAlphaArg alpha[4];
   GXTevRegID out = GX_TEVPREV;
-  GXTevSwapSel tex_swap = GX_TEV_SWAP0;  // the rasterised colour always takes swap table 0
+  GXTevSwapSel tex_swap = GX_TEV_SWAP0;          // the rasterised colour always takes swap table 0
   GXTevKColorSel konst_colour = GX_TEV_KCSEL_1;  // what a constant input reads
   GXTevKAlphaSel konst_alpha = GX_TEV_KASEL_1;
 };
