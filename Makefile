@@ -1,6 +1,6 @@
 # The project's commands (`make` alone lists them):
 #   make run     build the game optimised and run it (options: make run ARGS="--language de")
-#   make test    build with sanitizers, run every test
+#   make test    check the format, build with sanitizers, run every test
 #   make bench   build optimised, run the benchmarks
 #   make fuzz    build the fuzz targets with clang, run each FUZZ_TIME seconds (default 60)
 #   make format  apply the house style to every tracked source file
@@ -29,6 +29,7 @@ run: release
 	$(RELEASE)/fight/duelforge $(ARGS)
 
 test: deps
+	./scripts/check-format
 	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DDF_SANITIZE=ON -DDF_BUILD_TESTS=ON
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ctest --output-on-failure -j $(JOBS)
