@@ -166,6 +166,7 @@ void tie_sash(rvobj* obj) {
 
 bool load_fighter(s32 player, bool directed) {
   rvobj* obj = load_named_model_for_player("fighter", player, FIGHTER_OBJECT_ID[player], 0);
+  // The bone table also puts the fighter on the bone process's list, once.
   if (!obj || !build_bones_tbl(obj, sample_fighter_bones)) {
     OSReport("duelforge: the sample fighter cannot be read from fighter.sec\n");
     return false;
@@ -179,7 +180,6 @@ bool load_fighter(s32 player, bool directed) {
   obj_set_ang(obj, &angles);
   obj->motion |= RVOBJ_ANG_SET;
   insert_fgnd_rvobj(obj);
-  insert_bone_hierarchy_rvobj(obj);
   obj_set_ground_colls(obj, sample_fighter_ground);
   obj_set_ground_colls_y(obj, 0.0f);
   obj->behaviour |= RVOBJ_PULL_DOWN;

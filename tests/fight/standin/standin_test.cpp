@@ -99,6 +99,15 @@ TEST_F(SampleFight, TheSashSwingsWhileTheFighterWalksAndSettlesWhenItStands) {
   EXPECT_LT(hem->bone->local->pos.z, -0.1f);
 }
 
+TEST_F(SampleFight, TheSkeletonIsComposedOncePerTick) {
+  standin_fighter* f = standin_fighter_of(0);
+  ASSERT_NE(f, nullptr);
+  s32 entries = 0;  // the bone process composes each entry's skeleton once a tick
+  for (rvptr* n = first_rvptr(&bone_hierarchy_rvobj_list); n; n = next_rvptr(n))
+    entries += n->target.get() == as_rvhdr(f->obj);
+  EXPECT_EQ(entries, 1);
+}
+
 TEST_F(SampleFight, TheDebugCaptureWritesTheFrameAsATgaFile) {
   char dir[] = "/tmp/df_capture_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
