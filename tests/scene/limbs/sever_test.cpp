@@ -173,8 +173,11 @@ TEST_F(LimbTest, ResetGivesTheBonesBackAndClearsLimbsProcessesListsMaskAndChunks
 
   limb_sever_reset_limbs(info(0));
   EXPECT_EQ(limbs_of(b)->severed_mask, 0u);
-  for (s32 i = 0; i < b->bone_count; ++i)
-    if (rvbone* bone = obj_bone(b, i)) EXPECT_EQ(bone->local.get(), bone->built_local.get()) << i;
+  for (s32 i = 0; i < b->bone_count; ++i) {
+    if (rvbone* bone = obj_bone(b, i)) {
+      EXPECT_EQ(bone->local.get(), bone->built_local.get()) << i;
+    }
+  }
   EXPECT_EQ(f.limb_objects[0].object.get(), nullptr);
   EXPECT_FALSE(rv_read_instance(as_rvhdr(leg)));
   EXPECT_FALSE(rvproc_lives(p));
