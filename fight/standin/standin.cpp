@@ -21,6 +21,7 @@
 #include "platform/sdl/vi.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
+#include "scene/cmds/script_cmds.h"
 #include "scene/gcinit/gcinit.h"
 #include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
@@ -66,6 +67,7 @@ void standin_install_services() {
   rv_services.set_background_color = [](u8 r, u8 g, u8 b, u8) { set_background_color(r, g, b); };
   gc_install_services();
   cmdscript_install_services();
+  script_cmds_bind_commands();  // before the first script loads
   rvobj_install_kernel_services();
   rv_anim_install_kernel_services();
   cloth_install();
