@@ -60,6 +60,26 @@ inline std::vector<u8> read_corner() {
   return px;
 }
 
+// The w x h pixels of the frame buffer from (x, y), each `scale` x `scale` block averaged into
+// one pixel (w and h multiples of scale): whole frames compared at a size that keeps references
+// small and forgives a pixel's rasterisation.
+inline std::vector<u8> read_scaled(u32 x, u32 y, u32 w, u32 h, u32 scale) {
+  std::vector<u8> full(size_t(w) * h * 4);
+  gx_host_read_efb(x, y, w, h, full.data());
+  const u32 sw = w / scale, sh = h / scale;
+  std::vector<u8> small(size_t(sw) * sh * 4);
+  for (u32 py = 0; py < sh; ++py)
+    for (u32 px = 0; px < sw; ++px)
+      for (u32 c = 0; c < 4; ++c) {
+        u32 sum = 0;
+        for (u32 dy = 0; dy < scale; ++dy)
+          for (u32 dx = 0; dx < scale; ++dx)
+            sum += full[((size_t(py) * scale + dy) * w + size_t(px) * scale + dx) * 4 + c];
+        small[(size_t(py) * sw + px) * 4 + c] = u8(sum / (scale * scale));
+      }
+  return small;
+}
+
 inline const u8* at(const std::vector<u8>& px, u32 x, u32 y) { return &px[(y * kSize + x) * 4]; }
 
 // Big-endian writers for vertex arrays and display lists.
