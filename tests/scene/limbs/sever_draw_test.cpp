@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr u32 kWidth = 640, kHeight = 480;
 // The square of the frame around the fighter's shoulders, at half its size each way.
 constexpr u32 kLeft = 40, kSide = 480, kScale = 2, kPicture = kSide / kScale;
 
@@ -36,23 +35,6 @@ class SeveredLimbPicture : public testing::Test {
   void TearDown() override {
     limb_services = {};
     standin_leave_fight();
-  }
-
-  // Each pixel the mean of a 2 x 2 block of the frame.
-  static std::vector<u8> picture() {
-    std::vector<u8> full(kWidth * kHeight * 4);
-    gx_host_read_efb(0, 0, kWidth, kHeight, full.data());
-    std::vector<u8> small(kPicture * kPicture * 4);
-    for (u32 y = 0; y < kPicture; ++y)
-      for (u32 x = 0; x < kPicture; ++x)
-        for (u32 c = 0; c < 4; ++c) {
-          u32 sum = 0;
-          for (u32 dy = 0; dy < kScale; ++dy)
-            for (u32 dx = 0; dx < kScale; ++dx)
-              sum += full[((y * kScale + dy) * kWidth + kLeft + x * kScale + dx) * 4 + c];
-          small[(y * kPicture + x) * 4 + c] = u8(sum / (kScale * kScale));
-        }
-    return small;
   }
 
   static inline bool started_ = false;
@@ -84,7 +66,8 @@ TEST_F(SeveredLimbPicture, TheHeadFliesOffWithItsWoundsCapped) {
   obj_set_ang(head, &tumbled);
   head->motion |= RVOBJ_ANG_SET;
   for (s32 i = 0; i < 3; ++i) standin_frame();
-  gxtest::expect_ref("severed_head", picture(), kPicture, kPicture, 8);
+  gxtest::expect_ref("severed_head", gxtest::read_scaled(kLeft, 0, kSide, kSide, kScale), kPicture,
+                     kPicture, 8);
 }
 
 }  // namespace
