@@ -29,15 +29,9 @@ bool has_two_uv_sets(const RxGCMeshRenderContext* ctx) {
   return ctx->geometryFlags & rpGEOMETRYTEXTURED2;
 }
 
-const RwMatrix* dual_uv_matrix(const RpMaterial* m) {
-  RwMatrix *base = nullptr, *dual = nullptr;
-  RpMatFXMaterialGetUVTransformMatrices(m, &base, &dual);
-  return dual;
-}
-
 // Texture coordinate 0 from the first set through the base UV matrix, when there is one.
 void base_uv_transform(const RpMaterial* m) {
-  if (const RwMatrix* uv = base_uv_matrix(m)) {
+  if (const RwMatrix* uv = uv_matrix(m)) {
     load_uv_matrix(uv, BASE_UV_TEXMTX, false);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, BASE_UV_TEXMTX);
   }
@@ -151,7 +145,7 @@ void mesh_render_dual(const MeshPath& p, bool uv_transform) {
   _rwDlTextureSet(RpMatFXMaterialGetDualTexture(m), dual_map);
   GXTexCoordID coord = GX_TEXCOORD0;
   if (uv_transform) {
-    const RwMatrix* uv = dual_uv_matrix(m);
+    const RwMatrix* uv = uv_matrix(m, true);
     if (uv) load_uv_matrix(uv, DUAL_UV_TEXMTX, false);
     GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, two_sets ? GX_TG_TEX1 : GX_TG_TEX0,
                      uv ? DUAL_UV_TEXMTX : GX_IDENTITY);

@@ -158,7 +158,7 @@ void apply_depth_offset(f32 bias) {
 void material_common(const RpMaterial* m) {
   const SpecularMaterialData* d = RpMaterialGetSpecularData(m);
   apply_depth_offset(d ? d->zbias : 0.0f);
-  if (const RwMatrix* uv = base_uv_matrix(m)) {
+  if (const RwMatrix* uv = uv_matrix(m)) {
     load_uv_matrix(uv, GX_TEXMTX1, true);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX1);
   } else {

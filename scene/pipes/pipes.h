@@ -1,7 +1,7 @@
 // pipes.h -- the engine's material pipelines over the renderer kit's: the pipeline each atomic of
-// a loaded model gets from its pipeline id, the engine's render callbacks of
-// the kit's default, skinned and material-effects pipelines, the specular skin pipeline of the
-// fighters, and the alpha-pass material plug-in.
+// a loaded model gets from its pipeline id, the engine's render callbacks of the kit's default,
+// skinned and material-effects pipelines, the specular skin pipeline of the fighters, and the
+// alpha-pass material plug-in.
 #pragma once
 
 #include "renderkit/rwdraw.h"
@@ -87,9 +87,9 @@ RpAtomic* specskin_atomic_setup(RpAtomic* atomic);
 // fighters and weapon reflections.
 void SetupShadowPlayerPipeline(void* unused);
 
-// The pipeline's lighting callback: at most four graphics-processor lights (the two nearest point
-// lights by weight, then two directional lights dimmed by the strongest point light's weight) and
-// the specular texture matrix from the first material.
+// The pipeline's lighting callback: at most four graphics-processor lights (the world's first two
+// point lights, weighted by their distance, then two directional lights dimmed by the strongest
+// point light's weight) and the specular texture matrix from the first material.
 void GCSpecSkinLighting(RpAtomic* atomic, RxGCMeshRenderContext* context);
 // The pipeline's render callback: depth offsets per material through the viewport's depth range
 // (the range the atomic began with is restored), the meshes in the order SpecSkinOrderMeshes

@@ -36,11 +36,11 @@ void set_alpha_map_swap_table();
 // up.y, at.y, pos.y), the at column left out (zero) unless with_at.
 void load_uv_matrix(const RwMatrix* m, u32 slot, bool with_at);
 
-// The material's UV-transform matrix of its base texture, or null.
-inline const RwMatrix* base_uv_matrix(const RpMaterial* m) {
+// The material's UV-transform matrix of its base texture (or of its second texture), or null.
+inline const RwMatrix* uv_matrix(const RpMaterial* m, bool second = false) {
   RwMatrix *base = nullptr, *dual = nullptr;
   RpMatFXMaterialGetUVTransformMatrices(m, &base, &dual);
-  return base;
+  return second ? dual : base;
 }
 
 // Colour bytes of a product of factors, truncated and kept within 0 to 255.

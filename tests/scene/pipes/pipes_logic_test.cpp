@@ -242,8 +242,7 @@ TEST_F(PipesLogic, AlphaPassEntriesWithoutAWholeTextureChunkReadAsNone) {
     return b;
   };
   auto word = [](u32 v) { return std::vector<u8>{u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)}; };
-  std::vector<u8> cut_texture = tex.bytes;
-  cut_texture.resize(cut_texture.size() - 4);
+  const std::vector<u8> cut_texture(tex.bytes.begin(), tex.bytes.end() - 4);
   std::vector<u8> spoilt_texture = tex.bytes;
   spoilt_texture[12] = 0x7f;  // its struct chunk is not one
   const struct {
