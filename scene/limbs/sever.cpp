@@ -54,10 +54,10 @@ namespace {
 
 // ---- Moving bones into the limb object --------------------------------------------------------
 
-// Bone i of the body (with its next siblings when it gets a parent) and everything below it move
-// into the limb object: the limb object gets a copy of each bone over the same local matrix, and
-// the body's bone drops out of the body's animation and hierarchy update.
-void xfer_bone_tree_from_obj_to_limb_obj(rvbone* first, rvbone* parent, rvobj* body, rvobj* limb) {
+// A bone of the body (with its next siblings when it gets a parent) and everything below it move
+// into the limb object: the limb object gets a copy of each bone over the same local matrix, in
+// the same slot, and the body's bone drops out of the body's animation and hierarchy update.
+void xfer_bone_tree_from_obj_to_limb_obj(rvbone* first, rvbone* parent, rvobj* limb) {
   for (rvbone* bone = first; bone; bone = parent ? bone->next_sibling.get() : nullptr) {
     if (!bone->local) continue;
     // A copying bone follows its source's counterpart. One whose source did not come along first
@@ -84,7 +84,7 @@ void xfer_bone_tree_from_obj_to_limb_obj(rvbone* first, rvbone* parent, rvobj* b
     else
       limb->root_bone = i;
     rvbone_remove(bone);
-    xfer_bone_tree_from_obj_to_limb_obj(bone->first_child, copy, body, limb);
+    xfer_bone_tree_from_obj_to_limb_obj(bone->first_child, copy, limb);
   }
 }
 
@@ -105,7 +105,7 @@ void scan_tree_to_xfer_bone_tree_from_obj_to_limb_obj(rvobj* body, rvobj* limb, 
     rvbone* bone = queue[q];
     if (!bone->local) continue;
     if (bone->limb == n) {
-      xfer_bone_tree_from_obj_to_limb_obj(bone, nullptr, body, limb);
+      xfer_bone_tree_from_obj_to_limb_obj(bone, nullptr, limb);
       return;
     }
     for (rvbone* c = bone->first_child; c && queued < RVBONE_MAX_BONES; c = c->next_sibling)
