@@ -22,6 +22,7 @@
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
+#include "scene/display/display.h"
 #include "scene/gcinit/gcinit.h"
 #include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
@@ -62,6 +63,7 @@ void standin_install_services() {
   rv_services.game_speed = &game_speed;
   rv_services.get_language = game_language;
   rv_services.disable_renderer_files = renderer_file_interface_off;
+  rv_services.gx_draw_done_wait = gx_draw_done_wait;
   rv_services.init_2d_obj_lists = init_2d_obj_lists;
   rv_services.init_font_system = init_font_system;
   rv_services.set_background_color = [](u8 r, u8 g, u8 b, u8) { set_background_color(r, g, b); };

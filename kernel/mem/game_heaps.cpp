@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "platform/aram.h"
-#include "platform/sdl/gx.h"
 #include "platform/os.h"
 
 _hvMemHeap* permanent_heap;
@@ -350,11 +349,6 @@ void gc_aram_hvmem_heap_setup() {
 
 u32 ARAM_HSL_GetBase() { return g_ARAM_HSL_Start; }
 u32 ARAM_HSL_GetSize() { return g_ARAM_HSL_Size; }
-
-// Until the draw-done queue exists this waits through the graphics library's own draw-done
-// (which returns at once while graphics is not set up); the queue's owner moves it onto the
-// queue's handler.
-void GProfile_GCN_GxDrawDone() { GXDrawDone(); }
 
 // ---- The engine's operator new ------------------------------------------------------------------
 namespace {

@@ -112,9 +112,6 @@ void gc_aram_hvmem_heap_setup();
 u32 ARAM_HSL_GetBase();  // 0 until gc_aram_init
 u32 ARAM_HSL_GetSize();  // 0 until gc_aram_init, then 0x800000
 
-// Returns when the graphics processor has finished everything queued so far.
-void GProfile_GCN_GxDrawDone();
-
 // ---- The engine's operator new --------------------------------------------------------------
 // Engine classes derive from hvMemObject to allocate through the heaps; the C++ library's
 // global new and delete stay for host libraries. The one-argument new takes 16-byte aligned

@@ -58,6 +58,11 @@ struct rv_kernel_services {
   // Switches off the renderer's own file interface (disable_default_filesystem).
   void (*disable_renderer_files)();
 
+  // ---- The draw-done wait (GProfile_GCN_GxDrawDone) ----
+  // Returns once the graphics processor has drawn everything queued so far, through the
+  // display's draw-done queue. Null: the graphics library's own draw-done.
+  void (*gx_draw_done_wait)();
+
   // ---- Delayed frees ----
   // Releases the font layer's own delayed vertex buffers after each delayed-free walk.
   void (*pfxfont_release_delayed_vertex_buffers)();
@@ -65,6 +70,10 @@ struct rv_kernel_services {
 
 // The services in use. All entries start null.
 extern rv_kernel_services rv_services;
+
+// Returns when the graphics processor has finished everything queued so far: the draw-done
+// queue's wait when the display has installed it, else the graphics library's own draw-done.
+void GProfile_GCN_GxDrawDone();
 
 // The language index and refresh rate through the services, with their defaults.
 inline s32 rv_language() { return rv_services.get_language ? rv_services.get_language() : 0; }

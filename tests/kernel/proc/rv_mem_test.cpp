@@ -1,5 +1,5 @@
-// rv_mem_test.cpp -- general blocks, delayed frees counted in frames, and the order of the
-// kernel's start-up and reset steps.
+// rv_mem_test.cpp -- general blocks, delayed frees counted in frames, the draw-done wait, and the
+// order of the kernel's start-up and reset steps.
 
 #include <string>
 #include <vector>
@@ -92,6 +92,15 @@ TEST_F(MemTest, FontBuffersAreReleasedAfterEachWalk) {
   EXPECT_EQ(released, 2);
   purge_delayed_mem_frees();
   EXPECT_EQ(released, 3);
+}
+
+TEST_F(MemTest, TheDrawDoneWaitGoesThroughTheDisplaysQueueOnceInstalled) {
+  static int waits;
+  waits = 0;
+  GProfile_GCN_GxDrawDone();  // the graphics library's own draw-done, with nothing to draw
+  rv_services.gx_draw_done_wait = [] { ++waits; };
+  GProfile_GCN_GxDrawDone();
+  EXPECT_EQ(waits, 1);
 }
 
 std::vector<std::string> steps;
