@@ -15,6 +15,7 @@
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
+#include "particles/bank/pfxscript.h"
 #include "particles/core/particle.h"
 #include "platform/host.h"
 #include "platform/os.h"
@@ -30,6 +31,7 @@
 #include "scene/pfx/rv_particle.h"
 #include "scene/pipes/pipes.h"
 #include "scene/render/render.h"
+#include "scene/shadow/shadow.h"
 #include "scene/twod/twod.h"
 
 namespace {
@@ -39,10 +41,15 @@ constexpr s32 MODE_OF_PLAY_ARCADE = 0;
 f32 game_speed = 1.0f;
 s32 exec_tick_ctr = 0;
 s32 mode_of_play = MODE_OF_PLAY_ARCADE;
+constexpr f32 FLOOR_HEIGHT = 0.0f;  // the stage's floor
 
 constexpr f32 PI = 3.14159265358979f;
 // Slots of the fighting memory scheme: each player's art, the auxiliary slot, the arena's art.
 constexpr sec_slot_handle PLAYER_ART_SLOT[2] = {0x3000a, 0x4000a};
+// Each player's shared art slot, which holds the textures of the fighter's effect bank, and the
+// owner bits of that bank.
+constexpr sec_slot_handle PLAYER_FX_SLOT[2] = {0x3000b, 0x4000b};
+constexpr s32 PLAYER_FX_OWNER[2] = {FX_OWNER_PLAYER_1, FX_OWNER_PLAYER_2};
 constexpr sec_slot_handle ANIM_SLOT = 0x50014;
 constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
@@ -50,12 +57,30 @@ constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011, CAMERA_OBJECT_ID
 constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x2001;
 // The light sets of the stage's block, in the arena's order.
 constexpr s32 LIGHT_SET_BGND = 0, LIGHT_SET_BGND_SPEC = 1, LIGHT_SET_PLYR = 2;
+// The stage's arena row as far as the scene reads it: the fighters cast shadows, along the key
+// light of the floor (the background's directional light), at this strength.
+constexpr u32 STAGE_FLAGS = 0x1;
+constexpr RVVECTOR STAGE_SHADOW_ANGLES = {0.9f, 0.45f, 0.0f};
+constexpr f32 STAGE_SHADOW_STRENGTH = 0.6f;
+// The floor draws before the shadow boxes (priority 12), which darken it.
+constexpr s32 FLOOR_PRIORITY = 6;
 
 addr32<void> fighter_anims[STANDIN_ANIM_COUNT];
+load_context fx_context[2];  // of the fighters' effect banks, for as long as the fight lasts
 standin_fighter fighters[2];
 rvobj* sky = nullptr;
 
 s32 game_language() { return get_platform_language_setting(); }
+
+// The stand-in's fighter record, as the shadows receive it.
+rvpdata_plyr* fighter_record(standin_fighter* f) { return reinterpret_cast<rvpdata_plyr*>(f); }
+standin_fighter* standin_record(rvpdata_plyr* r) { return reinterpret_cast<standin_fighter*>(r); }
+
+// The fighters' shadows go (their boxes, rasters and textures), then the fighters.
+void drop_fighters() {
+  for (standin_fighter& f : fighters) TearDownShadow(fighter_record(&f));
+  fighters[0] = fighters[1] = {};
+}
 
 }  // namespace
 
@@ -77,10 +102,29 @@ void standin_install_services() {
   rvobj_services.exec_tick_ctr = &exec_tick_ctr;
   render_install_obj_services();
   rvpfx_install_services();
+  rvpfx_services.floor_height = &FLOOR_HEIGHT;
+  pfxscript_bind_commands();  // before the first script loads
+  pfxscript_services.player_obj = [](s32 player) -> rvobj* {
+    const standin_fighter* f = standin_fighter_of(player);
+    return f ? f->obj : nullptr;
+  };
   rv_anim_services.mode_of_play = &mode_of_play;
   light_services.mode_of_play = &mode_of_play;
   render_services.mode_of_play = &mode_of_play;
   render_services.sky_object = [] { return sky; };
+  render_services.get_bgnd_flags = [] { return STAGE_FLAGS; };
+  // The stand-in's fighters cast their own shadows (the fight runtime's cast through their
+  // reflection objects).
+  render_services.player = [](s32 i, render_player* out) {
+    standin_fighter* f = standin_fighter_of(i);
+    if (!f) return false;
+    *out = {reinterpret_cast<rvhdr*>(f), f->obj, f->obj, as_rvobj(item_check(&f->shadow.box)),
+            true};
+    return true;
+  };
+  shadow_install_services();
+  shadow_services.block = [](rvpdata_plyr* r) { return &standin_record(r)->shadow; };
+  shadow_services.player_index = [](rvpdata_plyr* r) { return s32(standin_record(r) - fighters); };
 
   install_art_loader();
   art_services.add_clump_to_world = [](RpClump* clump) { return add_clump_to_world(clump, World); };
@@ -114,25 +158,75 @@ namespace {
 
 // ---- The sample fighters ------------------------------------------------------------------------
 
-// The director of a sample fighter: idle, then two steps, then a punch, round and round.
+// The director of a sample fighter: idle, then two steps, then a punch, round and round. Until
+// move scripts drive the fighters, it also gives the choreography's moments their effects, as the
+// moves will: the dust ring round the feet while the fighter walks, and the sparks from the fist
+// from the moment it lands until it is drawn back.
 struct director_pdata {
   rvhdr hdr;
-  item anim;  // the fighter's animation state
-  s32 next;   // the animation to play next
+  item anim;        // the fighter's animation state
+  s32 player;       // 0 or 1
+  s32 move;         // the animation playing
+  s32 ticks_left;   // before the next one starts
 };
+constexpr s32 IDLE = 0, WALK = 1, PUNCH = 2;
 constexpr f32 BLEND_RATE = 0.15f;
-constexpr f32 IDLE_TICKS = 100.0f, WALK_TICKS = 64.0f, PUNCH_TICKS = 26.0f;
+constexpr s32 MOVE_TICKS[STANDIN_ANIM_COUNT] = {100, 64, 26};
 
+enum class cue_kind { sparks_on, sparks_off };
+struct choreography_cue {
+  s32 move;
+  f32 frame;  // played in the tick the animation reaches it
+  cue_kind kind;
+};
+constexpr choreography_cue CUES[] = {
+    {PUNCH, 9.0f, cue_kind::sparks_on},
+    {PUNCH, 20.0f, cue_kind::sparks_off},
+};
+
+// Whether the slot's last step reached `frame` (stepping past the loop's end and round).
+bool reached(const anim_slot& s, f32 frame) {
+  return s.prev_frame <= s.frame ? s.prev_frame < frame && frame <= s.frame
+                                 : frame > s.prev_frame || frame <= s.frame;
+}
+
+fx_handle fighter_fx(const director_pdata* d, const char* name) {
+  return fx_by_owner(name, PLAYER_FX_OWNER[d->player]);
+}
+
+void start_move(director_pdata* d, rvpdata_anim* state, s32 move) {
+  d->move = move;
+  d->ticks_left = MOVE_TICKS[move];
+  transition_to_anim_script(state, standin_animation(move), ANIM_MODE_LOOP, BLEND_RATE);
+  state->cur.speed = 1.0f;
+  const fx_handle dust = fighter_fx(d, "dust_ring");
+  if (move == WALK) {
+    fx_restart_emit(dust);
+  } else {
+    fx_pause_emit(dust);
+  }
+}
+
+void play_cue(const director_pdata* d, cue_kind kind) {
+  switch (kind) {
+    case cue_kind::sparks_on: fx_restart_emit(fighter_fx(d, "sparks")); break;
+    case cue_kind::sparks_off: fx_pause_emit(fighter_fx(d, "sparks")); break;
+  }
+}
+
+// Runs every tick, after the fighter's animation process has stepped.
 f32 p_sample_fighter_director() {
   auto* d = reinterpret_cast<director_pdata*>(apdata);
   auto* state = as_rvpdata_anim(item_check(&d->anim));
   if (!state) return -1.0f;
-  const s32 n = d->next;
-  d->next = (n + 1) % STANDIN_ANIM_COUNT;
-  transition_to_anim_script(state, standin_animation(n), ANIM_MODE_LOOP, BLEND_RATE);
-  state->cur.speed = 1.0f;
-  const f32 ticks[STANDIN_ANIM_COUNT] = {IDLE_TICKS, WALK_TICKS, PUNCH_TICKS};
-  return ticks[n];
+  if (d->ticks_left <= 0) {
+    start_move(d, state, (d->move + 1) % STANDIN_ANIM_COUNT);
+  } else {
+    for (const choreography_cue& cue : CUES)
+      if (cue.move == d->move && reached(state->cur, cue.frame)) play_cue(d, cue.kind);
+  }
+  --d->ticks_left;
+  return 1.0f;
 }
 
 // Feet on the floor: the bottom of each foot box.
@@ -197,7 +291,18 @@ bool load_fighter(s32 player, bool directed) {
   set_anim_script(state, standin_animation(0), ANIM_MODE_LOOP);
   state->cur.speed = directed ? 1.0f : 0.0f;
   obj_enable_grounding(obj);
-  fighters[player] = {obj, state};
+  fighters[player] = {obj, state, {}};
+  if (!init_shadow_system() || !init_shadow(fighter_record(&fighters[player]), obj))
+    OSReport("duelforge: the sample fighter's shadow cannot be made\n");
+
+  // The fighter's effect bank, with the fighter as its owner; the dust ring rises round its feet.
+  fx_context[player] = {PLAYER_FX_SLOT[player], obj, 0};
+  if (!load_effect_bank_with_context("fx_sample.rvb", &fx_context[player])) {
+    OSReport("duelforge: the sample fighter's effect bank cannot be read from fx_sample.rvb\n");
+    return false;
+  }
+  pfx_bind_emitter_to_obj(find_pfx_by_handle(fx_by_owner("dust_ring", PLAYER_FX_OWNER[player])),
+                          obj, false);
 
   if (directed) {
     rvhdr* data = nullptr;
@@ -205,7 +310,9 @@ bool load_fighter(s32 player, bool directed) {
                                        sizeof(director_pdata), &data)) {
       auto* d = reinterpret_cast<director_pdata*>(data);
       item_set(&d->anim, as_rvhdr(state));
-      d->next = 0;
+      d->player = player;
+      d->move = STANDIN_ANIM_COUNT - 1;  // so that idle comes first
+      d->ticks_left = 0;
     }
   }
   return true;
@@ -254,7 +361,10 @@ bool load_stage() {
   load_lights(&light_sets[LIGHT_SET_BGND_SPEC], &bgnd_spec_light_list);
   load_lights(&light_sets[LIGHT_SET_PLYR], &plyr_light_list);
   floor->light_flags = LIGHT_BGND;
+  obj_set_all_sobjs_priority(floor, FLOOR_PRIORITY);
   insert_fgnd_rvobj(floor);
+  ShadowStrength = STAGE_SHADOW_STRENGTH;
+  UpdateShadowCameraLightSource(&STAGE_SHADOW_ANGLES);
   update_rvobj(floor);
   return true;
 }
@@ -282,6 +392,7 @@ bool standin_start_game() {
   hvfile_init_for_rv(0);
   standin_install_services();
   pfxsystem_init();
+  rvpfx_init();
   rv_system_init();
   init_section_system();
   rv_hwfile_init();
@@ -295,20 +406,28 @@ bool standin_start_game() {
 
 bool standin_enter_fight(s32 count, bool directed) {
   wait_for_display_to_flush();
+  drop_fighters();
   display_shutdown();
+  unload_all_effect_banks();
   rv_system_reset();
+  pfxscript_initialize();
   set_section_memory_scheme(SMM_FIGHTING);
   World = RpWorldCreate(nullptr);
   if (!World) OSPanic(__FILE__, __LINE__, "the world cannot be made: the permanent heap is full");
   make_camera();
-  fighters[0] = fighters[1] = {};
   sky = nullptr;
 
   load_ssf(&fight_file_table[0]);
-  for (s32 p = 0; p < count && p < 2; ++p) load_art_section_async(PLAYER_ART_SLOT[p], &sec_fighter);
+  for (s32 p = 0; p < count && p < 2; ++p) {
+    load_art_section_async(PLAYER_ART_SLOT[p], &sec_fighter);
+    load_art_section_async(PLAYER_FX_SLOT[p], &sec_fighter_fx);
+  }
   add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, 0, 1);
   load_art_section_async(STAGE_SLOT, &sec_stage);
-  for (s32 p = 0; p < count && p < 2; ++p) wait_for_slot_load(PLAYER_ART_SLOT[p]);
+  for (s32 p = 0; p < count && p < 2; ++p) {
+    wait_for_slot_load(PLAYER_ART_SLOT[p]);
+    wait_for_slot_load(PLAYER_FX_SLOT[p]);
+  }
   wait_for_slot_load(ANIM_SLOT);
   wait_for_slot_load(STAGE_SLOT);
   for (s32 n = 0; n < STANDIN_ANIM_COUNT; ++n)
@@ -333,12 +452,14 @@ anim_script* standin_animation(s32 n) {
 
 void standin_leave_fight() {
   wait_for_display_to_flush();
+  drop_fighters();
   display_shutdown();
+  unload_all_effect_banks();
   destroy_all_rvprocs();
   purge_delayed_mem_frees();
-  for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], ANIM_SLOT, STAGE_SLOT})
+  for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
+                               PLAYER_FX_SLOT[1], ANIM_SLOT, STAGE_SLOT})
     unload_section_slot(slot);
-  fighters[0] = fighters[1] = {};
   sky = nullptr;
 }
 
@@ -346,6 +467,7 @@ void standin_frame_logic() {
   ++exec_tick_ctr;
   do_delayed_mem_frees();
   handle_reset_switch();
+  rvpfx_set_environment();
   rvproc_dispatch();
   hvFileTick();
 }

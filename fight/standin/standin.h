@@ -6,6 +6,7 @@
 
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/shadow/shadow.h"
 
 // The game's start-up, in main's order as far as it is built: the reset watch, the heaps, the boot
 // picture, the hardware, the renderer, the file system and its mounts, the services each
@@ -22,9 +23,12 @@ void standin_install_services();
 constexpr s32 STANDIN_ANIM_COUNT = 3;
 extern const s32 sample_fighter_bones[];
 
+// A sample fighter: its object and animation state, and the shadow block of its record (the
+// shadows receive the fighter as its record, rvpdata_plyr).
 struct standin_fighter {
   rvobj* obj;
   rvpdata_anim* anim;
+  shadow_block shadow;
 };
 
 // The mode switch into a fight on the sample stage: the world and the camera, the stage's floor,
