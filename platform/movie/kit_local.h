@@ -79,8 +79,11 @@ struct MoviePlayer {
 
   // Playback, shared with the server thread under the kit's lock.
   s32 status;
-  bool looping, paused, ended;  // ended: the data is over (not looping)
-  bool serving;                 // the server thread is working on this player
+  bool looping, paused;
+  bool ended;                        // the data is over (not looping)
+  bool pictures_ended, sound_ended;  // in this pass
+  bool sound_turn;                   // the server decodes sound next when both streams want it
+  bool serving;                      // the server thread is working on this player
   bool reader_failed;
   char path[moviekit::kPathBytes];
   f64 clock;
@@ -139,6 +142,10 @@ void wait_unserved(Player* p, std::unique_lock<std::mutex>& lk);
 void source_cancel(Player* p);
 // Closes the reader and the source (the server has let go of the player).
 void source_close(Player* p);
+
+// Sound decoded ahead that starts a movie, and at most ahead of the clock (frames).
+constexpr u32 kSoundToStart = MOVIE_AUDIO_RATE / 5;
+constexpr u32 kSoundAhead = kQueueFrames / 2;
 
 // Queues a message for the error callback (kit lock held).
 void report(Player* p, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

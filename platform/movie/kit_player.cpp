@@ -41,7 +41,7 @@ void give_back(Player* p, void* block) {
 // Forgets the movie that played (kit lock held, server away from the player).
 void reset_playback(Player* p) {
   for (s32 i = 0; i < p->slot_count; i++) p->slots[i].state = SLOT_FREE;
-  p->ended = false;
+  p->ended = p->pictures_ended = p->sound_ended = false;
   p->reader_failed = false;
   p->picture_pending = false;
   p->clock = 0;
@@ -108,7 +108,7 @@ void tick(Player* p, u32 retrace, f32 rate) {
   p->last_retrace = retrace;
   if (p->status != MOVIE_STAT_PLAYING) return;
   if (!p->paused) p->clock += f64(retraces) / rate;
-  if (p->ended && !holds_pictures(p) && p->clock >= p->end_time) {
+  if (p->ended && !holds_pictures(p) && p->clock + kDueSlack >= p->end_time) {
     p->status = MOVIE_STAT_PLAYEND;
     voices_release(p);
     return;

@@ -7,6 +7,7 @@
 
 #include "platform/console_memory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,20 +121,20 @@ bool open_source(Player* p, char* error, u32 error_size) {
     std::snprintf(error, error_size, "not a block of memory");
     return false;
   }
-  s.file.cb.userData = p;
   if (!DVDOpen(path, &s.file)) {
     std::snprintf(error, error_size, "no such movie on the disc");
     return false;
   }
+  s.file.cb.userData = p;  // for the read callback
   s.open = true;
   return true;
 }
 
 // ---- Decoding ----------------------------------------------------------------------------------
 
-FrameSlot* free_slot(Player* p) {
+FrameSlot* free_slot(const Player* p) {
   for (s32 i = 0; i < p->slot_count; i++)
-    if (p->slots[i].state == SLOT_FREE) return &p->slots[i];
+    if (p->slots[i].state == SLOT_FREE) return const_cast<FrameSlot*>(&p->slots[i]);
   return nullptr;
 }
 
@@ -147,23 +148,35 @@ void copy_picture(const MoviePicture& from, u8* to) {
   }
 }
 
-// Puts the pending picture into a free slot; false when none is free.
-bool place_picture(Player* p, std::unique_lock<std::mutex>& lk) {
+bool wants_pictures(const Player* p) { return !p->pictures_ended && free_slot(p); }
+bool wants_sound(const Player* p) {
+  return p->channels && !p->sound_ended && p->queue_count < kSoundAhead;
+}
+
+// A starting movie plays once its first picture and the start of its sound are decoded (or
+// its streams are over).
+void begin_when_ready(Player* p) {
+  if (p->status != MOVIE_STAT_PREP) return;
+  bool picture = p->pictures_ended;
+  for (s32 i = 0; i < p->slot_count && !picture; i++) picture = p->slots[i].state == SLOT_READY;
+  const bool sound = !p->channels || p->sound_ended || p->queue_count >= kSoundToStart;
+  if (picture && sound) p->status = MOVIE_STAT_PLAYING;
+}
+
+// Puts the pending picture into a free slot, if there is one.
+void place_picture(Player* p, std::unique_lock<std::mutex>& lk) {
   FrameSlot* slot = free_slot(p);
-  if (!slot) return false;
+  if (!slot) return;
   slot->state = SLOT_WRITING;
   lk.unlock();
   copy_picture(p->pending, slot->buffer);
   lk.lock();
   p->picture_pending = false;
-  if (p->status != MOVIE_STAT_PREP && p->status != MOVIE_STAT_PLAYING) return true;  // stopped
+  if (p->status != MOVIE_STAT_PREP && p->status != MOVIE_STAT_PLAYING) return;  // stopped
   slot->frame = MovieFrame{slot->buffer, p->pending.width, p->pending.height, p->next_number++,
                            p->pending.time};
   slot->state = SLOT_READY;
-  const f64 end = p->pending.time + p->pending.duration;
-  if (end > p->end_time) p->end_time = end;
-  if (p->status == MOVIE_STAT_PREP) p->status = MOVIE_STAT_PLAYING;
-  return true;
+  p->end_time = std::max(p->end_time, p->pending.time + p->pending.duration);
 }
 
 // The movie cannot go on (kit lock held).
@@ -198,21 +211,34 @@ void open_movie(Player* p, std::unique_lock<std::mutex>& lk) {
   p->channels = movie_reader_audio_channels(reader);
 }
 
-// One packet of work for the player; lk holds the kit lock on entry and exit.
-void serve(Player* p, std::unique_lock<std::mutex>& lk) {
-  if (!p->reader) return open_movie(p, lk);
-  if (p->picture_pending) {
-    place_picture(p, lk);
+// Both streams of the pass are over: another pass, or the end.
+void pass_over(Player* p, std::unique_lock<std::mutex>& lk) {
+  if (movie_reader_truncated(p->reader)) report(p, "%s: the movie file ends early", p->path);
+  if (!p->looping || movie_reader_truncated(p->reader)) {
+    p->ended = true;
     return;
   }
+  char error[kMessageBytes] = "";
+  lk.unlock();
+  const bool rewound = movie_reader_rewind(p->reader, error, sizeof error);
+  lk.lock();
+  if (!rewound) return fail(p, error);
+  p->pictures_ended = p->sound_ended = false;
+}
+
+// One step of work for the player; lk holds the kit lock on entry and exit.
+void serve(Player* p, std::unique_lock<std::mutex>& lk) {
+  if (!p->reader) return open_movie(p, lk);
+  if (p->picture_pending) return place_picture(p, lk);
+  const bool sound = wants_sound(p) && (p->sound_turn || !wants_pictures(p));
+  p->sound_turn = !p->sound_turn;
   lk.unlock();
   char error[kMessageBytes] = "";
   MovieAudio audio{};
   const auto began = std::chrono::steady_clock::now();
-  MovieReadResult got = movie_reader_next(p->reader, &p->pending, &audio, error, sizeof error);
-  if (got == MOVIE_READ_END && p->looping && !movie_reader_truncated(p->reader))
-    got =
-        movie_reader_rewind(p->reader, error, sizeof error) ? MOVIE_READ_NOTHING : MOVIE_READ_ERROR;
+  const MovieReadResult got =
+      movie_reader_next(p->reader, sound ? MOVIE_STREAM_SOUND : MOVIE_STREAM_PICTURES, &p->pending,
+                        &audio, error, sizeof error);
   const auto spent = std::chrono::steady_clock::now() - began;
   lk.lock();
   p->stats.decode_ns += u64(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
@@ -222,15 +248,18 @@ void serve(Player* p, std::unique_lock<std::mutex>& lk) {
       p->picture_pending = true;
       place_picture(p, lk);
       break;
-    case MOVIE_READ_AUDIO: queue_push(p, audio); break;
+    case MOVIE_READ_AUDIO:
+      queue_push(p, audio);
+      p->end_time = std::max(p->end_time, audio.time + f64(audio.frames) / MOVIE_AUDIO_RATE);
+      break;
     case MOVIE_READ_NOTHING: break;
     case MOVIE_READ_END:
-      p->ended = true;
-      if (p->status == MOVIE_STAT_PREP) p->status = MOVIE_STAT_PLAYING;  // nothing to show
-      if (movie_reader_truncated(p->reader)) report(p, "%s: the movie file ends early", p->path);
+      (sound ? p->sound_ended : p->pictures_ended) = true;
+      if (p->pictures_ended && (p->sound_ended || !p->channels)) pass_over(p, lk);
       break;
     case MOVIE_READ_ERROR: fail(p, error); break;
   }
+  begin_when_ready(p);
 }
 
 Player* next_player(Kit& k) {
@@ -264,10 +293,9 @@ void server_main() {
 bool needs_work(const Player* p) {
   if (p->status != MOVIE_STAT_PREP && p->status != MOVIE_STAT_PLAYING) return false;
   if (p->reader_failed || p->ended) return false;
-  if (!p->picture_pending) return true;
-  for (s32 i = 0; i < p->slot_count; i++)
-    if (p->slots[i].state == SLOT_FREE) return true;
-  return false;
+  if (!p->reader) return true;
+  if (p->picture_pending) return free_slot(p) != nullptr;
+  return wants_pictures(p) || wants_sound(p);
 }
 
 void wait_unserved(Player* p, std::unique_lock<std::mutex>& lk) {

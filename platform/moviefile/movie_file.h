@@ -44,11 +44,14 @@ struct MovieAudio {
 
 enum MovieReadResult : s32 {
   MOVIE_READ_PICTURE,  // *picture holds the next picture
-  MOVIE_READ_AUDIO,    // *audio holds the next audio
-  MOVIE_READ_NOTHING,  // a packet was taken in without output yet: call again
-  MOVIE_READ_END,      // the data is over
+  MOVIE_READ_AUDIO,    // *audio holds the next sound
+  MOVIE_READ_NOTHING,  // a packet was read or decoded without output yet: call again
+  MOVIE_READ_END,      // the stream asked for is over
   MOVIE_READ_ERROR,    // a damaged or unsupported movie: the message says why
 };
+
+// The stream a reader call decodes; packets of the other one are kept for it meanwhile.
+enum MovieStream : s32 { MOVIE_STREAM_PICTURES, MOVIE_STREAM_SOUND };
 
 struct MovieReader;
 
@@ -62,9 +65,10 @@ void movie_reader_close(MovieReader* reader);
 s32 movie_reader_width(const MovieReader* reader);
 s32 movie_reader_height(const MovieReader* reader);
 s32 movie_reader_audio_channels(const MovieReader* reader);
-// Takes in the next packet of the movie and decodes it.
-MovieReadResult movie_reader_next(MovieReader* reader, MoviePicture* picture, MovieAudio* audio,
-                                  char* error, u32 error_size);
+// One step toward the stream's next picture or sound: a decoded one, or a packet read or fed to
+// the decoder (MOVIE_READ_NOTHING).
+MovieReadResult movie_reader_next(MovieReader* reader, MovieStream stream, MoviePicture* picture,
+                                  MovieAudio* audio, char* error, u32 error_size);
 // Starts the movie again from its first byte for another pass; times go on from the end of the
 // pass before. False (with a message) when the source cannot go back.
 bool movie_reader_rewind(MovieReader* reader, char* error, u32 error_size);

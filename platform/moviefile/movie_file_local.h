@@ -5,6 +5,7 @@
 #include "platform/moviefile/movie_file.h"
 
 #include <cstdarg>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -22,17 +23,19 @@ struct MovieReader {
   AVCodecContext* audio = nullptr;
   int video_stream = -1, audio_stream = -1;
   SwrContext* resampler = nullptr;
-  AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   std::vector<s16> samples;  // the last audio, resampled
   s32 width = 0, height = 0, channels = 0;
   f64 frame_duration = 0;
   f64 start = 0;        // the container's first time stamp
   f64 pass_offset = 0;  // added to the times of this pass
-  f64 pass_end = 0;     // end of the last picture or audio given out
   f64 next_video_time = 0, next_audio_time = 0;
-  bool draining = false;                  // the data is over; the decoders are being emptied
-  bool decoder_done[2] = {false, false};  // video, audio
+  // Per stream, pictures then sound: packets read but not yet decoded, the end of the data sent
+  // to the decoder, and the decoder emptied.
+  std::deque<AVPacket*> packets[2];
+  bool flushed[2] = {false, false};
+  bool decoder_done[2] = {false, false};
+  bool demuxed_all = false;  // the demuxer has read the whole file
   bool truncated = false;
 };
 

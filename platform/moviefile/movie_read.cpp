@@ -16,6 +16,8 @@ constexpr int kProbeBytes = 256 * 1024;
 constexpr int kAnalyzeMicroseconds = 1000000;
 // An audio time further than this from the running count re-anchors the count (seconds).
 constexpr f64 kAudioAnchorSlack = 0.1;
+// Packets of one stream read ahead while the other is being looked for.
+constexpr size_t kMaxQueuedPackets = 1024;
 
 int io_read(void* opaque, uint8_t* buffer, int size) {
   auto* r = static_cast<MovieReader*>(opaque);
@@ -129,7 +131,6 @@ MovieReadResult take_picture(MovieReader* r, MoviePicture* picture, char* error,
   picture->time = t;
   picture->duration = r->frame_duration;
   r->next_video_time = t + r->frame_duration;
-  if (r->next_video_time > r->pass_end) r->pass_end = r->next_video_time;
   return MOVIE_READ_PICTURE;
 }
 
@@ -155,33 +156,56 @@ MovieReadResult take_audio(MovieReader* r, MovieAudio* audio, char* error, u32 e
   audio->channels = r->channels;
   audio->time = t;
   r->next_audio_time = t + f64(n) / MOVIE_AUDIO_RATE;
-  if (r->next_audio_time > r->pass_end) r->pass_end = r->next_audio_time;
   return MOVIE_READ_AUDIO;
 }
 
-// A frame waiting in one of the decoders, if any.
-MovieReadResult receive(MovieReader* r, MoviePicture* picture, MovieAudio* audio, char* error,
-                        u32 error_size) {
-  AVCodecContext* decoders[2] = {r->video, r->audio};
-  for (int d = 0; d < 2; d++) {
-    if (!decoders[d] || r->decoder_done[d]) continue;
-    const int got = avcodec_receive_frame(decoders[d], r->frame);
-    if (got == AVERROR(EAGAIN)) continue;
-    if (got == AVERROR_EOF) {
-      r->decoder_done[d] = true;
-      continue;
-    }
-    if (got < 0) {
-      movie_file_error(error, error_size, "the movie's %s data is damaged",
-                       d == 0 ? "picture" : "audio");
-      return MOVIE_READ_ERROR;
-    }
-    MovieReadResult result = d == 0 ? take_picture(r, picture, error, error_size)
-                                    : take_audio(r, audio, error, error_size);
-    av_frame_unref(r->frame);
-    return result;
+// Hands the decoder of stream d its next packet, or the end of the data once the demuxer has
+// none left; false on a damaged packet.
+bool feed(MovieReader* r, int d, AVCodecContext* c) {
+  std::deque<AVPacket*>& queue = r->packets[d];
+  if (queue.empty()) {
+    if (!r->flushed[d]) avcodec_send_packet(c, nullptr);
+    r->flushed[d] = true;
+    return true;
   }
+  AVPacket* packet = queue.front();
+  const int sent = avcodec_send_packet(c, packet);
+  if (sent == AVERROR(EAGAIN)) return true;  // it still has output: the packet stays queued
+  queue.pop_front();
+  av_packet_free(&packet);
+  return sent >= 0;
+}
+
+// Reads one packet and queues it for its stream's decoder.
+MovieReadResult demux(MovieReader* r, char* error, u32 error_size) {
+  AVPacket* packet = av_packet_alloc();
+  const int got = packet ? av_read_frame(r->format, packet) : AVERROR(ENOMEM);
+  if (got == AVERROR_EOF) {
+    r->demuxed_all = true;
+    av_packet_free(&packet);
+    return MOVIE_READ_NOTHING;
+  }
+  if (got < 0) {
+    av_packet_free(&packet);
+    movie_file_error(error, error_size, "the movie file cannot be read");
+    return MOVIE_READ_ERROR;
+  }
+  const int d = packet->stream_index == r->video_stream   ? 0
+                : packet->stream_index == r->audio_stream ? 1
+                                                          : -1;
+  // A stream whose packets pile up unread is a damaged interleave: its excess is dropped.
+  if (d >= 0 && r->packets[d].size() < kMaxQueuedPackets)
+    r->packets[d].push_back(packet);
+  else
+    av_packet_free(&packet);
   return MOVIE_READ_NOTHING;
+}
+
+void drop_packets(MovieReader* r) {
+  for (std::deque<AVPacket*>& queue : r->packets) {
+    for (AVPacket* packet : queue) av_packet_free(&packet);
+    queue.clear();
+  }
 }
 
 }  // namespace
@@ -210,9 +234,8 @@ MovieReader* movie_reader_open(const MovieByteSource& source, s32 audio_channel,
   r->io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, r, io_read, nullptr, io_seek)
                  : nullptr;
   r->format = avformat_alloc_context();
-  r->packet = av_packet_alloc();
   r->frame = av_frame_alloc();
-  if (!r->io || !r->format || !r->packet || !r->frame) {
+  if (!r->io || !r->format || !r->frame) {
     if (!r->io) av_free(buffer);
     movie_file_error(error, error_size, "out of memory opening the movie");
     movie_reader_close(r);
@@ -262,17 +285,20 @@ MovieReader* movie_reader_open(const MovieByteSource& source, s32 audio_channel,
   for (unsigned i = 0; i < r->format->nb_streams; i++)
     if (int(i) != r->video_stream && int(i) != r->audio_stream)
       r->format->streams[i]->discard = AVDISCARD_ALL;
-  r->start =
-      r->format->start_time != AV_NOPTS_VALUE ? f64(r->format->start_time) / AV_TIME_BASE : 0.0;
+  // Times count from the first picture; the sound may begin a little before it.
+  if (vs->start_time != AV_NOPTS_VALUE)
+    r->start = f64(vs->start_time) * av_q2d(vs->time_base);
+  else if (r->format->start_time != AV_NOPTS_VALUE)
+    r->start = f64(r->format->start_time) / AV_TIME_BASE;
   return r;
 }
 
 void movie_reader_close(MovieReader* r) {
   if (!r) return;
+  drop_packets(r);
   avcodec_free_context(&r->video);
   avcodec_free_context(&r->audio);
   swr_free(&r->resampler);
-  av_packet_free(&r->packet);
   av_frame_free(&r->frame);
   avformat_close_input(&r->format);
   if (r->io) av_freep(&r->io->buffer);
@@ -285,37 +311,32 @@ s32 movie_reader_height(const MovieReader* r) { return r->height; }
 s32 movie_reader_audio_channels(const MovieReader* r) { return r->audio ? r->channels : 0; }
 bool movie_reader_truncated(const MovieReader* r) { return r->truncated; }
 
-MovieReadResult movie_reader_next(MovieReader* r, MoviePicture* picture, MovieAudio* audio,
-                                  char* error, u32 error_size) {
-  MovieReadResult waiting = receive(r, picture, audio, error, error_size);
-  if (waiting != MOVIE_READ_NOTHING) return waiting;
-  if (r->draining)
-    return (r->decoder_done[0] || !r->video) && (r->decoder_done[1] || !r->audio)
-               ? MOVIE_READ_END
-               : MOVIE_READ_NOTHING;
-  const int got = av_read_frame(r->format, r->packet);
+MovieReadResult movie_reader_next(MovieReader* r, MovieStream stream, MoviePicture* picture,
+                                  MovieAudio* audio, char* error, u32 error_size) {
+  const int d = stream == MOVIE_STREAM_SOUND ? 1 : 0;
+  AVCodecContext* c = d ? r->audio : r->video;
+  if (!c || r->decoder_done[d]) return MOVIE_READ_END;
+  const int got = avcodec_receive_frame(c, r->frame);
+  if (got == 0) {
+    const MovieReadResult result =
+        d ? take_audio(r, audio, error, error_size) : take_picture(r, picture, error, error_size);
+    av_frame_unref(r->frame);
+    return result;
+  }
   if (got == AVERROR_EOF) {
-    // Drain both decoders of the pictures and audio they still hold.
-    r->draining = true;
-    avcodec_send_packet(r->video, nullptr);
-    if (r->audio) avcodec_send_packet(r->audio, nullptr);
-    return MOVIE_READ_NOTHING;
+    r->decoder_done[d] = true;
+    return MOVIE_READ_END;
   }
-  if (got < 0) {
-    movie_file_error(error, error_size, "the movie file cannot be read");
+  if (got != AVERROR(EAGAIN)) {
+    movie_file_error(error, error_size, "the movie's %s data is damaged", d ? "sound" : "picture");
     return MOVIE_READ_ERROR;
   }
-  AVCodecContext* decoder = r->packet->stream_index == r->video_stream   ? r->video
-                            : r->packet->stream_index == r->audio_stream ? r->audio
-                                                                         : nullptr;
-  const int sent = decoder ? avcodec_send_packet(decoder, r->packet) : 0;
-  av_packet_unref(r->packet);
-  if (sent < 0 && sent != AVERROR(EAGAIN)) {
-    movie_file_error(error, error_size, "the movie's %s data is damaged",
-                     decoder == r->video ? "picture" : "audio");
+  if (!r->packets[d].empty() || r->demuxed_all) {
+    if (feed(r, d, c)) return MOVIE_READ_NOTHING;
+    movie_file_error(error, error_size, "the movie's %s data is damaged", d ? "sound" : "picture");
     return MOVIE_READ_ERROR;
   }
-  return MOVIE_READ_NOTHING;
+  return demux(r, error, error_size);
 }
 
 bool movie_reader_rewind(MovieReader* r, char* error, u32 error_size) {
@@ -323,11 +344,14 @@ bool movie_reader_rewind(MovieReader* r, char* error, u32 error_size) {
     movie_file_error(error, error_size, "the movie cannot start again from its beginning");
     return false;
   }
+  drop_packets(r);
   avcodec_flush_buffers(r->video);
   if (r->audio) avcodec_flush_buffers(r->audio);
-  r->draining = false;
+  r->demuxed_all = false;
   r->decoder_done[0] = r->decoder_done[1] = false;
-  r->pass_offset = r->pass_end;
-  r->next_video_time = r->next_audio_time = r->pass_end;
+  r->flushed[0] = r->flushed[1] = false;
+  // The next pass starts where this one's pictures end.
+  r->pass_offset = r->next_video_time;
+  r->next_audio_time = r->next_video_time;
   return true;
 }
