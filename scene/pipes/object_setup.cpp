@@ -19,7 +19,7 @@ void alpha_channel(bool lit, GXColorSrc ambient, GXColorSrc material) {
 }
 
 // Stage 0 of the untextured and of the two-stage programmes: the world ambient in constant 1
-// plus the lit colour times register 2.
+// plus the lit colour times register 2. Every programme's stage 0 selects constant 1.
 const TevStage CONSTANT_PLUS_LIT = {.coord = GX_TEXCOORD_NULL,
                                     .map = GX_TEXMAP_NULL,
                                     .chan = GX_COLOR0A0,
@@ -37,7 +37,9 @@ const TevStage TEXTURE_TIMES_LIT = {.coord = GX_TEXCOORD0,
                                     .map = GX_TEXMAP0,
                                     .chan = GX_COLOR0A0,
                                     .colour = {GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO},
-                                    .alpha = {GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, GX_CA_ZERO}};
+                                    .alpha = {GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, GX_CA_ZERO},
+                                    .konst_colour = GX_TEV_KCSEL_K1,
+                                    .konst_alpha = GX_TEV_KASEL_K1_A};
 
 // The material colour function of the rows that add the world ambient through constant 1.
 RVMaterialColorFunc ambient_constant_function(bool modulate) {
