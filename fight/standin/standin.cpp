@@ -164,10 +164,10 @@ namespace {
 // from the moment it lands until it is drawn back.
 struct director_pdata {
   rvhdr hdr;
-  item anim;        // the fighter's animation state
-  s32 player;       // 0 or 1
-  s32 move;         // the animation playing
-  s32 ticks_left;   // before the next one starts
+  item anim;       // the fighter's animation state
+  s32 player;      // 0 or 1
+  s32 move;        // the animation playing
+  s32 ticks_left;  // before the next one starts
 };
 constexpr s32 IDLE = 0, WALK = 1, PUNCH = 2;
 constexpr f32 BLEND_RATE = 0.15f;

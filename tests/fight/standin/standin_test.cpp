@@ -1,6 +1,6 @@
 // standin_test.cpp -- the sample fight read from the sample disc and rendered headless: the
-// fighter on the floor under the sky at two times of its punch, against reference pictures, and
-// its sash swinging and settling.
+// fighter on the floor under the sky at two times of its punch, against reference pictures, its
+// sash swinging and settling, and the directed fight's effects.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "fight/standin/standin.h"
+#include "particles/bank/pfxscript.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
@@ -28,7 +29,7 @@ class SampleFight : public testing::Test {
   static void SetUpTestSuite() {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
-    started_ = standin_start_game();
+    if (!started_) started_ = standin_start_game();  // once for every suite
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
@@ -106,6 +107,76 @@ TEST_F(SampleFight, TheSkeletonIsComposedOncePerTick) {
   for (rvptr* n = first_rvptr(&bone_hierarchy_rvobj_list); n; n = next_rvptr(n))
     entries += n->target.get() == as_rvhdr(f->obj);
   EXPECT_EQ(entries, 1);
+}
+
+// The fight as the program runs it: the fighter's own director plays idle, walk and punch.
+class DirectedFight : public SampleFight {
+ protected:
+  static constexpr s32 kIdle = 0, kWalk = 1, kPunch = 2;
+
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    ASSERT_TRUE(standin_enter_fight(1, true));
+    fighter_ = standin_fighter_of(0);
+    ASSERT_NE(fighter_, nullptr);
+  }
+
+  // Frames of the fight's logic until the fighter plays animation n at `frame` or later; false
+  // when that does not come within the choreography's round.
+  bool play_until(s32 n, f32 frame) {
+    for (s32 i = 0; i < 400; ++i) {
+      if (fighter_->anim->cur.anim.get() == standin_animation(n) &&
+          fighter_->anim->cur.frame >= frame)
+        return true;
+      standin_frame_logic();
+    }
+    return false;
+  }
+
+  // Particles drawn of the effect named `name`: the frame's count less the count of the next
+  // frame with the effect hidden (one tick later, when its visibility is decided).
+  static s32 drawn_particles(const char* name, std::vector<u8>* shown, std::vector<u8>* hidden) {
+    const fx_handle h = fx_by_owner(name, FX_OWNER_PLAYER_1);
+    standin_frame_render();
+    const s32 with = current_particle_count;
+    *shown = picture();
+    fx_hide(h, 1);
+    standin_frame();
+    const s32 without = current_particle_count;
+    *hidden = picture();
+    fx_hide(h, 0);
+    return with - without;
+  }
+
+  standin_fighter* fighter_ = nullptr;
+};
+
+TEST_F(DirectedFight, SparksFlyFromTheFistWhileThePunchIsOutAndDieAway) {
+  ASSERT_TRUE(play_until(kPunch, 12.0f));
+  std::vector<u8> shown, hidden;
+  EXPECT_GT(drawn_particles("sparks", &shown, &hidden), 10);
+  // Drawn additively, they brighten the picture where they fly and darken nothing.
+  s32 brighter = 0, darker = 0;
+  for (size_t i = 0; i < shown.size(); i += 4) {
+    const s32 d =
+        shown[i] + shown[i + 1] + shown[i + 2] - hidden[i] - hidden[i + 1] - hidden[i + 2];
+    brighter += d > 60;
+    darker += d < -60;
+  }
+  EXPECT_GT(brighter, 100);
+  EXPECT_LT(darker, brighter / 10);  // the sash and the dust move a little in the extra tick
+
+  // Drawn back, the fist throws no more; the last sparks live 20 ticks.
+  ASSERT_TRUE(play_until(kIdle, 25.0f));
+  EXPECT_EQ(drawn_particles("sparks", &shown, &hidden), 0);
+}
+
+TEST_F(DirectedFight, DustRisesRoundTheFeetWhileTheFighterWalks) {
+  ASSERT_TRUE(play_until(kIdle, 0.0f));
+  std::vector<u8> shown, hidden;
+  EXPECT_EQ(drawn_particles("dust_ring", &shown, &hidden), 0);
+  ASSERT_TRUE(play_until(kWalk, 20.0f));
+  EXPECT_GT(drawn_particles("dust_ring", &shown, &hidden), 10);
 }
 
 TEST_F(SampleFight, TheDebugCaptureWritesTheFrameAsATgaFile) {
