@@ -1,0 +1,103 @@
+// shadow_bench.cpp -- the shadow pass in a frame of the sample fight (two sample fighters on the
+// sample stage, as the frame benchmark draws them) on the headless GL at 640 x 480: the whole
+// frame's time until the picture is done with the fighters' shadows, against the same frames with
+// the shadows switched off (their boxes hidden, so the frame neither renders nor draws them),
+// interleaved in the same run; the difference is the shadow pass's time, graphics side included.
+// The two fighters' shadow renders alone (UpdateShadow until the graphics processor is done) are
+// timed as well, with their processor time.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "fight/standin/standin.h"
+#include "platform/dvd.h"
+#include "platform/sdl/gx.h"
+#include "platform/sdl/vi.h"
+#include "scene/shadow/shadow.h"
+
+namespace {
+
+constexpr int kWarmUpFrames = 60;  // shader programs and textures are made in the first frames
+
+double thread_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A frame until the graphics processor has drawn it; its wall time.
+double timed_frame() {
+  const double w0 = wall_seconds();
+  standin_frame();
+  GXDrawDone();
+  return wall_seconds() - w0;
+}
+
+void show_shadows(bool on) {
+  for (s32 player = 0; player < 2; ++player) {
+    rvobj* box = as_rvobj(item_check(&standin_fighter_of(player)->shadow.box));
+    if (on)
+      unhide_obj(box);
+    else
+      hide_obj(box);
+  }
+}
+
+void BM_ShadowPass(benchmark::State& state) {
+  static bool started = false;
+  if (!started) {
+    vi_host_set_paced(FALSE);
+    dvd_host_set_root(DF_SAMPLE_DISC);
+    started = standin_start_game();
+  }
+  if (!started || !standin_enter_fight(2, true)) {
+    state.SkipWithError("the sample fight could not start");
+    return;
+  }
+  for (s32 player = 0; player < 2; ++player)
+    if (!item_check(&standin_fighter_of(player)->shadow.box)) {
+      state.SkipWithError("the sample fighters have no shadows");
+      return;
+    }
+  for (int i = 0; i < kWarmUpFrames; ++i) standin_frame();
+
+  double with = 0, without = 0, pass = 0, pass_cpu = 0;
+  for (auto _ : state) {
+    show_shadows(true);
+    const double frame = timed_frame();
+    show_shadows(false);
+    without += timed_frame();
+    show_shadows(true);
+    // The two shadow renders alone, as the frame makes them.
+    const double w0 = wall_seconds(), c0 = thread_seconds();
+    for (s32 player = 0; player < 2; ++player) {
+      standin_fighter* f = standin_fighter_of(player);
+      UpdateShadow(f->obj, reinterpret_cast<rvpdata_plyr*>(f), f->obj);
+    }
+    const double c1 = thread_seconds();
+    GXDrawDone();
+    pass += wall_seconds() - w0;
+    pass_cpu += c1 - c0;
+    with += frame;
+    state.SetIterationTime(frame);
+  }
+  const double n = double(state.iterations());
+  state.counters["frame_ms"] = with * 1e3 / n;
+  state.counters["no_shadow_frame_ms"] = without * 1e3 / n;
+  state.counters["shadow_pass_ms"] = (with - without) * 1e3 / n;
+  state.counters["frame/no_shadow_frame"] = without > 0 ? with / without : 0.0;
+  state.counters["shadows_alone_ms"] = pass * 1e3 / n;
+  state.counters["shadows_alone_cpu_us"] = pass_cpu * 1e6 / n;
+  state.SetLabel(
+      "2 sample fighters' shadows on the stage, 640x480; baseline: the same frames without "
+      "shadows");
+  standin_leave_fight();
+}
+BENCHMARK(BM_ShadowPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
