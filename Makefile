@@ -30,7 +30,8 @@ run: release
 
 test: deps
 	./scripts/check-format
-	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DDF_SANITIZE=ON -DDF_BUILD_TESTS=ON
+	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	  -DCMAKE_C_FLAGS_DEBUG=-g1 -DDF_SANITIZE=ON -DDF_BUILD_TESTS=ON
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ctest --output-on-failure -j $(JOBS)
 
