@@ -136,10 +136,8 @@ TEST_F(MovieKit, FailuresShowAsTheErrorStatusWithAReport) {
     const char* name;
     const char* report;
   } cases[] = {
-      {"missing.sfd", "no such movie"},
-      {"junk.sfd", "junk.sfd: "},
-      {"big.sfd", "larger than the player's"},
-      {"MFS:00000010.00001000", "not a block of memory"},
+      {"missing.sfd", "no such movie"},        {"junk.sfd", "junk.sfd: "},
+      {"big.sfd", "larger than the player's"}, {"MFS:00000010.00001000", "not a block of memory"},
       {"../outside.sfd", "no such movie"},
   };
   make();
@@ -213,7 +211,9 @@ TEST_F(MovieKit, LumaAndChromaGoIntoTheirTilesAndPaddingIsLeftAlone) {
   std::vector<u8> luma(16 * 8, 0xEE), chroma(8 * 4 * 2, 0xEE);
   mwPlyFxSetOutBufPitchHeight(player, 16, 8);
   mwPlyFxCnvFrmY84C44(player, &hand.frame, luma.data(), chroma.data());
-  auto luma_at = [&](int x, int y) { return luma[size_t((y / 4 * 2 + x / 8) * 32 + y % 4 * 8 + x % 8)]; };
+  auto luma_at = [&](int x, int y) {
+    return luma[size_t((y / 4 * 2 + x / 8) * 32 + y % 4 * 8 + x % 8)];
+  };
   auto chroma_at = [&](int x, int y, int c) {
     return chroma[size_t((y / 4 * 2 + x / 4) * 32 + y % 4 * 8 + x % 4 * 2 + c)];
   };
@@ -229,7 +229,7 @@ TEST_F(MovieKit, LumaAndChromaGoIntoTheirTilesAndPaddingIsLeftAlone) {
 }
 
 TEST_F(MovieKit, ColourFollowsTheVideoRangeEquations) {
-  const u8 samples[][3] = {{235, 128, 128}, {16, 128, 128}, {81, 90, 240}, {145, 54, 34},
+  const u8 samples[][3] = {{235, 128, 128}, {16, 128, 128},  {81, 90, 240}, {145, 54, 34},
                            {41, 240, 110},  {126, 128, 128}, {200, 30, 200}};
   make();
   for (const auto& s : samples) {

@@ -36,7 +36,8 @@ inline void write_movie(const std::string& path, s32 width, s32 height, s32 fram
     if (!channels) continue;
     for (s32 i = 0; i < per_picture; i++)
       for (s32 c = 0; c < channels; c++)
-        tone[size_t(i * channels + c)] = s16(8000 * std::sin((f * per_picture + i) * 0.05 * (c + 1)));
+        tone[size_t(i * channels + c)] =
+            s16(8000 * std::sin((f * per_picture + i) * 0.05 * (c + 1)));
     ASSERT_TRUE(movie_writer_add_audio(w, tone.data(), per_picture, error, sizeof error)) << error;
   }
   ASSERT_TRUE(movie_writer_finish(w, error, sizeof error)) << error;

@@ -130,15 +130,15 @@ TEST_F(MovieFile, ARewoundMovieGoesOnInTimeAndNoAudioChannelMeansNoSound) {
 TEST_F(MovieFile, ACutFileIsToldApartAndBytesThatAreNoMovieAreRefused) {
   moviefix::write_movie(disc.movie("c.sfd"), 64, 48, 20);
   std::vector<u8> whole = moviefix::read_bytes(disc.movie("c.sfd"));
-  moviefix::write_bytes(disc.movie("cut.sfd"), std::vector<u8>(whole.begin(),
-                                                                whole.begin() + whole.size() / 2));
+  moviefix::write_bytes(disc.movie("cut.sfd"),
+                        std::vector<u8>(whole.begin(), whole.begin() + whole.size() / 2));
   MovieReader* r = open("cut.sfd");
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(movie_reader_truncated(r));
   movie_reader_close(r);
 
-  for (std::vector<u8> junk : {std::vector<u8>(3000, 0), std::vector<u8>(whole.begin(),
-                                                                          whole.begin() + 40)}) {
+  for (std::vector<u8> junk :
+       {std::vector<u8>(3000, 0), std::vector<u8>(whole.begin(), whole.begin() + 40)}) {
     for (size_t i = 0; i < junk.size(); i += 7) junk[i] ^= 0x5A;
     bytes.data = junk;
     bytes.at = 0;
