@@ -185,12 +185,13 @@ bool loop_back(_hslSound* s, _hslCmdItem* item, bool* stopUpdate) {
       target = it;
       break;
     }
-  // A loop without a delay of 0.1 s or more goes round at most once per update: with no delays
-  // it would run for ever within one update, and with very small ones nearly so.
-  bool slow = false;
-  for (_hslCmdItem* it = target; it <= item; ++it)
-    if (it->delay >= kLoopBreakDelay) slow = true;
-  if (!slow) *stopUpdate = true;
+  // A loop whose turn takes less than 0.1 s goes round at most once per update: without
+  // delays it would run for ever within one update, and with very small ones nearly so. A turn
+  // takes the delays of the enabled items after the loop start, up to the loop back.
+  f32 turn = 0.0f;
+  for (_hslCmdItem* it = target + 1; it <= item; ++it)
+    if (!disabled(it)) turn += it->delay < 0.0f ? kWaitForever : it->delay;
+  if (turn < kLoopBreakDelay) *stopUpdate = true;
   s->current = target;
   return true;
 }

@@ -41,6 +41,13 @@ HslBankItemDef loop_back(s16 count) {
   return i;
 }
 
+// A second's wait that never passes: disabled items are stepped over without their delays.
+HslBankItemDef disabled_wait() {
+  HslBankItemDef i = item(HSL_ITEM_NOP, "", 1.0f);
+  i.disabled = true;
+  return i;
+}
+
 HslBankDesc sound_bank() {
   HslBankDesc d;
   d.name = "snd";
@@ -140,11 +147,15 @@ TEST_F(SoundTest, ALoopBackOfThreeRunsItsBodyThreeTimesOncePerUpdate) {
   EXPECT_EQ(g_calls, 4 + 6);
   EXPECT_TRUE(hslSoundIsValid(forever));
   hslSoundStop(forever);
-  // A loop of a microsecond would go round half a million times in half a second of updates.
-  g_calls = 0;
-  play(9);
-  advance(0.5f);
-  EXPECT_LE(g_calls, 40);
+  // A loop of a microsecond would go round half a million times in half a second of updates,
+  // and one whose only delay is disabled for ever.
+  for (s32 id : {9, 10}) {
+    g_calls = 0;
+    const hsl_sound_handle quick = play(id);
+    advance(0.5f);
+    EXPECT_LE(g_calls, 40) << id;
+    hslSoundStop(quick);
+  }
 }
 
 TEST_F(SoundTest, PausingForTwoSecondsShiftsPendingItemsAndRamps) {
