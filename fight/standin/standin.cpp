@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "audio/game/game_sound.h"
 #include "df_sample_disc.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/file/rv_fileinfo.h"
@@ -54,7 +55,7 @@ constexpr sec_slot_handle ANIM_SLOT = 0x50014;
 constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
 constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011, CAMERA_OBJECT_ID = 0x2012;
-constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x2001;
+constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x2001, PID_FIGHT_SOUNDS = 0x2001;
 // The light sets of the stage's block, in the arena's order.
 constexpr s32 LIGHT_SET_BGND = 0, LIGHT_SET_BGND_SPEC = 1, LIGHT_SET_PLYR = 2;
 // The stage's arena row as far as the scene reads it: the fighters cast shadows, along the key
@@ -64,6 +65,19 @@ constexpr RVVECTOR STAGE_SHADOW_ANGLES = {0.9f, 0.45f, 0.0f};
 constexpr f32 STAGE_SHADOW_STRENGTH = 0.6f;
 // The floor draws before the shadow boxes (priority 12), which darken it.
 constexpr s32 FLOOR_PRIORITY = 6;
+// The stage's sound row, in the first arena's place: no banks of its own, concrete footsteps, the
+// tunes of round 1 and of the later rounds, the finish and end stings.
+constexpr s32 STAGE_ARENA = 0;
+constexpr bgnd_sound_row STAGE_SOUNDS = {
+    {-1, -1, -1, SB_FIRST_FOOTSTEPS}, 6988, 6989, -1, 6991, 6992, nullptr, nullptr};
+// The sample fighter's character record as the sound banks read it: the first voice set's bank.
+constexpr char_sound_banks FIGHTER_SOUNDS = {-1, SB_FIRST_VOICES, -1, -1};
+// The bank lists a fight applies: the stage's, player 1's and player 2's early parts, then the
+// whole in-game set.
+constexpr s32 FIGHT_SOUND_LISTS[] = {14, 12, 13, 2};
+constexpr s32 PERMANENT_SOUND_LIST = 0;
+// Call rows of the director's sounds: a jogging footstep, a high whoosh.
+constexpr s32 FOOT_JOG = 0, HIT_WHOOSH_HIGH = 7;
 
 addr32<void> fighter_anims[STANDIN_ANIM_COUNT];
 load_context fx_context[2];  // of the fighters' effect banks, for as long as the fight lasts
@@ -104,6 +118,17 @@ void standin_install_services() {
   rvpfx_install_services();
   rvpfx_services.floor_height = &FLOOR_HEIGHT;
   pfxscript_bind_commands();  // before the first script loads
+  snd_services.mode_of_play = &mode_of_play;
+  snd_services.arena_index = &STAGE_ARENA;
+  snd_services.arena_row = [] { return &STAGE_SOUNDS; };
+  snd_services.character_banks = [](s32 player) {
+    return standin_fighter_of(player) ? &FIGHTER_SOUNDS : nullptr;
+  };
+  snd_services.camera_position = [](RVVECTOR* position) {
+    const rvobj* camera = as_rvobj(item_check(&camera_item));
+    if (camera) *position = camera->pos;
+    return camera != nullptr;
+  };
   pfxscript_services.player_obj = [](s32 player) -> rvobj* {
     const standin_fighter* f = standin_fighter_of(player);
     return f ? f->obj : nullptr;
@@ -159,9 +184,10 @@ namespace {
 // ---- The sample fighters ------------------------------------------------------------------------
 
 // The director of a sample fighter: idle, then two steps, then a punch, round and round. Until
-// move scripts drive the fighters, it also gives the choreography's moments their effects, as the
-// moves will: the dust ring round the feet while the fighter walks, and the sparks from the fist
-// from the moment it lands until it is drawn back.
+// move scripts drive the fighters, it also gives the choreography's moments their sounds and
+// effects, as the moves will: a footstep as each foot lands, the dust ring round the feet while
+// the fighter walks, the whoosh as the fist goes out, and the sparks from the fist from the moment
+// it lands until it is drawn back.
 struct director_pdata {
   rvhdr hdr;
   item anim;       // the fighter's animation state
@@ -173,14 +199,15 @@ constexpr s32 IDLE = 0, WALK = 1, PUNCH = 2;
 constexpr f32 BLEND_RATE = 0.15f;
 constexpr s32 MOVE_TICKS[STANDIN_ANIM_COUNT] = {100, 64, 26};
 
-enum class cue_kind { sparks_on, sparks_off };
+enum class cue_kind { footstep, whoosh, sparks_on, sparks_off };
 struct choreography_cue {
   s32 move;
   f32 frame;  // played in the tick the animation reaches it
   cue_kind kind;
 };
 constexpr choreography_cue CUES[] = {
-    {PUNCH, 9.0f, cue_kind::sparks_on},
+    {WALK, 16.0f, cue_kind::footstep},    {WALK, 32.0f, cue_kind::footstep},
+    {PUNCH, 5.0f, cue_kind::whoosh},      {PUNCH, 9.0f, cue_kind::sparks_on},
     {PUNCH, 20.0f, cue_kind::sparks_off},
 };
 
@@ -209,6 +236,8 @@ void start_move(director_pdata* d, rvpdata_anim* state, s32 move) {
 
 void play_cue(const director_pdata* d, cue_kind kind) {
   switch (kind) {
+    case cue_kind::footstep: random_foot(FOOT_JOG); break;
+    case cue_kind::whoosh: random_hit(HIT_WHOOSH_HIGH); break;
     case cue_kind::sparks_on: fx_restart_emit(fighter_fx(d, "sparks")); break;
     case cue_kind::sparks_off: fx_pause_emit(fighter_fx(d, "sparks")); break;
   }
@@ -396,6 +425,8 @@ bool standin_start_game() {
   rv_system_init();
   init_section_system();
   rv_hwfile_init();
+  if (!init_sounds()) OSReport("duelforge: the sound library could not start; no sound\n");
+  if (msi) setup_sound_banks(PERMANENT_SOUND_LIST);
   load_systemart_phase_1();
   load_systemart_phase_2();
   sgenrand(u32(OSGetTime()));
@@ -403,6 +434,18 @@ bool standin_start_game() {
 }
 
 // ---- The fight ----------------------------------------------------------------------------------
+
+namespace {
+
+// The fight's sound banks, set up once the fighters are in; the music starts when they are loaded.
+f32 p_fight_sounds() {
+  for (s32 list : FIGHT_SOUND_LISTS) setup_sound_banks(list);
+  wait_for_sound_banks_to_load();
+  start_tunes();
+  return -1.0f;
+}
+
+}  // namespace
 
 bool standin_enter_fight(s32 count, bool directed) {
   wait_for_display_to_flush();
@@ -438,6 +481,8 @@ bool standin_enter_fight(s32 count, bool directed) {
   if (!load_stage()) return false;
   for (s32 p = 0; p < count && p < 2; ++p)
     if (!load_fighter(p, directed)) return false;
+  if (msi)
+    create_rvproc(31, get_rvproc_bigstack(nullptr), PID_FIGHT_SOUNDS, p_fight_sounds, nullptr);
   return true;
 }
 
@@ -455,6 +500,7 @@ void standin_leave_fight() {
   drop_fighters();
   display_shutdown();
   unload_all_effect_banks();
+  stop_tunes();
   destroy_all_rvprocs();
   purge_delayed_mem_frees();
   for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
@@ -470,6 +516,7 @@ void standin_frame_logic() {
   rvpfx_set_environment();
   rvproc_dispatch();
   hvFileTick();
+  hslTick();
 }
 
 void standin_frame_render() {

@@ -10,8 +10,9 @@
 
 // The game's start-up, in main's order as far as it is built: the reset watch, the heaps, the boot
 // picture, the hardware, the renderer, the file system and its mounts, the services each
-// subsystem fills, the kernel, the sections, the hardware files and the permanent art and strings.
-// False when the renderer cannot start (the only step whose failure ends start-up).
+// subsystem fills, the particle interface, the kernel, the sections, the hardware files, the sound
+// library and the permanent sound banks, and the permanent art and strings. False when the
+// renderer cannot start (the only step whose failure ends start-up); without sound it goes on.
 bool standin_start_game();
 
 // The entries of every subsystem's service tables that the start-up fills (part of
@@ -32,18 +33,22 @@ struct standin_fighter {
 };
 
 // The mode switch into a fight on the sample stage: the world and the camera, the stage's floor,
-// sky and light sets, and `fighters` (1 or 2) sample fighters facing each other. With `directed`
-// each fighter's own process plays idle, walk and punch in turn; without, each holds idle at frame
-// 0 until the caller poses it. False (with a message) when a file of the disc cannot be used.
+// sky and light sets, and `fighters` (1 or 2) sample fighters facing each other, each with its
+// effect bank; a process sets up the fight's sound banks and starts the round's music once they
+// are loaded. With `directed` each fighter's own process plays idle, walk and punch in turn, with
+// their footsteps, whoosh, sparks and dust; without, each holds idle at frame 0 until the caller
+// poses it. False (with a message) when a file of the disc cannot be used.
 bool standin_enter_fight(s32 fighters, bool directed);
 standin_fighter* standin_fighter_of(s32 player);  // null for a player without a fighter
 anim_script* standin_animation(s32 n);            // null outside the table
-// The mode switch out of the fight: everything of the mode goes, the display is shut down.
+// The mode switch out of the fight: everything of the mode goes (the music stops), the display is
+// shut down.
 void standin_leave_fight();
 
 // One frame of the main loop: the frame counter, delayed frees, the controllers' frame boundary,
-// the process pass, the file library's tick, Render while the world exists, the clean-up purge.
-// The two halves are the scene's logic (up to the file tick) and its drawing (from Render).
+// the particle environment, the process pass, the file library's and the sound library's ticks,
+// Render while the world exists, the clean-up purge. The two halves are the logic (up to the
+// sound tick) and the drawing (from Render).
 void standin_frame();
 void standin_frame_logic();
 void standin_frame_render();

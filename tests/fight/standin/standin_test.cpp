@@ -1,19 +1,25 @@
 // standin_test.cpp -- the sample fight read from the sample disc and rendered headless: the
 // fighter on the floor under the sky at two times of its punch, against reference pictures, its
-// sash swinging and settling, and the directed fight's effects.
+// sash swinging and settling, and the directed fight's music, sounds and effects, heard through the
+// recording audio device.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "audio/game/game_sound.h"
 #include "fight/standin/standin.h"
 #include "particles/bank/pfxscript.h"
+#include "particles/core/particle.h"
 #include "platform/dvd.h"
+#include "platform/sdl/ax.h"
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
 #include "scene/render/render.h"
@@ -29,7 +35,8 @@ class SampleFight : public testing::Test {
   static void SetUpTestSuite() {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
-    if (!started_) started_ = standin_start_game();  // once for every suite
+    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
+    if (!started_) started_ = standin_start_game();    // once for every suite
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
@@ -121,6 +128,13 @@ class DirectedFight : public SampleFight {
     ASSERT_NE(fighter_, nullptr);
   }
 
+  // A frame that needs no picture: its logic, and the particle frame that the render begins
+  // (the effects' stream memory turns over with it).
+  static void frame() {
+    standin_frame_logic();
+    pfxsystem_frame_begin();
+  }
+
   // Frames of the fight's logic until the fighter plays animation n at `frame` or later; false
   // when that does not come within the choreography's round.
   bool play_until(s32 n, f32 frame) {
@@ -128,7 +142,7 @@ class DirectedFight : public SampleFight {
       if (fighter_->anim->cur.anim.get() == standin_animation(n) &&
           fighter_->anim->cur.frame >= frame)
         return true;
-      standin_frame_logic();
+      DirectedFight::frame();
     }
     return false;
   }
@@ -148,8 +162,75 @@ class DirectedFight : public SampleFight {
     return with - without;
   }
 
+  // One frame of the fight's logic and the audio frames that play meanwhile (three of 5 ms); the
+  // loudest sample heard.
+  static s32 listen_frame() {
+    frame();
+    s16 out[3 * 2 * AX_FRAME_SAMPLES];
+    ai_host_run_frames(3, out);
+    s32 loudest = 0;
+    for (s16 s : out) loudest = std::max(loudest, std::abs(s32(s)));
+    return loudest;
+  }
+
+  // Frames until `heard` holds, a millisecond apart so that the file system's threads read the
+  // banks and the music meanwhile; false after ten seconds.
+  template <class Heard>
+  static bool listen_until(Heard heard) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (heard(listen_frame())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
   standin_fighter* fighter_ = nullptr;
 };
+
+TEST_F(DirectedFight, TheMusicPlaysAndTheStepsAndTheWhooshAreHeardOnTheirFrames) {
+  // The fight's banks load and the round's tune starts; it is heard once it streams.
+  ASSERT_TRUE(listen_until([](s32) { return bgnd_music_ptr1 != 0; }));
+  ASSERT_TRUE(listen_until([](s32 loudest) { return loudest > 1000; }));
+  stop_tunes();
+
+  // A round of the choreography from the next idle on: what is heard each tick, and when.
+  struct tick {
+    s32 anim;
+    s32 loop;  // of the animation
+    f32 frame;
+    s32 loudest;
+  };
+  std::vector<tick> ticks;
+  const auto playing = [&](s32 n) {
+    return fighter_->anim->cur.anim.get() == standin_animation(n);
+  };
+  for (s32 i = 0; i < 400 && !(playing(kIdle) && fighter_->anim->cur.frame < 1.0f); ++i)
+    listen_frame();
+  for (s32 i = 0; i < 400 && !(!ticks.empty() && ticks.back().anim == kPunch && playing(kIdle));
+       ++i) {
+    const s32 loudest = listen_frame();
+    const f32 f = fighter_->anim->cur.frame;
+    for (s32 n : {kIdle, kWalk, kPunch})
+      if (playing(n)) {
+        const bool again = !ticks.empty() && ticks.back().anim == n;
+        const s32 loop = again ? ticks.back().loop + (f < ticks.back().frame) : 0;
+        ticks.push_back({n, loop, f, loudest});
+      }
+  }
+  // The loudest of the animation's first loop between two frames (-1: it was not played).
+  const auto loudest_in = [&](s32 n, f32 from, f32 to) {
+    s32 loudest = -1;
+    for (const tick& t : ticks)
+      if (t.anim == n && t.loop == 0 && t.frame >= from && t.frame <= to)
+        loudest = std::max(loudest, t.loudest);
+    return loudest;
+  };
+  EXPECT_EQ(loudest_in(kIdle, 40.0f, 99.0f), 0) << "the idle is silent";
+  EXPECT_EQ(loudest_in(kWalk, 1.0f, 14.0f), 0) << "no step before the first foot lands";
+  EXPECT_GT(loudest_in(kWalk, 16.0f, 18.0f), 1000) << "the footstep";
+  EXPECT_GT(loudest_in(kPunch, 5.0f, 7.0f), 1000) << "the whoosh";
+}
 
 TEST_F(DirectedFight, SparksFlyFromTheFistWhileThePunchIsOutAndDieAway) {
   ASSERT_TRUE(play_until(kPunch, 12.0f));
