@@ -23,6 +23,7 @@ struct MovieReader {
   AVCodecContext* audio = nullptr;
   int video_stream = -1, audio_stream = -1;
   SwrContext* resampler = nullptr;
+  int in_format = -1, in_rate = 0, in_channels = 0;  // the sound the resampler takes
   AVFrame* frame = nullptr;
   std::vector<s16> samples;  // the last audio, resampled
   s32 width = 0, height = 0, channels = 0;

@@ -83,6 +83,23 @@ f64 seconds(const MovieReader* r, int64_t ts, AVRational base) {
   return ts == AV_NOPTS_VALUE ? NAN : f64(ts) * av_q2d(base) - r->start + r->pass_offset;
 }
 
+// (Re)makes the resampler for sound in this layout, format and rate; the output stays as the
+// movie was opened with (its channel count, 16 bits, the mixing rate).
+bool resample_from(MovieReader* r, AVChannelLayout* layout, int format, int rate) {
+  swr_free(&r->resampler);
+  AVChannelLayout out;
+  av_channel_layout_default(&out, r->channels);
+  if (rate <= 0 ||
+      swr_alloc_set_opts2(&r->resampler, &out, AV_SAMPLE_FMT_S16, MOVIE_AUDIO_RATE, layout,
+                          AVSampleFormat(format), rate, 0, nullptr) < 0 ||
+      swr_init(r->resampler) < 0)
+    return false;
+  r->in_format = format;
+  r->in_rate = rate;
+  r->in_channels = layout->nb_channels;
+  return true;
+}
+
 bool open_audio(MovieReader* r, s32 audio_channel, char* error, u32 error_size) {
   if (audio_channel < 0) return true;
   s32 seen = 0;
@@ -94,12 +111,7 @@ bool open_audio(MovieReader* r, s32 audio_channel, char* error, u32 error_size) 
     if (!r->audio) return false;
     r->audio_stream = int(i);
     r->channels = r->audio->ch_layout.nb_channels >= 2 ? 2 : 1;
-    AVChannelLayout out;
-    av_channel_layout_default(&out, r->channels);
-    if (swr_alloc_set_opts2(&r->resampler, &out, AV_SAMPLE_FMT_S16, MOVIE_AUDIO_RATE,
-                            &r->audio->ch_layout, r->audio->sample_fmt, r->audio->sample_rate, 0,
-                            nullptr) < 0 ||
-        swr_init(r->resampler) < 0) {
+    if (!resample_from(r, &r->audio->ch_layout, r->audio->sample_fmt, r->audio->sample_rate)) {
       movie_file_error(error, error_size, "the movie's audio (%d Hz) cannot be resampled",
                        r->audio->sample_rate);
       return false;
@@ -136,6 +148,13 @@ MovieReadResult take_picture(MovieReader* r, MoviePicture* picture, char* error,
 
 MovieReadResult take_audio(MovieReader* r, MovieAudio* audio, char* error, u32 error_size) {
   const AVFrame* f = r->frame;
+  // A damaged stream may change its sound's layout, format or rate from one frame to the next.
+  if ((f->format != r->in_format || f->sample_rate != r->in_rate ||
+       f->ch_layout.nb_channels != r->in_channels) &&
+      !resample_from(r, &r->frame->ch_layout, f->format, f->sample_rate)) {
+    movie_file_error(error, error_size, "the movie's audio changes to a form it cannot take");
+    return MOVIE_READ_ERROR;
+  }
   const int capacity = swr_get_out_samples(r->resampler, f->nb_samples);
   if (capacity <= 0) return MOVIE_READ_NOTHING;
   r->samples.resize(size_t(capacity) * size_t(r->channels));
