@@ -29,10 +29,13 @@
 #include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
 #include "scene/light/light.h"
+#include "scene/limbs/limbs.h"
+#include "scene/morph/morph.h"
 #include "scene/pfx/rv_particle.h"
 #include "scene/pipes/pipes.h"
 #include "scene/render/render.h"
 #include "scene/shadow/shadow.h"
+#include "scene/tracking/tracking.h"
 #include "scene/twod/twod.h"
 
 namespace {
@@ -112,6 +115,9 @@ void standin_install_services() {
   rvobj_install_kernel_services();
   rv_anim_install_kernel_services();
   cloth_install();
+  morph_install_services();
+  tracking_install_services();
+  limbs_install_services();
 
   rvobj_services.exec_tick_ctr = &exec_tick_ctr;
   render_install_obj_services();
@@ -148,6 +154,22 @@ void standin_install_services() {
     return true;
   };
   shadow_install_services();
+  // The stand-in's fighter records stand for the player-info records too.
+  limb_services.player_info = [](s32 player) {
+    return reinterpret_cast<plyr_info_struct*>(standin_fighter_of(player));
+  };
+  limb_services.player = [](plyr_info_struct* info, limb_player* out) {
+    standin_fighter* f = reinterpret_cast<standin_fighter*>(info);
+    *out = {};
+    if (!f) return;
+    out->index = s32(f - fighters);
+    out->record = fighter_record(f);
+    out->fighter = f->obj;
+  };
+  limb_services.fighter = [](rvpdata_plyr* r, limb_fighter* out) {
+    standin_fighter* f = standin_record(r);
+    *out = {f->limbs, &f->limb_process, nullptr, false};
+  };
   shadow_services.block = [](rvpdata_plyr* r) { return &standin_record(r)->shadow; };
   shadow_services.player_index = [](rvpdata_plyr* r) { return s32(standin_record(r) - fighters); };
 
@@ -300,6 +322,7 @@ bool load_fighter(s32 player, bool directed) {
   }
   obj_create_sobjs(obj);
   specskin_initialize_clump(obj->clump[0]);
+  limb_sever_hide_z_meat_chunks_all(obj);  // the cut faces show only once a limb is severed
   obj->light_flags = LIGHT_PLYR;
   const RVVECTOR pos = {player == 0 ? 0.7f : -0.7f, 0.0f, 0.0f};
   const RVVECTOR angles = {0.0f, player == 0 ? -PI * 0.5f : PI * 0.5f, 0.0f};
@@ -320,7 +343,7 @@ bool load_fighter(s32 player, bool directed) {
   set_anim_script(state, standin_animation(0), ANIM_MODE_LOOP);
   state->cur.speed = directed ? 1.0f : 0.0f;
   obj_enable_grounding(obj);
-  fighters[player] = {obj, state, {}};
+  fighters[player] = {obj, state, {}, {}, {}};
   if (!init_shadow_system() || !init_shadow(fighter_record(&fighters[player]), obj))
     OSReport("duelforge: the sample fighter's shadow cannot be made\n");
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scene/anim/rv_anim.h"
+#include "scene/limbs/limbs.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/shadow/shadow.h"
 
@@ -30,6 +31,8 @@ struct standin_fighter {
   rvobj* obj;
   rvpdata_anim* anim;
   shadow_block shadow;
+  item limbs[LIMB_COUNT];  // severed-limb objects, as the fighter record keeps them
+  item limb_process;
 };
 
 // The mode switch into a fight on the sample stage: the world and the camera, the stage's floor,
