@@ -3,6 +3,9 @@
 
 #include "tools/moviegen.h"
 
+#include "platform/moviefile/movie_file.h"
+#include "tools/wav.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,4 +72,45 @@ void movie_pattern_draw(const std::string& pattern, s32 frame, s32 frames, s32 w
       out.cb[size_t(cy) * size_t(width / 2) + size_t(cx)] = u8((sum_cb + 2) / 4);
       out.cr[size_t(cy) * size_t(width / 2) + size_t(cx)] = u8((sum_cr + 2) / 4);
     }
+}
+
+bool movie_encode(const std::string& path, const std::string& pattern, s32 width, s32 height,
+                  s32 frames, s32 rate_num, s32 rate_den, s32 quality, const WavData* sound,
+                  std::string& error) {
+  const bool sounding = sound && sound->frames() > 0;
+  const MovieWriterSettings settings{width,
+                                     height,
+                                     rate_num,
+                                     rate_den,
+                                     quality,
+                                     sounding ? s32(sound->rate) : 0,
+                                     sounding ? s32(sound->channels) : 0};
+  char text[256] = "";
+  MovieWriter* writer = movie_writer_open(path.c_str(), settings, text, sizeof text);
+  MoviePlanes planes;
+  u64 sent = 0;  // sound frames given to the writer
+  for (s32 f = 0; writer && f < frames; f++) {
+    movie_pattern_draw(pattern, f, frames, width, height, planes);
+    const u8* plane[3] = {planes.y.data(), planes.cb.data(), planes.cr.data()};
+    const s32 stride[3] = {width, width / 2, width / 2};
+    bool ok = movie_writer_add_picture(writer, plane, stride, text, sizeof text);
+    if (sounding) {
+      // The sound that lies under the pictures so far.
+      const u64 due =
+          std::min<u64>(sound->frames(), u64(f + 1) * sound->rate * u64(rate_den) / u64(rate_num));
+      if (ok && due > sent)
+        ok = movie_writer_add_audio(writer, &sound->samples[size_t(sent) * sound->channels],
+                                    s32(due - sent), text, sizeof text);
+      sent = due;
+    }
+    if (!ok) {
+      movie_writer_abort(writer);
+      writer = nullptr;
+    }
+  }
+  if (!writer || !movie_writer_finish(writer, text, sizeof text)) {
+    error = text;
+    return false;
+  }
+  return true;
 }

@@ -7,7 +7,6 @@
 #include "tools/quoted.h"
 #include "tools/wav.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -115,33 +114,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "movietool: %s: %s\n", tool_quoted(o.wav).c_str(), problem.c_str());
       return 1;
     }
-    o.settings.audio_rate = s32(wav.rate);
-    o.settings.audio_channels = s32(wav.channels);
   }
-  char error[256] = "";
-  MovieWriter* writer = movie_writer_open(o.output.c_str(), o.settings, error, sizeof error);
-  MoviePlanes planes;
-  u32 sent = 0;  // sound frames given to the writer
-  for (s32 f = 0; writer && f < o.frames; f++) {
-    movie_pattern_draw(o.pattern, f, o.frames, o.settings.width, o.settings.height, planes);
-    const u8* plane[3] = {planes.y.data(), planes.cb.data(), planes.cr.data()};
-    const s32 stride[3] = {planes.width, planes.width / 2, planes.width / 2};
-    // The sound that lies under the pictures so far.
-    const u32 due =
-        std::min<u64>(wav.frames(), u64(f + 1) * u64(wav.rate) * u64(o.settings.rate_den) /
-                                        u64(o.settings.rate_num));
-    bool ok = movie_writer_add_picture(writer, plane, stride, error, sizeof error);
-    if (ok && due > sent)
-      ok = movie_writer_add_audio(writer, &wav.samples[size_t(sent) * wav.channels],
-                                  s32(due - sent), error, sizeof error);
-    sent = due;
-    if (!ok) {
-      movie_writer_abort(writer);
-      writer = nullptr;
-    }
-  }
-  if (!writer || !movie_writer_finish(writer, error, sizeof error)) {
-    std::fprintf(stderr, "movietool: %s: %s\n", tool_quoted(o.output).c_str(), error);
+  if (!movie_encode(o.output, o.pattern, o.settings.width, o.settings.height, o.frames,
+                    o.settings.rate_num, o.settings.rate_den, o.settings.quality, &wav, problem)) {
+    std::fprintf(stderr, "movietool: %s: %s\n", tool_quoted(o.output).c_str(), problem.c_str());
     return 1;
   }
   return 0;

@@ -126,8 +126,8 @@ void mwPlyFxCnvFrmARGB8888(MoviePlayer* player, const MovieFrame* frame, u8* out
 // ---- Host side (tests) -------------------------------------------------------------------------
 
 struct MovieKitHostStats {
-  u64 pictures_decoded;  // by the server thread since start-up
-  u64 decode_ns;         // server time spent reading and decoding pictures
+  u64 pictures_decoded;  // by the server thread since the player was made
+  u64 decode_ns;         // server time spent reading and decoding (pictures and sound)
   u32 voices;            // voices the player plays its sound on now
 };
 MovieKitHostStats movie_kit_host_stats(const MoviePlayer* player);

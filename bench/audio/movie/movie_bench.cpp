@@ -43,18 +43,9 @@ void start() {
   started = true;
   g_disc = std::filesystem::temp_directory_path() / "movie_bench_disc";
   std::filesystem::create_directories(g_disc / "moviegc");
-  const std::string path = (g_disc / "moviegc" / "BENCH.SFD").string();
-  MovieWriterSettings s{kWidth, kHeight, 30, 1, 3, 0, 0};
-  char error[256] = "";
-  MovieWriter* w = movie_writer_open(path.c_str(), s, error, sizeof error);
-  MoviePlanes planes;
-  for (s32 f = 0; w && f < kPictures; f++) {
-    movie_pattern_draw("rings", f, kPictures, kWidth, kHeight, planes);
-    const u8* plane[3] = {planes.y.data(), planes.cb.data(), planes.cr.data()};
-    const s32 stride[3] = {kWidth, kWidth / 2, kWidth / 2};
-    movie_writer_add_picture(w, plane, stride, error, sizeof error);
-  }
-  if (w) movie_writer_finish(w, error, sizeof error);
+  std::string error;
+  movie_encode((g_disc / "moviegc" / "BENCH.SFD").string(), "rings", kWidth, kHeight, kPictures, 30,
+               1, 3, nullptr, error);
   dvd_host_set_root(g_disc.c_str());
   game_heaps_init();
   gc_native_display_init();
