@@ -445,25 +445,26 @@ void sobj_swap_material_texture(rvsobj* sobj, u32 material_id, RwTexture* textur
 
 void material_set_zbias(RpMaterial* material, f32 zbias) {
   if (RvmaterialData* data = material_rvmaterial_data(material)) data->zbias = zbias;
-  if (SpecularMaterialData* spec = material_specular_data(material)) spec->zbias = zbias;
+  if (SpecularMaterialData* specular = material_specular_data(material)) specular->zbias = zbias;
 }
 
 void material_set_reflection_texture(RpMaterial* material, RwTexture* texture) {
-  if (SpecularMaterialData* spec = material_specular_data(material)) spec->reflection = texture;
+  if (SpecularMaterialData* specular = material_specular_data(material))
+    specular->reflection = texture;
 }
 
 void material_cache_reflection_texture(RpMaterial* material) {
-  SpecularMaterialData* spec = material_specular_data(material);
-  if (!spec || spec->cachedReflection) return;
-  spec->cachedReflection = spec->reflection;
-  spec->reflection = nullptr;
+  SpecularMaterialData* specular = material_specular_data(material);
+  if (!specular || specular->cachedReflection) return;
+  specular->cachedReflection = specular->reflection;
+  specular->reflection = nullptr;
 }
 
 void material_restore_reflection_texture(RpMaterial* material) {
-  SpecularMaterialData* spec = material_specular_data(material);
-  if (!spec || !spec->cachedReflection) return;
-  spec->reflection = spec->cachedReflection;
-  spec->cachedReflection = nullptr;
+  SpecularMaterialData* specular = material_specular_data(material);
+  if (!specular || !specular->cachedReflection) return;
+  specular->reflection = specular->cachedReflection;
+  specular->cachedReflection = nullptr;
 }
 
 void obj_set_material_fade(rvobj* obj, u32 material_id, u8 value) {

@@ -20,7 +20,7 @@ RwImage* ImageWriteTGA(RwImage* image, const char* name) {
   const u16 w = u16(image->width), h = u16(image->height);
   const u8 header[TGA_HEADER_BYTES] = {
       0,     0,          2,  // no image id, no colour map, uncompressed true colour
-      0,     0,          0,     0,          0,  // colour-map specification
+      0,     0,          0,     0,          0,  // colour-map fields
       0,     0,          0,     0,              // x and y origin
       u8(w), u8(w >> 8), u8(h), u8(h >> 8), 24,
       0,  // bits per pixel; no alpha bits, origin at the bottom left

@@ -241,9 +241,9 @@ TEST_F(PfxEmitter, TheEmitterSpacePlacesNewParticles) {
 }
 
 TEST_F(PfxEmitter, TransfersArriveAsNewParticlesCutToTheRoomLeft) {
-  const effect_spec spec = {.max = 6, .property = PFX_PF_AGE};
+  const effect_desc desc = {.max = 6, .property = PFX_PF_AGE};
   pfx_effect* source = make_effect({.max = 10, .property = PFX_PF_AGE});
-  pfx_effect* target = make_effect(spec);
+  pfx_effect* target = make_effect(desc);
   pfx_behavior_rec* sb = pfx_behavior(source, 0);
   pfxvm_update_add_constant_v3(sb, PFX_POSITION, 1, 0, 0);
   pfxvm_update_age(sb, PFX_AGE);

@@ -157,7 +157,7 @@ TEST_F(PfxFields, SizeEstimateAndCarvingOrder) {
   pfx_estimate_size(&e, &size, &build);
   EXPECT_EQ(size.total, 0x5a5a5a5a);
 
-  effect_spec spec = {.max = 10,
+  effect_desc desc = {.max = 10,
                       .render = PFX_RF_POSITION | PFX_RF_COLOR,
                       .property = PFX_PF_AGE,
                       .behaviors = 2,
@@ -167,7 +167,7 @@ TEST_F(PfxFields, SizeEstimateAndCarvingOrder) {
                       .extra = 5,
                       .user = 6,
                       .name = "spark"};
-  pfx_effect* fx = make_effect(spec, &size);
+  pfx_effect* fx = make_effect(desc, &size);
   EXPECT_EQ(size.render_stride, 16);
   EXPECT_EQ(size.property_stride, 4);
   EXPECT_EQ(size.extra_bytes, 20);

@@ -32,7 +32,7 @@ void PfxTest::SetUp() {
 
 void PfxTest::TearDown() { g_current_effect = nullptr; }
 
-pfx_effect* make_effect(const effect_spec& spec, pfx_size_record* size_out) {
+pfx_effect* make_effect(const effect_desc& desc, pfx_size_record* size_out) {
   if (used == kEffects) {
     ADD_FAILURE() << "the fixture holds " << kEffects << " effects";
     return nullptr;
@@ -40,23 +40,23 @@ pfx_effect* make_effect(const effect_spec& spec, pfx_size_record* size_out) {
   pfx_effect* e = &effects[used];
   u8* block = blocks[used++];
   pfxvm_init(e);
-  e->max_particles = spec.max;
-  e->render_mask = spec.render;
-  e->property_mask = spec.property;
-  e->parametric_table = spec.parametric ? 1 : 0;
+  e->max_particles = desc.max;
+  e->render_mask = desc.render;
+  e->property_mask = desc.property;
+  e->parametric_table = desc.parametric ? 1 : 0;
   pfx_build_info build = {};
-  build.behavior_count = spec.behaviors;
-  build.metrics_entries = spec.metrics;
-  build.emitter_count = spec.emitters;
-  build.options = spec.options;
-  build.extra_bytes = spec.extra;
-  build.user_bytes = spec.user;
-  build.name = spec.name;
+  build.behavior_count = desc.behaviors;
+  build.metrics_entries = desc.metrics;
+  build.emitter_count = desc.emitters;
+  build.options = desc.options;
+  build.extra_bytes = desc.extra;
+  build.user_bytes = desc.user;
+  build.name = desc.name;
   pfx_size_record size = {};
   pfx_estimate_size(e, &size, &build);
   EXPECT_LE(size.total, kBlockBytes);
   pfx_set_memory(e, block, &size);
-  if (spec.name) std::strcpy(e->name, spec.name);
+  if (desc.name) std::strcpy(e->name, desc.name);
   if (pfx_emitter_rec* emitter = pfx_get_emitter(e, 0)) emitter->rate = 1.0f;
   if (size_out) *size_out = size;
   return e;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-struct effect_spec {
+struct effect_desc {
   s32 max = 16;
   u32 render = PFX_RF_POSITION;
   u32 property = 0;
@@ -32,7 +32,7 @@ class PfxTest : public testing::Test {
 };
 
 // A laid-out effect, not yet compiled; emitter 0 runs every frame (not stopped).
-pfx_effect* make_effect(const effect_spec& spec, pfx_size_record* size = nullptr);
+pfx_effect* make_effect(const effect_desc& desc, pfx_size_record* size = nullptr);
 // Compiles the effect and runs its first, empty frame, as the effect object does.
 void start_effect(pfx_effect* effect);
 // One frame of the system and of the given effects.

@@ -122,10 +122,10 @@ TEST_F(PfxStreams, FrameSlotsCycleAndCarryTheLiveCount) {
 }
 
 TEST_F(PfxStreams, EffectsPackTheirFramesIntoTheCurrentHalves) {
-  const effect_spec spec = {
+  const effect_desc desc = {
       .max = 10, .render = PFX_RF_POSITION | PFX_RF_COLOR, .property = PFX_PF_VELOCITY};
-  pfx_effect* a = make_effect(spec);
-  pfx_effect* b = make_effect(spec);
+  pfx_effect* a = make_effect(desc);
+  pfx_effect* b = make_effect(desc);
   for (pfx_effect* e : {a, b}) {
     pfxvm_update_copy(pfx_behavior(e, 0), PFX_POSITION);
     start_effect(e);

@@ -18,10 +18,10 @@ class TextureAnimTest : public PfxTest {
 
   // An ordinary effect that can show frames chosen by age.
   static pfx_effect* aged_effect() {
-    effect_spec spec;
-    spec.render = PFX_RF_POSITION | PFX_RF_SHADER;
-    spec.property = PFX_PF_AGE;
-    return make_effect(spec);
+    effect_desc desc;
+    desc.render = PFX_RF_POSITION | PFX_RF_SHADER;
+    desc.property = PFX_PF_AGE;
+    return make_effect(desc);
   }
 };
 
@@ -74,10 +74,10 @@ TEST_F(TextureAnimTest, UnusableAnimationsAreRefusedAndLeaveTheRecordAlone) {
   }
   EXPECT_NE(pfx_texture_animate(aged, 64, 8, 8, 128, 1.0f), nullptr) << "128 frames fit";
 
-  effect_spec no_age;
+  effect_desc no_age;
   no_age.render = PFX_RF_POSITION | PFX_RF_SHADER;
   EXPECT_EQ(pfx_texture_animate(make_effect(no_age), 64, 32, 32, 4, 1), nullptr);
-  effect_spec parametric;
+  effect_desc parametric;
   parametric.parametric = true;
   parametric.behaviors = 0;
   EXPECT_EQ(pfx_texture_animate(make_effect(parametric), 64, 32, 32, 4, 1), nullptr)

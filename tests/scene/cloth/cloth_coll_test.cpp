@@ -12,7 +12,7 @@ namespace {
 
 // A post (bone 1) standing one unit up from the root, two cloth links hanging from the root
 // beside it (bones 2 and 3), and four corner bones around the root (bones 4 to 7).
-const std::vector<bone_spec> kScene = {
+const std::vector<bone_desc> kScene = {
     {1, -1, {0, 0, 0}},
     {2, 0, {0, 1, 0}},
     {link_tag(1), 0, {1, 0.5f, 0}},

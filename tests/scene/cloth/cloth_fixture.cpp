@@ -40,7 +40,7 @@ void ClothTest::TearDown() {
   AnimTest::TearDown();
 }
 
-rvobj* ClothTest::skeleton_of(const std::vector<bone_spec>& bones, s32 id) {
+rvobj* ClothTest::skeleton_of(const std::vector<bone_desc>& bones, s32 id) {
   // The hierarchy streams its nodes depth first: a node with a later sibling keeps its parent for
   // it, and a leaf returns to the parent kept last.
   std::vector<std::vector<s32>> children(bones.size());
@@ -62,7 +62,7 @@ rvobj* ClothTest::skeleton_of(const std::vector<bone_spec>& bones, s32 id) {
   };
   visit(root, false);
   std::vector<s32> tags;
-  for (const bone_spec& b : bones) tags.push_back(b.id);
+  for (const bone_desc& b : bones) tags.push_back(b.id);
   tags.push_back(0);
   rvobj* obj = get_rvobj(id, make_skeleton(nodes, binds));
   EXPECT_EQ(build_bones_tbl(obj, tags.data()), 1);
@@ -70,7 +70,7 @@ rvobj* ClothTest::skeleton_of(const std::vector<bone_spec>& bones, s32 id) {
 }
 
 rvobj* ClothTest::chain(s32 links, f32 length, RVVECTOR top, s32 id) {
-  std::vector<bone_spec> bones = {{1, -1, {0, 0, 0}}};
+  std::vector<bone_desc> bones = {{1, -1, {0, 0, 0}}};
   for (s32 i = 1; i <= links; ++i) bones.push_back({link_tag(i), i - 1, {0, -length * f32(i), 0}});
   rvobj* obj = skeleton_of(bones, id);
   place(obj, top);

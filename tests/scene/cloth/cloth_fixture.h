@@ -18,7 +18,7 @@
 // A bone of a test skeleton: its node id, the index of its parent in the description (-1 for the
 // root) and its bind position. Bone i of the table is the description's bone i; the root sits at
 // the object's position whatever its bind position, and the others at their offsets from it.
-struct bone_spec {
+struct bone_desc {
   s32 id;
   s32 parent;
   RVVECTOR bind;
@@ -50,7 +50,7 @@ class ClothTest : public AnimTest {
 
   // An object over a skeleton built from the description, its bone table in description order
   // and its hierarchy composed once.
-  rvobj* skeleton_of(const std::vector<bone_spec>& bones, s32 id = 1);
+  rvobj* skeleton_of(const std::vector<bone_desc>& bones, s32 id = 1);
   // Moves the object to the position (its matrix follows at once).
   static void place(rvobj* obj, RVVECTOR at);
   // An object at `top` whose root (tag 1) has `links` cloth bones hanging straight down from it,

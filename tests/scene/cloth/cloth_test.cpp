@@ -13,7 +13,7 @@
 namespace {
 
 // A cloth bone that is the root of its skeleton, with a plain child: it hangs from nothing.
-const std::vector<bone_spec> kClothRoot = {{link_tag(1), -1, {0, 0, 0}}, {5, 0, {0, -0.5f, 0}}};
+const std::vector<bone_desc> kClothRoot = {{link_tag(1), -1, {0, 0, 0}}, {5, 0, {0, -0.5f, 0}}};
 
 // The object-space direction a bone's rotation gives its rest direction, normalised.
 RVVECTOR turned_rest_dir(const cloth_bone* r) {

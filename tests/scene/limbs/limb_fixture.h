@@ -62,8 +62,8 @@ class LimbTest : public SkeletonTest {
   // torso 3 and chest 9 (14), head 16 (0); the arms 15, 20, 24 (limbs 6, 5, 4) on -x and 17, 21,
   // 25 (3, 2, 1) on +x; the legs 1, 4, 7 (12, 11, 10) on +x and 2, 5, 8 (9, 8, 7) on -x. Its skin
   // has a limb block, and its atomic a material for every chunk id (`extra` more).
-  rvobj* body(std::initializer_list<bone_spec> extra_bones = {}) {
-    std::vector<bone_spec> bones = {{0, -1, {0, 0, 0}, 13},          {3, 0, {0, 0.1f, 0}, 14},
+  rvobj* body(std::initializer_list<bone_desc> extra_bones = {}) {
+    std::vector<bone_desc> bones = {{0, -1, {0, 0, 0}, 13},          {3, 0, {0, 0.1f, 0}, 14},
                                     {9, 3, {0, 0.3f, 0}, 14},        {16, 9, {0, 0.6f, 0}, 0},
                                     {15, 9, {-0.2f, 0.45f, 0}, 6},   {20, 15, {-0.2f, 0.2f, 0}, 5},
                                     {24, 20, {-0.2f, -0.05f, 0}, 4}, {17, 9, {0.2f, 0.45f, 0}, 3},

@@ -213,18 +213,18 @@ TEST_F(ObjTest, MaterialsAreFoundByIdAndByTextureName) {
   EXPECT_EQ(RpMaterialGetRvmaterialData(second)->zbias, 0.25f);
   EXPECT_EQ(RpMaterialGetSpecularData(second)->zbias, 0.25f);
 
-  SpecularMaterialData* spec = RpMaterialGetSpecularData(second);
+  SpecularMaterialData* specular = RpMaterialGetSpecularData(second);
   material_set_reflection_texture(second, tex);
   material_cache_reflection_texture(second);
-  EXPECT_EQ(spec->reflection.get(), nullptr);
-  EXPECT_EQ(spec->cachedReflection.get(), tex);
+  EXPECT_EQ(specular->reflection.get(), nullptr);
+  EXPECT_EQ(specular->cachedReflection.get(), tex);
   material_set_reflection_texture(second, other);
   material_cache_reflection_texture(second);  // one is parked already: nothing
-  EXPECT_EQ(spec->cachedReflection.get(), tex);
+  EXPECT_EQ(specular->cachedReflection.get(), tex);
   material_restore_reflection_texture(second);
-  EXPECT_EQ(spec->reflection.get(), tex);
-  EXPECT_EQ(spec->cachedReflection.get(), nullptr);
-  spec->reflection = nullptr;
+  EXPECT_EQ(specular->reflection.get(), tex);
+  EXPECT_EQ(specular->cachedReflection.get(), nullptr);
+  specular->reflection = nullptr;
   RwTextureDestroy(tex);
   RwTextureDestroy(other);
 }

@@ -13,32 +13,32 @@ class SkeletonTest : public ObjTest {
   // An object whose skeleton has the given bones (index and parent index, parents first; the
   // root's parent is -1) at the given bind positions; every other index below the largest is an
   // extra bone.
-  struct bone_spec {
+  struct bone_desc {
     s32 index;
     s32 parent;
     RVVECTOR bind;
     s32 limb = 0;  // the limb number carried in the node id
   };
-  rvobj* skeleton(std::initializer_list<bone_spec> bones) {
-    return skeleton(std::vector<bone_spec>(bones));
+  rvobj* skeleton(std::initializer_list<bone_desc> bones) {
+    return skeleton(std::vector<bone_desc>(bones));
   }
-  rvobj* skeleton(const std::vector<bone_spec>& list) {
+  rvobj* skeleton(const std::vector<bone_desc>& list) {
     // Nodes depth first: a node with a later sibling pushes its parent, a leaf pops it.
     std::vector<test_node> nodes;
     std::vector<RVVECTOR> binds;
     std::function<void(s32)> visit = [&](s32 parent) {
       std::vector<s32> kids;
-      for (const bone_spec& b : list)
+      for (const bone_desc& b : list)
         if (b.parent == parent) kids.push_back(b.index);
       for (size_t k = 0; k < kids.size(); ++k) {
         const s32 i = kids[k];
         const bool has_children = std::any_of(list.begin(), list.end(),
-                                              [i](const bone_spec& b) { return b.parent == i; });
+                                              [i](const bone_desc& b) { return b.parent == i; });
         s32 flags = 0;
         if (k + 1 < kids.size()) flags |= rpHANIMPUSHPARENTMATRIX;
         if (!has_children) flags |= rpHANIMPOPPARENTMATRIX;
-        const bone_spec& b = *std::find_if(list.begin(), list.end(),
-                                           [i](const bone_spec& x) { return x.index == i; });
+        const bone_desc& b = *std::find_if(list.begin(), list.end(),
+                                           [i](const bone_desc& x) { return x.index == i; });
         nodes.push_back({(b.limb << RVNODE_LIMB_SHIFT) | (i + 1), flags});
         binds.push_back(b.bind);
         visit(i);
@@ -46,9 +46,9 @@ class SkeletonTest : public ObjTest {
     };
     visit(-1);
     s32 top = 0;
-    for (const bone_spec& b : list) top = std::max(top, b.index);
+    for (const bone_desc& b : list) top = std::max(top, b.index);
     std::vector<s32> tags(size_t(top) + 2, RVBONE_TAG_EXTRA);
-    for (const bone_spec& b : list) tags[size_t(b.index)] = b.index + 1;
+    for (const bone_desc& b : list) tags[size_t(b.index)] = b.index + 1;
     tags.back() = 0;
     rvobj* obj = get_rvobj(RVOBJ_ID_PLAYER_1, make_skeleton(nodes, binds));
     EXPECT_EQ(build_bones_tbl(obj, tags.data()), 1);
