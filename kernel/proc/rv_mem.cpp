@@ -9,7 +9,6 @@
 #include "kernel/proc/rv_services.h"
 #include "platform/context.h"
 #include "platform/os.h"
-#include "platform/sdl/gx.h"
 
 #include <vector>
 
@@ -17,11 +16,7 @@ rvlist delayed_free_list = nullptr;
 rv_kernel_services rv_services = {};
 
 void GProfile_GCN_GxDrawDone() {
-  if (rv_services.gx_draw_done_wait) {
-    rv_services.gx_draw_done_wait();
-  } else {
-    GXDrawDone();
-  }
+  if (rv_services.gx_draw_done_wait) rv_services.gx_draw_done_wait();
 }
 
 namespace {

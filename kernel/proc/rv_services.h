@@ -60,7 +60,7 @@ struct rv_kernel_services {
 
   // ---- The draw-done wait (GProfile_GCN_GxDrawDone) ----
   // Returns once the graphics processor has drawn everything queued so far, through the
-  // display's draw-done queue. Null: the graphics library's own draw-done.
+  // display's draw-done queue. Null: no display has started, so nothing waits to be drawn.
   void (*gx_draw_done_wait)();
 
   // ---- Delayed frees ----
@@ -72,7 +72,7 @@ struct rv_kernel_services {
 extern rv_kernel_services rv_services;
 
 // Returns when the graphics processor has finished everything queued so far: the draw-done
-// queue's wait when the display has installed it, else the graphics library's own draw-done.
+// queue's wait when the display has installed it, else at once.
 void GProfile_GCN_GxDrawDone();
 
 // The language index and refresh rate through the services, with their defaults.

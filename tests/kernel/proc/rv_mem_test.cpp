@@ -97,7 +97,7 @@ TEST_F(MemTest, FontBuffersAreReleasedAfterEachWalk) {
 TEST_F(MemTest, TheDrawDoneWaitGoesThroughTheDisplaysQueueOnceInstalled) {
   static int waits;
   waits = 0;
-  GProfile_GCN_GxDrawDone();  // the graphics library's own draw-done, with nothing to draw
+  GProfile_GCN_GxDrawDone();  // no display yet: nothing to wait for
   rv_services.gx_draw_done_wait = [] { ++waits; };
   GProfile_GCN_GxDrawDone();
   EXPECT_EQ(waits, 1);
