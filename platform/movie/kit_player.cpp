@@ -106,6 +106,10 @@ bool holds_pictures(const Player* p) {
 void tick(Player* p, u32 retrace, f32 rate) {
   const u32 retraces = retrace - p->last_retrace;
   p->last_retrace = retrace;
+  if (p->reader_failed && (p->status == MOVIE_STAT_PREP || p->status == MOVIE_STAT_PLAYING)) {
+    p->status = MOVIE_STAT_ERROR;  // its report went out before this tick
+    return;
+  }
   if (p->status != MOVIE_STAT_PLAYING) return;
   if (!p->paused) p->clock += f64(retraces) / rate;
   if (p->ended && !holds_pictures(p) && p->clock + kDueSlack >= p->end_time) {

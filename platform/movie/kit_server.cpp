@@ -179,10 +179,11 @@ void place_picture(Player* p, std::unique_lock<std::mutex>& lk) {
   p->end_time = std::max(p->end_time, p->pending.time + p->pending.duration);
 }
 
-// The movie cannot go on (kit lock held).
+// The movie cannot go on (kit lock held). The player shows the error status only at the next
+// retrace tick, after its report has gone out, so a caller that ends the movie on that status
+// never loses the report.
 void fail(Player* p, const char* message) {
-  if (p->status != MOVIE_STAT_PREP && p->status != MOVIE_STAT_PLAYING) return;
-  p->status = MOVIE_STAT_ERROR;
+  if (p->reader_failed || (p->status != MOVIE_STAT_PREP && p->status != MOVIE_STAT_PLAYING)) return;
   p->reader_failed = true;
   report(p, "%s: %s", p->path, message);
 }

@@ -97,7 +97,8 @@ void mwSfdSetOutVol(MoviePlayer* player, s32 volume);
 s32 mwSfdGetOutVol(const MoviePlayer* player);
 
 // Starts the movie at path (see the top); a playing movie is stopped first. The file is opened
-// on the server thread: a failure shows as MOVIE_STAT_ERROR.
+// on the server thread: a failure shows as MOVIE_STAT_ERROR from the ADXM_ExecMain call that
+// passed its report to the error callback.
 void mwSfdStartFname(MoviePlayer* player, const char* path);
 // The same, starting again from the beginning whenever the movie ends.
 void mwPlyStartFnameLp(MoviePlayer* player, const char* path);
