@@ -49,8 +49,9 @@ void move_root_by_loop(Slot& slot, f32 sign, f32 flip_factor) {
   slot.heading_acc = norm_angle(slot.heading_acc);
 }
 
-// Keeps a slot's range and frame inside its animation and applies its frame mode at the ends.
-// 0 when the frame wrapped, bounced, was held or reported, else 1.
+// Keeps a slot's range inside its animation and applies its frame mode at the ends. The frame
+// is not clamped here (posing clamps the frame it reads): a loop slower than a frame a tick has
+// to pass high + 1 to wrap. 0 when the frame wrapped, bounced, was held or reported, else 1.
 template <class Slot>
 s32 apply_frame_mode(rvpdata_anim* s, Slot& slot, f32 flip_factor) {
   const f32 last = anim_script_lastframe(slot.anim);
@@ -96,7 +97,6 @@ s32 apply_frame_mode(rvpdata_anim* s, Slot& slot, f32 flip_factor) {
     default: ended = slot.frame < low; break;
   }
   if (ended && slot.wrap) slot.wrap(s, &slot.frame);
-  slot.frame = anim_clamp(slot.frame, 0.0f, last);
   return ended ? 0 : 1;
 }
 
@@ -417,14 +417,12 @@ struct pass {
     rvpdata_anim* s = c.s;
     const anim_script* a = slot.anim;
     w = s->weight * slot_weight;
+    // The keys cover frames 0 to last and no further; a NaN frame reads frame 0.
+    const f32 sought = anim_clamp(slot.frame, 0.0f, anim_script_lastframe(a));
     const bool frame_layout = anim_is_frame_layout(a);
     const anim_channel_keyed* keyed = anim_keyed_channels(a);
     const anim_channel_frame* framed = anim_frame_channels(a);
-    const u8* record = nullptr;
-    if (frame_layout) {
-      const s32 f = round_frame(slot.frame);
-      record = anim_frame_record(a, f > s32(a->frame_count) - 1 ? 0u : u32(f));
-    }
+    const u8* record = frame_layout ? anim_frame_record(a, u32(round_frame(sought))) : nullptr;
     const u8* base = anim_bytes(a);
     const u8* remap = s->bone_remap;
     u32 place = 0;  // frame layout: where the channel's key sits in the record
@@ -478,7 +476,7 @@ struct pass {
         const u32 k = anim_channel_types[type].key_size;
         const u8* first = base + keyed[i].key_offset;
         const u8* cursor = i < cursor_count ? cursors[i].get() : first;
-        keys = anim_search_keys(first, base + keyed[i + 1].key_offset, k, &cursor, slot.frame);
+        keys = anim_search_keys(first, base + keyed[i + 1].key_offset, k, &cursor, sought);
         if (i < cursor_count) cursors[i] = cursor;
       }
       channel(type, target, keys, raw_bone, bone_index, flip, obj, bone);

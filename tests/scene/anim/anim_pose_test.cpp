@@ -119,15 +119,15 @@ channel quat bone 1
   const Case cases[] = {
       {"loop past high + 1", ANIM_MODE_LOOP, 11.5f, 1, 0.5f, 1, 0, 1, {-1, 0, -2}},
       {"loop below low", 1, -0.5f, -1, 9.5f, -1, 0, 1, {1, 0, 2}},
-      {"loop between high and high + 1", ANIM_MODE_LOOP, 10.5f, 1, 10, 1, 1, 0, {0, 0, 0}},
+      {"loop between high and high + 1", ANIM_MODE_LOOP, 10.5f, 1, 10.5f, 1, 1, 0, {0, 0, 0}},
       {"mirrored loop", ANIM_MODE_LOOP | ANIM_MIRROR, 11.5f, 1, 0.5f, 1, 0, 1, {1, 0, -2}},
       {"ping-pong past high", ANIM_MODE_PING_PONG, 10.5f, 1, 9.5f, -1, 0, 1, {0, 0, 0}},
       {"ping-pong below low", ANIM_MODE_PING_PONG, -0.5f, -1, 0.5f, 1, 0, 1, {0, 0, 0}},
       {"hold past high", ANIM_MODE_HOLD, 12, 1, 10, 1, 0, 1, {0, 0, 0}},
       {"hold below low", ANIM_MODE_HOLD, -3, -1, 0, -1, 0, 1, {0, 0, 0}},
       {"report inside", ANIM_MODE_REPORT, 5, 1, 5, 1, 0, 1, {0, 0, 0}},
-      {"free running past high", 5, 12, 1, 10, 1, 1, 0, {0, 0, 0}},
-      {"free running below low", 7, -1, -1, 0, -1, 0, 1, {0, 0, 0}},
+      {"free running past high", 5, 12, 1, 12, 1, 1, 0, {0, 0, 0}},
+      {"free running below low", 7, -1, -1, -1, -1, 0, 1, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,6 +145,50 @@ channel quat bone 1
     EXPECT_EQ(wraps, c.wraps);
     expect_v3(s->cur.root_acc, c.root.x, c.root.y, c.root.z);
   }
+}
+
+TEST_F(PoseTest, SlowLoopsPassTheLastFrameAndPoseInsideTheKeys) {
+  // The keys end on the last frame; a frame key follows them, so a search past them would read
+  // its bytes as keys.
+  anim_script* a = load(R"(
+frames 11
+loop 1 0 0
+channel pos bone 1
+  0 0 0 0
+  10 10 0 0
+channel pos bone 2
+  0 0 0 0
+  10 0 0 0
+)");
+  rvobj* obj = skeleton(3);
+  rvpdata_anim* s = state_on(obj);
+  set_anim_script_frame(s, a, ANIM_MODE_LOOP, 9);
+  s->cur.speed = 0.5f;
+  struct Tick {
+    f32 frame, x;
+    s32 result;
+  };
+  for (const Tick& t : {Tick{9.5f, 9.5f, 1}, Tick{10, 10, 1}, Tick{10.5f, 10, 1}, Tick{0, 0, 0},
+                        Tick{0.5f, 0.5f, 1}}) {
+    ++ticks;
+    advance_anim(s);
+    EXPECT_EQ(pose_anim(s, 0), t.result) << "frame " << t.frame;
+    EXPECT_EQ(s->cur.frame, t.frame);
+    EXPECT_NEAR(obj_bone(obj, 1)->offset.x, t.x, 1e-5f) << "frame " << t.frame;
+  }
+  expect_v3(s->cur.root_acc, -1, 0, 0);
+
+  // Free running at the same pace leaves the animation, which move code reads as its end.
+  set_anim_script_frame(s, a, 5, 9.5f);
+  s->cur.speed = 0.5f;
+  s32 inside = 0;
+  for (int i = 0; i < 4; ++i) {
+    ++ticks;
+    inside += advance_anim(s);
+    pose_anim(s, 0);
+  }
+  EXPECT_EQ(inside, 2);  // 10 and 10.5, then 11 and 11.5 lie past high + 1
+  EXPECT_EQ(obj_bone(obj, 1)->offset.x, 10);
 }
 
 TEST_F(PoseTest, HoldCallsTheWrapCallbackEveryTickWhileHeld) {
