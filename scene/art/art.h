@@ -11,7 +11,7 @@
 struct rvobj;
 struct ani_texture_control;
 
-// ---- Services of neighbouring modules -------------------------------------------------------
+// ---- Services of neighbouring modules -----------------------------------------------------------
 // What the art loader calls in modules built on top of it. Each module fills its entries when it
 // starts; an entry left null is a service whose module is not built, skipped as its comment says.
 struct art_neighbour_services {
@@ -36,7 +36,7 @@ extern art_neighbour_services art_services;
 // entries (its texture, wiff and block lookups).
 void install_art_loader();
 
-// ---- Sections --------------------------------------------------------------------------------
+// ---- Sections -----------------------------------------------------------------------------------
 // The container, big-endian on the disc: header, table of 16-byte items, name pool, item data.
 constexpr u32 ART_SEC_TAG = 0x53454320;  // 'SEC '
 constexpr u32 ART_SEC_HEADER_SIZE = 28;
@@ -120,11 +120,10 @@ rvobj* load_named_model_for_player(const char* name, s32 player, s32 object_id, 
 // The arena's art slot 0x2001e, last to first.
 rvobj* load_named_model_for_bgnd(const char* name, s32 object_id, s32 translucent);
 
-// ---- In-place readers
-// ----------------------------------------------------------------------------- Each reads the
-// chunk whose header the caller found, from a read-only memory stream over the loaded section;
-// arrays point into the stream's memory. Any failure destroys what was made and gives null with the
-// renderer's error set. Library versions 0x34000 to 0x36003 are read.
+// ---- In-place readers ---------------------------------------------------------------------------
+// Each reads the chunk whose header the caller found, from a read-only memory stream over the
+// loaded section; arrays point into the stream's memory. Any failure destroys what was made and
+// gives null with the renderer's error set. Library versions 0x34000 to 0x36003 are read.
 RpClump* inplaceClumpStreamRead(RwStream* stream);
 // Finds the atomic chunk; with an empty geometry list its own geometry chunk is read by copying.
 RpAtomic* inplaceClumpAtomicStreamRead(RwStream* stream, const rwFrameList* frames,
@@ -145,10 +144,9 @@ s32 inplaceNativeTextureRead(RwStream* stream, RwTexture** texture);
 // Bytes from position to the next multiple of 32 (0 when aligned).
 inline u32 PadSize32(u32 position) { return (32 - (position & 31)) & 31; }
 
-// ---- Specular set-up
-// ------------------------------------------------------------------------------ Fills the specular
-// data of every material of a freshly read model from its Rvmaterial data; materials of unskinned
-// geometry with a specular value above 0 get the background set-up.
+// ---- Specular set-up ----------------------------------------------------------------------------
+// Fills the specular data of every material of a freshly read model from its Rvmaterial data;
+// materials of unskinned geometry with a specular value above 0 get the background set-up.
 void specular_condition_clump(RpClump* clump);
 // Gives the material its light (the fighters' for background 0, else the background's), the
 // camera frame and the Phong texture its specular value picks; null, nothing changed, without a

@@ -44,7 +44,7 @@ void set_processed_flag(u8* base) {
   std::memcpy(base + 8, one, 4);
 }
 
-// ---- Checks ------------------------------------------------------------------------------------
+// ---- Checks -------------------------------------------------------------------------------------
 // A read section as the checks see it: its bytes and, once the header passed, its table.
 struct Section {
   const sec_slot_file* file;
@@ -171,7 +171,7 @@ bool check_anim_items(const Section& s) {
   return true;
 }
 
-// ---- Fix-up ------------------------------------------------------------------------------------
+// ---- Fix-up -------------------------------------------------------------------------------------
 sec_item_rec* items_of(const sec_slot_file* f) {
   return static_cast<sec_item_rec*>(f->item_table.get());
 }
@@ -262,7 +262,7 @@ Section section_of(sec_slot_file* f) { return {f, f->address.get(), section_leng
 
 }  // namespace
 
-// ---- Section readers ---------------------------------------------------------------------------
+// ---- Section readers ----------------------------------------------------------------------------
 void process_art_section_data(sec_slot_file* f) {
   Section s = section_of(f);
   if (!check_header(s)) return;
@@ -328,8 +328,7 @@ void annihilate_art_section_data(sec_slot_file* f) {
   }
 }
 
-// ---- Item searches
-// -------------------------------------------------------------------------------
+// ---- Item searches ------------------------------------------------------------------------------
 namespace {
 
 enum class Sort { any, texture, data };
@@ -466,8 +465,7 @@ ani_texture_control* build_wiff(const Found& found) {
 
 }  // namespace
 
-// ---- Lookups
-// -------------------------------------------------------------------------------------
+// ---- Lookups ------------------------------------------------------------------------------------
 u32 get_artid_of_named_item_in_slot(sec_slot_handle slot, const char* name) {
   const Found found = named_first_to_last(slot, name, Sort::any);
   return found ? u32(found.file->file_id) << 16 | u32(found.item) : 0;
@@ -527,8 +525,7 @@ void* load_named_bloodpath_data_from_slot(sec_slot_handle slot, const char* name
   return data_block(named_last_to_first(slot, name, Sort::data), nullptr);
 }
 
-// ---- Models
-// --------------------------------------------------------------------------------------
+// ---- Models -------------------------------------------------------------------------------------
 namespace {
 
 void empty_dictionary(RwTexDictionary* d) {
@@ -637,8 +634,7 @@ rvobj* load_named_model_for_bgnd(const char* name, s32 object_id, s32 translucen
   return model_of(named_last_to_first(BGND_ART_SLOT, name, Sort::data), object_id, translucent);
 }
 
-// ---- Installation
-// --------------------------------------------------------------------------------
+// ---- Installation -------------------------------------------------------------------------------
 void install_art_loader() {
   static const section_readers readers = {process_art_section_data, process_anim_section_data,
                                           annihilate_art_section_data};

@@ -30,7 +30,7 @@ u32 atomic_id(const RpAtomic* atomic) {
 
 bool same_id(u32 a, u32 b) { return ((a ^ b) & RVSOBJ_ID_MASK) == 0; }
 
-// ---- Creation ---------------------------------------------------------------------------
+// ---- Creation -----------------------------------------------------------------------------------
 
 // What the creating atomic walk carries from atomic to atomic.
 struct sobj_create_context {
@@ -171,7 +171,7 @@ rvsobj* obj_find_child_sobj_by_id(rvobj* obj, u32 id, s32 depth) {
   return nullptr;
 }
 
-// ---- Motion -----------------------------------------------------------------------------
+// ---- Motion -------------------------------------------------------------------------------------
 
 void sobj_get_pos(const rvsobj* sobj, RVVECTOR* out) { *out = sobj->pos; }
 void sobj_set_pos(rvsobj* sobj, const RVVECTOR* pos) {
@@ -245,8 +245,7 @@ void vdestroy_rvsobj(rvhdr* h) {
   _hvMemFree(sobj);
 }
 
-// ---- Visibility and render switches
-// ---------------------------------------------------------------
+// ---- Visibility and render switches -------------------------------------------------------------
 
 RpAtomic* hide_atomic(RpAtomic* atomic) {
   atomic->object.object.flags &= u8(~rpATOMICRENDER);
@@ -379,8 +378,7 @@ void sobj_use_material_color(rvsobj* sobj) {
     g->flags |= rpGEOMETRYMODULATEMATERIALCOLOR;
 }
 
-// ---- Materials
-// ------------------------------------------------------------------------------------
+// ---- Materials ----------------------------------------------------------------------------------
 
 namespace {
 
@@ -498,7 +496,7 @@ void obj_for_all_atomics_set_material_alpha(rvobj* obj, u8 alpha) {
           data);
 }
 
-// ---- The material fade process ----------------------------------------------------------
+// ---- The material fade process ------------------------------------------------------------------
 
 namespace {
 

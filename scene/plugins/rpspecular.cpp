@@ -93,7 +93,7 @@ RpAtomic* force_clipping_atomic(RpAtomic* atomic, void* value) {
 
 }  // namespace
 
-// ---- Registration ----------------------------------------------------------------------------
+// ---- Registration -------------------------------------------------------------------------------
 void* SpecularOpen(void* instance, s32, s32) {
   if (SpecularInstances++ == 0) specskin_open_images();
   return instance;
@@ -118,7 +118,7 @@ RwBool RpSpecularPluginAttach() {
                                         SpecularMaterialStreamGetSize) >= 0;
 }
 
-// ---- Material chunk ---------------------------------------------------------------------------
+// ---- Material chunk -----------------------------------------------------------------------------
 RwStream* SpecularMaterialStreamRead(RwStream* s, s32 length, void* material, s32 offset, s32) {
   s32 hasTexture = 0;
   if (length < 4) {
@@ -206,8 +206,7 @@ void specskin_close_images() {
   }
 }
 
-// ---- Specular matrix
-// ------------------------------------------------------------------------------
+// ---- Specular matrix ----------------------------------------------------------------------------
 void SpecularMaterialCalcMatrix(const RpMaterial* material) {
   const SpecularMaterialData* d = RpMaterialGetSpecularData(material);
   RwFrame* lightFrame = d->light ? RpLightGetFrame(d->light) : nullptr;

@@ -39,7 +39,7 @@ RwStream* skip_tail(RwStream* s, s32 length, u32 read) {
   return u32(length) > read ? RwStreamSkip(s, u32(length) - read) : s;
 }
 
-// ---- Rvobj ----------------------------------------------------------------------------------
+// ---- Rvobj --------------------------------------------------------------------------------------
 void* rvobj_construct(void* clump, s32 offset, s32) {
   data_at<RvobjData>(clump, offset)->object = nullptr;
   return clump;
@@ -49,7 +49,7 @@ void* rvobj_copy(void* dst, const void* src, s32 offset, s32) {
   return dst;
 }
 
-// ---- Rvsobj ---------------------------------------------------------------------------------
+// ---- Rvsobj -------------------------------------------------------------------------------------
 constexpr u32 RVSOBJ_VERSION = 3;
 constexpr u32 RVSOBJ_STREAM_SIZE = 16;
 
@@ -66,7 +66,7 @@ void* rvsobj_copy(void* dst, const void* src, s32 offset, s32) {
   return dst;
 }
 
-// ---- Rvmaterial -------------------------------------------------------------------------------
+// ---- Rvmaterial ---------------------------------------------------------------------------------
 constexpr u32 RVMATERIAL_STREAM_SIZE = 28;
 
 RvmaterialIdList* id_list_alloc(u32 flag, u32 count) {
@@ -123,7 +123,7 @@ u32 rvmaterial_stream_size(const RvmaterialData* d) {
   return n;
 }
 
-// ---- ColorSet ---------------------------------------------------------------------------------
+// ---- ColorSet -----------------------------------------------------------------------------------
 void* colorset_open(void* instance, s32, s32) {
   ColorSetInstances++;
   return instance;
@@ -202,8 +202,7 @@ RwBool RpAtomicRvsobjPluginAttach() {
                                       RvsobjDataWriteStream, RvsobjDataGetStreamSize) >= 0;
 }
 
-// ---- Rvmaterial
-// -----------------------------------------------------------------------------------
+// ---- Rvmaterial ---------------------------------------------------------------------------------
 RwStream* RvmaterialDataReadStream(RwStream* s, s32 length, void* material, s32 offset, s32) {
   RvmaterialData* d = data_at<RvmaterialData>(material, offset);
   u32 word = 0;
@@ -293,8 +292,7 @@ RwBool RpMaterialRvmaterialPluginAttach() {
                                         RvmaterialDataGetStreamSize) >= 0;
 }
 
-// ---- ColorSet
-// -------------------------------------------------------------------------------------
+// ---- ColorSet -----------------------------------------------------------------------------------
 RwBool RpColorSetPluginAttach() {
   ColorSetGlobalOffset =
       RwEngineRegisterPlugin(0, rwID_COLORSETPLUGIN, colorset_open, colorset_close);

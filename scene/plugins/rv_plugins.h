@@ -9,7 +9,7 @@
 struct rvobj;
 struct rvsobj;
 
-// ---- Plug-in ids ----------------------------------------------------------------------------
+// ---- Plug-in ids --------------------------------------------------------------------------------
 // Each engine plug-in registers an engine-level part and an object-level part under one id; the
 // object-level id is also the type of its chunk in the owner's extension.
 enum : u32 {
@@ -28,7 +28,7 @@ inline T* rv_plugin_data(const void* object, s32 offset) {
   return offset < 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(object) + offset);
 }
 
-// ---- Rvobj (clumps) -------------------------------------------------------------------------
+// ---- Rvobj (clumps) -----------------------------------------------------------------------------
 struct RvobjData {
   addr32<rvobj> object;  // the game object that owns the clump; set by the model loaders
 };
@@ -47,7 +47,7 @@ RwStream* RvobjDataWriteStream(RwStream* stream, s32 length, const void* clump, 
                                s32 size);
 s32 RvobjDataGetStreamSize(const void* clump, s32 offset, s32 size);
 
-// ---- Rvsobj (atomics) -----------------------------------------------------------------------
+// ---- Rvsobj (atomics) ---------------------------------------------------------------------------
 // Bits of the id word.
 constexpr u32 RVSOBJ_TRANSLUCENT = 0x80000000u;
 constexpr u32 RVSOBJ_DOUBLE_SIDED = 0x20000000u;
@@ -74,7 +74,7 @@ RwStream* RvsobjDataWriteStream(RwStream* stream, s32 length, const void* atomic
                                 s32 size);
 s32 RvsobjDataGetStreamSize(const void* atomic, s32 offset, s32 size);  // 16
 
-// ---- Rvmaterial (materials) -------------------------------------------------------------------
+// ---- Rvmaterial (materials) ---------------------------------------------------------------------
 constexpr u32 RVMATERIAL_ID_MASK = 0xfff;  // the material id
 // Bits of the streamed version word.
 constexpr u32 RVMATERIAL_HAS_FLOATS = 0x80000000u;   // the four floats follow
@@ -123,7 +123,7 @@ RwStream* RvmaterialDataWriteStream(RwStream* stream, s32 length, const void* ma
 // 28, plus 4 + 4n with an id list, plus 16 with the four floats.
 s32 RvmaterialDataGetStreamSize(const void* material, s32 offset, s32 size);
 
-// ---- ColorSet (geometry) ----------------------------------------------------------------------
+// ---- ColorSet (geometry) ------------------------------------------------------------------------
 struct ColorSetMesh {
   u32 count;
   addr32<void> arrays[4];
@@ -145,7 +145,7 @@ inline ColorSetData* RpGeometryGetColorSetData(const RpGeometry* geometry) {
   return rv_plugin_data<ColorSetData>(geometry, ColorSetLocalOffset);
 }
 
-// ---- Specular data (materials and geometry) ---------------------------------------------------
+// ---- Specular data (materials and geometry) -----------------------------------------------------
 // Flags of a material's specular data.
 enum : u8 {
   SPECULAR_HIDDEN = 0x80,
@@ -219,11 +219,10 @@ RwBool CreatePhongImage(s32 index, f32 c);
 // 255 at its centre.
 u8 phong_texel(s32 x, s32 y, f32 c);
 
-// ---- The specular matrix
-// -------------------------------------------------------------------------- The half-vector frame
-// of the last material computed: at = the normalised sum of the light's and the camera's at axes
-// (the camera's reflected on the light's when they face apart), right = normalised (0, 1, 0) x at,
-// up = at x right.
+// ---- The specular matrix ------------------------------------------------------------------------
+// The half-vector frame of the last material computed: at = the normalised sum of the light's and
+// the camera's at axes (the camera's reflected on the light's when they face apart), right =
+// normalised (0, 1, 0) x at, up = at x right.
 extern RwMatrix SpecularMatrix;
 // Recomputes SpecularMatrix from the material's light and camera frame; nothing without a light
 // or a light frame.

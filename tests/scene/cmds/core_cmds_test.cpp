@@ -26,7 +26,7 @@ TEST_F(CmdsTest, EveryNumberOfTheFamiliesIsBound) {
             addr_to_word(reinterpret_cast<const void*>(p_anim_idle)));
 }
 
-// ---- Animation numbers -----------------------------------------------------------------------
+// ---- Animation numbers --------------------------------------------------------------------------
 
 TEST_F(CmdsTest, AnimationNumbersIndexTheirTablesUpToTheirLengths) {
   struct number_case {
@@ -82,7 +82,7 @@ TEST_F(CmdsTest, AnimationNumbersIndexTheirTablesUpToTheirLengths) {
   EXPECT_EQ(get_animation(100), shared_ani[0]);
 }
 
-// ---- Bindings: argument words and results ------------------------------------------------------
+// ---- Bindings: argument words and results -------------------------------------------------------
 
 struct call_case {
   std::string line;
@@ -560,8 +560,7 @@ TEST_F(CmdsTest, MissionScriptsAndPuzzleAttributes) {
             (recorded_call{"pz_fighter_set_y_constrain", {addr_to_word(my_obj), 1, f2w(2.5f)}}));
 }
 
-// ---- Faults
-// ---------------------------------------------------------------------------------------
+// ---- Faults -------------------------------------------------------------------------------------
 
 TEST_F(CmdsTest, AZeroAddressIsRefusedAndTheScriptStops) {
   RVVECTOR out = {9, 9, 9};
