@@ -196,7 +196,15 @@ TEST_F(StreamTest, ALateDiscFallsSilentAndResumesAtTheNextLoadedBlock) {
   const hsl_sound_handle h = play(1);
   SBPlayable_Stream* s = stream_of(h);
   ASSERT_TRUE(tick_until([&] { return s->IsReadyToPlay(); }));
+  // A read the drive took before the hold still completes, on its own threads' time. The stream's
+  // reads reach the drive one at a time, each after the file library queued the completion of the
+  // one before: once the drive holds one, a tick delivers every earlier read, and nothing more
+  // lands until the hold ends. (The stream always has a read left to make here: the ring is not
+  // yet full.)
+  const u64 held = dvd_host_held_checks();
   dvd_host_hold(true);
+  ASSERT_TRUE(tick_until([&] { return dvd_host_held_checks() != held; }));
+  hslTick();
   std::vector<s16> out;
   for (int i = 0; i < 1000 && !s->Starving(); i++) advance(0.015f, &out);
   ASSERT_TRUE(s->Starving());
