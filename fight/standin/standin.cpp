@@ -488,7 +488,7 @@ bool standin_enter_fight(s32 count, bool directed) {
     load_art_section_async(PLAYER_ART_SLOT[p], &sec_fighter);
     load_art_section_async(PLAYER_FX_SLOT[p], &sec_fighter_fx);
   }
-  add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, 0, 1);
+  add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, STANDIN_ANIM_COUNT, 0, 1);
   load_art_section_async(STAGE_SLOT, &sec_stage);
   for (s32 p = 0; p < count && p < 2; ++p) {
     wait_for_slot_load(PLAYER_ART_SLOT[p]);

@@ -24,7 +24,8 @@ struct sec_slot_file {
   addr32<addr32<void>> output_table;  // animation sections: filled with animation pointers
   addr32<sec_slot_file> next;         // the slot's next file
   u8 flags;                           // SEC_SLOT_FILE_CLEAR_ON_UNLOAD
-  u8 pad[3];
+  u8 pad;
+  u16 output_count;  // entries of the output table: readers and unloading write no further
 };
 static_assert(sizeof(sec_slot_file) == 44);
 

@@ -157,7 +157,8 @@ void unload_file(sec_slot* slot, sec_slot_file* file) {
       readers.annihilate_art(file);
     } else if (kind == RV_FILE_ANIM && (file->flags & SEC_SLOT_FILE_CLEAR_ON_UNLOAD) &&
                file->output_table) {
-      for (s32 i = 0; i < file->item_count; ++i) file->output_table.get()[i] = nullptr;
+      for (s32 i = 0; i < file->item_count && i < file->output_count; ++i)
+        file->output_table.get()[i] = nullptr;
     }
     file->processed = 0;
     // A reader that kept the request has no further use for it once the file goes.
@@ -238,7 +239,7 @@ sec_slot_group* make_group(const smm_group_row& row, s32 position, s32 scheme) {
 // Queues record into the slot as its last file; the new file count, or 0 when nothing was
 // queued.
 s32 queue_file(sec_slot_handle handle, rv_file_info* record, s32 kind, addr32<void>* output,
-               u8 flags) {
+               u16 output_count, u8 flags) {
   sec_slot* slot = get_sec_slot_from_handle(handle);
   if (!slot || !record) {
     if (!slot)
@@ -264,6 +265,7 @@ s32 queue_file(sec_slot_handle handle, rv_file_info* record, s32 kind, addr32<vo
     if (answered && previous->address) file->address = previous->address.get() + previous->occupied;
   }
   file->output_table = output;
+  file->output_count = output ? output_count : 0;
   file->flags = flags;
   if (previous)
     previous->next = file;
@@ -408,22 +410,22 @@ s32 load_art_section_async(sec_slot_handle handle, rv_file_info* record) {
   sec_slot* slot = get_sec_slot_from_handle(handle);
   if (slot && slot->file_count == 1 && slot->first_file->record.get() == record) return 1;
   unload_section_slot(handle);
-  queue_file(handle, record, RV_FILE_ART, nullptr, 0);
+  queue_file(handle, record, RV_FILE_ART, nullptr, 0, 0);
   return 1;
 }
 
 s32 add_art_section_async(sec_slot_handle handle, rv_file_info* record) {
   s32 position = is_section_loading_or_loaded(handle, record);
-  return position ? position : queue_file(handle, record, RV_FILE_ART, nullptr, 0);
+  return position ? position : queue_file(handle, record, RV_FILE_ART, nullptr, 0, 0);
 }
 
 s32 add_anim_section_async(sec_slot_handle handle, rv_file_info* record, addr32<void>* output,
-                           s32 allow_duplicate, s32 clear_on_unload) {
+                           u16 output_count, s32 allow_duplicate, s32 clear_on_unload) {
   if (!allow_duplicate) {
     s32 position = is_section_loading_or_loaded(handle, record);
     if (position) return position;
   }
-  return queue_file(handle, record, RV_FILE_ANIM, output,
+  return queue_file(handle, record, RV_FILE_ANIM, output, output_count,
                     clear_on_unload ? SEC_SLOT_FILE_CLEAR_ON_UNLOAD : 0);
 }
 
@@ -455,9 +457,10 @@ s32 add_art_section_by_name_async(sec_slot_handle handle, const char* name) {
 }
 
 s32 add_anim_section_by_name_async(sec_slot_handle handle, const char* name, addr32<void>* output,
-                                   s32 allow_duplicate, s32 clear_on_unload) {
+                                   u16 output_count, s32 allow_duplicate, s32 clear_on_unload) {
   rv_file_info* record = find_section_by_name(name);
-  return record ? add_anim_section_async(handle, record, output, allow_duplicate, clear_on_unload)
+  return record ? add_anim_section_async(handle, record, output, output_count, allow_duplicate,
+                                         clear_on_unload)
                 : 0;
 }
 

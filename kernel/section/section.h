@@ -105,10 +105,11 @@ u32 section_scheme_bytes(s32 index);
 s32 load_art_section_async(sec_slot_handle handle, rv_file_info* record);
 // Queues the record after the slot's files unless already there; its 1-based position.
 s32 add_art_section_async(sec_slot_handle handle, rv_file_info* record);
-// As add_art_section_async for an animation section filling `output` (duplicates only when
-// allowed); with clear_on_unload the output table is nulled when the file is unloaded.
+// As add_art_section_async for an animation section filling `output`, a table of output_count
+// entries (duplicates only when allowed); with clear_on_unload the entries the section filled
+// are nulled when the file is unloaded.
 s32 add_anim_section_async(sec_slot_handle handle, rv_file_info* record, addr32<void>* output,
-                           s32 allow_duplicate, s32 clear_on_unload);
+                           u16 output_count, s32 allow_duplicate, s32 clear_on_unload);
 // Blocking forms: queue, then wait_for_slot_load.
 s32 load_art_section(sec_slot_handle handle, rv_file_info* record);
 s32 add_art_section(sec_slot_handle handle, rv_file_info* record);
@@ -117,16 +118,16 @@ s32 load_art_section_by_name(sec_slot_handle handle, const char* name);
 s32 load_art_section_by_name_async(sec_slot_handle handle, const char* name);
 s32 add_art_section_by_name_async(sec_slot_handle handle, const char* name);
 s32 add_anim_section_by_name_async(sec_slot_handle handle, const char* name, addr32<void>* output,
-                                   s32 allow_duplicate, s32 clear_on_unload);
+                                   u16 output_count, s32 allow_duplicate, s32 clear_on_unload);
 // The record's variant for the game's language.
 s32 load_art_section_language(sec_slot_handle handle, rv_file_info* record);
 s32 load_art_section_async_language(sec_slot_handle handle, rv_file_info* record);
 s32 add_art_section_by_name_async_language(sec_slot_handle handle, const char* name);
 // At 50 Hz, the next member instead when its name contains "_50".
 s32 add_anim_section_async_pal(sec_slot_handle handle, rv_file_info* record, addr32<void>* output,
-                               s32 allow_duplicate, s32 clear_on_unload);
+                               u16 output_count, s32 allow_duplicate, s32 clear_on_unload);
 s32 add_anim_section_by_name_async_pal(sec_slot_handle handle, const char* name,
-                                       addr32<void>* output, s32 allow_duplicate,
+                                       addr32<void>* output, u16 output_count, s32 allow_duplicate,
                                        s32 clear_on_unload);
 // Waits for each unprocessed file of the slot in order and hands it to its section reader.
 void wait_for_slot_load(sec_slot_handle handle);

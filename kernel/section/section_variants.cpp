@@ -44,16 +44,16 @@ s32 add_art_section_by_name_async_language(sec_slot_handle handle, const char* n
 }
 
 s32 add_anim_section_async_pal(sec_slot_handle handle, rv_file_info* record, addr32<void>* output,
-                               s32 allow_duplicate, s32 clear_on_unload) {
-  return add_anim_section_async(handle, pal_variant(record), output, allow_duplicate,
+                               u16 output_count, s32 allow_duplicate, s32 clear_on_unload) {
+  return add_anim_section_async(handle, pal_variant(record), output, output_count, allow_duplicate,
                                 clear_on_unload);
 }
 
 s32 add_anim_section_by_name_async_pal(sec_slot_handle handle, const char* name,
-                                       addr32<void>* output, s32 allow_duplicate,
+                                       addr32<void>* output, u16 output_count, s32 allow_duplicate,
                                        s32 clear_on_unload) {
   rv_file_info* record = find_section_by_name(name);
-  return record
-             ? add_anim_section_async_pal(handle, record, output, allow_duplicate, clear_on_unload)
-             : 0;
+  return record ? add_anim_section_async_pal(handle, record, output, output_count, allow_duplicate,
+                                             clear_on_unload)
+                : 0;
 }

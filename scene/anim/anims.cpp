@@ -22,7 +22,8 @@ addr32<void>* output_table(addr32<anim_script>* table) {
 
 void add_hand_anims(sec_slot_handle slot) {
   add_anim_section_by_name_async(slot, "hand_anims.sec",
-                                 output_table(shared_ani + SHARED_ANI_HAND_BASE), 0, 1);
+                                 output_table(shared_ani + SHARED_ANI_HAND_BASE), HAND_POSE_COUNT,
+                                 0, 1);
 }
 
 }  // namespace
@@ -30,8 +31,8 @@ void add_hand_anims(sec_slot_handle slot) {
 void load_shared_and_hand_anims() {
   load_ssf(misc_anims_list_file_table);
   unload_section_slot(SHARED_ANIMS_SLOT);
-  add_anim_section_by_name_async(SHARED_ANIMS_SLOT, "shared_anims.sec", output_table(shared_ani), 0,
-                                 1);
+  add_anim_section_by_name_async(SHARED_ANIMS_SLOT, "shared_anims.sec", output_table(shared_ani),
+                                 SHARED_ANI_HAND_BASE, 0, 1);
   add_hand_anims(SHARED_ANIMS_SLOT);
   wait_for_slot_load(SHARED_ANIMS_SLOT);
 }
@@ -39,7 +40,7 @@ void load_shared_and_hand_anims() {
 void load_reduced_shared_and_hand_anims() {
   load_ssf(puzzlefighter_file_table);
   add_anim_section_by_name_async(REDUCED_SHARED_ANIMS_SLOT, "reduced_shared_anims.sec",
-                                 output_table(shared_ani), 0, 1);
+                                 output_table(shared_ani), SHARED_ANI_HAND_BASE, 0, 1);
   load_ssf(misc_anims_list_file_table);
   add_hand_anims(REDUCED_SHARED_ANIMS_SLOT);
   wait_for_slot_load(REDUCED_SHARED_ANIMS_SLOT);
@@ -49,7 +50,7 @@ void load_pz_shared_anims() {
   load_ssf(puzzlefighter_file_table);
   unload_section_slot(PZ_SHARED_ANIMS_SLOT);
   add_anim_section_by_name_async(PZ_SHARED_ANIMS_SLOT, "pz_shared_anims.sec",
-                                 output_table(pz_shared_ani), 0, 1);
+                                 output_table(pz_shared_ani), PZ_SHARED_ANI_COUNT, 0, 1);
   wait_for_slot_load(PZ_SHARED_ANIMS_SLOT);
 }
 
@@ -62,6 +63,7 @@ void load_background_anims(const char* section, s32 arena_row) {
     default: break;
   }
   if (arena_row == 22) slot = 0x18006d;
-  add_anim_section_by_name_async_pal(slot, section, output_table(bgnd_animations), 0, 1);
+  add_anim_section_by_name_async_pal(slot, section, output_table(bgnd_animations),
+                                     BGND_ANIMATION_COUNT, 0, 1);
   wait_for_slot_load(slot);
 }

@@ -31,8 +31,7 @@ void process_anim(sec_slot_file* f) {
   ++anim_processed;
   f->processed = 1;
   f->item_count = 3;
-  for (int i = 0; i < 3; ++i)
-    if (f->output_table) f->output_table.get()[i] = &marker;
+  for (int i = 0; i < 3 && i < f->output_count; ++i) f->output_table.get()[i] = &marker;
   sec_slot_file_free_async(f);
 }
 void annihilate_art(sec_slot_file*) { ++art_destroyed; }
@@ -218,14 +217,14 @@ TEST_F(Sections, LoadingTheSlotsOnlyFileAgainKeepsIt) {
 
 TEST_F(Sections, FiftyHertzVariantOnlyAtFiftyHertz) {
   load_ssf(anims.table());
-  add_anim_section_async_pal(AUX, anims.member(0), output, 0, 0);
+  add_anim_section_async_pal(AUX, anims.member(0), output, 4, 0, 0);
   EXPECT_EQ(get_nth_sec_slot_file_from_handle(AUX, 1)->record.get(), anims.member(0));
   test_refresh_rate = 50;
-  add_anim_section_by_name_async_pal(AUX, "walk.sec", output, 1, 0);
+  add_anim_section_by_name_async_pal(AUX, "walk.sec", output, 4, 1, 0);
   EXPECT_EQ(get_nth_sec_slot_file_from_handle(AUX, 2)->record.get(), anims.member(1));
-  add_anim_section_async_pal(AUX, anims.member(2), output, 1, 0);  // the last member
+  add_anim_section_async_pal(AUX, anims.member(2), output, 4, 1, 0);  // the last member
   EXPECT_EQ(get_nth_sec_slot_file_from_handle(AUX, 3)->record.get(), anims.member(2));
-  add_anim_section_async_pal(AUX, anims.member(1), output, 1, 0);  // next is not "_50"
+  add_anim_section_async_pal(AUX, anims.member(1), output, 4, 1, 0);  // next is not "_50"
   EXPECT_EQ(get_nth_sec_slot_file_from_handle(AUX, 4)->record.get(), anims.member(1));
   wait_for_slot_load(AUX);
   EXPECT_EQ(anim_processed, 4);
@@ -243,14 +242,18 @@ TEST_F(Sections, LanguageFormsLoadTheVariantRow) {
 TEST_F(Sections, ReadersGetFilesByKindAndUnloadingClearsAnimationOutputs) {
   load_ssf(anims.table());
   for (auto& o : output) o = nullptr;
-  add_anim_section_async(AUX, anims.member(2), nullptr, 0, 0);
-  EXPECT_EQ(add_anim_section_async(AUX, anims.member(2), nullptr, 0, 0), 1);
-  EXPECT_EQ(add_anim_section_async(AUX, anims.member(2), output, 1, 1), 2);  // duplicate allowed
+  add_anim_section_async(AUX, anims.member(2), nullptr, 0, 0, 0);
+  EXPECT_EQ(add_anim_section_async(AUX, anims.member(2), nullptr, 0, 0, 0), 1);
+  // Duplicates allowed; a table of two entries for three items.
+  EXPECT_EQ(add_anim_section_async(AUX, anims.member(2), output + 1, 2, 1, 1), 2);
   wait_for_slot_load(AUX);
   EXPECT_EQ(anim_processed, 2);
   EXPECT_EQ(output[2].get(), &marker);
+  int beyond = 0;
+  output[3] = &beyond;
   unload_section_slot_file(AUX, 2);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(output[i].get(), nullptr) << i;
+  EXPECT_EQ(output[3].get(), &beyond);  // past the table: not the file's to clear
   EXPECT_EQ(get_slot_file_count(AUX), 1);
 
   // A compiled script is only read.
