@@ -196,6 +196,19 @@ TEST_F(HeadTrackTest, TrackingEndsWithoutAnOpponentOrWhenKilledAndWaitsOnANamele
   EXPECT_EQ(pdata_headtracking, nullptr);
 }
 
+TEST_F(HeadTrackTest, TheFightersDeathEndsTrackingWithoutTouchingItsObject) {
+  rvproc* p = track();
+  frame();
+  ASSERT_FLOAT_EQ(data->weight, 0.06f);
+  destroy_rvobj(body);
+  // A new object may take the dead one's place; the process holds its own by handle, not by
+  // address, and does not take the newcomer for it.
+  body = fighter();
+  frame();
+  EXPECT_FALSE(rvproc_lives(p));
+  EXPECT_FALSE(head()->flags & RVBONE_LOCAL_ELSEWHERE);
+}
+
 TEST_F(HeadTrackTest, AProcessThatIsNotHeadTrackingIsEndedByTheWakeHook) {
   rvproc* p = track();
   p->pid = 0x1234;
