@@ -130,7 +130,8 @@ TEST(GcUtilsDeathTest, ResetWaitsForTheCardAndAdventureWrites) {
       {
         gcutils_services.f_writing_to_memcard = &card_writing;
         gcutils_services.f_writing_tarvel_profile = &adventure_writing;
-        card_writing = adventure_writing = 1;
+        card_writing = 1;
+        adventure_writing = 1;
         gc_start_reset_watch();
         os_set_reset_button(TRUE);
         frames_for(20);
