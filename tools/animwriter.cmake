@@ -1,10 +1,12 @@
 # The animation-block writer (library part and the animtool program); it takes the block's
-# layout from the engine's animation module.
-list(APPEND DF_SOURCES animwriter.cpp)
-list(APPEND DF_LIBS scene_anim)
+# layout from the engine's animation module's header.
+add_library(df_animwriter STATIC ${CMAKE_CURRENT_SOURCE_DIR}/animwriter.cpp)
+target_include_directories(df_animwriter PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(df_animwriter PUBLIC df_rwwriter platform)
+list(APPEND DF_LIBS df_animwriter scene_anim)
 
 add_executable(animtool animtool.cpp)
-target_link_libraries(animtool PRIVATE disctools)
+target_link_libraries(animtool PRIVATE df_animwriter)
 
 # df_build_anims(TARGET OUT_DIR a.txt ...): a target that writes each text description into the
 # block OUT_DIR/<name>.anim at build time, again whenever the text or the writer changes.

@@ -1,9 +1,12 @@
 # The sound synthesiser: synthesised waves and the sound recipe (library part), the sndsynth
 # program, and df_sound_banks, which makes the build synthesise a recipe's banks.
-list(APPEND DF_SOURCES sndsynth.cpp)
+add_library(df_sndsynth STATIC ${CMAKE_CURRENT_SOURCE_DIR}/sndsynth.cpp)
+target_include_directories(df_sndsynth PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(df_sndsynth PUBLIC df_hslbank platform)
+list(APPEND DF_LIBS df_sndsynth)
 
 add_executable(sndsynth sndsynth_main.cpp)
-target_link_libraries(sndsynth PRIVATE disctools)
+target_link_libraries(sndsynth PRIVATE df_sndsynth)
 
 # df_sound_banks(NAME RECIPE OUT_DIR): the target NAME (built by default) writes every bank of
 # RECIPE as OUT_DIR/<bank>.mbg and OUT_DIR/<bank>.msg, again whenever the recipe or the

@@ -3,8 +3,14 @@ df_add_test(test_tool_cli SOURCES cli_test.cpp)
 add_dependencies(test_tool_cli bundletool rvbasm)
 target_compile_definitions(test_tool_cli PRIVATE BUNDLETOOL="$<TARGET_FILE:bundletool>"
                                                  RVBASM="$<TARGET_FILE:rvbasm>")
-# The assembler and the bundle tool link neither SDL2 nor OpenGL (nor the modules that would
-# bring them).
+# The programs that build the disc link neither SDL2 nor OpenGL (nor the modules that would
+# bring them); the light tool, which takes the definitions' sizes from the engine's light module,
+# and the graphics demo do.
+set(device_free_tools)
+foreach(tool rvbasm bundletool animtool sectool modeltool hslbank sndsynth movietool fontsheet
+        romfont bootpic)
+  list(APPEND device_free_tools $<TARGET_FILE:${tool}>)
+endforeach()
 add_test(NAME tools_link_no_devices
-         COMMAND sh -c "! ldd \"$1\" \"$2\" | grep -E 'SDL|epoxy|lib(E)?GL'" sh
-                 $<TARGET_FILE:rvbasm> $<TARGET_FILE:bundletool>)
+         COMMAND sh -c "out=$(ldd \"$@\") && ! echo \"$out\" | grep -E 'SDL|epoxy|lib(E)?GL'" sh
+                 ${device_free_tools})
