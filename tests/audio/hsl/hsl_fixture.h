@@ -48,6 +48,16 @@ template <class F>
 bool tick_until(F done) {
   return tick_until_impl([](void* f) -> bool { return (*static_cast<F*>(f))(); }, &done);
 }
+// Runs audio time 15 ms at a time until done() or a few seconds pass; false on time-out. For
+// what waits on the file system's threads as well as on the voices.
+template <class F>
+bool advance_until(F done) {
+  return tick_until([&] {
+    if (done()) return true;
+    advance(0.015f);
+    return false;
+  });
+}
 
 // What the library holds: sound-heap bytes, auxiliary-heap bytes, transfer requests, stream
 // read buffers and requests, stream ring buffers, sounds of the pool.

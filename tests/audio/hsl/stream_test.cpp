@@ -251,9 +251,9 @@ TEST_F(StreamTest, AReadErrorEndsTheStreamWithAReportInsteadOfStopping) {
   advance(0.05f);
   ASSERT_NE(s->Voice(0), nullptr);
   dvd_host_inject_state(DVD_STATE_RETRY);
-  for (int i = 0; i < 2000 && s->State() != HSL_SB_STOPPED; i++) advance(0.015f);
+  EXPECT_TRUE(advance_until([&] { return s->State() == HSL_SB_STOPPED; }))
+      << "it played what it had, then stopped";
   dvd_host_inject_state(DVD_STATE_END);
-  EXPECT_EQ(s->State(), HSL_SB_STOPPED) << "it played what it had, then stopped";
   EXPECT_EQ(print.count("stops loading: read error"), 1);
   EXPECT_TRUE(hslSoundIsValid(h)) << "the sound itself goes on";
 }
