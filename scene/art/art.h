@@ -70,7 +70,8 @@ typedef u32 artid;
 void process_art_section_data(sec_slot_file* file);
 // Animation sections: every item's data becomes its address (0 stays null), each block is
 // prepared by the animation module and stamped with its item index, and the slot file's output
-// table gets the addresses in item order.
+// table gets the addresses in item order; items beyond the table's size are left out, with a
+// message.
 void process_anim_section_data(sec_slot_file* file);
 // Destroys the textures processing made, whatever their reference counts.
 void annihilate_art_section_data(sec_slot_file* file);

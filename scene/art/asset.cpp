@@ -311,9 +311,14 @@ void process_anim_section_data(sec_slot_file* f) {
     set_processed_flag(s.base);
     record(f, s, false);
   }
-  if (f->output_table)
-    for (u32 i = 0; i < s.count; ++i)
+  if (f->output_table) {
+    const u32 filled = std::min<u32>(s.count, f->output_count);
+    if (filled < s.count)
+      OSReport("section %s: %u animations for a table of %u; items %u on are left out\n",
+               file_name(f), s.count, filled, filled);
+    for (u32 i = 0; i < filled; ++i)
       f->output_table.get()[i] = word_to_addr<void>(items_of(f)[i].data);
+  }
   finish(f);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr sec_slot_handle SLOT = 0x10005;  // the fighting scheme's 0x87000-byte art slot
 constexpr u32 kMaxBytes = 0x80000;
-constexpr u32 kOutputEntries = 4096;
+constexpr u32 kOutputEntries = 16;  // fewer than a large section has items
 
 char name[] = "fuzz.sec";
 rv_file_info record = {name, nullptr, RV_FILE_ART};
@@ -60,10 +60,10 @@ sec_slot_file* put(const uint8_t* data, u32 size, bool anim) {
   f->record = &record;
   f->address = slot->memory;
   f->occupied = (size + 127) & ~127u;
-  // An output table only where it holds every item (the slot code does not know its size).
-  if (anim && size >= 20 &&
-      (u32(data[16]) << 24 | u32(data[17]) << 16 | u32(data[18]) << 8 | data[19]) <= kOutputEntries)
+  if (anim) {
     f->output_table = output;
+    f->output_count = kOutputEntries;
+  }
   slot->first_file = f;
   slot->file_count = 1;
   return f;

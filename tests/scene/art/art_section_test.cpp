@@ -250,6 +250,7 @@ TEST_F(ArtSections, AnimationSectionsFillTheirOutputTableInItemOrder) {
   ASSERT_TRUE(sec_write(file, bytes, nullptr));
   sec_slot_file* f = put(AUX, bytes, RV_FILE_ANIM);
   f->output_table = table;
+  f->output_count = 4;
   wait_for_slot_load(AUX);
   ASSERT_EQ(f->processed, 1);
   EXPECT_EQ(f->item_count, 4);
@@ -267,6 +268,20 @@ TEST_F(ArtSections, AnimationSectionsFillTheirOutputTableInItemOrder) {
   f->flags = SEC_SLOT_FILE_CLEAR_ON_UNLOAD;
   unload_section_slot(AUX);
   EXPECT_EQ(table[2].get(), nullptr);
+
+  // A table too small for the section gets the items it has room for, and nothing beyond.
+  static addr32<void> small[3];
+  small[2] = table;
+  f = put(AUX, bytes, RV_FILE_ANIM);
+  f->output_table = small;
+  f->output_count = 2;
+  testing::internal::CaptureStderr();
+  wait_for_slot_load(AUX);
+  const std::string report = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(f->processed, 1);
+  EXPECT_NE(small[0].get(), nullptr);
+  EXPECT_EQ(small[2].get(), table);
+  EXPECT_NE(report.find("4 animations for a table of 2"), std::string::npos) << report;
 }
 
 TEST_F(ArtSections, CorruptSectionsAreRefusedWithNothingWritten) {
