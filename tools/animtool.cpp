@@ -6,23 +6,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "tools/quoted.h"
 
-// An argument as printable text: other bytes as \xNN.
-std::string printable(const char* s) {
-  std::string out;
-  for (; *s; ++s) {
-    const unsigned char c = static_cast<unsigned char>(*s);
-    if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+namespace {
 
 void usage(FILE* to) {
   std::fprintf(to,
@@ -44,7 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::strcmp(argv[1], "build") != 0) {
-    std::fprintf(stderr, "animtool: unknown command \"%s\"\n", printable(argv[1]).c_str());
+    std::fprintf(stderr, "animtool: unknown command %s\n", tool_quoted(argv[1]).c_str());
     usage(stderr);
     return 2;
   }
@@ -55,7 +41,7 @@ int main(int argc, char** argv) {
     } else if (argv[i][0] != '-' && in.empty()) {
       in = argv[i];
     } else {
-      std::fprintf(stderr, "animtool: unexpected argument \"%s\"\n", printable(argv[i]).c_str());
+      std::fprintf(stderr, "animtool: unexpected argument %s\n", tool_quoted(argv[i]).c_str());
       usage(stderr);
       return 2;
     }

@@ -4,6 +4,7 @@
 #include "tools/animwriter.h"
 
 #include "scene/anim/anim_block.h"
+#include "tools/quoted.h"
 #include "tools/rwwriter.h"
 
 #include <algorithm>
@@ -178,22 +179,6 @@ const AnimKeyDesc& held_key(const AnimChannelDesc& c, u32 f) {
   return *std::prev(after);
 }
 
-// The text between double quotes, bytes that cannot be printed as \xNN.
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char ch : s) {
-    if (std::isprint(ch)) {
-      out += char(ch);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", ch);
-      out += hex;
-    }
-  }
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 bool anim_write(const AnimDesc& d, std::vector<u8>* out, std::string* error) {
@@ -296,7 +281,7 @@ struct Parser {
     errno = 0;
     const long long v = std::strtoll(t.c_str(), &end, 0);
     if (t.empty() || *end || errno) {
-      error(quoted(t) + " is not a whole number");
+      error(tool_quoted(t) + " is not a whole number");
       return false;
     }
     *out = v;
@@ -306,7 +291,7 @@ struct Parser {
     char* end = nullptr;
     const f32 v = std::strtof(t.c_str(), &end);
     if (t.empty() || *end || !std::isfinite(v)) {
-      error(quoted(t) + " is not a number");
+      error(tool_quoted(t) + " is not a number");
       return false;
     }
     *out = v;
@@ -342,7 +327,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
     s64 n = 0;
     auto want = [&](size_t count) {
       if (w.size() == count) return true;
-      p.error(quoted(head) + " takes " + std::to_string(count - 1) + " value(s)");
+      p.error(tool_quoted(head) + " takes " + std::to_string(count - 1) + " value(s)");
       return false;
     };
     if (head == "name") {
@@ -359,7 +344,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
         if (w[1] == "keyed" || w[1] == "frame")
           d->frame_layout = w[1] == "frame";
         else
-          p.error("layout is \"keyed\" or \"frame\", not " + quoted(w[1]));
+          p.error("layout is \"keyed\" or \"frame\", not " + tool_quoted(w[1]));
       }
     } else if (head == "loop") {
       if (want(4))
@@ -375,7 +360,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
       channel->type = u32(type);
       for (size_t i = 2; i < w.size(); i += 2) {
         if (i + 1 >= w.size() || !p.integer(w[i + 1], &n)) {
-          if (i + 1 >= w.size()) p.error(quoted(w[i]) + " takes a value");
+          if (i + 1 >= w.size()) p.error(tool_quoted(w[i]) + " takes a value");
           break;
         }
         if ((w[i] == "bone" || w[i] == "slot") && n >= 0 && n <= 0xFFFF)
@@ -383,7 +368,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
         else if (w[i] == "object" && n >= 0 && n <= 0xF)
           channel->object = u32(n);
         else
-          p.error(quoted(w[i]) + " is not bone 0..65535, slot 0..65535 or object 0..15");
+          p.error(tool_quoted(w[i]) + " is not bone 0..65535, slot 0..65535 or object 0..15");
       }
     } else if (head == "tag") {
       AnimTagDesc t;
@@ -396,7 +381,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
       t.code = s32(n);
       for (size_t i = 3; i < w.size(); i += 2) {
         if (i + 1 >= w.size()) {
-          p.error(quoted(w[i]) + " takes a value");
+          p.error(tool_quoted(w[i]) + " takes a value");
           break;
         }
         if (!p.integer(w[i + 1], &n)) break;
@@ -409,7 +394,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
         else if (w[i] == "value")
           t.value = u32(n);
         else
-          p.error("unknown tag field " + quoted(w[i]) + " (bone, aux, flag, value)");
+          p.error("unknown tag field " + tool_quoted(w[i]) + " (bone, aux, flag, value)");
       }
       d->tags.push_back(t);
     } else if (std::isdigit(static_cast<unsigned char>(head[0]))) {
@@ -440,7 +425,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
       }
       channel->keys.push_back(k);
     } else {
-      p.error("unknown statement " + quoted(head));
+      p.error("unknown statement " + tool_quoted(head));
     }
   }
   return p.ok;
@@ -449,7 +434,7 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
 bool anim_build_file(const std::string& in_path, const std::string& out_path) {
   std::ifstream in(in_path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "animtool: cannot read %s\n", quoted(in_path).c_str());
+    std::fprintf(stderr, "animtool: cannot read %s\n", tool_quoted(in_path).c_str());
     return false;
   }
   const std::string text{std::istreambuf_iterator<char>(in), {}};
@@ -463,13 +448,13 @@ bool anim_build_file(const std::string& in_path, const std::string& out_path) {
   std::vector<u8> block;
   std::string error;
   if (!anim_write(desc, &block, &error)) {
-    std::fprintf(stderr, "animtool: %s: %s\n", quoted(in_path).c_str(), error.c_str());
+    std::fprintf(stderr, "animtool: %s: %s\n", tool_quoted(in_path).c_str(), error.c_str());
     return false;
   }
   std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
   if (!out.flush()) {
-    std::fprintf(stderr, "animtool: cannot write %s\n", quoted(out_path).c_str());
+    std::fprintf(stderr, "animtool: cannot write %s\n", tool_quoted(out_path).c_str());
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/sdl/gx.h"
+#include "tools/quoted.h"
 #include "tools/secwriter.h"
 #include "tools/texture.h"
 
@@ -27,23 +28,8 @@ const char* const USAGE =
     "  reloc NAME FILE OFFSET...            a relocatable block over FILE's bytes\n"
     "  binary|collision|navigation|bloodpath|lights|anim NAME FILE\n";
 
-// Text from a file or the command line, printable: other bytes as \xNN.
-std::string printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += char(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 int fail(const std::string& message) {
-  std::fprintf(stderr, "sectool: %s\n", printable(message).c_str());
+  std::fprintf(stderr, "sectool: %s\n", tool_printable(message).c_str());
   return 1;
 }
 
@@ -89,7 +75,7 @@ bool parse_line(const std::vector<std::string>& w, const std::string& dir, sec_f
   const std::string& verb = w[0];
   auto need = [&](size_t n) {
     if (w.size() >= n) return true;
-    *err = "\"" + verb + "\" needs " + std::to_string(n - 1) + " words";
+    *err = tool_quoted(verb) + " needs " + std::to_string(n - 1) + " words";
     return false;
   };
   auto path = [&](const std::string& p) { return p.size() && p[0] == '/' ? p : dir + p; };
@@ -207,7 +193,7 @@ bool parse_line(const std::vector<std::string>& w, const std::string& dir, sec_f
       file.items.push_back(sec_data_item(kind, w[1], bytes));
       return true;
     }
-  *err = "unknown item \"" + verb + "\"";
+  *err = "unknown item " + tool_quoted(verb);
   return false;
 }
 
@@ -246,10 +232,10 @@ int list(const std::string& path) {
   std::vector<sec_listed_item> items;
   std::string err;
   if (!sec_list(bytes, &file_id, items, &err)) return fail(path + ": " + err);
-  std::printf("%s: file id %u, %zu items\n", printable(path).c_str(), file_id, items.size());
+  std::printf("%s: file id %u, %zu items\n", tool_printable(path).c_str(), file_id, items.size());
   for (size_t i = 0; i < items.size(); ++i)
     std::printf("%4zu  %-16s %-32s offset 0x%06x  %u bytes\n", i, sec_kind_name(items[i].kind),
-                printable(items[i].name).c_str(), items[i].offset, items[i].size);
+                tool_printable(items[i].name).c_str(), items[i].offset, items[i].size);
   return 0;
 }
 
@@ -264,7 +250,7 @@ int main(int argc, char** argv) {
     return pack(argv[2], argv[4]);
   if (argc == 3 && !std::strcmp(argv[1], "list")) return list(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "pack") && std::strcmp(argv[1], "list"))
-    fail(std::string("unknown command \"") + argv[1] + "\"");
+    fail("unknown command " + tool_quoted(argv[1]));
   std::fputs(USAGE, stderr);
   return 2;
 }
