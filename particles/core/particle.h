@@ -693,6 +693,8 @@ void pfxsystem_skip_render_frame();
 void pfxsystem_set_frame_info(s32 a, s32 b, const RVMATRIX* camera_matrix, const RwCamera* camera);
 // Stores a float into a system field (0x5xx); other ids are ignored.
 void pfxsystem_set_global(pfx_field_id field, f32 value);
+// The two wide-screen offsets the font layer adds to every string position (x added, y taken
+// off); (0, 0) unless set.
 void pfxsystem_widescreen_offset(s32 x, s32 y);
 void get_pfxsystem_widescreen_offset(s32* x, s32* y);
 

@@ -12,9 +12,6 @@
 extern s32 screen_width;
 extern s32 screen_height;
 
-// The font layer adds the particle system's two wide-screen offsets (particles/core/particle.h:
-// pfxsystem_widescreen_offset) to every string position, x added and y taken off.
-
 // Float to integer, truncated toward zero; values beyond the range are held at its ends and NaN
 // gives 0, where a plain conversion would be undefined.
 s32 trunc_s32(f32 v);
@@ -214,7 +211,8 @@ s32 pfxfont_get_height(const font_metrics* metrics, const char* text);
 // Font render states on and off around any number of string renders.
 void pfxfont_begin_render();
 void pfxfont_end_render();
-// Draws the string with its first line's baseline at (x, y).
+// Draws the string with its first line's baseline at (x, y), moved by the particle system's
+// wide-screen offsets (pfxsystem_widescreen_offset).
 void pfxfont_string_render(const pfxfont_string* string, f32 x, f32 y);
 // The renderer's render-state query.
 void pfxfont_get_render_state(s32 state, void* value);
