@@ -106,12 +106,20 @@ void finish(pfx* p) {
   rvhdr_destroy(&p->hdr);
 }
 
+// The bank's effect object, or null with a report: a bank short of an effect must not look
+// loaded. Its first frame needs particle memory, which only a rendered frame turns over.
 pfx* create(const pfx_build_info& build, s32 max_particles, u32 render, u32 property) {
   pfx* p = nullptr;
   new_pfx_create_raw_userdata(&build, 0, max_particles, render, property, initialize_effect, 0,
                               nullptr, &p);
-  // The initialisation named the effect; an effect object that could not be made has none.
-  if (!p) pfxscript_env.effect = nullptr;
+  if (!p) {
+    // The initialisation named the effect; an effect object that could not be made has none.
+    pfxscript_env.effect = nullptr;
+    OSReport(
+        "%s: effect %s could not be made: no memory for it, no particle memory left in this "
+        "frame, or a layout that cannot be drawn\n",
+        g_pfx_cmo->name, build.name ? build.name.get() : "(unnamed)");
+  }
   return p;
 }
 

@@ -107,6 +107,41 @@ TEST_F(Banks, ABankBuildsItsRowsIntoTheFirstFreeSlotOwnedByItsFighter) {
   EXPECT_EQ(fx_by_owner("sparks", FX_OWNER_ANY), 0u);
 }
 
+// Frames that run the logic without a render never turn the particle frame over: running effects
+// use its particle memory up, and a bank loaded then cannot make its effects. It says so.
+TEST_F(Banks, EffectsThatFindNoParticleMemoryAreReportedAndBuildAfterARenderedFrame) {
+  ASSERT_NE(load_p1(), nullptr);
+  const fx_handle sparks = fx_by_owner("sparks", FX_OWNER_ANY);
+  const pfx* running = find_pfx_by_handle(sparks);
+  const auto starved = [running] {
+    const pfx_stream_set* s = running->effect.current;
+    return !s->stream[PFX_STREAM_RENDER].base || !s->stream[PFX_STREAM_PROPERTY].base;
+  };
+  for (int frames = 0; frames < 5000 && !starved(); frames++) {
+    fx_restart_emit(sparks);
+    ++ticks;
+    rvproc_dispatch();
+  }
+  ASSERT_TRUE(starved()) << "the running sparks used the frame's particle memory up";
+
+  add_script("fx_p2.rvb", 17, kBank);
+  testing::internal::CaptureStderr();
+  effectbank* bank = load_effect_bank_with_context("fx_p2.rvb", &p2_context);
+  const std::string report = testing::internal::GetCapturedStderr();
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->count, 0);
+  for (const char* effect : {"sparks", "dust_ring"})
+    EXPECT_NE(report.find(std::string("fx_p2.rvb: effect ") + effect + " could not be made"),
+              std::string::npos)
+        << report;
+
+  fxbanks_unload_by_owner(FX_OWNER_PLAYER_2);
+  fx_frame();
+  bank = load_effect_bank_with_context("fx_p2.rvb", &p2_context);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->count, 2) << "a rendered frame turned the particle memory over";
+}
+
 TEST_F(Banks, HandlesResolveFromTheCacheAndNotAcrossAReload) {
   ASSERT_NE(load_p1(), nullptr);
   const fx_handle h = fx_by_owner("dust_ring", FX_OWNER_PLAYER_1);
