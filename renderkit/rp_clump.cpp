@@ -286,11 +286,20 @@ void _rpGeometryListDeinitialize(rpGeometryList* list) {
   list->numGeoms = 0;
 }
 
-rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
+namespace {
+// Finds the chunk and checks its library version.
+RwBool find_readable_chunk(RwStream* s, u32 type, u32* length, const char* what) {
+  u32 version = 0;
+  return RwStreamFindChunk(s, type, length, &version) && _rwStreamVersionIsReadable(version, what);
+}
+}  // namespace
+
+rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list,
+                                          rpGeometryStreamReader* readGeometry) {
   list->geometries = nullptr;
   list->numGeoms = 0;
   u32 length = 0;
-  if (!RwStreamFindChunk(s, rwID_GEOMETRYLIST, &length, nullptr)) return nullptr;
+  if (!find_readable_chunk(s, rwID_GEOMETRYLIST, &length, "geometry list")) return nullptr;
   const s32 end = _rwStreamChunkEnd(s);
   if (!_rwStreamFindStruct(s, &length, 4, "geometry list")) return nullptr;
   s32 count = 0;
@@ -307,8 +316,8 @@ rpGeometryList* _rpGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
   list->numGeoms = count;
   for (s32 i = 0; i < count; ++i) {
     u32 gl = 0;
-    if (!RwStreamFindChunk(s, rwID_GEOMETRY, &gl, nullptr) ||
-        !(list->geometries[i] = RpGeometryStreamRead(s))) {
+    if (!find_readable_chunk(s, rwID_GEOMETRY, &gl, "geometry") ||
+        !(list->geometries[i] = readGeometry(s))) {
       _rpGeometryListDeinitialize(list);
       return nullptr;
     }
@@ -370,7 +379,9 @@ RpAtomic* _rpClumpAtomicStreamRead(RwStream* s, const rwFrameList* frames,
 
 // ---- Clump chunk
 // ---------------------------------------------------------------------------------
-RpClump* RpClumpStreamRead(RwStream* s) {
+RpClump* RpClumpStreamRead(RwStream* s) { return _rpClumpStreamRead(s, RpGeometryStreamRead); }
+
+RpClump* _rpClumpStreamRead(RwStream* s, rpGeometryStreamReader* readGeometry) {
   const s32 end = _rwStreamChunkEnd(s);
   u32 length = 0;
   if (!_rwStreamFindStruct(s, &length, 12, "clump")) return nullptr;
@@ -400,14 +411,15 @@ RpClump* RpClumpStreamRead(RwStream* s) {
     return nullptr;
   };
   u32 fl = 0;
-  if (!RwStreamFindChunk(s, rwID_FRAMELIST, &fl, nullptr) || !_rwFrameListStreamRead(s, &frames))
+  if (!find_readable_chunk(s, rwID_FRAMELIST, &fl, "frame list") ||
+      !_rwFrameListStreamRead(s, &frames))
     return fail();
   for (s32 i = 1; i < frames.numFrames; ++i)
     if (!frames.frames[i]->parentFrame) {
       _rwErrorSetf(rwE_BADCHUNK, "clump: frame %d has no parent (only the first may be a root)", i);
       return fail();
     }
-  if (!_rpGeometryListStreamRead(s, &geometries)) return fail();
+  if (!_rpGeometryListStreamRead(s, &geometries, readGeometry)) return fail();
   for (s32 i = 0; i < numAtomics; ++i) {
     RpAtomic* a = _rpClumpAtomicStreamRead(s, &frames, &geometries);
     if (!a) return fail();

@@ -279,6 +279,11 @@ s32 RpClumpGetPluginOffset(u32 pluginID);
 // Clump chunk (after its header was found): struct, frame list, geometry list, atomics,
 // extension. Any failure destroys what was made and returns null with the error set.
 RpClump* RpClumpStreamRead(RwStream* stream);
+// A reader of one geometry chunk after its header: RpGeometryStreamRead copies the arrays out of
+// the stream; another reader may leave them in the stream's memory.
+typedef RpGeometry* rpGeometryStreamReader(RwStream* stream);
+// RpClumpStreamRead with the geometries of the clump's list read by `readGeometry`.
+RpClump* _rpClumpStreamRead(RwStream* stream, rpGeometryStreamReader* readGeometry);
 const RpClump* RpClumpStreamWrite(const RpClump* clump, RwStream* stream);
 s32 RpClumpStreamGetSize(const RpClump* clump);  // whole chunk
 
@@ -287,8 +292,9 @@ struct rpGeometryList {
   RpGeometry** geometries;
   s32 numGeoms;
 };
-// Reads a geometry list chunk (finds its header first); geometries are read by copying.
-rpGeometryList* _rpGeometryListStreamRead(RwStream* stream, rpGeometryList* list);
+// Reads a geometry list chunk (finds its header first), its geometries with `readGeometry`.
+rpGeometryList* _rpGeometryListStreamRead(RwStream* stream, rpGeometryList* list,
+                                          rpGeometryStreamReader* readGeometry);
 void _rpGeometryListDeinitialize(rpGeometryList* list);  // drops the list's references
 // Reads an atomic chunk (finds its header first) with frames and geometries from the lists;
 // with an empty geometry list the atomic's own geometry chunk is read.
