@@ -260,97 +260,19 @@ RpGeometry* inplaceGeometryStreamRead(RwStream* s) {
 }
 
 // ---- Geometry lists, atomics and clumps -------------------------------------------------------
+// The renderer's own readers, with the geometries of the clump's list read in place; an atomic
+// without a list reads its own geometry chunk by copying.
 rpGeometryList* inplaceGeometryListStreamRead(RwStream* s, rpGeometryList* list) {
-  list->geometries = nullptr;
-  list->numGeoms = 0;
-  u32 length = 0;
-  if (!find_chunk(s, rwID_GEOMETRYLIST, &length, "geometry list")) return nullptr;
-  const s32 end = _rwStreamChunkEnd(s);
-  s32 count = 0;
-  if (!_rwStreamFindStruct(s, &length, 4, "geometry list") || !RwStreamReadInt32(s, &count, 4) ||
-      !RwStreamSkip(s, length - 4))
-    return nullptr;
-  if (count < 0 || u64(count) * 40 > RwStreamBytesLeft(s)) {
-    _rwErrorSetf(rwE_BADCHUNK, "geometry list: %d geometries cannot fit the %u bytes left", count,
-                 RwStreamBytesLeft(s));
-    return nullptr;
-  }
-  if (count > 0) {
-    list->geometries = static_cast<RpGeometry**>(RwCalloc(u32(count), sizeof(RpGeometry*)));
-    if (!list->geometries) return nullptr;
-    list->numGeoms = count;
-  }
-  for (s32 i = 0; i < count; ++i) {
-    u32 gl = 0;
-    if (!find_chunk(s, rwID_GEOMETRY, &gl, "geometry") ||
-        !(list->geometries[i] = inplaceGeometryStreamRead(s))) {
-      _rpGeometryListDeinitialize(list);
-      return nullptr;
-    }
-  }
-  if (!_rwStreamCloseChunk(s, end, "geometry list")) {
-    _rpGeometryListDeinitialize(list);
-    return nullptr;
-  }
-  return list;
+  return _rpGeometryListStreamRead(s, list, inplaceGeometryStreamRead);
 }
 
 RpAtomic* inplaceClumpAtomicStreamRead(RwStream* s, const rwFrameList* frames,
                                        const rpGeometryList* geometries) {
-  // The renderer's own atomic reader does exactly this: with the clump's (in-place) geometry
-  // list, or its own geometry chunk read by copying when the list is empty.
   return _rpClumpAtomicStreamRead(s, frames, geometries);
 }
 
 RpClump* inplaceClumpStreamRead(RwStream* s) {
-  const s32 end = _rwStreamChunkEnd(s);
-  u32 length = 0;
-  s32 counts[3];
-  if (!_rwStreamFindStruct(s, &length, 12, "clump") || !RwStreamReadInt32(s, counts, 12) ||
-      !RwStreamSkip(s, length - 12))
-    return nullptr;
-  const s32 numAtomics = counts[0];
-  if (numAtomics < 0 || u64(numAtomics) * 40 > RwStreamBytesLeft(s)) {
-    _rwErrorSetf(rwE_BADCHUNK, "clump: %d atomics cannot fit the %u bytes left", numAtomics,
-                 RwStreamBytesLeft(s));
-    return nullptr;
-  }
-  RpClump* c = RpClumpCreate();
-  if (!c) return nullptr;
-  rwFrameList frames = {nullptr, 0};
-  rpGeometryList geometries = {nullptr, 0};
-  auto fail = [&]() -> RpClump* {
-    // Frames not yet owned by the clump: the first goes with the clump, every further root with
-    // its hierarchy. A frame's descendants come after it in the list, so walking backwards never
-    // reads a frame that an earlier root's destruction freed.
-    if (frames.numFrames > 0 && !RpClumpGetFrame(c)) RpClumpSetFrame(c, frames.frames[0]);
-    for (s32 i = frames.numFrames - 1; i >= 1; --i)
-      if (!frames.frames[i]->parentFrame) RwFrameDestroyHierarchy(frames.frames[i]);
-    _rwFrameListDeinitialize(&frames);
-    _rpGeometryListDeinitialize(&geometries);
-    RpClumpDestroy(c);
-    return nullptr;
-  };
-  u32 fl = 0;
-  if (!find_chunk(s, rwID_FRAMELIST, &fl, "frame list") || !_rwFrameListStreamRead(s, &frames))
-    return fail();
-  for (s32 i = 1; i < frames.numFrames; ++i)
-    if (!frames.frames[i]->parentFrame) {
-      _rwErrorSetf(rwE_BADCHUNK, "clump: frame %d has no parent (only the first may be a root)", i);
-      return fail();
-    }
-  if (!inplaceGeometryListStreamRead(s, &geometries)) return fail();
-  for (s32 i = 0; i < numAtomics; ++i) {
-    RpAtomic* a = inplaceClumpAtomicStreamRead(s, &frames, &geometries);
-    if (!a) return fail();
-    RpClumpAddAtomic(c, a);
-  }
-  if (frames.numFrames > 0) RpClumpSetFrame(c, frames.frames[0]);
-  _rpGeometryListDeinitialize(&geometries);
-  if (!_rwPluginRegistryReadDataChunks(&clumpTKList, s, c) || !_rwStreamCloseChunk(s, end, "clump"))
-    return fail();
-  _rwFrameListDeinitialize(&frames);
-  return c;
+  return _rpClumpStreamRead(s, inplaceGeometryStreamRead);
 }
 
 // ---- Native textures ---------------------------------------------------------------------------
