@@ -593,10 +593,12 @@ TEST_F(PoseTest, TheProcessPosesOncePerTickIdlesAtWeightZeroAndDiesWithItsObject
   EXPECT_EQ(s->cur.frame, frame_before + 1);
 
   // Its object gone, the process and its state die at its next turn.
+  item state;
+  item_set(&state, as_rvhdr(s));
   destroy_rvobj(obj);
   frame();
   EXPECT_EQ(find_rvproc_pid(0x5002), nullptr);
-  EXPECT_EQ(item_check(&s->process), nullptr);
+  EXPECT_EQ(item_check(&state), nullptr);
 }
 
 }  // namespace
