@@ -68,10 +68,10 @@ TEST_F(ScreenList, PassesSuppressionAndDeletionById) {
   toggle_normal_2d_rendering(1);
 
   delete_screen_obj_oid(7);
-  EXPECT_EQ(pass1->hdr.instance, 0u);
-  EXPECT_NE(text->hdr.instance, 0u);  // text objects stay
+  EXPECT_EQ(rv_read_instance(&pass1->hdr), 0u);
+  EXPECT_NE(rv_read_instance(&text->hdr), 0u);  // text objects stay
   del_string_obj_by_id(7);
-  EXPECT_EQ(text->hdr.instance, 0u);
+  EXPECT_EQ(rv_read_instance(&text->hdr), 0u);
   EXPECT_EQ(list_items(), (std::vector<rvhdr*>{entry}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(AniTextures, FramesAdvanceByGameSpeedAndWrap) {
 
   destroy_screen_obj(p);
   frame();  // the control of a dead picture frees itself
-  EXPECT_EQ(c->hdr.instance, 0u);
+  EXPECT_EQ(rv_read_instance(&c->hdr), 0u);
   stop_ani_texture_control();
 }
 
