@@ -45,22 +45,7 @@ class SampleFight : public testing::Test {
   void TearDown() override { standin_leave_fight(); }
 
   // The frame as drawn, a quarter of its size each way (each pixel the mean of a 4 x 4 block).
-  static std::vector<u8> picture() {
-    std::vector<u8> full(kWidth * kHeight * 4);
-    gx_host_read_efb(0, 0, kWidth, kHeight, full.data());
-    const u32 w = kWidth / kScale, h = kHeight / kScale;
-    std::vector<u8> small(w * h * 4);
-    for (u32 y = 0; y < h; ++y)
-      for (u32 x = 0; x < w; ++x)
-        for (u32 c = 0; c < 4; ++c) {
-          u32 sum = 0;
-          for (u32 dy = 0; dy < kScale; ++dy)
-            for (u32 dx = 0; dx < kScale; ++dx)
-              sum += full[((y * kScale + dy) * kWidth + x * kScale + dx) * 4 + c];
-          small[(y * w + x) * 4 + c] = u8(sum / (kScale * kScale));
-        }
-    return small;
-  }
+  static std::vector<u8> picture() { return gxtest::read_scaled(0, 0, kWidth, kHeight, kScale); }
 
   static inline bool started_ = false;
 };
