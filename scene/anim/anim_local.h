@@ -23,8 +23,8 @@ inline f32 anim_speed_factor(const rvpdata_anim* state) {
   return rv_services.game_speed ? *rv_services.game_speed : 1.0f;
 }
 
-// x clamped to [lo, hi]; a NaN becomes lo, so a bad speed or callback never leaves a frame
-// outside its animation.
+// x clamped to [lo, hi]; a NaN becomes lo, so a bad speed or callback never makes posing read
+// a frame outside its animation.
 inline f32 anim_clamp(f32 x, f32 lo, f32 hi) {
   if (!(x >= lo)) return lo;
   return x > hi ? hi : x;
