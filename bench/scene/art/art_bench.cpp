@@ -133,17 +133,19 @@ void BM_FighterSectionInPlace(benchmark::State& state) {
     state.SkipWithError("the section does not fit its slot");
     return;
   }
-  sec_slot_file file = {};
-  file.record = &section_record;
-  file.address = slot;
-  file.occupied = (u32(bytes.size()) + 127) & ~127u;
+  sec_slot_file queued = {};
+  queued.record = &section_record;
+  queued.address = slot;
+  queued.occupied = (u32(bytes.size()) + 127) & ~127u;
+  sec_slot_file file;
 
   double load_s = 0.0, copy_s = 0.0;
   bool ok = true;
   for (auto _ : state) {
-    // The disc's read lands in the slot (not timed): a fresh, unprocessed section.
+    // The disc's read lands in the slot (not timed): a fresh, unprocessed section in a slot file
+    // as the slot code queues it.
     std::memcpy(slot, bytes.data(), bytes.size());
-    file.processed = 0;
+    file = queued;
     const auto t0 = clock::now();
     process_art_section_data(&file);
     RpClump* clump = LoadDffFromSecInMemory(&file, 0);
