@@ -123,8 +123,13 @@ void* spill(u32 size, _hvMemHeap* heap, hvMemFlags flags, hvMemAllocRequest* req
   return hvMemHeapStrategyCallback(size, wave_heap, flags, req);
 }
 
-const char* heap_name(const _hvMemHeap* heap) { return heap ? heap->name.get() : "(none)"; }
 const char* text(const char* s) { return s ? s : "(null)"; }
+// A report may name a heap that is already destroyed (an allocation asked of a dead heap): its
+// record lies in a free block then, so the name is read through the library, which knows.
+const char* heap_name(_hvMemHeap* heap) {
+  hvMemHeapInfo info;
+  return hvMemHeapGetInfo(heap, &info) ? text(info.name) : "(none)";
+}
 }  // namespace
 
 // ---- Block counts ---------------------------------------------------------------------------
