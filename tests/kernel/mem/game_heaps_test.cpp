@@ -165,7 +165,7 @@ TEST_F(GameHeaps, BlockCountsPerJumpMode) {
   _hvMemHeap* tarvel = tarvel_objects_heap;
   hvMemDestroyFixedBlockHeaps();
   EXPECT_EQ(tarvel_objects_heap, nullptr);
-  EXPECT_EQ(tarvel->magic, HV_HEAP_MAGIC_DEAD);
+  EXPECT_EQ(heap_magic(tarvel), HV_HEAP_MAGIC_DEAD);
   EXPECT_EQ(rvobj_heap, nullptr);
   EXPECT_EQ(wave_heap->firstChild.get(), nullptr);
   jump_target_mode = 12;

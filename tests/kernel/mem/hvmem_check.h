@@ -37,7 +37,13 @@ inline hvMemBlockHeader* header_of(void* block) {
   return reinterpret_cast<hvMemBlockHeader*>(p - 16 - p[-1]);
 }
 
-inline u32 boundary_tag(hvMemBlockHeader* h) {
+// A heap record's magic, also once the heap is destroyed and its record lies in a free block.
+__attribute__((no_sanitize_address)) inline u32 heap_magic(const _hvMemHeap* heap) {
+  return heap->magic;
+}
+
+// The tag lies in the free block's bytes, which sanitizer builds mark unaddressable.
+__attribute__((no_sanitize_address)) inline u32 boundary_tag(hvMemBlockHeader* h) {
   u32 w;
   std::memcpy(&w, reinterpret_cast<u8*>(h) + 16 + h->size - 4, 4);
   return w;

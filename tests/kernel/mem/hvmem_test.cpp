@@ -19,9 +19,9 @@ namespace {
 class HeapTest : public ::testing::Test {
  protected:
   void SetUp() override { hvMemUserConfigInitMemSystem(); }
+  // Destroying a heap that is already gone (with its parent, or by the test) does nothing.
   void TearDown() override {
-    for (_hvMemHeap* h : made_)
-      if (h->magic == HV_HEAP_MAGIC_LIVE && h->parent) hvMemHeapDestroy(h);
+    for (_hvMemHeap* h : made_) hvMemHeapDestroy(h);
   }
 
   // A child heap of the overflow heap; overflow off unless asked.
@@ -350,7 +350,7 @@ TEST_F(HeapTest, DestroyReturnsTheSubtreeToTheParent) {
   u8 index_b = b->index;
   EXPECT_EQ(hvMemHeapDestroy(a), 1);
   EXPECT_EQ(heapCount, before);
-  for (_hvMemHeap* h : {a, b, c}) EXPECT_EQ(h->magic, HV_HEAP_MAGIC_DEAD);
+  for (_hvMemHeap* h : {a, b, c}) EXPECT_EQ(heap_magic(h), HV_HEAP_MAGIC_DEAD);
   EXPECT_EQ(heapIndexArray[index_b], 0);
   EXPECT_EQ(parent->blockCount, 0u);
   EXPECT_EQ(parent->firstChild.get(), nullptr);

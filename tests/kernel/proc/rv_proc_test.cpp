@@ -247,7 +247,7 @@ TEST_P(ProcKindTest, DieRunsTheSleepHookThenDestroysTheProcess) {
   frame();
   EXPECT_EQ(trace, (std::vector<int>{7, 1007}));
   EXPECT_FALSE(rvproc_lives(p));
-  EXPECT_EQ(owned->instance, 0u);  // owned objects go with the process
+  EXPECT_EQ(rv_read_instance(owned), 0u);  // owned objects go with the process
 }
 
 void waking_hook(rvproc* p) { trace.push_back(2000 + p->pid); }
@@ -279,7 +279,7 @@ TEST_P(ProcKindTest, DyingWithDataAndNoneGivenMakesNoProcess) {
 TEST_F(ProcTest, CreatorsDestroyDataWhenNoProcessCanBeMade) {
   rvhdr* data = get_rvpdata_generic(16);
   EXPECT_EQ(create_rvproc(0, nullptr, 1, log_pid, data), nullptr);
-  EXPECT_EQ(data->instance, 0u);
+  EXPECT_EQ(rv_read_instance(data), 0u);
 }
 
 TEST_F(ProcTest, NoFreeListNodeDestroysTheProcessAndItsData) {
@@ -291,7 +291,7 @@ TEST_F(ProcTest, NoFreeListNodeDestroysTheProcessAndItsData) {
   const u32 stacks = used_blocks(bigstack_heap);
   while (rvptr_free_count() > 1) rv_insert_no_own(keeper, &hoard);  // one left: for the data
   EXPECT_EQ(create_rvproc(0, p, 1, log_pid, data), nullptr);
-  EXPECT_EQ(data->instance, 0u);
+  EXPECT_EQ(rv_read_instance(data), 0u);
   EXPECT_EQ(used_blocks(rvproc_heap), records - 1);
   EXPECT_EQ(used_blocks(bigstack_heap), stacks - 1);
   EXPECT_EQ(active_proc_list.get(), nullptr);
@@ -310,7 +310,7 @@ TEST_F(ProcTest, GenericCreatorsGiveDataThatDiesWithTheProcess) {
   EXPECT_EQ(fx->priority, 32);
   EXPECT_EQ(fx->flags, 0u);
   destroy_rvprocs_pid(0x9028);
-  EXPECT_EQ(data->instance, 0u);
+  EXPECT_EQ(rv_read_instance(data), 0u);
 }
 
 rvhdr* seen_data[3];
