@@ -11,6 +11,10 @@
 #include "platform/hvmem_lock.h"
 #include "platform/os.h"
 
+#if HV_MEM_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 _hvMemHeap* SystemHeap;
 _hvMemHeap* HeapList;
 u32 heapCount;
@@ -68,6 +72,21 @@ inline u32 fixed_alignment(hvMemFlags flags) {
 }
 
 inline u8* block_end(hvMemBlockHeader* h) { return bytes(h) + 16 + h->size; }
+
+// ---- Poisoning (sanitizer builds) ---------------------------------------------------------
+// The heaps lie inside console memory, which AddressSanitizer sees as one mapping, so a read or
+// write of a freed block would pass unseen. Sanitizer builds (HV_MEM_POISON) mark the bytes a
+// free block offers to its user unaddressable and give them back when the block is served;
+// block headers, free ones included, stay addressable. This file itself is built without the
+// sanitizer's checks there, since the library reads and writes its boundary tags and links
+// inside poisoned bytes.
+#if HV_MEM_POISON
+inline void poison(const void* p, u64 size) { __asan_poison_memory_region(p, size); }
+inline void unpoison(const void* p, u64 size) { __asan_unpoison_memory_region(p, size); }
+#else
+inline void poison(const void*, u64) {}
+inline void unpoison(const void*, u64) {}
+#endif
 
 // The boundary tag: the last four bytes of a free block hold its header's address. The empty
 // block of a virtual heap has no room for one.
@@ -218,6 +237,7 @@ void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocReque
     rest->owner = 0;
     rest->leadPad = 0;
     write_tag(rest);
+    unpoison(rest, 16);
     h = b;
     h->size = need;
     h->flags &= static_cast<u8>(~(HV_BLOCK_FREE | HV_BLOCK_PREV_FREE));
@@ -226,6 +246,7 @@ void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocReque
   h->flags = static_cast<u8>((h->flags & HV_BLOCK_PREV_FREE) | cls);
   h->owner = req->requestedHeap->index;
   used_push(heap, h);
+  unpoison(h, 16 + u64(h->size));
   u8* block = place_user_block(h, align);
 
   req->resultSize = h->size;
@@ -237,6 +258,7 @@ void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocReque
 }
 
 void normal_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
+  poison(bytes(h) + 16 + h->leadPad, h->size - h->leadPad);
   stats_remove(heap, h->size + 16);
   used_unlink(heap, h);
   h->flags |= HV_BLOCK_FREE;
@@ -338,6 +360,7 @@ HV_HOT void* fixed_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllo
   h->owner = req->requestedHeap->index;
   used_push(heap, h);
   u8* block = bytes(h) + 16 + heap->blockPad;
+  unpoison(block, heap->blockSize);
   block[-1] = heap->blockPad;
   req->resultSize = h->size;
   req->roundedSize = static_cast<u32>(round16(size ? size : 16));
@@ -348,6 +371,7 @@ HV_HOT void* fixed_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllo
 }
 
 HV_HOT void fixed_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
+  poison(bytes(h) + 16 + heap->blockPad, heap->blockSize);
   stats_remove(heap, heap->blockSize + heap->blockPad + 16);
   used_unlink(heap, h);
   h->size = heap->blockSize + heap->blockPad;
@@ -363,6 +387,7 @@ void* headerless_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocR
   if (!fixed_request_fits(heap, size, flags) || !heap->freeHead) return nullptr;
   hvMemBlockHeader* h = heap->freeHead;
   heap->freeHead = h->next.get();
+  unpoison(h, heap->blockPad + heap->blockSize);
   // One byte of the block is written: without its free bit, a second free of the block is
   // recognised even when the caller never wrote over the free header.
   h->flags &= static_cast<u8>(~HV_BLOCK_FREE);
@@ -374,7 +399,9 @@ void* headerless_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocR
   return bytes(h) + heap->blockPad;
 }
 
+// The free header lies in the block's first 16 bytes; the rest of the block is poisoned.
 void headerless_push_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
+  poison(bytes(h) + 16, heap->blockPad + heap->blockSize - 16);
   h->size = heap->blockSize + heap->blockPad - 16;
   h->tailSlack = 0;
   h->owner = 0;
@@ -414,6 +441,7 @@ void reset_normal(_hvMemHeap* heap, bool at_creation) {
     h->flags = HV_BLOCK_FREE | 4;
     h->leadPad = 0;
     write_tag(h);
+    poison(bytes(h) + 16, h->size);
     heap->freeHead = h;
     heap->freeTail = h;
     heap->usedList = nullptr;
@@ -452,6 +480,7 @@ void reset_fixed(_hvMemHeap* heap, const hvMemFixedBlockDesc* d) {
     h->flags = cls | HV_BLOCK_FREE;
     h->leadPad = heap->blockPad;
     heap->freeHead = h;
+    poison(bytes(h) + 16 + heap->blockPad, heap->blockSize);
   }
   recompute_stats(heap);
 }

@@ -14,6 +14,10 @@
 #include "kernel/mem/hvmem.h"
 #include "tests/kernel/mem/hvmem_check.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 class HeapTest : public ::testing::Test {
@@ -661,6 +665,38 @@ TEST_F(HeapTest, UnknownKindStopsWithTheAssertionText) {
   EXPECT_EQ(hvMemMalloc(h, 16, 0, "unknown"), nullptr);
   h->kind = HV_HEAP_NORMAL;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: a freed block's bytes are unaddressable until the block is served again, in
+// every kind, while the headers stay readable.
+TEST_F(HeapTest, FreedBlocksArePoisonedUntilServedAgain) {
+  hvMemFixedBlockDesc fixed{HV_HEAP_FIXED, 3, 64, 0, HV_MEM_ALIGN_16};
+  hvMemHeaderlessDesc headerless{HV_HEAP_HEADERLESS, 3, 64, HV_MEM_ALIGN_16};
+  struct Case {
+    s32 kind;
+    const void* desc;
+    u32 first;  // the first byte poisoned in a free block (a header-less block keeps its link)
+  };
+  for (const Case& c :
+       {Case{HV_HEAP_NORMAL, nullptr, 0}, Case{HV_HEAP_BEST_FIT, nullptr, 0},
+        Case{HV_HEAP_FIXED, &fixed, 0}, Case{HV_HEAP_HEADERLESS, &headerless, 16}}) {
+    SCOPED_TRACE(c.kind);
+    _hvMemHeap* h = make(c.kind, 0x1000, c.desc);
+    ASSERT_NE(h, nullptr);
+    u8* p = static_cast<u8*>(hvMemMalloc(h, 64, 0, "poison"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(__asan_region_is_poisoned(p, 64), nullptr);
+    hvMemFree(p);
+    EXPECT_TRUE(__asan_address_is_poisoned(p + c.first));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 63));
+    if (c.kind != HV_HEAP_HEADERLESS)
+      EXPECT_EQ(__asan_region_is_poisoned(header_of(p), 16), nullptr);
+    EXPECT_EQ(check_heap(h, {}), "");
+    EXPECT_EQ(hvMemMalloc(h, 64, 0, "again"), p);
+    EXPECT_EQ(__asan_region_is_poisoned(p, 64), nullptr);
+  }
+}
+#endif
 
 // ---- Stress: several threads, every kind, checked against a shadow model after each step ----
 struct Shadow {
