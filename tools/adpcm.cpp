@@ -3,6 +3,8 @@
 
 #include "tools/adpcm.h"
 
+#include "platform/ax_sample.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,9 +16,7 @@ const s16 kAdpcmCoefs[8][2] = {{0, 0},        {2048, 0},     {1024, 0},     {409
 
 namespace {
 
-constexpr u32 kFrameSamples = 14;
-
-s16 clamp16(s32 v) { return static_cast<s16>(std::clamp(v, -32768, 32767)); }
+constexpr u32 kFrameSamples = AX_ADPCM_FRAME_SAMPLES;
 
 struct Trial {
   u8 nibbles[kFrameSamples];
@@ -33,7 +33,7 @@ void trial(const s16* x, u32 n, const s16* c, u32 scale, s32 h1, s32 h2, Trial& 
     const f64 step = 2048.0 * static_cast<f64>(1 << scale);
     s32 nib = static_cast<s32>(std::lround((static_cast<f64>(want) * 2048.0 - prediction) / step));
     nib = std::clamp(nib, -8, 7);
-    const s16 out = clamp16((((nib << scale) << 11) + prediction + 1024) >> 11);
+    const s16 out = ax_adpcm_sample(nib, scale, c, h1, h2);
     t.nibbles[i] = static_cast<u8>(nib & 15);
     t.out[i] = out;
     if (i < n) {

@@ -274,19 +274,11 @@ s32 hslBankUpdatePtrs(_hslBank* bank, u32 size, char* why, u32 whySize) {
 
 namespace {
 
-u32 data_units(u32 type, u32 bytes) {
-  switch (SPEntryFormat(type)) {
-    case AX_PB_FORMAT_ADPCM: return bytes * 2;
-    case AX_PB_FORMAT_PCM16: return bytes / 2;
-    default: return bytes;
-  }
-}
-
 bool sound_entry_fits(const SPSoundEntry& e, u32 bytes, bool streamed) {
   if (e.type > SP_TYPE_PCM8_LOOPED || e.sampleRate == 0 || e.sampleRate > kMaxSampleRate)
     return false;
   if (streamed && SPEntryFormat(e.type) != AX_PB_FORMAT_ADPCM) return false;
-  const u32 units = data_units(e.type, bytes);
+  const u32 units = ax_units_of_bytes(SPEntryFormat(e.type), bytes);
   const bool looped = e.type % 2 == 1;
   return e.endAddr < units && e.currentAddr <= e.endAddr && (!looped || e.loopAddr <= e.endAddr);
 }

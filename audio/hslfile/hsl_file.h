@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "platform/console_memory.h"
-#include "platform/sdl/sp.h"
+#include "platform/sp.h"
 #include "platform/types.h"
 
 struct _hslSystem;

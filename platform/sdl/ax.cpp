@@ -85,12 +85,10 @@ void decode_adpcm(AXPB& pb, s16* dst, u32 n) {
     {
       const u32 byte = aram[a >> 1];
       const s32 nib = static_cast<s32>(((a & 1) ? byte << 28 : byte << 24)) >> 28;
-      const s16* c = pb.adpcm.a[(ps >> 4) & 7];
-      // 64 bits: coefficients and history from a file can take the sum past 32.
-      const s64 v = (s64(nib) << ((ps & 15) + 11)) + s64(c[0]) * yn1 + s64(c[1]) * yn2 + 1024;
+      const s16 y = ax_adpcm_sample(nib, ps & 15, pb.adpcm.a[(ps >> 4) & 7], yn1, yn2);
       yn2 = yn1;
-      yn1 = clamp16(static_cast<s32>(v >> 11));
-      dst[k++] = static_cast<s16>(yn1);
+      yn1 = y;
+      dst[k++] = y;
     }
     if (a != end) {
       a++;

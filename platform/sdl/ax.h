@@ -4,6 +4,7 @@
 // null or file device).
 #pragma once
 
+#include "platform/ax_sample.h"
 #include "platform/types.h"
 
 // ---- Output --------------------------------------------------------------------------------
@@ -39,12 +40,6 @@ void AIInit(u8* stack);
 constexpr u16 AX_PB_STATE_STOP = 0;
 constexpr u16 AX_PB_STATE_RUN = 1;
 
-// Sample formats. Addresses count in the format's units: nibbles for ADPCM (byte address x 2),
-// samples for PCM16 (byte address / 2), bytes for PCM8.
-constexpr u16 AX_PB_FORMAT_ADPCM = 0;
-constexpr u16 AX_PB_FORMAT_PCM16 = 1;
-constexpr u16 AX_PB_FORMAT_PCM8 = 2;
-
 // On a loop, a normal voice restarts its ADPCM decoder from the loop context (pred_scale and
 // history); a stream voice takes only the loop pred_scale and keeps its history, because its
 // data continues across the loop.
@@ -55,12 +50,6 @@ constexpr u32 AX_PRIORITY_FREE = 0;
 constexpr u32 AX_PRIORITY_MIN = 1;
 constexpr u32 AX_PRIORITY_MAX = 31;
 
-// ADPCM frames: 8 bytes; a header byte (bits 4-6 the coefficient pair, bits 0-3 the scale
-// shift) then 14 four-bit samples, high nibble first. A sample is
-// clamp16((((nibble << scale) << 11) + c0 * yn1 + c1 * yn2 + 1024) >> 11).
-constexpr u32 AX_ADPCM_FRAME_BYTES = 8;
-constexpr u32 AX_ADPCM_FRAME_SAMPLES = 14;
-
 // Addressing: the voice plays from currentAddress up to endAddress (inclusive); then, with
 // loopFlag set, it goes on at loopAddress, else it stops with currentAddress at loopAddress.
 struct AXPBADDR {
@@ -69,18 +58,6 @@ struct AXPBADDR {
   u32 loopAddress;
   u32 endAddress;
   u32 currentAddress;
-};
-
-struct AXPBADPCM {
-  s16 a[8][2];  // coefficient pairs, 5.11 fixed point
-  u16 gain;     // kept; this host's decoder applies none
-  u16 pred_scale;
-  s16 yn1, yn2;
-};
-
-struct AXPBADPCMLOOP {
-  u16 loop_pred_scale;
-  s16 loop_yn1, loop_yn2;
 };
 
 // Sample-rate conversion: ratio = source samples per output sample, 16.16.

@@ -2,7 +2,7 @@
 // in auxiliary memory (format, rate, addresses, ADPCM context) and their set-up for a voice.
 #pragma once
 
-#include "platform/sdl/ax.h"
+#include "platform/ax_sample.h"
 
 // Entry types: the sample format and whether the sample loops by itself.
 constexpr u32 SP_TYPE_ADPCM_ONESHOT = 0;
@@ -12,7 +12,7 @@ constexpr u32 SP_TYPE_PCM16_LOOPED = 3;
 constexpr u32 SP_TYPE_PCM8_ONESHOT = 4;
 constexpr u32 SP_TYPE_PCM8_LOOPED = 5;
 
-// One sample. The addresses count in the format's voice units (ax.h); as stored they are
+// One sample. The addresses count in the format's voice units (ax_sample.h); as stored they are
 // relative to the sample's first byte, and SPInitSoundTable makes them absolute.
 struct SPSoundEntry {
   u32 type;        // SP_TYPE_*
