@@ -151,7 +151,6 @@ class SBPlayable_Stream : public SoundBuffer_Playable {
   BOOL IsReadyToPlay() override;
   s32 Play(u32 flags) override;
   s32 Stop() override;
-  s32 Pause() override;
   void iUpdate_AXUser() override;
   void iUpdate_HslTick() override;
   void StopIfDonePlaying() override;

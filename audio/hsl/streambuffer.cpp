@@ -314,16 +314,6 @@ s32 SBPlayable_Stream::Stop() {
   return 0;
 }
 
-s32 SBPlayable_Stream::Pause() {
-  StopIfDonePlaying();
-  hslInterruptsOff off;
-  if (!(state & HSL_SB_PLAYING)) return -1;
-  for (AXVPB* v : voice)
-    if (v) AXSetVoiceState(v, AX_PB_STATE_STOP);
-  state = HSL_SB_PAUSED | (state & HSL_SB_LOOPING);
-  return 0;
-}
-
 void SBPlayable_Stream::FreeResources() {
   Stop();
   // A cancel still on its way must not call back into a freed buffer.
