@@ -148,8 +148,8 @@ channel quat bone 1
 }
 
 TEST_F(PoseTest, SlowLoopsPassTheLastFrameAndPoseInsideTheKeys) {
-  // The keys end on the last frame; a frame key follows them, so a search past them would read
-  // its bytes as keys.
+  // Bone 1's keys end on the last frame and bone 2's follow them, so a search past the last
+  // frame would read bone 2's first key as bone 1's.
   anim_script* a = load(R"(
 frames 11
 loop 1 0 0
