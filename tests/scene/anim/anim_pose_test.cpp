@@ -149,7 +149,7 @@ channel quat bone 1
 
 TEST_F(PoseTest, SlowLoopsPassTheLastFrameAndPoseInsideTheKeys) {
   // Bone 1's keys end on the last frame and bone 2's follow them, so a search past the last
-  // frame would read bone 2's first key as bone 1's.
+  // frame would read bone 2's keys (and what follows them) as bone 1's.
   anim_script* a = load(R"(
 frames 11
 loop 1 0 0
