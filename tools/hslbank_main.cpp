@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -16,13 +15,6 @@ const char kUsage[] =
     "usage: hslbank DESCRIPTION.txt -o OUT   writes OUT.mbg and OUT.msg; WAV files are found\n"
     "                                        beside the description\n"
     "       hslbank --help\n";
-
-bool write_file(const std::string& path, const std::vector<u8>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -63,8 +55,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const auto& [ext, bytes] : {std::pair{".mbg", &mbg}, std::pair{".msg", &msg}})
-    if (!write_file(output + ext, *bytes)) {
-      std::fprintf(stderr, "hslbank: cannot write %s\n", tool_quoted(output + ext).c_str());
+    if (!bundle_write_file(output + ext, bytes->data(), bytes->size(), error)) {
+      std::fprintf(stderr, "hslbank: %s\n", error.c_str());
       return 1;
     }
   return 0;
