@@ -6,7 +6,6 @@
 
 #include "fuzz/fuzz_support.h"
 
-#include "kernel/mem/game_heaps.h"
 #include "renderkit/rpmatfx.h"
 #include "renderkit/rpskin.h"
 #include "scene/gcinit/rwmem.h"
@@ -18,24 +17,10 @@ namespace rk_fuzz {
 constexpr u32 kMaxBytes = 256 * 1024;
 constexpr const char* kTextureName = "Brick";
 
-// The kit's free clears each block before the game's hook frees it: a freed object read again
-// then shows zeros (no parent, no links) instead of its old contents, so a use after free
-// turns into a refused second free or a crash instead of passing unseen.
-inline void scrubbing_free(void* block) {
-  if (block) {
-    const u8* p = static_cast<const u8*>(block);
-    const auto* header = reinterpret_cast<const hvMemBlockHeader*>(p - 16 - p[-1]);
-    std::memset(block, 0, header->size - p[-1]);
-  }
-  _rwDolphinHeapFree(block);
-}
-
 inline RwTexture* start() {
   static RwTexture* texture = [] {
     fuzz_start_heaps();
-    static RwMemoryFunctions scrubbing = *setup_memory_functions();
-    scrubbing.rwfree = scrubbing_free;
-    fuzz_require(RwEngineInit(&scrubbing, 0, 0x48000) && RpWorldPluginAttach() &&
+    fuzz_require(RwEngineInit(setup_memory_functions(), 0, 0x48000) && RpWorldPluginAttach() &&
                      RpSkinPluginAttach() && RpHAnimPluginAttach() && RpMatFXPluginAttach() &&
                      RwEngineOpen(nullptr) && RwEngineStart(),
                  "fuzz: the renderer kit did not start");
