@@ -4,8 +4,6 @@
 // the voice library.
 #pragma once
 
-#include <algorithm>
-
 #include "platform/types.h"
 
 // Sample formats. Addresses count in the format's units: nibbles for ADPCM (byte address x 2),
@@ -43,5 +41,6 @@ struct AXPBADPCMLOOP {
 // before it. In 64 bits: coefficients and history from a file can take the sum past 32.
 inline s16 ax_adpcm_sample(s32 nibble, u32 scale, const s16* pair, s32 yn1, s32 yn2) {
   const s64 v = (s64(nibble) << (scale + 11)) + s64(pair[0]) * yn1 + s64(pair[1]) * yn2 + 1024;
-  return static_cast<s16>(std::clamp<s64>(v >> 11, -32768, 32767));
+  const s64 y = v >> 11;
+  return static_cast<s16>(y < -32768 ? -32768 : y > 32767 ? 32767 : y);
 }
