@@ -94,12 +94,6 @@ fx_handle handle_of(const effectbank* bank, s32 index) {
   return u32(bank->slot) | u32(index) << 4 | FX_KIND_EFFECT << 14 | u32(bank->generation) << 24;
 }
 
-pfx* effect_at(effectbank* bank, s32 index) {
-  fx_ref& ref = bank->effects.get()[index];
-  pfx* p = ref.effect;
-  return p && ref.stamp != 0 && rv_read_instance(&p->hdr) == ref.stamp ? p : nullptr;
-}
-
 // The first live effect, in slot then effect order, of the banks whose owner meets `bits`
 // that `match` accepts.
 template <class Match>
@@ -295,6 +289,12 @@ bool register_effect(pfx* p) {
 }
 
 // ---- Handles ------------------------------------------------------------------------------------
+
+pfx* effect_at(effectbank* bank, s32 index) {
+  fx_ref& ref = bank->effects.get()[index];
+  pfx* p = ref.effect;
+  return p && ref.stamp != 0 && rv_read_instance(&p->hdr) == ref.stamp ? p : nullptr;
+}
 
 void resolve_pfx_handle(fx_handle handle, fx_info* out) {
   // The effect's stamp is checked too: game code may destroy a bank's effect by its object.

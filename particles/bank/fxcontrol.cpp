@@ -250,10 +250,8 @@ f32 p_update_effects() {
 void bank_run_fx(effectbank* bank) {
   const f32 dt = game_speed();
   for (s32 j = 0; j < bank->count; j++) {
-    fx_ref& ref = bank->effects.get()[j];
-    pfx* p = ref.effect;
-    if (!p || rv_read_instance(&p->hdr) != ref.stamp || ref.stamp == 0) continue;
-    if (!(p->flags & PFX_OBJ_ACTIVE)) continue;
+    pfx* p = effect_at(bank, j);
+    if (!p || !(p->flags & PFX_OBJ_ACTIVE)) continue;
     pfx_effect& e = p->effect;
     if (e.parametric) {
       e.time += dt;

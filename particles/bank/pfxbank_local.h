@@ -11,6 +11,9 @@ inline fx_handle as_effect_handle(fx_handle h) { return (h & ~(3u << 14)) | FX_K
 
 // Adds a built effect to the bank being loaded; false when there is none or it is full.
 bool register_effect(pfx* p);
+// The bank's effect at index while it lives (game code may destroy it through its object), else
+// null.
+pfx* effect_at(effectbank* bank, s32 index);
 
 // Runs function f of the bank's script in a fresh frame of the active interpreter and comes back
 // to the command that asked for it, its frame, table and arguments as they were.
