@@ -26,10 +26,11 @@ std::string g_save_default;
 
 const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
-    "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced]\n"
+    "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
     "                 [--record-input FILE | --replay-input FILE]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
-    "  --save-dir DIR   where memory cards are kept (default: $XDG_DATA_HOME/duelforge)\n"
+    "  --save-dir DIR   where memory cards and settings are kept (default: "
+    "$XDG_DATA_HOME/duelforge)\n"
     "  --language L     the console's language: en, es, de, fr or it (default: en)\n"
     "  --tv FORMAT      the television format: ntsc, pal (50 Hz), mpal or eurgb60 (default: ntsc)\n"
     "  --component-cable  a cable that allows progressive scan is connected\n"
