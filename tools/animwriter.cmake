@@ -2,7 +2,7 @@
 # layout from the engine's animation module's header.
 add_library(df_animwriter STATIC ${CMAKE_CURRENT_SOURCE_DIR}/animwriter.cpp)
 target_include_directories(df_animwriter PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(df_animwriter PUBLIC df_rwwriter platform)
+target_link_libraries(df_animwriter PUBLIC df_rwwriter df_bundle platform)
 list(APPEND DF_LIBS df_animwriter scene_anim)
 
 add_executable(animtool animtool.cpp)

@@ -4,6 +4,7 @@
 #include "tools/animwriter.h"
 
 #include "scene/anim/anim_block.h"
+#include "tools/bundle.h"
 #include "tools/quoted.h"
 #include "tools/rwwriter.h"
 
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -432,12 +432,13 @@ bool anim_parse(const std::string& text, const std::string& filename, AnimDesc* 
 }
 
 bool anim_build_file(const std::string& in_path, const std::string& out_path) {
-  std::ifstream in(in_path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "animtool: cannot read %s\n", tool_quoted(in_path).c_str());
+  std::vector<u8> bytes;
+  std::string error;
+  if (!bundle_read_file(in_path, bytes, error)) {
+    std::fprintf(stderr, "animtool: %s\n", tool_printable(error).c_str());
     return false;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::string text(bytes.begin(), bytes.end());
   AnimDesc desc;
   std::string errors;
   if (!anim_parse(text, in_path, &desc, &errors)) {
@@ -446,15 +447,12 @@ bool anim_build_file(const std::string& in_path, const std::string& out_path) {
     return false;
   }
   std::vector<u8> block;
-  std::string error;
   if (!anim_write(desc, &block, &error)) {
     std::fprintf(stderr, "animtool: %s: %s\n", tool_quoted(in_path).c_str(), error.c_str());
     return false;
   }
-  std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
-  if (!out.flush()) {
-    std::fprintf(stderr, "animtool: cannot write %s\n", tool_quoted(out_path).c_str());
+  if (!bundle_write_file(out_path, block.data(), block.size(), error)) {
+    std::fprintf(stderr, "animtool: %s\n", tool_printable(error).c_str());
     return false;
   }
   return true;

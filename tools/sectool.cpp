@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/sdl/gx.h"
+#include "tools/bundle.h"
 #include "tools/quoted.h"
 #include "tools/secwriter.h"
 #include "tools/texture.h"
@@ -31,13 +32,6 @@ const char* const USAGE =
 int fail(const std::string& message) {
   std::fprintf(stderr, "sectool: %s\n", tool_printable(message).c_str());
   return 1;
-}
-
-bool read_file(const std::string& path, std::vector<u8>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
 }
 
 struct TextureFormat {
@@ -80,7 +74,7 @@ bool parse_line(const std::vector<std::string>& w, const std::string& dir, sec_f
   };
   auto path = [&](const std::string& p) { return p.size() && p[0] == '/' ? p : dir + p; };
   auto load = [&](const std::string& p, std::vector<u8>& out) {
-    if (read_file(path(p), out)) return true;
+    if (std::string why; bundle_read_file(path(p), out, why)) return true;
     *err = "cannot read " + path(p);
     return false;
   };
@@ -219,18 +213,16 @@ int pack(const std::string& manifest, const std::string& out_path) {
   std::vector<u8> bytes;
   std::string err;
   if (!sec_write(file, bytes, &err)) return fail(manifest + ": " + err);
-  std::ofstream out(out_path, std::ios::binary);
-  if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
-    return fail("cannot write " + out_path);
+  if (!bundle_write_file(out_path, bytes.data(), bytes.size(), err)) return fail(err);
   return 0;
 }
 
 int list(const std::string& path) {
   std::vector<u8> bytes;
-  if (!read_file(path, bytes)) return fail("cannot read " + path);
+  std::string err;
+  if (!bundle_read_file(path, bytes, err)) return fail(err);
   u32 file_id = 0;
   std::vector<sec_listed_item> items;
-  std::string err;
   if (!sec_list(bytes, &file_id, items, &err)) return fail(path + ": " + err);
   std::printf("%s: file id %u, %zu items\n", tool_printable(path).c_str(), file_id, items.size());
   for (size_t i = 0; i < items.size(); ++i)

@@ -6,4 +6,4 @@ target_link_libraries(df_secwriter PUBLIC df_rwwriter platform)
 list(APPEND DF_LIBS df_secwriter)
 
 add_executable(sectool sectool.cpp)
-target_link_libraries(sectool PRIVATE df_secwriter df_texture)
+target_link_libraries(sectool PRIVATE df_secwriter df_texture df_bundle)
