@@ -1,10 +1,10 @@
 # The script assembler: the text form of compiled scripts to ".rvb" files (library part and the
 # rvbasm program). Its library links only the script format (kernel_scriptdef, whose operations
-# and command names it takes) and the platform's core: neither the rest of the kernel nor SDL2
-# and OpenGL. The disc tools' library passes it on to its users.
+# and command names it takes), the disc tools' file helpers and the platform's core: neither the
+# rest of the kernel nor SDL2 and OpenGL. The disc tools' library passes it on to its users.
 add_library(df_rvbasm STATIC ${CMAKE_CURRENT_SOURCE_DIR}/rvbasm.cpp)
 target_include_directories(df_rvbasm PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(df_rvbasm PUBLIC kernel_scriptdef platform)
+target_link_libraries(df_rvbasm PUBLIC kernel_scriptdef df_bundle platform)
 list(APPEND DF_LIBS kernel_scriptdef df_rvbasm)
 
 add_executable(rvbasm rvbasm_main.cpp)

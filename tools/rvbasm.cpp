@@ -3,6 +3,7 @@
 
 #include "tools/rvbasm.h"
 
+#include "tools/bundle.h"
 #include "tools/quoted.h"
 
 #include "kernel/scriptdef/script_command_names.h"
@@ -12,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -889,37 +888,20 @@ bool rvbasm_assemble(const std::string& source, const std::string& filename, std
 }
 
 bool rvbasm_assemble_file(const std::string& in_path, const std::string& out_path) {
-  std::error_code ec;
-  std::ifstream in(in_path, std::ios::binary);
-  if (std::filesystem::is_directory(in_path, ec) || !in) {
-    std::fprintf(stderr, "rvbasm: %s: cannot be read%s\n", tool_printable(in_path).c_str(),
-                 std::filesystem::is_directory(in_path, ec) ? " (a directory)" : "");
+  std::vector<u8> bytes, image;
+  std::string errors;
+  if (!bundle_read_file(in_path, bytes, errors)) {
+    std::fprintf(stderr, "rvbasm: %s\n", tool_printable(errors).c_str());
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  std::vector<u8> image;
-  std::string errors;
-  if (!rvbasm_assemble(text.str(), in_path, &image, &errors)) {
+  if (!rvbasm_assemble(std::string(bytes.begin(), bytes.end()), in_path, &image, &errors)) {
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);)
       std::fprintf(stderr, "rvbasm: %s\n", line.c_str());
     return false;
   }
-  // Written beside the target and renamed, so a failed write leaves no half file.
-  std::string tmp = out_path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    if (!out) {
-      std::fprintf(stderr, "rvbasm: %s: cannot be written\n", tool_printable(out_path).c_str());
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), out_path.c_str()) != 0) {
-    std::fprintf(stderr, "rvbasm: %s: cannot be written\n", tool_printable(out_path).c_str());
-    std::remove(tmp.c_str());
+  if (!bundle_write_file(out_path, image.data(), image.size(), errors)) {
+    std::fprintf(stderr, "rvbasm: %s\n", tool_printable(errors).c_str());
     return false;
   }
   return true;
