@@ -248,15 +248,21 @@ RwRaster* RwGameCubeCameraTextureFlush(RwRaster* r, RwBool wait) {
                  "RwGameCubeCameraTextureFlush: not a camera-texture raster with 32-bit pixels");
     return nullptr;
   }
-  // The picture goes into the raster's memory in the console's RGBA8 layout, as a copy to a
-  // texture leaves it: the raster can be drawn as a texture and read by locking it.
-  const u32 w = u32(r->width), h = u32(r->height);
-  std::vector<u8> rgba(size_t(w) * h * 4);
-  gx_host_read_efb(0, 0, w, h, rgba.data());
-  put_rgba8_tiles(rgba.data(), w, h, w * 4, false, r->cpPixels);
-  GXInvalidateTexAll();
+  // The picture is copied into the raster's memory as an RGBA8 texture on the graphics side, as
+  // the console copies it; it comes back into the memory only when the raster is locked.
+  const u16 w = u16(r->width), h = u16(r->height);
+  GXSetTexCopySrc(0, 0, w, h);
+  GXSetTexCopyDst(w, h, GX_TF_RGBA8, FALSE);
+  GXCopyTex(r->cpPixels, FALSE);
   if (wait) GXDrawDone();
   return r;
+}
+
+void rwgc::fetch_camera_texture(RwRaster* r) {
+  const u32 w = u32(r->width), h = u32(r->height);
+  std::vector<u8> rgba(size_t(w) * h * 4);
+  if (gx_host_read_rgba8_copy(r->cpPixels, w, h, rgba.data()))
+    put_rgba8_tiles(rgba.data(), w, h, w * 4, false, r->cpPixels);
 }
 
 RwFrustumTestResult RwCameraFrustumTestBox(const RwCamera* c, const RwBBox* box) {

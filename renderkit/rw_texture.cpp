@@ -2,6 +2,7 @@
 // texture, native texture and texture dictionary chunks.
 
 #include "renderkit/rw_local.h"
+#include "renderkit/rwdraw_local.h"
 
 RwPluginRegistry textureTKList = {sizeof(RwTexture), sizeof(RwTexture), 0,
                                   nullptr,           nullptr,           "texture"};
@@ -84,6 +85,7 @@ RwBool RwRasterDestroy(RwRaster* r) {
 
 u8* RwRasterLock(RwRaster* r, u8 level, s32 lockMode) {
   if (!r->cpPixels || level >= RwRasterGetNumLevels(r)) return nullptr;
+  if ((r->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) rwgc::fetch_camera_texture(r);
   r->privateFlags |= u8(lockMode & 3);
   return r->cpPixels;
 }

@@ -54,6 +54,9 @@ bool bind_raster(const RwRaster* raster, s32 filter, s32 addressU, s32 addressV,
 // the console's RGBA8 layout: 4 x 4 texel tiles, 32 bytes of alpha-red pairs then 32 bytes of
 // green-blue pairs, texels past the picture's edge zero. `opaque` writes every alpha as 255.
 void put_rgba8_tiles(const u8* rgba, u32 w, u32 h, u32 stride, bool opaque, u8* out);
+// Brings the picture of a camera texture's last flush back from the graphics side into its
+// memory, in the layout above (nothing when the memory was written since).
+void fetch_camera_texture(RwRaster* r);
 
 // Engine data of the device: the default pipelines, the skinning scratch and the counters.
 struct Device {

@@ -1789,20 +1789,31 @@ void GXCopyTex(void* dest, BOOL clear) {
       OSReport("GX: GXCopyTex: format 0x%x cannot be a copy's destination\n", g.tex_copy_fmt);
       return;
   }
-  GLuint tex, fbo;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               nullptr);
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-  glViewport(0, 0, GLsizei(w), GLsizei(h));
-  const f32 src[4] = {f32(g.tex_src[0]), f32(g.tex_src[1]), f32(g.tex_src[2]), f32(g.tex_src[3])};
-  const f32 wts[3] = {0, 64, 0};
-  draw_pass(efb_color, kEfbWidth, kEfbHeight, src, wts, mode);
-  glBindFramebuffer(GL_FRAMEBUFFER, efb_fbo);
-  glDeleteFramebuffers(1, &fbo);
+  // A copy of the size and format of the one before it at dest is drawn over that one's texture.
+  GLuint tex = texture_copy_at(dest, u16(w), u16(h), g.tex_copy_fmt);
+  if (!tex) {
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+  }
+  if (mode == PASS_COPY && w == g.tex_src[2] && h == g.tex_src[3]) {
+    // The pixels as they stand: the driver copies them without a drawing pass.
+    glBindFramebuffer(GL_FRAMEBUFFER, efb_fbo);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, g.tex_src[0], g.tex_src[1], GLsizei(w), GLsizei(h));
+  } else {
+    GLuint fbo;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glViewport(0, 0, GLsizei(w), GLsizei(h));
+    const f32 src[4] = {f32(g.tex_src[0]), f32(g.tex_src[1]), f32(g.tex_src[2]), f32(g.tex_src[3])};
+    const f32 wts[3] = {0, 64, 0};
+    draw_pass(efb_color, kEfbWidth, kEfbHeight, src, wts, mode);
+    glBindFramebuffer(GL_FRAMEBUFFER, efb_fbo);
+    glDeleteFramebuffers(1, &fbo);
+  }
   texture_register_copy(dest, u16(w), u16(h), g.tex_copy_fmt, tex);
   if (clear) clear_rect(g.tex_src[0], g.tex_src[1], g.tex_src[2], g.tex_src[3]);
   fifo_put(32);
@@ -1928,6 +1939,11 @@ void gx_host_read_efb(u32 left, u32 top, u32 w, u32 h, u8* rgba) {
   glReadPixels(GLint(left), GLint(top), GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   if (!efb_has_alpha())
     for (size_t i = 0; i < size_t(w) * h; i++) rgba[i * 4 + 3] = 255;
+}
+
+bool gx_host_read_rgba8_copy(const void* dest, u32 w, u32 h, u8* rgba) {
+  return inited && on_gl_thread() && w <= kMaxTexSize && h <= kMaxTexSize &&
+         texture_read_copy(dest, u16(w), u16(h), GX_TF_RGBA8, rgba);
 }
 
 GXHostStats gx_host_stats() { return {programs_compiled(), draws, textures_decoded()}; }

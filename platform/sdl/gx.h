@@ -672,6 +672,9 @@ void GXDisableBreakPt();
 // Reads the embedded frame buffer's rectangle as RGBA rows from the top (alpha 255 in the
 // formats without destination alpha).
 void gx_host_read_efb(u32 left, u32 top, u32 width, u32 height, u8* rgba);
+// Reads the picture that GXCopyTex put at dest as a width x height RGBA8 texture, as RGBA rows
+// from the top; false, with rgba untouched, when dest holds no such copy or was written since.
+bool gx_host_read_rgba8_copy(const void* dest, u32 width, u32 height, u8* rgba);
 
 struct GXHostStats {
   u32 programs_compiled;  // distinct shader programs built so far

@@ -89,6 +89,12 @@ u32 textures_decoded();
 // Registers a frame-buffer copy held by texture tex (owned by the cache from now on) as the
 // content of dest with the given size and format.
 void texture_register_copy(void* dest, u16 w, u16 h, u32 fmt, GLuint tex);
+// The texture of the copy registered at dest with this size and format (a copy's format, as
+// given to GXSetTexCopyDst), or 0.
+GLuint texture_copy_at(const void* dest, u16 w, u16 h, u32 fmt);
+// Reads the copy registered at dest (of this size and format, its memory not written since) as
+// RGBA rows from the top; false when there is none.
+bool texture_read_copy(const void* dest, u16 w, u16 h, u32 fmt, u8* rgba);
 
 // Video-side hooks that the graphics layer needs.
 bool on_gl_thread();

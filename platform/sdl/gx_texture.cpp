@@ -229,6 +229,11 @@ u32 image_bytes(const GXTexObj* t, u32 levels, const FmtInfo& fi) {
 
 constexpr u32 kCopyMagic = 0x43505958;  // marks memory that a frame-buffer copy filled
 
+// The cache's key of a copy made in a format (A8 copies are drawn as I8 textures).
+Key copy_key(const void* dest, u16 w, u16 h, u32 fmt) {
+  return {dest, fmt == GX_TF_A8 ? u32(GX_TF_I8) : fmt, w, h, 1, 0, 0, nullptr};
+}
+
 u64 content_hash(const Key& k, const GXTexObj* t, const GXTlutObj* tlut, const FmtInfo& fi,
                  bool copy) {
   if (copy) return hash_bytes(static_cast<const u8*>(k.image), 16);
@@ -315,14 +320,28 @@ void texture_register_copy(void* dest, u16 w, u16 h, u32 fmt, GLuint tex) {
     p[i * 4 + 2] = u8(words[i] >> 8);
     p[i * 4 + 3] = u8(words[i]);
   }
-  u32 tex_fmt = fmt == GX_TF_A8 ? GX_TF_I8 : fmt;
-  Key k{dest, tex_fmt, w, h, 1, 0, 0, nullptr};
-  Entry& e = cache[k];
-  if (e.tex) glDeleteTextures(1, &e.tex);
+  Entry& e = cache[copy_key(dest, w, h, fmt)];
+  if (e.tex && e.tex != tex) glDeleteTextures(1, &e.tex);
   e.tex = tex;
   e.copy = true;
   e.check = false;
   e.hash = hash_bytes(p, 16);
+}
+
+GLuint texture_copy_at(const void* dest, u16 w, u16 h, u32 fmt) {
+  const auto it = cache.find(copy_key(dest, w, h, fmt));
+  return it != cache.end() && it->second.copy ? it->second.tex : 0;
+}
+
+bool texture_read_copy(const void* dest, u16 w, u16 h, u32 fmt, u8* rgba) {
+  const auto it = cache.find(copy_key(dest, w, h, fmt));
+  if (it == cache.end() || !it->second.copy ||
+      it->second.hash != hash_bytes(static_cast<const u8*>(dest), 16))
+    return false;
+  glBindTexture(GL_TEXTURE_2D, it->second.tex);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return true;
 }
 
 void textures_invalidate() {

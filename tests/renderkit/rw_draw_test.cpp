@@ -527,12 +527,20 @@ TEST_F(Draw, CameraTextureDrawsIntoASecondCamera) {
   RpClumpRender(clump);
   RwCameraEndUpdate(first);
   ASSERT_NE(RwGameCubeCameraTextureFlush(RwCameraGetRaster(first), TRUE), nullptr);
-  // The raster holds the picture: the first tile's top-left texel is the white clear colour
-  // (alpha-red pair, then green-blue pair), and the checker's colours lie further in.
+  std::vector<u8> drawn(32 * 32 * 4);
+  gx_host_read_efb(0, 0, 32, 32, drawn.data());
+  // Locked, the raster holds the picture: the first tile's top-left texel is the white clear
+  // colour (alpha-red pair, then green-blue pair), and every texel is the one drawn.
   const u8* texels = RwRasterLock(RwCameraGetRaster(first), 0, rwRASTERLOCKREAD);
   ASSERT_NE(texels, nullptr);
   EXPECT_EQ(texels[1], 255);
   EXPECT_EQ(texels[32], 255);
+  for (u32 i = 0; i < 32 * 32; i++) {
+    const u32 tile = (i / 32 / 4) * 8 + (i % 32) / 4, at = tile * 64 + (i / 32 % 4) * 8 + i % 4 * 2;
+    const u8 argb[4] = {texels[at], texels[at + 1], texels[at + 32], texels[at + 33]};
+    const u8 expected[4] = {drawn[i * 4 + 3], drawn[i * 4], drawn[i * 4 + 1], drawn[i * 4 + 2]};
+    ASSERT_EQ(std::memcmp(argb, expected, 4), 0) << "texel " << i % 32 << ", " << i / 32;
+  }
   RwRasterUnlock(RwCameraGetRaster(first));
   // The second draws that texture on a rectangle, shifted and smaller.
   auto px = picture([&] {

@@ -657,6 +657,35 @@ TEST(GxCopy, AFrameBufferCopyDrawsAsATexture) {
   expect_ref("copy_as_texture", read_corner());
 }
 
+TEST(GxCopy, AnRGBA8CopyReadsBackAsDrawnUntilItsMemoryIsWritten) {
+  // With destination alpha, twice into one buffer: the second copy replaces the first.
+  alignas(32) static u8 copy[64 * 64 * 4];
+  std::vector<u8> drawn(64 * 64 * 4), read(64 * 64 * 4);
+  for (u8 alpha : {u8(200), u8(90)}) {
+    fresh_state({30, 30, 30, 0});
+    GXSetTexCopySrc(0, 0, 64, 64);
+    GXSetTexCopyDst(64, 64, GX_TF_RGBA8, FALSE);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetAlphaUpdate(TRUE);
+    colour_only();
+    direct_pos_colour(GX_POS_XYZ, GX_F32, 0, GX_RGBA8, GX_CLR_RGBA);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    for (int i = 0; i < 3; i++) {
+      GXPosition3f32(kTri[i][0], kTri[i][1], -0.5f);
+      GXColor4u8(kTriColour[i][0], kTriColour[i][1], kTriColour[i][2], alpha);
+    }
+    GXEnd();
+    GXCopyTex(copy, FALSE);
+    gx_host_read_efb(0, 0, 64, 64, drawn.data());
+    ASSERT_TRUE(gx_host_read_rgba8_copy(copy, 64, 64, read.data()));
+    EXPECT_EQ(read, drawn);
+  }
+  EXPECT_FALSE(gx_host_read_rgba8_copy(copy, 32, 32, read.data())) << "not the copy's size";
+  copy[0] ^= 1;  // the program's own image now
+  EXPECT_FALSE(gx_host_read_rgba8_copy(copy, 64, 64, read.data()));
+  GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+}
+
 TEST(GxCopy, DisplayCopyIsShownAndTheCopyFilterSetsBrightness) {
   fresh_state({100, 100, 100, 255});
   alignas(32) static u8 xfb[640 * 480 * 2];
