@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "scene/light/light.h"
@@ -203,23 +202,22 @@ bool light_parse(const std::string& text, const std::string& filename,
 }
 
 bool light_build_file(const std::string& in_path, const std::string& out_path) {
-  std::ifstream in(in_path);
-  if (!in) {
-    std::fprintf(stderr, "lighttool: cannot read %s\n", tool_quoted(in_path).c_str());
+  std::vector<u8> bytes;
+  std::string error;
+  if (!bundle_read_file(in_path, bytes, error)) {
+    std::fprintf(stderr, "lighttool: %s\n", tool_printable(error).c_str());
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text(bytes.begin(), bytes.end());
   std::vector<LightSetDesc> sets;
   std::string errors;
   std::vector<u8> block;
-  if (!light_parse(text.str(), tool_printable(in_path), &sets, &errors) ||
+  if (!light_parse(text, tool_printable(in_path), &sets, &errors) ||
       !light_write(sets, &block, &errors)) {
     std::fprintf(stderr, "lighttool: %s", errors.c_str());
     if (!errors.empty() && errors.back() != '\n') std::fputc('\n', stderr);
     return false;
   }
-  std::string error;
   if (!bundle_write_file(out_path, block.data(), block.size(), error)) {
     std::fprintf(stderr, "lighttool: %s\n", error.c_str());
     return false;

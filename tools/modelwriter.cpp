@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -578,18 +577,18 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
 
 bool model_build_file(const std::string& in_path, const std::string& stream_path,
                       const std::string& png_path) {
-  std::ifstream in(in_path);
-  if (!in) {
-    std::fprintf(stderr, "modeltool: cannot read %s\n", tool_quoted(in_path).c_str());
+  std::vector<u8> bytes;
+  std::string error;
+  if (!bundle_read_file(in_path, bytes, error)) {
+    std::fprintf(stderr, "modeltool: %s\n", tool_printable(error).c_str());
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text(bytes.begin(), bytes.end());
   ModelDesc d;
   rww_clump clump;
   std::vector<u8> rgba;
   std::string errors;
-  if (!model_parse(text.str(), tool_printable(in_path), &d, &errors)) {
+  if (!model_parse(text, tool_printable(in_path), &d, &errors)) {
     std::fprintf(stderr, "modeltool: %s", errors.c_str());
     return false;
   }
@@ -599,7 +598,6 @@ bool model_build_file(const std::string& in_path, const std::string& stream_path
   }
   rww_stream s;
   rww_clump_chunk(&s, clump);
-  std::string error;
   if (!bundle_write_file(stream_path, s.bytes.data(), s.bytes.size(), error) ||
       !png_write(png_path.c_str(), rgba.data(), d.texture_width, d.texture_height, &error)) {
     std::fprintf(stderr, "modeltool: %s\n", error.c_str());
