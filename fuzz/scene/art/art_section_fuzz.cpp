@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/renderkit/rk_fuzz.h"
 #include "kernel/file/rv_fileinfo.h"
+#include "kernel/mem/game_heaps.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
@@ -34,9 +35,7 @@ void start() {
   if (started) return;
   started = true;
   fuzz_start_heaps();
-  static RwMemoryFunctions scrubbing = *setup_memory_functions();
-  scrubbing.rwfree = rk_fuzz::scrubbing_free;
-  fuzz_require(RwEngineInit(&scrubbing, 0, 0x48000) && RpWorldPluginAttach() &&
+  fuzz_require(RwEngineInit(setup_memory_functions(), 0, 0x48000) && RpWorldPluginAttach() &&
                    RpSkinPluginAttach() && RpHAnimPluginAttach() && RpSpecularPluginAttach() &&
                    RpMatFXPluginAttach() && RpClumpRvobjPluginAttach() &&
                    RpAtomicRvsobjPluginAttach() && RpMaterialRvmaterialPluginAttach() &&
