@@ -7,7 +7,7 @@
 
 struct rv_file_table;
 struct rv_hwfile;
-struct hvFileCommand;
+class hvFileCommand;
 
 // File kinds.
 enum : u32 {
