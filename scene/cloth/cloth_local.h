@@ -7,13 +7,6 @@
 #include "kernel/math/gxmath.h"
 #include "kernel/proc/rv_services.h"
 
-// The renderer kit's matrix and the game's matrix record have one layout.
-static_assert(sizeof(RwMatrix) == sizeof(RVMATRIX) &&
-              offsetof(RwMatrix, pos) == offsetof(RVMATRIX, pos));
-inline RVMATRIX* rv_matrix(RwMatrix* m) { return reinterpret_cast<RVMATRIX*>(m); }
-inline RwMatrix* rw_matrix(RVMATRIX* m) { return reinterpret_cast<RwMatrix*>(m); }
-inline const RwMatrix* rw_matrix(const RVMATRIX* m) { return reinterpret_cast<const RwMatrix*>(m); }
-
 // The object whose cloth is being updated: M (its frame's modelling matrix) and M's inverse, the
 // game speed and its square root, and the frame count the posing stamps bones with.
 struct cloth_tick_state {

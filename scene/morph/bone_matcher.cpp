@@ -120,7 +120,7 @@ f32 p_bone_matcher() {
   if (m->flags_a & BM_ATTACHED_FOLLOWS) {
     rvobj* attached = as_rvobj(item_check(&m->attached));
     if (!attached) return -1.0f;
-    RVMATRIX* fm = reinterpret_cast<RVMATRIX*>(RwFrameGetMatrix(attached->frame));
+    RVMATRIX* fm = rv_matrix(RwFrameGetMatrix(attached->frame));
     set_rotation_rows(fm, pb->world);
     fm->pos = pb->world.pos;
     RwFrameUpdateObjects(attached->frame);

@@ -17,6 +17,14 @@ struct limbset;
 struct flip_bone_table;
 struct cloth_bone;
 
+// The renderer kit's matrix and the game's matrix record have one layout: either may be read
+// as the other.
+static_assert(sizeof(RwMatrix) == sizeof(RVMATRIX) &&
+              offsetof(RwMatrix, pos) == offsetof(RVMATRIX, pos));
+inline RVMATRIX* rv_matrix(RwMatrix* m) { return reinterpret_cast<RVMATRIX*>(m); }
+inline RwMatrix* rw_matrix(RVMATRIX* m) { return reinterpret_cast<RwMatrix*>(m); }
+inline const RwMatrix* rw_matrix(const RVMATRIX* m) { return reinterpret_cast<const RwMatrix*>(m); }
+
 // ---- Game objects -----------------------------------------------------------------------
 
 // Motion flags (rvobj::motion and rvsobj::motion).

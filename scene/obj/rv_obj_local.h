@@ -5,11 +5,7 @@
 
 #include "kernel/proc/rv_services.h"
 
-// The renderer kit's matrix and the game's matrix record have one layout; the object code works
-// on the game's record only.
-static_assert(sizeof(RwMatrix) == sizeof(RVMATRIX) &&
-              offsetof(RwMatrix, pos) == offsetof(RVMATRIX, pos));
-inline RVMATRIX* rv_matrix(RwMatrix* m) { return reinterpret_cast<RVMATRIX*>(m); }
+// The object code works on the game's matrix record only.
 inline RVMATRIX* frame_matrix(RwFrame* frame) { return rv_matrix(RwFrameGetMatrix(frame)); }
 
 inline f32 current_game_speed() { return rv_services.game_speed ? *rv_services.game_speed : 1.0f; }

@@ -42,9 +42,7 @@ s32 exec_tick() { return rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tic
 rvobj* object_of(rvhdr* h) { return h && h->vtbl.get() == &vtbl_rvobj ? as_rvobj(h) : nullptr; }
 rvsobj* sobj_of(rvhdr* h) { return h ? as_rvsobj(h->vtbl->rvsobj_query(h)) : nullptr; }
 
-RVMATRIX* frame_world(RwFrame* frame) {
-  return frame ? reinterpret_cast<RVMATRIX*>(RwFrameGetLTM(frame)) : nullptr;
-}
+RVMATRIX* frame_world(RwFrame* frame) { return frame ? rv_matrix(RwFrameGetLTM(frame)) : nullptr; }
 
 // The matrix an object, bone or sub-object binding follows.
 RVMATRIX* bone_matrix(rvobj* obj, s32 bone) {

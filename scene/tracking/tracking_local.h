@@ -24,6 +24,3 @@ inline s32 tracking_mode_of_play() {
 inline s32 tracking_exec_tick() {
   return rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tick_ctr : 0;
 }
-
-// The kit's matrices and the game's record share one layout.
-inline RVMATRIX* rv_matrix(RwMatrix* m) { return reinterpret_cast<RVMATRIX*>(m); }
