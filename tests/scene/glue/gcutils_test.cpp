@@ -134,7 +134,7 @@ TEST(GcUtilsDeathTest, ResetWaitsForTheCardAndAdventureWrites) {
         adventure_writing = 1;
         gc_start_reset_watch();
         os_set_reset_button(TRUE);
-        frames_for(20);
+        frames_for(100);  // held over several of the watch's 16 ms ticks, however late they come
         os_set_reset_button(FALSE);
         frames_for(100);
         card_writing = 0;
