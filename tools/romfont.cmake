@@ -1,6 +1,7 @@
-# The build's bitmap art made from a system font through FreeType (DF_SYSTEM_FONT, set in
-# platform/osfont.cmake): the console ROM font image (romfont) and the boot picture (bootpic).
-# Neither links the platform library, which embeds the ROM font.
+# The build's one FreeType rasteriser (df_ftraster, which the font sheets use too) and the bitmap
+# art made with it from a system font (DF_SYSTEM_FONT, set in platform/osfont.cmake): the console
+# ROM font image (romfont) and the boot picture (bootpic). Neither tool links the platform
+# library, which embeds the ROM font.
 find_package(Freetype REQUIRED)
 add_library(df_ftraster STATIC ${CMAKE_CURRENT_SOURCE_DIR}/ftraster.cpp)
 target_include_directories(df_ftraster PUBLIC ${CMAKE_SOURCE_DIR})
