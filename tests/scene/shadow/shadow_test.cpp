@@ -330,18 +330,8 @@ TEST_F(Shadows, TheSampleFighterCastsASoftShadowOnTheFloor) {
   update_rvobj(camera);
   for (s32 i = 0; i < 3; ++i) standin_frame();
   constexpr u32 kLeft = 192, kTop = 96, kW = 160, kH = 128;
-  std::vector<u8> full(640 * 480 * 4);
-  gx_host_read_efb(0, 0, 640, 480, full.data());
-  std::vector<u8> half(kW * kH * 4);
-  for (u32 y = 0; y < kH; ++y)
-    for (u32 x = 0; x < kW; ++x)
-      for (u32 c = 0; c < 4; ++c) {
-        u32 sum = 0;
-        for (u32 d = 0; d < 4; ++d)
-          sum += full[((kTop + y * 2 + d / 2) * 640 + kLeft + x * 2 + d % 2) * 4 + c];
-        half[(y * kW + x) * 4 + c] = u8(sum / 4);
-      }
-  gxtest::expect_ref("sample_fighter_shadow", half, kW, kH, 8);
+  gxtest::expect_ref("sample_fighter_shadow", gxtest::read_scaled(kLeft, kTop, 2 * kW, 2 * kH, 2),
+                     kW, kH, 8);
 }
 
 }  // namespace
