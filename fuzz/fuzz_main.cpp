@@ -8,11 +8,6 @@
 
 #include "platform/console_memory.h"
 
-// Leaks the leak checker ignores in this program however it is started: SDL keeps a per-thread
-// error buffer that it frees only for threads it created itself, and the runner's thread is not
-// one of them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
-
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
                                    int (*callback)(const uint8_t* data, size_t size));
 

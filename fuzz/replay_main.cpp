@@ -14,11 +14,6 @@
 #include <string>
 #include <vector>
 
-// Leaks the leak checker ignores in this program however it is started: SDL keeps a per-thread
-// error buffer that it frees only for threads it created itself, and the runner's thread is not
-// one of them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
-
 namespace fs = std::filesystem;
 
 namespace {

@@ -7,8 +7,22 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
+// AddressSanitizer builds, by g++ (__SANITIZE_ADDRESS__) or clang (__has_feature).
 #if defined(__SANITIZE_ADDRESS__)
+#define DF_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DF_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if DF_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
+
+// The game's main thread is one of ours (console_run_on_low_stack), and SDL frees the error
+// buffer it keeps for each thread only for the threads it made itself: the leak checker ignores
+// that buffer in every program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
 #endif
 
 #include <cstdio>
@@ -64,7 +78,7 @@ void console_memory_init() {
     refuse("console memory", p);
   g_lo = static_cast<u8*>(p);
   g_hi = g_lo + CONSOLE_MAIN_MEMORY_SIZE;
-#if defined(__SANITIZE_ADDRESS__)
+#if DF_ADDRESS_SANITIZER
   // Records in console memory hold host allocations (thread records, say): the leak checker
   // must see them as references.
   __lsan_register_root_region(p, CONSOLE_MAIN_MEMORY_SIZE);

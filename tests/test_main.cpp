@@ -5,11 +5,6 @@
 
 #include "platform/console_memory.h"
 
-// Leaks the leak checker ignores in this program however it is started: SDL keeps a per-thread
-// error buffer that it frees only for threads it created itself, and the runner's thread is not
-// one of them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
-
 namespace {
 int run_all(void*) { return RUN_ALL_TESTS(); }
 }  // namespace
