@@ -5,7 +5,9 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/sanitizer.h"
+
+#if DF_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -100,7 +102,7 @@ void* VMAlloc(u32 virtualAddr, u32 size) {
       return nullptr;
     }
   }
-#if defined(__SANITIZE_ADDRESS__)
+#if DF_ADDRESS_SANITIZER
   __lsan_register_root_region(p, size);
 #endif
   g_vm_base = p;

@@ -7,14 +7,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
-// AddressSanitizer builds, by g++ (__SANITIZE_ADDRESS__) or clang (__has_feature).
-#if defined(__SANITIZE_ADDRESS__)
-#define DF_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DF_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "platform/sanitizer.h"
 
 #if DF_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>

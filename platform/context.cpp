@@ -5,12 +5,11 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/sanitizer.h"
+
+#if DF_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define DF_CTX_ASAN 1
-#else
-#define DF_CTX_ASAN 0
 #endif
 
 extern "C" {
@@ -27,7 +26,7 @@ namespace {
 thread_local ctx_t* t_switched_from = nullptr;
 
 void arrived(void* fake_stack) {
-#if DF_CTX_ASAN
+#if DF_ADDRESS_SANITIZER
   const void* from_lo = nullptr;
   size_t from_size = 0;
   __sanitizer_finish_switch_fiber(fake_stack, &from_lo, &from_size);
@@ -80,7 +79,7 @@ void ctx_make(ctx_t* c, void* lo, size_t size, void (*fn)(uintptr_t value)) {
 }
 
 uintptr_t ctx_switch(ctx_t* from, ctx_t* to, uintptr_t value) {
-#if DF_CTX_ASAN
+#if DF_ADDRESS_SANITIZER
   __sanitizer_start_switch_fiber(&from->fake_stack, to->lo, to->size);
 #endif
   t_switched_from = from;
@@ -90,7 +89,7 @@ uintptr_t ctx_switch(ctx_t* from, ctx_t* to, uintptr_t value) {
 }
 
 void ctx_leave(ctx_t* to, uintptr_t value) {
-#if DF_CTX_ASAN
+#if DF_ADDRESS_SANITIZER
   // The frames left behind must not keep their marks: the stack is used afresh later.
   __asan_handle_no_return();
   __sanitizer_start_switch_fiber(nullptr, to->lo, to->size);
@@ -106,14 +105,14 @@ uintptr_t ctx_call(void** save_sp, void (*fn)(void* arg), void* arg) {
 }
 
 void ctx_unwind(void* save_sp, uintptr_t value) {
-#if DF_CTX_ASAN
+#if DF_ADDRESS_SANITIZER
   __asan_handle_no_return();
 #endif
   ctx_unwind_raw(save_sp, value);
 }
 
 void ctx_forget_stack(void* lo, size_t size) {
-#if DF_CTX_ASAN
+#if DF_ADDRESS_SANITIZER
   __asan_unpoison_memory_region(lo, size);
 #else
   (void)lo;

@@ -12,9 +12,10 @@
 
 #include "kernel/mem/game_heaps.h"
 #include "kernel/mem/hvmem.h"
+#include "platform/sanitizer.h"
 #include "tests/kernel/mem/hvmem_check.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if DF_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -666,7 +667,7 @@ TEST_F(HeapTest, UnknownKindStopsWithTheAssertionText) {
   h->kind = HV_HEAP_NORMAL;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if DF_ADDRESS_SANITIZER
 // Sanitizer builds: a freed block's bytes are unaddressable until the block is served again, in
 // every kind, while the headers stay readable.
 TEST_F(HeapTest, FreedBlocksArePoisonedUntilServedAgain) {
