@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_clock.h"
+
 #include <time.h>
 
 #include <algorithm>
@@ -25,12 +27,6 @@ namespace {
 
 constexpr int kVoices = 48;
 constexpr u32 kFramesPerSecond = AX_SAMPLE_RATE / AX_FRAME_SAMPLES;  // 200
-
-double thread_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 WavData tone(u32 rate, f32 hz) {
   WavData w;

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_clock.h"
+
 #include <time.h>
 
 #include <chrono>
@@ -26,12 +28,6 @@
 namespace {
 
 constexpr s32 kWidth = 640, kHeight = 448, kPictures = 60;
-
-double thread_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
 
 std::filesystem::path g_disc;
 u32 g_dropped;

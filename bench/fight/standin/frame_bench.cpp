@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_clock.h"
+
 #include <chrono>
 #include <ctime>
 
@@ -23,15 +25,6 @@ namespace {
 
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int kWarmUpFrames = 60;  // shader programs and textures are made in the first frames
-
-double thread_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-double wall_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The renderer kit's own frame of the same world, shown as the game shows its frames.
 void kit_frame() {

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_clock.h"
+
 #include <chrono>
 #include <ctime>
 
@@ -20,15 +22,6 @@
 namespace {
 
 constexpr int kWarmUpFrames = 60;  // shader programs and textures are made in the first frames
-
-double thread_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-double wall_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // A frame until the graphics processor has drawn it; its wall time.
 double timed_frame() {
