@@ -18,15 +18,17 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,
-                      false,   false,   nullptr, nullptr,         false};
+HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,       false,
+                      false,   nullptr, nullptr, false,           nullptr, nullptr};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
+std::string g_card_paths[2];  // slots A and B, resolved
 
 const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
+    "                 [--card-a PATH|none] [--card-b PATH|none]\n"
     "                 [--record-input FILE | --replay-input FILE]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
@@ -35,6 +37,10 @@ const char kUsage[] =
     "  --tv FORMAT      the television format: ntsc, pal (50 Hz), mpal or eurgb60 (default: ntsc)\n"
     "  --component-cable  a cable that allows progressive scan is connected\n"
     "  --unpaced        run frames as fast as possible instead of at the television's rate\n"
+    "  --card-a PATH    the memory card in slot A: a card image, made blank when missing, or\n"
+    "                   none (default: cards/slot-a.card in the save directory)\n"
+    "  --card-b PATH    the memory card in slot B: a card image, empty while it does not exist,\n"
+    "                   or none (default: cards/slot-b.card in the save directory)\n"
     "  --record-input FILE  record every controller read into FILE\n"
     "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n"
     "  --verbose        report the libraries' diagnostics\n";
@@ -130,9 +136,34 @@ void set_defaults(const char* argv0) {
   g_options.save_dir = g_save_default.c_str();
 }
 
+// A slot's card image: the option's path (checked: not a directory, in a directory that
+// exists), "" for "none", or the default under the save directory.
+void resolve_card(const char* option, const char* given, const char* name, std::string* out) {
+  if (!given) {
+    *out = std::string(g_options.save_dir) + "/cards/" + name;
+    return;
+  }
+  if (std::strcmp(given, "none") == 0) {
+    out->clear();
+    return;
+  }
+  *out = given;
+  const std::filesystem::path parent = std::filesystem::path(given).parent_path();
+  struct stat st;
+  const char* why = nullptr;
+  if (stat(given, &st) == 0 && S_ISDIR(st.st_mode))
+    why = "is a directory";
+  else if (stat(parent.empty() ? "." : parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    why = "its directory does not exist";
+  if (!why) return;
+  std::fprintf(stderr, "duelforge: %s %s: %s\n", option, given, why);
+  std::exit(2);
+}
+
 void parse(int argc, char** argv) {
   set_defaults(argv[0]);
   bool save_dir_given = false;
+  const char* card_given[2] = {nullptr, nullptr};
   g_argv.assign(1, argv[0]);
   for (int i = 1; i < argc; i++) {
     const int first = i;
@@ -164,6 +195,8 @@ void parse(int argc, char** argv) {
       g_options.component_cable = true;
     } else if (std::strcmp(a, "--unpaced") == 0) {
       g_options.unpaced = true;
+    } else if (std::strcmp(a, "--card-a") == 0 || std::strcmp(a, "--card-b") == 0) {
+      card_given[a[7] == 'b'] = value();
     } else if (std::strcmp(a, "--record-input") == 0) {
       g_options.record_input = value();
       continue;  // a reset starts a fresh run on the devices: the file was this run's
@@ -183,6 +216,20 @@ void parse(int argc, char** argv) {
     for (int k = first; k <= i; k++) g_argv.push_back(argv[k]);
   }
   if (!save_dir_given) check_directory("the save directory", g_options.save_dir, true, true);
+  resolve_card("--card-a", card_given[0], "slot-a.card", &g_card_paths[0]);
+  resolve_card("--card-b", card_given[1], "slot-b.card", &g_card_paths[1]);
+  if (!g_card_paths[0].empty() && !g_card_paths[1].empty()) {
+    std::error_code ea, eb;
+    const auto a = std::filesystem::weakly_canonical(g_card_paths[0], ea);
+    const auto b = std::filesystem::weakly_canonical(g_card_paths[1], eb);
+    if (ea || eb ? g_card_paths[0] == g_card_paths[1] : a == b) {
+      std::fprintf(stderr, "duelforge: --card-a and --card-b name the same card image %s\n",
+                   g_card_paths[0].c_str());
+      std::exit(2);
+    }
+  }
+  g_options.card_a = g_card_paths[0].c_str();
+  g_options.card_b = g_card_paths[1].c_str();
 }
 
 int (*g_game_main)();

@@ -15,15 +15,20 @@ struct HostOptions {
   const char* record_input;  // --record-input FILE: every pad read is recorded into FILE
   const char* replay_input;  // --replay-input FILE: pad reads come from FILE until it ends
   bool verbose;              // --verbose: the libraries' diagnostics go to the OS report
+  // --card-a PATH|none, --card-b PATH|none: the card images in slots A and B; "" for an empty
+  // slot. Defaults: cards/slot-a.card and cards/slot-b.card under the save directory.
+  const char* card_a;
+  const char* card_b;
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).
 const HostOptions& host_options();
 
 // Parses the command line, reserves console memory, and runs game_main on the game's main
-// thread; returns its result. --help prints the usage and ends with status 0. A bad option, or
-// a --disc that is no readable directory or a --save-dir that is no writable one, prints one
-// line naming it and ends with status 2. A missing default save directory is created.
+// thread; returns its result. --help prints the usage and ends with status 0. A bad option, a
+// --disc that is no readable directory, a --save-dir that is no writable one, or a card image
+// that is a directory, lies in no directory or serves both slots, prints one line naming it and
+// ends with status 2. A missing default save directory is created.
 int platform_main(int argc, char** argv, int (*game_main)());
 
 // The input layer reports the reset key through this.

@@ -3,25 +3,13 @@
 
 #include "tools/texture.h"
 
+#include "platform/crc32.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-u32 crc_table[256];
-
-u32 crc32(const u8* p, size_t n, u32 crc = 0) {
-  if (!crc_table[1])
-    for (u32 i = 0; i < 256; i++) {
-      u32 c = i;
-      for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      crc_table[i] = c;
-    }
-  crc = ~crc;
-  for (size_t i = 0; i < n; i++) crc = crc_table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 void be32(std::vector<u8>& o, u32 v) {
   o.push_back(u8(v >> 24));

@@ -18,6 +18,7 @@
 #include "kernel/section/section.h"
 #include "particles/bank/pfxscript.h"
 #include "particles/core/particle.h"
+#include "platform/card/card.h"
 #include "platform/host.h"
 #include "platform/os.h"
 #include "platform/sdl/vi.h"
@@ -448,6 +449,7 @@ bool standin_start_game() {
   rv_system_init();
   init_section_system();
   rv_hwfile_init();
+  CARDInit();  // the memory cards; slot A's card is made blank at the first start
   if (!init_sounds()) OSReport("duelforge: the sound library could not start; no sound\n");
   if (msi) setup_sound_banks(PERMANENT_SOUND_LIST);
   load_systemart_phase_1();
