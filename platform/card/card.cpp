@@ -27,10 +27,10 @@ constexpr u32 kBusyAnswers = 20;
 constexpr u32 kCommentsSize = 64;  // two comments of 32 bytes
 
 const char* const kCallNames[] = {
-    "CARDProbeEx", "CARDMount",  "CARDCheck",         "CARDUnmount",   "CARDFreeBlocks",
-    "CARDOpen",    "CARDClose",  "CARDCreate",        "CARDSetAttributes", "CARDRead",
-    "CARDWrite",   "CARDDelete", "CARDFormat",        "CARDGetStatus", "CARDSetStatus",
-    "CARDGetSerialNo"};
+    "CARDProbeEx",       "CARDMount",     "CARDCheck",     "CARDUnmount",
+    "CARDFreeBlocks",    "CARDOpen",      "CARDClose",     "CARDCreate",
+    "CARDSetAttributes", "CARDRead",      "CARDWrite",     "CARDDelete",
+    "CARDFormat",        "CARDGetStatus", "CARDSetStatus", "CARDGetSerialNo"};
 static_assert(std::size(kCallNames) == std::size_t(CardCall::Count));
 
 struct Script {
@@ -39,8 +39,8 @@ struct Script {
 };
 
 struct Slot {
-  std::string path;  // the image; "" when the slot is empty
-  Image image;       // the mounted card, or the last one read from path
+  std::string path;   // the image; "" when the slot is empty
+  Image image;        // the mounted card, or the last one read from path
   card::FileKey key;  // the identity of the file image was read from (size -1: none)
   int fd = -1;        // the mounted image, locked
   bool mounted = false;
@@ -126,7 +126,8 @@ s32 refresh(Slot& s) {
   s32 r = card::path_key(s.path, &key, &why);
   if (r == CARD_RESULT_READY && key == s.key) return r;
   if (r == CARD_RESULT_READY) r = card::read_image_at(s.path, &s.image, &s.key, &why);
-  if (r == CARD_RESULT_IOERROR) OSReport("card: %s cannot be read (%s)\n", s.path.c_str(), why.c_str());
+  if (r == CARD_RESULT_IOERROR)
+    OSReport("card: %s cannot be read (%s)\n", s.path.c_str(), why.c_str());
   if (r != CARD_RESULT_READY)
     s.key = card::FileKey{};
   else
@@ -347,7 +348,7 @@ s32 CARDCreate(s32 chan, const char* fileName, u32 size, CARDFileInfo* fileInfo)
   for (; at != im.files.end() && at->entry == entry; ++at) entry++;
   File f;
   f.entry = entry;
-  std::strncpy(f.name, fileName, CARD_FILENAME_MAX);
+  std::memcpy(f.name, fileName, strnlen(fileName, CARD_FILENAME_MAX));
   f.data.assign(size, 0);
   at = im.files.insert(at, std::move(f));
   if ((r = commit(*s)) != CARD_RESULT_READY) {
@@ -454,8 +455,8 @@ s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
   const u32 data_offset = card_data_offset(stat);
   if (data_offset > f->data.size()) return CARD_RESULT_LIMIT;
   stat->offsetData = data_offset;
-  const card::Status status{stat->bannerFormat, stat->iconAddr, stat->iconFormat,
-                            stat->iconSpeed, stat->commentAddr};
+  const card::Status status{stat->bannerFormat, stat->iconAddr, stat->iconFormat, stat->iconSpeed,
+                            stat->commentAddr};
   if (f->status == status) return CARD_RESULT_READY;
   const card::Status old = f->status;
   f->status = status;

@@ -43,33 +43,6 @@ bool all_zero(const u8* p, std::size_t n) {
   return true;
 }
 
-// Header fields.
-enum : u32 {
-  kOffVersion = 8,
-  kOffFlags = 10,
-  kOffSectorSize = 12,
-  kOffCapacity = 16,
-  kOffEntries = 18,
-  kOffEncoding = 20,
-  kOffFiles = 22,
-  kOffSerial = 24,
-  kOffLength = 32,
-  kOffHeaderEnd = 36,  // zero to the header's end
-};
-// Directory entry fields.
-enum : u32 {
-  kOffName = 0,
-  kOffEntry = 32,
-  kOffAttr = 34,
-  kOffBanner = 35,
-  kOffFileLength = 36,
-  kOffIconAddr = 40,
-  kOffIconFormat = 44,
-  kOffIconSpeed = 46,
-  kOffCommentAddr = 48,
-  kOffEntryEnd = 52,  // zero to the entry's end
-};
-
 bool fail(std::string* why, std::string text) {
   *why = std::move(text);
   return false;
@@ -188,7 +161,8 @@ std::vector<u8> serialize(const Image& image) {
   const CardProperties& p = image.props;
   std::memcpy(b, kMagic, sizeof kMagic);
   put16(b + kOffVersion, kVersion);
-  put16(b + kOffFlags, u16((p.formatted ? kFlagFormatted : 0) | (p.not_a_card ? kFlagNotACard : 0)));
+  put16(b + kOffFlags,
+        u16((p.formatted ? kFlagFormatted : 0) | (p.not_a_card ? kFlagNotACard : 0)));
   put32(b + kOffSectorSize, p.sector_size);
   put16(b + kOffCapacity, p.capacity);
   put16(b + kOffEntries, p.entries);
@@ -226,8 +200,8 @@ u64 new_serial() {
   u64 serial = 0;
   while (serial == 0)
     if (getrandom(&serial, sizeof serial, 0) != ssize_t(sizeof serial))
-      serial = u64(std::chrono::steady_clock::now().time_since_epoch().count()) *
-               0x9E3779B97F4A7C15ull;
+      serial =
+          u64(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
   return serial;
 }
 
@@ -421,8 +395,8 @@ bool commit(const std::string& path, const std::vector<u8>& bytes, int* lock_fd,
   int e = 0;
   std::string what;
   const std::size_t half = bytes.size() / 2;
-  if ((e = hook_at(CardCommitStep::BeforeWrite, path)) || (!write_all(fd, bytes.data(), half) &&
-                                                           (e = errno))) {
+  if ((e = hook_at(CardCommitStep::BeforeWrite, path)) ||
+      (!write_all(fd, bytes.data(), half) && (e = errno))) {
     what = "write";
   } else if ((e = hook_at(CardCommitStep::MidWrite, path)) ||
              (!write_all(fd, bytes.data() + half, bytes.size() - half) && (e = errno))) {

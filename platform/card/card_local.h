@@ -22,6 +22,33 @@ constexpr u16 kFlagFormatted = 1;
 constexpr u16 kFlagNotACard = 2;
 constexpr u32 kMaxCapacity = 4096;
 constexpr u32 kMaxSectorSize = 32768;
+// Header fields.
+enum : u32 {
+  kOffVersion = 8,
+  kOffFlags = 10,
+  kOffSectorSize = 12,
+  kOffCapacity = 16,
+  kOffEntries = 18,
+  kOffEncoding = 20,
+  kOffFiles = 22,
+  kOffSerial = 24,
+  kOffLength = 32,
+  kOffHeaderEnd = 36,  // zero to the header's end
+};
+// Directory entry fields.
+enum : u32 {
+  kOffName = 0,
+  kOffEntry = 32,
+  kOffAttr = 34,
+  kOffBanner = 35,
+  kOffFileLength = 36,
+  kOffIconAddr = 40,
+  kOffIconFormat = 44,
+  kOffIconSpeed = 46,
+  kOffCommentAddr = 48,
+  kOffEntryEnd = 52,  // zero to the entry's end
+};
+
 // The largest image a card can have: every entry used and every block filled.
 constexpr u64 kMaxImageSize = u64(kHeaderSize) + u64(CARD_MAX_FILES) * kEntrySize +
                               u64(kMaxCapacity) * kMaxSectorSize + kTrailerSize;

@@ -1,5 +1,6 @@
 // cli_test.cpp -- the program's command line: --help on standard output, and one line naming
-// the fault, with status 2, for a bad option and for a --disc or --save-dir that cannot serve.
+// the fault, with status 2, for a bad option, a --disc or --save-dir that cannot serve and a card
+// image that cannot.
 
 #include "tests/program_run.h"
 
@@ -30,6 +31,7 @@ TEST_F(GameCommandLine, HelpListsTheOptions) {
   const ProgramRun r = run_program(DUELFORGE, "--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--save-dir DIR"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--card-a PATH|none"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 }
 
@@ -45,6 +47,15 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
       {"--disc " + path("disc") + " --save-dir " + path("missing"),
        "--save-dir " + path("missing") + ": does not exist\n"},
       {"--frobnicate", "unknown option '--frobnicate' (duelforge --help lists the options)\n"},
+      {"--disc " + path("disc") + saves + " --card-a " + path("saves"),
+       "--card-a " + path("saves") + ": is a directory\n"},
+      {"--disc " + path("disc") + saves + " --card-b " + path("missing") + "/b.card",
+       "--card-b " + path("missing") + "/b.card: its directory does not exist\n"},
+      {"--disc " + path("disc") + saves + " --card-a " + path("x.card") + " --card-b " +
+           path("saves") + "/../x.card",
+       "--card-a and --card-b name the same card image " + path("x.card") + "\n"},
+      {"--disc " + path("disc") + saves + " --card-b",
+       "--card-b needs a value (duelforge --help lists the options)\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(DUELFORGE, c.args);

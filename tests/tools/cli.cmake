@@ -8,7 +8,7 @@ target_compile_definitions(test_tool_cli PRIVATE BUNDLETOOL="$<TARGET_FILE:bundl
 # and the graphics demo do.
 set(device_free_tools)
 foreach(tool rvbasm bundletool animtool sectool modeltool hslbank sndsynth movietool fontsheet
-        romfont bootpic)
+        romfont bootpic cardtool)
   list(APPEND device_free_tools $<TARGET_FILE:${tool}>)
 endforeach()
 add_test(NAME tools_link_no_devices

@@ -110,9 +110,9 @@ TEST_F(CardDurability, AKillAtEachPointOfACommitLeavesTheOldRecordOrTheNewWhole)
     CardCommitStep step;
     bool new_record_in_place;
   } points[] = {
-      {CardCommitStep::BeforeWrite, false},  {CardCommitStep::MidWrite, false},
-      {CardCommitStep::BeforeSync, false},   {CardCommitStep::BeforeRename, false},
-      {CardCommitStep::AfterRename, true},   {CardCommitStep::BeforeDirSync, true},
+      {CardCommitStep::BeforeWrite, false}, {CardCommitStep::MidWrite, false},
+      {CardCommitStep::BeforeSync, false},  {CardCommitStep::BeforeRename, false},
+      {CardCommitStep::AfterRename, true},  {CardCommitStep::BeforeDirSync, true},
   };
   for (const auto& p : points) {
     SCOPED_TRACE(int(p.step));

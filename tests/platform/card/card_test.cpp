@@ -151,12 +151,9 @@ TEST_F(Card, NamesAndSizesOfNewFiles) {
     u32 size;
     s32 expect;
   } cases[] = {
-      {"RVQ", kGameFileSize, CARD_RESULT_READY},
-      {"RVQ", 8192, CARD_RESULT_EXIST},
-      {longest.c_str(), 8192, CARD_RESULT_READY},
-      {too_long.c_str(), 8192, CARD_RESULT_NAMETOOLONG},
-      {"", 8192, CARD_RESULT_FATAL_ERROR},
-      {"HALF", 4096, CARD_RESULT_FATAL_ERROR},
+      {"RVQ", kGameFileSize, CARD_RESULT_READY},  {"RVQ", 8192, CARD_RESULT_EXIST},
+      {longest.c_str(), 8192, CARD_RESULT_READY}, {too_long.c_str(), 8192, CARD_RESULT_NAMETOOLONG},
+      {"", 8192, CARD_RESULT_FATAL_ERROR},        {"HALF", 4096, CARD_RESULT_FATAL_ERROR},
       {"NONE", 0, CARD_RESULT_FATAL_ERROR},
   };
   for (const auto& c : cases) {
@@ -383,31 +380,36 @@ TEST_F(Card, DamagedImagesReadAsBrokenAndStayUntouchedUntilFormatted) {
       {"half", {whole.begin(), whole.begin() + long(whole.size() / 2)}, 100},
       {"no more than the signature", {whole.begin(), whole.begin() + 8}, 251},
       {"empty", {}, 251},
-      {"a byte more", [&] {
+      {"a byte more",
+       [&] {
          auto b = whole;
          b.push_back(0);
          return b;
        }(),
        100},
-      {"a flipped bit in the signature", [&] {
+      {"a flipped bit in the signature",
+       [&] {
          auto b = whole;
          b[0] ^= 1;
          return b;
        }(),
        251},
-      {"a flipped bit in the file's name", [&] {
+      {"a flipped bit in the file's name",
+       [&] {
          auto b = whole;
          b[64] ^= 2;
          return b;
        }(),
        100},
-      {"a flipped bit in the data", [&] {
+      {"a flipped bit in the data",
+       [&] {
          auto b = whole;
          b[64 + 64 + 9000] ^= 0x80;
          return b;
        }(),
        100},
-      {"a flipped bit in the checksum", [&] {
+      {"a flipped bit in the checksum",
+       [&] {
          auto b = whole;
          b.back() ^= 4;
          return b;
@@ -607,9 +609,8 @@ TEST_F(Card, ImageMakerRefusesBadPropertiesAndKeepsExistingFiles) {
   const struct {
     u32 sector_size;
     u16 capacity, entries;
-  } bad[] = {{4096, 59, 127}, {12288, 59, 127}, {65536, 59, 127},
-             {8192, 0, 127},  {8192, 4097, 127}, {8192, 59, 0},
-             {8192, 59, 128}};
+  } bad[] = {{4096, 59, 127},   {12288, 59, 127}, {65536, 59, 127}, {8192, 0, 127},
+             {8192, 4097, 127}, {8192, 59, 0},    {8192, 59, 128}};
   std::string why;
   for (const auto& b : bad) {
     CardProperties p;
