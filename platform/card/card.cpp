@@ -47,6 +47,7 @@ struct Slot {
   u32 mount_id = 0;
   CARDCallback detach = nullptr;
   u32 busy_answers = 0;
+  std::string read_error;  // the last failure to read the image reported (not again and again)
   std::deque<Script> scripts[std::size_t(CardCall::Count)];
 };
 
@@ -112,10 +113,22 @@ void unmount(Slot& s) {
   s.detach = nullptr;
 }
 
-void report_damage(const Slot& s, const std::string& why) {
-  if (s.image.damaged)
-    OSReport("card: %s is damaged (%s); it reads as a broken card until it is formatted\n",
-             s.path.c_str(), why.c_str());
+// Notes the outcome of reading the slot's image (READY, NOCARD or IOERROR): a damaged image is
+// reported as it is read; a failure once, until a read succeeds, since probes come every frame.
+s32 after_read(Slot& s, s32 r, const std::string& why) {
+  if (r == CARD_RESULT_READY) {
+    s.read_error.clear();
+    if (s.image.damaged)
+      OSReport("card: %s is damaged (%s); it reads as a broken card until it is formatted\n",
+               s.path.c_str(), why.c_str());
+    return r;
+  }
+  s.key = card::FileKey{};
+  if (r == CARD_RESULT_IOERROR && why != s.read_error) {
+    OSReport("card: %s cannot be read (%s)\n", s.path.c_str(), why.c_str());
+    s.read_error = why;
+  }
+  return r;
 }
 
 // Brings the slot's image up to the file at its path (read again only when the file changed):
@@ -126,13 +139,7 @@ s32 refresh(Slot& s) {
   s32 r = card::path_key(s.path, &key, &why);
   if (r == CARD_RESULT_READY && key == s.key) return r;
   if (r == CARD_RESULT_READY) r = card::read_image_at(s.path, &s.image, &s.key, &why);
-  if (r == CARD_RESULT_IOERROR)
-    OSReport("card: %s cannot be read (%s)\n", s.path.c_str(), why.c_str());
-  if (r != CARD_RESULT_READY)
-    s.key = card::FileKey{};
-  else
-    report_damage(s, why);
-  return r;
+  return after_read(s, r, why);
 }
 
 // Commits the slot's image as it now is: READY, or IOERROR (reported) with the old image still
@@ -253,19 +260,15 @@ s32 CARDMount(s32 chan, void* workArea, CARDCallback detachCallback) {
     return CARD_RESULT_IOERROR;
   }
   s->busy_answers = 0;
-  if (r == CARD_RESULT_IOERROR)
-    OSReport("card: %s cannot be read (%s)\n", s->path.c_str(), why.c_str());
-  if (r != CARD_RESULT_READY) return r;
+  if (r != CARD_RESULT_READY) return after_read(*s, r, why);
   card::FileKey key;
   if (!card::fd_key(fd, &key) || key != s->key) {
-    if (card::read_image(fd, &s->image, &why) != CARD_RESULT_READY) {
-      OSReport("card: %s cannot be read (%s)\n", s->path.c_str(), why.c_str());
+    r = after_read(*s, card::read_image(fd, &s->image, &why), why);
+    if (r != CARD_RESULT_READY) {
       close(fd);
-      s->key = card::FileKey{};
-      return CARD_RESULT_IOERROR;
+      return r;
     }
     s->key = key;
-    report_damage(*s, why);
   }
   if (!s->image.damaged && s->image.props.not_a_card) {
     close(fd);
@@ -580,6 +583,7 @@ void card_host_remove(s32 chan) {
   const bool was_mounted = s.mounted;
   unmount(s);
   s.path.clear();
+  s.image = Image{};
   s.key = card::FileKey{};
   if (was_mounted && detach) detach(chan, CARD_RESULT_NOCARD);
 }

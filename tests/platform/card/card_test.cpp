@@ -42,6 +42,11 @@ TEST_F(Card, FirstStartMakesABlankCardInSlotAAndLeavesSlotBEmpty) {
   ASSERT_EQ(CARDMount(CARD_SLOT_A, work_, nullptr), CARD_RESULT_READY);
   EXPECT_EQ(read_file("KEEP"), std::vector<u8>(8192, 0x5A));
   EXPECT_EQ(CARDProbeEx(CARD_SLOT_B, nullptr, nullptr), CARD_RESULT_READY);
+
+  // An empty slot A (--card-a none) makes nothing.
+  card_host_init("", b.c_str());
+  EXPECT_EQ(CARDProbeEx(CARD_SLOT_A, nullptr, nullptr), CARD_RESULT_NOCARD);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("cards")), {}), 2);
 }
 
 // Each condition of the card against the calls of a save, in order: probe, mount, check, free
