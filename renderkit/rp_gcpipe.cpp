@@ -239,7 +239,7 @@ RxPipeline* RpAtomicGetDefaultPipeline() {
   return d->defaultPipeline;
 }
 
-RxPipeline* RpSkinGetGameCubePipeline(s32 type) {
+RxPipeline* RpSkinGetConsolePipeline(s32 type) {
   Device* d = g_device;
   if (!d || type != 1) return nullptr;
   if (!d->skinPipeline)
@@ -249,7 +249,7 @@ RxPipeline* RpSkinGetGameCubePipeline(s32 type) {
   return d->skinPipeline;
 }
 
-RxPipeline* RpMatFXGetGameCubePipeline() {
+RxPipeline* RpMatFXGetConsolePipeline() {
   Device* d = g_device;
   if (!d) return nullptr;
   if (!d->matfxPipeline)
@@ -278,9 +278,9 @@ RpAtomic* AtomicDefaultRenderCallBack(RpAtomic* a) {
   RxPipeline* p = RpAtomicGetPipeline(a);
   if (!p) {
     if (RpSkinGeometryGetSkin(g) && RpSkinAtomicGetHAnimHierarchy(a))
-      p = RpSkinGetGameCubePipeline(1);
+      p = RpSkinGetConsolePipeline(1);
     else if (RpMatFXAtomicQueryEffects(a))
-      p = RpMatFXGetGameCubePipeline();
+      p = RpMatFXGetConsolePipeline();
     else
       p = RpAtomicGetDefaultPipeline();
     if (!p) return a;

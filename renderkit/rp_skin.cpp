@@ -213,7 +213,7 @@ s32 _rpSkinNativeBodySize(const RpSkin* skin) {
 RwStream* _rpSkinNativeBodyWrite(RwStream* s, const RpSkin* skin) {
   const u32 counts = skin->numBones | (skin->numUsedBones << 8) | (skin->maxNumWeights << 16);
   const u32 perVertex = skin->maxNumWeights > 1 ? skin->maxNumWeights * skin->numVertices : 0;
-  if (!rw_write_s32(s, rwGAMECUBEPLATFORM) || !rw_write_u32(s, counts) ||
+  if (!rw_write_s32(s, rwCONSOLEPLATFORM) || !rw_write_u32(s, counts) ||
       (skin->numUsedBones && !RwStreamWrite(s, skin->usedBones.get(), skin->numUsedBones)))
     return nullptr;
   if (perVertex && (!RwStreamWrite(s, skin->vertexBoneIndices.get(), perVertex) ||
@@ -232,8 +232,8 @@ RpSkin* _rpSkinNativeBodyRead(RwStream* s, u32 length, u32 numVertices) {
   s32 platform = 0;
   u32 counts = 0;
   if (!rw_read_s32(s, &platform) || !rw_read_u32(s, &counts)) return nullptr;
-  if (platform != rwGAMECUBEPLATFORM) {
-    _rwErrorSetf(rwE_BADCHUNK, "native skin: platform %d is not %d", platform, rwGAMECUBEPLATFORM);
+  if (platform != rwCONSOLEPLATFORM) {
+    _rwErrorSetf(rwE_BADCHUNK, "native skin: platform %d is not %d", platform, rwCONSOLEPLATFORM);
     return nullptr;
   }
   const u32 numBones = counts & 0xFF, numUsed = (counts >> 8) & 0xFF, w = (counts >> 16) & 0xFF;

@@ -235,17 +235,17 @@ void rwgc::open_render_mode() {
 
 void rwgc::close_render_mode() { _RwDlRenderMode = nullptr; }
 
-void RwGameCubeGetXFBs(void** xfb0, void** xfb1) {
+void RwConsoleGetXFBs(void** xfb0, void** xfb1) {
   if (xfb0) *xfb0 = g_xfb[0];
   if (xfb1) *xfb1 = g_xfb[1];
 }
 
-RwRaster* RwGameCubeCameraTextureFlush(RwRaster* r, RwBool wait) {
+RwRaster* RwConsoleCameraTextureFlush(RwRaster* r, RwBool wait) {
   if (!r || (r->cType & rwRASTERTYPEMASK) != rwRASTERTYPECAMERATEXTURE || !r->cpPixels ||
       r->width <= 0 || r->height <= 0 || r->width > 640 || r->height > 528 ||
       r->pixelBytes < ((u32(r->width) + 3) & ~3u) * ((u32(r->height) + 3) & ~3u) * 4) {
     _rwErrorSetf(rwE_BADARG,
-                 "RwGameCubeCameraTextureFlush: not a camera-texture raster with 32-bit pixels");
+                 "RwConsoleCameraTextureFlush: not a camera-texture raster with 32-bit pixels");
     return nullptr;
   }
   // The picture is copied into the raster's memory as an RGBA8 texture on the graphics side, as

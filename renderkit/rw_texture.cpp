@@ -196,7 +196,7 @@ RwTextureAddressMode RwTextureGetAddressingV(const RwTexture* t) {
 }
 RwRaster* RwTextureGetRaster(const RwTexture* t) { return t->raster; }
 
-RwTexture* RwGameCubeTextureSetLOD(RwTexture* t, u8 first, u8 second, u8 third, f32 bias) {
+RwTexture* RwConsoleTextureSetLOD(RwTexture* t, u8 first, u8 second, u8 third, f32 bias) {
   t->lod[0] = first;
   t->lod[1] = second;
   t->lod[2] = third;
@@ -342,9 +342,9 @@ RwTexture* RwTextureNativeStreamRead(RwStream* s) {
   const s32 bodyStart = s->position;
   u8 h[NATIVE_HEADER_SIZE + NATIVE_RASTER_SIZE];
   if (!rw_read_exact(s, h, sizeof h, "native texture header")) return nullptr;
-  if (s32(rw_be32(h)) != rwGAMECUBEPLATFORM) {
+  if (s32(rw_be32(h)) != rwCONSOLEPLATFORM) {
     _rwErrorSetf(rwE_BADCHUNK, "native texture: platform %d is not %d", s32(rw_be32(h)),
-                 rwGAMECUBEPLATFORM);
+                 rwCONSOLEPLATFORM);
     return nullptr;
   }
   const u32 filtering = rw_be32(h + 4);
@@ -408,7 +408,7 @@ RwTexture* RwTextureNativeStreamRead(RwStream* s) {
   RwTexture* t = RwTextureCreate(r);
   if (!t) return fail();
   t->filterAddressing = filtering & 0xFFFFu;
-  RwGameCubeTextureSetLOD(t, h[15], h[19], h[11], 0.0f);
+  RwConsoleTextureSetLOD(t, h[15], h[19], h[11], 0.0f);
   u32 bias = rw_be32(h + 20);
   std::memcpy(&t->lodBias, &bias, 4);
   char name[33], mask[33];
@@ -438,7 +438,7 @@ const RwTexture* RwTextureNativeStreamWrite(const RwTexture* t, RwStream* s) {
   const u32 imageSize = pad + r->pixelBytes;
   const u32 body = NATIVE_HEADER_SIZE + NATIVE_RASTER_SIZE + 4 + imageSize + pal;
   u8 h[NATIVE_HEADER_SIZE + NATIVE_RASTER_SIZE + 4] = {};
-  rw_put_be32(h, rwGAMECUBEPLATFORM);
+  rw_put_be32(h, rwCONSOLEPLATFORM);
   rw_put_be32(h + 4, t->filterAddressing & 0xFFFFu);
   h[11] = t->lod[2];
   h[15] = t->lod[0];

@@ -636,7 +636,7 @@ RwTextureAddressMode RwTextureGetAddressingU(const RwTexture* texture);
 RwTextureAddressMode RwTextureGetAddressingV(const RwTexture* texture);
 RwRaster* RwTextureGetRaster(const RwTexture* texture);
 // The console's level-of-detail settings of a texture.
-RwTexture* RwGameCubeTextureSetLOD(RwTexture* texture, u8 first, u8 second, u8 third, f32 bias);
+RwTexture* RwConsoleTextureSetLOD(RwTexture* texture, u8 first, u8 second, u8 third, f32 bias);
 // The named texture of the current dictionary with one more reference, or null.
 RwTexture* RwTextureRead(const char* name, const char* maskName);
 
@@ -664,4 +664,4 @@ const RwTexture* RwTextureNativeStreamWrite(const RwTexture* texture, RwStream* 
 RwTexDictionary* RwTexDictionaryStreamRead(RwStream* stream);
 const RwTexDictionary* RwTexDictionaryStreamWrite(const RwTexDictionary* dict, RwStream* stream);
 // Console platform id carried by native chunks.
-constexpr s32 rwGAMECUBEPLATFORM = 6;
+constexpr s32 rwCONSOLEPLATFORM = 6;

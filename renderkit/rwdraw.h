@@ -88,7 +88,7 @@ RwCamera* RwCameraClear(RwCamera* camera, const RwRGBA* colour, s32 clearMode);
 // the next retrace; with rwRASTERFLIPWAITVSYNC waits for that retrace (the frame pacing).
 RwCamera* RwCameraShowRaster(RwCamera* camera, void* dev, u32 flags);
 // The two display frame buffers the kit shows pictures in.
-void RwGameCubeGetXFBs(void** xfb0, void** xfb1);
+void RwConsoleGetXFBs(void** xfb0, void** xfb1);
 // The render mode of the pictures the kit shows: the kit's own copy, made at engine open from
 // the console's television format (the 480-line interlaced mode of NTSC, MPAL, or EURGB60 for
 // PAL and EURGB60 consoles); null while the engine is closed. Callers may move its picture
@@ -98,7 +98,7 @@ extern struct GXRenderModeObj* _RwDlRenderMode;
 // buffer's top-left corner) into raster, a camera-texture raster with 32-bit pixels, in the
 // console's RGBA8 texture layout: textures on it draw the picture, and locking it reads it.
 // wait: also wait until the graphics processor is done. Null for another raster.
-RwRaster* RwGameCubeCameraTextureFlush(RwRaster* raster, RwBool wait);
+RwRaster* RwConsoleCameraTextureFlush(RwRaster* raster, RwBool wait);
 // Where a world-space box lies against the camera's view volume.
 RwFrustumTestResult RwCameraFrustumTestBox(const RwCamera* camera, const RwBBox* box);
 // The view matrix of the current update (world to the graphics processor's view space, which
@@ -266,10 +266,10 @@ RxPipeline* _rpDlAtomicPipelineCreate(u32 pluginID, u32 flags, RxGCInstanceCallB
 void _rpDlAtomicPipelineDestroy(RxPipeline* pipeline);
 // The kit's own pipelines (owned by the kit; null while the device is not attached and open).
 RxPipeline* RpAtomicGetDefaultPipeline();
-RxPipeline* RpSkinGetGameCubePipeline(s32 type);  // type 1: the skinned pipeline
+RxPipeline* RpSkinGetConsolePipeline(s32 type);  // type 1: the skinned pipeline
 // The material-effects pipeline: chosen for atomics with effects enabled. The kit draws its
 // meshes as the default pipeline does; the engine gives it its own render callback.
-RxPipeline* RpMatFXGetGameCubePipeline();
+RxPipeline* RpMatFXGetConsolePipeline();
 // The atomic's pipeline (null: the skinned one for a skinned geometry with an animation
 // hierarchy, else the material-effects one for an atomic with effects enabled, else the default).
 RpAtomic* RpAtomicSetPipeline(RpAtomic* atomic, RxPipeline* pipeline);

@@ -424,7 +424,7 @@ bool hslbank_build(const HslBankDesc& desc, std::vector<u8>& mbg, std::vector<u8
     }
   }
   const size_t entriesOff = HSL_WAVE_FILE_HEADER_BYTES;
-  size_t tablesOff = entriesOff + count * sizeof(_GameCubeFileEntry);
+  size_t tablesOff = entriesOff + count * sizeof(_ConsoleFileEntry);
   std::vector<std::array<size_t, 2>> tableAt(nw);
   for (size_t i = 0; i < nw; i++)
     for (u32 c = 0; c < desc.waves[i].wav.channels; c++) {
@@ -497,17 +497,17 @@ bool hslbank_build(const HslBankDesc& desc, std::vector<u8>& mbg, std::vector<u8
   for (size_t i = 0; i < nw; i++) {
     const HslBankWaveDef& w = desc.waves[i];
     const bool stereo = w.wav.channels == 2;
-    const size_t at = entriesOff + (i + 1) * sizeof(_GameCubeFileEntry);
-    m.be32(at + offsetof(_GameCubeFileEntry, offset1), static_cast<u32>(dataAt[i][0]));
-    m.be32(at + offsetof(_GameCubeFileEntry, size), static_cast<u32>(encoded[i][0].data.size()));
-    m.be32(at + offsetof(_GameCubeFileEntry, table1), static_cast<u32>(tableAt[i][0]));
-    m.be32(at + offsetof(_GameCubeFileEntry, resident), w.stream ? 0 : 1);
-    m.be32(at + offsetof(_GameCubeFileEntry, stereo), stereo ? 1 : 0);
+    const size_t at = entriesOff + (i + 1) * sizeof(_ConsoleFileEntry);
+    m.be32(at + offsetof(_ConsoleFileEntry, offset1), static_cast<u32>(dataAt[i][0]));
+    m.be32(at + offsetof(_ConsoleFileEntry, size), static_cast<u32>(encoded[i][0].data.size()));
+    m.be32(at + offsetof(_ConsoleFileEntry, table1), static_cast<u32>(tableAt[i][0]));
+    m.be32(at + offsetof(_ConsoleFileEntry, resident), w.stream ? 0 : 1);
+    m.be32(at + offsetof(_ConsoleFileEntry, stereo), stereo ? 1 : 0);
     for (u32 c = 0; c < encoded[i].size(); c++)
       write_sound_table(m, tableAt[i][c], encoded[i][c], w.wav.rate);
     if (stereo) {
-      m.be32(at + offsetof(_GameCubeFileEntry, offset2), static_cast<u32>(dataAt[i][1]));
-      m.be32(at + offsetof(_GameCubeFileEntry, table2), static_cast<u32>(tableAt[i][1]));
+      m.be32(at + offsetof(_ConsoleFileEntry, offset2), static_cast<u32>(dataAt[i][1]));
+      m.be32(at + offsetof(_ConsoleFileEntry, table2), static_cast<u32>(tableAt[i][1]));
     }
   }
   msg = std::move(m.bytes);

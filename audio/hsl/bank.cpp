@@ -299,7 +299,7 @@ s32 hslWaveFileCheckHeader(const u8* raw, u32 fileSize, u32* headerSize, char* w
   if (version != HSL_WAVE_FILE_VERSION)
     return refuse(why, whySize, "Asset header is of wrong version - expected %d, got version %d",
                   HSL_WAVE_FILE_VERSION, version);
-  if (count < 1 || u64(count) * sizeof(_GameCubeFileEntry) + HSL_WAVE_FILE_HEADER_BYTES > size ||
+  if (count < 1 || u64(count) * sizeof(_ConsoleFileEntry) + HSL_WAVE_FILE_HEADER_BYTES > size ||
       size > fileSize)
     return refuse(why, whySize, "%d entries do not fit a header part of %u bytes (file %u)", count,
                   size, fileSize);
@@ -321,14 +321,14 @@ s32 hslWaveFileLoadHeader(hsl_wave_file* h, u32 fileSize, char* why, u32 whySize
   swap32(h->residentSize);
   h->runtimeBuffer = 0;
   const u32 count = static_cast<u32>(h->count);
-  const u32 entriesEnd = HSL_WAVE_FILE_HEADER_BYTES + count * sizeof(_GameCubeFileEntry);
+  const u32 entriesEnd = HSL_WAVE_FILE_HEADER_BYTES + count * sizeof(_ConsoleFileEntry);
   if (h->namesOffset < entriesEnd || h->namesOffset >= size)
     return refuse(why, whySize, "name table at 0x%x lies outside the header part", h->namesOffset);
   if (u64(h->residentOffset) + h->residentSize > fileSize)
     return refuse(why, whySize, "resident data 0x%x + 0x%x lies past the end of the file",
                   h->residentOffset, h->residentSize);
   for (u32 i = 0; i < count; i++) {
-    _GameCubeFileEntry& e = h->entries[i];
+    _ConsoleFileEntry& e = h->entries[i];
     for (u32* word : {&e.name, &e.offset1, &e.size, &e.table1.raw, &e.unread0, &e.resident,
                       &e.stereo, &e.name2, &e.offset2, &e.unread1, &e.table2.raw, &e.unread2})
       swap32(*word);
@@ -356,7 +356,7 @@ s32 hslWaveFileLoadHeader(hsl_wave_file* h, u32 fileSize, char* why, u32 whySize
   // Sound tables lie between the entries and the names, one per channel, never shared.
   std::vector<Range> tables;
   for (u32 i = 1; i < count; i++) {
-    _GameCubeFileEntry& e = h->entries[i];
+    _ConsoleFileEntry& e = h->entries[i];
     const bool stereo = e.stereo != 0;
     for (int c = 0; c < (stereo ? 2 : 1); c++) {
       addr32<SPSoundTable>& t = c ? e.table2 : e.table1;
@@ -376,7 +376,7 @@ s32 hslWaveFileLoadHeader(hsl_wave_file* h, u32 fileSize, char* why, u32 whySize
     return refuse(why, whySize, "two wave entries share or overlap a sound table");
 
   for (u32 i = 1; i < count; i++) {
-    _GameCubeFileEntry& e = h->entries[i];
+    _ConsoleFileEntry& e = h->entries[i];
     const bool stereo = e.stereo != 0;
     for (int c = 0; c < (stereo ? 2 : 1); c++) {
       SPSoundTable* t = reinterpret_cast<SPSoundTable*>(base + (c ? e.table2 : e.table1).raw);
@@ -408,7 +408,7 @@ s32 hslWaveFileLoadHeader(hsl_wave_file* h, u32 fileSize, char* why, u32 whySize
 
 void hslWaveFileSetupSoundTables(hsl_wave_file* h, u32 aramBlock) {
   for (s32 i = 1; i < h->count; i++) {
-    _GameCubeFileEntry& e = h->entries[i];
+    _ConsoleFileEntry& e = h->entries[i];
     const u32 base1 = e.resident ? aramBlock + e.offset1 : 0;
     const u32 base2 = e.resident ? aramBlock + e.offset2 : 0;
     SPInitSoundTable(e.table1, base1, g_hslSilenceStart);
@@ -457,14 +457,14 @@ _hslWaveRecord* hslBankWavesFind(_hslBank* bank, u32 reference) {
   return nullptr;
 }
 
-_GameCubeFileEntry* hslBankFileEntryFind(_hslBank* bank, u32 key) {
+_ConsoleFileEntry* hslBankFileEntryFind(_hslBank* bank, u32 key) {
   hsl_wave_file* h = bank ? bank->waveHeader.get() : nullptr;
   if (!h || !key) return nullptr;
   // Entry names are addresses of the name table, or ids.
   const char* k = hslReferenceName(bank, key);
   const size_t n = k ? std::strlen(k) : 0;
   for (s32 i = 1; i < h->count; i++) {
-    _GameCubeFileEntry& e = h->entries[i];
+    _ConsoleFileEntry& e = h->entries[i];
     if (!k) {
       if (e.name == key) return &e;
       continue;
@@ -511,7 +511,7 @@ bool lod_waves_present(_hslBank* bank, const _hslBankSound& bs) {
     const _hslCmdItem& it = r->items[i];
     if (it.type != HSL_ITEM_PLAY) continue;
     const _hslWaveRecord* w = hslBankWavesFind(bank, it.reference);
-    const _GameCubeFileEntry* e = w ? hslBankFileEntryFind(bank, w->reference) : nullptr;
+    const _ConsoleFileEntry* e = w ? hslBankFileEntryFind(bank, w->reference) : nullptr;
     if (!e || e->resident) {
       hslReportWave("Unable to load wave", bank, w ? w->reference : it.reference);
       return false;

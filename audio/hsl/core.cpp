@@ -172,7 +172,7 @@ _hslSystem* hslInit(const hslInitParam* init, const hslSysInitParam* sysinit) {
   }
   if (!init) init = &kDefaultInit;
   if (!sysinit) {
-    hslDebugPrintf("hslInit: Gamecube requires hslSysInitParam.\n");
+    hslDebugPrintf("hslInit: console requires hslSysInitParam.\n");
     return nullptr;
   }
   u32 voices = sysinit->voiceCount ? sysinit->voiceCount : 64;

@@ -44,7 +44,7 @@ struct hslWaveOps;
 struct _hslWave {
   u32 flags;
   SoundBuffer* buffer;
-  _GameCubeFileEntry* entry;
+  _ConsoleFileEntry* entry;
   _hslBank* bank;
   const hslWaveOps* ops;  // static or streamed
   s32 useCount;
@@ -61,7 +61,7 @@ struct _hslWave {
 // The two families of wave operations.
 struct hslWaveOps {
   // A loaded wave for the bank's entry, or null.
-  _hslWave* (*load)(_hslBank* bank, _GameCubeFileEntry* entry);
+  _hslWave* (*load)(_hslBank* bank, _ConsoleFileEntry* entry);
   // A copy; with withBuffer, it gets a new buffer of its own. Null when that fails.
   _hslWave* (*copy)(_hslWave* wave, bool withBuffer);
   void (*uncopy)(_hslWave* wave);
@@ -162,7 +162,7 @@ void hslReportWave(const char* what, const _hslBank* bank, u32 reference);
 // The bank sound's wave record for a play item's reference, or null.
 _hslWaveRecord* hslBankWavesFind(_hslBank* bank, u32 reference);
 // The wave entry (1 .. count-1) whose name is the key followed by the stereo or mono suffix.
-_GameCubeFileEntry* hslBankFileEntryFind(_hslBank* bank, u32 key);
+_ConsoleFileEntry* hslBankFileEntryFind(_hslBank* bank, u32 key);
 // Prepares a loaded bank: builds its templates. 0, or HSL_ERROR_PREPARE when a play item of
 // the bank names a wave the bank cannot give.
 s32 hslBankUse(_hslSystem* system, _hslBank* bank);

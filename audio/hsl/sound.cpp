@@ -91,7 +91,7 @@ _hslWave* loaded_wave(_hslBank* bank, const _hslCmdItem* item) {
     return nullptr;
   }
   if (!rec->wave) {
-    _GameCubeFileEntry* entry = hslBankFileEntryFind(bank, rec->reference);
+    _ConsoleFileEntry* entry = hslBankFileEntryFind(bank, rec->reference);
     const hslWaveOps* ops =
         (rec->flags & HSL_WAVE_STREAMED) ? &hslStreamWaveOps : &hslStaticWaveOps;
     rec->wave = entry ? ops->load(bank, entry) : nullptr;

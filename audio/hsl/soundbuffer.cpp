@@ -83,7 +83,7 @@ void SoundBuffer_Data::FreeObject() {
 
 // ---- Playable --------------------------------------------------------------------------------
 
-SoundBuffer* SoundBuffer::CreatePlayableStaticBuffer(_hslBank* bank, _GameCubeFileEntry* entry) {
+SoundBuffer* SoundBuffer::CreatePlayableStaticBuffer(_hslBank* bank, _ConsoleFileEntry* entry) {
   hslInterruptsOff off;
   SoundBuffer_Playable* b = new SoundBuffer_Playable;
   if (!b) return nullptr;

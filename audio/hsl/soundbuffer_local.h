@@ -63,10 +63,10 @@ class SoundBuffer : public IRefCntRes {
 
   // A playable buffer of a resident wave: on the update list, its block a child of the bank's
   // block over the entry's channel data. Null when that cannot be made.
-  static SoundBuffer* CreatePlayableStaticBuffer(_hslBank* bank, _GameCubeFileEntry* entry);
+  static SoundBuffer* CreatePlayableStaticBuffer(_hslBank* bank, _ConsoleFileEntry* entry);
   // A streamed buffer of a wave entry of the bank's open wave file, prepared at once when a
   // ring can be had. Null when memory runs out.
-  static SoundBuffer* CreatePlayableStreamBuffer(_hslBank* bank, _GameCubeFileEntry* entry);
+  static SoundBuffer* CreatePlayableStreamBuffer(_hslBank* bank, _ConsoleFileEntry* entry);
   // The update list's walks: from the audio frame, and from the sound tick.
   static void SB_AXUserCallback();
   static void SB_HslTickCallback();
@@ -81,7 +81,7 @@ class SoundBuffer_Data : public SoundBuffer {
  protected:
   HSLGCN_ARamBlock* aram = nullptr;
   _hslBank* bank = nullptr;
-  _GameCubeFileEntry* entry = nullptr;
+  _ConsoleFileEntry* entry = nullptr;
 };
 
 class SoundBuffer_Playable : public SoundBuffer_Data {
@@ -173,7 +173,7 @@ class SBPlayable_Stream : public SoundBuffer_Playable {
                                     void* user);
   friend void hslStreamPieceLanded(ARQRequest* request);
 
-  void Setup(_hslBank* b, _GameCubeFileEntry* e);
+  void Setup(_hslBank* b, _ConsoleFileEntry* e);
   void ResetStream();
   u32 Period() const { return fitsRing ? totalBlocks : ringBlocks; }
   u32 Slot(u32 seq) const { return seq % Period(); }

@@ -40,7 +40,7 @@ u32 log2_of(u32 v) {
 
 }  // namespace
 
-SoundBuffer* SoundBuffer::CreatePlayableStreamBuffer(_hslBank* bank, _GameCubeFileEntry* entry) {
+SoundBuffer* SoundBuffer::CreatePlayableStreamBuffer(_hslBank* bank, _ConsoleFileEntry* entry) {
   SBPlayable_Stream* b = new SBPlayable_Stream;
   if (!b) return nullptr;
   b->Link();
@@ -50,7 +50,7 @@ SoundBuffer* SoundBuffer::CreatePlayableStreamBuffer(_hslBank* bank, _GameCubeFi
   return b;
 }
 
-void SBPlayable_Stream::Setup(_hslBank* b, _GameCubeFileEntry* e) {
+void SBPlayable_Stream::Setup(_hslBank* b, _ConsoleFileEntry* e) {
   bank = b;
   entry = e;
   ResetStream();

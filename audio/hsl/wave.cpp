@@ -11,7 +11,7 @@ namespace {
 
 constexpr f32 kMaxPan = 2.0f;
 
-_hslWave* new_wave(_hslBank* bank, _GameCubeFileEntry* entry, const hslWaveOps* ops, u32 flags) {
+_hslWave* new_wave(_hslBank* bank, _ConsoleFileEntry* entry, const hslWaveOps* ops, u32 flags) {
   _hslWave* w = static_cast<_hslWave*>(hslCalloc(sizeof(_hslWave), "hsl wave"));
   if (!w) return nullptr;
   w->flags = flags;
@@ -25,12 +25,12 @@ _hslWave* new_wave(_hslBank* bank, _GameCubeFileEntry* entry, const hslWaveOps* 
   return w;
 }
 
-_hslWave* LoadStaticWaveFile(_hslBank* bank, _GameCubeFileEntry* entry) {
+_hslWave* LoadStaticWaveFile(_hslBank* bank, _ConsoleFileEntry* entry) {
   if (!entry->resident || !bank->aram) return nullptr;
   return new_wave(bank, entry, &hslStaticWaveOps, HSL_WAVEF_KEEP_LOADED);
 }
 
-_hslWave* LoadStreamWaveFile(_hslBank* bank, _GameCubeFileEntry* entry) {
+_hslWave* LoadStreamWaveFile(_hslBank* bank, _ConsoleFileEntry* entry) {
   if (entry->resident || !bank->waveFile) return nullptr;
   return new_wave(bank, entry, &hslStreamWaveOps, HSL_WAVEF_KEEP_LOADED | HSL_WAVEF_STREAMED);
 }

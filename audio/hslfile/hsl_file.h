@@ -146,7 +146,7 @@ constexpr const char* HSL_ENTRY_SUFFIX_STEREO = "_left.spt";
 constexpr const char* HSL_ENTRY_SUFFIX_MONO = "_mono.spt";
 constexpr const char* HSL_ENTRY_SUFFIX_RIGHT = "_right.spt";  // a stereo wave's second channel
 
-struct _GameCubeFileEntry {
+struct _ConsoleFileEntry {
   u32 name;     // name (offset into the name table, then address) or id
   u32 offset1;  // resident: channel 1's offset in the bank's ARAM block; streamed: its
                 // offset in the wave file
@@ -161,8 +161,8 @@ struct _GameCubeFileEntry {
   addr32<SPSoundTable> table2;
   u32 unread2;
 };
-static_assert(sizeof(_GameCubeFileEntry) == 48 && offsetof(_GameCubeFileEntry, stereo) == 0x18 &&
-              offsetof(_GameCubeFileEntry, table2) == 0x28);
+static_assert(sizeof(_ConsoleFileEntry) == 48 && offsetof(_ConsoleFileEntry, stereo) == 0x18 &&
+              offsetof(_ConsoleFileEntry, table2) == 0x28);
 
 struct hsl_wave_file {
   s32 version;
@@ -172,7 +172,7 @@ struct hsl_wave_file {
   u32 residentOffset;  // file offset of the resident sample data
   u32 residentSize;    // 0: none
   u32 runtimeBuffer;
-  _GameCubeFileEntry entries[1];  // count of them
+  _ConsoleFileEntry entries[1];  // count of them
 };
 constexpr u32 HSL_WAVE_FILE_HEADER_BYTES = 0x1c;
 static_assert(offsetof(hsl_wave_file, entries) == HSL_WAVE_FILE_HEADER_BYTES);

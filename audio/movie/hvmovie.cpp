@@ -36,19 +36,19 @@ constexpr s32 kMutedVolume = -904;
 void* kit_malloc(void*, u32 size) {
   void* block = hvMovMalloc(size);
   if (block)
-    MOVPRINT("SOFDEC Allocated %.2f K \t at location: 0x%x\n", size / 1024.0, addr_to_word(block));
+    MOVPRINT("MOVIE Allocated %.2f K \t at location: 0x%x\n", size / 1024.0, addr_to_word(block));
   else
-    MOVPRINT("SOFDEC Failed on allocation of %.2f K!\n", size / 1024.0);
+    MOVPRINT("MOVIE Failed on allocation of %.2f K!\n", size / 1024.0);
   return block;
 }
 
 void kit_free(void*, void* block) {
-  MOVPRINT("SOFDEC Freeing block at: 0x%X\n", addr_to_word(block));
+  MOVPRINT("MOVIE Freeing block at: 0x%X\n", addr_to_word(block));
   hvMovFree(block);
 }
 
 void kit_error(void*, const char* message) {
-  MOVPRINT("CRI Error - %s\n", message);
+  MOVPRINT("Movie kit error - %s\n", message);
   g_movie_setup.kit_error = 1;
 }
 
@@ -122,7 +122,7 @@ void update_state(_hvMovPlayer* player) {
       player->state = HVMOVIE_IDLE;
       break;
     default:
-      MOVPRINT("hvMovie - Unknown CRI SOFDEC status!\n");
+      MOVPRINT("hvMovie - Unknown MOVIE KIT status!\n");
       player->state = HVMOVIE_IDLE;
       break;
   }
@@ -229,12 +229,12 @@ s32 hvMovieInit(const hvMovieInitParams* params) {
   s.path_prefix = params->path_prefix ? params->path_prefix : "";
   switch (params->source_device) {
     case 0:
-    case 1: ADXGC_SetupDvdFs(nullptr); break;
+    case 1: MVK_SetupDvdFs(nullptr); break;
     case 2: break;
     default: MOVPRINT("hvMovie - Unknown Movie Source Device !\n"); HVMOVIE_ASSERT("0 == 1");
   }
-  ADXM_SetupThrd(nullptr);
-  ADXM_SetCbErr(kit_error, nullptr);
+  MVKM_SetupThrd(nullptr);
+  MVKM_SetCbErr(kit_error, nullptr);
   const MovieKitInit kit{s.frame_rate, 1, 1, 0};
   mwPlyInitSfdFx(&kit);
   s.volume = params->volume;
@@ -251,7 +251,7 @@ s32 hvMovieInit(const hvMovieInitParams* params) {
 
 void hvMovieShutDown() {
   mwPlyFinishSfdFx();
-  ADXM_ShutdownThrd();
+  MVKM_ShutdownThrd();
   hvMovie_shutdownVideo();
   g_movie_setup.initialised = 0;
 }
@@ -277,7 +277,7 @@ _hvMovPlayer* hvMovieCreatePlayer(const hvMoviePlayerSettings* settings, s32) {
                               1,
                               {0, 0},
                               texture ? kCreateOptionsTexture : 0};
-  player->handle = mwPlyCreateSofdec(&create);
+  player->handle = mwPlyCreateMovie(&create);
   if (!player->handle) {
     // The caller skips the movie.
     MOVPRINT("hvMovie Error - Cannot create movie player handle!\n");
@@ -296,7 +296,7 @@ _hvMovPlayer* hvMovieCreatePlayer(const hvMoviePlayerSettings* settings, s32) {
 void hvMovieDestroyPlayer(_hvMovPlayer* player) {
   if (!player) HVMOVIE_ASSERT("player != 0L");
   if (!player->handle) {
-    MOVPRINT("hvMovie - There is no Sofdec player to destroy!\n");
+    MOVPRINT("hvMovie - There is no movie player to destroy!\n");
     HVMOVIE_ASSERT("0 == 1");
   }
   mwSfdDestroy(player->handle);
@@ -342,7 +342,7 @@ void hvMovieUnPauseMovie(_hvMovPlayer* player) {
 s32 hvMoviePlayTick(_hvMovPlayer* player) {
   if (!player) HVMOVIE_ASSERT("player != 0L");
   hvMovie_syncFrame(player);
-  ADXM_ExecMain();
+  MVKM_ExecMain();
   update_state(player);
   bool over = false;
   switch (player->state) {

@@ -18,6 +18,20 @@ const disc_error_map_row error_map[DISC_ERROR_MAP_ROWS] = {
     {-17, 1}, {-18, 1}, {-19, 6}, {-20, 4}, {-21, 5}, {-22, 3}, {-23, 2}, {-24, 1},
     {-25, 1}, {-26, 1}, {-27, 1}, {-28, 1}, {-29, 1}, {-1, 1}};
 
+// The fatal and generic messages share their texts but in English.
+constexpr const char* kFatalSpanish =
+    "Se ha producido un error. Apaga la consola\ny consulta el manual de instrucciones de\nla "
+    "consola para m\xE1s informaci\xF3n.";
+constexpr const char* kFatalGerman =
+    "Ein Fehler ist aufgetreten. Schalten Sie\nden Strom aus und lesen Sie "
+    "die\nBedienungsanleitung der Konsole\nf\xFCr weitere Informationen.";
+constexpr const char* kFatalFrench =
+    "Une erreur est survenue. Veuillez \xE9teindre\nla console et vous r\xE9"
+    "f\xE9rer au manuel\nd'instructions de la console pour plus\nde renseignements.";
+constexpr const char* kFatalItalian =
+    "Si \xE8 verificato un errore. Spegni la console\ne consulta il libretto di istruzioni "
+    "della\nconsole per ulteriori informazioni.";
+
 // Row 0 (dirty or damaged disc) is kept with the texts though no case selects it.
 const char* const disc_error_string_table[DISC_ERROR_TEXT_ROWS][DISC_ERROR_LANGUAGE_SLOTS] = {
     {"There's a problem with the disc you're using.\n\n       It may be dirty or damaged.",
@@ -38,18 +52,18 @@ const char* const disc_error_string_table[DISC_ERROR_TEXT_ROWS][DISC_ERROR_LANGU
      "le\ncouvercle.",
      "Il Coperchio disco \xE8 aperto. Se vuoi\ncontinuare il gioco, chiudi il\nCoperchio disco.",
      "The Disc Cover is open. If you want\nto continue the game, please close the\nDisc Cover."},
-    {"The Game Disc could not be read. Please\nread the Nintendo GameCube Instruction\nBooklet for "
-     "more information.",
-     "No puede leerse el disco.\nLee el manual de instrucciones de\nNintendo GameCubeTM para "
-     "m\xE1s informaci\xF3n.",
-     "Die Game-Disc konnte nicht gelesen werden.\nBitte lesen Sie die Nintendo "
-     "GamecubeTM-\nBedienungsanleitung f\xFCr weitere Informationen.",
-     "Imposs. de lire le disque de jeu. Veuillez lire\nle manuel d'instructions Nintendo "
-     "GameCubeTM\npour plus de renseignements.",
-     "Disco di gioco non leggibile.Consulta il\nlibretto di istruzioni del Nintendo "
-     "GameCubeTM\nper ulteriori informazioni.",
-     "The Game Disc could not be read. Please\nread the Nintendo GameCube Instruction\nBooklet for "
-     "more information."},
+    {"The Game Disc could not be read. Please\nread the console's Instruction\nBooklet for more "
+     "information.",
+     "No puede leerse el disco.\nLee el manual de instrucciones de\nla consola para m\xE1s "
+     "informaci\xF3n.",
+     "Die Game-Disc konnte nicht gelesen werden.\nBitte lesen Sie die Bedienungs-\nanleitung der "
+     "Konsole f\xFCr weitere Informationen.",
+     "Imposs. de lire le disque de jeu. Veuillez lire\nle manuel d'instructions de la "
+     "console\npour plus de renseignements.",
+     "Disco di gioco non leggibile.Consulta il\nlibretto di istruzioni della console\nper "
+     "ulteriori informazioni.",
+     "The Game Disc could not be read. Please\nread the console's Instruction\nBooklet for more "
+     "information."},
     {"Please insert the Grimholt\nTressil Game Disc.",
      "Inserta el Grimholt\nTressil disco del juego.",
      "Bitte legen Sie die Grimholt\nTressil Game-Disc ein.",
@@ -66,30 +80,17 @@ const char* const disc_error_string_table[DISC_ERROR_TEXT_ROWS][DISC_ERROR_LANGU
      "Questo non \xE8 il Grimholt Tressil\nDisco di gioco. Inserisci il Grimholt\nTressil Disco di "
      "gioco.",
      "This is not the Grimholt Tressil\nGame Disc. Please insert the Grimholt\nTressil Game Disc."},
-    {"An error has occurred. Turn the power off\nand refer to the Nintendo GameCube\nInstruction "
-     "Booklet for further instructions.",
-     "Se ha producido un error. Apaga la consola\ny consulta el manual de instrucciones "
-     "de\nNintendo GameCubeTM para m\xE1s informaci\xF3n.",
-     "Ein Fehler ist aufgetreten. Schalten Sie\nden Strom aus und lesen Sie die\nNintendo "
-     "GamecubeTM-Bedienungsanleitung\nf\xFCr weitere Informationen.",
-     "Une erreur est survenue. Veuillez \xE9teindre\nla console et vous r\xE9"
-     "f\xE9rer au manuel\nd'instructions Nintendo GameCubeTM pour plus\nde renseignements.",
-     "Si \xE8 verificato un errore. Spegni la console\ne consulta il libretto di istruzioni "
-     "del\nNintendo GameCubeTM per ulteriori informazioni.",
-     "An error has occurred. Turn the power off\nand refer to the Nintendo GameCube\nInstruction "
-     "Booklet for further instructions."},
-    {"An error has occurred. Turn the power off and\nrefer to the Nintendo GameCube "
-     "Instruction\nBooklet for further instructions.",
-     "Se ha producido un error. Apaga la consola\ny consulta el manual de instrucciones "
-     "de\nNintendo GameCubeTM para m\xE1s informaci\xF3n.",
-     "Ein Fehler ist aufgetreten. Schalten Sie\nden Strom aus und lesen Sie die\nNintendo "
-     "GamecubeTM-Bedienungsanleitung\nf\xFCr weitere Informationen.",
-     "Une erreur est survenue. Veuillez \xE9teindre\nla console et vous r\xE9"
-     "f\xE9rer au manuel\nd'instructions Nintendo GameCubeTM pour plus\nde renseignements.",
-     "Si \xE8 verificato un errore. Spegni la console\ne consulta il libretto di istruzioni "
-     "del\nNintendo GameCubeTM per ulteriori informazioni.",
-     "An error has occurred. Turn the power off and\nrefer to the Nintendo GameCube "
-     "Instruction\nBooklet for further instructions."},
+    {"An error has occurred. Turn the power off\nand refer to the console's\nInstruction Booklet "
+     "for further instructions.",
+     kFatalSpanish, kFatalGerman, kFatalFrench, kFatalItalian,
+     "An error has occurred. Turn the power off\nand refer to the console's\nInstruction Booklet "
+     "for further instructions."},
+    // The generic message: row 5's words, with other line breaks in English.
+    {"An error has occurred. Turn the power off and\nrefer to the console's Instruction\nBooklet "
+     "for further instructions.",
+     kFatalSpanish, kFatalGerman, kFatalFrench, kFatalItalian,
+     "An error has occurred. Turn the power off and\nrefer to the console's Instruction\nBooklet "
+     "for further instructions."},
 };
 
 namespace {

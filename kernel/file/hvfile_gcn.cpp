@@ -848,7 +848,7 @@ class gcnHostOpenCommand : public hvFileOpenCommandBase<gcnHostFileHandle, gcnHo
     const u32 flags = handle->openFlags;
     if (!(flags & HVF_OPEN_WRITE)) {
       _hvFileNoOp(
-          "hvFile: ERROR - reading on /host not supported on GameCube, only writing... while "
+          "hvFile: ERROR - reading on /host not supported on this console, only writing... while "
           "opening file %s\n",
           path);
       return HVF_ERR_NOT_SUPPORTED;

@@ -25,7 +25,7 @@ namespace {
 // SystemHeapTable: {SystemHeap, hvMemSystemOverflowHeap, newWrapperDefaultHeap}.
 _hvMemHeap* SystemHeapTable[3];
 u32 systemParams[2];
-OSHeapHandle GameCubeSystemHeap = -1;
+OSHeapHandle ConsoleSystemHeap = -1;
 bool system_created;
 u32 strategy_active;  // 1 while a strategy callback runs
 
@@ -1254,15 +1254,15 @@ int hvMemSystemCreateSystemHeap(void* buffer, u32 size, const u32* params) {
   if (!buffer) {
     void* lo = OSInitAlloc(OSGetArenaLo(), OSGetArenaHi(), 1);
     OSSetArenaLo(lo);
-    GameCubeSystemHeap = OSCreateHeap(lo, OSGetArenaHi());
-    if (GameCubeSystemHeap < 0) return 0;
-    OSSetCurrentHeap(GameCubeSystemHeap);
-    OSCheckHeap(GameCubeSystemHeap);
-    void* probe = OSAllocFromHeap(GameCubeSystemHeap, size);
+    ConsoleSystemHeap = OSCreateHeap(lo, OSGetArenaHi());
+    if (ConsoleSystemHeap < 0) return 0;
+    OSSetCurrentHeap(ConsoleSystemHeap);
+    OSCheckHeap(ConsoleSystemHeap);
+    void* probe = OSAllocFromHeap(ConsoleSystemHeap, size);
     if (!probe) return 0;
-    OSFreeToHeap(GameCubeSystemHeap, probe);
+    OSFreeToHeap(ConsoleSystemHeap, probe);
     u32 data = (size - 129) & ~15u;
-    void* mem = OSAllocFromHeap(GameCubeSystemHeap, data + HV_HEAP_RECORD_SIZE);
+    void* mem = OSAllocFromHeap(ConsoleSystemHeap, data + HV_HEAP_RECORD_SIZE);
     if (!mem) return 0;
     h = make_root(mem, data, "System Heap", true);
   } else {

@@ -1,4 +1,4 @@
-// gc_2d.cpp -- the sprite layer's GameCube back end (render states, instancing, drawing) and the
+// gc_2d.cpp -- the sprite layer's console back end (render states, instancing, drawing) and the
 // 2D render-state helpers that the font layer and the particle renderer share.
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// gc_font.cpp -- the font layer's GameCube back end: glyph quads recorded into display lists,
+// gc_font.cpp -- the font layer's console back end: glyph quads recorded into display lists,
 // the font render states and drawing a prepared string one display list per segment.
 
 #include "particles/twod/twod_local.h"

@@ -1,4 +1,4 @@
-// twod_local.h -- the GameCube back ends of the sprite and font layers, shared by their fronts.
+// twod_local.h -- the console back ends of the sprite and font layers, shared by their fronts.
 #pragma once
 
 #include "particles/twod/pfx2d.h"

@@ -125,9 +125,9 @@ void tick(Player* p, u32 retrace, f32 rate) {
 
 using namespace moviekit;
 
-void ADXGC_SetupDvdFs(void*) { DVDInit(); }
+void MVK_SetupDvdFs(void*) { DVDInit(); }
 
-void ADXM_SetCbErr(MovieKitErrorFn callback, void* object) {
+void MVKM_SetCbErr(MovieKitErrorFn callback, void* object) {
   std::lock_guard<std::mutex> lk(kit().lock);
   kit().error_fn = callback;
   kit().error_object = object;
@@ -151,7 +151,7 @@ void mwPlySetMallocFn(MovieKitMallocFn malloc_fn, MovieKitFreeFn free_fn, void* 
   kit().memory_object = object;
 }
 
-void ADXM_ExecMain() {
+void MVKM_ExecMain() {
   Kit& k = kit();
   const u32 retrace = VIGetRetraceCount();
   char message[kMessageBytes];
@@ -178,7 +178,7 @@ void ADXM_ExecMain() {
   }
 }
 
-MoviePlayer* mwPlyCreateSofdec(const MovieKitCreate* create) {
+MoviePlayer* mwPlyCreateMovie(const MovieKitCreate* create) {
   Kit& k = kit();
   std::unique_lock<std::mutex> lk(k.lock);
   if (!k.initialised || !k.server_running || !k.malloc_fn || !create || create->max_width <= 0 ||

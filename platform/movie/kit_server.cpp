@@ -352,9 +352,9 @@ void server_stop() {
 
 }  // namespace moviekit
 
-void ADXM_SetupThrd(void*) { moviekit::server_start(); }
+void MVKM_SetupThrd(void*) { moviekit::server_start(); }
 
-void ADXM_ShutdownThrd() {
+void MVKM_ShutdownThrd() {
   using namespace moviekit;
   for (;;) {
     Player* playing = nullptr;

@@ -2,7 +2,7 @@
 // from a block of memory), decode it on the kit's server thread, hand out the picture due at
 // each retrace, and play its sound on two of the console's voices through the mixer.
 //
-// Time: a playing, unpaused player's clock counts the retraces seen by ADXM_ExecMain at the
+// Time: a playing, unpaused player's clock counts the retraces seen by MVKM_ExecMain at the
 // display rate given to mwPlyInitSfdFx; the picture due is the last one whose time the clock has
 // reached. The sound follows the clock: its voices are nudged (a rate change of at most 0.5%)
 // toward it, and set again when they are far off. Nothing the main thread calls waits for the
@@ -26,7 +26,7 @@ struct MovieKitInit {
 };
 
 // Reports of the kit (an unreadable file, a damaged movie), passed to the error callback on the
-// main thread, from ADXM_ExecMain.
+// main thread, from MVKM_ExecMain.
 typedef void (*MovieKitErrorFn)(void* object, const char* message);
 // The kit's memory: frame buffers, read buffers and sound buffers of the players created while
 // they are installed. Blocks must be 32-byte aligned.
@@ -34,14 +34,14 @@ typedef void* (*MovieKitMallocFn)(void* object, u32 size);
 typedef void (*MovieKitFreeFn)(void* object, void* block);
 
 // The disc's file system for the kit (starts the drive when nothing has yet); param unused.
-void ADXGC_SetupDvdFs(void* param);
-// Starts the server thread (once until ADXM_ShutdownThrd); param unused.
-void ADXM_SetupThrd(void* param);
+void MVK_SetupDvdFs(void* param);
+// Starts the server thread (once until MVKM_ShutdownThrd); param unused.
+void MVKM_SetupThrd(void* param);
 // Stops and destroys every player left, then the server thread.
-void ADXM_ShutdownThrd();
+void MVKM_ShutdownThrd();
 // The kit's main-thread work, once per retrace wait: clocks, sound, reports.
-void ADXM_ExecMain();
-void ADXM_SetCbErr(MovieKitErrorFn callback, void* object);
+void MVKM_ExecMain();
+void MVKM_SetCbErr(MovieKitErrorFn callback, void* object);
 
 void mwPlyInitSfdFx(const MovieKitInit* init);
 void mwPlyFinishSfdFx();
@@ -49,7 +49,7 @@ void mwPlySetMallocFn(MovieKitMallocFn malloc_fn, MovieKitFreeFn free_fn, void* 
 
 // ---- Players -----------------------------------------------------------------------------------
 
-// What mwPlyCreateSofdec is given. Every buffer of the player is taken at creation, sized by the
+// What mwPlyCreateMovie is given. Every buffer of the player is taken at creation, sized by the
 // largest picture; a movie with a larger picture fails to play.
 struct MovieKitCreate {
   s32 version;          // 1
@@ -84,7 +84,7 @@ struct MovieFrame {
 };
 
 // A player in MOVIE_STAT_STOP, or null when its buffers cannot be had or the kit is not set up.
-MoviePlayer* mwPlyCreateSofdec(const MovieKitCreate* create);
+MoviePlayer* mwPlyCreateMovie(const MovieKitCreate* create);
 // Stops the player and gives its memory back.
 void mwSfdDestroy(MoviePlayer* player);
 
@@ -97,7 +97,7 @@ void mwSfdSetOutVol(MoviePlayer* player, s32 volume);
 s32 mwSfdGetOutVol(const MoviePlayer* player);
 
 // Starts the movie at path (see the top); a playing movie is stopped first. The file is opened
-// on the server thread: a failure shows as MOVIE_STAT_ERROR from the ADXM_ExecMain call that
+// on the server thread: a failure shows as MOVIE_STAT_ERROR from the MVKM_ExecMain call that
 // passed its report to the error callback.
 void mwSfdStartFname(MoviePlayer* player, const char* path);
 // The same, starting again from the beginning whenever the movie ends.

@@ -286,9 +286,9 @@ s32 inplaceNativeTextureRead(RwStream* s, RwTexture** out) {
     _rwErrorSetf(rwE_BADARG, "native texture: read in place from memory streams only");
     return 0;
   }
-  if (s32(art_be32(h)) != rwGAMECUBEPLATFORM) {
+  if (s32(art_be32(h)) != rwCONSOLEPLATFORM) {
     _rwErrorSetf(rwE_BADCHUNK, "native texture: platform %d is not %d", s32(art_be32(h)),
-                 rwGAMECUBEPLATFORM);
+                 rwCONSOLEPLATFORM);
     return 0;
   }
   const u8* rp = h + NATIVE_TEXTURE_HEADER;
@@ -338,7 +338,7 @@ s32 inplaceNativeTextureRead(RwStream* s, RwTexture** out) {
     return 0;
   }
   t->filterAddressing = art_be32(h + 4) & 0xFFFFu;
-  RwGameCubeTextureSetLOD(t, h[15], h[19], h[11], be_f32(h + 20));
+  RwConsoleTextureSetLOD(t, h[15], h[19], h[11], be_f32(h + 20));
   char name[33], mask[33];
   std::memcpy(name, h + 24, 32);
   std::memcpy(mask, h + 56, 32);

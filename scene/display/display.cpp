@@ -18,7 +18,7 @@ RwCamera* Camera = nullptr;
 item camera_item = {};
 const RVMATRIX* camera_mat = nullptr;
 
-s32 renderware_initialized = 0;
+s32 renderkit_initialized = 0;
 s32 display_off = 0;
 RwRGBA background_color = {0, 0, 0, 0};
 const RwRGBA load_meter_bgnd_color = {0, 0, 0, 0};

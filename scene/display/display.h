@@ -39,9 +39,9 @@ extern RwCamera* Camera;
 extern item camera_item;
 extern const RVMATRIX* camera_mat;
 
-extern s32 renderware_initialized;  // 1 once the renderer has started
-extern s32 display_off;             // non-zero: frames are only cleared to black
-extern RwRGBA background_color;     // clear colour of a normal frame; (0, 0, 0, 0) at start
+extern s32 renderkit_initialized;  // 1 once the renderer has started
+extern s32 display_off;            // non-zero: frames are only cleared to black
+extern RwRGBA background_color;    // clear colour of a normal frame; (0, 0, 0, 0) at start
 // Clear colour while the load meter is up or the display is off: black.
 extern const RwRGBA load_meter_bgnd_color;
 // Set during the warm-up passes: every atomic of every listed object is drawn, hidden ones

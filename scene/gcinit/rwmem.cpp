@@ -12,47 +12,47 @@ constexpr hvMemFlags RW_HEAP_FLAGS = 3;
 
 RwMemoryFunctions mem_funcs;
 
-void* _rwDolphinHeapAlloc(u32 size) {
+void* _rwConsoleHeapAlloc(u32 size) {
   if (!permanent_heap) return nullptr;
   return _hvMemMalloc(permanent_heap, size, RW_HEAP_FLAGS, nullptr, nullptr, 0);
 }
 
-void _rwDolphinHeapFree(void* block) { _hvMemFree(block); }
+void _rwConsoleHeapFree(void* block) { _hvMemFree(block); }
 
-void* _rwDolphinHeapRealloc(void* block, u32 size) {
+void* _rwConsoleHeapRealloc(void* block, u32 size) {
   if (!permanent_heap) return nullptr;
   return _hvMemRealloc(block, permanent_heap, size, RW_HEAP_FLAGS, nullptr, nullptr, 0);
 }
 
-void* _rwDolphinHeapCalloc(u32 count, u32 size) {
+void* _rwConsoleHeapCalloc(u32 count, u32 size) {
   if (!permanent_heap) return nullptr;
   return _hvMemCalloc(permanent_heap, count, size, RW_HEAP_FLAGS, nullptr, nullptr, 0);
 }
 
 RwMemoryFunctions* setup_memory_functions() {
-  mem_funcs.rwmalloc = _rwDolphinHeapAlloc;
-  mem_funcs.rwfree = _rwDolphinHeapFree;
-  mem_funcs.rwrealloc = _rwDolphinHeapRealloc;
-  mem_funcs.rwcalloc = _rwDolphinHeapCalloc;
+  mem_funcs.rwmalloc = _rwConsoleHeapAlloc;
+  mem_funcs.rwfree = _rwConsoleHeapFree;
+  mem_funcs.rwrealloc = _rwConsoleHeapRealloc;
+  mem_funcs.rwcalloc = _rwConsoleHeapCalloc;
   return &mem_funcs;
 }
 
 namespace {
 // What every entry of the renderer's file interface does once switched off: nothing.
-void* renderware_fs_not_implemented_open(const char*, const char*) { return nullptr; }
-s32 renderware_fs_not_implemented(void*) { return 0; }
-u32 renderware_fs_not_implemented_read(void*, u32, u32, void*) { return 0; }
-u32 renderware_fs_not_implemented_write(const void*, u32, u32, void*) { return 0; }
-s32 renderware_fs_not_implemented_seek(void*, s32, s32) { return 0; }
+void* renderkit_fs_not_implemented_open(const char*, const char*) { return nullptr; }
+s32 renderkit_fs_not_implemented(void*) { return 0; }
+u32 renderkit_fs_not_implemented_read(void*, u32, u32, void*) { return 0; }
+u32 renderkit_fs_not_implemented_write(const void*, u32, u32, void*) { return 0; }
+s32 renderkit_fs_not_implemented_seek(void*, s32, s32) { return 0; }
 }  // namespace
 
 void renderer_file_interface_off() {
   RwFileFunctions* f = RwOsGetFileInterface();
-  f->rwfopen = renderware_fs_not_implemented_open;
-  f->rwfclose = renderware_fs_not_implemented;
-  f->rwfread = renderware_fs_not_implemented_read;
-  f->rwfwrite = renderware_fs_not_implemented_write;
-  f->rwfseek = renderware_fs_not_implemented_seek;
-  f->rwftell = renderware_fs_not_implemented;
-  f->rwfflush = renderware_fs_not_implemented;
+  f->rwfopen = renderkit_fs_not_implemented_open;
+  f->rwfclose = renderkit_fs_not_implemented;
+  f->rwfread = renderkit_fs_not_implemented_read;
+  f->rwfwrite = renderkit_fs_not_implemented_write;
+  f->rwfseek = renderkit_fs_not_implemented_seek;
+  f->rwftell = renderkit_fs_not_implemented;
+  f->rwfflush = renderkit_fs_not_implemented;
 }

@@ -14,10 +14,10 @@ RwMemoryFunctions* setup_memory_functions();
 
 // The hooks: 16-byte aligned blocks of the permanent heap, no label. Null when the heap (and
 // its overflow heap) cannot serve the request, or when the game heaps do not exist yet.
-void* _rwDolphinHeapAlloc(u32 size);
-void _rwDolphinHeapFree(void* block);                // null is ignored
-void* _rwDolphinHeapRealloc(void* block, u32 size);  // null allocates; size 0 frees
-void* _rwDolphinHeapCalloc(u32 count, u32 size);     // cleared
+void* _rwConsoleHeapAlloc(u32 size);
+void _rwConsoleHeapFree(void* block);                // null is ignored
+void* _rwConsoleHeapRealloc(void* block, u32 size);  // null allocates; size 0 frees
+void* _rwConsoleHeapCalloc(u32 count, u32 size);     // cleared
 
 // Fills every entry of the renderer's file interface with a function that does nothing and
 // answers 0, so the renderer never opens a file itself. The kernel's disable_default_filesystem

@@ -254,7 +254,7 @@ void gc_native_display_init() {
 
 void gc_native_display_render(gc_native_draw_fn f, void* arg) {
   void* buffers[2] = {gc_native_display.frame_buffer1, gc_native_display.frame_buffer2};
-  if (!buffers[0]) RwGameCubeGetXFBs(&buffers[0], &buffers[1]);
+  if (!buffers[0]) RwConsoleGetXFBs(&buffers[0], &buffers[1]);
   native_defaults();
   VISetBlack(FALSE);
   GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
@@ -293,7 +293,7 @@ void gc_native_display_render_movie() {
   VIWaitForRetrace();
   VIFlush();
   void* displayed = VIGetCurrentFrameBuffer();
-  if (!displayed) RwGameCubeGetXFBs(&displayed, nullptr);
+  if (!displayed) RwConsoleGetXFBs(&displayed, nullptr);
   GXCopyDisp(displayed, TRUE);
 }
 

@@ -55,7 +55,7 @@ void init_mutex_once() {
 
 bool writing(const volatile s32* flag) { return flag && *flag != 0; }
 
-void* do_gamecube_reset(void*) {
+void* do_console_reset(void*) {
   ResetWatch& w = g_watch;
   OSLockMutex(&w.gp_mutex);
   if (OSThread* main = w.main_thread) {
@@ -91,7 +91,7 @@ void gc_start_reset_watch() {
   if (w.running) return;
   init_mutex_once();
   w.main_thread = OSGetCurrentThread();
-  OSCreateThread(&w.reset_thread, do_gamecube_reset, nullptr, w.reset_stack + kResetStackSize,
+  OSCreateThread(&w.reset_thread, do_console_reset, nullptr, w.reset_stack + kResetStackSize,
                  kResetStackSize, OS_PRIORITY_MAX, OS_THREAD_ATTR_DETACH);
   OSCreateAlarm(&w.alarm);
   OSSetPeriodicAlarm(&w.alarm, 0, OSMillisecondsToTicks(16), reset_watch);

@@ -21,7 +21,7 @@ void forget_pipeline_state() {
 void install_material_pipelines() {
   gcinit_plugins.specskin_plugin_attach = specskin_plugin_attach;
   gcinit_plugins.alpha_pass_attach = RpMatGCAlphaPassAttach;
-  art_services.setup_pipeline = GCNSetupNonRenderwarePipeline;
+  art_services.setup_pipeline = GCNSetupNonKitPipeline;
 }
 
 namespace {
@@ -85,7 +85,7 @@ void SetupRVPipelinesOnAtomic(RpAtomic* atomic, rvobj* object) {
     case RV_PIPE_SPECSKIN: RpAtomicSetPipeline(atomic, SpecSkinAtomicPipeline); break;
     case RV_PIPE_SKIN_A:
     case RV_PIPE_SKIN_B:
-    case RV_PIPE_SKIN_COARSE: RpAtomicSetPipeline(atomic, RpSkinGetGameCubePipeline(1)); break;
+    case RV_PIPE_SKIN_COARSE: RpAtomicSetPipeline(atomic, RpSkinGetConsolePipeline(1)); break;
     case RV_PIPE_DEFAULT_A:
     case RV_PIPE_DEFAULT_B:
     case RV_PIPE_DEFAULT_C:
@@ -97,7 +97,7 @@ void SetupRVPipelinesOnAtomic(RpAtomic* atomic, rvobj* object) {
     setup_material(RpGeometryGetMaterial(g, i), object);
 }
 
-void GCNSetupNonRenderwarePipeline(RpClump* clump, rvobj* object) {
+void GCNSetupNonKitPipeline(RpClump* clump, rvobj* object) {
   RpClumpForAllAtomics(
       clump,
       [](RpAtomic* atomic, void* data) -> RpAtomic* {

@@ -267,9 +267,9 @@ RwBool SpecularCreatePipelines() {
       GCSpecSkinLighting, RVSpecSkinRenderCallback);
   if (RxPipeline* p = RpAtomicGetDefaultPipeline())
     RxPipelineSetRenderCallBack(p, RVDefaultRenderCallback);
-  if (RxPipeline* p = RpSkinGetGameCubePipeline(1))
+  if (RxPipeline* p = RpSkinGetConsolePipeline(1))
     RxPipelineSetRenderCallBack(p, RVSkinRenderCallback);
-  if (RxPipeline* p = RpMatFXGetGameCubePipeline())
+  if (RxPipeline* p = RpMatFXGetConsolePipeline())
     RxPipelineSetRenderCallBack(p, _rpGCMatFXRenderCallback);
   return SpecSkinAtomicPipeline != nullptr;
 }

@@ -39,7 +39,7 @@ void forget_pipeline_state();
 
 // Gives each atomic of a freshly loaded model its pipeline: by its pipeline id when it has one,
 // else texture scrolling on the scrolling materials of an unskinned single-morph-target atomic.
-void GCNSetupNonRenderwarePipeline(RpClump* clump, rvobj* object);
+void GCNSetupNonKitPipeline(RpClump* clump, rvobj* object);
 // The pipeline and material set-up of one atomic by its pipeline id and its materials' ids. The
 // compressed vertex format a pipeline id stands for is the model's own on this host: native
 // vertex arrays name their component types and fractional bits, and the kit sets the graphics

@@ -155,7 +155,7 @@ s32 init_display() {
     RwEngineTerm();
     return 0;
   }
-  renderware_initialized = 1;
+  renderkit_initialized = 1;
   renderer_file_interface_off();
   init_rv_render();
   return 1;
@@ -356,7 +356,7 @@ struct view_camera {
     RwCamera* main = Camera;
     Camera = camera;
     Render();
-    RwGameCubeCameraTextureFlush(raster, FALSE);
+    RwConsoleCameraTextureFlush(raster, FALSE);
     gx_draw_done_wait();
     Camera = main;
     return texture;

@@ -151,7 +151,7 @@ void image_pass(RwCamera* camera, RwRaster* target, Draw draw) {
     draw(1.0f / RwCameraGetFarClipPlane(camera));
     render_kit.camera_end_update(camera);
   }
-  RwGameCubeCameraTextureFlush(target, FALSE);
+  RwConsoleCameraTextureFlush(target, FALSE);
   RwCameraSetRaster(camera, nullptr);
 }
 
@@ -406,7 +406,7 @@ RwCamera* ShadowCameraUpdate(RwCamera* camera, RpClump* clump, s32 clear) {
   set_render_state(rwRENDERSTATEVERTEXALPHAENABLE, 1);
   RpClumpForAllAtomics(clump, render_unlit, nullptr);
   render_kit.camera_end_update(camera);
-  RwGameCubeCameraTextureFlush(RwCameraGetRaster(camera), FALSE);
+  RwConsoleCameraTextureFlush(RwCameraGetRaster(camera), FALSE);
   return camera;
 }
 

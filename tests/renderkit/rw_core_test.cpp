@@ -31,14 +31,14 @@ TEST_F(RenderKit, AllocationsComeFromThePermanentHeapAligned) {
                         static_cast<const void*>(r->cpPixels)})
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
   // A block of the kit and a block of the heap library are interchangeable.
-  void* a = _rwDolphinHeapAlloc(40);
+  void* a = _rwConsoleHeapAlloc(40);
   void* b = _hvMemMalloc(permanent_heap, 40, 3, nullptr, nullptr, 0);
   _hvMemFree(a);
-  _rwDolphinHeapFree(b);
-  void* c = _rwDolphinHeapCalloc(4, 8);
+  _rwConsoleHeapFree(b);
+  void* c = _rwConsoleHeapCalloc(4, 8);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(static_cast<u8*>(c)[31], 0);
-  EXPECT_EQ(_rwDolphinHeapRealloc(c, 0), nullptr);  // size 0 frees
+  EXPECT_EQ(_rwConsoleHeapRealloc(c, 0), nullptr);  // size 0 frees
   RwRasterDestroy(r);
   RpGeometryDestroy(g);
   RwFrameDestroy(f);

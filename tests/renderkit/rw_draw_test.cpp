@@ -526,7 +526,7 @@ TEST_F(Draw, CameraTextureDrawsIntoASecondCamera) {
   ASSERT_NE(RwCameraBeginUpdate(first), nullptr);
   RpClumpRender(clump);
   RwCameraEndUpdate(first);
-  ASSERT_NE(RwGameCubeCameraTextureFlush(RwCameraGetRaster(first), TRUE), nullptr);
+  ASSERT_NE(RwConsoleCameraTextureFlush(RwCameraGetRaster(first), TRUE), nullptr);
   std::vector<u8> drawn(32 * 32 * 4);
   gx_host_read_efb(0, 0, 32, 32, drawn.data());
   // Locked, the raster holds the picture: the first tile's top-left texel is the white clear
@@ -550,7 +550,7 @@ TEST_F(Draw, CameraTextureDrawsIntoASecondCamera) {
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
   });
   gxtest::expect_ref("rk_camera_texture", px);
-  EXPECT_EQ(RwGameCubeCameraTextureFlush(RwCameraGetRaster(camera_), FALSE), nullptr)
+  EXPECT_EQ(RwConsoleCameraTextureFlush(RwCameraGetRaster(camera_), FALSE), nullptr)
       << "a plain camera raster is not a camera texture";
   destroy_camera(first);
 }
@@ -858,7 +858,7 @@ TEST_F(Draw, RenderCallbacksAreReplaceablePerAtomicAndPerPipeline) {
   // Effects enabled: the material-effects pipeline, whose render callback the engine replaces.
   static int fx_calls;
   fx_calls = 0;
-  RxPipeline* fx = RpMatFXGetGameCubePipeline();
+  RxPipeline* fx = RpMatFXGetConsolePipeline();
   ASSERT_NE(fx, nullptr);
   ASSERT_NE(fx, p);
   RxPipelineSetRenderCallBack(fx, [](RpAtomic* a, RxGCMeshRenderContext*) {
@@ -948,7 +948,7 @@ TEST_F(Draw, ShowRasterPutsThePictureOnTheScreen) {
   EXPECT_GE(green_pixels, 60u * 60u);
   EXPECT_LE(green_pixels, kSide * kSide);
   void *x0 = nullptr, *x1 = nullptr;
-  RwGameCubeGetXFBs(&x0, &x1);
+  RwConsoleGetXFBs(&x0, &x1);
   EXPECT_NE(x0, x1);
   EXPECT_TRUE(VIGetCurrentFrameBuffer() == x0 || VIGetCurrentFrameBuffer() == x1);
 }

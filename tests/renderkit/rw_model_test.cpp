@@ -366,7 +366,7 @@ TEST_F(RenderKitModels, InconsistentModelsAreRefusedWithAMessage) {
 // destruction then has no parent and would be destroyed again, which the heap reports.
 void scrubbing_free(void* block) {
   if (block) std::memset(block, 0, header_of(block)->size);
-  _rwDolphinHeapFree(block);
+  _rwConsoleHeapFree(block);
 }
 
 // A second root with a child (parents -1, -1, 1) is refused, and the refusal destroys that
@@ -381,7 +381,7 @@ TEST_F(RenderKitModels, RefusedSecondRootFreesItsHierarchyOnce) {
   testing::internal::CaptureStderr();
   RpClump* c = read_chunk(bytes, rwID_CLUMP, RpClumpStreamRead);
   const std::string reports = testing::internal::GetCapturedStderr();
-  kit->rwfree = _rwDolphinHeapFree;
+  kit->rwfree = _rwConsoleHeapFree;
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(reports.find("already freed"), std::string::npos) << reports;
   RwFreeListPurgeAllFreeLists();

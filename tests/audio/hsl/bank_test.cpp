@@ -91,12 +91,12 @@ TEST_F(BankTest, AStreamedWaveIsFoundByItsKeyAndTheLeftOrMonoSuffix) {
   const char* keys[] = {"MUSIC", "duet", "tone", "pair"};
   const char* names[] = {"music_mono.spt", "duet_left.spt", "tone_mono.spt", "pair_left.spt"};
   for (int i = 0; i < 4; i++) {
-    _GameCubeFileEntry* e = hslBankFileEntryFind(bank, addr_to_word(keys[i]));
+    _ConsoleFileEntry* e = hslBankFileEntryFind(bank, addr_to_word(keys[i]));
     ASSERT_NE(e, nullptr) << keys[i];
     EXPECT_STREQ(word_to_addr<const char>(e->name), names[i]);
   }
   EXPECT_EQ(hslBankFileEntryFind(bank, addr_to_word("mus")), nullptr);
-  _GameCubeFileEntry* duet = hslBankFileEntryFind(bank, addr_to_word("duet"));
+  _ConsoleFileEntry* duet = hslBankFileEntryFind(bank, addr_to_word("duet"));
   EXPECT_STREQ(word_to_addr<const char>(duet->name2), "duet_right.spt");
   EXPECT_EQ(duet->resident, 0u);
   hslBankUnLoad(bank);

@@ -232,7 +232,7 @@ TEST_F(SoundTest, AStereoWaveWithOneFreeVoicePlaysNothingAndHoldsNoVoice) {
 }
 
 TEST_F(SoundTest, PanAndFrequencyAreClampedAndThePanCircleGivesItsPoints) {
-  _GameCubeFileEntry* entry = hslBankFileEntryFind(bank, addr_to_word("tone22"));
+  _ConsoleFileEntry* entry = hslBankFileEntryFind(bank, addr_to_word("tone22"));
   auto* b =
       static_cast<SoundBuffer_Playable*>(SoundBuffer::CreatePlayableStaticBuffer(bank, entry));
   ASSERT_NE(b, nullptr);
@@ -280,7 +280,7 @@ TEST_F(SoundTest, SettingsThatAreNotNumbersOrOutOfRangeReachTheVoiceClamped) {
 }
 
 TEST_F(SoundTest, AOneShotBufferStopsByItselfUnlessPaused) {
-  _GameCubeFileEntry* entry = hslBankFileEntryFind(bank, addr_to_word("tone"));
+  _ConsoleFileEntry* entry = hslBankFileEntryFind(bank, addr_to_word("tone"));
   auto* once =
       static_cast<SoundBuffer_Playable*>(SoundBuffer::CreatePlayableStaticBuffer(bank, entry));
   auto* held =

@@ -180,7 +180,8 @@ TEST_F(MovieTest, AMissingCutOrDamagedMovieEndsWithAMessage) {
   const struct {
     const char* name;
     const char* message;
-  } cases[] = {{"MISSING.SFD", "no such movie"}, {"CUT.SFD", "ends early"}, {"JUNK.SFD", "CRI"}};
+  } cases[] = {
+      {"MISSING.SFD", "no such movie"}, {"CUT.SFD", "ends early"}, {"JUNK.SFD", "Movie kit error"}};
   for (const auto& c : cases) {
     g_log.clear();
     Simple_MoviePlayFullScreen(c.name, 64, 48, nullptr);
@@ -250,7 +251,7 @@ TEST_F(MovieTest, ATextureMovieLoopsIntoItsRasterFromTheDiscAndFromMemory) {
   texture_ticks(9);
   EXPECT_GE(mmp_data[0].movie->player->last_frame, 8);
   EXPECT_TRUE(MovieIsPlaying(mmp_data[0].movie));
-  EXPECT_EQ(g_log.find("CRI Error"), std::string::npos) << g_log;
+  EXPECT_EQ(g_log.find("Movie kit error"), std::string::npos) << g_log;
 
   // No art slot to find a block in: the slot stays silent and still.
   rvMovieTexStop(0);
@@ -326,7 +327,7 @@ TEST_F(MovieTest, ADecodedPictureShownFullScreen) {
   uFrameBlastCount = 1;
   gc_native_display_render(nullptr, nullptr);
   Simple_MoviePlayFullScreen("GOLDEN.SFD", 640, 448, nullptr);
-  EXPECT_EQ(g_log.find("CRI Error"), std::string::npos) << g_log;
+  EXPECT_EQ(g_log.find("Movie kit error"), std::string::npos) << g_log;
   std::vector<u8> full(640 * 528 * 4);
   u32 w = 0, h = 0;
   ASSERT_TRUE(vi_host_read_shown(full.data(), u32(full.size()), &w, &h));

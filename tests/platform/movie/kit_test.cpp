@@ -35,15 +35,15 @@ struct MovieKit : testing::Test {
     MIXInit();
     // The sound library's audio-frame callback brings the mixer's settings to the voices.
     AXRegisterCallback(MIXUpdateSettings);
-    ADXGC_SetupDvdFs(nullptr);
-    ADXM_SetupThrd(nullptr);
+    MVK_SetupDvdFs(nullptr);
+    MVKM_SetupThrd(nullptr);
     const MovieKitInit init{60.0f, 1, 1, 0};
     mwPlyInitSfdFx(&init);
     mwPlySetMallocFn(test_malloc, test_free, nullptr);
-    ADXM_SetCbErr(on_error, nullptr);
+    MVKM_SetCbErr(on_error, nullptr);
   }
   static void TearDownTestSuite() {
-    ADXM_ShutdownThrd();
+    MVKM_ShutdownThrd();
     mwPlyFinishSfdFx();
   }
   void SetUp() override { g_reports.clear(); }
@@ -53,7 +53,7 @@ struct MovieKit : testing::Test {
 
   MoviePlayer* make(s32 width = 64, s32 height = 48, s32 audio = 0) {
     const MovieKitCreate create{1, 2000000, width, height, 1, audio, {0, 0}, 0};
-    player = mwPlyCreateSofdec(&create);
+    player = mwPlyCreateMovie(&create);
     EXPECT_NE(player, nullptr);
     return player;
   }
@@ -62,14 +62,14 @@ struct MovieKit : testing::Test {
     const std::string path = "/moviegc/" + name;
     looping ? mwPlyStartFnameLp(player, path.c_str()) : mwSfdStartFname(player, path.c_str());
     movie_kit_host_wait_idle(player);
-    ADXM_ExecMain();
+    MVKM_ExecMain();
   }
   // Retraces, each followed by the kit's tick, the decoder caught up before each.
   void retraces(int n) {
     for (int i = 0; i < n; i++) {
       movie_kit_host_wait_idle(player);
       VIWaitForRetrace();
-      ADXM_ExecMain();
+      MVKM_ExecMain();
     }
   }
   // The number of the picture due now (released again), or -1 when none is.

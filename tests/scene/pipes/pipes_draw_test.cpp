@@ -197,8 +197,8 @@ TEST_F(PipesDraw, HiddenMaterialsDrawNothingInAnyPath) {
   } paths[] = {
       {"default", [](PipesDraw*,
                      RpClump* c) { RpAtomicSetPipeline(atomic(c), RpAtomicGetDefaultPipeline()); }},
-      {"skinned", [](PipesDraw*,
-                     RpClump* c) { RpAtomicSetPipeline(atomic(c), RpSkinGetGameCubePipeline(1)); }},
+      {"skinned",
+       [](PipesDraw*, RpClump* c) { RpAtomicSetPipeline(atomic(c), RpSkinGetConsolePipeline(1)); }},
       {"specular skin", [](PipesDraw* t, RpClump* c) { t->fighter(c); }},
       {"material effects", [](PipesDraw*, RpClump* c) { RpMatFXAtomicEnableEffects(atomic(c)); }},
       {"dual",

@@ -47,10 +47,10 @@ class PipesTest : public testing::Test {
   // The renderer's allocations of this size fail (0: none do).
   static inline u32 refused_size = 0;
   static void* allocate(u32 size) {
-    return size == refused_size ? nullptr : _rwDolphinHeapAlloc(size);
+    return size == refused_size ? nullptr : _rwConsoleHeapAlloc(size);
   }
-  static inline const RwMemoryFunctions memory = {allocate, _rwDolphinHeapFree,
-                                                  _rwDolphinHeapRealloc, _rwDolphinHeapCalloc};
+  static inline const RwMemoryFunctions memory = {allocate, _rwConsoleHeapFree,
+                                                  _rwConsoleHeapRealloc, _rwConsoleHeapCalloc};
 
   static u32 permanent_blocks() {
     hvMemHeapInfo info = {};

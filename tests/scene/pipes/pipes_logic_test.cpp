@@ -81,9 +81,9 @@ TEST_F(PipesLogic, TheStartUpInstallsThePipelinesInTheRenderersTables) {
   EXPECT_EQ(SpecSkinAtomicPipeline->render, RVSpecSkinRenderCallback);
   EXPECT_EQ(SpecSkinAtomicPipeline->reinstance, _rpSkinAtomicReinstanceCallBack);
   EXPECT_EQ(RpAtomicGetDefaultPipeline()->render, RVDefaultRenderCallback);
-  EXPECT_EQ(RpSkinGetGameCubePipeline(1)->render, RVSkinRenderCallback);
-  EXPECT_EQ(RpMatFXGetGameCubePipeline()->render, _rpGCMatFXRenderCallback);
-  EXPECT_EQ(art_services.setup_pipeline, GCNSetupNonRenderwarePipeline);
+  EXPECT_EQ(RpSkinGetConsolePipeline(1)->render, RVSkinRenderCallback);
+  EXPECT_EQ(RpMatFXGetConsolePipeline()->render, _rpGCMatFXRenderCallback);
+  EXPECT_EQ(art_services.setup_pipeline, GCNSetupNonKitPipeline);
 }
 
 TEST_F(PipesLogic, PipelineIdsOfTheSpecularSkinAndTheCoarseSkin) {
@@ -94,14 +94,14 @@ TEST_F(PipesLogic, PipelineIdsOfTheSpecularSkinAndTheCoarseSkin) {
     RxPipeline* pipeline;
   } cases[] = {
       {RV_PIPE_SPECSKIN, SpecSkinAtomicPipeline},
-      {RV_PIPE_SKIN_COARSE, RpSkinGetGameCubePipeline(1)},
+      {RV_PIPE_SKIN_COARSE, RpSkinGetConsolePipeline(1)},
       {0x999, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     RpAtomic* a = atomic(model(m));
     RpAtomicGetRvsobjData(a)->pipeline = c.id;
-    GCNSetupNonRenderwarePipeline(RpAtomicGetClump(a), nullptr);
+    GCNSetupNonKitPipeline(RpAtomicGetClump(a), nullptr);
     EXPECT_EQ(RpAtomicGetPipeline(a), c.pipeline);
   }
   // A default pipeline id keeps the kit's choice when material effects were already enabled,

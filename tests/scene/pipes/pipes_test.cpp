@@ -32,11 +32,11 @@ class Pipes : public RenderTest {
 
 TEST_F(Pipes, AtomicsGetTheirPipelineById) {
   RpAtomic* skinned = atomic(0x301, 0);
-  GCNSetupNonRenderwarePipeline(clump_, obj_);
-  EXPECT_EQ(RpAtomicGetPipeline(skinned), RpSkinGetGameCubePipeline(1));
+  GCNSetupNonKitPipeline(clump_, obj_);
+  EXPECT_EQ(RpAtomicGetPipeline(skinned), RpSkinGetConsolePipeline(1));
 
   RpAtomic* plain = atomic(0x305, 0);
-  GCNSetupNonRenderwarePipeline(clump_, obj_);
+  GCNSetupNonKitPipeline(clump_, obj_);
   EXPECT_EQ(RpAtomicGetPipeline(plain), RpAtomicGetDefaultPipeline());
 }
 
@@ -64,7 +64,7 @@ TEST_F(Pipes, OnlyUnskinnedAtomicsWithoutAPipelineIdScroll) {
   RpAtomic* a = atomic(0, 0, RVMATERIAL_UV_SCROLL);
   static f32 params[4] = {0.1f, 0, 0, 0};
   RpMaterialGetRvmaterialData(material(a))->floats = params;
-  GCNSetupNonRenderwarePipeline(clump_, obj_);
+  GCNSetupNonKitPipeline(clump_, obj_);
   EXPECT_EQ(RpMatFXMaterialGetEffects(material(a)), rpMATFXEFFECTUVTRANSFORM);
   EXPECT_NE(find_uv_scroll_control_for_obj(as_rvhdr(obj_)), nullptr);
   RpMaterialGetRvmaterialData(material(a))->floats = nullptr;

@@ -83,7 +83,7 @@ class RenderTest : public testing::Test {
     EXPECT_TRUE(RwEngineStop());
     EXPECT_TRUE(RwEngineClose());
     EXPECT_TRUE(RwEngineTerm());
-    renderware_initialized = 0;
+    renderkit_initialized = 0;
     EXPECT_EQ(render_permanent_blocks(), baseline_)
         << "the renderer's blocks were not all given back";
   }
