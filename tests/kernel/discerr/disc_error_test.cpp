@@ -85,6 +85,37 @@ TEST_F(DiscErrorTest, MessagesByCodeAndLanguage) {
   EXPECT_STREQ(disc_error_string_table[6][2], disc_error_string_table[5][2]);
 }
 
+TEST_F(DiscErrorTest, TheUnreadableFatalAndGenericTextsReferToTheConsolesBooklet) {
+  const struct {
+    u32 row, slot;
+    const char* text;
+  } texts[] = {
+      {2, 0,
+       "The Game Disc could not be read. Please\nread the console's Instruction\nBooklet for more "
+       "information."},
+      {2, 2,
+       "Die Game-Disc konnte nicht gelesen werden.\nBitte lesen Sie die Bedienungs-\nanleitung der "
+       "Konsole f\xFCr weitere Informationen."},
+      {5, 5,
+       "An error has occurred. Turn the power off\nand refer to the console's\nInstruction Booklet "
+       "for further instructions."},
+      {5, 3,
+       "Une erreur est survenue. Veuillez \xE9teindre\nla console et vous r\xE9"
+       "f\xE9rer au manuel\nd'instructions de la console pour plus\nde renseignements."},
+      {6, 0,
+       "An error has occurred. Turn the power off and\nrefer to the console's Instruction\nBooklet "
+       "for further instructions."},
+      {6, 4,
+       "Si \xE8 verificato un errore. Spegni la console\ne consulta il libretto di istruzioni "
+       "della\nconsole per ulteriori informazioni."},
+      {6, 1,
+       "Se ha producido un error. Apaga la consola\ny consulta el manual de instrucciones de\nla "
+       "consola para m\xE1s informaci\xF3n."},
+  };
+  for (const auto& t : texts)
+    EXPECT_STREQ(disc_error_string_table[t.row][t.slot], t.text) << t.row << " " << t.slot;
+}
+
 TEST_F(DiscErrorTest, UnknownCodeShowsTheGenericMessage) {
   dvd_host_inject_state(DVD_STATE_RETRY);
   hvfile_error_callback(HVF_ERROR_RAISED, -30, "cdrom", nullptr, nullptr);
