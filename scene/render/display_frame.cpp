@@ -11,6 +11,7 @@
 #include "particles/twod/pfx2d.h"
 #include "platform/sdl/gx.h"
 #include "scene/gcinit/gcinit.h"
+#include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
 #include "scene/light/light.h"
 #include "scene/pipes/pipes.h"
@@ -285,6 +286,37 @@ void Render() {
     gx_draw_done_wait();
     start_screen_capture();
   }
+}
+
+// ---- The disc-error screen's text ---------------------------------------------------------------
+
+void draw_text_with_game_font(const char* text) {
+  const pfxfont_font* font = load_font(DISC_ERROR_FONT);
+  if (!Camera || !font || !font->texture || !font->metrics) {
+    // A drive error before the mode has made its camera, or a disc without the font.
+    gc_native_display_render_text(text);
+    return;
+  }
+  const s32 h = pfxfont_get_height(font->metrics, text);
+  const s32 w = pfxfont_get_width(font->metrics, text);
+  const s32 x = (screen_width - w) / 2, y = (screen_height - h) / 2;
+  // Each line centred within the widest.
+  pfxfont_string string;
+  pfxfont_string_init(&string);
+  pfxfont_string_set(&string, font, text, 1, f32(w));
+  constexpr RwRGBA OPAQUE_BLACK = {0, 0, 0, 255};
+  for (s32 i = 0; i < 3; ++i) {  // once for every frame buffer
+    render_kit.camera_clear(Camera, &OPAQUE_BLACK, CLEAR_ALL);
+    if (render_kit.camera_begin_update(Camera)) {
+      pfxfont_begin_render();
+      pfxfont_string_render(&string, f32(x), f32(screen_height - (y + h)));
+      pfxfont_end_render();
+      render_kit.camera_end_update(Camera);
+    }
+    render_kit.camera_show_raster(Camera, nullptr, rwRASTERFLIPWAITVSYNC);
+  }
+  pfxfont_string_cleanup(&string);
+  do_delayed_mem_frees();
 }
 
 // ---- Camera-facing matrix and warm-up -----------------------------------------------------------

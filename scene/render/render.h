@@ -38,6 +38,15 @@ struct fading_screen_rec {
 };
 extern fading_screen_rec fading_screen;
 
+// ---- The disc-error screen's text ---------------------------------------------------------------
+constexpr s32 DISC_ERROR_FONT = 6;
+// Clears the screen to opaque black and draws the text in font 6, its lines centred within the
+// widest and the block centred across the screen, its first baseline half the text's height below
+// the middle; three times, so that every frame buffer shows it. Without Camera, or with a disc
+// that lacks the font, the console's ROM font draws the text instead. An empty text only clears.
+void draw_text_with_game_font(const char* text);
+
+// ---- Camera-facing matrix and warm-up -----------------------------------------------------------
 // Recomputes camera_facing_matrix_ay from the camera object's yaw (the identity without one);
 // the object process calls it every tick.
 void update_camera_facing_matrix();

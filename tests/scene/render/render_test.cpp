@@ -297,6 +297,22 @@ TEST_F(RenderTest, ARequestedCaptureStartsItsProcessesOnce) {
   EXPECT_EQ(captures, 1);
 }
 
+TEST_F(RenderTest, WithoutTheGameFontTheDiscErrorTextIsDrawnInTheRomFont) {
+  // No art loader: font 6 cannot be loaded, so the camera is never used and the console's ROM
+  // font draws the text, white on black, and shows it.
+  ASSERT_EQ(load_font(DISC_ERROR_FONT)->texture.get(), nullptr);
+  draw_text_with_game_font("Disc");
+  EXPECT_TRUE(steps().empty());
+  std::vector<u8> px(640 * 528 * 4);
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(vi_host_read_shown(px.data(), u32(px.size()), &w, &h));
+  u32 lit = 0;
+  for (size_t i = 0; i < size_t(w) * h * 4; i += 4)
+    lit += px[i] > 128 && px[i + 1] > 128 && px[i + 2] > 128;
+  EXPECT_GT(lit, 50u);
+  EXPECT_LT(lit, w * h / 20);
+}
+
 TEST_F(RenderTest, TheCameraFacingMatrixTurnsWithTheCameraObject) {
   rvobj* cam = as_rvobj(item_check(&camera_item));
   cam->ang.y = 0.5f;
