@@ -195,11 +195,7 @@ void standin_install_services() {
     const RvmaterialData* d = RpMaterialGetRvmaterialData(m);
     return d ? d->id : 0u;
   };
-  // The text slot of the language: 1 Spanish to 4 Italian, English in slot 5.
-  twod_services.get_language_setting = [] {
-    const s32 language = game_language();
-    return language >= 1 && language <= 4 ? language : 5;
-  };
+  twod_services.get_language_setting = get_language_setting;
 }
 
 namespace {
@@ -430,6 +426,13 @@ const s32 sample_fighter_bones[] = {1,  2,  3,  4,  5,  6,  -1, 8,  9,  10, 11, 
 
 // ---- Start-up -----------------------------------------------------------------------------------
 
+s32 gameart_is_loaded = 0;
+
+s32 get_language_setting() {
+  const s32 language = game_language();
+  return language >= 1 && language <= 4 ? language : 5;
+}
+
 bool standin_start_game() {
   gc_start_reset_watch();
   game_heaps_init();
@@ -442,6 +445,7 @@ bool standin_start_game() {
     return false;
   }
   gc_native_display_pass_to_RW();
+  install_disc_error_screen();
   hvfile_init_for_rv(0);
   standin_install_services();
   pfxsystem_init();
@@ -454,6 +458,7 @@ bool standin_start_game() {
   if (msi) setup_sound_banks(PERMANENT_SOUND_LIST);
   load_systemart_phase_1();
   load_systemart_phase_2();
+  gameart_is_loaded = 1;
   sgenrand(u32(OSGetTime()));
   return true;
 }

@@ -10,7 +10,8 @@
 #include "scene/shadow/shadow.h"
 
 // The game's start-up, in main's order as far as it is built: the reset watch, the heaps, the boot
-// picture, the hardware, the renderer, the file system and its mounts, the services each
+// picture, the hardware, the renderer, the disc-error screen, the file system and its mounts, the
+// services each
 // subsystem fills, the particle interface, the kernel, the sections, the hardware files, the sound
 // library and the permanent sound banks, and the permanent art and strings. False when the
 // renderer cannot start (the only step whose failure ends start-up); without sound it goes on.
@@ -19,6 +20,20 @@ bool standin_start_game();
 // The entries of every subsystem's service tables that the start-up fills (part of
 // standin_start_game; tests that start the pieces themselves call it).
 void standin_install_services();
+
+// 1 once start-up has loaded the system art (fonts and pictures); before that no text can be
+// drawn through the font layer.
+extern s32 gameart_is_loaded;
+// The language slot of text lookups: 1 Spanish to 4 Italian from the console's setting, else 5
+// (English).
+s32 get_language_setting();
+// Stops pad port's rumble motor at once (ports 0 to 3); stops the rumble process and every motor.
+void turn_rumble_off(s32 port);
+void turn_all_rumble_motors_off();
+
+// The disc-error screen and its neighbours, and its callback on the disc drive: before the file
+// system starts (part of standin_start_game).
+void install_disc_error_screen();
 
 // The sample fighter's animation table (0 idle, 1 walk, 2 punch), and its bone table: bone i is
 // the hierarchy node of tag i + 1; numbers the model does not use are extra bones.

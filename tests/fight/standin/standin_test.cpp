@@ -1,7 +1,7 @@
 // standin_test.cpp -- the sample fight read from the sample disc and rendered headless: the
 // fighter on the floor under the sky at two times of its punch, against reference pictures, its
-// sash swinging and settling, and the directed fight's music, sounds and effects, heard through the
-// recording audio device.
+// sash swinging and settling, the directed fight's music, sounds and effects, heard through the
+// recording audio device, and drive errors during the fight shown on the disc-error screen.
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,18 @@
 
 #include "audio/game/game_sound.h"
 #include "fight/standin/standin.h"
+#include "kernel/discerr/disc_error.h"
+#include "kernel/file/hvfile.h"
 #include "particles/bank/pfxscript.h"
 #include "particles/core/particle.h"
 #include "platform/dvd.h"
 #include "platform/sdl/ax.h"
 #include "platform/sdl/gx.h"
+#include "platform/sdl/pad.h"
 #include "platform/sdl/vi.h"
 #include "scene/render/render.h"
 #include "scene/cloth/cloth.h"
+#include "scene/glue/gcutils.h"
 #include "tests/platform/sdl/gx_test_util.h"
 
 namespace {
@@ -243,6 +247,94 @@ TEST_F(DirectedFight, DustRisesRoundTheFeetWhileTheFighterWalks) {
   EXPECT_EQ(drawn_particles("dust_ring", &shown, &hidden), 0);
   ASSERT_TRUE(play_until(kWalk, 20.0f));
   EXPECT_GT(drawn_particles("dust_ring", &shown, &hidden), 10);
+}
+
+// A drive error while the fight reads the disc: the game holds on the disc-error screen, drawn
+// in the game's font in the player's language with the rumble stopped, until the drive recovers;
+// then the read and the fight go on.
+class DriveErrorInFight : public SampleFight {
+ protected:
+  void SetUp() override {
+    SampleFight::SetUp();
+    saved_ = disc_error_services;
+    seen_ = {};
+    // The screen's waiting loop checks the reset button on every pass: the first pass takes the
+    // picture shown and mends the drive.
+    disc_error_services.handle_reset_switch = [] {
+      if (!seen_.shown) {
+        seen_.shown = true;
+        seen_.picture = gxtest::read_scaled(0, 0, kWidth, kHeight, 2);
+        seen_.motor = pad_host_motor(0);
+        dvd_host_inject_state(DVD_STATE_END);
+      }
+      handle_reset_switch();
+    };
+  }
+  void TearDown() override {
+    dvd_host_inject_state(DVD_STATE_END);
+    disc_error_services = saved_;
+    SampleFight::TearDown();
+  }
+
+  struct seen {
+    bool shown;
+    std::vector<u8> picture;  // half size
+    u32 motor;                // port 0's rumble motor while the screen was up
+  };
+  static inline seen seen_;
+  disc_error_neighbours saved_;
+};
+
+TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn) {
+  const struct {
+    s32 state;
+    s32 language;  // the text slot; 0: the console's (English)
+    const char* ref;
+    s32 read_error;  // an unreadable disc fails the read; an open cover only holds it
+  } cases[] = {
+      {DVD_STATE_COVER_OPEN, 0, "disc_error_cover_open", 0},
+      {DVD_STATE_RETRY, 2, "disc_error_unreadable_german", HVF_ERR_DRIVE},
+  };
+  standin_fighter* f = standin_fighter_of(0);
+  ASSERT_NE(f, nullptr);
+  hvFile* file = hvFileOpen("/art/fight.ssf", HVF_OPEN_READ);
+  ASSERT_NE(file, nullptr);
+  alignas(32) static u8 buf[4096];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ref);
+    seen_ = {};
+    disc_error_occurred = 0;
+    static s32 language;
+    language = c.language;
+    disc_error_services.get_language_setting =
+        language ? +[] { return language; } : saved_.get_language_setting;
+    PADControlMotor(0, PAD_MOTOR_RUMBLE);
+    dvd_host_inject_state(c.state);
+    hvFileCommand* read = hvFileReadAsync(file, 0, buf, sizeof buf, 1, nullptr, nullptr);
+    ASSERT_NE(read, nullptr);
+    for (s32 i = 0; i < 100 && !disc_error_occurred; ++i) standin_frame();
+    ASSERT_TRUE(seen_.shown);
+    EXPECT_EQ(disc_error_occurred, 1);
+    EXPECT_EQ(seen_.motor, PAD_MOTOR_STOP);
+    gxtest::expect_ref(c.ref, seen_.picture, kWidth / 2, kHeight / 2, 8);
+
+    _hvFileAsyncResult r{};
+    for (s32 i = 0; i < 100 && !hvFileIsCommandCompleted(read, &r); ++i) standin_frame();
+    hvFileFreeCommand(read);
+    EXPECT_EQ(r.error, c.read_error);
+    EXPECT_EQ(r.value, c.read_error ? 0u : sizeof buf);
+
+    // The fight runs and draws again.
+    set_anim_script_frame(f->anim, standin_animation(2), ANIM_MODE_HOLD, 0.0f);
+    f->anim->cur.speed = 1.0f;
+    for (s32 i = 0; i < 3; ++i) standin_frame();
+    EXPECT_GT(f->anim->cur.frame, 1.5f);
+    set_anim_script_frame(f->anim, standin_animation(2), ANIM_MODE_HOLD, 0.0f);
+    f->anim->cur.speed = 0.0f;
+    for (s32 i = 0; i < 3; ++i) standin_frame();
+    gxtest::expect_ref("sample_fight_punch_0", picture(), kWidth / kScale, kHeight / kScale, 8);
+  }
+  EXPECT_EQ(hvFileClose(file), 0);
 }
 
 TEST_F(SampleFight, TheDebugCaptureWritesTheFrameAsATgaFile) {
