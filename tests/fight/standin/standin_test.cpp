@@ -250,21 +250,23 @@ TEST_F(DirectedFight, DustRisesRoundTheFeetWhileTheFighterWalks) {
 }
 
 // A drive error while the fight reads the disc: the game holds on the disc-error screen, drawn
-// in the game's font in the player's language with the rumble stopped, until the drive recovers;
-// then the read and the fight go on.
-class DriveErrorInFight : public SampleFight {
+// in the game's font in the player's language with the sound paused and the rumble stopped, until
+// the drive recovers; then the read, the music and the fight go on.
+class DriveErrorInFight : public DirectedFight {
  protected:
   void SetUp() override {
-    SampleFight::SetUp();
+    DirectedFight::SetUp();
     saved_ = disc_error_services;
-    seen_ = {};
-    // The screen's waiting loop checks the reset button on every pass: the first pass takes the
-    // picture shown and mends the drive.
+    // The screen's waiting loop checks the reset button on every pass: the first pass takes what
+    // is shown and heard, and mends the drive.
     disc_error_services.handle_reset_switch = [] {
       if (!seen_.shown) {
         seen_.shown = true;
         seen_.picture = gxtest::read_scaled(0, 0, kWidth, kHeight, 2);
         seen_.motor = pad_host_motor(0);
+        s16 out[3 * 2 * AX_FRAME_SAMPLES];
+        ai_host_run_frames(3, out);
+        for (s16 s : out) seen_.loudest = std::max(seen_.loudest, std::abs(s32(s)));
         dvd_host_inject_state(DVD_STATE_END);
       }
       handle_reset_switch();
@@ -273,13 +275,14 @@ class DriveErrorInFight : public SampleFight {
   void TearDown() override {
     dvd_host_inject_state(DVD_STATE_END);
     disc_error_services = saved_;
-    SampleFight::TearDown();
+    DirectedFight::TearDown();
   }
 
   struct seen {
     bool shown;
     std::vector<u8> picture;  // half size
-    u32 motor;                // port 0's rumble motor while the screen was up
+    u32 motor;                // port 0's rumble motor
+    s32 loudest;              // the loudest sample heard
   };
   static inline seen seen_;
   disc_error_neighbours saved_;
@@ -290,18 +293,21 @@ TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn)
     s32 state;
     s32 language;  // the text slot; 0: the console's (English)
     const char* ref;
-    s32 read_error;  // an unreadable disc fails the read; an open cover only holds it
+    s32 read_error;  // an unreadable disc fails the reads (the music's too); an open cover holds
+                     // them
   } cases[] = {
       {DVD_STATE_COVER_OPEN, 0, "disc_error_cover_open", 0},
       {DVD_STATE_RETRY, 2, "disc_error_unreadable_german", HVF_ERR_DRIVE},
   };
-  standin_fighter* f = standin_fighter_of(0);
-  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(listen_until([](s32) { return bgnd_music_ptr1 != 0; }));
   hvFile* file = hvFileOpen("/art/fight.ssf", HVF_OPEN_READ);
   ASSERT_NE(file, nullptr);
   alignas(32) static u8 buf[4096];
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ref);
+    ASSERT_TRUE(listen_until([](s32 loudest) { return loudest > 1000; })) << "the music plays";
+    standin_frame();
+    const std::vector<u8> before = picture();
     seen_ = {};
     disc_error_occurred = 0;
     static s32 language;
@@ -312,27 +318,29 @@ TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn)
     dvd_host_inject_state(c.state);
     hvFileCommand* read = hvFileReadAsync(file, 0, buf, sizeof buf, 1, nullptr, nullptr);
     ASSERT_NE(read, nullptr);
-    for (s32 i = 0; i < 100 && !disc_error_occurred; ++i) standin_frame();
+    for (s32 i = 0; i < 100 && !disc_error_occurred; ++i) listen_frame();
     ASSERT_TRUE(seen_.shown);
     EXPECT_EQ(disc_error_occurred, 1);
     EXPECT_EQ(seen_.motor, PAD_MOTOR_STOP);
+    EXPECT_EQ(seen_.loudest, 0) << "the sound pauses";
     gxtest::expect_ref(c.ref, seen_.picture, kWidth / 2, kHeight / 2, 8);
 
     _hvFileAsyncResult r{};
-    for (s32 i = 0; i < 100 && !hvFileIsCommandCompleted(read, &r); ++i) standin_frame();
+    for (s32 i = 0; i < 100 && !hvFileIsCommandCompleted(read, &r); ++i) listen_frame();
     hvFileFreeCommand(read);
     EXPECT_EQ(r.error, c.read_error);
     EXPECT_EQ(r.value, c.read_error ? 0u : sizeof buf);
 
-    // The fight runs and draws again.
-    set_anim_script_frame(f->anim, standin_animation(2), ANIM_MODE_HOLD, 0.0f);
-    f->anim->cur.speed = 1.0f;
+    // The fighter moves on, and the stage is drawn again where the message was black.
+    const f32 frame = fighter_->anim->cur.frame;
     for (s32 i = 0; i < 3; ++i) standin_frame();
-    EXPECT_GT(f->anim->cur.frame, 1.5f);
-    set_anim_script_frame(f->anim, standin_animation(2), ANIM_MODE_HOLD, 0.0f);
-    f->anim->cur.speed = 0.0f;
-    for (s32 i = 0; i < 3; ++i) standin_frame();
-    gxtest::expect_ref("sample_fight_punch_0", picture(), kWidth / kScale, kHeight / kScale, 8);
+    EXPECT_NE(fighter_->anim->cur.frame, frame);
+    const std::vector<u8> after = picture();
+    const size_t sky_rows = size_t(kHeight / kScale / 12) * (kWidth / kScale) * 4;
+    for (size_t i = 0; i < sky_rows; ++i) ASSERT_NEAR(after[i], before[i], 8) << i;
+    if (!c.read_error) {
+      EXPECT_TRUE(listen_until([](s32 loudest) { return loudest > 1000; })) << "the music resumes";
+    }
   }
   EXPECT_EQ(hvFileClose(file), 0);
 }
