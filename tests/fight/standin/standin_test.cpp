@@ -318,15 +318,19 @@ TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn)
     dvd_host_inject_state(c.state);
     hvFileCommand* read = hvFileReadAsync(file, 0, buf, sizeof buf, 1, nullptr, nullptr);
     ASSERT_NE(read, nullptr);
-    for (s32 i = 0; i < 100 && !disc_error_occurred; ++i) listen_frame();
+    // The file system's threads take the read to the drive meanwhile.
+    listen_until([](s32) { return disc_error_occurred != 0; });
     ASSERT_TRUE(seen_.shown);
     EXPECT_EQ(disc_error_occurred, 1);
     EXPECT_EQ(seen_.motor, PAD_MOTOR_STOP);
     EXPECT_EQ(seen_.loudest, 0) << "the sound pauses";
     gxtest::expect_ref(c.ref, seen_.picture, kWidth / 2, kHeight / 2, 8);
 
-    _hvFileAsyncResult r{};
-    for (s32 i = 0; i < 100 && !hvFileIsCommandCompleted(read, &r); ++i) listen_frame();
+    static hvFileCommand* pending;
+    static _hvFileAsyncResult r;
+    pending = read;
+    r = {};
+    ASSERT_TRUE(listen_until([](s32) { return hvFileIsCommandCompleted(pending, &r); }));
     hvFileFreeCommand(read);
     EXPECT_EQ(r.error, c.read_error);
     EXPECT_EQ(r.value, c.read_error ? 0u : sizeof buf);
