@@ -235,8 +235,6 @@ class script_checker {
         return fail("table %u: the word before its first row holds %u, not its table number", i + 1,
                     be32(data_ + 4 * (first - 1)));
       const u8* types = formats_ + format + 4;
-      if (i + 1 == strtab_ && (columns != 1 || types[0] != CMO_COLUMN_STRING))
-        return fail("its string table (table %u) is not one column of strings", i + 1);
       // The table-number word and the cells: no word may belong to two tables, or the fix-up
       // would convert it twice.
       spans_.push_back({first - 1u, first + u64(rows) * columns, i + 1});
@@ -553,16 +551,17 @@ const char* get_string_by_id(u32 id) {
   if (bank == 0 || bank > u32(SCRIPT_SLOT_COUNT)) return nullptr;
   const cmo* s = cmdscript_of_slot(bank - 1);
   if (!s || !table_in_range(s, s->string_table)) return nullptr;
-  const void* table = get_data_table(s, s->string_table);
+  const u32* table = static_cast<const u32*>(get_data_table(s, s->string_table));
   s32 n = table_at(s, table);
   if (n == 0) return nullptr;
-  // An imported string table may resolve to any table of the script: only one column of
-  // strings holds string addresses.
+  // The table may have any shape (an arena's main table is its data rows): a row's text is its
+  // first column, and only a text column holds a string address.
   const u8* format = s->column_formats + s->table_descs[n - 1].format;
-  if ((be32(format) & 0xFF) != 1 || format[4] != CMO_COLUMN_STRING) return nullptr;
+  u32 columns = be32(format) & 0xFF;
+  if (columns == 0 || format[4] != CMO_COLUMN_STRING) return nullptr;
   u32 row = id & 0xFFFF;
   if (row >= s->table_descs[n - 1].row_count) return nullptr;
-  return word_to_addr<const char>(static_cast<const u32*>(table)[row]);
+  return word_to_addr<const char>(table[u64(row) * columns]);
 }
 
 void* get_data_table_by_name(const char* name) {

@@ -128,7 +128,9 @@ void script_system_reset();
 
 // ---- Strings and lookups ------------------------------------------------------------------
 
-// The string (slot + 1) << 16 | row of the slot's string table, or null.
+// The string (slot + 1) << 16 | row: the first column of that row of the slot's string table
+// (the table header word 5 names, which may have any shape) when it is a text column of the
+// script's own; null otherwise, and for an id below 0x10000, a free slot or a row out of range.
 const char* get_string_by_id(u32 id);
 // A registered C table of that name, else the first local table of that name in the loaded
 // scripts (slot order, then table order), else null.

@@ -293,11 +293,6 @@ TEST_F(ScriptLoad, RefusesCorruptFilesAndLeavesThemUntouched) {
       {"register 14", [](auto& v, auto& l) { put_be(v, l.code + 8, 14); }, "names register 14"},
       {"branch into an argument", [](auto& v, auto& l) { put_be(v, l.code + 24, u32(-2)); },
        "branch"},
-      {"string table of three columns", [](auto& v, auto&) { put_be(v, 20, 2); },
-       "string table (table 2) is not one column of strings"},
-      {"string table without columns",
-       [](auto& v, auto& l) { put_be(v, l.formats + get_be(v, l.descs + 4), 0); },
-       "string table (table 1) is not one column of strings"},
       // The string table's rows grow over table 2's number word: its fix-up would convert
       // that word, then table 2's own cells read a changed neighbour.
       {"tables sharing a word", [](auto& v, auto& l) { put_be(v, l.descs + 12, 2); },
@@ -336,8 +331,73 @@ TEST_F(ScriptLoad, StreamWordsLieInsideTheInstruction) {
   EXPECT_NE(load_image(3, image, "stream.rvb"), nullptr);
 }
 
-// An imported string table may resolve to a table of the script that is not one column of
-// strings: its cells are no string addresses, so no string is handed out.
+// The table header word 5 names is a script's main table, of any shape (an arena's data rows):
+// the script loads, its first row comes back resolved, and a string id answers a row's first
+// column only when that column holds texts.
+TEST_F(ScriptLoad, MainTableOfAnyShapeLoadsAndAnswersTextColumnsOnly) {
+  const std::string text = R"(
+table counts int string
+  row 5, "five"
+end
+table level word
+  row 9
+end
+table data string int table command
+  row "arena one", 42, tab:level, cmd:p_idle
+  row "arena two", -7, 0, 0
+end
+table empty int
+  row 1
+end
+)";
+  std::vector<u8> image = assemble_or_fail(text);
+  const layout L(image);
+  // No columns for table 4: it keeps its number word and claims one row of no cells.
+  put_be(image, L.formats + get_be(image, L.descs + 3 * 16 + 4), 0);
+  struct {
+    u32 main_table;
+    const char* row0;  // the answers for rows 0, 1 and 2
+    const char* row1;
+  } cases[] = {
+      {3, "arena one", "arena two"},
+      {1, nullptr, nullptr},  // the first column holds ints
+      {2, nullptr, nullptr},  // plain words
+      {4, nullptr, nullptr},  // no columns at all
+  };
+  for (const auto& c : cases) {
+    put_be(image, 20, c.main_table);
+    cmo* s = load_image(3, image, "arena.rvb");
+    ASSERT_NE(s, nullptr) << "main table " << c.main_table;
+    EXPECT_EQ(s->string_table, s32(c.main_table));
+    const char* row0 = get_string_by_id(0x40000);
+    const char* row1 = get_string_by_id(0x40001);
+    if (c.row0) {
+      EXPECT_STREQ(row0, c.row0);
+      EXPECT_STREQ(row1, c.row1);
+    } else {
+      EXPECT_EQ(row0, nullptr) << "main table " << c.main_table;
+      EXPECT_EQ(row1, nullptr) << "main table " << c.main_table;
+    }
+    EXPECT_EQ(get_string_by_id(0x40002), nullptr);  // the row equals the row count
+  }
+
+  put_be(image, 20, 3);
+  cmo* s = load_image(3, image, "arena.rvb");
+  ASSERT_NE(s, nullptr);
+  const u32* rows = static_cast<const u32*>(get_data_table(s, s->string_table));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_STREQ(word_to_addr<const char>(rows[0]), "arena one");
+  EXPECT_EQ(s32(rows[1]), 42);
+  EXPECT_EQ(word_to_addr<void>(rows[2]), get_data_table(s, 2));
+  EXPECT_EQ(*word_to_addr<const u32>(rows[2]), 9u);
+  EXPECT_EQ(rows[3], addr_to_word(reinterpret_cast<const void*>(p_idle)));
+  EXPECT_EQ(s32(rows[5]), -7);
+  EXPECT_EQ(rows[6], 0u);
+  EXPECT_EQ(rows[7], 0u);
+}
+
+// An imported string table may resolve to a table of the script that holds no texts: its
+// cells are no string addresses, so no string is handed out.
 TEST_F(ScriptLoad, StringTableImportOfAWordTableGivesNoStrings) {
   std::vector<u8> image = assemble_or_fail(R"(
 import elsewhere
