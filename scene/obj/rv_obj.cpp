@@ -11,7 +11,7 @@
 #include "platform/os.h"
 #include "renderkit/rpmatfx.h"
 
-const rv_vtbl vtbl_rvobj = {not_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvobj};
+const rv_vtbl vtbl_rvobj = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvobj};
 
 s32 oid_to_kill = 0;
 s32 oid_to_kill_mask = 0;

@@ -510,6 +510,11 @@ TEST_F(CmdsTest, AnimationStatesAndProcesses) {
 
   EXPECT_EQ(run("_anim_pdata_for_proc " + w(process)), addr_to_word(state));
   EXPECT_EQ(run("_anim_pdata_for_proc 0"), 0u);
+  // A process whose data is a game object answers the object.
+  rvproc* holder = create_rvproc(20, get_rvproc_nostack(nullptr), 0x4322, p_idle, nullptr);
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(rv_insert_no_own(as_rvhdr(obj), &holder->data_list), nullptr);
+  EXPECT_EQ(run("_anim_pdata_for_proc " + w(holder)), addr_to_word(obj));
   EXPECT_EQ(run("_set_anim_script " + st + ", 105, 3"), MARK);  // no result
   EXPECT_EQ(state->cur.anim.get(), walk);
   EXPECT_EQ(state->cur.flags & ANIM_MODE_MASK, ANIM_MODE_HOLD);

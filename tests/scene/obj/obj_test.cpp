@@ -192,6 +192,18 @@ TEST_F(ObjTest, TheScaleProcessDiesWithItsObject) {
   EXPECT_EQ(find_rvproc_pid(PID_SCALE), nullptr);
 }
 
+// A game object serves as a process's data: the process-data query answers it while it lives.
+TEST_F(ObjTest, AProcessWhoseDataIsAGameObjectAnswersIt) {
+  rvobj* obj = get_rvobj_frame(1, nullptr);
+  rvproc* p = create_rvproc(20, get_rvproc_nostack(nullptr), 0x4444, p_idle, nullptr);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(rv_insert_no_own(as_rvhdr(obj), &p->data_list), nullptr);
+  EXPECT_EQ(as_rvhdr(obj)->vtbl->rvpdata_query(as_rvhdr(obj)), as_rvhdr(obj));
+  EXPECT_EQ(pdata_of_proc(p), as_rvhdr(obj));
+  destroy_rvobj(obj);
+  EXPECT_EQ(pdata_of_proc(p), nullptr);
+}
+
 TEST_F(ObjTest, TheObjectProcessUpdatesItsListsAndDestroyByIdReachesOnlyThem) {
   EXPECT_NE(find_rvproc_pid(PID_OBJ), nullptr);
   const RVVECTOR vel = {1, 0, 0};
