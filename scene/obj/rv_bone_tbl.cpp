@@ -179,10 +179,11 @@ s32 build_bones_tbl(rvobj* obj, const s32* tags) {
   if (obj->bones) return 1;
   RpHAnimHierarchy* h = obj_hierarchy(obj);
   if (!h) return 0;
-  // Extra bones are the -1 entries before the list's end; entries past the table never count.
+  // One bone per node and one extra bone per -1 entry of the whole list, wherever it stands;
+  // past the bone limit the table is refused, so the count stops there.
   s32 count = h->numNodes;
-  for (s32 i = 0; tags && i < count && tags[i] != 0; ++i)
-    if (tags[i] == RVBONE_TAG_EXTRA) ++count;
+  for (const s32* tag = tags; tag && *tag != 0 && count <= RVBONE_MAX_BONES; ++tag)
+    if (*tag == RVBONE_TAG_EXTRA) ++count;
   if (count > RVBONE_MAX_BONES) {
     OSReport("build_bones_tbl: object 0x%x has %d bones; the hierarchy update takes at most %d\n",
              obj->id, count, RVBONE_MAX_BONES);

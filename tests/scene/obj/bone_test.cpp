@@ -81,6 +81,32 @@ TEST_F(BoneTest, TheTagListPlacesNodesExtraBonesAndTheRestInTheTable) {
   EXPECT_EQ(get_bone_with_tag(obj, 0x12), nullptr);
 }
 
+// The table holds a bone per node and one per -1 entry of the list, wherever the entry stands.
+TEST_F(BoneTest, EveryExtraEntryOfTheTagListAddsABone) {
+  struct {
+    std::vector<s32> tags;
+    s32 bones;
+    std::vector<s32> bone_tags;  // the tag of each bone
+  } cases[] = {
+      {{10, 11, 12, RVBONE_TAG_EXTRA, 0}, 4, {10, 11, 12, -1}},
+      {{RVBONE_TAG_EXTRA, RVBONE_TAG_EXTRA, 12, 0}, 5, {-1, -1, 12, 10, 11}},
+      {{12, RVBONE_TAG_EXTRA, 0}, 4, {12, -1, 10, 11}},
+      {{0}, 3, {10, 11, 12}},
+  };
+  for (const auto& c : cases) {
+    rvobj* obj = get_rvobj(1, make_skeleton(kChain, kChainBinds));
+    ASSERT_EQ(build_bones_tbl(obj, c.tags.data()), 1);
+    ASSERT_EQ(obj->bone_count, c.bones) << "case " << &c - cases;
+    for (s32 i = 0; i < c.bones; ++i) {
+      rvbone* bone = obj_bone(obj, i);
+      ASSERT_NE(bone, nullptr);
+      EXPECT_EQ(bone->tag, c.bone_tags[i]) << "case " << &c - cases << ", bone " << i;
+      EXPECT_EQ(bone->local.get() == nullptr, c.bone_tags[i] == -1) << "bone " << i;
+    }
+    destroy_rvobj(obj);
+  }
+}
+
 TEST_F(BoneTest, PushAndPopFlagsGiveSiblings) {
   // root with two children, c1 (a leaf with a later sibling) and c2.
   const std::vector<test_node> nodes = {
