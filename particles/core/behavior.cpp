@@ -284,6 +284,7 @@ void bind_behavior_to_effect(pfx_behavior_rec* b, pfx_effect* effect) {
     insn.field.offset = get_field_offset(effect, insn.field.id);
     switch (insn.opcode) {
       case PFX_UPDATE_ADD:
+      case PFX_UPDATE_ATTRACT:  // a particle field as the target is read at its own place
       case PFX_UPDATE_BOUNCE:
       case PFX_UPDATE_FADE_ALPHA:
       case PFX_UPDATE_LERP_COLOR:
@@ -398,10 +399,11 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
         break;
       }
       case PFX_UPDATE_ATTRACT: {
-        // One target for all: a particle field gives the first particle's value of last frame.
-        const u8* target = one_value(b, insn.second.id);
-        if (!target) break;
-        const RVVECTOR goal = *at<const RVVECTOR>(target);
+        // One target for all: a particle field gives this behaviour's first particle's value
+        // of last frame.
+        const field_cursor target = last_frame(b, insn.second);
+        if (!target.base) break;
+        const RVVECTOR goal = *at<const RVVECTOR>(target.base);
         const f32 k = std::pow(insn.param, t);
         for (s32 j = 0; j < count; ++j) {
           const RVVECTOR* p = at<RVVECTOR>(src[j]);

@@ -267,6 +267,54 @@ TEST_F(PfxBehavior, AttractAssignAndWrapBox) {
   }
 }
 
+// Attraction to a particle field: the behaviour's particles go towards its own first particle's
+// value of last frame, read at that field's place in the element. Birth k carries vector A
+// (10 k, 0, 0) and velocity (7, 7, 7), which lies first in the property element; behaviour 1
+// takes the particles older than one tick and pulls them onto the target with rate 1.
+TEST_F(PfxBehavior, AttractionToAParticleFieldTakesTheBehavioursOwnFirstParticle) {
+  pfx_effect* fx = make_effect({.max = 16,
+                                .render = PFX_RF_POSITION,
+                                .property = PFX_PF_VELOCITY | PFX_PF_AGE | PFX_PF_VECTOR_A,
+                                .behaviors = 2});
+  pfx_emitter_rec* e = pfx_get_emitter(fx, 0);
+  pfxvm_spawn_box(e, PFX_POSITION, 0, 0, 0, 0, 0, 0);
+  pfxvm_spawn_box(e, PFX_VELOCITY, 7, 7, 7, 0, 0, 0);
+  pfxvm_spawn_value(e, PFX_AGE, 0.0f);
+  pfxvm_spawn_box(e, PFX_VECTOR_A, 0, 0, 0, 0, 0, 0);
+  e->flags |= PFX_EMITTER_FIXED_COUNT;  // one birth a frame
+  fx->spawn_callback = [](pfx_effect* effect, s32, s32 count) {
+    const s32 index = pfx_behavior(effect, 0)->added - count;
+    for (s32 k = 0; k < count; ++k)
+      particle<RVVECTOR>(effect, PFX_VECTOR_A, index + k) = {
+          10.0f * static_cast<f32>(effect->total_births - count + k), 0, 0};
+  };
+  pfx_behavior_rec* b0 = pfx_behavior(fx, 0);
+  pfx_behavior_rec* b1 = pfx_behavior(fx, 1);
+  for (pfx_behavior_rec* b : {b0, b1}) {
+    pfxvm_update_age(b, PFX_AGE);
+    pfxvm_update_copy(b, PFX_VELOCITY);
+    pfxvm_update_copy(b, PFX_VECTOR_A);
+  }
+  pfxvm_update_copy(b0, PFX_POSITION);
+  pfxvm_update_attract(b1, PFX_POSITION, PFX_VECTOR_A, 1.0f);
+  pfxvm_change_on_greater(b0, PFX_AGE, 1.5f, b1);
+  start_effect(fx);
+  ASSERT_NE(get_field_offset(fx, PFX_VECTOR_A), 0);
+  for (int frame = 1; frame <= 6; ++frame) {
+    // Behaviour 1's first particle of this frame is the target of the next.
+    const s32 carried = b1->count;
+    const f32 target = carried > 0 ? particle<RVVECTOR>(fx, PFX_VECTOR_A, b0->count).x : 0.0f;
+    run_frame({fx});
+    // The particles carried in behaviour 1 follow those that joined it this frame.
+    for (s32 i = fx->live_particles - carried; i < fx->live_particles; ++i) {
+      const RVVECTOR& p = particle<RVVECTOR>(fx, PFX_POSITION, i);
+      EXPECT_EQ(p.x, target) << "frame " << frame << ", particle " << i;
+      EXPECT_EQ(p.y, 0.0f) << "frame " << frame << ", particle " << i;
+    }
+    if (frame >= 5) EXPECT_GE(carried, 2) << "frame " << frame;
+  }
+}
+
 TEST_F(PfxBehavior, BuildersDropWhatDoesNotFit) {
   pfx_behavior_rec b = {};
   pfxvm_update_age(&b, PFX_VELOCITY);
