@@ -64,14 +64,19 @@ pfx_build_info build_description(const char* row_name, const fx_emitter_row* emi
   return build;
 }
 
-// Emitter 0 at the row's origin (its reserved matrix, when it has one, too) with the row's rate.
+// Emitter 0's reserved matrix, when it has one, starts as the identity. Spawning adds the
+// emitter's position and then applies this matrix, so the origin goes into the position alone:
+// in the matrix as well it would count twice, and a bone bound later keeps it as an offset.
+void reset_emitter_matrix(pfx_effect& e, bool matrix) {
+  pfx_emitter_rec* first = pfx_get_emitter(&e, 0);
+  if (matrix && first->transform) RVMatrixSetIdentity(first->transform);
+}
+
+// Emitter 0 at the row's origin with the row's rate.
 void place_emitters(pfx_effect& e, const fx_emitter_row* row, bool matrix, f32 rate) {
   pfx_emitter_rec* first = pfx_get_emitter(&e, 0);
   first->position = row->origin;
-  if (matrix && first->transform) {
-    RVMatrixSetIdentity(first->transform);
-    first->transform->pos = row->origin;
-  }
+  reset_emitter_matrix(e, matrix);
   first->rate = rate;
 }
 
@@ -92,15 +97,35 @@ void register_tables(pfx_effect& e) {
     if (build_tables[i].type) pfx_register_table(&e, i, &build_tables[i]);
 }
 
+// Says why the renderer would refuse the effect: no texture, or texture coordinates both
+// carried and chosen by age.
+void report_unverified(const pfx_effect& e) {
+  const char* bank = g_pfx_cmo ? g_pfx_cmo->name : "(no bank)";
+  const char* name = e.name ? e.name.get() : "(unnamed)";
+  const char* texture = pfxscript_env.texture_name.get();
+  if (e.render_options & PFX_RO_TEXTURE)
+    OSReport(
+        "%s: effect %s is left out: it both carries texture coordinates and picks its texture "
+        "frames by age\n",
+        bank, name);
+  else if (texture && texture[0])
+    OSReport("%s: effect %s is left out: its texture \"%s\" is not in the bank's art\n", bank, name,
+             texture);
+  else
+    OSReport("%s: effect %s is left out: it names no texture\n", bank, name);
+}
+
 // Step 15 of a build: a verified effect joins the bank with its emitters reset (stopped); one
-// the renderer would refuse is destroyed, as nothing else would ever own it.
+// the renderer would refuse is reported and destroyed, as nothing else would ever own it.
 void finish(pfx* p) {
-  if (pfx_verify(&p->effect) && register_effect(p)) {
+  const bool drawable = pfx_verify(&p->effect);
+  if (drawable && register_effect(p)) {
     --*pfxscript_env.row_counter;
     for (s32 i = 0; i < p->effect.emitter_count; i++)
       pfx_emitter_reset(pfx_get_emitter(&p->effect, i));
     return;
   }
+  if (!drawable) report_unverified(p->effect);
   if (pfxscript_env.effect_object.get() == p) pfxscript_env.effect_object = nullptr;
   if (pfxscript_env.effect.get() == &p->effect) pfxscript_env.effect = nullptr;
   rvhdr_destroy(&p->hdr);
@@ -153,8 +178,8 @@ void initialize_effect(pfx_effect* effect) {
   pfxscript_environment& env = pfxscript_env;
   if (!env.effect) env.effect = effect;
   effect->parametric_table = u32(env.parametric);
+  // The texture option comes with a texture found: without one the effect fails verification.
   if (env.texture_name && env.texture_name.get()[0]) {
-    effect->render_options |= PFX_RO_TEXTURE;
     const load_context* context = cmdscript_load_context(g_pfx_cmo);
     if (context)
       if (RwTexture* t = load_named_tga_from_slot(context->art_slot, env.texture_name))
@@ -361,11 +386,7 @@ void build_parametric_effect_from_table(cmo* script, fx_parametric_row* row, s32
     std::memcpy(block->rotation_curve, row->rotation_curve.get(), size_t(n) * sizeof(f32));
     block->rotation_curve_length = n;
   }
-  if (matrix && pfx_get_emitter(&e, 0)->transform) {
-    RVMATRIX* m = pfx_get_emitter(&e, 0)->transform;
-    RVMatrixSetIdentity(m);
-    m->pos = emitter_row->origin;
-  }
+  reset_emitter_matrix(e, matrix);
   block->acceleration = row->acceleration;
   pfx_render_set_blendmode(&e, row->blend_mode);
   block->drag_base = env.drag_coefficient;

@@ -186,8 +186,15 @@ TEST_F(Banks, BadHandlesResolveToNothing) {
 TEST_F(Banks, FxFindsTheBanksOfTheCallersOwner) {
   add_script("fx_p1.rvb", 16, kBank);
   add_script("fx_arena.rvb", 18, kBank);
-  static load_context arena = {0x60029, nullptr, 0};
-  arena.owner = get_rvobj_frame(0x5555, nullptr);
+  // The arena's bank, owned by its background object, with the effects' texture in its art.
+  static rvobj* background;
+  background = get_rvobj_frame(0x5555, nullptr);
+  pfxscript_services.background_obj = [] { return background; };
+  static load_context arena = {0x2001e, nullptr, 0};
+  sec_file art;
+  art.file_id = 9;
+  art.items = {sec_texture_item("spark", true, sample_texture("spark"))};
+  ASSERT_NE(load(arena.art_slot, art), nullptr);
   ASSERT_NE(load_effect_bank_with_context("fx_p1.rvb", &p1_context), nullptr);
   effectbank* arena_bank = load_effect_bank_with_context("fx_arena.rvb", &arena);
   ASSERT_NE(arena_bank, nullptr);

@@ -189,12 +189,13 @@ TEST_F(Control, LaunchesPlaceTheEffectOnAnObjectOfItsOwn) {
 class Definitions : public BankTest {
  protected:
   // A bank of one step effect whose emitter and behaviours are the given function bodies.
+  // The emitter record's origin is the text of its three floats.
   effectbank* load_one(const std::string& emitter, const std::vector<std::string>& behaviors,
-                       const char* texture = "spark") {
+                       const char* texture = "spark", const char* origin = "0, 0, 0") {
     std::string text = "table bank int int\n  row fn:def, 1\nend\n";
     text += std::string("table tex string int float float\n  row \"") + texture +
             "\", 1, 1.0, 1.0\nend\n";
-    text += "table em float float float int\n  row 0, 0, 0, fn:emit\nend\n";
+    text += std::string("table em float float float int\n  row ") + origin + ", fn:emit\nend\n";
     text += "table behaviors int\n";
     for (size_t i = 0; i < behaviors.size(); i++) text += "  row fn:b" + std::to_string(i) + "\n";
     text += "end\n";
@@ -286,13 +287,89 @@ TEST_F(Definitions, MoreThanTenBehavioursAreRefused) {
   EXPECT_EQ(bank->count, 1);
 }
 
-TEST_F(Definitions, AnEffectTheVerifierRejectsIsDestroyed) {
-  // No texture: the effect cannot be drawn and is not kept.
-  effectbank* bank = load_one("  _emit_value 0x102, 1.0", {"  _update_copy 0x100"}, "");
-  ASSERT_NE(bank, nullptr);
-  EXPECT_EQ(bank->count, 0);
-  EXPECT_EQ(first_rvhdr(&pfx_render_list), nullptr);
-  EXPECT_EQ(pfxscript_env.effect_object.get(), nullptr);
+// An effect without a texture cannot be drawn: it is not kept, and the report names the bank,
+// the effect and the texture it missed.
+TEST_F(Definitions, AnEffectWithoutItsTextureIsReportedAndDestroyed) {
+  const struct {
+    const char* texture;
+    const char* report;
+  } cases[] = {
+      {"", "one0.rvb: effect one is left out: it names no texture"},
+      {"no_such_art",
+       "one1.rvb: effect one is left out: its texture \"no_such_art\" is not in "
+       "the bank's art"},
+  };
+  for (const auto& c : cases) {
+    unload_all_effect_banks();
+    testing::internal::CaptureStderr();
+    effectbank* bank = load_one("  _emit_value 0x102, 1.0", {"  _update_copy 0x100"}, c.texture);
+    const std::string report = testing::internal::GetCapturedStderr();
+    ASSERT_NE(bank, nullptr) << c.texture;
+    EXPECT_EQ(bank->count, 0) << c.texture;
+    EXPECT_EQ(first_rvhdr(&pfx_render_list), nullptr) << c.texture;
+    EXPECT_EQ(pfxscript_env.effect_object.get(), nullptr) << c.texture;
+    EXPECT_NE(report.find(c.report), std::string::npos) << report;
+  }
+}
+
+// The emitter record's origin places new particles once, as an unbound effect's emitter position,
+// whether or not the effect reserves an emitter matrix for it (it does for any origin but zero).
+TEST_F(Definitions, TheEmitterOriginPlacesNewParticlesOnce) {
+  const struct {
+    const char* text;
+    RVVECTOR origin;
+  } cases[] = {{"0, 0, 0", {0, 0, 0}}, {"1.5, 2, -3", {1.5f, 2, -3}}, {"0, -4, 0", {0, -4, 0}}};
+  for (const auto& c : cases) {
+    unload_all_effect_banks();
+    ASSERT_NE(load_one("  _emit_cartesian 0x100, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0\n"
+                       "  _emit_value 0x102, 1.0",
+                       {"  _update_copy 0x100\n  _update_copy 0x102"}, "spark", c.text),
+              nullptr);
+    pfx* p = run_one();
+    ASSERT_NE(p, nullptr) << c.text;
+    ASSERT_EQ(live_of(p), 100) << c.text;
+    const u8* pos = static_cast<const u8*>(pfx_get_field(&p->effect, -2, PFX_POSITION));
+    const s32 stride = pfx_get_struct_size(&p->effect, PFX_POSITION);
+    for (s32 i : {0, 99}) {
+      const RVVECTOR& v = *reinterpret_cast<const RVVECTOR*>(pos + stride * i);
+      EXPECT_EQ(v.x, c.origin.x) << c.text;
+      EXPECT_EQ(v.y, c.origin.y) << c.text;
+      EXPECT_EQ(v.z, c.origin.z) << c.text;
+    }
+  }
+
+  // A parametric effect's particles start at its origin too.
+  unload_all_effect_banks();
+  add_script("ring.rvb", 16, R"(
+table bank int int
+  row fn:def_ring, 1
+end
+table ring_emitter float float float int
+  row 1.5, 2, -3, fn:ring_emit
+end
+table ring_row string int string table table table table float float float word float word float float float int float
+  row "ring", 3, "spark", tab:ring_emitter, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30.0, 2.0, 16.0, 0, 0
+end
+function ring_emit
+  _emit_cartesian 0x400, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
+end
+function def_ring
+  ldtab r1, ring_row
+  feed r1, 1
+  _parametric_update 0
+end
+)");
+  ASSERT_NE(load_effect_bank_with_context("ring.rvb", &p1_context), nullptr);
+  const fx_handle ring = fx_by_owner("ring", FX_OWNER_ANY);
+  fx_restart_emit(ring);
+  p_update_effects();
+  pfx* p = find_pfx_by_handle(ring);
+  ASSERT_NE(p, nullptr);
+  ASSERT_GT(live_of(p), 0);
+  const pfx_parametric_slot& first = pfx_parametric_slots(p->effect.parametric)[0];
+  EXPECT_EQ(first.start.x, 1.5f);
+  EXPECT_EQ(first.start.y, 2.0f);
+  EXPECT_EQ(first.start.z, -3.0f);
 }
 
 TEST_F(Definitions, BehavioursReadingTheAgeGetAgeCounting) {
