@@ -121,14 +121,16 @@ static_assert(sizeof(font_glyph) == 36);
 constexpr s32 FONT_FIRST_GLYPH = 32;
 constexpr s32 FONT_GLYPH_COUNT = 224;  // character codes 32 to 255
 
-// A font's metrics, a binary block of the font's art. The 36 header bytes hold the block's tag
-// word (whose byte order tells whether the block was made native), its version and the
-// texture's size; the font layer itself reads from the nominal height on.
+// A font's metrics, a binary block of the font's art. The font layer reads from the nominal
+// height on and needs nothing of the 36 header bytes: the font sheet tool writes its tag, version
+// and the texture's size there, which a block may have or not. Once the block is made native in
+// place, its last two header words say so.
 struct font_metrics {
-  u32 tag;
-  u32 version;
+  u32 tag;      // FONT_METRICS_TAG from the font sheet tool, or anything
+  u32 version;  // FONT_METRICS_VERSION when the tag is there
   u32 texture_width, texture_height;
-  u8 reserved[20];
+  u8 reserved[12];
+  u32 native_mark[2];  // FONT_METRICS_NATIVE once made native
   f32 nominal_height;  // for the vertical alignment of text objects
   f32 char_spacing;    // added after every glyph and every space
   f32 line_height;     // baseline to baseline
@@ -141,11 +143,12 @@ static_assert(offsetof(font_metrics, nominal_height) == 0x24 &&
 
 constexpr u32 FONT_METRICS_TAG = 0x464E544Du;  // 'FNTM'
 constexpr u32 FONT_METRICS_VERSION = 1;
+constexpr u32 FONT_METRICS_NATIVE[2] = {0x6E617469u, 0x76656D73u};  // 'nati' 'vems'
 
 // Checks a metrics block as read from the disc (big-endian) and makes it native in place, once:
 // a block already made native is only checked. Null, with a message naming `what` in *error
-// (when given), for a block that is too short, has another tag or version, or holds a value
-// that is not finite or lies outside what a 640 x 480 screen can use.
+// (when given), for a block that is too short, carries the tool's tag with another version, or
+// holds a value that is not finite or lies outside what a 640 x 480 screen can use.
 font_metrics* pfxfont_metrics_prepare(void* block, u32 size, const char* what, const char** error);
 
 // A font: its texture and its metrics. A font whose texture is null is not laid out.

@@ -113,15 +113,18 @@ font_metrics* pfxfont_metrics_prepare(void* block, u32 size, const char* what, c
     return nullptr;
   };
   if (!block || size < sizeof(font_metrics)) return refuse("block is shorter than its 8116 bytes");
-  u32* words = static_cast<u32*>(block);
-  if (words[0] == swap32(FONT_METRICS_TAG)) {
-    if (swap32(words[1]) != FONT_METRICS_VERSION) return refuse("block has an unknown version");
-    for (u32 i = 0; i < sizeof(font_metrics) / 4; i++) words[i] = swap32(words[i]);
-  } else if (words[0] != FONT_METRICS_TAG) {
-    return refuse("block does not begin with the tag 'FNTM'");
-  }
   font_metrics* m = static_cast<font_metrics*>(block);
-  if (m->version != FONT_METRICS_VERSION) return refuse("block has an unknown version");
+  const bool native =
+      m->native_mark[0] == FONT_METRICS_NATIVE[0] && m->native_mark[1] == FONT_METRICS_NATIVE[1];
+  if (!native) {
+    // The header is free: only the tool's own tag, when there, vouches for its version.
+    if (m->tag == swap32(FONT_METRICS_TAG) && swap32(m->version) != FONT_METRICS_VERSION)
+      return refuse("block has the font sheet's tag with an unknown version");
+    u32* words = static_cast<u32*>(block);
+    for (u32 i = 0; i < sizeof(font_metrics) / 4; i++) words[i] = swap32(words[i]);
+    m->native_mark[0] = FONT_METRICS_NATIVE[0];
+    m->native_mark[1] = FONT_METRICS_NATIVE[1];
+  }
   if (!within(m->nominal_height, METRIC_LIMIT) || !within(m->char_spacing, METRIC_LIMIT) ||
       !within(m->line_height, METRIC_LIMIT) || !within(m->space_width, METRIC_LIMIT))
     return refuse("block has a spacing value out of range");

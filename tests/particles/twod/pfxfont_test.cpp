@@ -163,27 +163,66 @@ TEST_F(FontLayout, MeasuringUsesTheSpaceGlyphAndLineHeights) {
   EXPECT_EQ(pfxfont_get_width(nullptr, "A"), 0);
 }
 
-TEST(FontMetrics, BigEndianBlockIsMadeNativeOnceAndBadValuesAreRefused) {
-  font_metrics native = make_metrics();
-  static std::vector<u8> block;
-  block.assign(sizeof native, 0);
+// The block as the disc holds it: every word big-endian, the 36 header bytes as given.
+std::vector<u8> disc_block(const font_metrics& native, const u8 (&header)[36]) {
+  std::vector<u8> block(sizeof native);
   std::memcpy(block.data(), &native, sizeof native);
   for (size_t i = 0; i < block.size(); i += 4)
     std::swap(block[i], block[i + 3]), std::swap(block[i + 1], block[i + 2]);
+  std::memcpy(block.data(), header, sizeof header);
+  return block;
+}
+
+// Metrics whose header holds anything load: the font sheet tool's tag and version, nothing, or
+// bytes of another tool. Only the tool's tag with another version is refused.
+TEST(FontMetrics, AnyHeaderIsAcceptedAndOnlyTheToolsTagChecksItsVersion) {
+  const u8 tool[36] = {'F', 'N', 'T', 'M', 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 1, 0};
+  const u8 tool_v2[36] = {'F', 'N', 'T', 'M', 0, 0, 0, 2};
+  const u8 zeros[36] = {};
+  u8 other[36];
+  for (u8 i = 0; i < 36; i++) other[i] = u8(0xA5 ^ (i * 37));
+  const struct {
+    const char* what;
+    const u8 (&header)[36];
+    bool accepted;
+  } cases[] = {{"tool's tag", tool, true},
+               {"zeros", zeros, true},
+               {"other bytes", other, true},
+               {"tool's tag, version 2", tool_v2, false}};
+  for (const auto& c : cases) {
+    static std::vector<u8> block;  // lies in the program's memory, as metrics must
+    block = disc_block(make_metrics(), c.header);
+    const char* error = nullptr;
+    font_metrics* m = pfxfont_metrics_prepare(block.data(), u32(block.size()), "f", &error);
+    if (!c.accepted) {
+      EXPECT_EQ(m, nullptr) << c.what;
+      EXPECT_NE(error ? std::strstr(error, "f: font metrics") : nullptr, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(m, nullptr) << c.what << ": " << error;
+    EXPECT_EQ(m->nominal_height, 15.0f) << c.what;
+    EXPECT_EQ(m->line_height, 20.0f) << c.what;
+    EXPECT_EQ(m->space_width, 5.0f) << c.what;
+    EXPECT_EQ(m->glyphs[200].advance, 10.0f) << c.what;
+    EXPECT_EQ(pfxfont_metrics_prepare(block.data(), u32(block.size()), "f", &error), m) << c.what;
+    EXPECT_EQ(m->line_height, 20.0f) << c.what << ": swapped twice";
+  }
+}
+
+TEST(FontMetrics, ShortBlocksAndBadValuesAreRefused) {
+  static std::vector<u8> block;
+  block = disc_block(make_metrics(), {});
   const char* error = nullptr;
+  EXPECT_EQ(pfxfont_metrics_prepare(block.data(), u32(block.size()) - 1, "f", &error), nullptr);
   font_metrics* m = pfxfont_metrics_prepare(block.data(), u32(block.size()), "f", &error);
   ASSERT_NE(m, nullptr) << error;
-  EXPECT_EQ(m->line_height, 20.0f);
-  EXPECT_EQ(pfxfont_metrics_prepare(block.data(), u32(block.size()), "f", &error), m);
-  EXPECT_EQ(m->line_height, 20.0f);  // not swapped twice
-
-  EXPECT_EQ(pfxfont_metrics_prepare(block.data(), u32(block.size()) - 1, "f", &error), nullptr);
   m->glyphs[5].advance = std::nanf("");
   EXPECT_EQ(pfxfont_metrics_prepare(block.data(), u32(block.size()), "f", &error), nullptr);
   EXPECT_NE(std::strstr(error, "f: font metrics"), nullptr);
   m->glyphs[5].advance = 1e9f;
   EXPECT_EQ(pfxfont_metrics_prepare(block.data(), u32(block.size()), "f", &error), nullptr);
-  m->tag = 0;
+  m->glyphs[5].advance = 10.0f;
+  m->line_height = -2000.0f;
   EXPECT_EQ(pfxfont_metrics_prepare(block.data(), u32(block.size()), "f", &error), nullptr);
 }
 
