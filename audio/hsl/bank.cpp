@@ -847,8 +847,10 @@ void load_failed(s32 code) {
   complete(r, HSL_ASYNC_FAILED, static_cast<u32>(code));
 }
 
-bool name_stays_on_disc(const char* name) {
-  if (!*name || name[0] == '/' || std::strpbrk(name, ":\\")) return false;
+// A bank's name stays on the disc: no "..", no device (':') and no '\\' in it. A name alone
+// (the wave path empty) is a whole disc path and may start with '/'; under a wave path it may not.
+bool name_stays_on_disc(const char* name, bool alone) {
+  if (!*name || (name[0] == '/' && !alone) || std::strpbrk(name, ":\\")) return false;
   for (const char* part = name; part;) {
     const char* slash = std::strchr(part, '/');
     const size_t n = slash ? static_cast<size_t>(slash - part) : std::strlen(part);
@@ -867,7 +869,7 @@ void hslBankLoadAsyncInternal(_hslSystem* system, const char* name, _hslAsyncRes
   l.response = response;
   system->bankCount++;
   const size_t pathLen = std::strlen(system->wavePath), nameLen = std::strlen(name);
-  if (!name_stays_on_disc(name) || pathLen + nameLen >= kPathMax) {
+  if (!name_stays_on_disc(name, pathLen == 0) || pathLen + nameLen >= kPathMax) {
     hslDebugPrintf("hslBankLoadAsync Error: Couldn't start async open: %s\n", name);
     load_failed(HSL_ERROR_OPEN_BANK);
     return;

@@ -138,6 +138,26 @@ TEST_F(BankTest, MissingFilesAndNamesThatLeaveTheDiscFailToOpen) {
   EXPECT_EQ(r.status, HSL_ASYNC_FAILED) << "a name longer than 255 characters";
 }
 
+// With no wave path a bank's name alone is its whole disc path, leading '/' and all; a name that
+// leaves the disc is still refused.
+TEST_F(BankTest, ANameAloneIsTheWholeDiscPath) {
+  hslSetWavePath(sys(), "");
+  _hslAsyncResponse r{};
+  hslBankLoadAsync(sys(), 0, "/cdrom/sndsgc/basic.msb", &r);
+  wait(r);
+  EXPECT_EQ(r.status, HSL_ASYNC_DONE);
+  if (_hslBank* bank = hslResponseBank(&r)) hslBankUnLoad(bank);
+  for (const char* name : {"/cdrom/../cdrom/sndsgc/basic.msb", "/cdrom/sndsgc/..", "host:basic.msb",
+                           "\\cdrom\\sndsgc\\basic.msb"}) {
+    _hslAsyncResponse refused{};
+    hslBankLoadAsync(sys(), 0, name, &refused);
+    wait(refused);
+    EXPECT_EQ(refused.status, HSL_ASYNC_FAILED) << name;
+    EXPECT_EQ(refused.result, u32(HSL_ERROR_OPEN_BANK)) << name;
+  }
+  hslSetWavePath(sys(), "/cdrom/sndsgc/");
+}
+
 TEST_F(BankTest, TwoLoadsOfOneNameLoadOnceAndReportTheSameBank) {
   const s32 banks = sys()->bankCount;
   _hslAsyncResponse a{}, b{};
