@@ -4,6 +4,7 @@
 
 #include "kernel/mem/game_heaps.h"
 #include "kernel/mem/hvmem.h"
+#include "platform/os.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -63,5 +64,5 @@ void fuzz_require(bool ok, const char* fmt, ...) {
   std::vfprintf(stderr, fmt, ap);
   va_end(ap);
   std::fputc('\n', stderr);
-  std::abort();
+  os_host_abort();
 }

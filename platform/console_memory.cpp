@@ -34,8 +34,7 @@ constexpr std::uintptr_t kFourGB = std::uintptr_t(1) << 32;
                "duelforge: %s lies at %p, above 4 GB; the game keeps addresses in 32-bit words "
                "and cannot run like this.\n",
                what, where);
-  std::fflush(stderr);
-  std::_Exit(1);
+  os_host_exit_now(1);
 }
 
 // Maps size bytes of zeroed memory below 2 GB (MAP_32BIT), or null.
@@ -50,8 +49,7 @@ int g_static_probe;
 
 void console_address_too_high(const void* p) {
   std::fprintf(stderr, "duelforge: address %p does not fit in a 32-bit word\n", p);
-  std::fflush(stderr);
-  std::abort();
+  os_host_abort();
 }
 
 void console_memory_init() {
@@ -65,7 +63,7 @@ void console_memory_init() {
   if (!p) {
     std::fprintf(stderr, "duelforge: could not reserve %u MB of console memory below 4 GB\n",
                  CONSOLE_MAIN_MEMORY_SIZE >> 20);
-    std::_Exit(1);
+    os_host_exit_now(1);
   }
   if (reinterpret_cast<std::uintptr_t>(p) + CONSOLE_MAIN_MEMORY_SIZE > kFourGB)
     refuse("console memory", p);
@@ -100,7 +98,7 @@ int console_run_on_low_stack(int (*fn)(void*), void* arg) {
   void* stack = map_low(CONSOLE_MAIN_STACK_SIZE);
   if (!stack) {
     std::fprintf(stderr, "duelforge: could not reserve the main thread's stack below 4 GB\n");
-    std::_Exit(1);
+    os_host_exit_now(1);
   }
   if (reinterpret_cast<std::uintptr_t>(stack) + CONSOLE_MAIN_STACK_SIZE > kFourGB)
     refuse("the main thread's stack", stack);
@@ -111,7 +109,7 @@ int console_run_on_low_stack(int (*fn)(void*), void* arg) {
   pthread_t thread;
   if (pthread_create(&thread, &attr, low_stack_entry, &call) != 0) {
     std::fprintf(stderr, "duelforge: could not start the main thread\n");
-    std::_Exit(1);
+    os_host_exit_now(1);
   }
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);

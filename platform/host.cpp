@@ -246,9 +246,8 @@ int platform_main(int argc, char** argv, int (*game_main)()) {
 }
 
 void OSResetSystem(int reset, u32 resetCode, BOOL forceMenu) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (reset == OS_RESET_SHUTDOWN || g_argv.empty()) std::_Exit(0);
+  if (reset == OS_RESET_SHUTDOWN || g_argv.empty()) os_host_exit_now(0);
+  std::fflush(nullptr);  // the new program image starts with empty buffers
   std::vector<std::string> args = g_argv;
   args.push_back("--reset-code");
   args.push_back(std::to_string(resetCode));

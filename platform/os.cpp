@@ -653,8 +653,17 @@ void OSPanic(const char* file, int line, const char* fmt, ...) {
   std::vfprintf(stderr, fmt, ap);
   va_end(ap);
   std::fprintf(stderr, " in \"%s\" on line %d.\n", file, line);
-  std::fflush(stderr);
-  std::_Exit(1);
+  os_host_exit_now(1);
+}
+
+void os_host_exit_now(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+void os_host_abort() {
+  std::fflush(nullptr);
+  std::abort();
 }
 
 // ---- Console settings --------------------------------------------------------------------

@@ -168,6 +168,11 @@ void os_host_set_report(BOOL on);
 [[noreturn]] void OSPanic(const char* file, int line, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 #define OSHalt(msg) OSPanic(__FILE__, __LINE__, "%s", msg)
+// Host: end the program at once, with the status or with abort() (for a core dump and the
+// sanitizers' report), no exit handler or destructor running. Every C stream is flushed first,
+// so what was printed before reaches its file or pipe, where the C library buffers it.
+[[noreturn]] void os_host_exit_now(int status);
+[[noreturn]] void os_host_abort();
 
 // ---- Data cache (coherent on the host: nothing to do) ------------------------------------
 inline void DCInvalidateRange(void*, u32) {}

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console_memory.h"
 #include "platform/os.h"
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -212,6 +217,40 @@ TEST(PanicDeathTest, PrintsTheMessageAndEndsWithStatus1) {
   EXPECT_EXIT(OSPanic("game.cpp", 12, "Assertion failure: %s", "MEM_ALWAYS_FAIL"),
               testing::ExitedWithCode(1),
               "Assertion failure: MEM_ALWAYS_FAIL in \"game.cpp\" on line 12");
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Standard output sent to a file (or a pipe) is buffered by the C library: whatever was printed
+// before a fatal stop must still reach it.
+TEST(PanicDeathTest, OutputPrintedBeforeAFatalStopReachesItsFile) {
+  const struct {
+    const char* what;
+    void (*stop)();
+  } cases[] = {
+      {"panic", [] { OSPanic("game.cpp", 1, "stopped"); }},
+      {"exit now", [] { os_host_exit_now(3); }},
+      {"abort", [] { os_host_abort(); }},
+      {"address above 4 GB",
+       [] { console_address_too_high(reinterpret_cast<const void*>(0x123456789ull)); }},
+  };
+  for (const auto& c : cases) {
+    const std::string path = testing::TempDir() + "fatal_output_" + std::to_string(&c - cases);
+    std::remove(path.c_str());
+    EXPECT_DEATH(
+        {
+          if (!std::freopen(path.c_str(), "w", stdout)) std::_Exit(7);
+          std::printf("printed before the end\n");
+          c.stop();
+        },
+        "")
+        << c.what;
+    EXPECT_EQ(read_file(path), "printed before the end\n") << c.what;
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace

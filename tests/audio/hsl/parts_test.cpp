@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -91,6 +94,32 @@ TEST(CriticalSectionDeathTest, LeavingASectionOfAnotherThreadStopsWithTheOwnersh
   InitCriticalCodeSection(&cs);
   EXPECT_DEATH(LeaveCriticalCodeSection(&cs), "CS_GetCurrentThreadId\\(\\) == cs->threadId");
   EXPECT_DEATH(EnterCriticalCodeSection(nullptr), "NULL != cs");
+  UnInitCriticalSection(&cs);
+}
+
+// The assertion's report goes to the library's print, standard output: sent to a file, which the
+// C library buffers, it must still be there once the program has stopped.
+TEST(CriticalSectionDeathTest, TheAssertionsReportReachesAFileOfStandardOutput) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "a release build reports a broken invariant and goes on";
+#endif
+  static CriticalSection cs;
+  InitCriticalCodeSection(&cs);
+  const std::string path = testing::TempDir() + "critical_section_report";
+  std::remove(path.c_str());
+  EXPECT_DEATH(
+      {
+        if (!std::freopen(path.c_str(), "w", stdout)) std::_Exit(7);
+        LeaveCriticalCodeSection_DEBUG(&cs, "leaver.cpp", 42);
+      },
+      "");
+  std::ifstream in(path);
+  const std::string report(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(
+      report.find("ASSERTION FAILED (CS_GetCurrentThreadId() == cs->threadId): leaver.cpp:42"),
+      std::string::npos)
+      << report;
+  std::remove(path.c_str());
   UnInitCriticalSection(&cs);
 }
 
