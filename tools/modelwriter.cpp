@@ -223,8 +223,8 @@ u32 float_bits(f32 f) {
 }
 
 // The material's plug-in chunks in the renderer's attach order: its alpha map (the alpha-pass
-// chunk: the map, no map of a dual pass), its second texture (material effects), its id and
-// specular value (Rvmaterial).
+// chunk: the map, no map of a dual pass), its second texture (material effects), its id,
+// specular value and scroll speeds (Rvmaterial).
 std::vector<rww_plugin> material_plugins(u32 id, const ModelMaterial* look) {
   std::vector<rww_plugin> plugins;
   if (look && !look->alpha_map.empty()) {
@@ -244,10 +244,16 @@ std::vector<rww_plugin> material_plugins(u32 id, const ModelMaterial* look) {
     plugins.push_back({MATFX_PLUGIN, rww_matfx_material_body(fx)});
   }
   const f32 specular = look ? look->specular : 0.0f;
-  if (id != 0 || specular > 0.0f)
-    plugins.push_back(
-        {rwID_RVMATERIALPLUGIN, be_words({RVMATERIAL_CHUNK_VERSION, id, float_bits(specular),
-                                          0xFFFFFFFFu, RVMATERIAL_SECOND_FLOAT, 0, 0})});
+  const bool scrolls = look && look->scrolls;
+  if (id == 0 && specular <= 0.0f && !scrolls) return plugins;
+  rww_stream s;
+  rww_u32(&s, RVMATERIAL_CHUNK_VERSION | (scrolls ? RVMATERIAL_HAS_FLOATS : 0));
+  rww_u32(&s, id | (scrolls ? RVMATERIAL_UV_SCROLL : 0));
+  for (u32 w : {float_bits(specular), 0xFFFFFFFFu, RVMATERIAL_SECOND_FLOAT, 0u}) rww_u32(&s, w);
+  if (scrolls)
+    for (f32 speed : look->scroll) rww_u32(&s, float_bits(speed));
+  rww_u32(&s, 0);
+  plugins.push_back({rwID_RVMATERIALPLUGIN, s.bytes});
   return plugins;
 }
 
@@ -516,6 +522,8 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
           ok = bool(w >> look->specular) && look->specular >= 0.0f;
         else if (key == "alphamap")
           ok = bool(w >> look->alpha_map);
+        else if (key == "scroll")
+          ok = look->scrolls = floats(look->scroll, 4);
         else
           ok = key == "dual" && bool(w >> look->dual);
       }

@@ -40,13 +40,16 @@ struct ModelPart {
   u32 material = 0;   // a box's material id (its Rvmaterial chunk); 0: the model's plain material
 };
 // How the pipelines draw a material (by its id; 0 the plain one): its highlight's specular value
-// (0: none), a texture of the model's section whose green channel is its alpha, and a second
-// texture blended over the base in the same draw (source alpha over inverse source alpha).
+// (0: none), a texture of the model's section whose green channel is its alpha, a second texture
+// blended over the base in the same draw (source alpha over inverse source alpha), and the speeds
+// at which its texture coordinates scroll (first u and v, second u and v, per tick).
 struct ModelMaterial {
   u32 id = 0;
   f32 specular = 0;
   std::string alpha_map;
   std::string dual;
+  bool scrolls = false;
+  f32 scroll[4] = {};
 };
 struct ModelDesc {
   std::string name;        // the model's and its texture's name

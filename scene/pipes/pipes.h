@@ -25,10 +25,10 @@ enum : u32 {
   RV_PIPE_DEFAULT_C = 0x306,
 };
 // Bits of a material's Rvmaterial id word the pipelines read: the material is drawn last (by the
-// specular skin pipeline, in the order of its key), and it scrolls its texture coordinates.
+// specular skin pipeline, in the order of its key). Its scroll bit is the plug-in's
+// (RVMATERIAL_UV_SCROLL).
 constexpr u32 RVMATERIAL_DRAW_LAST = 0x40000000u;
 constexpr u32 RVMATERIAL_DRAW_LAST_KEY = 0x00ff0000u;
-constexpr u32 RVMATERIAL_UV_SCROLL = 0x10000000u;
 
 // The graphics set-up last made by a material pipeline, and the one before; setting the current
 // one to 0 (after moving it to the last) makes the next draw set the graphics state again.

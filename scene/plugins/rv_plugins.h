@@ -76,6 +76,9 @@ s32 RvsobjDataGetStreamSize(const void* atomic, s32 offset, s32 size);  // 16
 
 // ---- Rvmaterial (materials) ---------------------------------------------------------------------
 constexpr u32 RVMATERIAL_ID_MASK = 0xfff;  // the material id
+// A bit of the id word: the material scrolls its texture coordinates at the speeds of its floats
+// (first u and v, second u and v, per tick).
+constexpr u32 RVMATERIAL_UV_SCROLL = 0x10000000u;
 // Bits of the streamed version word.
 constexpr u32 RVMATERIAL_HAS_FLOATS = 0x80000000u;   // the four floats follow
 constexpr u32 RVMATERIAL_HAS_ID_LIST = 0x40000000u;  // an id list follows
@@ -96,7 +99,7 @@ struct RvmaterialData {
   u8 bytes[4];                      // carried with the model (the specular colour); 255 each
   f32 second;                       // carried with the model; 5
   f32 zbias;                        // depth bias, set by material_set_zbias
-  addr32<f32> floats;               // optional block of four floats
+  addr32<f32> floats;               // optional block of four floats (the scroll speeds)
   addr32<RvmaterialIdList> idList;  // optional id list
   u32 last;                         // carried with the model
   u32 reserved;                     // the registered size is 36 bytes; nothing uses this word

@@ -100,6 +100,43 @@ material 0 dual marks
   EXPECT_FALSE(model_build(d, &clump, &rgba, &errors));
 }
 
+// A scrolling material's Rvmaterial chunk: the floats flag in its version word, the scroll bit in
+// its id word, and the four speeds between the depth bias and the last word.
+TEST(ModelWriter, AScrollingMaterialCarriesItsSpeeds) {
+  const char* const text = R"(
+model m
+paint p checker 1 2 3 4 5 6
+box -1 0 0 0 1 1 1 p material 9
+material 9 scroll 0.25 0 0 -0.5
+material 0 scroll 0 0.125 0 0
+)";
+  ModelDesc d;
+  std::string errors;
+  ASSERT_TRUE(model_parse(text, "m.model", &d, &errors)) << errors;
+  rww_clump clump;
+  std::vector<u8> rgba;
+  ASSERT_TRUE(model_build(d, &clump, &rgba, &errors)) << errors;
+  const rww_geometry& g = clump.geometries[0];
+  ASSERT_EQ(g.materials.size(), 2u);
+  const struct {
+    u32 id;
+    u32 speeds[4];
+  } want[] = {{0x10000000u, {0, 0x3E000000u, 0, 0}},             // 0.125 in v
+              {0x10000009u, {0x3E800000u, 0, 0, 0xBF000000u}}};  // 0.25, -0.5
+  for (size_t m = 0; m < 2; ++m) {
+    ASSERT_EQ(g.materials[m].plugins.size(), 1u) << m;
+    const std::vector<u8>& body = g.materials[m].plugins[0].body;
+    ASSERT_EQ(body.size(), 44u) << m;
+    EXPECT_EQ(be32(body, 0), 0x80000005u) << m;
+    EXPECT_EQ(be32(body, 4), want[m].id) << m;
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(be32(body, 24 + 4 * k), want[m].speeds[k]) << m;
+    EXPECT_EQ(be32(body, 40), 0u) << m;
+  }
+  EXPECT_FALSE(
+      model_parse("model m\npaint p plain 1 2 3\nmaterial 0 scroll 1 2\n", "m.model", &d, &errors))
+      << "four speeds";
+}
+
 TEST(ModelWriter, APlaneSpansAnAtlasOfOnePaintExactly) {
   const struct {
     const char* text;
