@@ -59,6 +59,7 @@ constexpr sec_slot_handle ANIM_SLOT = 0x50014;
 constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
 constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011, CAMERA_OBJECT_ID = 0x2012;
+constexpr s32 BANNER_OBJECT_ID = 0x2013, LAMP_OBJECT_ID = 0x2014;
 constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x2001, PID_FIGHT_SOUNDS = 0x2001;
 // The light sets of the stage's block, in the arena's order.
 constexpr s32 LIGHT_SET_BGND = 0, LIGHT_SET_BGND_SPEC = 1, LIGHT_SET_PLYR = 2;
@@ -396,13 +397,29 @@ void make_camera() {
   camera_mat = obj->matrix;
 }
 
+// The stage's scenery at the back: the banner, whose material scrolls (its control made as the
+// model loads), and the lamp, whose face shows the animated texture sign_frames.
+bool load_scenery() {
+  rvobj* banner = load_named_model_for_bgnd("banner", BANNER_OBJECT_ID, 0);
+  rvobj* lamp = load_named_model_for_bgnd("sign", LAMP_OBJECT_ID, 0);
+  const u32 frames = get_artid_of_named_item_in_slot(STAGE_SLOT, "sign_frames");
+  if (!banner || !lamp || !frames ||
+      !attach_wiff_to_atomic_material(STAGE_SLOT, frames, obj_get_1st_atomic(lamp), "sign"))
+    return false;
+  for (rvobj* obj : {banner, lamp}) {
+    insert_fgnd_rvobj(obj);
+    update_rvobj(obj);
+  }
+  return true;
+}
+
 bool load_stage() {
   u32 size = 0, sets = 0;
   void* block = load_named_binary_block(STAGE_SLOT, "stage_lights", &size);
   const light_set* light_sets = block ? light_block_load(block, size, "stage.sec", &sets) : nullptr;
   rvobj* floor = load_named_model_for_bgnd("floor", FLOOR_OBJECT_ID, 0);
   sky = load_named_model_for_bgnd("sky", SKY_OBJECT_ID, 0);
-  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky) {
+  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky || !load_scenery()) {
     OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
     return false;
   }
@@ -478,11 +495,16 @@ f32 p_fight_sounds() {
 }  // namespace
 
 bool standin_enter_fight(s32 count, bool directed) {
+  // The mode switch's clean-up and rebuild, in its order as far as it is built.
+  stop_ani_texture_control();
+  stop_uv_scroll_process();
   wait_for_display_to_flush();
   drop_fighters();
   display_shutdown();
   unload_all_effect_banks();
   rv_system_reset();
+  start_ani_texture_control();
+  start_uv_scroll_process();
   pfxscript_initialize();
   set_section_memory_scheme(SMM_FIGHTING);
   World = RpWorldCreate(nullptr);
@@ -526,6 +548,8 @@ anim_script* standin_animation(s32 n) {
 }
 
 void standin_leave_fight() {
+  stop_ani_texture_control();
+  stop_uv_scroll_process();
   wait_for_display_to_flush();
   drop_fighters();
   display_shutdown();

@@ -70,6 +70,47 @@ TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {
   }
 }
 
+// The stage's scenery moves on its own: the banner's texture scrolls (the scroll process, pid
+// 0x2020) and the lamp's face runs through its animated texture (pid 0x4002, half a frame a
+// tick). With the fighter still and its sash settled, two pictures two ticks apart match their
+// references and differ at the banner and at the lamp alone.
+TEST_F(SampleFight, TheBannerScrollsAndTheLampChangesColour) {
+  EXPECT_NE(find_rvproc_pid(0x2020), nullptr) << "the scroll process";
+  EXPECT_NE(find_rvproc_pid(0x4002), nullptr) << "the animated-texture process";
+  standin_fighter* f = standin_fighter_of(0);
+  ASSERT_NE(f, nullptr);
+  set_anim_script_frame(f->anim, standin_animation(0), ANIM_MODE_HOLD, 0.0f);
+  f->anim->cur.speed = 0.0f;
+  for (s32 i = 0; i < 150; ++i) standin_frame_logic();
+  for (s32 i = 0; i < 3; ++i) standin_frame();  // the shadows are drawn from a rendered frame
+  const std::vector<u8> before = picture();
+  gxtest::expect_ref("sample_stage_scenery_0", before, kWidth / kScale, kHeight / kScale, 8);
+  for (s32 i = 0; i < 2; ++i) standin_frame();
+  const std::vector<u8> after = picture();
+  gxtest::expect_ref("sample_stage_scenery_2", after, kWidth / kScale, kHeight / kScale, 8);
+
+  // Pixels that changed clearly, in the banner's and the lamp's parts of the quarter-size picture
+  // and elsewhere.
+  struct box {
+    u32 x0, y0, x1, y1;
+    bool holds(u32 x, u32 y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  };
+  const box banner = {8, 5, 152, 22}, lamp = {128, 24, 154, 48};
+  s32 in_banner = 0, in_lamp = 0, elsewhere = 0;
+  for (u32 y = 0; y < kHeight / kScale; ++y)
+    for (u32 x = 0; x < kWidth / kScale; ++x) {
+      const size_t i = (y * (kWidth / kScale) + x) * 4;
+      s32 change = 0;
+      for (int c = 0; c < 3; ++c)
+        change = std::max(change, std::abs(s32(before[i + c]) - s32(after[i + c])));
+      if (change <= 24) continue;
+      (banner.holds(x, y) ? in_banner : lamp.holds(x, y) ? in_lamp : elsewhere) += 1;
+    }
+  EXPECT_GT(in_banner, 200) << "the banner's checks moved";
+  EXPECT_GT(in_lamp, 300) << "the lamp changed colour";
+  EXPECT_LT(elsewhere, 10) << "nothing else moved";
+}
+
 TEST_F(SampleFight, TheSashSwingsWhileTheFighterWalksAndSettlesWhenItStands) {
   standin_fighter* f = standin_fighter_of(0);
   ASSERT_NE(f, nullptr);
@@ -137,8 +178,12 @@ class DirectedFight : public SampleFight {
   }
 
   // Particles drawn of the effect named `name`: the frame's count less the count of the next
-  // frame with the effect hidden (one tick later, when its visibility is decided).
+  // frame with the effect hidden (one tick later, when its visibility is decided). The stage's
+  // scrolling banner and animated lamp are stopped first, so that the two pictures differ by the
+  // effect.
   static s32 drawn_particles(const char* name, std::vector<u8>* shown, std::vector<u8>* hidden) {
+    destroy_rvprocs_pid(0x2020);
+    destroy_rvprocs_pid(0x4002);
     const fx_handle h = fx_by_owner(name, FX_OWNER_PLAYER_1);
     standin_frame_render();
     const s32 with = current_particle_count;
