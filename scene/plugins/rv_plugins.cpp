@@ -245,7 +245,7 @@ RwStream* RvmaterialDataReadStream(RwStream* s, s32 length, void* material, s32 
   if (floats) {
     f32 four[4];
     if (!RwStreamReadReal(s, four, sizeof four)) return nullptr;
-    // Without memory for them the floats are dropped: nothing in the engine reads them.
+    // Without memory for them the floats are dropped: a scrolling material then stands still.
     if (auto* block = static_cast<f32*>(RwMalloc(sizeof four))) {
       std::memcpy(block, four, sizeof four);
       d->floats = block;
