@@ -50,12 +50,13 @@ struct standin_fighter {
   item limb_process;
 };
 
-// The mode switch into a fight on the sample stage: the world and the camera, the stage's floor,
-// sky and light sets, and `fighters` (1 or 2) sample fighters facing each other, each with its
-// effect bank; a process sets up the fight's sound banks and starts the round's music once they
-// are loaded. With `directed` each fighter's own process plays idle, walk and punch in turn, with
-// their footsteps, whoosh, sparks and dust; without, each holds idle at frame 0 until the caller
-// poses it. False (with a message) when a file of the disc cannot be used.
+// The mode switch into a fight on the sample stage: the animated-texture and scroll processes
+// restarted around the kernel reset, the world and the camera, the stage's floor, sky, scrolling
+// banner, animated lamp and light sets, and `fighters` (1 or 2) sample fighters facing each other,
+// each with its effect bank; a process sets up the fight's sound banks and starts the round's music
+// once they are loaded. With `directed` each fighter's own process plays idle, walk and punch in
+// turn, with their footsteps, whoosh, sparks and dust; without, each holds idle at frame 0 until
+// the caller poses it. False (with a message) when a file of the disc cannot be used.
 bool standin_enter_fight(s32 fighters, bool directed);
 standin_fighter* standin_fighter_of(s32 player);  // null for a player without a fighter
 anim_script* standin_animation(s32 n);            // null outside the table
