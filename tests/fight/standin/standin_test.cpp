@@ -177,13 +177,18 @@ class DirectedFight : public SampleFight {
     return false;
   }
 
-  // Particles drawn of the effect named `name`: the frame's count less the count of the next
-  // frame with the effect hidden (one tick later, when its visibility is decided). The stage's
-  // scrolling banner and animated lamp are stopped first, so that the two pictures differ by the
-  // effect.
-  static s32 drawn_particles(const char* name, std::vector<u8>* shown, std::vector<u8>* hidden) {
+  // Stops the stage's own motion, the banner's scrolling (pid 0x2020) and the lamp's animated
+  // texture (pid 0x4002), so that two pictures differ by what a test looks for.
+  static void still_scenery() {
     destroy_rvprocs_pid(0x2020);
     destroy_rvprocs_pid(0x4002);
+  }
+
+  // Particles drawn of the effect named `name`: the frame's count less the count of the next
+  // frame with the effect hidden (one tick later, when its visibility is decided), the scenery
+  // still.
+  static s32 drawn_particles(const char* name, std::vector<u8>* shown, std::vector<u8>* hidden) {
+    still_scenery();
     const fx_handle h = fx_by_owner(name, FX_OWNER_PLAYER_1);
     standin_frame_render();
     const s32 with = current_particle_count;
@@ -345,6 +350,7 @@ TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn)
       {DVD_STATE_RETRY, 2, "disc_error_unreadable_german", HVF_ERR_DRIVE},
   };
   ASSERT_TRUE(listen_until([](s32) { return bgnd_music_ptr1 != 0; }));
+  still_scenery();  // the sky's rows, with the banner, are compared before and after
   hvFile* file = hvFileOpen("/art/fight.ssf", HVF_OPEN_READ);
   ASSERT_NE(file, nullptr);
   alignas(32) static u8 buf[4096];
