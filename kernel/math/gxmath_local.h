@@ -6,7 +6,6 @@
 #include "kernel/math/rv_math.h"
 
 #include <bit>
-#include <climits>
 
 namespace gxmath_local {
 
@@ -16,14 +15,6 @@ constexpr f32 kTwoPi = 6.28318548f;
 
 inline u32 f32_bits(f32 f) { return std::bit_cast<u32>(f); }
 inline f32 bits_f32(u32 b) { return std::bit_cast<f32>(b); }
-
-// Truncates toward zero to a 32-bit integer, saturating beyond the range (NaN gives INT_MIN), as
-// the console's float-to-integer conversion does; a bare cast would be undefined there.
-inline s32 trunc_s32_sat(f32 v) {
-  if (!(v > -2147483648.0f)) return INT_MIN;
-  if (v >= 2147483648.0f) return INT_MAX;
-  return static_cast<s32>(v);
-}
 
 // Writes wa·a + wb·b of the shorter-arc spherical blend (t weights a) into d and returns the
 // cosine |a·b| it blended at; the callers renormalise only above 1.001.

@@ -14,6 +14,14 @@
 
 #include <cstddef>
 
+// Truncates toward zero to a 32-bit integer, saturating beyond the range (NaN gives INT_MIN), as
+// the console's float-to-integer conversion does; a bare cast would be undefined there.
+inline s32 trunc_s32_sat(f32 v) {
+  if (!(v > -2147483648.0f)) return -0x7FFFFFFF - 1;
+  if (v >= 2147483648.0f) return 0x7FFFFFFF;
+  return static_cast<s32>(v);
+}
+
 // Three floats; layout-compatible with the renderer's 3-vector.
 struct RVVECTOR {
   f32 x, y, z;
