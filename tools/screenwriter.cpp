@@ -88,6 +88,8 @@ class ScreenBuilder {
   // Writes the screen record and everything below it; its offset, or 0 on a fault.
   u32 Build();
   const SceneMap& scenes() const { return scenes_; }
+  const std::map<std::string, u32>& nodes() const { return nodes_; }
+  const std::map<std::string, u32>& scene_records() const { return scene_records_; }
 
  private:
   bool fail(const std::string& what) {
@@ -134,6 +136,7 @@ class ScreenBuilder {
   };
   std::vector<Fixup> fixups_;
   SceneMap scenes_;
+  std::map<std::string, u32> scene_records_;
 };
 
 void ScreenBuilder::gather(const std::vector<ScreenParamDesc>& params) {
@@ -431,6 +434,7 @@ u32 ScreenBuilder::Scene(const ScreenSceneDesc& scene) {
     fail("two scenes are named " + tool_quoted(scene.name));
     return 0;
   }
+  scene_records_[scene.name] = r;
   return r;
 }
 
@@ -463,7 +467,7 @@ bool write_strings(const std::vector<ScreenTextDesc>& texts, std::vector<u8>* ou
 }  // namespace
 
 bool screen_write(const ScreenSetDesc& desc, std::vector<u8>* screen, std::vector<u8>* strings,
-                  std::string* error) {
+                  std::string* error, ScreenWriteMap* map) {
   error->clear();
   screen->clear();
   strings->clear();
@@ -494,6 +498,10 @@ bool screen_write(const ScreenSetDesc& desc, std::vector<u8>* screen, std::vecto
     if (!error->empty()) return false;
     b.w32(table + 4 * i, s);
     earlier[d.name] = builder.scenes();
+    if (map) {
+      for (const auto& [name, at] : builder.nodes()) map->records[d.name + "/" + name] = at;
+      for (const auto& [name, at] : builder.scene_records()) map->records[d.name + "/" + name] = at;
+    }
   }
   if (!write_strings(desc.texts, strings, error)) return false;
   *screen = std::move(b.bytes);

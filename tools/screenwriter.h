@@ -4,6 +4,7 @@
 // blocks into the set's section as binary items.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,12 @@ struct ScreenSetDesc {
   std::vector<ScreenTextDesc> texts;
 };
 
+// Where the writer put named records, by block offset: "screen/node" for objects, groups and
+// elements, "screen/scene" for scenes (for tests that look records up in a loaded block).
+struct ScreenWriteMap {
+  std::map<std::string, u32> records;
+};
+
 // Writes the "SCREEN" block (big-endian, every record 4-aligned, offsets relative to the header
 // or to their screen record) and the "STRINGS" block. False, with a message in *error, for a
 // duplicate node name, a reference to a node or scene that does not exist, an effect whose target
@@ -152,7 +159,7 @@ struct ScreenSetDesc {
 // that holds a line feed, or a text that holds a zero byte. Keys are written as given: the
 // engine skips a channel whose keys disagree in size or hold more than four components.
 bool screen_write(const ScreenSetDesc& desc, std::vector<u8>* screen, std::vector<u8>* strings,
-                  std::string* error);
+                  std::string* error, ScreenWriteMap* map = nullptr);
 
 // Parses the text form (named `filename` in messages); false with one "file:line: message" line
 // per fault in *errors.

@@ -566,12 +566,12 @@ class ScreenAnimScene : public SEAnimScene_t {
 // ---- Sets, screens and the manager -------------------------------------------------------------
 class Screen {
  public:
-  static constexpr int NAME_MAX = 67;
+  static constexpr int NAME_LENGTH = 67;
   enum State : int { NEVER_OPENED = -1, OPEN = 0, CLOSED = 2 };
 
   void InitFresh();  // state -1, no name, not loaded, draw flag 1
   const char* GetName() const { return m_name; }
-  bool SetName(const char* name);  // refused (false) beyond NAME_MAX characters
+  bool SetName(const char* name);  // refused (false) beyond NAME_LENGTH characters
   SEObject_t* GetRootRecord() const { return m_record ? m_record->root.get() : nullptr; }
   ScreenObject* GetRoot() const;
   ScreenSet* GetSet() const { return m_set; }
@@ -591,7 +591,7 @@ class Screen {
 
   int m_state = NEVER_OPENED;
   bool m_openedOnce = false;
-  char m_name[NAME_MAX + 1] = {};
+  char m_name[NAME_LENGTH + 1] = {};
   bool m_loaded = false;
   ScreenSet* m_set = nullptr;
   SEScreen_t* m_record = nullptr;
@@ -602,7 +602,7 @@ class Screen {
 
 class ScreenSet : public ScreenAllocated {
  public:
-  static constexpr int NAME_MAX = 79;
+  static constexpr int NAME_LENGTH = 79;
   static constexpr int MAX_CHILDREN = 16;
 
   explicit ScreenSet(ScreenMgr* manager) : m_manager(manager) {}
@@ -613,7 +613,7 @@ class ScreenSet : public ScreenAllocated {
   void Dispose();             // the screens and their array, the block and the library
   bool IsInited() const { return m_loaded; }
   const char* GetName() const { return m_name; }
-  bool SetName(const char* name);  // refused beyond NAME_MAX characters; the old name stays
+  bool SetName(const char* name);  // refused beyond NAME_LENGTH characters; the old name stays
   int GetNumChildren() const { return m_childCount; }
   ScreenSet* GetChild(int index) const;
   ScreenSet* GetChild(const char* name) const;  // names compare without case
@@ -642,7 +642,7 @@ class ScreenSet : public ScreenAllocated {
   ScreenSet* m_children[MAX_CHILDREN] = {};
   int m_childCount = 0;
   ScreenSet* m_parent = nullptr;
-  char m_name[NAME_MAX + 1] = {};
+  char m_name[NAME_LENGTH + 1] = {};
   ScreenMgr* m_manager;
   bool m_disposing = false;  // its screens are being taken down
 };
@@ -650,8 +650,8 @@ class ScreenSet : public ScreenAllocated {
 class ScreenMgr {
  public:
   static constexpr int MAX_PATH_PARTS = 10;
-  static constexpr int PATH_MAX = 127;
-  static constexpr int SCREEN_NAME_MAX = 63;
+  static constexpr int PATH_LENGTH = 127;
+  static constexpr int SCREEN_NAME_LENGTH = 63;
   static constexpr int MAX_OPEN = 16;
   static constexpr int MAX_HANDLERS = 16;
   typedef int (*ActionHandler)(ScreenMgr* manager, const ScreenAction* action);
@@ -715,8 +715,8 @@ class ScreenMgr {
   bool m_eventsEnabled = true;
   int m_depth = -1;
   ScreenSet* m_branch[MAX_PATH_PARTS] = {};
-  char m_path[PATH_MAX + 1] = {};
-  char m_screenName[SCREEN_NAME_MAX + 1] = {};
+  char m_path[PATH_LENGTH + 1] = {};
+  char m_screenName[SCREEN_NAME_LENGTH + 1] = {};
   ScreenSet* m_root = nullptr;
   ScreenSet* m_current = nullptr;
   Screen* m_open[MAX_OPEN] = {};

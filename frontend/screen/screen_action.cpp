@@ -406,7 +406,7 @@ class ScreenElseAction : public EngineAction {
 // request failed, as a disc error may clear); it is reported once.
 class ScreenChangeAction : public EngineAction {
  public:
-  static constexpr int NAME_MAX = 128;
+  static constexpr int NAME_LENGTH = 128;
 
   void Init(ScreenEvent* event, int index, ScreenObject* object, int id, ScreenParams* params,
             unsigned param) override {
@@ -425,7 +425,7 @@ class ScreenChangeAction : public EngineAction {
     if (m_failed) m_failed = !manager->InitBranchPath();
     if (m_reported) return;
     m_reported = true;
-    char text[NAME_MAX + 32];
+    char text[NAME_LENGTH + 32];
     std::snprintf(text, sizeof text, "Screen not found: %s", m_names[i]);
     if (ScreenClient* client = manager->GetClient()) client->ReportError(text, __FILE__, __LINE__);
   }
@@ -443,7 +443,7 @@ class ScreenChangeAction : public EngineAction {
   bool m_reported = false;
   Screen* m_closed = nullptr;  // checked for life before each use
   int m_position = 0;
-  char m_names[2][NAME_MAX + 1] = {};
+  char m_names[2][NAME_LENGTH + 1] = {};
 };
 
 // 1010: opens a screen, loading its sets first when needed.

@@ -20,7 +20,6 @@ u32 native32(const u8* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-u32 block_word(const void* block) { return addr_to_word(block); }
 
 // ---- Checking ---------------------------------------------------------------------------------
 // One walk over every record the relocation and the engine will touch. Each record claims its
@@ -31,7 +30,7 @@ u32 block_word(const void* block) { return addr_to_word(block); }
 class SetChecker {
  public:
   SetChecker(const u8* base, u32 size, bool loaded, u32* bits)
-      : base_(base), size_(size), loaded_(loaded), address_(block_word(base)) {
+      : base_(base), size_(size), loaded_(loaded), address_(loaded ? addr_to_word(base) : 0) {
     const u32 words = (size + 3) / 4;
     bitmap_words_ = (words + 31) / 32;
     claimed_ = bits;
@@ -44,6 +43,7 @@ class SetChecker {
 
   bool Check();
   const char* fault() const { return fault_; }
+  const char* why() const { return why_; }
   u32 fault_at() const { return fault_at_; }
 
  private:
@@ -54,9 +54,11 @@ class SetChecker {
     std::memcpy(&v, base_ + off, 2);
     return v;
   }
-  bool fail(const char* what, u32 at) {
+  // The first fault found: what, and (for a record) why it is refused.
+  bool fail(const char* what, u32 at, const char* why = nullptr) {
     if (!fault_) {
       fault_ = what;
+      why_ = why;
       fault_at_ = at;
     }
     return false;
@@ -66,8 +68,8 @@ class SetChecker {
 
   // Room for bytes at off, 4-aligned, without claiming it.
   bool readable(u32 off, u32 bytes, const char* what) {
-    if (off % 4) return fail(what, off);
-    if (u64(off) + bytes > size_) return fail(what, off);
+    if (off % 4) return fail(what, off, "is not 4-byte aligned");
+    if (u64(off) + bytes > size_) return fail(what, off, "runs past the end of the block");
     return true;
   }
   bool claim(u32 off, u32 bytes, const char* what) {
@@ -87,7 +89,7 @@ class SetChecker {
       if (w <= address_) return fail("an address lies outside the block", at);
       o = w - address_;
     } else {
-      o = u64(relative_to) + w;
+      o = u32(relative_to + w);  // wraps: a record may lie before its screen record
     }
     if (o >= size_) return fail("an offset lies outside the block", at);
     *off = u32(o);
@@ -136,6 +138,7 @@ class SetChecker {
   u32 bitmap_words_;
   u32 *claimed_, *starts_, *refs_, *anims_;
   const char* fault_ = nullptr;
+  const char* why_ = nullptr;
   u32 fault_at_ = 0;
 };
 
@@ -578,11 +581,15 @@ bool screen_check_block(const ScreenSet* set, const void* block, u32 length, boo
   const u8* base = static_cast<const u8*>(block);
   *relocate = false;
   const char* fault = nullptr;
+  const char* why = nullptr;
   u32 at = 0;
   if (!block || length < 4 || reinterpret_cast<uintptr_t>(block) % 4) {
     fault = !block ? "there is no block" : "the block is too short or not 4-byte aligned";
   } else if (native32(base) != SE_MAGIC_DONE && be32(base) != SE_MAGIC_SSET) {
     fault = "its magic is neither 'SSET' nor 'DONE'";
+  } else if (native32(base) == SE_MAGIC_DONE &&
+             reinterpret_cast<uintptr_t>(block) + length > 0x100000000ull) {
+    fault = "it reads 'DONE' but lies where no loaded block can";
   } else {
     const bool loaded = native32(base) == SE_MAGIC_DONE;
     const u32 words = SetChecker::BitmapWords(length);
@@ -594,6 +601,7 @@ bool screen_check_block(const ScreenSet* set, const void* block, u32 length, boo
       SetChecker checker(base, length, loaded, bits);
       if (!checker.Check()) {
         fault = checker.fault();
+        why = checker.why();
         at = checker.fault_at();
       }
       ScreenUtil::Free(bits);
@@ -601,7 +609,8 @@ bool screen_check_block(const ScreenSet* set, const void* block, u32 length, boo
     *relocate = !loaded;
   }
   if (!fault) return true;
-  std::snprintf(refusal, sizeof refusal, "%s (offset 0x%x)", fault, at);
+  std::snprintf(refusal, sizeof refusal, "%s%s%s (offset 0x%x)", fault, why ? " " : "",
+                why ? why : "", at);
   OSReport("screen set \"%s\": SCREEN block refused: %s\n", set ? set->GetName() : "?", refusal);
   return false;
 }

@@ -206,7 +206,7 @@ int ScreenMgr::SplitPath(char* path, const char* delimiters, char** parts, int m
 
 Screen* ScreenMgr::FindScreen(const char* path, Screen** out) {
   if (out) *out = nullptr;
-  char buffer[PATH_MAX + 1];
+  char buffer[PATH_LENGTH + 1];
   char* parts[MAX_PATH_PARTS];
   if (!m_root || !copy_name(buffer, sizeof buffer, path)) return nullptr;
   const int n = SplitPath(buffer, "/\\", parts, MAX_PATH_PARTS);
@@ -242,11 +242,11 @@ bool ScreenMgr::LoadScreen(const char* path, unsigned open_when_loaded) {
 }
 
 int ScreenMgr::UpdateBranchPath(const char* path) {
-  char buffer[PATH_MAX + 1];
+  char buffer[PATH_LENGTH + 1];
   char* parts[MAX_PATH_PARTS];
   if (m_disposing || !copy_name(buffer, sizeof buffer, path)) return -1;
   const int n = SplitPath(buffer, "/\\", parts, MAX_PATH_PARTS);
-  if (n < 2 || std::strlen(parts[n - 1]) > SCREEN_NAME_MAX) return -1;
+  if (n < 2 || std::strlen(parts[n - 1]) > SCREEN_NAME_LENGTH) return -1;
   std::strcpy(m_path, path);
   const int set_parts = n - 1;
   int matching = 0;

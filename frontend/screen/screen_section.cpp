@@ -12,7 +12,7 @@
 bool screen_set_load_section(ScreenSet* set, rv_file_table* bundle, s32 slot,
                              ScreenSetSection* out) {
   *out = {-1, nullptr, 0, nullptr, 0};
-  char name[ScreenSet::NAME_MAX + 16];
+  char name[ScreenSet::NAME_LENGTH + 16];
   std::snprintf(name, sizeof name, "scr_%s.sec", set->GetName());
   load_ssf(bundle);
   rv_file_info* record = find_section_by_name(name);
