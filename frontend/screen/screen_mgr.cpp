@@ -283,10 +283,9 @@ int ScreenMgr::UpdateBranchPath(const char* path) {
   return matching;
 }
 
-// Broadcasts 1001 to the set's screens, disposes it with removal and has the client unload its
-// section (and every one loaded after it).
+// Disposes the set with removal (its screens hear 1001 there, once) and has the client unload
+// its section and every one loaded after it.
 void ScreenMgr::ForgetSet(ScreenSet* set) {
-  set->BroadcastEvent(this, SCREEN_EVENT_SET_DISPOSED, 0);
   const int file_id = set->GetFileID();
   DisposeSet(set, 1);
   if (m_client) m_client->UnloadScreenSet(file_id);

@@ -127,6 +127,11 @@ bool ScreenTest::AddSet(const std::string& name, const std::string& text) {
     ADD_FAILURE() << errors;
     return false;
   }
+  return AddSet(name, desc);
+}
+
+bool ScreenTest::AddSet(const std::string& name, const ScreenSetDesc& desc) {
+  std::string errors;
   TestClient::Blocks& blocks = client.sets[name];
   if (!screen_write(desc, &blocks.screen, &blocks.strings, &errors, &maps[name])) {
     ADD_FAILURE() << errors;

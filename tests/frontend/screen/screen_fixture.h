@@ -117,6 +117,7 @@ class ScreenTest : public RenderKit {
 
   // Writes a set from its text form for the client; false (with a failure) when it is refused.
   bool AddSet(const std::string& name, const std::string& text);
+  bool AddSet(const std::string& name, const ScreenSetDesc& desc);
   // Loads and opens a screen by path; the screen, or null.
   Screen* Open(const std::string& path);
   // The node of a named record ("node" of the screen) in a loaded set.
