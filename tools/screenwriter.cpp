@@ -677,7 +677,12 @@ bool Parser::Params(size_t i, std::vector<ScreenParamDesc>* params) {
   while (i < w_.size()) {
     ScreenParamDesc p;
     const std::string& type = w_[i];
-    if (type != "raw" && !named(type, kParamTypes, std::size(kParamTypes), &p.type)) return false;
+    if (type != "raw" && !std::any_of(std::begin(kParamTypes), std::end(kParamTypes),
+                                      [&](const Named& n) { return type == n.name; }))
+      return error("unknown parameter type " + tool_quoted(type) +
+                   " (int, float, bool, color, string, node, object, screen, resource, raw)"),
+             false;
+    if (type != "raw") named(type, kParamTypes, std::size(kParamTypes), &p.type);
     if (type == "raw") {
       if (!need(i + 3, "a type and a value") || !u32_word(w_[i + 1], &p.type) ||
           !u32_word(w_[i + 2], &p.value))

@@ -460,12 +460,14 @@ class ScreenAction : public ScreenAllocated {
 // The manager's queue of actions with its local frames.
 class ScreenActionStack {
  public:
-  // Updates one pass may run; a pass stops there, so that screens whose events start each other
-  // without end still let the frame go on.
+  // Updates one pass may run, and actions that may live at once: screens whose events start
+  // each other without end still let the frame go on, in bounded memory.
   static constexpr int MAX_UPDATES_PER_PASS = 8192;
+  static constexpr int MAX_LIVE_ACTIONS = 16384;
 
   void SetManager(ScreenMgr* manager) { m_manager = manager; }
-  // The client's action for the id, else the engine's, else a plain action; null without memory.
+  // The client's action for the id, else the engine's, else a plain action; null without memory
+  // or beyond MAX_LIVE_ACTIONS (reported once).
   ScreenAction* CreateAction(unsigned id);
   void PushAction(ScreenAction* action);
   void StartLocal() { m_local = true; }
@@ -486,6 +488,7 @@ class ScreenActionStack {
     void PutInFront(Queue& other);  // other's actions, in order, before this queue's; other empty
   };
   void RemoveFrom(Queue& queue, ScreenSet* set);
+  void Delete(ScreenAction* action);
 
   ScreenMgr* m_manager = nullptr;
   bool m_processing = false;
@@ -495,6 +498,8 @@ class ScreenActionStack {
   bool m_local = false;
   ScreenAction* m_updating = nullptr;  // the action whose Update runs
   u32 m_generation = 0;                // counts Dispose calls
+  int m_live = 0;                      // actions made and not yet deleted
+  bool m_reportedFull = false;
 };
 
 // type 0 ==, 1 !=, 2 >, 3 >=, 4 <, 5 <= (subject against value); any other type is false.

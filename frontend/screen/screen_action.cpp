@@ -87,9 +87,22 @@ void ScreenActionStack::Queue::PutInFront(Queue& other) {
 
 ScreenAction* ScreenActionStack::CreateAction(unsigned id) {
   ScreenClient* client = m_manager ? m_manager->GetClient() : ScreenUtil::GetScreenClient();
-  if (ScreenAction* action = client ? client->CreateAction(int(id)) : nullptr) return action;
-  if (ScreenAction* action = screen_create_engine_action(id)) return action;
-  return new (SCREEN_MEM_ACTION, "Action") ScreenAction;
+  if (m_live >= MAX_LIVE_ACTIONS) {
+    if (!m_reportedFull && client)
+      client->ReportError("Too many screen actions at once", __FILE__, __LINE__);
+    m_reportedFull = true;
+    return nullptr;
+  }
+  ScreenAction* action = client ? client->CreateAction(int(id)) : nullptr;
+  if (!action) action = screen_create_engine_action(id);
+  if (!action) action = new (SCREEN_MEM_ACTION, "Action") ScreenAction;
+  if (action) ++m_live;
+  return action;
+}
+
+void ScreenActionStack::Delete(ScreenAction* action) {
+  --m_live;
+  delete action;
 }
 
 void ScreenActionStack::PushAction(ScreenAction* action) {
@@ -113,7 +126,7 @@ void ScreenActionStack::Process(ScreenMgr* manager, int elapsed_ms) {
   while (ScreenAction* head = m_main.head) {
     if (!head->m_running) {
       m_main.Unlink(head);
-      delete head;
+      Delete(head);
       continue;
     }
     if (updates++ == MAX_UPDATES_PER_PASS) break;
@@ -122,7 +135,7 @@ void ScreenActionStack::Process(ScreenMgr* manager, int elapsed_ms) {
     m_updating = nullptr;
     if (generation != m_generation) {
       // Dispose ran inside the update: the lists are gone, and the action it spared is ours.
-      delete head;
+      Delete(head);
       return;
     }
     if (!head->m_running) continue;
@@ -149,7 +162,7 @@ void ScreenActionStack::RemoveFrom(Queue& queue, ScreenSet* set) {
     if (screen && screen->GetSet() == set) {
       if (a->m_continueLater && a != m_updating) {
         queue.Unlink(a);
-        delete a;
+        Delete(a);
       } else {
         a->Clear();
       }
@@ -171,10 +184,11 @@ void ScreenActionStack::Dispose() {
       if (a == m_updating)
         a->Clear();  // deleted by the pass that runs it
       else
-        delete a;
+        Delete(a);
     }
   }
   m_local = false;
+  m_reportedFull = false;
   m_processing = false;
   m_updating = nullptr;
   ++m_generation;

@@ -1,14 +1,15 @@
 # The tools' command lines, run as programs.
 df_add_test(test_tool_cli SOURCES cli_test.cpp)
-add_dependencies(test_tool_cli bundletool rvbasm)
+add_dependencies(test_tool_cli bundletool rvbasm screentool)
 target_compile_definitions(test_tool_cli PRIVATE BUNDLETOOL="$<TARGET_FILE:bundletool>"
-                                                 RVBASM="$<TARGET_FILE:rvbasm>")
+                                                 RVBASM="$<TARGET_FILE:rvbasm>"
+                                                 SCREENTOOL="$<TARGET_FILE:screentool>")
 # The programs that build the disc link neither SDL2 nor OpenGL (nor the modules that would
 # bring them); the light tool, which takes the definitions' sizes from the engine's light module,
 # and the graphics demo do.
 set(device_free_tools)
 foreach(tool rvbasm bundletool animtool sectool modeltool hslbank sndsynth movietool fontsheet
-        romfont bootpic cardtool)
+        romfont bootpic cardtool screentool)
   list(APPEND device_free_tools $<TARGET_FILE:${tool}>)
 endforeach()
 add_test(NAME tools_link_no_devices

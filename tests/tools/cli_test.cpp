@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace {
 
 TEST(ToolCommandLines, HelpGoesToStandardOutput) {
-  for (const char* program : {BUNDLETOOL, RVBASM}) {
+  for (const char* program : {BUNDLETOOL, RVBASM, SCREENTOOL}) {
     const ProgramRun r = run_program(program, "--help");
     EXPECT_EQ(r.status, 0) << program;
     EXPECT_NE(r.out.find("usage:"), std::string::npos) << program << ": " << r.out;
@@ -27,6 +28,26 @@ TEST(ToolCommandLines, UnknownCommandsAndOptionsAreNamed) {
   r = run_program(RVBASM, "--frobnicate x.rvs");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("rvbasm: unknown option \"--frobnicate\""), std::string::npos) << r.err;
+}
+
+TEST(ToolCommandLines, TheScreenToolNamesTheLineOfAFault) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const std::string in = dir + "/screentool_cli_test.screens";
+  {
+    std::FILE* f = std::fopen(in.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("screen s\n object r\n  frob x\n end\nend\n", f);
+    std::fclose(f);
+  }
+  ProgramRun r = run_program(SCREENTOOL, "build " + in + " --screen " + dir +
+                                             "/screentool_cli.screen --strings " + dir +
+                                             "/screentool_cli.strings");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("screentool: " + in + ":3: unknown statement \"frob\""), std::string::npos)
+      << r.err;
+  r = run_program(SCREENTOOL, "build " + in);
+  EXPECT_EQ(r.status, 2);
+  std::remove(in.c_str());
 }
 
 TEST(ToolCommandLines, ADirectoryIsNotAFile) {

@@ -13,9 +13,9 @@ TEST(ScreenIntegerCompareTest, TheSixComparisons) {
   const struct {
     int subject, type, value;
     bool result;
-  } cases[] = {{5, 0, 5, true},  {5, 0, 4, false}, {5, 1, 4, true},  {5, 1, 5, false},
-               {5, 2, 4, true},  {5, 2, 5, false}, {5, 3, 5, true},  {4, 3, 5, false},
-               {4, 4, 5, true},  {5, 4, 5, false}, {5, 5, 5, true},  {6, 5, 5, false},
+  } cases[] = {{5, 0, 5, true},  {5, 0, 4, false}, {5, 1, 4, true}, {5, 1, 5, false},
+               {5, 2, 4, true},  {5, 2, 5, false}, {5, 3, 5, true}, {4, 3, 5, false},
+               {4, 4, 5, true},  {5, 4, 5, false}, {5, 5, 5, true}, {6, 5, 5, false},
                {5, 6, 5, false}, {5, -1, 5, false}};
   for (const auto& c : cases)
     EXPECT_EQ(ScreenIntegerCompare(c.subject, c.type, c.value), c.result)
@@ -32,7 +32,9 @@ class ActionTest : public ScreenTest {
     ClearLog();
     return s;
   }
-  void Fire(Screen* s, int event, int param = 0) { s->GetRoot()->FireEvent(&manager, event, param, 0); }
+  void Fire(Screen* s, int event, int param = 0) {
+    s->GetRoot()->FireEvent(&manager, event, param, 0);
+  }
 };
 
 TEST_F(ActionTest, AHoldingActionKeepsTheActionsBehindItWaiting) {
@@ -352,7 +354,7 @@ end
   Fire(s, 8001);
   Tick();
   EXPECT_EQ(Logged("event 1020"), Lines{"event 1020 0"});  // both users confirmed
-  Fire(s, 8002, 2);  // stage = integer 0, or the param when 0
+  Fire(s, 8002, 2);                                        // stage = integer 0, or the param when 0
   Tick();
   EXPECT_EQ(manager.GetStage(2), 5);
   EXPECT_EQ(manager.GetStage(3), 1);

@@ -26,8 +26,8 @@ TEST(ScreenAnimEaseTest, EaseAgainstHandWorkedValues) {
       {0.25f, 0.8f, 0.8f, 0.0625f / 0.5f},
   };
   for (const auto& c : cases)
-    EXPECT_NEAR(ScreenAnimControl::Ease(c.t, c.a, c.b), c.want, 1e-6) << c.t << " " << c.a << " "
-                                                                        << c.b;
+    EXPECT_NEAR(ScreenAnimControl::Ease(c.t, c.a, c.b), c.want, 1e-6)
+        << c.t << " " << c.a << " " << c.b;
 }
 
 TEST(ScreenAnimEaseTest, HermiteBasis) {
@@ -42,8 +42,8 @@ TEST(ScreenAnimEaseTest, HermiteBasis) {
 }
 
 // A key: time, flags, values, eases and tangents.
-ScreenKeyDesc key(s32 time, u32 flags, std::vector<f32> values, f32 ease_in = 0,
-                  f32 ease_out = 0, std::vector<f32> in = {}, std::vector<f32> out = {}) {
+ScreenKeyDesc key(s32 time, u32 flags, std::vector<f32> values, f32 ease_in = 0, f32 ease_out = 0,
+                  std::vector<f32> in = {}, std::vector<f32> out = {}) {
   ScreenKeyDesc k;
   k.time = time;
   k.flags = flags;
@@ -106,15 +106,15 @@ ScreenChannelDesc channel(std::vector<ScreenKeyDesc> keys, u32 before = 0, u32 a
 
 TEST_F(AnimTest, ChannelValuesBetweenAndBeyondTheirKeys) {
   Screen* s = Load({
-      channel({key(0, LIN, {0, 10}), key(100, LIN, {100, 20})}),                 // 0 linear
-      channel({key(0, STEP, {5}), key(100, LIN, {9})}),                          // 1 step
-      channel({key(0, HERM, {0}, 0, 0, {}, {10}), key(100, HERM, {1})}),         // 2 Hermite
-      channel({key(0, LIN, {0}), key(100, HERM, {1})}),                          // 3 linear to Hermite
-      channel({key(0, LIN, {0}, 0, 0.5f), key(100, LIN, {8}, 0.5f)}),            // 4 eased
-      channel({key(0, LIN, {0}), key(100, LIN, {100})}, 2, 3),                   // 5 cycling
-      channel({key(0, LIN, {5}), key(0, LIN, {7})}, 2, 2),                       // 6 keys at one time
-      channel({key(50, LIN, {3, 4, 5, 6})}),                                     // 7 one key
-      channel({key(0, LIN, {0}), key(100, STEP, {10}), key(200, LIN, {20})}),   // 8 linear to step
+      channel({key(0, LIN, {0, 10}), key(100, LIN, {100, 20})}),          // 0 linear
+      channel({key(0, STEP, {5}), key(100, LIN, {9})}),                   // 1 step
+      channel({key(0, HERM, {0}, 0, 0, {}, {10}), key(100, HERM, {1})}),  // 2 Hermite
+      channel({key(0, LIN, {0}), key(100, HERM, {1})}),                   // 3 linear to Hermite
+      channel({key(0, LIN, {0}, 0, 0.5f), key(100, LIN, {8}, 0.5f)}),     // 4 eased
+      channel({key(0, LIN, {0}), key(100, LIN, {100})}, 2, 3),            // 5 cycling
+      channel({key(0, LIN, {5}), key(0, LIN, {7})}, 2, 2),                // 6 keys at one time
+      channel({key(50, LIN, {3, 4, 5, 6})}),                              // 7 one key
+      channel({key(0, LIN, {0}), key(100, STEP, {10}), key(200, LIN, {20})}),  // 8 linear to step
   });
   ASSERT_NE(s, nullptr);
   const struct {
@@ -157,9 +157,9 @@ TEST_F(AnimTest, ChannelValuesBetweenAndBeyondTheirKeys) {
 TEST_F(AnimTest, ChannelsWhoseKeysDoNotFitAreSkipped) {
   ScreenKeyDesc five = key(0, LIN, {1, 2, 3, 4, 5});
   Screen* s = Load({
-      channel({five, key(100, LIN, {1, 2, 3, 4, 5})}),  // five components
+      channel({five, key(100, LIN, {1, 2, 3, 4, 5})}),     // five components
       channel({key(0, LIN, {1}), key(100, LIN, {1, 2})}),  // keys of two sizes
-      channel({}),                                        // no keys
+      channel({}),                                         // no keys
       channel({key(0, LIN, {1, 2, 3}), key(100, LIN, {4, 5, 6})}),
   });
   ASSERT_NE(s, nullptr);

@@ -26,7 +26,8 @@ class StringsTest : public ScreenTest {
  protected:
   rvScreenEngineResourceLibrary* Read(const std::string& block, s32 language,
                                       ScreenResourceLibrary* parent = nullptr) {
-    auto* library = static_cast<rvScreenEngineResourceLibrary*>(client.CreateResourceLibrary(parent));
+    auto* library =
+        static_cast<rvScreenEngineResourceLibrary*>(client.CreateResourceLibrary(parent));
     library->ReadStringData(block.data(), u32(block.size()), language);
     libraries_.push_back(library);
     return library;
@@ -40,29 +41,45 @@ class StringsTest : public ScreenTest {
 
 TEST_F(StringsTest, LinesOfTheLanguageStoreTheirDecodedTexts) {
   const std::string block =
-      "Strings/English-US/greeting/" + encode("Hi") + "\n"
-      "Strings/German/greeting/" + encode("Hallo") + "\n"  // another language
-      "strings/English-US/lower_prefix/" + encode("x") + "\n"  // not "Strings/"
-      "Menu/English-US/other/" + encode("x") + "\n"
-      "Strings/english-us/any_case/" + encode("ok") + "\n"  // the language without case
-      "Strings/English-US/menu/title/" + encode("A") + "\n"   // a key holding "/"
-      "Strings/English-US/five/0x004\n"                         // 5 characters: empty
-      "Strings/English-US/thirteen/0x00410x0042X\n"             // 13: two characters
-      "Strings/English-US/low_byte/0x01410xFF42\n"              // the low byte of each code
-      "Strings/English-US/ignored/zz0041..0042\n"               // the first two are not read
-      "Strings/English-US/twice/" + encode("old") + "\n"
-      "Strings/English-US/twice/" + encode("new") + "\n"
-      "Strings/English-US\n"                                    // no key
-      "Strings/English-US/no_newline_at_end/" + encode("end");
+      "Strings/English-US/greeting/" + encode("Hi") +
+      "\n"
+      "Strings/German/greeting/" +
+      encode("Hallo") +
+      "\n"  // another language
+      "strings/English-US/lower_prefix/" +
+      encode("x") +
+      "\n"  // not "Strings/"
+      "Menu/English-US/other/" +
+      encode("x") +
+      "\n"
+      "Strings/english-us/any_case/" +
+      encode("ok") +
+      "\n"  // the language without case
+      "Strings/English-US/menu/title/" +
+      encode("A") +
+      "\n"                                           // a key holding "/"
+      "Strings/English-US/five/0x004\n"              // 5 characters: empty
+      "Strings/English-US/thirteen/0x00410x0042X\n"  // 13: two characters
+      "Strings/English-US/low_byte/0x01410xFF42\n"   // the low byte of each code
+      "Strings/English-US/ignored/zz0041..0042\n"    // the first two are not read
+      "Strings/English-US/twice/" +
+      encode("old") +
+      "\n"
+      "Strings/English-US/twice/" +
+      encode("new") +
+      "\n"
+      "Strings/English-US\n"  // no key
+      "Strings/English-US/no_newline_at_end/" +
+      encode("end");
   rvScreenEngineResourceLibrary* l = Read(block, 0);
   const struct {
     const char* key;
     const char* text;  // null: absent
   } cases[] = {
-      {"greeting", "Hi"},     {"lower_prefix", nullptr}, {"other", nullptr},
-      {"any_case", "ok"},     {"menu/title", "A"},       {"title", nullptr},
-      {"five", ""},           {"thirteen", "AB"},        {"low_byte", "AB"},
-      {"ignored", "AB"},      {"twice", "new"},          {"no_newline_at_end", "end"},
+      {"greeting", "Hi"}, {"lower_prefix", nullptr}, {"other", nullptr},
+      {"any_case", "ok"}, {"menu/title", "A"},       {"title", nullptr},
+      {"five", ""},       {"thirteen", "AB"},        {"low_byte", "AB"},
+      {"ignored", "AB"},  {"twice", "new"},          {"no_newline_at_end", "end"},
       {"GREETING", "Hi"},  // keys compare without case in the library's table
   };
   for (const auto& c : cases) {
@@ -82,8 +99,8 @@ TEST_F(StringsTest, TheLanguageSettingPicksTheLines) {
   const struct {
     s32 setting;
     const char* text;
-  } cases[] = {{0, "en"}, {1, "es"}, {2, "de"}, {3, "fr"}, {4, "it"}, {5, "en"}, {6, nullptr},
-               {-1, nullptr}};
+  } cases[] = {{0, "en"}, {1, "es"}, {2, "de"},    {3, "fr"},
+               {4, "it"}, {5, "en"}, {6, nullptr}, {-1, nullptr}};
   for (const auto& c : cases) {
     const char* got = Read(block, c.setting)->GetString("k");
     if (c.text)
@@ -436,7 +453,11 @@ TEST_F(ScreenTest, DamagedBlocksAreRefusedWholeAndUnchanged) {
       {"a screen table past the block", [=](auto& b) { put_be(b, 8, size + 4); }},
       {"a screen table off 4-byte alignment", [](auto& b) { put_be(b, 8, be(b, 8) + 2); }},
       {"a screen's name past the block", [=](auto& b) { put_be(b, 20, size + 100); }},
-      {"a name without its end", [=](auto& b) { put_be(b, 20, size - 1); b.back() = 'x'; }},
+      {"a name without its end",
+       [=](auto& b) {
+         put_be(b, 20, size - 1);
+         b.back() = 'x';
+       }},
       {"a screen past the block", [=](auto& b) { put_be(b, be(b, 8), size); }},
       {"a root past the block", [=](auto& b) { put_be(b, s + 12, 0x7FFFFFF0); }},
       {"an event list whose count runs past the block",
@@ -444,17 +465,21 @@ TEST_F(ScreenTest, DamagedBlocksAreRefusedWholeAndUnchanged) {
       {"an event with too many actions", [=](auto& b) { put_be(b, event + 4, 0x0FFFFFFF); }},
       {"more top-level actions than actions", [=](auto& b) { put_be(b, event + 8, 4); }},
       {"sub-actions past the event",
-       [=](auto& b) { b[event + 12 + 10] = 0; b[event + 12 + 11] = 3; }},
+       [=](auto& b) {
+         b[event + 12 + 10] = 0;
+         b[event + 12 + 11] = 3;
+       }},
       {"sub-actions that do not follow their action",
-       [=](auto& b) { b[event + 12 + 8] = 0; b[event + 12 + 9] = 0; }},
+       [=](auto& b) {
+         b[event + 12 + 8] = 0;
+         b[event + 12 + 9] = 0;
+       }},
       {"a node parameter naming a transform",
        [=](auto& b) { put_be(b, s + be(b, params + 4) + 4, transform - s); }},
       {"a node parameter past the block",
        [=](auto& b) { put_be(b, s + be(b, params + 4) + 4, 0x40000000); }},
-      {"two objects sharing an event list",
-       [=](auto& b) { put_be(b, a + 16, be(b, root + 16)); }},
-      {"a child list holding its own object",
-       [=](auto& b) { put_be(b, children + 4, root - s); }},
+      {"two objects sharing an event list", [=](auto& b) { put_be(b, a + 16, be(b, root + 16)); }},
+      {"a child list holding its own object", [=](auto& b) { put_be(b, children + 4, root - s); }},
       {"an element overlapping an object", [=](auto& b) { put_be(b, children + 8, a + 4 - s); }},
       {"a string table whose count runs past the block",
        [=](auto& b) { put_be(b, strings, 0x20000000); }},

@@ -104,7 +104,7 @@ TEST_F(ManagerTest, InsertingInTheMiddleKeepsTheOrder) {
   ASSERT_TRUE(manager.InsertScreen(d, 1));
   EXPECT_EQ(OpenList(), (std::vector<Screen*>{a, d, b, c}));
   Tick();
-  EXPECT_TRUE(Logged("action").empty());  // below the top: no focus change
+  EXPECT_TRUE(Logged("action").empty());    // below the top: no focus change
   ASSERT_TRUE(manager.InsertScreen(a, 3));  // already in the list: stays where it is
   EXPECT_EQ(OpenList(), (std::vector<Screen*>{a, d, b, c}));
   manager.RemoveScreen(d);

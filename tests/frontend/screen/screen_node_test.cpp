@@ -353,8 +353,7 @@ TEST_F(ScreenTest, AnEventChannelFiresEachNewValueOnce) {
     target->SetComponent(&channel, v, 4);
   };
   ClearLog();
-  for (f32 value : {8100.0f, 8100.9f, 8100.0f, -1.0f, 8100.0f, 8200.0f, 8200.0f})
-    step(value);
+  for (f32 value : {8100.0f, 8100.9f, 8100.0f, -1.0f, 8100.0f, 8200.0f, 8200.0f}) step(value);
   EXPECT_EQ(Logged("event"),
             (std::vector<std::string>{"event 8100 0", "event 8100 0", "event 8200 0"}));
   EXPECT_EQ(channel.restart, 1);
