@@ -247,6 +247,8 @@ int ScreenMgr::UpdateBranchPath(const char* path) {
   if (m_disposing || !copy_name(buffer, sizeof buffer, path)) return -1;
   const int n = SplitPath(buffer, "/\\", parts, MAX_PATH_PARTS);
   if (n < 2 || std::strlen(parts[n - 1]) > SCREEN_NAME_LENGTH) return -1;
+  for (int i = 0; i < n - 1; ++i)
+    if (std::strlen(parts[i]) > ScreenSet::NAME_LENGTH) return -1;
   std::strcpy(m_path, path);
   const int set_parts = n - 1;
   int matching = 0;
