@@ -609,6 +609,12 @@ bool screen_check_block(const ScreenSet* set, const void* block, u32 length, boo
     *relocate = !loaded;
   }
   if (!fault) return true;
+  // The branch retries a set that did not load every tick: its block is reported once.
+  static const void* last_block = nullptr;
+  static u32 last_length = 0;
+  if (block == last_block && length == last_length) return false;
+  last_block = block;
+  last_length = length;
   std::snprintf(refusal, sizeof refusal, "%s%s%s (offset 0x%x)", fault, why ? " " : "",
                 why ? why : "", at);
   OSReport("screen set \"%s\": SCREEN block refused: %s\n", set ? set->GetName() : "?", refusal);

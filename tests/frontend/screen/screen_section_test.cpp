@@ -27,8 +27,8 @@ class SlotClient : public TestClient {
     ScreenSetSection section;
     if (!screen_set_load_section(set, bundle, MENU_ART, &section)) return 0;
     set->SetFileID(section.file_id);
-    static_cast<rvScreenEngineResourceLibrary*>(set->GetResourceLibrary())
-        ->ReadStringData(section.strings, section.strings_length, language);
+    if (auto* library = static_cast<rvScreenEngineResourceLibrary*>(set->GetResourceLibrary()))
+      library->ReadStringData(section.strings, section.strings_length, language);
     ScreenInstancer::LoadSetData(set, section.screen, section.screen_length, nullptr);
     return 1;
   }
