@@ -116,7 +116,7 @@ TEST_F(SectionTest, TheSampleSetLoadsFromTheArtSlotAndItsPanelSlidesIn) {
   EXPECT_EQ(s->GetSet()->GetFileID(), 0);
   auto* base = reinterpret_cast<u8*>(s->GetSet()->GetBlock());
   auto* title = reinterpret_cast<SEText_t*>(base + common.records.at("test/title"));
-  EXPECT_STREQ(title->font, "BODY");
+  EXPECT_STREQ(title->font, "TITLE_LARGE_FONT");  // the system art's font 6
   EXPECT_STREQ(s->GetSet()->GetResourceLibrary()->GetString(title->key), "Bildschirme");
   auto* quad = reinterpret_cast<SEPoly_t*>(base + common.records.at("test/quad"));
   EXPECT_STREQ(quad->texture, "8X8");
