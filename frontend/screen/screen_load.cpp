@@ -91,7 +91,8 @@ class SetChecker {
     } else {
       o = u32(relative_to + w);  // wraps: a record may lie before its screen record
     }
-    if (o >= size_) return fail("an offset lies outside the block", at);
+    // Offset 0 (the header) is where no record lies; an offset that wraps to it is no "none".
+    if (!o || o >= size_) return fail("an offset lies outside the block", at);
     *off = u32(o);
     return true;
   }

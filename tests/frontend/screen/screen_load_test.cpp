@@ -478,6 +478,8 @@ TEST_F(ScreenTest, DamagedBlocksAreRefusedWholeAndUnchanged) {
        [=](auto& b) { put_be(b, s + be(b, params + 4) + 4, transform - s); }},
       {"a node parameter past the block",
        [=](auto& b) { put_be(b, s + be(b, params + 4) + 4, 0x40000000); }},
+      {"a node parameter whose offset wraps to the header",
+       [=](auto& b) { put_be(b, s + be(b, params + 4) + 4, 0u - s); }},
       {"two objects sharing an event list", [=](auto& b) { put_be(b, a + 16, be(b, root + 16)); }},
       {"a child list holding its own object", [=](auto& b) { put_be(b, children + 4, root - s); }},
       {"an element overlapping an object", [=](auto& b) { put_be(b, children + 8, a + 4 - s); }},
