@@ -2,6 +2,7 @@
 // matrix (row vectors; rows right, up, at, pos).
 
 #include <cmath>
+#include <numbers>
 
 #include "renderkit/rw_local.h"
 
@@ -127,7 +128,7 @@ RwMatrix* RwMatrixRotate(RwMatrix* m, const RwV3d* axis, f32 angle, RwOpCombineT
     _rwErrorSetf(rwE_BADARG, "RwMatrixRotate: zero axis");
     return nullptr;
   }
-  const f32 rad = angle * 3.14159265358979f / 180.0f;
+  const f32 rad = angle * std::numbers::pi_v<f32> / 180.0f;
   const f32 c = std::cos(rad), s = std::sin(rad), t = 1.0f - c;
   // Rotation of a row vector about u by the angle (right-handed).
   RwMatrix r;

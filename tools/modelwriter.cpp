@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <map>
 #include <sstream>
+#include <numbers>
 
 #include "scene/plugins/rv_plugins.h"
 #include "tools/bundle.h"
@@ -32,7 +33,6 @@ constexpr u32 MAX_MATERIAL_ID = 0xFFF;  // the Rvmaterial id word's low 12 bits
 constexpr u32 RVMATERIAL_CHUNK_VERSION = 5;
 constexpr u32 RVMATERIAL_SECOND_FLOAT = 0x40A00000u;  // 5.0f, which every material carries
 constexpr u32 RVSOBJ_CHUNK_VERSION = 3;
-constexpr f32 PI = 3.14159265358979f;
 
 bool power_of_two(u32 v) { return v >= 4 && v <= 1024 && (v & (v - 1)) == 0; }
 
@@ -187,9 +187,9 @@ void add_dome(mesh* m, const ModelPart& part, const atlas& a, u32 cell) {
   // Rings from the top (t = 0) down to a little below the horizon (t = 1).
   for (s32 i = 0; i <= rings; ++i) {
     const f32 t = f32(i) / f32(rings);
-    const f32 elevation = (PI * 0.5f) * (1.0f - t * 1.15f);
+    const f32 elevation = (std::numbers::pi_v<f32> * 0.5f) * (1.0f - t * 1.15f);
     for (s32 j = 0; j <= segs; ++j) {
-      const f32 az = 2.0f * PI * f32(j) / f32(segs);
+      const f32 az = 2.0f * std::numbers::pi_v<f32> * f32(j) / f32(segs);
       const f32 p[3] = {r * std::cos(elevation) * std::sin(az), r * std::sin(elevation),
                         r * std::cos(elevation) * std::cos(az)};
       const f32 n[3] = {-p[0] / r, -p[1] / r, -p[2] / r};

@@ -48,7 +48,6 @@ s32 exec_tick_ctr = 0;
 s32 mode_of_play = MODE_OF_PLAY_ARCADE;
 constexpr f32 FLOOR_HEIGHT = 0.0f;  // the stage's floor
 
-constexpr f32 PI = 3.14159265358979f;
 // Slots of the fighting memory scheme: each player's art, the auxiliary slot, the arena's art.
 constexpr sec_slot_handle PLAYER_ART_SLOT[2] = {0x3000a, 0x4000a};
 // Each player's shared art slot, which holds the textures of the fighter's effect bank, and the
@@ -323,7 +322,7 @@ bool load_fighter(s32 player, bool directed) {
   limb_sever_hide_z_meat_chunks_all(obj);  // the cut faces show only once a limb is severed
   obj->light_flags = LIGHT_PLYR;
   const RVVECTOR pos = {player == 0 ? 0.7f : -0.7f, 0.0f, 0.0f};
-  const RVVECTOR angles = {0.0f, player == 0 ? -PI * 0.5f : PI * 0.5f, 0.0f};
+  const RVVECTOR angles = {0.0f, player == 0 ? -RV_PI * 0.5f : RV_PI * 0.5f, 0.0f};
   obj_set_pos(obj, &pos);
   obj_set_ang(obj, &angles);
   obj->motion |= RVOBJ_ANG_SET;

@@ -122,28 +122,28 @@ f32 gxMathArcTan(f32 a) {
   if (a == 0.0f) return 0.0f;
   if (a >= -1.0f && a <= 1.0f) return atan_series(a, 14);
   const f32 s = -atan_series(1.0f / a, 8);
-  return a > 1.0f ? s + kHalfPi : s - kHalfPi;
+  return a > 1.0f ? s + RV_HALF_PI : s - RV_HALF_PI;
 }
 
 f32 gxMathArcTanYX(f32 y, f32 x) {
-  if (y == 0.0f) return x >= 0.0f ? 0.0f : kPi;
-  if (x == 0.0f) return y > 0.0f ? kHalfPi : -kHalfPi;
+  if (y == 0.0f) return x >= 0.0f ? 0.0f : RV_PI;
+  if (x == 0.0f) return y > 0.0f ? RV_HALF_PI : -RV_HALF_PI;
   const f32 r = gxMathArcTan(y / x);
-  if (x < 0.0f) return y >= 0.0f ? r + kPi : r - kPi;
+  if (x < 0.0f) return y >= 0.0f ? r + RV_PI : r - RV_PI;
   return r;
 }
 
 f32 gxMathArcCos(f32 a) {
   // Straight-line pieces towards -1 and 1, where the series converges too slowly; each half
   // keeps its own fitted coefficients.
-  if (a <= -1.0f) return kPi;
+  if (a <= -1.0f) return RV_PI;
   if (a < -0.986f) return -8.8221674f - 11.9637604f * a;
   if (a < -0.95f) return -1.13697672f - 4.16944933f * a;
   if (a < -0.911f) return 0.205412388f - 2.75640798f * a;
   if (a < -0.825f) return 0.857423425f - 2.04069877f * a;
   if (a <= 0.825f) {
     const f32 t = a * a;
-    return kHalfPi -
+    return RV_HALF_PI -
            a * (1.0f + t * (0.166666672f +
                             t * (0.075f + t * (0.0446428582f +
                                                t * (0.030381944f +

@@ -9,10 +9,6 @@
 
 namespace gxmath_local {
 
-constexpr f32 kPi = 3.14159274f;
-constexpr f32 kHalfPi = 1.57079637f;
-constexpr f32 kTwoPi = 6.28318548f;
-
 inline u32 f32_bits(f32 f) { return std::bit_cast<u32>(f); }
 inline f32 bits_f32(u32 b) { return std::bit_cast<f32>(b); }
 

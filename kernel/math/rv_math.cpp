@@ -208,10 +208,10 @@ void norm_angles_v3(RVVECTOR* v) {
 
 f32 ang_sub_ang(f32 a, f32 b) {
   f32 d = a - b;
-  if (d > kPi)
-    d -= kTwoPi;
-  else if (d < -kPi)
-    d += kTwoPi;
+  if (d > RV_PI)
+    d -= RV_TWO_PI;
+  else if (d < -RV_PI)
+    d += RV_TWO_PI;
   return d;
 }
 
@@ -528,11 +528,11 @@ f32 quat_extract_ang_y(const RVQUAT* q) {
   const f32 s = 2.0f * (q->z * q->x + q->w * q->y);
   if (c >= 1e-5f) {
     const f32 h = gxMathArcTan(s / c);
-    return h < 0.0f ? h + kTwoPi : h;
+    return h < 0.0f ? h + RV_TWO_PI : h;
   }
-  if (c <= -1e-5f) return kPi + gxMathArcTan(s / c);
+  if (c <= -1e-5f) return RV_PI + gxMathArcTan(s / c);
   // The forward axis points (almost) straight up or down: a quarter turn toward the side of s.
-  return s < 0.0f ? kPi + kHalfPi : kHalfPi;
+  return s < 0.0f ? RV_PI + RV_HALF_PI : RV_HALF_PI;
 }
 
 f32 gxmath_local::quat_slerp_blend(RVQUAT* d, const RVQUAT* a, const RVQUAT* b, f32 t) {

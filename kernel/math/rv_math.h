@@ -13,6 +13,12 @@
 #include "platform/types.h"
 
 #include <cstddef>
+#include <numbers>
+
+// Pi as the nearest float, and its half and double (both exact in float).
+constexpr f32 RV_PI = std::numbers::pi_v<f32>;
+constexpr f32 RV_HALF_PI = RV_PI / 2.0f;
+constexpr f32 RV_TWO_PI = RV_PI * 2.0f;
 
 // Truncates toward zero to a 32-bit integer, saturating beyond the range (NaN gives INT_MIN), as
 // the console's float-to-integer conversion does; a bare cast would be undefined there.

@@ -6,11 +6,8 @@
 
 #include <bit>
 #include <cmath>
-#include <numbers>
 
 namespace {
-
-constexpr f32 kPi = std::numbers::pi_v<f32>;
 
 // ---- Mirroring --------------------------------------------------------------------------------
 
@@ -487,7 +484,7 @@ struct pass {
 // Blend shaping: an eased share for the new animation, averaged with the linear one.
 f32 shaped_blend(f32 b) {
   const f32 eased =
-      b <= 0.5f ? 0.5f - 0.5f * std::cos(kPi * b) : 0.5f + 0.5f * std::sin(kPi * (b - 0.5f));
+      b <= 0.5f ? 0.5f - 0.5f * std::cos(RV_PI * b) : 0.5f + 0.5f * std::sin(RV_PI * (b - 0.5f));
   return 0.5f * (eased + b);
 }
 
@@ -522,7 +519,7 @@ s32 pose_anim(rvpdata_anim* s, s32 move_obj) {
     if (s->prev.flags & ANIM_HALF_TURN_OUT) {
       if (rvbone* root = obj_bone(obj, obj->root_bone)) {
         RVQUAT half;
-        const RVVECTOR turn = {0.0f, kPi, 0.0f};
+        const RVVECTOR turn = {0.0f, RV_PI, 0.0f};
         YXZ_angles_to_quat(&turn, &half);
         quat_x_quat(&root->local_rot, &half, &root->local_rot);
       }

@@ -4,8 +4,6 @@
 
 #include "scene/morph/morph.h"
 
-#include <numbers>
-
 #include "kernel/math/gxmath.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_services.h"
@@ -14,9 +12,8 @@
 
 namespace {
 
-constexpr f32 kPi = std::numbers::pi_v<f32>;
 // The angles whose rotation turns the captured rows into the mirrored ones.
-constexpr RVVECTOR ani_flip_angs = {0.0f, 0.0f, kPi};
+constexpr RVVECTOR ani_flip_angs = {0.0f, 0.0f, RV_PI};
 
 f32 game_speed() { return rv_services.game_speed ? *rv_services.game_speed : 1.0f; }
 s32 exec_tick() { return rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tick_ctr : 0; }
@@ -126,7 +123,7 @@ f32 p_bone_matcher() {
     RwFrameUpdateObjects(attached->frame);
   }
   if (m->flags_a & BM_COPY_ANGLES) take_parent_angles(child, parent, 0.0f);
-  if (m->flags_a & BM_FACE_AWAY) take_parent_angles(child, parent, kPi);
+  if (m->flags_a & BM_FACE_AWAY) take_parent_angles(child, parent, RV_PI);
   if (m->flags_a & BM_CHILD_ON_PARENT_BONE) {
     RVMATRIX* cm = child->matrix;
     *cm = pb->world;

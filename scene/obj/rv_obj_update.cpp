@@ -4,7 +4,6 @@
 #include "scene/obj/rv_obj_local.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "kernel/math/gxmath.h"
 #include "kernel/proc/rv_pdata.h"
@@ -189,11 +188,10 @@ f32 p_scale() {
   d->time += current_game_speed();
   // A step of duration 0 is done at once (t = 1), also while the game speed is 0.
   f32 t = d->time >= step->duration ? 1.0f : d->time / step->duration;
-  constexpr f32 kQuarterTurn = std::numbers::pi_v<f32> / 2.0f;
   if (step->flags & SCALE_STEP_EASE_OUT)
-    t = std::sin(t * kQuarterTurn);
+    t = std::sin(t * RV_HALF_PI);
   else if (step->flags & SCALE_STEP_EASE_IN)
-    t = 1.0f - std::cos(t * kQuarterTurn);
+    t = 1.0f - std::cos(t * RV_HALF_PI);
 
   if (step->flags & SCALE_STEP_DRIVES) {
     obj->motion |= RVOBJ_SCALE;

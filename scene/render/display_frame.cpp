@@ -38,7 +38,6 @@ constexpr s32 SNAPSHOT_SIDE = 256;
 constexpr s32 CAPTURE_WIDTH = 640, CAPTURE_HEIGHT = 480;
 constexpr s32 PRIORITY_SCREEN_CAPTURE = 31;
 constexpr u32 PROC_CREATE_DATA_BYTES = 40;
-constexpr f32 PI = 3.14159265358979f;
 
 s32 frame_drop_counter = 0;
 
@@ -323,8 +322,8 @@ void draw_text_with_game_font(const char* text) {
 
 void update_camera_facing_matrix() {
   if (rvobj* cam = camera_object()) {
-    f32 yaw = cam->ang.y + PI;
-    if (yaw > 2.0f * PI) yaw -= 2.0f * PI;
+    f32 yaw = cam->ang.y + RV_PI;
+    if (yaw > 2.0f * RV_PI) yaw -= 2.0f * RV_PI;
     const RVVECTOR angles = {0.0f, yaw, 0.0f};
     YXZ_angles_to_RVMATRIX(&angles, &camera_facing_matrix_ay);
   } else {

@@ -35,7 +35,6 @@ shadow_neighbour_services shadow_services = {};
 
 namespace {
 
-constexpr f32 PI = 3.14159265358979f;
 constexpr f32 SHADOW_SIZE = 1.7f, LARGE_SHADOW_SIZE = 2.5f;
 constexpr f32 BOX_HEIGHT = 0.005f;  // above the ground
 constexpr s32 BOX_PRIORITY = 12;    // drawn before ordinary atomics
@@ -189,7 +188,7 @@ void place_box(rvobj* box, const rvobj* fighter, f32 s) {
   const Vec hit = onto_floor(p);
   box->pos.x = hit.x;
   box->pos.z = hit.z;
-  box->ang.y = light_heading() - PI;
+  box->ang.y = light_heading() - RV_PI;
 
   const Vec r = ps_vector(ShadowDirectionMatrix.right), u = ps_vector(ShadowDirectionMatrix.up);
   Vec up_minus_right, up_plus_right, a, b, c;

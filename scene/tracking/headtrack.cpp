@@ -4,7 +4,6 @@
 #include "scene/tracking/tracking_local.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "kernel/math/gxmath.h"
 #include "renderkit/rwcore.h"
@@ -13,7 +12,6 @@ headtrack_data* pdata_headtracking = nullptr;
 
 namespace {
 
-constexpr f32 kTwoPi = 2.0f * std::numbers::pi_v<f32>;
 constexpr f32 kWeightStep = 0.06f;
 constexpr f32 kCameraMinWeight = 0.4f;
 constexpr f32 kChestReach = 1.0f;   // radians of heading and pitch away from the chest
@@ -70,7 +68,7 @@ RVVECTOR angles_toward(headtrack_data* d, rvobj* obj, const RVVECTOR& head_world
   v3_to_xy_ang(&facing, &at);
   v3_to_xy_ang(&chest_ang, &chest->local->at);
 
-  f32 heading = std::remainder(to.y - facing.y - chest_ang.y, kTwoPi);
+  f32 heading = std::remainder(to.y - facing.y - chest_ang.y, RV_TWO_PI);
   heading = clampf(heading, -kChestReach, kChestReach) + chest_ang.y;
   f32 pitch = clampf(to.x - facing.x, chest_ang.x - kChestReach, chest_ang.x + kChestReach);
   heading = clampf(heading, d->heading - kHeadingStep, d->heading + kHeadingStep);
