@@ -16,7 +16,7 @@
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
-#include "particles/bank/pfxscript.h"
+#include "scene/fxbank/pfxscript.h"
 #include "particles/core/particle.h"
 #include "platform/card/card.h"
 #include "platform/host.h"

@@ -3,7 +3,7 @@
 
 #include "scene/limbs/limbs_local.h"
 
-#include "particles/bank/pfxscript.h"
+#include "scene/fxbank/pfxscript.h"
 #include "scene/cmds/script_cmds.h"
 #include "scene/plugins/rv_plugins.h"
 

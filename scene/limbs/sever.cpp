@@ -5,7 +5,7 @@
 #include "scene/limbs/limbs_local.h"
 
 #include "kernel/proc/rv_mem.h"
-#include "particles/bank/pfxscript.h"
+#include "scene/fxbank/pfxscript.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
 #include "scene/pipes/pipes.h"

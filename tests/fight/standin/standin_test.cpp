@@ -18,7 +18,7 @@
 #include "fight/standin/standin.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/file/hvfile.h"
-#include "particles/bank/pfxscript.h"
+#include "scene/fxbank/pfxscript.h"
 #include "particles/core/particle.h"
 #include "platform/dvd.h"
 #include "platform/sdl/ax.h"

@@ -6,7 +6,7 @@
 
 #include "platform/sdl/gx.h"
 #include "renderkit/rwdraw.h"
-#include "tests/particles/bank/bank_fixture.h"
+#include "tests/scene/fxbank/bank_fixture.h"
 #include "tests/platform/sdl/gx_test_util.h"
 #include "tools/texture.h"
 

@@ -6,7 +6,7 @@
 
 #include "kernel/proc/rv_mem.h"
 #include "kernel/script/script_functions.h"
-#include "particles/bank/pfxbank_local.h"
+#include "scene/fxbank/pfxbank_local.h"
 #include "particles/render/pfx_render.h"
 
 namespace pfxcmd {

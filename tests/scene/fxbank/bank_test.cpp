@@ -1,7 +1,7 @@
 // bank_test.cpp -- effect banks and handles: loading into slots with owners, handles and their
 // cache, generations, lookups by caller, bank handles and full tables.
 
-#include "tests/particles/bank/bank_fixture.h"
+#include "tests/scene/fxbank/bank_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kernel/proc/rv_services.h"
-#include "particles/bank/pfxbank_local.h"
+#include "scene/fxbank/pfxbank_local.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // built effects, definition functions run in a fresh frame, and the stamp of the cached effect.
 #pragma once
 
-#include "particles/bank/pfxscript.h"
+#include "scene/fxbank/pfxscript.h"
 
 extern u32 cached_stamp;
 

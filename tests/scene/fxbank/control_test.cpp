@@ -2,7 +2,7 @@
 // script commands write: restarts, emitter parameters, resets, transfers, pause, field checks,
 // spawn ranges and the faults the builders refuse.
 
-#include "tests/particles/bank/bank_fixture.h"
+#include "tests/scene/fxbank/bank_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "particles/bank/pfxbank_local.h"
+#include "scene/fxbank/pfxbank_local.h"
 #include "particles/render/pfx_render.h"
 #include "particles/twod/pfx2d.h"
 #include "platform/os.h"

@@ -9,7 +9,7 @@
 
 #include "kernel/math/mtrand2.h"
 #include "kernel/script/rv_cmdscript.h"
-#include "particles/bank/pfxscript.h"
+#include "scene/fxbank/pfxscript.h"
 #include "tests/scene/art/art_fixture.h"
 #include "platform/sdl/gx.h"
 #include "tools/rvbasm.h"
