@@ -9,6 +9,7 @@
 #include "audio/hsl/hsl.h"
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 
 // ---- The sound table ---------------------------------------------------------------------------
 // Game code names a sound by its game sound id, a row of rv_sound_table.
@@ -309,29 +310,33 @@ struct char_sound_banks {
 constexpr s32 SND_ARENAS = 35;
 constexpr s32 SND_OWN_MUSIC_ARENA = 21;  // has its own music routines
 
-struct snd_neighbour_services {
-  const s32* mode_of_play;       // null: no mode (never the puzzle mode)
-  const f32* volume_categories;  // the six volumes at the start of game_settings; null: 1.0
-  rvhdr* const* plyr_pdata;      // the current fighter record; null: none
-  const s32* arena_index;        // the arena of g_game_info; null: no arena
-  const s32* round_number;       // of g_game_info; null reads 1
-  // The fighter record of player 0 or 1 in g_game_info, or null.
-  rvhdr* (*player_fighter)(s32 player);
-  // The bank columns of that player's character record; null without fighter or character.
-  const char_sound_banks* (*character_banks)(s32 player);
-  // The current arena's row; null: none.
-  const bgnd_sound_row* (*arena_row)();
-  // The two bank ids of the adventure region's data table; null: none.
-  const s32* (*region_banks)();
-  // The camera's position; false when the camera object is gone (null: no camera).
-  bool (*camera_position)(RVVECTOR* position);
-  // The pan of a world position seen from the camera (-2..2); null: 0.
-  f32 (*get_pan_value)(const RVVECTOR* position);
-  // Whether the boss may make his special voice call now; null: never.
-  s32 (*can_big_boss_make_special_vo_call)(s32 player);
-  // The own-music arena's routines; null: nothing.
-  void (*duskmere_start_music)();
-  void (*duskmere_finish_music)();
-  void (*duskmere_stop_music)();
-};
-extern snd_neighbour_services snd_services;
+// What the game's sounds read of the game. X(entry, type, provider, if null, what it is): see
+// kernel/proc/services.h. The mode of play is the kernel's (rv_mode_of_play).
+// clang-format off
+#define SND_SERVICES(X)                                                                            \
+  X(volume_category, f32(s32 category), frontend, DEFAULT(1.0f),                                   \
+    "the volume of category 0 to 5, the six volumes at the start of game_settings")                \
+  X(plyr_pdata, rvhdr*, fight, DEFAULT(nullptr), "the current fighter record")                     \
+  X(arena_index, s32, fight, DEFAULT(-1), "the arena of g_game_info; -1: no arena")                \
+  X(round_number, s32, fight, DEFAULT(1), "the round of g_game_info")                              \
+  X(player_fighter, rvhdr*(s32 player), fight, DEFAULT(nullptr),                                   \
+    "the fighter record of player 0 or 1 in g_game_info")                                          \
+  X(character_banks, const char_sound_banks*(s32 player), fight, DEFAULT(nullptr),                 \
+    "the bank columns of that player's character record; null without fighter or character")       \
+  X(arena_row, const bgnd_sound_row*(), arenas, DEFAULT(nullptr), "the current arena's row")       \
+  X(region_banks, const s32*(), adventure, DEFAULT(nullptr),                                       \
+    "the two bank ids of the adventure region's data table")                                       \
+  X(camera_position, bool(RVVECTOR* position), fight, DEFAULT(false),                              \
+    "the camera's position; false when the camera object is gone")                                 \
+  X(get_pan_value, f32(const RVVECTOR* position), fight, DEFAULT(0.0f),                            \
+    "the pan of a world position seen from the camera, -2 to 2")                                   \
+  X(can_big_boss_make_special_vo_call, s32(s32 player), fight, DEFAULT(0),                         \
+    "whether the boss may make his special voice call now")                                        \
+  X(duskmere_start_music, void(), arenas, SKIP, "the own-music arena's start of its music")        \
+  X(duskmere_finish_music, void(), arenas, SKIP, "its finish")                                     \
+  X(duskmere_stop_music, void(), arenas, SKIP, "its stop")
+// clang-format on
+SERVICE_TABLE(snd_services, SND_SERVICES);
+
+// Fills the disc-error screen's pause and resume of every sound.
+void snd_install();

@@ -151,18 +151,17 @@ s32 get_indirect_bank(u32 id) {
   if (n <= 3 || (n >= 8 && n <= 11)) {
     // Player 1 owns entries 0, 1, 8 and 9, player 2 entries 2, 3, 10 and 11.
     const s32 player = (n & 2) ? 1 : 0;
-    const char_sound_banks* banks =
-        snd_services.character_banks ? snd_services.character_banks(player) : nullptr;
+    const char_sound_banks* banks = SERVICE(snd_services, character_banks)(player);
     if (!banks) return -1;
     const bool fight_column = (n & 1) == 0;
     bank = n < 8 ? (fight_column ? banks->fight : banks->voice)
                  : (fight_column ? banks->puzzle : banks->puzzle2);
   } else if (n >= 4 && n <= 7) {
-    const bgnd_sound_row* row = snd_services.arena_row ? snd_services.arena_row() : nullptr;
+    const bgnd_sound_row* row = SERVICE(snd_services, arena_row)();
     if (!row) return -1;
     bank = row->banks[n - 4];
   } else if (n == 12 || n == 13) {
-    const s32* region = snd_services.region_banks ? snd_services.region_banks() : nullptr;
+    const s32* region = SERVICE(snd_services, region_banks)();
     if (!region) return -1;
     bank = region[n - 12];
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/game/game_sound.h"
+#include "kernel/proc/rv_services.h"
 
 // ---- Bank rows by family -------------------------------------------------------------------
 constexpr s32 SB_FRONT_END = 1;
@@ -37,13 +38,9 @@ constexpr s32 voice_bank_row(s32 group) {
 }
 
 // ---- Neighbours ------------------------------------------------------------------------------
-constexpr s32 MODE_OF_PLAY_PUZZLE = 6;
-
-inline bool snd_puzzle_mode() {
-  return snd_services.mode_of_play && *snd_services.mode_of_play == MODE_OF_PLAY_PUZZLE;
-}
+inline bool snd_puzzle_mode() { return rv_mode_of_play() == MODE_OF_PLAY_PUZZLE; }
 inline rvhdr* snd_player_fighter(s32 player) {
-  return snd_services.player_fighter ? snd_services.player_fighter(player) : nullptr;
+  return SERVICE(snd_services, player_fighter)(player);
 }
 
 // ---- Playing -----------------------------------------------------------------------------------

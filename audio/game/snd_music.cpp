@@ -60,17 +60,11 @@ namespace {
 
 // The current arena, or -1 when it is not one of 0..34.
 s32 music_arena() {
-  const s32 arena = snd_services.arena_index ? *snd_services.arena_index : -1;
+  const s32 arena = SERVICE(snd_services, arena_index);
   return arena >= 0 && arena < SND_ARENAS ? arena : -1;
 }
 
-const bgnd_sound_row* arena_row() {
-  return snd_services.arena_row ? snd_services.arena_row() : nullptr;
-}
-
-void call(void (*routine)()) {
-  if (routine) routine();
-}
+const bgnd_sound_row* arena_row() { return SERVICE(snd_services, arena_row)(); }
 
 // Replaces the current music by id, when it names one.
 void play_music(s32 id) {
@@ -82,11 +76,11 @@ void play_music(s32 id) {
 
 void start_tunes() {
   const s32 arena = music_arena();
-  if (arena == SND_OWN_MUSIC_ARENA) return call(snd_services.duskmere_start_music);
+  if (arena == SND_OWN_MUSIC_ARENA) return SERVICE(snd_services, duskmere_start_music)();
   const bgnd_sound_row* row = arena == -1 ? nullptr : arena_row();
   if (!row) return;
 
-  const s32 round = snd_services.round_number ? *snd_services.round_number : 1;
+  const s32 round = SERVICE(snd_services, round_number);
   const s32 tune = round < 2 ? row->first_tune : row->later_tune;
   if (row->music_start) {
     row->music_start(row);
@@ -101,7 +95,7 @@ void start_tunes() {
 
 void finish_music() {
   const s32 arena = music_arena();
-  if (arena == SND_OWN_MUSIC_ARENA) return call(snd_services.duskmere_finish_music);
+  if (arena == SND_OWN_MUSIC_ARENA) return SERVICE(snd_services, duskmere_finish_music)();
   const bgnd_sound_row* row = arena == -1 ? nullptr : arena_row();
   if (!row) return;
   play_music(row->finish_music);
@@ -109,7 +103,7 @@ void finish_music() {
 
 void end_music() {
   const s32 arena = music_arena();
-  if (arena == SND_OWN_MUSIC_ARENA) return call(snd_services.duskmere_stop_music);
+  if (arena == SND_OWN_MUSIC_ARENA) return SERVICE(snd_services, duskmere_stop_music)();
   const bgnd_sound_row* row = arena == -1 ? nullptr : arena_row();
   if (!row) return;
   if (row->music_start) {
@@ -175,7 +169,7 @@ void track(tracked_sound* t, const RVVECTOR* camera) {
   }
   t->stopped = 0;
   f32 pan = 0.0f;
-  if (t->pan && snd_services.get_pan_value) pan = snd_services.get_pan_value(&t->position);
+  if (t->pan) pan = SERVICE(snd_services, get_pan_value)(&t->position);
   pan = snd_clamp(pan, -2.0f, 2.0f);
   snd_volume_request request = {t->id, 0, snd_distance_volume(d, t->far_distance, t->near_distance),
                                 nullptr};
@@ -193,7 +187,7 @@ void track(tracked_sound* t, const RVVECTOR* camera) {
 
 f32 p_track_sound() {
   RVVECTOR camera;
-  if (!apdata || !snd_services.camera_position || !snd_services.camera_position(&camera)) {
+  if (!apdata || !SERVICE(snd_services, camera_position)(&camera)) {
     return -1.0f;
   }
   rvlist* list = reinterpret_cast<tracking_data*>(apdata)->list;

@@ -2,11 +2,17 @@
 // random requests, the call tables, fighter voices and footsteps, and the boss's voice call.
 
 #include "audio/game/snd_local.h"
+#include "kernel/discerr/disc_error.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
 
-snd_neighbour_services snd_services;
+SERVICE_TABLE_DEFINE(snd_services, SND_SERVICES, audio_game);
+
+void snd_install() {
+  disc_error_services.pause_all_game_sounds = pause_all_game_sounds;
+  disc_error_services.unpause_all_game_sounds = unpause_all_game_sounds;
+}
 
 s32 p1_char_fvoice;
 s32 p2_char_fvoice;
@@ -19,9 +25,7 @@ constexpr f32 PUZZLE_ATTENUATION = 0.55f;
 // Banks from this row on, and the puzzle bank itself, keep their volume in the puzzle mode.
 constexpr u32 FIRST_UNATTENUATED_BANK = 95;
 
-f32 category_volume(u32 category) {
-  return snd_services.volume_categories ? snd_services.volume_categories[category] : 1.0f;
-}
+f32 category_volume(u32 category) { return SERVICE(snd_services, volume_category)(s32(category)); }
 
 }  // namespace
 
@@ -379,7 +383,7 @@ hsl_sound_handle plyr_snd_req_no_plyr_proc(rvhdr* fighter, s32 n) {
 }
 
 hsl_sound_handle plyr_snd_req(s32 n) {
-  rvhdr* fighter = snd_services.plyr_pdata ? *snd_services.plyr_pdata : nullptr;
+  rvhdr* fighter = SERVICE(snd_services, plyr_pdata);
   return plyr_snd_req_no_plyr_proc(fighter, n);
 }
 
@@ -415,8 +419,7 @@ hsl_sound_handle wz_voice_call(s32 kind, s32 player) {
   static constexpr s32 calls[3][3] = {{452, 452, 453}, {436, 437, 436}, {448, 447, 448}};
   // The draw comes first, so that the random sequence does not depend on the answer below.
   const s32 pick = randu0(3);
-  if (!snd_services.can_big_boss_make_special_vo_call ||
-      !snd_services.can_big_boss_make_special_vo_call(player)) {
+  if (!SERVICE(snd_services, can_big_boss_make_special_vo_call)(player)) {
     return 0;
   }
   if (kind < 0 || kind > 2) return 0;

@@ -5,6 +5,7 @@
 // stages, or into a renderer raster).
 #pragma once
 
+#include "kernel/proc/services.h"
 #include "platform/movie/movie_kit.h"
 #include "platform/types.h"
 
@@ -182,14 +183,18 @@ void rvMovieTexPlayerIdleUpdate();
 // Deletes both slots' movies, gives the polygons their textures back, shuts the library down.
 void movie_player_reset();
 
-// What the manager needs of the screen engine, filled by the front end when it starts; a null
-// entry leaves texture movies without a polygon or a memory block.
-struct movie_neighbours {
-  s32 (*GetArtSlot)();
-  RwTexture* (*GetScreenPolyTexture)(void* polygon);
-  void (*SetScreenPolyTexture)(void* polygon, RwTexture* texture);
-};
-extern movie_neighbours movie_services;
+// What the manager needs of the screen engine: without it texture movies have no polygon and no
+// memory block. X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define MOVIE_SERVICES(X)                                                                          \
+  X(GetArtSlot, s32(), frontend, DEFAULT(-1),                                                      \
+    "the art slot that holds movies played from memory; -1: none")                                 \
+  X(GetScreenPolyTexture, RwTexture*(void* polygon), frontend, DEFAULT(nullptr),                   \
+    "a screen polygon's texture")                                                                  \
+  X(SetScreenPolyTexture, void(void* polygon, RwTexture* texture), frontend, SKIP,                 \
+    "gives a screen polygon a texture")
+// clang-format on
+SERVICE_TABLE(movie_services, MOVIE_SERVICES);
 
 // ---- The displays ----------------------------------------------------------------------------
 

@@ -19,7 +19,7 @@
 s32 hvMovie_initialized;
 s32 hvMovie_num_players;
 _mmp_data mmp_data[MOVIE_TEX_SLOTS];
-movie_neighbours movie_services;
+SERVICE_TABLE_DEFINE(movie_services, MOVIE_SERVICES, audio_movie);
 
 namespace {
 
@@ -28,9 +28,7 @@ constexpr s32 kTextureRate = 2000000;
 constexpr u16 kFadeTicks = 4;
 
 // The movie volume: the first volume of the game settings.
-f32 movie_volume() {
-  return snd_services.volume_categories ? snd_services.volume_categories[0] : 1.0f;
-}
+f32 movie_volume() { return SERVICE(snd_services, volume_category)(0); }
 
 // The subtitle channel of the console's language: English 0, French 1, German 2, Spanish 3,
 // Italian 4.
@@ -230,26 +228,22 @@ void rvMovieTexInit(s32 slot, void* polygon, s32 width, s32 height) {
   d.unused = -1;
   d.bindings = 1;
   d.polygon = polygon;
-  d.own_texture = polygon && movie_services.GetScreenPolyTexture
-                      ? movie_services.GetScreenPolyTexture(polygon)
-                      : nullptr;
+  d.own_texture = polygon ? SERVICE(movie_services, GetScreenPolyTexture)(polygon) : nullptr;
 }
 
 void rvMovieTexPlay(s32 slot, const char* name, s32, s32, s32, s32 from_memory) {
   if (!valid_slot(slot) || !mmp_data[slot].movie) return;
   _mmp_data& d = mmp_data[slot];
-  if (d.polygon && movie_services.GetScreenPolyTexture && movie_services.SetScreenPolyTexture &&
-      movie_services.GetScreenPolyTexture(d.polygon) != d.texture)
-    movie_services.SetScreenPolyTexture(d.polygon, d.texture);
+  if (d.polygon && SERVICE(movie_services, GetScreenPolyTexture)(d.polygon) != d.texture)
+    SERVICE(movie_services, SetScreenPolyTexture)(d.polygon, d.texture);
   if (!name || std::strlen(name) >= sizeof d.name) {
     MOVPRINT("Movie name \"%.64s\" does not fit a texture slot\n", name ? name : "");
     return;
   }
   if (from_memory) {
     u32 size = 0;
-    void* block = movie_services.GetArtSlot
-                      ? load_named_binary_block(movie_services.GetArtSlot(), name, &size)
-                      : nullptr;
+    const s32 slot = SERVICE(movie_services, GetArtSlot)();
+    void* block = slot >= 0 ? load_named_binary_block(slot, name, &size) : nullptr;
     if (!block) {
       std::strcpy(d.name, name);  // a movie held nowhere stays silent and still
       return;
@@ -277,8 +271,7 @@ void movie_player_reset() {
   for (_mmp_data& d : mmp_data) {
     if (!d.movie) continue;
     MovieDelete(d.movie);
-    if (d.polygon && movie_services.SetScreenPolyTexture)
-      movie_services.SetScreenPolyTexture(d.polygon, d.own_texture);
+    if (d.polygon) SERVICE(movie_services, SetScreenPolyTexture)(d.polygon, d.own_texture);
     MovieDeleteTexture(d.texture);
     d = _mmp_data{};
   }

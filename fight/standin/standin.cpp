@@ -7,6 +7,7 @@
 
 #include "audio/game/game_sound.h"
 #include "df_sample_disc.h"
+#include "kernel/discerr/disc_error.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/file/rv_hwfile.h"
@@ -39,14 +40,13 @@
 #include "scene/tracking/tracking.h"
 #include "scene/twod/twod.h"
 
-namespace {
-
-// ---- The fight runtime's state, as far as the scene reads it ------------------------------------
-constexpr s32 MODE_OF_PLAY_ARCADE = 0;
-f32 game_speed = 1.0f;
+// ---- The fight runtime's state, as far as the other subsystems read it --------------------------
 s32 exec_tick_ctr = 0;
+f32 game_speed = 1.0f;
 s32 mode_of_play = MODE_OF_PLAY_ARCADE;
-constexpr f32 FLOOR_HEIGHT = 0.0f;  // the stage's floor
+const f32 standin_floor_height = 0.0f;  // the stage's floor
+
+namespace {
 
 // Slots of the fighting memory scheme: each player's art, the auxiliary slot, the arena's art.
 constexpr sec_slot_handle PLAYER_ART_SLOT[2] = {0x3000a, 0x4000a};
@@ -71,7 +71,6 @@ constexpr f32 STAGE_SHADOW_STRENGTH = 0.6f;
 constexpr s32 FLOOR_PRIORITY = 6;
 // The stage's sound row, in the first arena's place: no banks of its own, concrete footsteps, the
 // tunes of round 1 and of the later rounds, the finish and end stings.
-constexpr s32 STAGE_ARENA = 0;
 constexpr bgnd_sound_row STAGE_SOUNDS = {
     {-1, -1, -1, SB_FIRST_FOOTSTEPS}, 6988, 6989, -1, 6991, 6992, nullptr, nullptr};
 // The sample fighter's character record as the sound banks read it: the first voice set's bank.
@@ -88,8 +87,6 @@ load_context fx_context[2];  // of the fighters' effect banks, for as long as th
 standin_fighter fighters[2];
 rvobj* sky = nullptr;
 
-s32 game_language() { return get_platform_language_setting(); }
-
 // The stand-in's fighter record, as the shadows receive it.
 rvpdata_plyr* fighter_record(standin_fighter* f) { return reinterpret_cast<rvpdata_plyr*>(f); }
 standin_fighter* standin_record(rvpdata_plyr* r) { return reinterpret_cast<standin_fighter*>(r); }
@@ -102,100 +99,61 @@ void drop_fighters() {
 
 }  // namespace
 
-void standin_install_services() {
-  rv_services.game_speed = &game_speed;
-  rv_services.get_language = game_language;
-  rv_services.disable_renderer_files = renderer_file_interface_off;
-  rv_services.gx_draw_done_wait = gx_draw_done_wait;
-  rv_services.init_2d_obj_lists = init_2d_obj_lists;
-  rv_services.init_font_system = init_font_system;
-  rv_services.set_background_color = [](u8 r, u8 g, u8 b, u8) { set_background_color(r, g, b); };
-  gc_install_services();
-  cmdscript_install_services();
-  script_cmds_bind_commands();  // before the first script loads
-  rvobj_install_kernel_services();
-  rv_anim_install_kernel_services();
-  cloth_install();
-  morph_install_services();
-  tracking_install_services();
-  limbs_install_services();
+// ---- What the stand-in provides in the place of the fight runtime and the arenas ----------------
 
-  rvobj_services.exec_tick_ctr = &exec_tick_ctr;
-  render_install_obj_services();
-  rvpfx_install_services();
-  rvpfx_services.floor_height = &FLOOR_HEIGHT;
-  pfxscript_bind_commands();  // before the first script loads
-  snd_services.mode_of_play = &mode_of_play;
-  snd_services.arena_index = &STAGE_ARENA;
-  snd_services.arena_row = [] { return &STAGE_SOUNDS; };
-  snd_services.character_banks = [](s32 player) {
-    return standin_fighter_of(player) ? &FIGHTER_SOUNDS : nullptr;
-  };
-  snd_services.camera_position = [](RVVECTOR* position) {
-    const rvobj* camera = as_rvobj(item_check(&camera_item));
-    if (camera) *position = camera->pos;
-    return camera != nullptr;
-  };
-  pfxscript_services.player_obj = [](s32 player) -> rvobj* {
-    const standin_fighter* f = standin_fighter_of(player);
-    return f ? f->obj : nullptr;
-  };
-  rv_anim_services.mode_of_play = &mode_of_play;
-  light_services.mode_of_play = &mode_of_play;
-  render_services.mode_of_play = &mode_of_play;
-  render_services.sky_object = [] { return sky; };
-  render_services.get_bgnd_flags = [] { return STAGE_FLAGS; };
-  // The stand-in's fighters cast their own shadows (the fight runtime's cast through their
-  // reflection objects).
-  render_services.player = [](s32 i, render_player* out) {
-    standin_fighter* f = standin_fighter_of(i);
-    if (!f) return false;
-    *out = {reinterpret_cast<rvhdr*>(f), f->obj, f->obj, as_rvobj(item_check(&f->shadow.box)),
-            true};
-    return true;
-  };
-  shadow_install_services();
-  // The stand-in's fighter records stand for the player-info records too.
-  limb_services.player_info = [](s32 player) {
-    return reinterpret_cast<plyr_info_struct*>(standin_fighter_of(player));
-  };
-  limb_services.player = [](plyr_info_struct* info, limb_player* out) {
-    standin_fighter* f = reinterpret_cast<standin_fighter*>(info);
-    *out = {};
-    if (!f) return;
-    out->index = s32(f - fighters);
-    out->record = fighter_record(f);
-    out->fighter = f->obj;
-  };
-  limb_services.fighter = [](rvpdata_plyr* r, limb_fighter* out) {
-    standin_fighter* f = standin_record(r);
-    *out = {f->limbs, &f->limb_process, nullptr, false};
-  };
-  shadow_services.block = [](rvpdata_plyr* r) { return &standin_record(r)->shadow; };
-  shadow_services.player_index = [](rvpdata_plyr* r) { return s32(standin_record(r) - fighters); };
+s32 get_language() { return get_platform_language_setting(); }
+s32 get_language_setting() {
+  const s32 language = get_language();
+  return language >= 1 && language <= 4 ? language : 5;
+}
 
-  install_art_loader();
-  art_services.add_clump_to_world = [](RpClump* clump) { return add_clump_to_world(clump, World); };
-  art_services.get_specular_light = get_specular_light;
-  art_services.create_default_specular_light = create_default_specular_light;
-  art_services.get_bgnd_specular_light = get_bgnd_specular_light;
-  art_services.create_default_bgnd_specular_light = create_default_bgnd_specular_light;
-  art_services.game_camera_frame = [] { return Camera ? RwCameraGetFrame(Camera) : nullptr; };
+const s32 standin_arena_index = 0;
+rvobj* standin_sky_object() { return sky; }
+u32 standin_bgnd_flags() { return STAGE_FLAGS; }
+const bgnd_sound_row* standin_arena_row() { return &STAGE_SOUNDS; }
 
-  twod_services.clump_object = [](RpClump* clump) -> rvhdr* {
-    const RvobjData* d = RpClumpGetRvobjData(clump);
-    return d ? as_rvhdr(d->object.get()) : nullptr;
-  };
-  twod_services.object_resources = [](rvhdr* obj) { return &as_rvobj(obj)->attachments; };
-  twod_services.sobj_atomic = [](rvhdr* sobj) { return as_rvsobj(sobj)->atomic.get(); };
-  twod_services.obj_create_sobjs_by_id = [](rvhdr* obj, s32 id) {
-    return as_rvhdr(obj_create_sobjs_by_id(as_rvobj(obj), u32(id)));
-  };
-  twod_services.material_id_word = [](const RpMaterial* m) {
-    const RvmaterialData* d = RpMaterialGetRvmaterialData(m);
-    return d ? d->id : 0u;
-  };
-  twod_services.get_language_setting = get_language_setting;
+rvobj* standin_player_obj(s32 player) {
+  const standin_fighter* f = standin_fighter_of(player);
+  return f ? f->obj : nullptr;
+}
+
+bool standin_camera_position(RVVECTOR* position) {
+  const rvobj* camera = as_rvobj(item_check(&camera_item));
+  if (camera) *position = camera->pos;
+  return camera != nullptr;
+}
+
+bool standin_render_player(s32 index, render_player* out) {
+  standin_fighter* f = standin_fighter_of(index);
+  if (!f) return false;
+  *out = {reinterpret_cast<rvhdr*>(f), f->obj, f->obj, as_rvobj(item_check(&f->shadow.box)), true};
+  return true;
+}
+
+shadow_block* standin_shadow_block(rvpdata_plyr* record) { return &standin_record(record)->shadow; }
+s32 standin_player_index(rvpdata_plyr* record) { return s32(standin_record(record) - fighters); }
+
+// The stand-in's fighter records stand for the player-info records too.
+plyr_info_struct* standin_player_info(s32 player) {
+  return reinterpret_cast<plyr_info_struct*>(standin_fighter_of(player));
+}
+
+void standin_limb_player(plyr_info_struct* info, limb_player* out) {
+  standin_fighter* f = reinterpret_cast<standin_fighter*>(info);
+  *out = {};
+  if (!f) return;
+  out->index = s32(f - fighters);
+  out->record = fighter_record(f);
+  out->fighter = f->obj;
+}
+
+void standin_limb_fighter(rvpdata_plyr* record, limb_fighter* out) {
+  standin_fighter* f = standin_record(record);
+  *out = {f->limbs, &f->limb_process, nullptr, false};
+}
+
+const char_sound_banks* standin_character_banks(s32 player) {
+  return standin_fighter_of(player) ? &FIGHTER_SOUNDS : nullptr;
 }
 
 namespace {
@@ -444,26 +402,19 @@ const s32 sample_fighter_bones[] = {1,  2,  3,  4,  5,  6,  -1, 8,  9,  10, 11, 
 
 s32 gameart_is_loaded = 0;
 
-s32 get_language_setting() {
-  const s32 language = game_language();
-  return language >= 1 && language <= 4 ? language : 5;
-}
-
 bool standin_start_game() {
   gc_start_reset_watch();
   game_heaps_init();
   gc_native_display_init();
   gc_native_display_render_image();
   hardware_init();
-  install_material_pipelines();  // their plug-ins attach with the renderer
   if (!init_display()) {
     OSReport("duelforge: the renderer could not start\n");
     return false;
   }
   gc_native_display_pass_to_RW();
-  install_disc_error_screen();
+  disc_error_init();  // its callback on the drive, before the file system starts
   hvfile_init_for_rv(0);
-  standin_install_services();
   pfxsystem_init();
   rvpfx_init();
   rv_system_init();

@@ -3,11 +3,12 @@
 
 #include "kernel/discerr/disc_error.h"
 
+#include "kernel/proc/rv_services.h"
 #include "platform/dvd.h"
 #include "platform/os.h"
 #include "platform/sdl/vi.h"
 
-disc_error_neighbours disc_error_services;
+SERVICE_TABLE_DEFINE(disc_error_services, DISC_ERROR_SERVICES, kernel_discerr);
 s32 (*async_error_handler)(s32 index, const char* text) = fs_error_handler;
 volatile s32 in_error_handler;
 s32 disc_error_occurred;
@@ -106,26 +107,24 @@ bool is_error_state(s32 s) {
          s == DVD_STATE_WRONG_DISK || s == DVD_STATE_RETRY;
 }
 
-template <typename... Args>
-void call(void (*fn)(Args...), Args... args) {
-  if (fn) fn(args...);
-}
-
 void draw_text(const char* text) {
-  const disc_error_neighbours& s = disc_error_services;
-  if (s.gameart_is_loaded && *s.gameart_is_loaded && s.draw_text_with_game_font)
-    s.draw_text_with_game_font(text);
+  if (SERVICE(disc_error_services, gameart_is_loaded))
+    SERVICE(disc_error_services, draw_text_with_game_font)(text);
   else
-    call(s.gc_native_display_render_text, text);
+    draw_text_in_rom_font(text);
 }
 
 void draw_under_renderpipe(const char* text) {
-  call(disc_error_services.gc_grab_renderpipe);
+  SERVICE(disc_error_services, gc_grab_renderpipe)();
   draw_text(text);
-  call(disc_error_services.gc_release_renderpipe);
+  SERVICE(disc_error_services, gc_release_renderpipe)();
 }
 
 }  // namespace
+
+void draw_text_in_rom_font(const char* text) {
+  SERVICE(disc_error_services, gc_native_display_render_text)(text);
+}
 
 s32 disc_error_index(s32 code) {
   for (const disc_error_map_row& row : error_map)
@@ -134,8 +133,7 @@ s32 disc_error_index(s32 code) {
 }
 
 const char* disc_error_text(s32 index) {
-  const s32 language =
-      disc_error_services.get_language_setting ? disc_error_services.get_language_setting() : 5;
+  const s32 language = rv_language_setting();
   const u32 slot = language >= 1 && language <= 4 ? u32(language) : 5;
   const s32 row = index >= 1 && index <= 6 ? kTextRow[index] : kTextRow[1];
   return disc_error_string_table[row][slot];
@@ -179,26 +177,25 @@ s32 fs_error_handler(s32, const char* text) {
     in_error_handler = 0;
     return 0;
   }
-  const disc_error_neighbours& s = disc_error_services;
-  call(s.pause_all_game_sounds);
-  call(s.turn_all_rumble_motors_off);
+  SERVICE(disc_error_services, pause_all_game_sounds)();
+  SERVICE(disc_error_services, turn_all_rumble_motors_off)();
   VISetBlack(FALSE);
-  call(s.gc_movie_start);
-  if (state == DVD_STATE_FATAL_ERROR) call(s.gc_stop_reset_watch);
+  SERVICE(disc_error_services, gc_movie_start)();
+  if (state == DVD_STATE_FATAL_ERROR) SERVICE(disc_error_services, gc_stop_reset_watch)();
   draw_under_renderpipe(text);
   // The frame loop, every process and every file completion wait here for the drive.
   for (;;) {
-    call(s.handle_reset_switch);
+    SERVICE(disc_error_services, handle_reset_switch)();
     if (DVDGetDriveStatus() != state) break;
     draw_under_renderpipe(text);
   }
-  if (s.gameart_is_loaded && *s.gameart_is_loaded) {
+  if (SERVICE(disc_error_services, gameart_is_loaded)) {
     draw_under_renderpipe("");
   } else {
     VISetBlack(TRUE);
     VIFlush();
   }
-  call(s.unpause_all_game_sounds);
+  SERVICE(disc_error_services, unpause_all_game_sounds)();
   disc_error_occurred = 1;
   g_handler_thread = nullptr;
   in_error_handler = 0;

@@ -3,32 +3,34 @@
 #pragma once
 
 #include "kernel/file/hvfile.h"
+#include "kernel/proc/services.h"
 #include "platform/types.h"
 
-// What the screen asks of the subsystems above the kernel. Each fills its entries when it
-// starts; a null entry is skipped (no text can be drawn without one of the two drawing entries).
-struct disc_error_neighbours {
-  // Sound: pause everything that plays, and resume it.
-  void (*pause_all_game_sounds)();
-  void (*unpause_all_game_sounds)();
-  // Fight runtime: stop every rumble motor; the text language slot (1 Spanish to 4 Italian,
-  // 5 English); non-zero once the game's fonts and pictures are loaded.
-  void (*turn_all_rumble_motors_off)();
-  s32 (*get_language_setting)();
-  const s32* gameart_is_loaded;
-  // The 2D layer: draws text centred on a cleared screen in the game's font, on every frame
-  // buffer (used once the game's art is loaded).
-  void (*draw_text_with_game_font)(const char* text);
-  // The console layer: centre the picture, stop the reset watch, the waiting loop's reset check,
-  // the render-pipe mutex, and text in the console's ROM font (before the game's art exists).
-  void (*gc_movie_start)();
-  void (*gc_stop_reset_watch)();
-  void (*handle_reset_switch)();
-  void (*gc_grab_renderpipe)();
-  void (*gc_release_renderpipe)();
-  void (*gc_native_display_render_text)(const char* text);
-};
-extern disc_error_neighbours disc_error_services;
+// Draws text in the console's ROM font through the console layer's entry below: what the screen
+// draws with while the game's art is not loaded, or when the 2D layer has not filled its entry.
+void draw_text_in_rom_font(const char* text);
+
+// What the screen asks of the subsystems above the kernel. X(entry, type, provider, if null, what
+// it is): see services.h. The text language is the kernel's (rv_language_setting).
+// clang-format off
+#define DISC_ERROR_SERVICES(X)                                                                     \
+  X(pause_all_game_sounds, void(), audio_game, SKIP, "pauses everything that plays")               \
+  X(unpause_all_game_sounds, void(), audio_game, SKIP, "resumes it")                               \
+  X(turn_all_rumble_motors_off, void(), fight, SKIP, "stops every rumble motor")                   \
+  X(gameart_is_loaded, s32, fight, DEFAULT(0),                                                     \
+    "non-zero once the game's fonts and pictures are loaded")                                      \
+  X(draw_text_with_game_font, void(const char* text), scene_render,                                \
+    DEFAULT(draw_text_in_rom_font),                                                                \
+    "draws text centred on a cleared screen in the game's font, on every frame buffer")            \
+  X(gc_movie_start, void(), scene_glue, SKIP, "centres the picture")                               \
+  X(gc_stop_reset_watch, void(), scene_glue, SKIP, "stops the reset watch")                        \
+  X(handle_reset_switch, void(), scene_glue, SKIP, "the waiting loop's reset check")               \
+  X(gc_grab_renderpipe, void(), scene_glue, SKIP, "takes the render-pipe mutex")                   \
+  X(gc_release_renderpipe, void(), scene_glue, SKIP, "releases it")                                \
+  X(gc_native_display_render_text, void(const char* text), scene_glue, SKIP,                       \
+    "text in the console's ROM font, before the game's art exists")
+// clang-format on
+SERVICE_TABLE(disc_error_services, DISC_ERROR_SERVICES);
 
 // Message indices: 1 any other file error, 2 fatal drive error, 3 unreadable disc, 4 no disc,
 // 5 wrong disc, 6 cover open.

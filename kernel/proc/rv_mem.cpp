@@ -13,11 +13,9 @@
 #include <vector>
 
 rvlist delayed_free_list = nullptr;
-rv_kernel_services rv_services = {};
+SERVICE_TABLE_DEFINE(rv_services, RV_SERVICES, kernel_proc);
 
-void GProfile_GCN_GxDrawDone() {
-  if (rv_services.gx_draw_done_wait) rv_services.gx_draw_done_wait();
-}
+void GProfile_GCN_GxDrawDone() { SERVICE(rv_services, gx_draw_done_wait)(); }
 
 namespace {
 
@@ -56,8 +54,7 @@ void delayed_free_walk() {
       free_mem(b.block);
   }
   g_fallback.resize(kept);
-  if (rv_services.pfxfont_release_delayed_vertex_buffers)
-    rv_services.pfxfont_release_delayed_vertex_buffers();
+  SERVICE(rv_services, pfxfont_release_delayed_vertex_buffers)();
 }
 
 // Wipes the wave heap. Stacks of processes that were never destroyed go with it; the
@@ -67,11 +64,6 @@ void wipe_wave_heap() {
   u8* lo = wave_heap->dataStart;
   ctx_forget_stack(lo, size_t(wave_heap->dataEnd.get() - lo));
   hvMemHeapWipe(wave_heap);
-}
-
-template <class F>
-void call(F* fn) {
-  if (fn) fn();
 }
 
 }  // namespace
@@ -129,33 +121,33 @@ void rv_system_reset() {
   wipe_wave_heap();
   setup_fixed_block_heaps();
   rv_rearm_instance_ctr();
-  call(rv_services.init_global_vars);
-  call(rv_services.reset_ani_data_space);
+  SERVICE(rv_services, init_global_vars)();
+  SERVICE(rv_services, reset_ani_data_space)();
   reset_wave_mem();
   init_rvproc();
-  call(rv_services.init_weapon_trails);
-  call(rv_services.start_obj_proc);
-  call(rv_services.init_2d_obj_lists);
-  call(rv_services.start_bone_hierarchy_proc);
-  call(rv_services.start_cloth_proc);
-  call(rv_services.start_morph_proc);
-  if (rv_services.set_background_color) rv_services.set_background_color(0, 0, 0, 255);
-  call(rv_services.init_font_system);
+  SERVICE(rv_services, init_weapon_trails)();
+  SERVICE(rv_services, start_obj_proc)();
+  SERVICE(rv_services, init_2d_obj_lists)();
+  SERVICE(rv_services, start_bone_hierarchy_proc)();
+  SERVICE(rv_services, start_cloth_proc)();
+  SERVICE(rv_services, start_morph_proc)();
+  SERVICE(rv_services, set_background_color)(0, 0, 0, 255);
+  SERVICE(rv_services, init_font_system)();
 }
 
 void rv_system_init() {
-  if (rv_services.set_force_bgnd_num) rv_services.set_force_bgnd_num(-1);
-  if (rv_services.set_mode_of_play) rv_services.set_mode_of_play(13);
-  call(rv_services.clear_play_time_counters);
-  call(rv_services.init_port_info_struct);
-  call(rv_services.clear_game_settings_words);
-  call(rv_services.init_cmdscript_system);
-  call(rv_services.clear_game_info_word);
-  if (rv_services.atm_reset_current_page) rv_services.atm_reset_current_page(0);
-  call(rv_services.reset_game_state);
-  if (rv_services.push_game_state) rv_services.push_game_state(0);
+  SERVICE(rv_services, set_force_bgnd_num)(-1);
+  SERVICE(rv_services, set_mode_of_play)(MODE_OF_PLAY_MENUS);
+  SERVICE(rv_services, clear_play_time_counters)();
+  SERVICE(rv_services, init_port_info_struct)();
+  SERVICE(rv_services, clear_game_settings_words)();
+  SERVICE(rv_services, init_cmdscript_system)();
+  SERVICE(rv_services, clear_game_info_word)();
+  SERVICE(rv_services, atm_reset_current_page)(0);
+  SERVICE(rv_services, reset_game_state)();
+  SERVICE(rv_services, push_game_state)(0);
   rv_system_reset();
-  call(rv_services.init_player_switch_maps);
-  call(rv_services.init_plyr_info_structs);
-  call(rv_services.init_bet_info_struct);
+  SERVICE(rv_services, init_player_switch_maps)();
+  SERVICE(rv_services, init_plyr_info_structs)();
+  SERVICE(rv_services, init_bet_info_struct)();
 }

@@ -490,7 +490,7 @@ namespace {
 // hook, then the turn of its kind.
 void visit(rvproc* p, bool paused) {
   if (paused && !(p->flags & RVPROC_RUN_PAUSED)) return;
-  const f32 speed = rv_services.game_speed ? *rv_services.game_speed : 1.0f;
+  const f32 speed = rv_game_speed();
   p->sleep -= (p->flags & RVPROC_GAME_SPEED) ? speed : 1.0f;
   if (p->sleep > 0.0f) return;
   aproc_rvptr = first_rvptr(&p->data_list);
@@ -506,16 +506,15 @@ void visit(rvproc* p, bool paused) {
     if (!lives(p, stamp)) return;
   }
   aproc_nodestroy = p;
-  if ((p->flags & RVPROC_SCRIPTABLE) && rv_services.activate_cmdscript)
-    rv_services.activate_cmdscript(p);
+  if (p->flags & RVPROC_SCRIPTABLE) SERVICE(rv_services, activate_cmdscript)(p);
   table_of(p)->dispatch(p);
-  if (rv_services.deactivate_cmdscript) rv_services.deactivate_cmdscript();
+  SERVICE(rv_services, deactivate_cmdscript)();
 }
 
 // One pass over a process list: every due process gets one turn, in list order.
 void dispatch_proc_list(rvlist* list) {
   const u32 generation = g_generation;
-  const bool paused = rv_services.procs_paused && rv_services.procs_paused();
+  const bool paused = SERVICE(rv_services, procs_paused)();
   rvptr* node = *list;
   while (node) {
     if (!rvptr_is_live(node)) {
@@ -633,9 +632,9 @@ void rvproc_change_priority(rvproc* p, s32 priority) {
 }
 
 void init_rvproc() {
-  if (rv_services.init_rvpdata_plyrs) rv_services.init_rvpdata_plyrs();
+  SERVICE(rv_services, init_rvpdata_plyrs)();
   _local_sp_save = nullptr;
   active_proc_list = nullptr;
   ++g_generation;
-  if (rv_services.pause_procs) rv_services.pause_procs(0);
+  SERVICE(rv_services, pause_procs)(0);
 }

@@ -226,10 +226,9 @@ void deactivate_cmdscript();
 // could not be made.
 rvproc* one_shot_script_func(cmo* script, s32 f, s32 wait);
 constexpr s32 ONE_SHOT_SCRIPT_PID = 0x9028;
-// Puts the interpreter's hooks into the kernel's services (activate and deactivate around the
-// turns of scriptable processes, init_cmdscript_system at start-up). Done at program start; call
-// it again after the services were reset.
-void cmdscript_install_services();
+// Fills the kernel's services that the interpreter provides: activate and deactivate around the
+// turns of scriptable processes, init_cmdscript_system at start-up.
+void script_install();
 
 // Prepares the active state to run function f (1-based) of script; nothing when f is out of
 // range or no state is active.

@@ -398,8 +398,7 @@ void cmdscript_setup_execution(cmo* script, s32 f) {
   s->script = script;
   s->next_frame = s->frame + 1;
   s->data_table = addr_to_word(get_function_attributes_table(script, f));
-  if (g_script_services.trial_register_script_function)
-    g_script_services.trial_register_script_function(f);
+  SERVICE(script_services, trial_register_script_function)(f);
   s->function_name = cmdscript_function_name(script, f);
   s->exit_continuation = nullptr;
   s->pc = cmdscript_function_code(script, f);
@@ -738,8 +737,7 @@ bool cmdscript_jump_to_function(s32 f) {
   }
   s->pc = cmdscript_function_code(script, f);
   s->data_table = addr_to_word(get_function_attributes_table(script, f));
-  if (g_script_services.trial_register_script_function)
-    g_script_services.trial_register_script_function(f);
+  SERVICE(script_services, trial_register_script_function)(f);
   s->function_name = cmdscript_function_name(script, f);
   return true;
 }

@@ -11,16 +11,9 @@
 
 namespace {
 
-// A command whose service is not installed stops the program: doing nothing would let a
-// fighter's move go wrong silently.
-template <class F>
-F* need(F* service, const char* service_name, const char* command) {
-  if (!service)
-    OSPanic(__FILE__, __LINE__, "script command %s needs %s, which is not built yet", command,
-            service_name);
-  return service;
-}
-#define SERVICE(field, command) (*need(g_script_services.field, #field, command))
+// A command whose service is not installed stops the program, naming the command: doing nothing
+// would let a fighter's move go wrong silently.
+#define COMMAND_SERVICE(entry, command) SERVICE_FOR(script_services, entry, command)
 
 cmdscript* state() { return active_cmdscript; }
 u32 arg(int k) { return current_args[k]; }
@@ -65,7 +58,7 @@ void _gosub() {
 
 void branch_on_collision(s32 wanted, const char* command) {
   s32 f = s32(arg(1));  // read before the service runs: arguments belong to this instruction
-  if (SERVICE(collision_result, command)() == wanted) cmdscript_jump_to_function(f);
+  if (COMMAND_SERVICE(collision_result, command)() == wanted) cmdscript_jump_to_function(f);
 }
 void _miss_branch() { branch_on_collision(0, "_miss_branch"); }
 void _hit_branch() { branch_on_collision(1, "_hit_branch"); }
@@ -74,7 +67,7 @@ void _block_branch() { branch_on_collision(2, "_block_branch"); }
 void _check_his_state() {
   s32 wanted = s32(arg(1));
   s32 f = s32(arg(2));
-  if (SERVICE(his_state, "_check_his_state")() != wanted) cmdscript_jump_to_function(f);
+  if (COMMAND_SERVICE(his_state, "_check_his_state")() != wanted) cmdscript_jump_to_function(f);
 }
 
 void pz_distance_branch(s32 answer) {
@@ -84,11 +77,11 @@ void pz_distance_branch(s32 answer) {
     cmdscript_jump_to_function(s32(arg(2)));
 }
 void _pz_fighter_distance_check() {
-  pz_distance_branch(SERVICE(pz_fighter_distance_check, "_pz_fighter_distance_check")());
+  pz_distance_branch(COMMAND_SERVICE(pz_fighter_distance_check, "_pz_fighter_distance_check")());
 }
 void _pz_fighter_distance_check_wo_super_check() {
-  pz_distance_branch(SERVICE(pz_fighter_distance_check_wo_super_check,
-                             "_pz_fighter_distance_check_wo_super_check")());
+  pz_distance_branch(COMMAND_SERVICE(pz_fighter_distance_check_wo_super_check,
+                                     "_pz_fighter_distance_check_wo_super_check")());
 }
 
 // ---- Ending a fighter's move ---------------------------------------------------------------
@@ -102,7 +95,7 @@ void _script_return() { stop_into(nullptr); }
 void exit_with_params(bool react, const char* command) {
   u32 words[6];
   for (int k = 0; k < 6; ++k) words[k] = arg(k + 1);
-  SERVICE(set_exit_params, command)(words, react);
+  COMMAND_SERVICE(set_exit_params, command)(words, react);
   stop_into(react ? script_exit_j_exit_react : script_exit_j_exit_6);
 }
 void _exit_6() { exit_with_params(false, "_exit_6"); }
@@ -115,7 +108,7 @@ void _exit_float_int() {
   f32 value;
   u32 w = arg(2);
   std::memcpy(&value, &w, 4);
-  SERVICE(set_exit_float_int, "_exit_float_int")(value, arg(3));
+  COMMAND_SERVICE(set_exit_float_int, "_exit_float_int")(value, arg(3));
   stop_into(entry);
 }
 
@@ -126,14 +119,14 @@ void continue_in_function(s32 f) {
 
 void _branch_next_style() {
   s32 f = s32(arg(1));
-  SERVICE(advance_my_moveset, "_branch_next_style")();
+  COMMAND_SERVICE(advance_my_moveset, "_branch_next_style")();
   continue_in_function(f);
 }
 
 void _true_branch_next_style() {
   if (state()->reg[0] == 0) return;
   s32 f = s32(arg(1));
-  SERVICE(advance_my_moveset, "_true_branch_next_style")();
+  COMMAND_SERVICE(advance_my_moveset, "_true_branch_next_style")();
   continue_in_function(f);
 }
 
@@ -171,7 +164,7 @@ void _stop_usec_timer() {
 
 void _debug_print_message() {
   const char* text = get_script_string_arg(1);
-  if (g_script_services.debug_print_message) g_script_services.debug_print_message(text);
+  SERVICE(script_services, debug_print_message)(text);
 }
 
 void no_operation() {}

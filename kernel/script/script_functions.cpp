@@ -42,7 +42,7 @@ codeaddr32<process_entry_fn> script_exit_table[SCRIPT_EXIT_COUNT];
 codeaddr32<process_entry_fn> script_exit_j_exit_6;
 codeaddr32<process_entry_fn> script_exit_j_exit_react;
 
-script_services g_script_services;
+SERVICE_TABLE_DEFINE(script_services, SCRIPT_SERVICES, kernel_script);
 
 namespace {
 

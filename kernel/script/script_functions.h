@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kernel/script/rv_cmdscript.h"
+#include "kernel/proc/services.h"
 #include "kernel/scriptdef/script_command_names.h"
 
 typedef void script_command_fn();
@@ -44,35 +45,32 @@ void script_exit_bind(const char* name, process_entry_fn* entry);
 // ---- Services of other subsystems ----------------------------------------------------------
 
 // What the control commands read and write of the current fighter and of the puzzle and
-// adventure modes. The owning subsystems install their functions at start-up; a command whose
-// service is missing stops the program with a message naming the service.
-struct script_services {
-  // The current fighter's collision result: -1 none, 0 missed, 1 hit, 2 blocked.
-  s32 (*collision_result)();
-  // The opponent's fighter state.
-  s32 (*his_state)();
-  // Stores the six exit parameters; react chooses the reaction-exit field for the fourth word
-  // (else the attack-exit field).
-  void (*set_exit_params)(const u32 words[6], bool react);
-  // Stores the float exit parameter and exit parameter 1.
-  void (*set_exit_float_int)(f32 value, u32 param1);
-  // Moves the current fighter to its next fighting style.
-  void (*advance_my_moveset)();
-  // Loads the current-fighter globals from the running process.
-  void (*pw_plyr)();
-  // The compiled script of the current fighter's active moveset.
-  cmo* (*active_moveset_script)();
-  // Reports a scripted move to the running mission's checks (does nothing outside a mission).
-  void (*trial_register_script_function)(s32 f);
-  // 1 near the home post, 2 far, 0 while the opponent's super bar is nearly full.
-  s32 (*pz_fighter_distance_check)();
-  s32 (*pz_fighter_distance_check_wo_super_check)();
-  // The debug-message hook (prints nothing in the game; null: the message is dropped).
-  void (*debug_print_message)(const char* text);
-};
-
-// The installed services (all null until the subsystems install theirs).
-extern script_services g_script_services;
+// adventure modes. X(entry, type, provider, if null, what it is): see services.h. A command whose
+// entry is missing stops the program, naming the command.
+// clang-format off
+#define SCRIPT_SERVICES(X)                                                                         \
+  X(collision_result, s32(), fight, STOP,                                                          \
+    "the current fighter's collision result: -1 none, 0 missed, 1 hit, 2 blocked")                 \
+  X(his_state, s32(), fight, STOP, "the opponent's fighter state")                                 \
+  X(set_exit_params, void(const u32 words[6], bool react), fight, STOP,                            \
+    "stores the six exit parameters; react chooses the reaction-exit field for the fourth word "   \
+    "(else the attack-exit field)")                                                                \
+  X(set_exit_float_int, void(f32 value, u32 param1), fight, STOP,                                  \
+    "stores the float exit parameter and exit parameter 1")                                        \
+  X(advance_my_moveset, void(), combat, STOP, "moves the current fighter to its next style")       \
+  X(pw_plyr, void(), fight, STOP, "loads the current-fighter globals from the running process")    \
+  X(active_moveset_script, cmo*(), combat, STOP,                                                   \
+    "the compiled script of the current fighter's active moveset")                                 \
+  X(trial_register_script_function, void(s32 f), adventure, SKIP,                                  \
+    "reports a scripted move to the running mission's checks (nothing outside a mission)")         \
+  X(pz_fighter_distance_check, s32(), puzzle, STOP,                                                \
+    "1 near the home post, 2 far, 0 while the opponent's super bar is nearly full")                \
+  X(pz_fighter_distance_check_wo_super_check, s32(), puzzle, STOP,                                 \
+    "the same without the super bar")                                                              \
+  X(debug_print_message, void(const char* text), fight, SKIP,                                      \
+    "the debug-message hook (prints nothing in the game)")
+// clang-format on
+SERVICE_TABLE(script_services, SCRIPT_SERVICES);
 
 // Process entries of the script system.
 float j_sleep_forever();

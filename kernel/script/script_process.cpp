@@ -83,11 +83,9 @@ f32 p_run_one_shot_script() {
 // The scheduler's hooks for scriptable processes.
 void activate_for(rvproc*) { activate_cmdscript(); }
 
-const bool services_installed = (cmdscript_install_services(), true);
-
 }  // namespace
 
-void cmdscript_install_services() {
+void script_install() {
   rv_services.activate_cmdscript = activate_for;
   rv_services.deactivate_cmdscript = deactivate_cmdscript;
   rv_services.init_cmdscript_system = init_cmdscript_system;
@@ -119,8 +117,8 @@ namespace {
 
 void _script_sleep() {
   s32 ticks = s32(current_args[1]);
-  const f32* speed = rv_services.game_speed;
-  f32 inverse = speed && *speed != 0.0f ? 1.0f / *speed : 1.0f;
+  const f32 speed = rv_game_speed();
+  const f32 inverse = speed != 0.0f ? 1.0f / speed : 1.0f;
   if (aproc) rvproc_sleep(f32(ticks) * inverse);
 }
 
@@ -145,12 +143,10 @@ void script_process_bind_commands() {
 float j_sleep_forever() { return 60.0f; }  // sleeps 60 ticks, then comes back here, forever
 
 float j_call_player_script_function() {
-  if (!g_script_services.pw_plyr || !g_script_services.active_moveset_script)
-    OSPanic(__FILE__, __LINE__,
-            "j_call_player_script_function needs the fighter records, which are not built yet");
-  g_script_services.pw_plyr();
+  SERVICE_FOR(script_services, pw_plyr, "j_call_player_script_function")();
   cmdscript_reset_stack();
-  cmo* script = g_script_services.active_moveset_script();
+  cmo* script =
+      SERVICE_FOR(script_services, active_moveset_script, "j_call_player_script_function")();
   cmdscript* s = active_cmdscript;
   // A function the new style's script does not have would leave pc where the old run stopped:
   // refuse it and end the move instead.

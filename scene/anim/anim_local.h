@@ -7,20 +7,13 @@
 #include "kernel/proc/rv_services.h"
 #include "scene/obj/rv_obj.h"
 
-inline s32 anim_exec_tick() {
-  return rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tick_ctr : 0;
-}
-inline s32 anim_mode_of_play() {
-  return rv_anim_services.mode_of_play ? *rv_anim_services.mode_of_play : -1;
-}
-
 inline rvobj* anim_live_obj(const rvpdata_anim* state) { return as_rvobj(item_check(&state->obj)); }
 
 // Ticks of animation per displayed frame: game_speed, or 1 for an object with a fixed speed.
 inline f32 anim_speed_factor(const rvpdata_anim* state) {
   const rvobj* obj = anim_live_obj(state);
   if (obj && (obj->extra & RVOBJ_FIXED_SPEED)) return 1.0f;
-  return rv_services.game_speed ? *rv_services.game_speed : 1.0f;
+  return rv_game_speed();
 }
 
 // x clamped to [lo, hi]; a NaN becomes lo, so a bad speed or callback never makes posing read

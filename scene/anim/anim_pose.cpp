@@ -361,9 +361,9 @@ struct pass {
       }
       case ANIM_CH_SHAPE: {
         const s32 selector = s32(anim_target_selector(target));
-        if (selector == 0 || !rv_anim_services.set_fighter_shape) break;
+        if (selector == 0) break;
         if (selector == 3 && slot_weight < 1.0f) {
-          rv_anim_services.set_fighter_shape(c.fighter, selector, nullptr);
+          SERVICE(rv_anim_services, set_fighter_shape)(c.fighter, selector, nullptr);
           break;
         }
         anim_shape_ends ends;
@@ -381,17 +381,16 @@ struct pass {
             ends = b;
           }
         }
-        rv_anim_services.set_fighter_shape(c.fighter, selector, &ends);
+        SERVICE(rv_anim_services, set_fighter_shape)(c.fighter, selector, &ends);
         break;
       }
       case ANIM_CH_FOCAL: {
-        if (!rv_anim_services.set_camera_focal_length) break;
         const f32 unit = std::bit_cast<f32>(ANIM_FOCAL_UNIT_BITS);
         const f32 value =
             keys.on ? f32(reinterpret_cast<const anim_key_focal*>(keys.on)->value)
                     : 0.5f * f32(reinterpret_cast<const anim_key_focal*>(keys.prev)->value +
                                  reinterpret_cast<const anim_key_focal*>(keys.next)->value);
-        rv_anim_services.set_camera_focal_length(value * unit);
+        SERVICE(rv_anim_services, set_camera_focal_length)(value * unit);
         break;
       }
       case ANIM_CH_XFORM: {
@@ -491,7 +490,7 @@ f32 shaped_blend(f32 b) {
 }  // namespace
 
 s32 pose_anim(rvpdata_anim* s, s32 move_obj) {
-  const s32 tick = anim_exec_tick();
+  const s32 tick = rv_exec_tick();
   if (s->last_tick == tick) {
     ++s->poses_this_tick;
   } else {
@@ -506,9 +505,9 @@ s32 pose_anim(rvpdata_anim* s, s32 move_obj) {
                  tick,
                  s->blend < 1.0f,
                  move_obj != 0};
-  if (c.fighter && rv_anim_services.fighter_object)
+  if (c.fighter)
     for (s32 sel = 1; sel <= 3; ++sel)
-      c.targets[sel] = rv_anim_services.fighter_object(c.fighter, sel);
+      c.targets[sel] = SERVICE(rv_anim_services, fighter_object)(c.fighter, sel);
 
   const f32 share = c.blending ? shaped_blend(s->blend) : s->blend;
   const u32 capacity = s->cursors ? s->cursor_capacity : 0;

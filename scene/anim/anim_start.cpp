@@ -105,7 +105,7 @@ s32 set_anim_script_frame(rvpdata_anim* s, anim_script* a, u32 flags, f32 frame)
   s->blend_rate = s->blend_rate2 = 0.0f;
   if (!s->prev.anim) {
     s->prev.anim = a;
-    s->prev.frame = anim_mode_of_play() == 7 ? 0.0f : frame;
+    s->prev.frame = rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE ? 0.0f : frame;
   }
   const s32 result = s->cur.anim.get() == a ? 1 : 0;
   if (!anim_prepare_current(s, a, flags, frame)) return result;
@@ -203,22 +203,21 @@ void anim_pose_channel(rvpdata_anim* s, u32 slot_flags, bool blended_out, f32 w,
     if (r.slot == slot) row = &r;
   if (!row || (slot == FACE_SLOT && (slot_flags & ANIM_NO_FACE))) return;
   rvhdr* fighter = item_check(&s->fighter);
-  if (!fighter || !rv_anim_services.fighter_pose_proc) return;
+  if (!fighter) return;
 
   // Equal poses on both sides, or no pose ahead, hold the previous key.
   if (next &&
       (anim_pose_word(prev) == anim_pose_word(next) || anim_pose_word(next) == ANIM_NO_POSE))
     next = nullptr;
   if (!next && anim_pose_word(prev) == ANIM_NO_POSE) return;
-  rvproc* p = rv_anim_services.fighter_pose_proc(fighter, row->row, blended_out ? 1 : 0);
+  rvproc* p = SERVICE(rv_anim_services, fighter_pose_proc)(fighter, row->row, blended_out ? 1 : 0);
   rvpdata_anim* hand = p ? as_rvpdata_anim(pdata_of_proc(p)) : nullptr;
   if (!hand) return;
 
   const addr32<anim_script>* table = shared_ani + SHARED_ANI_HAND_BASE;
   s32 size = HAND_POSE_COUNT;
   if (slot == FACE_SLOT) {
-    table = rv_anim_services.fighter_face_poses ? rv_anim_services.fighter_face_poses(fighter)
-                                                : nullptr;
+    table = SERVICE(rv_anim_services, fighter_face_poses)(fighter);
     size = FACE_POSE_COUNT;
   }
   hand->weight = w;

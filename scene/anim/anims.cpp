@@ -56,10 +56,10 @@ void load_pz_shared_anims() {
 
 void load_background_anims(const char* section, s32 arena_row) {
   sec_slot_handle slot = 0x2001e;
-  switch (anim_mode_of_play()) {
-    case 9:
-    case 10: slot = 0x8005d; break;
-    case 11: slot = 0x140064; break;
+  switch (rv_mode_of_play()) {
+    case MODE_OF_PLAY_BOARD_GAME:
+    case MODE_OF_PLAY_BOARD_GAME_FIGHT: slot = 0x8005d; break;
+    case MODE_OF_PLAY_VAULT: slot = 0x140064; break;
     default: break;
   }
   if (arena_row == 22) slot = 0x18006d;

@@ -12,7 +12,7 @@ const rv_vtbl vtbl_rvpdata_anim = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmat
 
 rvpdata_anim* anim_pdata = nullptr;
 rvobj* anim_obj = nullptr;
-rv_anim_neighbour_services rv_anim_services = {};
+SERVICE_TABLE_DEFINE(rv_anim_services, RV_ANIM_SERVICES, scene_anim);
 
 addr32<anim_script> shared_ani[SHARED_ANI_COUNT];
 addr32<anim_script> pz_shared_ani[PZ_SHARED_ANI_COUNT];
@@ -87,14 +87,13 @@ void pw_anim(rvproc* p) {
     rvhdr_destroy(&p->hdr);
     return;
   }
-  if (rv_anim_services.set_current_fighter)
-    rv_anim_services.set_current_fighter(item_check(&anim_pdata->fighter));
+  SERVICE(rv_anim_services, set_current_fighter)(item_check(&anim_pdata->fighter));
 }
 
 void ps_anim(rvproc*) {
   anim_pdata = nullptr;
   anim_obj = nullptr;
-  if (rv_anim_services.set_current_fighter) rv_anim_services.set_current_fighter(nullptr);
+  SERVICE(rv_anim_services, set_current_fighter)(nullptr);
 }
 
 f32 p_anim_idle() { return 1000.0f; }
@@ -107,7 +106,7 @@ f32 p_anim_reset_weight_idle() {
 
 f32 p_animate() {
   rvpdata_anim* s = anim_pdata;
-  if (s->last_tick == anim_exec_tick()) return 1.0f;
+  if (s->last_tick == rv_exec_tick()) return 1.0f;
   if (!anim_step_ramps(s)) jump_sleep(p_anim_reset_weight_idle, 0.0f);
   pose_anim(s, 1);
   return 1.0f;
@@ -189,4 +188,4 @@ void toggle_obj_and_ani_flips(rvpdata_anim* s) {
 
 void reset_ani_data_space() {}
 
-void rv_anim_install_kernel_services() { rv_services.reset_ani_data_space = reset_ani_data_space; }
+void rv_anim_install() { rv_services.reset_ani_data_space = reset_ani_data_space; }

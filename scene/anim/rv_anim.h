@@ -7,6 +7,7 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 #include "scene/anim/anim_block.h"
 
 struct rvobj;
@@ -246,26 +247,28 @@ struct anim_shape_ends {
   RVVECTOR offset_b;
 };
 
-struct rv_anim_neighbour_services {
-  // The kind of game that runs (null reads as no mode: not adventure, the default arena slot).
-  const s32* mode_of_play;
-  // Sets plyr_pdata to the running animation's fighter (null: none).
-  void (*set_current_fighter)(rvhdr* fighter);
-  // The live object of the fighter's first (1) or second (2) weapon slot or its extra object
-  // (3), or null.
-  rvobj* (*fighter_object)(rvhdr* fighter, s32 selector);
-  // The collision shape of the first (1) or second (2) weapon slot or the fighter's own (3):
-  // with ends, turned on and given them; with null, turned off. Nothing when there is no shape.
-  void (*set_fighter_shape)(rvhdr* fighter, s32 selector, const anim_shape_ends* ends);
-  // The live hand or face process of a pose slot row (0 face, 1 to 4 the hands), driven by the
-  // current animation (twin 0) or by the animation being blended out (twin 1), or null.
-  rvproc* (*fighter_pose_proc)(rvhdr* fighter, s32 row, s32 twin);
-  // The fighter's face-pose table of FACE_POSE_COUNT animations, or null.
-  const addr32<anim_script>* (*fighter_face_poses)(rvhdr* fighter);
-  // The fight camera's focal length (null: camera channels do nothing).
-  void (*set_camera_focal_length)(f32 focal_length);
-};
-extern rv_anim_neighbour_services rv_anim_services;
+// What the animation asks of the fight runtime. X(entry, type, provider, if null, what it is):
+// see kernel/proc/services.h.
+// clang-format off
+#define RV_ANIM_SERVICES(X)                                                                        \
+  X(set_current_fighter, void(rvhdr* fighter), fight, SKIP,                                        \
+    "sets plyr_pdata to the running animation's fighter (null: none)")                             \
+  X(fighter_object, rvobj*(rvhdr* fighter, s32 selector), fight, DEFAULT(nullptr),                 \
+    "the live object of the fighter's first (1) or second (2) weapon slot or its extra object "    \
+    "(3), or null")                                                                                \
+  X(set_fighter_shape, void(rvhdr* fighter, s32 selector, const anim_shape_ends* ends), fight,     \
+    SKIP,                                                                                          \
+    "the collision shape of the first (1) or second (2) weapon slot or the fighter's own (3): "    \
+    "with ends, turned on and given them; with null, turned off; nothing when there is no shape")  \
+  X(fighter_pose_proc, rvproc*(rvhdr* fighter, s32 row, s32 twin), fight, DEFAULT(nullptr),        \
+    "the live hand or face process of a pose slot row (0 face, 1 to 4 the hands), driven by the "  \
+    "current animation (twin 0) or by the animation being blended out (twin 1), or null")          \
+  X(fighter_face_poses, const addr32<anim_script>*(rvhdr* fighter), fight, DEFAULT(nullptr),       \
+    "the fighter's face-pose table of FACE_POSE_COUNT animations, or null")                        \
+  X(set_camera_focal_length, void(f32 focal_length), fight, SKIP,                                  \
+    "the fight camera's focal length")
+// clang-format on
+SERVICE_TABLE(rv_anim_services, RV_ANIM_SERVICES);
 
-// Puts reset_ani_data_space into the kernel's reset services.
-void rv_anim_install_kernel_services();
+// Fills the kernel's services this module provides (reset_ani_data_space).
+void rv_anim_install();

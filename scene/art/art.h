@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kernel/file/section_slot_file.h"
+#include "kernel/proc/services.h"
 #include "kernel/section/section.h"
 #include "renderkit/rpworld.h"
 
@@ -12,29 +13,31 @@ struct rvobj;
 struct ani_texture_control;
 
 // ---- Services of neighbouring modules -----------------------------------------------------------
-// What the art loader calls in modules built on top of it. Each module fills its entries when it
-// starts; an entry left null is a service whose module is not built, skipped as its comment says.
-struct art_neighbour_services {
-  // Display: adds a loaded model's clump to the scene's world; 1 when the renderer accepted it.
-  // Null: the model stays out of the world.
-  s32 (*add_clump_to_world)(RpClump* clump);
-  // Pipeline manager: gives each atomic of a loaded model its pipeline and vertex format. Null:
-  // the atomics keep the renderer's default pipelines.
-  void (*setup_pipeline)(RpClump* clump, rvobj* object);
-  // Lights: the first live directional light of the fighters' (the background's) specular light
-  // list, and the default one made when there is none. Null: no light.
-  RpLight* (*get_specular_light)();
-  RpLight* (*create_default_specular_light)();
-  RpLight* (*get_bgnd_specular_light)();
-  RpLight* (*create_default_bgnd_specular_light)();
-  // Camera: the frame of the game camera, or null.
-  RwFrame* (*game_camera_frame)();
-};
-extern art_neighbour_services art_services;
+// What the art loader calls in modules built on top of it. X(entry, type, provider, if null, what
+// it is): see kernel/proc/services.h.
+// clang-format off
+#define ART_SERVICES(X)                                                                            \
+  X(add_clump_to_world, s32(RpClump* clump), scene_display, DEFAULT(0),                            \
+    "adds a loaded model's clump to the scene's world; 1 when the renderer accepted it (0: the "   \
+    "model stays out of the world)")                                                               \
+  X(setup_pipeline, void(RpClump* clump, rvobj* object), scene_pipes, SKIP,                        \
+    "gives each atomic of a loaded model its pipeline and vertex format (skipped: the atomics "    \
+    "keep the renderer's default pipelines)")                                                      \
+  X(get_specular_light, RpLight*(), scene_light, DEFAULT(nullptr),                                 \
+    "the first live directional light of the fighters' specular light list")                       \
+  X(create_default_specular_light, RpLight*(), scene_light, DEFAULT(nullptr),                      \
+    "the default one, made when there is none")                                                    \
+  X(get_bgnd_specular_light, RpLight*(), scene_light, DEFAULT(nullptr),                            \
+    "the same of the background's list")                                                           \
+  X(create_default_bgnd_specular_light, RpLight*(), scene_light, DEFAULT(nullptr),                 \
+    "and its default")                                                                             \
+  X(game_camera_frame, RwFrame*(), scene_display, DEFAULT(nullptr), "the game camera's frame")
+// clang-format on
+SERVICE_TABLE(art_services, ART_SERVICES);
 
 // Installs the art and animation section readers in the slot code and fills the 2D layer's art
 // entries (its texture, wiff and block lookups).
-void install_art_loader();
+void art_install();
 
 // ---- Sections -----------------------------------------------------------------------------------
 // The container, big-endian on the disc: header, table of 16-byte items, name pool, item data.

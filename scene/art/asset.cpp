@@ -15,7 +15,7 @@
 #include "scene/plugins/rv_plugins.h"
 #include "scene/twod/twod.h"
 
-art_neighbour_services art_services = {};
+SERVICE_TABLE_DEFINE(art_services, ART_SERVICES, scene_art);
 
 namespace {
 
@@ -550,8 +550,8 @@ rvobj* make_model_object(RpClump* clump, s32 object_id, bool translucent) {
   }
   RpClumpGetRvobjData(clump)->object = obj;
   specular_condition_clump(clump);
-  if (art_services.setup_pipeline) art_services.setup_pipeline(clump, obj);
-  if (art_services.add_clump_to_world) art_services.add_clump_to_world(clump);
+  SERVICE(art_services, setup_pipeline)(clump, obj);
+  SERVICE(art_services, add_clump_to_world)(clump);
   if (translucent) RpClumpForAllAtomics(clump, mark_translucent, nullptr);
   return obj;
 }
@@ -640,7 +640,7 @@ rvobj* load_named_model_for_bgnd(const char* name, s32 object_id, s32 translucen
 }
 
 // ---- Installation -------------------------------------------------------------------------------
-void install_art_loader() {
+void art_install() {
   static const section_readers readers = {process_art_section_data, process_anim_section_data,
                                           annihilate_art_section_data};
   set_section_readers(&readers);

@@ -23,9 +23,8 @@ constexpr u32 RVMATERIAL_DRAW_LAST = 0x40000000u;
 constexpr u32 RVMATERIAL_RESET_SWAPS = 0x20000000u;
 constexpr u32 RVMATERIAL_DOUBLE_SIDED = 0x08000000u;
 
-RpLight* light_or_default(RpLight* (*get)(), RpLight* (*make_default)()) {
-  RpLight* light = get ? get() : nullptr;
-  return light || !make_default ? light : make_default();
+RpLight* light_or_default(RpLight* light, RpLight* (*make_default)()) {
+  return light ? light : make_default();
 }
 
 f32 at_most_one(f32 v) { return v > 1.0f ? 1.0f : v; }
@@ -84,11 +83,11 @@ RpMaterial* specskin_material_setup(RpMaterial* m, s32 background) {
   RpLight* light;
   if (background == 0) {
     RpMatFXMaterialSetEffects(m, rpMATFXEFFECTUVTRANSFORM);
-    light = light_or_default(art_services.get_specular_light,
-                             art_services.create_default_specular_light);
+    light = light_or_default(SERVICE(art_services, get_specular_light)(),
+                             SERVICE(art_services, create_default_specular_light));
   } else {
-    light = light_or_default(art_services.get_bgnd_specular_light,
-                             art_services.create_default_bgnd_specular_light);
+    light = light_or_default(SERVICE(art_services, get_bgnd_specular_light)(),
+                             SERVICE(art_services, create_default_bgnd_specular_light));
   }
   if (!light) return nullptr;
   SpecularMaterialData* d = RpMaterialGetSpecularData(m);
@@ -102,7 +101,7 @@ RpMaterial* specskin_material_setup(RpMaterial* m, s32 background) {
   m->surfaceProps.ambient = at_most_one(m->surfaceProps.ambient);
   m->surfaceProps.diffuse = at_most_one(m->surfaceProps.diffuse);
   d->light = light;
-  d->cameraFrame = art_services.game_camera_frame ? art_services.game_camera_frame() : nullptr;
+  d->cameraFrame = SERVICE(art_services, game_camera_frame)();
   d->reflection = PhongTextures[index];
   for (u8* c : {&d->color.red, &d->color.green, &d->color.blue})
     if (*c < SPECULAR_MIN_COLOUR) *c = SPECULAR_MIN_COLOUR;

@@ -14,7 +14,7 @@ rvlist cloth_rvobj_list = nullptr;
 f32 cloth_ground_plane = 0.0f;
 rvlist weapon_trail_rvobj_list = nullptr;
 cloth_tick_state cloth_tick = {};
-cloth_neighbour_services cloth_services = {};
+SERVICE_TABLE_DEFINE(cloth_services, CLOTH_SERVICES, scene_cloth);
 
 namespace {
 
@@ -26,8 +26,8 @@ const RVVECTOR& hang_point(const rvbone* bone) {
 }
 
 bool is_fighter_obj(const rvobj* obj) {
-  rvobj* (*fighter)(s32) = g_script_cmd_services.get_plyr_obj_plyr_num;
-  return fighter && (fighter(0) == obj || fighter(1) == obj);
+  rvobj* (*fighter)(s32) = SERVICE(cmd_fighter_services, get_plyr_obj_plyr_num);
+  return fighter(0) == obj || fighter(1) == obj;
 }
 
 // An inactive record for the bone: hung at its modelled offset, ground limit on, spring 1.
@@ -63,11 +63,7 @@ s32 assign_records(rvobj* obj, cloth_bone* records, s32 count) {
 }
 
 void update_trail(rvhdr* trail) {
-  if (!cloth_services.rvobj_update_weapon_trail)
-    OSPanic(__FILE__, __LINE__,
-            "the cloth process needs rvobj_update_weapon_trail for a weapon trail, which is not "
-            "built yet");
-  cloth_services.rvobj_update_weapon_trail(as_rvobj(trail));
+  SERVICE(cloth_services, rvobj_update_weapon_trail)(as_rvobj(trail));
 }
 
 }  // namespace
@@ -162,9 +158,9 @@ void rvobj_update_cloth(rvobj* obj) {
   // An object scaled to nothing has no space to put its cloth back into: it waits.
   if (!RwMatrixInvert(rw_matrix(&cloth_tick.obj_mat_inv), rw_matrix(m))) return;
   cloth_tick.obj_mat = m;
-  cloth_tick.speed = rv_services.game_speed ? *rv_services.game_speed : 1.0f;
+  cloth_tick.speed = rv_game_speed();
   cloth_tick.sqrt_speed = gxMathTableSqrt(cloth_tick.speed);
-  cloth_tick.exec_tick = rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tick_ctr : 0;
+  cloth_tick.exec_tick = rv_exec_tick();
 
   const s32 n = obj->cloth_bone_count;
   for (s32 i = 0; i < n; ++i)

@@ -6,6 +6,7 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 #include "scene/obj/rv_obj.h"
 
 // ---- Records ------------------------------------------------------------------------------
@@ -276,20 +277,18 @@ extern rvlist weapon_trail_rvobj_list;
 void init_weapon_trails();
 
 // ---- Services of neighbouring modules -----------------------------------------------------
-// What cloth calls in the subsystems above the scene; each fills in its entries when it starts.
-// The current fighter comes from rvobj_services.plyr_obj and the fighters' objects from
-// g_script_cmd_services.get_plyr_obj_plyr_num (null: there are no fighters).
-struct cloth_neighbour_services {
-  // Arenas: the preloaded model in slot n (0 to 14), or null for an empty slot. Null: the
-  // commands on models stop with "not built yet".
-  rvobj* (*bgnd_preloaded_model)(s32 n);
-  // Arenas: the game record's background object, or null. Null: there is none.
-  rvobj* (*retrieve_bgnd_obj)();
-  // Combat: rebuilds a trail object from its weapon. Null: a live trail on the list stops the
-  // program with "not built yet".
-  void (*rvobj_update_weapon_trail)(rvobj* obj);
-};
-extern cloth_neighbour_services cloth_services;
+// What cloth calls in the subsystems above the scene. The current fighter comes from
+// rvobj_services.plyr_obj and the fighters' objects from the script commands' fighter table.
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define CLOTH_SERVICES(X)                                                                          \
+  X(bgnd_preloaded_model, rvobj*(s32 n), arenas, STOP,                                             \
+    "the preloaded model in slot n (0 to 14), or null for an empty slot")                          \
+  X(retrieve_bgnd_obj, rvobj*(), fight, DEFAULT(nullptr), "the game record's background object")   \
+  X(rvobj_update_weapon_trail, void(rvobj* obj), combat, STOP,                                     \
+    "rebuilds a trail object from its weapon (a live trail on the list needs it)")
+// clang-format on
+SERVICE_TABLE(cloth_services, CLOTH_SERVICES);
 
 // Puts start_cloth_proc and init_weapon_trails into the kernel's reset services and the cloth
 // tag search into rvobj_services, and binds the 37 commands into the script command table. The

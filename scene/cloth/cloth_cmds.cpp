@@ -46,26 +46,16 @@ cloth_coll* cc1() { return reinterpret_cast<cloth_coll*>(item_check(&rvh_cc1)); 
 cloth_coll_plane* ccp1() { return reinterpret_cast<cloth_coll_plane*>(item_check(&rvh_ccp1)); }
 
 // The current fighter's object, or null when there is none.
-rvobj* fighter() {
-  if (!rvobj_services.plyr_obj)
-    OSPanic(__FILE__, __LINE__,
-            "the cloth set-up commands need the current fighter (plyr_obj), which is not built "
-            "yet");
-  return *rvobj_services.plyr_obj;
-}
+rvobj* fighter() { return SERVICE_FOR(rvobj_services, plyr_obj, "the cloth set-up commands"); }
 
 // Preloaded model n, or null for an empty slot; a slot number outside the table is refused.
 rvobj* model(const char* command, s32 n) {
-  if (!cloth_services.bgnd_preloaded_model)
-    OSPanic(__FILE__, __LINE__,
-            "%s needs the arena's preloaded models (g_bgnd_preloaded_models), which are not "
-            "built yet",
-            command);
+  rvobj* (*preloaded)(s32) = SERVICE_FOR(cloth_services, bgnd_preloaded_model, command);
   if (n < 0 || n >= PRELOADED_MODELS) {
     cmdscript_refuse("%s: model %d is not a preloaded-model slot (0 to 14)", command, n);
     return nullptr;
   }
-  return cloth_services.bgnd_preloaded_model(n);
+  return preloaded(n);
 }
 
 // Reports a bone index that names no bone of the object; the collider is not made.
@@ -276,7 +266,7 @@ void rvh_bgnd_start_wind(f32 x, f32 y, f32 z) {
       _create_rvproc_generic_nostack(PID_WIND, PRIORITY_WIND, p_wind, sizeof(wind_state), &data);
   if (!process) return;
   // The wind dies with the arena.
-  if (rvobj* bgnd = cloth_services.retrieve_bgnd_obj ? cloth_services.retrieve_bgnd_obj() : nullptr)
+  if (rvobj* bgnd = SERVICE(cloth_services, retrieve_bgnd_obj)())
     rv_insert(as_rvhdr(process), &bgnd->attachments);
   zero_pdata_payload(sizeof(wind_state), data);
   auto* wind = reinterpret_cast<wind_state*>(data);

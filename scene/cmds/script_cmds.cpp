@@ -3,37 +3,25 @@
 
 #include "scene/cmds/script_cmds_local.h"
 
-script_cmd_services g_script_cmd_services;
+SERVICE_TABLE_DEFINE(cmd_fighter_services, CMD_FIGHTER_SERVICES, scene_cmds);
+SERVICE_TABLE_DEFINE(cmd_camera_services, CMD_CAMERA_SERVICES, scene_cmds);
+SERVICE_TABLE_DEFINE(cmd_combat_services, CMD_COMBAT_SERVICES, scene_cmds);
+SERVICE_TABLE_DEFINE(cmd_mode_services, CMD_MODE_SERVICES, scene_cmds);
+SERVICE_TABLE_DEFINE(cmd_scene_services, CMD_SCENE_SERVICES, scene_cmds);
 
 namespace script_cmds {
-
-namespace {
-
-// The routine each bound command calls, for the "not built yet" stop.
-const char* callee_of[SCRIPT_COMMAND_COUNT];
-
-}  // namespace
-
-void not_built(u32 n, const char* callee) {
-  if (!callee) callee = callee_of[n - 1] ? callee_of[n - 1] : "a routine";
-  OSPanic(__FILE__, __LINE__, "script command %s (number %u) needs %s, which is not built yet",
-          command_name(n), n, callee);
-}
 
 void refuse_zero_address(u32 n, int k) {
   cmdscript_refuse("%s: argument %d is 0 where an address is needed", command_name(n), k);
 }
 
 void bind_all(const binding* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    script_command_bind(rows[i].n, rows[i].name, rows[i].fn);
-    callee_of[rows[i].n - 1] = rows[i].callee;
-  }
+  for (size_t i = 0; i < count; ++i) script_command_bind(rows[i].n, rows[i].name, rows[i].fn);
 }
 
 }  // namespace script_cmds
 
-void script_cmds_bind_commands() {
+void script_cmds_install() {
   script_cmds::bind_core_commands();
   script_cmds::bind_object_commands();
 }
@@ -42,27 +30,17 @@ void script_cmds_bind_commands() {
 
 namespace {
 
-[[noreturn]] void table_not_built(s32 n, const char* callee) {
-  OSPanic(__FILE__, __LINE__, "animation number %d needs %s, which is not built yet", n, callee);
-}
-
-template <class F>
-F* need_table(F* service, s32 n, const char* callee) {
-  if (!service) table_not_built(n, callee);
-  return service;
-}
-#define TABLE_SERVICE(n, member) (*need_table(g_script_cmd_services.member, n, #member))
-
 constexpr s32 OWN_TABLE = -1;
 
 // The current fighter's (or the opponent's) own table, or their active moveset's table 0 or 1;
-// no table while there is no such fighter.
-anim_table fighter_table(s32 n, bool his, s32 table) {
-  rvpdata_plyr* record =
-      his ? TABLE_SERVICE(n, get_his_plyr_pdata)() : TABLE_SERVICE(n, get_my_plyr_pdata)();
+// no table while there is no such fighter. A null entry stops the program, naming the range of
+// animation numbers that needs it.
+anim_table fighter_table(const char* range, bool his, s32 table) {
+  rvpdata_plyr* record = his ? SERVICE_FOR(cmd_fighter_services, get_his_plyr_pdata, range)()
+                             : SERVICE_FOR(cmd_fighter_services, get_my_plyr_pdata, range)();
   if (!record) return {};
-  if (table == OWN_TABLE) return TABLE_SERVICE(n, plyr_pdata_anims)(record);
-  return TABLE_SERVICE(n, active_moveset_anims)(record, table);
+  if (table == OWN_TABLE) return SERVICE_FOR(cmd_fighter_services, plyr_pdata_anims, range)(record);
+  return SERVICE_FOR(cmd_fighter_services, active_moveset_anims, range)(record, table);
 }
 
 // The table that number n (not negative) indexes, and the number of its entry 0.
@@ -71,14 +49,19 @@ struct numbered_table {
   anim_table table;
 };
 numbered_table table_of(s32 n) {
-  if (n < 100) return {0, fighter_table(n, false, 0)};
+  if (n < 100) return {0, fighter_table("animation numbers 0 to 99", false, 0)};
   if (n < 400) return {100, {shared_ani, SHARED_ANI_COUNT}};
-  if (n < 500) return {400, fighter_table(n, false, OWN_TABLE)};
-  if (n < 600) return {500, fighter_table(n, true, 1)};
-  if (n < 700) return {600, fighter_table(n, true, OWN_TABLE)};
-  if (n < 900) return {700, TABLE_SERVICE(n, tarvel_animations)()};
-  if (n < 1000) return {900, TABLE_SERVICE(n, tarv_nis_anims)()};
-  if (n < 2000) return {1000, TABLE_SERVICE(n, npc_fast_anims)()};
+  if (n < 500) return {400, fighter_table("animation numbers 400 to 499", false, OWN_TABLE)};
+  if (n < 600) return {500, fighter_table("animation numbers 500 to 599", true, 1)};
+  if (n < 700) return {600, fighter_table("animation numbers 600 to 699", true, OWN_TABLE)};
+  if (n < 900)
+    return {700,
+            SERVICE_FOR(cmd_mode_services, tarvel_animations, "animation numbers 700 to 899")()};
+  if (n < 1000)
+    return {900, SERVICE_FOR(cmd_mode_services, tarv_nis_anims, "animation numbers 900 to 999")()};
+  if (n < 2000)
+    return {1000,
+            SERVICE_FOR(cmd_mode_services, npc_fast_anims, "animation numbers 1000 to 1999")()};
   if (n < 3000) return {2000, {pz_shared_ani, PZ_SHARED_ANI_COUNT}};
   return {3000, {bgnd_animations, BGND_ANIMATION_COUNT}};
 }

@@ -6,6 +6,7 @@
 
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
@@ -18,9 +19,9 @@ struct gusher_pattern;    // a blood gusher's pulse pattern
 
 // Binds commands 14 to 115 (beside the kernel's control commands among them), 1,533 to 1,609
 // and 1,707 to 1,713, and the animation's process entries p_animate (120) and p_anim_idle
-// (121), into the script command table. The game's start-up calls it once, before
-// the first script is loaded: loading copies the commands' addresses into the code.
-void script_cmds_bind_commands();
+// (121), into the script command table. Once, before the first script is loaded: loading copies
+// the commands' addresses into the code.
+void script_cmds_install();
 
 // ---- Animation numbers -------------------------------------------------------------------
 
@@ -48,163 +49,200 @@ bool flag_word_bit(const u8* word, s32 bit);
 void flag_word_set_bit(u8* word, s32 bit, bool on);
 
 // ---- Services of the subsystems above the scene ----------------------------------------------
-// Each subsystem fills in its entries when it starts. A command whose entry is still null stops
-// the program with "script command NAME (number N) needs CALLEE, which is not built yet".
-// Grounding (rvobj_services.ground_me) and the clear colour (rv_services.set_background_color)
-// come through the services the scene and the kernel already have.
+// The commands' calls upward, one table per provider. X(entry, type, provider, if null, what it
+// is): see kernel/proc/services.h. A command whose entry is still null stops the program with
+// "<table>.<entry> is not built yet (needed by _command)". Grounding (rvobj_services.ground_me)
+// and the clear colour (rv_services.set_background_color) come through the tables the scene and
+// the kernel already have.
 
-struct script_cmd_services {
-  // ---- Fight runtime: the current fighter, the fighter records and their accessors ----
-  rvpdata_plyr* (*get_my_plyr_pdata)();  // the current-fighter globals; null when none
-  rvobj* (*get_my_plyr_obj)();
-  rvpdata_anim* (*get_my_plyr_anim_pdata)();
-  rvpdata_plyr* (*get_his_plyr_pdata)();
-  rvobj* (*get_his_plyr_obj)();
-  plyr_info_struct* (*get_plyr_info)();    // of the current fighter record
-  rvobj* (*get_my_sidekick_obj)();         // when its stamp still matches, else null
-  rvobj* (*get_plyr_obj_plyr_num)(s32 n);  // player 0 or 1's fighter object; null otherwise
-  s32 (*plyr_pdata_get_state)(rvpdata_plyr* record);
-  s32 (*plyr_pdata_get_previous_state)(rvpdata_plyr* record);
-  void* (*plyr_pdata_get_pchr)(rvpdata_plyr* record);  // the character data
-  cmo* (*plyr_pdata_get_cmo)(rvpdata_plyr* record);
-  s32 (*plyr_pdata_get_plyr_num)(rvpdata_plyr* record);
-  rvpdata_plyr* (*plyr_pdata_get_his_plyr_pdata)(rvpdata_plyr* record);
-  rvobj* (*plyr_pdata_get_his_obj)(rvpdata_plyr* record);
-  plyr_info_struct* (*plyr_pdata_get_plyr_info)(rvpdata_plyr* record);
-  rvobj* (*plyr_pdata_get_plyr_obj)(rvpdata_plyr* record);
-  s32 (*plyr_pdata_sidekick_active)(rvpdata_plyr* record);
-  rvobj* (*plyr_pdata_get_sidekick_obj)(rvpdata_plyr* record);
-  s32 (*plyr_pdata_is_alt_costume)(rvpdata_plyr* record);
-  f32 (*plyr_anim_get_frame)(rvpdata_anim* state);
-  s32 (*plyr_in_spin_react)(rvobj* obj);
-  // The record's flag word: its four bytes, most significant first.
-  u8* (*plyr_pdata_flags)(rvpdata_plyr* record);
-  // The item of the fighter's animation process.
-  item* (*plyr_pdata_anim_proc)(rvpdata_plyr* record);
-  // The item of severed limb `limb` of the fighter whose object obj is; null when obj is no
-  // fighter's or limb is not 0 to 14.
-  item* (*severed_limb_item)(rvobj* obj, s32 limb);
-  // The record's own animation table, and its active moveset's first (which 0) or second
-  // (which 1) table.
-  anim_table (*plyr_pdata_anims)(rvpdata_plyr* record);
-  anim_table (*active_moveset_anims)(rvpdata_plyr* record, s32 which);
-  // What a style-switch test reads: the active moveset's index (0 to 2), the style id (first
-  // word) of moveset i, the two-moveset and computer-driven flags; and one more style switch
-  // counted for the fighter.
-  s32 (*active_moveset_index)(rvpdata_plyr* record);
-  s32 (*moveset_style_id)(rvpdata_plyr* record, s32 i);
-  bool (*has_two_movesets)(rvpdata_plyr* record);
-  bool (*is_computer_driven)(rvpdata_plyr* record);
-  void (*count_style_switch)(rvpdata_plyr* record);
-  void (*load_and_set_refl_on_weapon)();
-  void (*tag_team_activate_player)(s32 member, s32 shown);
+// The fight runtime: the current fighter, the fighter records and their accessors.
+// clang-format off
+#define CMD_FIGHTER_SERVICES(X)                                                                    \
+  X(get_my_plyr_pdata, rvpdata_plyr*(), fight, STOP, "the current fighter's record, or null")      \
+  X(get_my_plyr_obj, rvobj*(), fight, STOP, "the current fighter's object")                        \
+  X(get_my_plyr_anim_pdata, rvpdata_anim*(), fight, STOP, "the current fighter's animation")       \
+  X(get_his_plyr_pdata, rvpdata_plyr*(), fight, STOP, "the opponent's record")                     \
+  X(get_his_plyr_obj, rvobj*(), fight, STOP, "the opponent's object")                              \
+  X(get_plyr_info, plyr_info_struct*(), fight, STOP,                                               \
+    "the player-info record of the current fighter record")                                        \
+  X(get_my_sidekick_obj, rvobj*(), fight, STOP,                                                    \
+    "the current fighter's sidekick object when its stamp still matches, else null")               \
+  X(get_plyr_obj_plyr_num, rvobj*(s32 n), fight, DEFAULT(nullptr),                                 \
+    "player 0 or 1's fighter object; null otherwise, and while there are no fighters")             \
+  X(plyr_pdata_get_state, s32(rvpdata_plyr* record), fight, STOP, "the fighter state")             \
+  X(plyr_pdata_get_previous_state, s32(rvpdata_plyr* record), fight, STOP, "the previous state")   \
+  X(plyr_pdata_get_pchr, void*(rvpdata_plyr* record), fight, STOP, "the character data")           \
+  X(plyr_pdata_get_cmo, cmo*(rvpdata_plyr* record), fight, STOP, "the fighter's compiled script")  \
+  X(plyr_pdata_get_plyr_num, s32(rvpdata_plyr* record), fight, STOP, "0 or 1")                     \
+  X(plyr_pdata_get_his_plyr_pdata, rvpdata_plyr*(rvpdata_plyr* record), fight, STOP,               \
+    "the opponent's record")                                                                       \
+  X(plyr_pdata_get_his_obj, rvobj*(rvpdata_plyr* record), fight, STOP, "the opponent's object")    \
+  X(plyr_pdata_get_plyr_info, plyr_info_struct*(rvpdata_plyr* record), fight, STOP,                \
+    "the player-info record")                                                                      \
+  X(plyr_pdata_get_plyr_obj, rvobj*(rvpdata_plyr* record), fight, STOP,                            \
+    "the fighter object the player-info record names")                                             \
+  X(plyr_pdata_sidekick_active, s32(rvpdata_plyr* record), fight, STOP,                            \
+    "the sidekick-active word")                                                                    \
+  X(plyr_pdata_get_sidekick_obj, rvobj*(rvpdata_plyr* record), fight, STOP,                        \
+    "the sidekick object when its stamp still matches, else null")                                 \
+  X(plyr_pdata_is_alt_costume, s32(rvpdata_plyr* record), fight, STOP, "0 or 1")                   \
+  X(plyr_anim_get_frame, f32(rvpdata_anim* state), fight, STOP, "the current frame")               \
+  X(plyr_in_spin_react, s32(rvobj* obj), fight, STOP,                                              \
+    "1 when the object's process plays one of the two spin reactions")                             \
+  X(plyr_pdata_flags, u8*(rvpdata_plyr* record), fight, STOP,                                      \
+    "the record's flag word: its four bytes, most significant first")                              \
+  X(plyr_pdata_anim_proc, item*(rvpdata_plyr* record), fight, STOP,                                \
+    "the item of the fighter's animation process")                                                 \
+  X(severed_limb_item, item*(rvobj* obj, s32 limb), scene_limbs, STOP,                             \
+    "the item of severed limb `limb` of the fighter whose object obj is; null when obj is no "     \
+    "fighter's or limb is not 0 to 14")                                                            \
+  X(plyr_pdata_anims, anim_table(rvpdata_plyr* record), fight, STOP,                               \
+    "the record's own animation table")                                                            \
+  X(active_moveset_anims, anim_table(rvpdata_plyr* record, s32 which), fight, STOP,                \
+    "its active moveset's first (which 0) or second (which 1) table")                              \
+  X(active_moveset_index, s32(rvpdata_plyr* record), fight, STOP,                                  \
+    "the active moveset's index, 0 to 2")                                                          \
+  X(moveset_style_id, s32(rvpdata_plyr* record, s32 i), fight, STOP,                               \
+    "the style id (first word) of moveset i")                                                      \
+  X(has_two_movesets, bool(rvpdata_plyr* record), fight, STOP, "the two-moveset flag")             \
+  X(is_computer_driven, bool(rvpdata_plyr* record), fight, STOP, "the computer-driven flag")       \
+  X(count_style_switch, void(rvpdata_plyr* record), fight, STOP,                                   \
+    "counts one more style switch for the fighter")                                                \
+  X(load_and_set_refl_on_weapon, void(), fight, STOP,                                              \
+    "the weapon reflection texture on the weapon's atomics")                                       \
+  X(tag_team_activate_player, void(s32 member, s32 shown), fight, STOP,                            \
+    "shows one member of a two-partner character's model and hides the other")
+// clang-format on
+SERVICE_TABLE(cmd_fighter_services, CMD_FIGHTER_SERVICES);
 
-  // ---- Fight runtime: the scripted camera ----
-  void (*camera_set_movement_focus_obj)(rvobj* obj);
-  void (*camera_set_lookat_focus)(rvobj* obj);
-  rvobj* (*camera_get_victim)();
-  rvobj* (*camera_get_attacker)();
-  void (*camera_set_look_mode)(s32 mode);
-  void (*camera_set_movement_mode)(s32 mode);
-  void (*camera_set_movement_offset)(const RVVECTOR* offset);
-  void (*camera_set_movement_offset_obj_rel)(const RVVECTOR* offset);
-  void (*camera_set_lookat_offset)(const RVVECTOR* offset);
-  void (*camera_set_lookat_offset_obj_rel)(const RVVECTOR* offset);
-  void (*camera_set_movement_rate)(f32 rate);
-  void (*camera_set_initial_speed)(f32 speed);
-  void (*camera_set_final_speed)(f32 speed);
-  void (*camera_set_rotation_direction)(s32 direction);
-  void (*camera_set_travel_time)(f32 ticks);
-  void (*camera_set_center_of_rotation)(const RVVECTOR* center);
-  void (*camera_set_radial_movement)(s32 on);
-  void (*camera_set_custom_camera_movement_flag)(s32 on);
-  void (*camera_set_glitch_flag)();
-  void (*camera_setup_simple_rotation)(f32 angle, s32 direction);
-  void (*set_camera_position)(const RVVECTOR* position);
-  void (*set_camera_angle)(const RVVECTOR* angles);
-  void (*set_camera_destination)(const RVVECTOR* position);
-  void (*set_camera_target_angle)(const RVVECTOR* angles);
-  void (*camera_init_animation)(anim_script* anim, rvproc_entry* entry);
-  rvproc_entry* p_animated_intro_done;  // the entry the intro camera passes
-  void (*xfer_camera)(rvproc_entry* entry, s32 reset);
+// The fight runtime: the scripted camera.
+// clang-format off
+#define CMD_CAMERA_SERVICES(X)                                                                     \
+  X(camera_set_movement_focus_obj, void(rvobj* obj), fight, STOP, "the object the camera follows") \
+  X(camera_set_lookat_focus, void(rvobj* obj), fight, STOP, "the object the camera looks at")      \
+  X(camera_get_victim, rvobj*(), fight, STOP, "the camera's victim")                               \
+  X(camera_get_attacker, rvobj*(), fight, STOP, "the camera's attacker")                           \
+  X(camera_set_look_mode, void(s32 mode), fight, STOP, "the look mode")                            \
+  X(camera_set_movement_mode, void(s32 mode), fight, STOP, "the movement mode")                    \
+  X(camera_set_movement_offset, void(const RVVECTOR* offset), fight, STOP, "the movement offset")  \
+  X(camera_set_movement_offset_obj_rel, void(const RVVECTOR* offset), fight, STOP,                 \
+    "the movement offset in the focus object's space")                                             \
+  X(camera_set_lookat_offset, void(const RVVECTOR* offset), fight, STOP, "the look-at offset")     \
+  X(camera_set_lookat_offset_obj_rel, void(const RVVECTOR* offset), fight, STOP,                   \
+    "the look-at offset in the focus object's space")                                              \
+  X(camera_set_movement_rate, void(f32 rate), fight, STOP, "the movement rate")                    \
+  X(camera_set_initial_speed, void(f32 speed), fight, STOP, "the initial speed")                   \
+  X(camera_set_final_speed, void(f32 speed), fight, STOP, "the final speed")                       \
+  X(camera_set_rotation_direction, void(s32 direction), fight, STOP, "the rotation direction")     \
+  X(camera_set_travel_time, void(f32 ticks), fight, STOP, "the travel time")                       \
+  X(camera_set_center_of_rotation, void(const RVVECTOR* center), fight, STOP,                      \
+    "the centre of rotation")                                                                      \
+  X(camera_set_radial_movement, void(s32 on), fight, STOP, "radial movement on or off")            \
+  X(camera_set_custom_camera_movement_flag, void(s32 on), fight, STOP, "the custom-movement flag") \
+  X(camera_set_glitch_flag, void(), fight, STOP, "the glitch flag")                                \
+  X(camera_setup_simple_rotation, void(f32 angle, s32 direction), fight, STOP,                     \
+    "a simple rotation")                                                                           \
+  X(set_camera_position, void(const RVVECTOR* position), fight, STOP, "the position")              \
+  X(set_camera_angle, void(const RVVECTOR* angles), fight, STOP, "the angles")                     \
+  X(set_camera_destination, void(const RVVECTOR* position), fight, STOP, "the destination")        \
+  X(set_camera_target_angle, void(const RVVECTOR* angles), fight, STOP, "the target angles")       \
+  X(camera_init_animation, void(anim_script* anim, rvproc_entry* entry), fight, STOP,              \
+    "an animated camera, passing the entry when done")                                             \
+  X(p_animated_intro_done, rvproc_entry, fight, STOP, "the entry the intro camera passes")         \
+  X(xfer_camera, void(rvproc_entry* entry, s32 reset), fight, STOP,                                \
+    "moves the camera process to the entry")
+// clang-format on
+SERVICE_TABLE(cmd_camera_services, CMD_CAMERA_SERVICES);
 
-  // ---- Combat: move verbs and fighter tests of the current fighter ----
-  void (*blend_to_ani)(anim_script* anim, s32 frames, f32 rate);
-  s32 (*disable_impale_check)();
-  s32 (*am_i_flipped)();
-  s32 (*am_i_flipped_or_turned)();
-  s32 (*is_he_flipped)();
-  s32 (*am_i_on_the_left)();
-  s32 (*am_i_on_the_left2)(s32 a, s32 b);
-  s32 (*is_my_chest_to_screen)();
-  s32 (*is_his_chest_to_screen)();
-  s32 (*am_i_blocking)();
-  s32 (*am_i_airborn)();
-  s32 (*was_button_pressed)(s32 button);
-  s32 (*is_fast_getup)();
-  void (*two_player_animation)(anim_script* anim, f32 f);
-  void (*two_player_animation_match_attacker)(anim_script* anim, f32 f);
-  void (*two_player_animation_flip)(anim_script* anim, f32 f);
-  void (*attack_to_frame_x)(anim_script* anim, f32, f32, f32, f32, s32, s32, s32);
-  void (*launch_n_land_ani)(anim_script* anim, f32, f32, f32, s32, f32, f32, f32);
-  void (*glitch_to_ani)(anim_script* anim, s32 flags);
-  void (*blend_to_ani_frame)(anim_script* anim, s32, f32, f32);
-  void (*glitch_to_ani_frame)(anim_script* anim, s32, f32);
-  void (*blend_to_ani_INOUT)(anim_script* in, anim_script* out, f32, f32, f32);
-  void (*newani_to_frame_x)(anim_script* anim, f32, f32, f32, f32, s32);
-  void (*set_anim_hiframe)(f32 frame);
-  s32 (*was_button_and_direction)(s32 button, s32 direction);
-  s32 (*ani_col_abort)(f32, s32, f32, f32, s32, f32, s32);
-  s32 (*was_i_hit_x_times)(s32 times);
-  void (*reaction_xfer_him_nohit)(s32 reaction);
-  void (*attack_opponent_with)(anim_script* anim, s32, s32);
-  f32 (*two_player_animation_blend)(anim_script* anim, f32, f32, s32, s32);
-  moveset* (*get_active_moveset_from_pdata)(rvpdata_plyr* record);
-  void (*advance_active_moveset)(rvpdata_plyr* record);
+// Combat: move verbs and fighter tests of the current fighter; the computer opponent's switch.
+// clang-format off
+#define CMD_COMBAT_SERVICES(X)                                                                     \
+  X(blend_to_ani, void(anim_script* anim, s32 frames, f32 rate), combat, STOP, "")                 \
+  X(disable_impale_check, s32(), combat, STOP, "")                                                 \
+  X(am_i_flipped, s32(), combat, STOP, "")                                                         \
+  X(am_i_flipped_or_turned, s32(), combat, STOP, "")                                               \
+  X(is_he_flipped, s32(), combat, STOP, "")                                                        \
+  X(am_i_on_the_left, s32(), combat, STOP, "")                                                     \
+  X(am_i_on_the_left2, s32(s32 a, s32 b), combat, STOP, "")                                        \
+  X(is_my_chest_to_screen, s32(), combat, STOP, "")                                                \
+  X(is_his_chest_to_screen, s32(), combat, STOP, "")                                               \
+  X(am_i_blocking, s32(), combat, STOP, "")                                                        \
+  X(am_i_airborn, s32(), combat, STOP, "")                                                         \
+  X(was_button_pressed, s32(s32 button), combat, STOP, "")                                         \
+  X(is_fast_getup, s32(), combat, STOP, "")                                                        \
+  X(two_player_animation, void(anim_script* anim, f32 f), combat, STOP, "")                        \
+  X(two_player_animation_match_attacker, void(anim_script* anim, f32 f), combat, STOP, "")         \
+  X(two_player_animation_flip, void(anim_script* anim, f32 f), combat, STOP, "")                   \
+  X(attack_to_frame_x, void(anim_script* anim, f32, f32, f32, f32, s32, s32, s32), combat, STOP,   \
+    "")                                                                                            \
+  X(launch_n_land_ani, void(anim_script* anim, f32, f32, f32, s32, f32, f32, f32), combat, STOP,   \
+    "")                                                                                            \
+  X(glitch_to_ani, void(anim_script* anim, s32 flags), combat, STOP, "")                           \
+  X(blend_to_ani_frame, void(anim_script* anim, s32, f32, f32), combat, STOP, "")                  \
+  X(glitch_to_ani_frame, void(anim_script* anim, s32, f32), combat, STOP, "")                      \
+  X(blend_to_ani_INOUT, void(anim_script* in, anim_script* out, f32, f32, f32), combat, STOP, "")  \
+  X(newani_to_frame_x, void(anim_script* anim, f32, f32, f32, f32, s32), combat, STOP, "")         \
+  X(set_anim_hiframe, void(f32 frame), combat, STOP, "")                                           \
+  X(was_button_and_direction, s32(s32 button, s32 direction), combat, STOP, "")                    \
+  X(ani_col_abort, s32(f32, s32, f32, f32, s32, f32, s32), combat, STOP, "")                       \
+  X(was_i_hit_x_times, s32(s32 times), combat, STOP, "")                                           \
+  X(reaction_xfer_him_nohit, void(s32 reaction), combat, STOP, "")                                 \
+  X(attack_opponent_with, void(anim_script* anim, s32, s32), combat, STOP, "")                     \
+  X(two_player_animation_blend, f32(anim_script* anim, f32, f32, s32, s32), combat, STOP, "")      \
+  X(get_active_moveset_from_pdata, moveset*(rvpdata_plyr* record), combat, STOP, "")               \
+  X(advance_active_moveset, void(rvpdata_plyr* record), combat, STOP, "")                          \
+  X(drone_ai_check_switching_to, s32(), ai, STOP,                                                  \
+    "whether the computer chooses the style switch")
+// clang-format on
+SERVICE_TABLE(cmd_combat_services, CMD_COMBAT_SERVICES);
 
-  // ---- Computer opponent ----
-  s32 (*drone_ai_check_switching_to)();
+// The modes and set pieces: arenas, finishers and gore, the adventure mode's missions and
+// characters, the puzzle mode.
+// clang-format off
+#define CMD_MODE_SERVICES(X)                                                                       \
+  X(deep_quarry_ani_to_point,                                                                      \
+    void(anim_script* anim, f32, f32, f32, s32, f32, f32, f32, s32, s32), arenas, STOP, "")        \
+  X(setup_screen_for_endstrike, void(), arenas, STOP, "clears the fight's display")                \
+  X(obj_setup_for_animation, void(s32, s32, s32, s32), arenas, STOP, "")                           \
+  X(animate_obj, s32(rvobj* obj, anim_script* anim, s32, s32, s32, f32, s32), arenas, STOP, "")    \
+  X(bgnd_sobj_set_texture_kl_values, void(s32, s32, s32, f32, s32), arenas, STOP, "")              \
+  X(bgnd_force_specularity_off_for_material, void(s32, s32), arenas, STOP, "")                     \
+  X(plyr_spawn_his_anim_limb,                                                                      \
+    s32(s32, s32, s32, anim_script* anim, s32, rvproc_entry* entry, f32), finishers, STOP, "")     \
+  X(start_gusher, s32(const gusher_pattern* pattern, s32, s32, s32, s32, s32), finishers, STOP,    \
+    "")                                                                                            \
+  X(heart_beat, gusher_pattern, finishers, STOP, "the pulse pattern _start_gusher passes")         \
+  X(nis_init, void(cmo* script, u32, u32), finishers, STOP, "starts an in-game cinematic")         \
+  X(trial_add_required_attack, void(u8, u8, s32 mode), adventure, STOP,                            \
+    "a mission's required attack; mode 2 requires a hit, 0 not")                                   \
+  X(drone_blend_to_ani, void(anim_script* anim, u32, f32), adventure, STOP, "")                    \
+  X(npc_set_anim_proc, void(rvproc_entry* entry), adventure, STOP, "")                             \
+  X(find_npc_obj_by_data, rvobj*(s32 row), adventure, STOP,                                        \
+    "the model object of the non-player character of a data-table row; null when there is no "     \
+    "such character or it has no model")                                                           \
+  X(tarvel_animations, anim_table(), adventure, STOP, "the hero's animations")                     \
+  X(tarv_nis_anims, anim_table(), adventure, STOP, "the cut scenes' animations")                   \
+  X(npc_fast_anims, anim_table(), adventure, STOP, "the non-player characters' animations")        \
+  X(pz_fighter_attack, void(anim_script* anim, s32, s32), puzzle, STOP, "")                        \
+  X(pz_fighter_set_y_constrain, void(rvobj* obj, s32 on, f32 height), puzzle, STOP, "")            \
+  X(pz_fighter_startup_attack,                                                                     \
+    void(anim_script* anim, f32, f32, f32, f32, s32, s32, s32, s32, f32), puzzle, STOP, "")        \
+  X(pz_fighter_should_continue_move, s32(), puzzle, STOP, "the puzzle fighters' continue-move flag")
+// clang-format on
+SERVICE_TABLE(cmd_mode_services, CMD_MODE_SERVICES);
 
-  // ---- Arenas ----
-  void (*deep_quarry_ani_to_point)(anim_script* anim, f32, f32, f32, s32, f32, f32, f32, s32, s32);
-  void (*setup_screen_for_endstrike)();
-  void (*obj_setup_for_animation)(s32, s32, s32, s32);
-  s32 (*animate_obj)(rvobj* obj, anim_script* anim, s32, s32, s32, f32, s32);
-  void (*bgnd_sobj_set_texture_kl_values)(s32, s32, s32, f32, s32);
-  void (*bgnd_force_specularity_off_for_material)(s32, s32);
-
-  // ---- Finishers and gore ----
-  s32 (*plyr_spawn_his_anim_limb)(s32, s32, s32, anim_script* anim, s32, rvproc_entry* entry, f32);
-  s32 (*start_gusher)(const gusher_pattern* pattern, s32, s32, s32, s32, s32);
-  const gusher_pattern* heart_beat;  // the pulse pattern _start_gusher passes
-  void (*nis_init)(cmo* script, u32, u32);
-
-  // ---- Adventure mode ----
-  void (*trial_add_required_attack)(u8, u8, s32 mode);  // mode 2 requires a hit, 0 not
-  void (*drone_blend_to_ani)(anim_script* anim, u32, f32);
-  void (*npc_set_anim_proc)(rvproc_entry* entry);
-  // The model object of the non-player character whose data-table row is row; null when there
-  // is no such character or it has no model.
-  rvobj* (*find_npc_obj_by_data)(s32 row);
-  anim_table (*tarvel_animations)();
-  anim_table (*tarv_nis_anims)();
-  anim_table (*npc_fast_anims)();
-
-  // ---- Puzzle mode ----
-  void (*pz_fighter_attack)(anim_script* anim, s32, s32);
-  void (*pz_fighter_set_y_constrain)(rvobj* obj, s32 on, f32 height);
-  void (*pz_fighter_startup_attack)(anim_script* anim, f32, f32, f32, f32, s32, s32, s32, s32, f32);
-  s32 (*pz_fighter_should_continue_move)();  // the puzzle fighters' continue-move flag
-
-  // ---- Effects ----
-  void (*fx_transfer)(u32 handle, u32 target);
-
-  // ---- Bone matchers (a matcher is its process data) ----
-  rvhdr* (*start_bone_matcher)(rvobj* parent, s32 parent_bone, rvobj* child, s32 child_bone,
-                               f32 approach_time);
-  void (*bone_matcher_parent_set_offset)(rvhdr* matcher, const RVVECTOR* offset);
-  void (*bone_matcher_child_set_offset)(rvhdr* matcher, const RVVECTOR* offset);
-};
-
-// The installed services (all null until the subsystems install theirs).
-extern script_cmd_services g_script_cmd_services;
+// The scene's own modules built on the commands: the effect banks and the bone matchers (a
+// matcher is its process data).
+// clang-format off
+#define CMD_SCENE_SERVICES(X)                                                                      \
+  X(fx_transfer, void(u32 handle, u32 target), scene_fxbank, STOP,                                 \
+    "hands the live particles of one effect over to another")                                      \
+  X(start_bone_matcher,                                                                            \
+    rvhdr*(rvobj* parent, s32 parent_bone, rvobj* child, s32 child_bone, f32 approach_time),       \
+    scene_morph, STOP, "starts a bone matcher")                                                    \
+  X(bone_matcher_parent_set_offset, void(rvhdr* matcher, const RVVECTOR* offset), scene_morph,     \
+    STOP, "the parent's offset")                                                                   \
+  X(bone_matcher_child_set_offset, void(rvhdr* matcher, const RVVECTOR* offset), scene_morph,      \
+    STOP, "the child's offset")
+// clang-format on
+SERVICE_TABLE(cmd_scene_services, CMD_SCENE_SERVICES);

@@ -35,18 +35,8 @@ void set_result(R value) {
 // The name of command n.
 inline const char* command_name(u32 n) { return script_command_names[n - 1]; }
 
-// Stops the program: the callee of command n belongs to a subsystem that has not installed it.
-// A null callee is the one the command's binding names.
-[[noreturn]] void not_built(u32 n, const char* callee);
-
-// The installed service, or a stop naming the command and the callee.
-template <class F>
-F* need(F* service, u32 n, const char* callee) {
-  if (!service) not_built(n, callee);
-  return service;
-}
-#define SCRIPT_CMD_SERVICE(n, member) \
-  (*::script_cmds::need(g_script_cmd_services.member, n, #member))
+// The entry of a table that command n calls; a null entry stops the program, naming the command.
+#define CMD_SERVICE(table, n, entry) SERVICE_FOR(table, entry, ::script_cmds::command_name(n))
 
 // Refuses argument k of command n, an address given as 0: the run stops with a message.
 void refuse_zero_address(u32 n, int k);
@@ -125,19 +115,11 @@ void thin() {
   call_with_args<N, Flags>(Fn);
 }
 
-// A command that calls a service of a subsystem above the scene.
-template <u32 N, auto Member, unsigned Flags>
-void service() {
-  call_with_args<N, Flags>(need(g_script_cmd_services.*Member, N, nullptr));
-}
-
-// One row of a binding table: the command's number and name, its function, and the service it
-// calls when the function leaves naming it to the "not built yet" stop.
+// One row of a binding table: the command's number and name, and its function.
 struct binding {
   u32 n;
   const char* name;
   script_command_fn* fn;
-  const char* callee = nullptr;
 };
 
 // Binds the rows, checking each name against the table.
@@ -151,12 +133,16 @@ void bind_object_commands();
 
 // Rows of a binding table: the command "_routine" calls routine, with or without a result.
 #define SCRIPT_CMD_CALL(n, routine) \
-  { n, "_" #routine, &::script_cmds::thin<n, routine, ::script_cmds::KEEP_R0>, #routine }
+  { n, "_" #routine, &::script_cmds::thin<n, routine, ::script_cmds::KEEP_R0> }
 #define SCRIPT_CMD_GET(n, routine) \
-  { n, "_" #routine, &::script_cmds::thin<n, routine, ::script_cmds::RESULT>, #routine }
-// The same through the service of that name; flags as above.
-#define SCRIPT_CMD_SVC(n, routine, flags) \
-  { n, "_" #routine, &::script_cmds::service<n, &script_cmd_services::routine, flags>, #routine }
+  { n, "_" #routine, &::script_cmds::thin<n, routine, ::script_cmds::RESULT> }
+// The same through the table's entry of that name; flags as above.
+#define SCRIPT_CMD_SVC(n, table, routine, flags) \
+  SCRIPT_CMD_SVC_AS(n, "_" #routine, table, routine, flags)
 // A command whose name is not its routine's.
-#define SCRIPT_CMD_SVC_AS(n, name, routine, flags) \
-  { n, name, &::script_cmds::service<n, &script_cmd_services::routine, flags>, #routine }
+#define SCRIPT_CMD_SVC_AS(n, name, table, routine, flags)                                     \
+  {                                                                                           \
+    n, name, [] {                                                                             \
+      ::script_cmds::call_with_args<n, ::script_cmds::flags>(CMD_SERVICE(table, n, routine)); \
+    }                                                                                         \
+  }

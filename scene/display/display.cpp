@@ -3,6 +3,10 @@
 
 #include "scene/display/display.h"
 
+#include "kernel/proc/rv_services.h"
+#include "scene/art/art.h"
+#include "scene/obj/rv_obj.h"
+
 namespace {
 RpAtomic* kit_atomic_render(RpAtomic* atomic) { return RpAtomicRender(atomic); }
 }  // namespace
@@ -66,4 +70,12 @@ void setup_default_render_state() {
   cached_rs_src_blend = rwBLENDSRCALPHA;
   RwRenderStateSet_SRCBLEND_DESTBLEND(rwBLENDSRCALPHA, rwBLENDINVSRCALPHA);
   update_fog_render_states();
+}
+
+void display_install() {
+  rv_services.set_background_color = [](u8 r, u8 g, u8 b, u8) { set_background_color(r, g, b); };
+  rv_services.gx_draw_done_wait = gx_draw_done_wait;
+  rvobj_services.pull_clump_from_world = pull_clump_from_world;
+  art_services.add_clump_to_world = [](RpClump* clump) { return add_clump_to_world(clump, World); };
+  art_services.game_camera_frame = [] { return Camera ? RwCameraGetFrame(Camera) : nullptr; };
 }

@@ -56,6 +56,10 @@ void set_background_color(u8 r, u8 g, u8 b);  // alpha 255
 void turn_display_off();
 void turn_display_on();
 
+// Fills the services this module provides: the kernel's clear colour and draw-done wait, the
+// objects' removal of a clump from the world, the art loader's world and camera frame.
+void display_install();
+
 // ---- Render states -----------------------------------------------------------------------------
 // The source blend factor held by set_render_state until the next destination blend; 5 (source
 // alpha) after every default set-up.

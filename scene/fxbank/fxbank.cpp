@@ -13,7 +13,7 @@ effectbank* current_effect_bank;
 fx_handle cached_handle;
 fx_info cached_info;
 u32 cached_stamp;
-pfxscript_neighbour_services pfxscript_services;
+SERVICE_TABLE_DEFINE(pfxscript_services, PFXSCRIPT_SERVICES, scene_fxbank);
 
 const rv_vtbl vtbl_effectbank = {not_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial,
                                  vdestroy_effectbank};
@@ -48,16 +48,13 @@ const context_row* context_row_of(sec_slot_handle slot) {
   return nullptr;
 }
 
-rvobj* player_obj(s32 player) {
-  return pfxscript_services.player_obj ? pfxscript_services.player_obj(player) : nullptr;
-}
+rvobj* player_obj(s32 player) { return SERVICE(pfxscript_services, player_obj)(player); }
 
 rvobj* owner_object(const context_row& row, const load_context* context) {
   switch (row.owner) {
     case context_row::PLAYER_1: return player_obj(0);
     case context_row::PLAYER_2: return player_obj(1);
-    case context_row::BACKGROUND:
-      return pfxscript_services.background_obj ? pfxscript_services.background_obj() : nullptr;
+    case context_row::BACKGROUND: return SERVICE(pfxscript_services, background_obj)();
     case context_row::CONTEXT_WORD: return context->owner;
     case context_row::PROCESS: return nullptr;
   }

@@ -8,8 +8,6 @@
 
 namespace {
 
-f32 game_speed() { return rv_services.game_speed ? *rv_services.game_speed : 1.0f; }
-
 // An effect and, for emitter forms, the emitter a handle names.
 struct fx_target {
   fx_info info;
@@ -248,7 +246,7 @@ f32 p_update_effects() {
 }
 
 void bank_run_fx(effectbank* bank) {
-  const f32 dt = game_speed();
+  const f32 dt = rv_game_speed();
   for (s32 j = 0; j < bank->count; j++) {
     pfx* p = effect_at(bank, j);
     if (!p || !(p->flags & PFX_OBJ_ACTIVE)) continue;

@@ -4,6 +4,7 @@
 // that write them.
 #pragma once
 
+#include "kernel/proc/services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "scene/pfx/rv_particle.h"
 
@@ -249,14 +250,17 @@ void build_parametric_effect_from_table(cmo* script, fx_parametric_row* row, s32
 // The effect objects' set-up function for definitions.
 void initialize_effect(pfx_effect* effect);
 
-// Binds the script commands 1,610 to 1,705. Once, at start-up, before any script loads.
-void pfxscript_bind_commands();
+// Binds the script commands 1,610 to 1,705 and fills the script commands' fx_transfer. Once, at
+// start-up, before any script loads.
+void pfxscript_install();
 
 // ---- Services of neighbouring modules ---------------------------------------------------------
-struct pfxscript_neighbour_services {
-  // The fight runtime's game record: the fighter object of player 0 or 1, the arena's
-  // background object (null entries: none).
-  rvobj* (*player_obj)(s32 player);
-  rvobj* (*background_obj)();
-};
-extern pfxscript_neighbour_services pfxscript_services;
+// The fight runtime's game record. X(entry, type, provider, if null, what it is): see
+// kernel/proc/services.h.
+// clang-format off
+#define PFXSCRIPT_SERVICES(X)                                                                      \
+  X(player_obj, rvobj*(s32 player), fight, DEFAULT(nullptr),                                       \
+    "the fighter object of player 0 or 1")                                                         \
+  X(background_obj, rvobj*(), fight, DEFAULT(nullptr), "the arena's background object")
+// clang-format on
+SERVICE_TABLE(pfxscript_services, PFXSCRIPT_SERVICES);

@@ -6,8 +6,9 @@
 
 #include "kernel/proc/rv_mem.h"
 #include "kernel/script/script_functions.h"
-#include "scene/fxbank/pfxbank_local.h"
 #include "particles/render/pfx_render.h"
+#include "scene/cmds/script_cmds.h"
+#include "scene/fxbank/pfxbank_local.h"
 
 namespace pfxcmd {
 namespace {
@@ -587,6 +588,7 @@ static_assert(sizeof kCommands / sizeof kCommands[0] == 1705 - 1610 + 1);
 }  // namespace
 }  // namespace pfxcmd
 
-void pfxscript_bind_commands() {
+void pfxscript_install() {
   for (const pfxcmd::binding& b : pfxcmd::kCommands) script_command_bind(b.number, b.name, b.fn);
+  cmd_scene_services.fx_transfer = fx_transfer;
 }

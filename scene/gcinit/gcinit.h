@@ -3,6 +3,7 @@
 // display set-up's small hooks; with rwmem.h's memory hooks and file switch-off.
 #pragma once
 
+#include "kernel/proc/services.h"
 #include "scene/gcinit/rwmem.h"
 
 // The disc drive, the 640 x 480 frame size (screen_width, screen_height of the 2D layer) and the
@@ -25,10 +26,15 @@ void init_debug_timers();
 void debug_print_message(const char* text);
 
 // The plug-ins of modules built on the renderer's start-up, attached in their places by
-// AttachPlugins: the specular skin pipeline's, and the alpha pass the world's device attach
-// adds. A null entry is a plug-in that is not built yet and attaches nothing.
-struct gcinit_plugin_services {
-  RwBool (*specskin_plugin_attach)();
-  RwBool (*alpha_pass_attach)();
-};
-extern gcinit_plugin_services gcinit_plugins;
+// AttachPlugins. X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define GCINIT_SERVICES(X)                                                                         \
+  X(specskin_plugin_attach, RwBool(), scene_pipes, DEFAULT(TRUE),                                  \
+    "attaches the specular skin pipeline's plug-in (TRUE: attached, or nothing to attach)")        \
+  X(alpha_pass_attach, RwBool(), scene_pipes, DEFAULT(TRUE),                                       \
+    "attaches the alpha pass, which the world's device attach adds")
+// clang-format on
+SERVICE_TABLE(gcinit_services, GCINIT_SERVICES);
+
+// Fills the kernel's switch-off of the renderer's own file interface.
+void gcinit_install();

@@ -1,5 +1,6 @@
 // hardware.cpp -- the hardware start-up and the renderer's plug-ins in their fixed order.
 
+#include "kernel/proc/rv_services.h"
 #include "particles/twod/pfx2d.h"
 #include "platform/dvd.h"
 #include "platform/os.h"
@@ -9,15 +10,14 @@
 #include "scene/gcinit/gcinit.h"
 #include "scene/plugins/rv_plugins.h"
 
-gcinit_plugin_services gcinit_plugins = {};
+SERVICE_TABLE_DEFINE(gcinit_services, GCINIT_SERVICES, scene_gcinit);
 
 namespace {
 constexpr s32 SCREEN_WIDTH = 640;
 constexpr s32 SCREEN_HEIGHT = 480;
 
-RwBool optional_attach(RwBool (*attach)()) { return attach ? attach() : TRUE; }
-RwBool specskin_attach() { return optional_attach(gcinit_plugins.specskin_plugin_attach); }
-RwBool alpha_pass_attach() { return optional_attach(gcinit_plugins.alpha_pass_attach); }
+RwBool specskin_attach() { return SERVICE(gcinit_services, specskin_plugin_attach)(); }
+RwBool alpha_pass_attach() { return SERVICE(gcinit_services, alpha_pass_attach)(); }
 RwBool anim_attach() { return RtAnimInitialize() && RpHAnimPluginAttach(); }
 
 struct plugin_step {
@@ -62,3 +62,5 @@ s32 select_display_device() { return 1; }
 void init_debug_message_handler() {}
 void init_debug_timers() {}
 void debug_print_message(const char* text) { OSReport("%s\n", text); }
+
+void gcinit_install() { rv_services.disable_renderer_files = renderer_file_interface_off; }

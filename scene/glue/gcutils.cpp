@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstring>
 
-gcutils_neighbours gcutils_services;
+SERVICE_TABLE_DEFINE(gcutils_services, GCUTILS_SERVICES, scene_glue);
 s32 gc_screen_brightness = 10;
 s32 display_offset_x;
 s32 display_offset_y;
@@ -53,7 +53,10 @@ void init_mutex_once() {
   g_mutex_ready = true;
 }
 
-bool writing(const volatile s32* flag) { return flag && *flag != 0; }
+bool writing() {
+  return SERVICE(gcutils_services, f_writing_to_memcard) != 0 ||
+         SERVICE(gcutils_services, f_writing_tarvel_profile) != 0;
+}
 
 void* do_console_reset(void*) {
   ResetWatch& w = g_watch;
@@ -72,12 +75,7 @@ void* do_console_reset(void*) {
   VIFlush();
   VIWaitForRetrace();
   if (w.running) OSCancelAlarm(&w.alarm);
-  for (s32 port = 0; port < 4; port++) {
-    if (gcutils_services.turn_rumble_off)
-      gcutils_services.turn_rumble_off(port);
-    else
-      PADControlMotor(port, PAD_MOTOR_STOP);
-  }
+  for (s32 port = 0; port < 4; port++) SERVICE(gcutils_services, turn_rumble_off)(port);
   OSResetSystem(w.must_quit ? OS_RESET_SHUTDOWN : OS_RESET_RESTART, u32(is_progressive_scan_mode()),
                 FALSE);
 }
@@ -112,8 +110,7 @@ void reset_watch(OSAlarm*, OSContext*) {
   if (down) w.pressed = 1;
   if (w.pressed && !down) w.must_reset = 1;
   if (pad_host_close_requested()) w.must_quit = 1;
-  if ((w.must_reset || w.must_quit) && !writing(gcutils_services.f_writing_to_memcard) &&
-      !writing(gcutils_services.f_writing_tarvel_profile)) {
+  if ((w.must_reset || w.must_quit) && !writing()) {
     OSResumeThread(&w.reset_thread);
     OSYieldThread();
   }
@@ -127,9 +124,7 @@ void handle_reset_switch() {
   }
   // With the watch stopped (a fatal drive error) the reset button does nothing, but the player
   // can still close the window.
-  if (!g_watch.running && pad_host_close_requested() &&
-      !writing(gcutils_services.f_writing_to_memcard) &&
-      !writing(gcutils_services.f_writing_tarvel_profile))
+  if (!g_watch.running && pad_host_close_requested() && !writing())
     OSResetSystem(OS_RESET_SHUTDOWN, 0, FALSE);
 }
 
@@ -226,20 +221,16 @@ char* pathname_create(const char* name, bool art) {
 s64 debug_get_usec_timer() { return OSTicksToMicroseconds(OSGetTime()); }
 s64 debug_get_msec_timer() { return OSTicksToMilliseconds(OSGetTime()); }
 
-void gc_init_controller() {
-  if (gcutils_services.init_controller)
-    gcutils_services.init_controller();
-  else
-    PADInit();
-}
+void pad_motor_stop(s32 port) { PADControlMotor(port, PAD_MOTOR_STOP); }
 
-void gc_install_services() {
+void gc_init_controller() { SERVICE(gcutils_services, init_controller)(); }
+
+void gcutils_install() {
   rv_services.refresh_rate = refresh_rate;
-  disc_error_neighbours& d = disc_error_services;
-  d.gc_movie_start = gc_movie_start;
-  d.gc_stop_reset_watch = gc_stop_reset_watch;
-  d.handle_reset_switch = handle_reset_switch;
-  d.gc_grab_renderpipe = gc_grab_renderpipe;
-  d.gc_release_renderpipe = gc_release_renderpipe;
-  d.gc_native_display_render_text = gc_native_display_render_text;
+  disc_error_services.gc_movie_start = gc_movie_start;
+  disc_error_services.gc_stop_reset_watch = gc_stop_reset_watch;
+  disc_error_services.handle_reset_switch = handle_reset_switch;
+  disc_error_services.gc_grab_renderpipe = gc_grab_renderpipe;
+  disc_error_services.gc_release_renderpipe = gc_release_renderpipe;
+  disc_error_services.gc_native_display_render_text = gc_native_display_render_text;
 }

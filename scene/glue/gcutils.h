@@ -3,19 +3,24 @@
 // the console's language, path building and the debug timers.
 #pragma once
 
+#include "kernel/proc/services.h"
 #include "platform/os.h"
+#include "platform/sdl/pad.h"
 #include "platform/types.h"
 
-// What the reset path and the progressive-scan check ask of the game's subsystems. Each fills
-// its entries when it starts; null entries read as "no write in progress" and as the pad
-// library's own calls.
-struct gcutils_neighbours {
-  const volatile s32* f_writing_to_memcard;      // the memory-card code is writing
-  const volatile s32* f_writing_tarvel_profile;  // the adventure mode is saving
-  void (*turn_rumble_off)(s32 port);             // null: the pad library's motor stop
-  s32 (*init_controller)();                      // null: the pad library's start
-};
-extern gcutils_neighbours gcutils_services;
+// The pad library's motor stop of a port: what stops the rumble before the fight runtime does.
+void pad_motor_stop(s32 port);
+
+// What the reset path and the progressive-scan check ask of the game's subsystems.
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define GCUTILS_SERVICES(X)                                                                        \
+  X(f_writing_to_memcard, volatile s32, saves, DEFAULT(0), "the memory-card code is writing")      \
+  X(f_writing_tarvel_profile, volatile s32, adventure, DEFAULT(0), "the adventure mode is saving") \
+  X(turn_rumble_off, void(s32 port), fight, DEFAULT(pad_motor_stop), "stops a port's rumble")      \
+  X(init_controller, BOOL(), fight, DEFAULT(PADInit), "starts the controllers")
+// clang-format on
+SERVICE_TABLE(gcutils_services, GCUTILS_SERVICES);
 
 // ---- Reset watch -----------------------------------------------------------------------------
 // Starts the watch once (first thing in main): the render-pipe mutex, the suspended reset thread
@@ -88,6 +93,6 @@ s64 debug_get_msec_timer();
 // Starts the controllers for the progressive-scan check (the fight runtime's init_controller when
 // it has filled gcutils_services, else the pad library).
 void gc_init_controller();
-// Fills the kernel's services that the console layer answers: the refresh rate, and the
-// disc-error screen's display, reset-watch and render-pipe entries. main calls it at start-up.
-void gc_install_services();
+// Fills the services that the console layer answers: the kernel's refresh rate, and the
+// disc-error screen's display, reset-watch and render-pipe entries.
+void gcutils_install();

@@ -5,6 +5,8 @@
 
 #include "kernel/math/gxmath.h"
 #include "kernel/mem/hvmem.h"
+#include "kernel/proc/rv_services.h"
+#include "scene/art/art.h"
 #include "scene/display/display.h"
 
 rvlist bgnd_light_list, fgnd_light_list, plyr_light_list, special_light_list,
@@ -27,8 +29,6 @@ light_rvlist_row light_rvlists[LIGHT_LIST_COUNT + 1] = {
     {0, nullptr, 0},
 };
 s32 last_obj_light_flags = -1;
-
-light_neighbour_services light_services = {};
 
 namespace {
 constexpr u8 LIGHT_SWITCH_BITS = rpLIGHTLIGHTATOMICS | rpLIGHTLIGHTWORLD;
@@ -149,15 +149,11 @@ void vdestroy_rvj_mem(rvhdr* h) {
 // -----------------------------------------------------------------------------------
 
 namespace {
-constexpr s32 MODE_OF_PLAY_PUZZLE = 6;
-constexpr s32 MODE_OF_PLAY_ADVENTURE = 7;
 // The puzzle mode's small fighters have no ground points on these bones.
 constexpr s32 PUZZLE_SKIPPED_BONES_FIRST = 22;
 constexpr s32 PUZZLE_SKIPPED_BONES_LAST = 47;
 // Lowest point height before any row is tested.
 constexpr f32 NO_GROUND_POINT = 1000.0f;
-
-s32 mode_of_play() { return light_services.mode_of_play ? *light_services.mode_of_play : -1; }
 
 // Moves the object up (or down) by dy, as set_bone_world_pos moves it.
 void shift_height(rvobj* obj, f32 dy) {
@@ -177,7 +173,7 @@ void insert_ground_me_rvobj(rvobj* obj) { rv_insert(as_rvhdr(obj), &ground_me_rv
 
 void ground_me(rvobj* obj) {
   if (!(obj->behaviour & RVOBJ_GROUNDED) || !obj->ground_colls) return;
-  const s32 mode = mode_of_play();
+  const s32 mode = rv_mode_of_play();
   if (obj->frame_flags & RVOBJ_PIN_BONE) {
     if (mode == MODE_OF_PLAY_ADVENTURE)
       set_bone_world_pos_xz(obj, obj->pinned_bone, &obj->pin_pos);
@@ -226,7 +222,11 @@ void ground_me(rvobj* obj) {
   }
 }
 
-void light_install_obj_services() {
+void light_install() {
   rvobj_services.init_light_lists = init_light_lists;
   rvobj_services.ground_me = ground_me;
+  art_services.get_specular_light = get_specular_light;
+  art_services.create_default_specular_light = create_default_specular_light;
+  art_services.get_bgnd_specular_light = get_bgnd_specular_light;
+  art_services.create_default_bgnd_specular_light = create_default_bgnd_specular_light;
 }

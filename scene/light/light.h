@@ -213,9 +213,8 @@ static_assert(sizeof(light_block_header) == 12);
 // block is refused; a refused block is left as it was.
 const light_set* light_block_load(void* block, u32 size, const char* label, u32* set_count);
 
-// ---- Grounding
-// ----------------------------------------------------------------------------------- Grounding on
-// (RVOBJ_GROUNDED), then the hierarchy update and ground_me at once.
+// ---- Grounding -------------------------------------------------------------------------------
+// Grounding on (RVOBJ_GROUNDED), then the hierarchy update and ground_me at once.
 void obj_enable_grounding(rvobj* obj);
 // Owning insert on ground_me_rvobj_list: the bone process grounds it every tick.
 void insert_ground_me_rvobj(rvobj* obj);
@@ -224,13 +223,6 @@ void insert_ground_me_rvobj(rvobj* obj);
 // stops its fall unless it moves upward); with RVOBJ_PULL_DOWN a floating object is lowered.
 void ground_me(rvobj* obj);
 
-// ---- Neighbours
-// ----------------------------------------------------------------------------------
-struct light_neighbour_services {
-  // The kind of game that runs (null reads as no mode): 6 puzzle, 7 adventure.
-  const s32* mode_of_play;
-};
-extern light_neighbour_services light_services;
-
-// Fills the object module's light and grounding services.
-void light_install_obj_services();
+// Fills the services this module provides: the objects' light-list reset and grounding, and the
+// art loader's specular lights.
+void light_install();

@@ -7,7 +7,7 @@
 #include "scene/cmds/script_cmds.h"
 #include "scene/plugins/rv_plugins.h"
 
-limb_neighbour_services limb_services = {};
+SERVICE_TABLE_DEFINE(limbs_services, LIMBS_SERVICES, scene_limbs);
 
 namespace {
 
@@ -109,4 +109,4 @@ void pfx_spawn_at_bid(const char* name, rvobj* obj, s32 bone) {
   resume_effect(name);
 }
 
-void limbs_install_services() { g_script_cmd_services.severed_limb_item = limb_sever_limb_item; }
+void limbs_install() { cmd_fighter_services.severed_limb_item = limb_sever_limb_item; }

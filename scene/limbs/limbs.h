@@ -6,6 +6,7 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 #include "renderkit/rpworld.h"
 
 struct rvobj;
@@ -63,9 +64,8 @@ void hide_material(RpMaterial* material);
 void pfx_spawn_at_bid(const char* name, rvobj* obj, s32 bone);
 
 // ---- Services of neighbouring modules ---------------------------------------------------------
-// What severing reads of the fight runtime and asks of the finishers. Each subsystem fills its
-// entries when it starts; severing a fighter's limb, or resetting a player, while an entry it
-// needs is null stops the program, naming the entry that is not built yet.
+// What severing reads of the fight runtime and asks of the finishers: severing a fighter's limb,
+// or resetting a player, while an entry it needs is null stops the program.
 
 // What severing reads of a player-info record.
 struct limb_player {
@@ -83,17 +83,21 @@ struct limb_fighter {
   bool alt_model;     // chunk material ids are offset by LIMB_ALT_MODEL_MATERIAL_OFFSET
 };
 
-struct limb_neighbour_services {
-  // ---- Fight runtime ----
-  plyr_info_struct* (*player_info)(s32 player);  // of the game record, player 0 or 1
-  void (*player)(plyr_info_struct* info, limb_player* out);
-  void (*fighter)(rvpdata_plyr* record, limb_fighter* out);
-  // ---- Finishers: keeps `moved` glued to the target's bone, following its rotation ----
-  void* (*es_fake_bone_matcher)(rvobj* moved, rvobj* target, s32 bone, const RVVECTOR* angles,
-                                const RVVECTOR* scale, const RVVECTOR* offset, s32 follow_rotation,
-                                f32 blend_ticks);
-};
-extern limb_neighbour_services limb_services;
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define LIMBS_SERVICES(X)                                                                          \
+  X(player_info, plyr_info_struct*(s32 player), fight, STOP,                                       \
+    "player 0 or 1's player-info record of the game record")                                       \
+  X(player, void(plyr_info_struct* info, limb_player* out), fight, STOP,                           \
+    "what severing reads of a player-info record")                                                 \
+  X(fighter, void(rvpdata_plyr* record, limb_fighter* out), fight, STOP,                           \
+    "what severing reads of a fighter record")                                                     \
+  X(es_fake_bone_matcher,                                                                          \
+    void*(rvobj* moved, rvobj* target, s32 bone, const RVVECTOR* angles, const RVVECTOR* scale,    \
+          const RVVECTOR* offset, s32 follow_rotation, f32 blend_ticks),                           \
+    finishers, STOP, "keeps `moved` glued to the target's bone, following its rotation")
+// clang-format on
+SERVICE_TABLE(limbs_services, LIMBS_SERVICES);
 
-// Puts the severed-limb handle into the script commands' services.
-void limbs_install_services();
+// Fills the script commands' severed-limb handle.
+void limbs_install();

@@ -10,15 +10,6 @@
 constexpr s32 CHARACTER_EYE_EFFECTS = 6;  // glowing eyes, reset with the head
 constexpr s32 CHARACTER_ARM_CHAINS = 16;  // cloth chains hang from the arms
 
-// The installed service, or a stop naming the entry that is not built yet.
-template <class F>
-F* need(F* service, const char* entry) {
-  if (!service)
-    OSPanic(__FILE__, __LINE__,
-            "limb severing needs %s of the fight runtime, which is not built yet", entry);
-  return service;
-}
-
 // The fighter the object is: 0 for player 1's, 1 for player 2's, -1 for any other object.
 inline s32 get_player_number(const rvobj* obj) {
   return obj->id == RVOBJ_ID_PLAYER_1 ? 0 : obj->id == RVOBJ_ID_PLAYER_2 ? 1 : -1;
@@ -26,16 +17,16 @@ inline s32 get_player_number(const rvobj* obj) {
 
 inline limb_player player_view(plyr_info_struct* info) {
   limb_player out = {};
-  need(limb_services.player, "player")(info, &out);
+  SERVICE(limbs_services, player)(info, &out);
   return out;
 }
 inline limb_player player_view(s32 player) {
-  return player_view(need(limb_services.player_info, "player_info")(player));
+  return player_view(SERVICE(limbs_services, player_info)(player));
 }
 // The record's limb fields; all null without a record.
 inline limb_fighter fighter_view(rvpdata_plyr* record) {
   limb_fighter out = {};
-  if (record) need(limb_services.fighter, "fighter")(record, &out);
+  if (record) SERVICE(limbs_services, fighter)(record, &out);
   return out;
 }
 

@@ -175,8 +175,8 @@ void hang_arm_chain(rvobj* body, rvobj* limb, s32 player, const arm_chain& c) {
   *chain->matrix = hang ? hang->world : *body->matrix;
   RwMatrixUpdate(reinterpret_cast<RwMatrix*>(chain->matrix.get()));
   RwFrameUpdateObjects(chain->frame);
-  need(limb_services.es_fake_bone_matcher, "es_fake_bone_matcher")(
-      chain, limb, c.hang_bone, nullptr, nullptr, nullptr, 1, 0.0f);
+  auto glue = SERVICE(limbs_services, es_fake_bone_matcher);
+  glue(chain, limb, c.hang_bone, nullptr, nullptr, nullptr, 1, 0.0f);
   for (s32 i = 0; i < kChainLinks; ++i) {
     rvbone* link = obj_bone(chain, 1 + i);
     const rvbone* was = obj_bone(body, c.first_bone + i);

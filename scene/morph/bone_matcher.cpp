@@ -15,9 +15,6 @@ namespace {
 // The angles whose rotation turns the captured rows into the mirrored ones.
 constexpr RVVECTOR ani_flip_angs = {0.0f, 0.0f, RV_PI};
 
-f32 game_speed() { return rv_services.game_speed ? *rv_services.game_speed : 1.0f; }
-s32 exec_tick() { return rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tick_ctr : 0; }
-
 rvbone* posed_bone(const rvobj* obj, s32 n) {
   rvbone* bone = obj_bone(obj, n);
   return bone && bone->local ? bone : nullptr;
@@ -132,7 +129,7 @@ f32 p_bone_matcher() {
   }
 
   const bool turn_fully = (m->flags_b & BM_TURN_CHILD_BONE_FULLY) != 0;
-  if ((turn_fully || (m->flags_a & BM_TURN_CHILD_BONE)) && cb->last_pose_tick != exec_tick()) {
+  if ((turn_fully || (m->flags_a & BM_TURN_CHILD_BONE)) && cb->last_pose_tick != rv_exec_tick()) {
     const f32 share = turn_fully ? 1.0f : 0.2f;
     RVQUAT target;
     quat_x_quat(&target, &pb->accum_rot, child_mirrored ? &m->mirrored_start_rot : &m->start_rot);
@@ -152,8 +149,8 @@ f32 p_bone_matcher() {
   get_bone_offset_world_pos(child, child_n, &child_offset, &c);
   v3_sub_v3(&d, &p, &c);
   if (m->approach_time > 0.0f) {
-    scale_v3(&d, &d, game_speed() / (1.0f + m->approach_time));
-    m->approach_time -= game_speed();
+    scale_v3(&d, &d, rv_game_speed() / (1.0f + m->approach_time));
+    m->approach_time -= rv_game_speed();
   } else if (m->flags_a & BM_SHARE_ENDS) {
     m->parent_share = 0.0f;
   }

@@ -193,16 +193,16 @@ void pose_morph(rv_morph* m) {
     if (RwFrame* frame = RpAtomicGetFrame(m->atomic)) RwFrameUpdateObjects(frame);
 }
 
-void morph_install_services() {
+void morph_install() {
   rv_services.start_morph_proc = start_morph_proc;
-  g_script_cmd_services.start_bone_matcher = [](rvobj* parent, s32 parent_bone, rvobj* child,
-                                                s32 child_bone, f32 approach_time) {
+  cmd_scene_services.start_bone_matcher = [](rvobj* parent, s32 parent_bone, rvobj* child,
+                                             s32 child_bone, f32 approach_time) {
     return as_rvhdr(start_bone_matcher(parent, parent_bone, child, child_bone, approach_time));
   };
-  g_script_cmd_services.bone_matcher_parent_set_offset = [](rvhdr* m, const RVVECTOR* offset) {
+  cmd_scene_services.bone_matcher_parent_set_offset = [](rvhdr* m, const RVVECTOR* offset) {
     bone_matcher_parent_set_offset(reinterpret_cast<bone_matcher*>(m), offset);
   };
-  g_script_cmd_services.bone_matcher_child_set_offset = [](rvhdr* m, const RVVECTOR* offset) {
+  cmd_scene_services.bone_matcher_child_set_offset = [](rvhdr* m, const RVVECTOR* offset) {
     bone_matcher_child_set_offset(reinterpret_cast<bone_matcher*>(m), offset);
   };
 }

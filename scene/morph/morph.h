@@ -149,4 +149,4 @@ f32 p_bone_matcher();
 
 // Puts start_morph_proc into the kernel's reset services and the bone matcher into the script
 // commands' services.
-void morph_install_services();
+void morph_install();

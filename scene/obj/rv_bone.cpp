@@ -246,9 +246,12 @@ f32 p_bone_hierarchy() {
   apply_to_rvlist([](rvhdr* obj) { update_bone_hierarchy(as_rvobj(obj)); },
                   &bone_hierarchy_rvobj_list);
   apply_to_rvlist(limb_bone_calc_world_pos, &limb_bone_list);
-  if (rvobj_services.ground_me)
-    apply_to_rvlist([](rvhdr* obj) { rvobj_services.ground_me(as_rvobj(obj)); },
-                    &ground_me_rvobj_list);
+  apply_to_rvlist(
+      [](rvhdr* obj) {
+        void (*ground)(rvobj*) = SERVICE(rvobj_services, ground_me);
+        ground(as_rvobj(obj));
+      },
+      &ground_me_rvobj_list);
   return 1.0f;
 }
 

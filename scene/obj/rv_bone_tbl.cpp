@@ -103,7 +103,7 @@ void process_obj_bones(rvobj* obj, const s32* tags) {
   const RpSkin* skin = obj_skin(obj);
   const RwMatrix* skin_to_bone = skin ? RpSkinGetSkinToBoneMatrices(skin) : nullptr;
   const u32 skin_bones = skin ? RpSkinGetNumBones(skin) : 0;
-  const s32 pose_tick = current_exec_tick() - 1;
+  const s32 pose_tick = rv_exec_tick() - 1;
   rvbone* stack[RVBONE_MAX_BONES];
   s32 depth = 0;
   rvbone* parent = nullptr;
@@ -207,7 +207,7 @@ rvbone* alloc_bone() {
   RVMatrixSetIdentity(&bone->world);
   bone->world.flags = RV_MATRIX_ORTHONORMAL;
   bone->limb = -1;
-  bone->last_pose_tick = current_exec_tick() - 1;
+  bone->last_pose_tick = rv_exec_tick() - 1;
   bone->accum_rot = bone->local_rot = bone->held_rot = {0.0f, 0.0f, 0.0f, 1.0f};
   bone->scale = {1.0f, 1.0f, 1.0f};
   return bone;
@@ -217,8 +217,8 @@ s32 obj_get_bid_for_tid(const rvobj* obj, s32 tag) {
   const s32 direct = tag & 0xfff;
   if (rvbone* bone = obj_bone(obj, direct); bone && bone->tag == tag) return direct;
   if (tag & RVNODE_CLOTH) {
-    const s32 found = rvobj_services.cloth_bone_index_for_tag && obj->cloth_bone_count > 0
-                          ? rvobj_services.cloth_bone_index_for_tag(obj, tag)
+    const s32 found = obj->cloth_bone_count > 0
+                          ? SERVICE(rvobj_services, cloth_bone_index_for_tag)(obj, tag)
                           : -1;
     return found < 0 ? 0 : found;
   }

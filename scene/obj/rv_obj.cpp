@@ -10,13 +10,14 @@
 #include "kernel/proc/rv_mem.h"
 #include "platform/os.h"
 #include "renderkit/rpmatfx.h"
+#include "scene/twod/twod.h"
 
 const rv_vtbl vtbl_rvobj = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_rvobj};
 
 s32 oid_to_kill = 0;
 s32 oid_to_kill_mask = 0;
 
-rvobj_neighbour_services rvobj_services = {};
+SERVICE_TABLE_DEFINE(rvobj_services, RVOBJ_SERVICES, scene_obj);
 
 // ---- Creation ---------------------------------------------------------------------------
 
@@ -100,9 +101,7 @@ void obj_set_light_flag(rvobj* obj, u32 flags) { obj->light_flags = flags; }
 void obj_set_flipped_bones(rvobj* obj, const flip_bone_table* table) { obj->flip_bones = table; }
 
 void rvh_set_flipped_bones(const flip_bone_table* table) {
-  if (!rvobj_services.plyr_obj)
-    OSPanic(__FILE__, __LINE__, "rvh_set_flipped_bones: the current fighter is not built yet");
-  if (rvobj* obj = *rvobj_services.plyr_obj) obj_set_flipped_bones(obj, table);
+  if (rvobj* obj = SERVICE(rvobj_services, plyr_obj)) obj_set_flipped_bones(obj, table);
 }
 
 void obj_set_ground_colls(rvobj* obj, const ground_coll_row* table) { obj->ground_colls = table; }
@@ -130,7 +129,7 @@ RpAtomic* obj_get_1st_atomic(const rvobj* obj) {
 // ---- Destruction ------------------------------------------------------------------------
 
 void destroy_clump(RpClump* clump) {
-  if (rvobj_services.pull_clump_from_world) rvobj_services.pull_clump_from_world(clump);
+  SERVICE(rvobj_services, pull_clump_from_world)(clump);
   RpClumpForAllAtomics(
       clump, [](RpAtomic* a, void*) { return atomic_null_texture_pointers(a); }, nullptr);
   RpClumpDestroy(clump);
@@ -250,7 +249,20 @@ RpAtomic* atomic_null_texture_pointers(RpAtomic* atomic) {
   return atomic;
 }
 
-void rvobj_install_kernel_services() {
+void rvobj_install() {
   rv_services.start_obj_proc = start_obj_proc;
   rv_services.start_bone_hierarchy_proc = start_bone_hierarchy_proc;
+  twod_services.clump_object = [](RpClump* clump) -> rvhdr* {
+    const RvobjData* d = RpClumpGetRvobjData(clump);
+    return d ? as_rvhdr(d->object.get()) : nullptr;
+  };
+  twod_services.object_resources = [](rvhdr* obj) { return &as_rvobj(obj)->attachments; };
+  twod_services.sobj_atomic = [](rvhdr* sobj) { return as_rvsobj(sobj)->atomic.get(); };
+  twod_services.obj_create_sobjs_by_id = [](rvhdr* obj, s32 id) {
+    return as_rvhdr(obj_create_sobjs_by_id(as_rvobj(obj), u32(id)));
+  };
+  twod_services.material_id_word = [](const RpMaterial* m) {
+    const RvmaterialData* d = RpMaterialGetRvmaterialData(m);
+    return d ? d->id : 0u;
+  };
 }

@@ -5,6 +5,7 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 #include "renderkit/rpworld.h"
 #include "scene/plugins/rv_plugins.h"
 
@@ -561,26 +562,24 @@ void rvbone_insert_child_of_clone_parent(rvbone* bone, rvbone* source);
 void bone_make_parents_my_children(rvbone* bone);
 
 // ---- Services of neighbouring modules ---------------------------------------------------
-// What this module calls in modules built on top of it. Each fills in its entries when it
-// starts; a null entry is skipped as its comment says.
+// What this module calls in modules built on top of it. X(entry, type, provider, if null, what it
+// is): see kernel/proc/services.h.
+// clang-format off
+#define RVOBJ_SERVICES(X)                                                                          \
+  X(plyr_obj, rvobj*, fight, STOP, "the current fighter's object (plyr_obj), or null")             \
+  X(update_camera_facing_matrix, void(), scene_render, SKIP,                                       \
+    "recomputes camera_facing_matrix_ay (skipped: the matrix is kept)")                            \
+  X(pull_clump_from_world, void(RpClump* clump), scene_render, SKIP,                               \
+    "takes a clump out of the world (skipped: destroying the clump takes it out anyway)")          \
+  X(init_light_lists, void(), scene_light, SKIP, "empties the twelve light lists")                 \
+  X(init_effect_render_lists, void(), scene_pfx, SKIP, "empties the two effect render lists")      \
+  X(ground_me, void(rvobj* obj), scene_light, SKIP,                                                \
+    "grounds an object of ground_me_rvobj_list")                                                   \
+  X(cloth_bone_index_for_tag, s32(const rvobj* obj, s32 tag), scene_cloth, DEFAULT(-1),            \
+    "index of the first cloth bone whose bone carries the tag, or -1")
+// clang-format on
+SERVICE_TABLE(rvobj_services, RVOBJ_SERVICES);
 
-struct rvobj_neighbour_services {
-  // Fight runtime: the frame counter (null reads 0) and the current fighter's object.
-  const s32* exec_tick_ctr;
-  rvobj* const* plyr_obj;
-  // Display: recomputes camera_facing_matrix_ay (null: the matrix is kept); takes a clump out
-  // of the world (null: destroying the clump takes it out of its world anyway).
-  void (*update_camera_facing_matrix)();
-  void (*pull_clump_from_world)(RpClump* clump);
-  // Lights and effect objects: empty the twelve light lists and the two effect render lists.
-  void (*init_light_lists)();
-  void (*init_effect_render_lists)();
-  // Grounding of the objects on ground_me_rvobj_list (null: the list is not walked).
-  void (*ground_me)(rvobj* obj);
-  // Cloth: index of the first cloth bone whose bone carries the tag, or -1.
-  s32 (*cloth_bone_index_for_tag)(const rvobj* obj, s32 tag);
-};
-extern rvobj_neighbour_services rvobj_services;
-
-// Puts start_obj_proc and start_bone_hierarchy_proc into the kernel's reset services.
-void rvobj_install_kernel_services();
+// Fills the kernel's services this module provides (start_obj_proc, start_bone_hierarchy_proc)
+// and the 2D layer's object and material entries.
+void rvobj_install();

@@ -8,11 +8,6 @@
 // The object code works on the game's matrix record only.
 inline RVMATRIX* frame_matrix(RwFrame* frame) { return rv_matrix(RwFrameGetMatrix(frame)); }
 
-inline f32 current_game_speed() { return rv_services.game_speed ? *rv_services.game_speed : 1.0f; }
-inline s32 current_exec_tick() {
-  return rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tick_ctr : 0;
-}
-
 // A limb number that indexes a limb block.
 inline bool valid_limb(s32 limb) { return limb >= 0 && limb < RVOBJ_MAX_LIMB_SLOTS; }
 

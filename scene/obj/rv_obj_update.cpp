@@ -48,13 +48,13 @@ RwFrame* second_clump_frame(const rvobj* obj) {
 void start_obj_proc() {
   fgnd_rvobj_list = nullptr;
   particle_rvobj_list = nullptr;
-  if (rvobj_services.init_light_lists) rvobj_services.init_light_lists();
-  if (rvobj_services.init_effect_render_lists) rvobj_services.init_effect_render_lists();
+  SERVICE(rvobj_services, init_light_lists)();
+  SERVICE(rvobj_services, init_effect_render_lists)();
   create_rvproc(PRIORITY_OBJ, get_rvproc_nostack(nullptr), PID_OBJ, p_obj, nullptr);
 }
 
 f32 p_obj() {
-  if (rvobj_services.update_camera_facing_matrix) rvobj_services.update_camera_facing_matrix();
+  SERVICE(rvobj_services, update_camera_facing_matrix)();
   apply_to_rvlist(update_rvobj_hdr, &fgnd_rvobj_list);
   apply_to_rvlist(update_rvobj_hdr, &particle_rvobj_list);
   return 1.0f;
@@ -78,7 +78,7 @@ RpAtomic* AtomicFaceCamera(RpAtomic* atomic, void*) {
 
 void update_rvobj(rvobj* obj) {
   // The sub-objects move with their own object's speed, so it is set before they update.
-  obj_game_speed = (obj->extra & RVOBJ_FIXED_SPEED) ? 1.0f : current_game_speed();
+  obj_game_speed = (obj->extra & RVOBJ_FIXED_SPEED) ? 1.0f : rv_game_speed();
   apply_to_rvlist(update_rvhdr_sobj, &obj->sobjs);
   RVMATRIX* m = obj->matrix;
   bool changed = false;
@@ -185,7 +185,7 @@ f32 p_scale() {
   const scale_step* step = d->step;
   if (step->flags & SCALE_STEP_END) return -1.0f;
 
-  d->time += current_game_speed();
+  d->time += rv_game_speed();
   // A step of duration 0 is done at once (t = 1), also while the game speed is 0.
   f32 t = d->time >= step->duration ? 1.0f : d->time / step->duration;
   if (step->flags & SCALE_STEP_EASE_OUT)

@@ -20,7 +20,7 @@ rvsobj* apfx_emitter_sobj;
 rvobj* apfx_render_obj;
 rvsobj* apfx_render_sobj;
 RVMATRIX inverse_camera_matrix;
-rvpfx_neighbour_services rvpfx_services;
+SERVICE_TABLE_DEFINE(rvpfx_services, RVPFX_SERVICES, scene_pfx);
 
 const rv_vtbl vtbl_pfx = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmaterial, vdestroy_pfx};
 const rv_vtbl vtbl_pfx_clone = {not_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial,
@@ -35,9 +35,6 @@ constexpr s32 kFreeDelay = 3;
 // The set-up function's emitter, before the effect has its block. Static: the effect record's
 // emitter field holds a 32-bit address.
 pfx_emitter_rec setup_emitter;
-
-f32 game_speed() { return rv_services.game_speed ? *rv_services.game_speed : 1.0f; }
-s32 exec_tick() { return rvobj_services.exec_tick_ctr ? *rvobj_services.exec_tick_ctr : 0; }
 
 rvobj* object_of(rvhdr* h) { return h && h->vtbl.get() == &vtbl_rvobj ? as_rvobj(h) : nullptr; }
 rvsobj* sobj_of(rvhdr* h) { return h ? as_rvsobj(h->vtbl->rvsobj_query(h)) : nullptr; }
@@ -153,12 +150,8 @@ void draw_visible(pfx_effect& e) {
   pfxmetrics_event(e.metrics, PFX_METRICS_DRAWN);
 }
 
-void pfxmetrics_start_timer(s32 n) {
-  if (rvpfx_services.start_usec_timer) rvpfx_services.start_usec_timer(n + 5);
-}
-u32 pfxmetrics_stop_timer(s32 n) {
-  return rvpfx_services.stop_usec_timer ? u32(rvpfx_services.stop_usec_timer(n + 5)) : 0;
-}
+void pfxmetrics_start_timer(s32 n) { SERVICE(rvpfx_services, start_usec_timer)(n + 5); }
+u32 pfxmetrics_stop_timer(s32 n) { return u32(SERVICE(rvpfx_services, stop_usec_timer)(n + 5)); }
 
 pfx_build_info empty_build_info;
 
@@ -374,8 +367,7 @@ void rvpfx_camera_begin() {
 void rvpfx_camera_end() { pfx_count_end(); }
 
 void rvpfx_set_environment() {
-  if (rvpfx_services.floor_height)
-    pfxsystem_set_global(PFX_ENVIRONMENT, *rvpfx_services.floor_height);
+  pfxsystem_set_global(PFX_ENVIRONMENT, SERVICE(rvpfx_services, floor_height));
 }
 
 s32 rvpfx_init() {
@@ -482,7 +474,7 @@ void pfx_pre_wake(rvproc* process) {
     return;
   }
   if (e.behavior_count) pfx_behaviors_frame_begin(&e);
-  apfx->last_run_tick = exec_tick();
+  apfx->last_run_tick = rv_exec_tick();
 }
 
 void pfx_post_sleep(rvproc* process) {
@@ -495,7 +487,7 @@ void pfx_post_sleep(rvproc* process) {
     pfxmetrics_event(e.metrics, PFX_METRICS_FRAME_END);
     const f32 slept = std::trunc(process->sleep);
     apfx->ticks_slept += slept;
-    apfx->time_slept += game_speed() * slept;
+    apfx->time_slept += rv_game_speed() * slept;
   }
   apfx = nullptr;
   clear_bound_globals();
@@ -506,7 +498,7 @@ void init_pfx_render_lists() {
   pfx_clone_render_list = nullptr;
 }
 
-void rvpfx_install_services() {
+void rvpfx_install() {
   rvobj_services.init_effect_render_lists = init_pfx_render_lists;
   render_services.pfxsystem_frame_begin = pfxsystem_frame_begin;
   render_services.pfxsystem_skip_render_frame = pfxsystem_skip_render_frame;

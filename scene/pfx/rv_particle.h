@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
 #include "particles/core/particle.h"
 #include "scene/art/art.h"
 #include "scene/obj/rv_obj.h"
@@ -185,16 +186,17 @@ void pfx_post_sleep(rvproc* process);
 void init_pfx_render_lists();
 
 // ---- Services of neighbouring modules ---------------------------------------------------------
-// What effect objects ask of the fight runtime, built on top of them; a null entry is skipped.
-struct rvpfx_neighbour_services {
-  // The floor height of the game record (null: the environment value is kept).
-  const f32* floor_height;
-  // The microsecond timers (null: the metrics timers read 0).
-  void (*start_usec_timer)(s32 n);
-  s64 (*stop_usec_timer)(s32 n);
-};
-extern rvpfx_neighbour_services rvpfx_services;
+// What effect objects ask of the fight runtime, built on top of them. X(entry, type, provider, if
+// null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define RVPFX_SERVICES(X)                                                                          \
+  X(floor_height, f32, fight, DEFAULT(0.0f),                                                       \
+    "the floor height of the game record, the particles' environment value")                       \
+  X(start_usec_timer, void(s32 n), fight, SKIP, "starts microsecond timer n")                      \
+  X(stop_usec_timer, s64(s32 n), fight, DEFAULT(0), "its microseconds (the metrics read 0)")
+// clang-format on
+SERVICE_TABLE(rvpfx_services, RVPFX_SERVICES);
 
-// Puts init_pfx_render_lists into the object module's reset services, and the particle frame,
-// the camera hooks, the effects' insertion and drawing into the frame render's services.
-void rvpfx_install_services();
+// Fills the objects' reset of the effect render lists, and the frame render's particle frame,
+// camera hooks, the effects' insertion and drawing.
+void rvpfx_install();

@@ -18,10 +18,14 @@ void forget_pipeline_state() {
   curr_pipeline_used = 0;
 }
 
-void install_material_pipelines() {
-  gcinit_plugins.specskin_plugin_attach = specskin_plugin_attach;
-  gcinit_plugins.alpha_pass_attach = RpMatGCAlphaPassAttach;
+void pipes_install() {
+  gcinit_services.specskin_plugin_attach = specskin_plugin_attach;
+  gcinit_services.alpha_pass_attach = RpMatGCAlphaPassAttach;
   art_services.setup_pipeline = GCNSetupNonKitPipeline;
+  twod_services.get_alpha_pass_texture = RpMaterialGetAlphaPassTexture;
+  twod_services.set_alpha_pass_texture = [](RpMaterial* material, RwTexture* texture) {
+    RpMaterialSetAlphaPassTexture(material, texture);
+  };
 }
 
 namespace {

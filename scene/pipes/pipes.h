@@ -8,10 +8,10 @@
 
 struct rvobj;
 
-// Fills the neighbour tables that reach these pipelines: the renderer start-up's specular skin
-// and alpha-pass attaches, and the art loader's pipeline set-up of loaded models. The game's
-// start-up calls it before the renderer starts.
-void install_material_pipelines();
+// Fills the services that reach these pipelines: the renderer start-up's specular skin and
+// alpha-pass attaches, the art loader's pipeline set-up of loaded models, and the 2D layer's
+// alpha-pass textures. Before the renderer starts.
+void pipes_install();
 
 // ---- Pipeline manager --------------------------------------------------------------------------
 // Pipeline ids of atomics (the pipeline word of their Rvsobj data); 0 keeps the renderer's own.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kernel/discerr/disc_error.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_pdata.h"
+#include "kernel/proc/rv_services.h"
 #include "particles/twod/pfx2d.h"
 #include "platform/sdl/gx.h"
 #include "scene/gcinit/gcinit.h"
@@ -22,15 +24,12 @@ s32 pal50_video_frame_dropping = 0;
 s32 save_screen = 0;
 s32 capture_num = 1;
 fading_screen_rec fading_screen = {};
-render_neighbour_services render_services = {};
+SERVICE_TABLE_DEFINE(render_services, RENDER_SERVICES, scene_render);
 
 namespace {
 
 constexpr u32 RESOURCE_ARENA_BYTES = 0x48000;
 constexpr s32 CLEAR_ALL = rwCAMERACLEARIMAGE | rwCAMERACLEARZ | rwCAMERACLEARSTENCIL;
-constexpr s32 MODE_OF_PLAY_ADVENTURE_MAP = 7;
-constexpr s32 MODE_OF_PLAY_ADVENTURE_FIGHT = 8;
-constexpr s32 MODE_OF_PLAY_MENUS = 13;
 constexpr u32 BGND_SHADOWS = 0x1;      // arena flags: fighters cast shadows
 constexpr u32 BGND_REFLECTIONS = 0x8;  // arena flags: reflective floor
 constexpr f32 DEFAULT_SKY_FAR_PLANE = 2000.0f;
@@ -41,20 +40,10 @@ constexpr u32 PROC_CREATE_DATA_BYTES = 40;
 
 s32 frame_drop_counter = 0;
 
-s32 mode_of_play() {
-  return render_services.mode_of_play ? *render_services.mode_of_play : MODE_OF_PLAY_MENUS;
-}
-bool load_meter_shown() {
-  return render_services.load_meter_shown && render_services.load_meter_shown();
-}
-bool puzzle_display_runs() {
-  return render_services.mini_game_display_ctrl && render_services.mini_game_display_ctrl();
-}
-void call(void (*fn)()) {
-  if (fn) fn();
-}
+bool load_meter_shown() { return SERVICE(render_services, load_meter_shown)(); }
+bool puzzle_display_runs() { return SERVICE(render_services, mini_game_display_ctrl)(); }
 
-void begin_particle_frame() { call(render_services.pfxsystem_frame_begin); }
+void begin_particle_frame() { SERVICE(render_services, pfxsystem_frame_begin)(); }
 
 void reset_pipeline_cache() { last_pipeline_used = curr_pipeline_used = 0; }
 
@@ -71,26 +60,25 @@ void show_black_frame() {
 }
 
 void shadows_and_reflections() {
-  const s32 mode = mode_of_play();
-  if (mode == MODE_OF_PLAY_ADVENTURE_MAP || mode == MODE_OF_PLAY_ADVENTURE_FIGHT)
-    call(render_services.render_tarvel_shadows);
-  const u32 flags = render_services.get_bgnd_flags ? render_services.get_bgnd_flags() : 0;
-  if ((flags & BGND_SHADOWS) && render_services.player) {
+  const s32 mode = rv_mode_of_play();
+  if (mode == MODE_OF_PLAY_ADVENTURE || mode == MODE_OF_PLAY_ADVENTURE_FIGHT)
+    SERVICE(render_services, render_tarvel_shadows)();
+  const u32 flags = SERVICE(render_services, get_bgnd_flags)();
+  if (flags & BGND_SHADOWS) {
     for (s32 i = 0; i < 2; ++i) {
       render_player p = {};
-      if (!render_services.player(i, &p) || !p.fighter_record || !p.fighter || !p.reflection ||
-          !p.shadow)
+      if (!SERVICE(render_services, player)(i, &p) || !p.fighter_record || !p.fighter ||
+          !p.reflection || !p.shadow)
         continue;
       if (!p.fighter_record_object_alive) {
-        if (render_services.plyr_turn_off_mirrorguy) render_services.plyr_turn_off_mirrorguy(i);
+        SERVICE(render_services, plyr_turn_off_mirrorguy)(i);
         continue;
       }
       if (!rv_read_instance(as_rvhdr(p.reflection)) || (p.shadow->frame_flags & RVOBJ_HIDDEN))
         continue;
-      if (render_services.UpdateShadow)
-        render_services.UpdateShadow(p.fighter, p.fighter_record, p.reflection);
-      if ((flags & BGND_REFLECTIONS) && render_services.mirror_guy)
-        render_services.mirror_guy(p.fighter, p.reflection, p.fighter_record);
+      SERVICE(render_services, UpdateShadow)(p.fighter, p.fighter_record, p.reflection);
+      if (flags & BGND_REFLECTIONS)
+        SERVICE(render_services, mirror_guy)(p.fighter, p.reflection, p.fighter_record);
     }
   }
   reset_pipeline_cache();
@@ -99,9 +87,7 @@ void shadows_and_reflections() {
 // The sky in a camera update of its own, without fog and with its own far clip plane.
 void sky_pass(rvobj* sky, bool adventure) {
   const f32 far_was = RwCameraGetFarClipPlane(Camera);
-  const f32* arena_far = !adventure && render_services.arena_sky_far_plane
-                             ? render_services.arena_sky_far_plane()
-                             : nullptr;
+  const f32* arena_far = adventure ? nullptr : SERVICE(render_services, arena_sky_far_plane)();
   RwCameraSetFarClipPlane(Camera, arena_far ? *arena_far : DEFAULT_SKY_FAR_PLANE);
   if (render_kit.camera_begin_update(Camera)) {
     const s32 fog_was = fog_on;
@@ -125,14 +111,8 @@ void start_screen_capture() {
   const u32 flags = RVPROC_RUN_PAUSED;
   create_rvproc(PRIORITY_SCREEN_CAPTURE, get_rvproc_bigstack(&flags), PID_SCREEN_CAPTURE,
                 _print_screen_to_tga, nullptr);
-  rvproc* halt = nullptr;
-  if (render_services.proc_create) {
-    halt = render_services.proc_create(halt_during_screen_save, PID_SCREEN_CAPTURE_HALT);
-  } else {
-    rvhdr* data = nullptr;
-    halt = _create_rvproc_generic_bigstack(PID_SCREEN_CAPTURE_HALT, PRIORITY_SCREEN_CAPTURE,
-                                           halt_during_screen_save, PROC_CREATE_DATA_BYTES, &data);
-  }
+  rvproc* halt =
+      SERVICE(render_services, proc_create)(halt_during_screen_save, PID_SCREEN_CAPTURE_HALT);
   if (halt) halt->flags |= RVPROC_RUN_PAUSED;
 }
 
@@ -161,7 +141,6 @@ s32 init_display() {
   return 1;
 }
 
-namespace {
 void destroy_camera_directly(RwCamera* camera) {
   if (rvobj* obj = camera_object()) destroy_rvobj(obj);
   RwFrame* frame = RwCameraGetFrame(camera);
@@ -175,6 +154,7 @@ void destroy_camera_directly(RwCamera* camera) {
   if (z) RwRasterDestroy(z);
 }
 
+namespace {
 void destroy_light(RpLight* light) {
   RpWorldRemoveLight(World, light);
   if (RwFrame* frame = RpLightGetFrame(light)) RwFrameDestroy(frame);
@@ -186,15 +166,12 @@ void display_shutdown() {
   destroy_list(&master_clean_up_list);
   pfxfont_system_shutdown();
   if (Camera) {
-    if (render_services.CameraDestroy)
-      render_services.CameraDestroy(Camera);
-    else
-      destroy_camera_directly(Camera);
+    SERVICE(render_services, CameraDestroy)(Camera);
   }
   Camera = nullptr;
   item_clear(&camera_item);
   camera_mat = nullptr;
-  call(render_services.destroy_shadow_system);
+  SERVICE(render_services, destroy_shadow_system)();
   DeleteCameraSnapShot();
   if (World) {
     while (!rwLinkListEmpty(&World->lightList))
@@ -207,13 +184,14 @@ void display_shutdown() {
 // ---- The frame ----------------------------------------------------------------------------------
 
 void Render() {
-  gc_setup_render_mode(mode_of_play() == MODE_OF_PLAY_ADVENTURE_MAP);
+  gc_setup_render_mode(rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE);
 
   if (pal50_video_frame_dropping && ++frame_drop_counter > 5) {
     frame_drop_counter = 0;
     begin_particle_frame();
-    call(render_services.pfxsystem_skip_render_frame);
-    if (!load_meter_shown() && puzzle_display_runs()) call(render_services.render_minigame_list);
+    SERVICE(render_services, pfxsystem_skip_render_frame)();
+    if (!load_meter_shown() && puzzle_display_runs())
+      SERVICE(render_services, render_minigame_list)();
     return;
   }
 
@@ -246,21 +224,21 @@ void Render() {
   render_kit.camera_clear(Camera, loading ? &load_meter_bgnd_color : &background_color, CLEAR_ALL);
   GXSetAlphaUpdate(FALSE);
 
-  rvobj* sky = render_services.sky_object ? render_services.sky_object() : nullptr;
-  if (!loading && sky) sky_pass(sky, mode_of_play() == MODE_OF_PLAY_ADVENTURE_MAP);
+  rvobj* sky = SERVICE(render_services, sky_object)();
+  if (!loading && sky) sky_pass(sky, rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE);
 
   if (!render_kit.camera_begin_update(Camera)) return;
   setup_default_render_state();
   render_startup();
-  call(render_services.rvpfx_camera_begin);
+  SERVICE(render_services, rvpfx_camera_begin)();
 
   if (!loading) {
     if (puzzle_display_runs()) {
       render_2d_objs(1);
-      call(render_services.render_minigame_list);
+      SERVICE(render_services, render_minigame_list)();
     }
     render_fgnd_rvobjs();
-    call(render_services.insert_PFXlist_in_transl_tree);
+    SERVICE(render_services, insert_PFXlist_in_transl_tree)();
     render_transl_atomics();
     setup_default_render_state();
   }
@@ -268,10 +246,10 @@ void Render() {
   render_kit.render_state_set(rwRENDERSTATEFOGENABLE, rwRenderStateValue(0));
   render_post_3D_effect();
   if (!loading && !fading_screen.snapshot_in_progress)
-    call(render_services.render_collision_regions);
+    SERVICE(render_services, render_collision_regions)();
   render_2d_objs(0);
 
-  call(render_services.rvpfx_camera_end);
+  SERVICE(render_services, rvpfx_camera_end)();
   render_kit.camera_end_update(Camera);
   adjust_gamma();
 
@@ -511,16 +489,21 @@ f32 _print_screen_to_tga() {
 }
 
 f32 halt_during_screen_save() {
-  if (render_services.set_game_speed) render_services.set_game_speed(0.0f);
-  if (render_services.pause_procs) render_services.pause_procs(1);
+  SERVICE(rv_services, set_game_speed)(0.0f);
+  SERVICE(rv_services, pause_procs)(1);
   while (find_rvproc_pid(PID_SCREEN_CAPTURE)) rvproc_sleep(1.0f);
-  if (render_services.set_game_speed) render_services.set_game_speed(1.0f);
-  if (render_services.pause_procs) render_services.pause_procs(0);
+  SERVICE(rv_services, set_game_speed)(1.0f);
+  SERVICE(rv_services, pause_procs)(0);
   return -1.0f;
 }
 
-void render_install_obj_services() {
+rvproc* create_bigstack_proc(rvproc_entry* entry, s32 pid) {
+  rvhdr* data = nullptr;
+  return _create_rvproc_generic_bigstack(pid, PRIORITY_SCREEN_CAPTURE, entry,
+                                         PROC_CREATE_DATA_BYTES, &data);
+}
+
+void render_install() {
   rvobj_services.update_camera_facing_matrix = update_camera_facing_matrix;
-  rvobj_services.pull_clump_from_world = pull_clump_from_world;
-  light_install_obj_services();
+  disc_error_services.draw_text_with_game_font = draw_text_with_game_font;
 }

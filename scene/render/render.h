@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
 #include "scene/display/display.h"
 #include "scene/obj/rv_obj.h"
 
@@ -130,42 +131,53 @@ struct render_player {
   rvobj* shadow;      // the shadow object; hidden: no shadow
   bool fighter_record_object_alive;  // the record's handle of its own object is still valid
 };
-struct render_neighbour_services {
-  // ---- Fight runtime ----
-  const s32* mode_of_play;              // null: 13 (menus)
-  bool (*load_meter_shown)();           // the loading screen is up; null: never
-  rvobj* (*sky_object)();               // null: no sky
-  u32 (*get_bgnd_flags)();              // the arena row's flags; null: 0
-  const f32* (*arena_sky_far_plane)();  // null, or a null answer: no arena row
-  // Player 0 or 1; false when the player-info record has no fighter record.
-  bool (*player)(s32 index, render_player* out);
-  void (*plyr_turn_off_mirrorguy)(s32 index);
-  void (*render_collision_regions)();
-  void (*CameraDestroy)(RwCamera* camera);  // null: the camera, its frame and rasters go here
-  rvproc* (*proc_create)(rvproc_entry* entry, s32 pid);
-  void (*set_game_speed)(f32 speed);
-  void (*pause_procs)(s32 on);
-  // ---- Shadows and reflections ----
-  void (*UpdateShadow)(rvobj* fighter, rvhdr* fighter_record, rvobj* reflection);
-  void (*destroy_shadow_system)();
-  void (*mirror_guy)(rvobj* fighter, rvobj* reflection, rvhdr* fighter_record);
-  // ---- Adventure and puzzle modes ----
-  void (*render_tarvel_shadows)();
-  bool (*mini_game_display_ctrl)();  // the puzzle display runs
-  void (*render_minigame_list)();
-  // ---- Particles and effect objects ----
-  void (*pfxsystem_frame_begin)();
-  void (*pfxsystem_skip_render_frame)();
-  void (*rvpfx_camera_begin)();
-  void (*rvpfx_camera_end)();
-  void (*insert_PFXlist_in_transl_tree)();
-  void (*render_pfx)(void* effect);
-  void (*render_pfx_clone)(void* clone);
-  void (*pfx_start_batch)();
-  void (*pfx_end_batch)();
-};
-extern render_neighbour_services render_services;
+// What stands in for two of them: the camera with its frame and rasters destroyed here, and a
+// process with its own stack, priority 31 and 40 bytes of generic data.
+void destroy_camera_directly(RwCamera* camera);
+rvproc* create_bigstack_proc(rvproc_entry* entry, s32 pid);
 
-// Fills the object module's display services (camera-facing matrix, clumps out of the world) and
-// the light module's.
-void render_install_obj_services();
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h. The mode of play,
+// the game speed and the pause come through the kernel's services.
+// clang-format off
+#define RENDER_SERVICES(X)                                                                         \
+  /* ---- Fight runtime and arenas ---- */                                                         \
+  X(load_meter_shown, bool(), fight, DEFAULT(false), "the loading screen is up")                   \
+  X(sky_object, rvobj*(), fight, DEFAULT(nullptr), "the arena's sky object")                       \
+  X(get_bgnd_flags, u32(), arenas, DEFAULT(0u), "the arena row's flags")                           \
+  X(arena_sky_far_plane, const f32*(), arenas, DEFAULT(nullptr),                                   \
+    "the arena row's far plane of the sky; null: no arena row")                                    \
+  X(player, bool(s32 index, render_player* out), fight, DEFAULT(false),                            \
+    "player 0 or 1; false when the player-info record has no fighter record")                      \
+  X(plyr_turn_off_mirrorguy, void(s32 index), fight, SKIP, "hides the player's reflection object") \
+  X(render_collision_regions, void(), fight, SKIP, "draws the collision shapes (debug)")           \
+  X(CameraDestroy, void(RwCamera* camera), fight, DEFAULT(destroy_camera_directly),                \
+    "destroys the game camera with its object")                                                    \
+  X(proc_create, rvproc*(rvproc_entry* entry, s32 pid), fight, DEFAULT(create_bigstack_proc),      \
+    "a process with its own stack")                                                                \
+  /* ---- Shadows and reflections ---- */                                                          \
+  X(UpdateShadow, void(rvobj* fighter, rvhdr* fighter_record, rvobj* reflection), scene_shadow,    \
+    SKIP, "renders a fighter's shadow")                                                            \
+  X(destroy_shadow_system, void(), scene_shadow, SKIP, "the shadow cameras and rasters go")        \
+  X(mirror_guy, void(rvobj* fighter, rvobj* reflection, rvhdr* fighter_record), scene_tracking,    \
+    SKIP, "poses a fighter's reflection copy")                                                     \
+  /* ---- Adventure and puzzle modes ---- */                                                       \
+  X(render_tarvel_shadows, void(), adventure, SKIP, "the adventure mode's shadows")                \
+  X(mini_game_display_ctrl, bool(), puzzle, DEFAULT(false), "the puzzle display runs")             \
+  X(render_minigame_list, void(), puzzle, SKIP, "draws the puzzle's list")                         \
+  /* ---- Particles and effect objects ---- */                                                     \
+  X(pfxsystem_frame_begin, void(), scene_pfx, SKIP, "opens the particle frame")                    \
+  X(pfxsystem_skip_render_frame, void(), scene_pfx, SKIP, "a frame the particles do not draw")     \
+  X(rvpfx_camera_begin, void(), scene_pfx, SKIP, "the effects' camera set-up")                     \
+  X(rvpfx_camera_end, void(), scene_pfx, SKIP, "and its end")                                      \
+  X(insert_PFXlist_in_transl_tree, void(), scene_pfx, SKIP,                                        \
+    "puts the effects into the translucent sort tree")                                             \
+  X(render_pfx, void(void* effect), scene_pfx, SKIP, "draws an effect of the tree")                \
+  X(render_pfx_clone, void(void* clone), scene_pfx, SKIP, "draws an effect clone of the tree")     \
+  X(pfx_start_batch, void(), scene_pfx, SKIP, "opens a batch of effects")                          \
+  X(pfx_end_batch, void(), scene_pfx, SKIP, "closes it")
+// clang-format on
+SERVICE_TABLE(render_services, RENDER_SERVICES);
+
+// Fills the objects' camera-facing matrix update and the disc-error screen's drawing in the game's
+// font.
+void render_install();

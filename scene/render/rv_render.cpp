@@ -63,7 +63,7 @@ void draw_atomic(RpAtomic* atomic) {
 
 void end_batch() {
   in_batch = 0;
-  if (render_services.pfx_end_batch) render_services.pfx_end_batch();
+  SERVICE(render_services, pfx_end_batch)();
   forget_pipeline_state();
 }
 
@@ -74,11 +74,12 @@ void btree_render(transl_sort_node* n) {
     if (!in_batch) {
       forget_pipeline_state();
       in_batch = 1;
-      if (render_services.pfx_start_batch) render_services.pfx_start_batch();
+      SERVICE(render_services, pfx_start_batch)();
     }
-    void (*draw)(void*) = (n->flags & TRANSL_NODE_PFX) ? render_services.render_pfx
-                                                       : render_services.render_pfx_clone;
-    if (draw) draw(n->item);
+    if (n->flags & TRANSL_NODE_PFX)
+      SERVICE(render_services, render_pfx)(n->item);
+    else
+      SERVICE(render_services, render_pfx_clone)(n->item);
   } else {
     if (in_batch) end_batch();
     auto* atomic = static_cast<RpAtomic*>(n->item);

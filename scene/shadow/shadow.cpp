@@ -31,7 +31,7 @@ RwRaster* ShadowCameraRaster = nullptr;
 RwCamera* ShadowIPCamera = nullptr;
 RwRaster* ShadowRasterAA = nullptr;
 s32 save_res_for_shadowbox = 0;
-shadow_neighbour_services shadow_services = {};
+SERVICE_TABLE_DEFINE(shadow_services, SHADOW_SERVICES, scene_shadow);
 
 namespace {
 
@@ -47,11 +47,9 @@ constexpr RwRGBA CLEAR_COLOUR = {255, 255, 255, 0};
 constexpr s32 CLEAR_IMAGE_AND_Z = rwCAMERACLEARIMAGE | rwCAMERACLEARZ;
 
 shadow_block* block_of(rvpdata_plyr* record) {
-  return record && shadow_services.block ? shadow_services.block(record) : nullptr;
+  return record ? SERVICE(shadow_services, block)(record) : nullptr;
 }
-s32 character_of(rvpdata_plyr* record) {
-  return shadow_services.character ? shadow_services.character(record) : 0;
-}
+s32 character_of(rvpdata_plyr* record) { return SERVICE(shadow_services, character)(record); }
 // Half the side of the light's view, in units: the larger shadow of one character.
 f32 shadow_size(rvpdata_plyr* record) {
   return character_of(record) == SHADOW_LARGE_CHARACTER ? LARGE_SHADOW_SIZE : SHADOW_SIZE;
@@ -277,7 +275,7 @@ s32 SetupShadow(rvpdata_plyr* record) {
   const bool large = character_of(record) == SHADOW_LARGE_CHARACTER;
   rvobj* box = nullptr;
   if (large) {
-    const s32 player = shadow_services.player_index ? shadow_services.player_index(record) : 0;
+    const s32 player = SERVICE(shadow_services, player_index)(record);
     box = load_model_from_slot_transl(LARGE_SHADOW_SLOT[player == 0 ? 0 : 1], LARGE_SHADOW_ART,
                                       SHADOW_BOX_OBJECT_ID);
   } else {
@@ -350,8 +348,8 @@ void UpdateShadow(rvobj* fighter, rvpdata_plyr* record, rvobj* caster) {
   RwFrameUpdateObjects(frame);
 
   if (caster->clump[0]) ShadowCameraUpdate(ShadowCamera, caster->clump[0], 1);
-  for (s32 k = 0; k < FIGHTER_WEAPON_PAIRS && tracking_services.weapon_pair; ++k) {
-    const weapon_copy_pair pair = tracking_services.weapon_pair(record, k);
+  for (s32 k = 0; k < FIGHTER_WEAPON_PAIRS; ++k) {
+    const weapon_copy_pair pair = SERVICE(tracking_services, weapon_pair)(record, k);
     rvhdr* held = pair.weapon ? item_check(pair.weapon) : nullptr;
     rvhdr* copy = pair.copy ? item_check(pair.copy) : nullptr;
     if (held && copy && !(as_rvobj(held)->frame_flags & RVOBJ_HIDDEN) && as_rvobj(copy)->clump[0])
@@ -442,7 +440,7 @@ s32 Im2DRenderQuad(u8 alpha, f32 x1, f32 y1, f32 x2, f32 y2, f32 z, f32 recip_z,
 
 // ---- Services -----------------------------------------------------------------------------------
 
-void shadow_install_services() {
+void shadow_install() {
   render_services.UpdateShadow = [](rvobj* fighter, rvhdr* record, rvobj* caster) {
     UpdateShadow(fighter, reinterpret_cast<rvpdata_plyr*>(record), caster);
   };

@@ -6,6 +6,7 @@
 
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 #include "renderkit/rpworld.h"
 
 struct rvobj;
@@ -93,15 +94,17 @@ s32 ShadowRasterBlur(RwRaster* raster, RwRaster* partner, RwCamera* camera, s32 
 s32 Im2DRenderQuad(u8 alpha, f32 x1, f32 y1, f32 x2, f32 y2, f32 z, f32 recip_z, f32 uv_offset);
 
 // ---- Services of neighbouring modules -----------------------------------------------------------
-// What the shadows read of a fighter record; the fight runtime fills the entries when it starts
-// (the held items' pairs come from tracking_services.weapon_pair). Without `block` no shadow is
-// made; without the others the record reads as character 0, player index 0.
-struct shadow_neighbour_services {
-  shadow_block* (*block)(rvpdata_plyr* record);
-  s32 (*character)(rvpdata_plyr* record);
-  s32 (*player_index)(rvpdata_plyr* record);  // 0 or 1
-};
-extern shadow_neighbour_services shadow_services;
+// What the shadows read of a fighter record (the held items' pairs come from
+// tracking_services.weapon_pair). X(entry, type, provider, if null, what it is): see
+// kernel/proc/services.h.
+// clang-format off
+#define SHADOW_SERVICES(X)                                                                         \
+  X(block, shadow_block*(rvpdata_plyr* record), fight, DEFAULT(nullptr),                           \
+    "the record's shadow block; without one no shadow is made")                                    \
+  X(character, s32(rvpdata_plyr* record), fight, DEFAULT(0), "the record's character number")      \
+  X(player_index, s32(rvpdata_plyr* record), fight, DEFAULT(0), "the record's player, 0 or 1")
+// clang-format on
+SERVICE_TABLE(shadow_services, SHADOW_SERVICES);
 
-// Puts UpdateShadow and destroy_shadow_system into the frame render's services.
-void shadow_install_services();
+// Fills the frame render's UpdateShadow and destroy_shadow_system.
+void shadow_install();

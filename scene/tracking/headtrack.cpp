@@ -24,7 +24,7 @@ f32 clampf(f32 x, f32 lo, f32 hi) { return x < lo ? lo : (x > hi ? hi : x); }
 // The fighter states during which the head fades back to the animation.
 bool state_forbids_tracking(s32 state) {
   if ((state >= 0x6000 && state <= 0x6003) || state == 0x6200 || state == 0x6201) return true;
-  const s32 bits = tracking_mode_of_play() == MODE_OF_PLAY_PUZZLE ? 0x400 : 0x400 | 0x200;
+  const s32 bits = rv_mode_of_play() == MODE_OF_PLAY_PUZZLE ? 0x400 : 0x400 | 0x200;
   return (state & bits) != 0;
 }
 
@@ -36,7 +36,7 @@ bool step_weight(headtrack_data* d, rvobj* obj, bool camera) {
   bool fade_in = (obj->behaviour & RVOBJ_HEAD_TRACK) != 0;
   rvpdata_plyr* record = d->fighter;
   if (record && (obj->id == RVOBJ_ID_PLAYER_1 || obj->id == RVOBJ_ID_PLAYER_2) &&
-      state_forbids_tracking(need(tracking_services.fighter_state, "fighter_state")(record)))
+      state_forbids_tracking(SERVICE(tracking_services, fighter_state)(record)))
     fade_in = false;
   if (fade_in) {
     d->weight = std::fmin(d->weight + kWeightStep, 1.0f);
@@ -114,15 +114,13 @@ f32 p_plyr_head_tracking() {
   rvbone* head = obj_bone(obj, FIGHTER_BONE_HEAD);
   if (!head) return 1.0f;
   rvpdata_plyr* record = d->fighter;
-  rvobj* opponent =
-      record ? need(tracking_services.opponent_object, "opponent_object")(record) : nullptr;
+  rvobj* opponent = record ? SERVICE(tracking_services, opponent_object)(record) : nullptr;
   if (opponent && opponent->id == 0) return 1.0f;
 
   rvbone* parent = head->parent;
   const bool collapsed = (head->flags2 & (RVBONE2_COLLAPSED | RVBONE2_COLLAPSED_ABOVE)) != 0;
   if (collapsed || !head->local || !parent || !parent->local ||
-      (record &&
-       need(tracking_services.active_style_id, "active_style_id")(record) == kStyleNoTracking)) {
+      (record && SERVICE(tracking_services, active_style_id)(record) == kStyleNoTracking)) {
     release_head(head);
     return 1.0f;
   }

@@ -6,7 +6,7 @@
 #include "renderkit/rwcore.h"
 #include "scene/render/render.h"
 
-tracking_neighbour_services tracking_services = {};
+SERVICE_TABLE_DEFINE(tracking_services, TRACKING_SERVICES, scene_tracking);
 
 const bone_pair thulgar_arms_fixup_map[12] = {{12, 67}, {15, 68}, {18, 69}, {20, 70},
                                               {22, 71}, {24, 72}, {14, 80}, {17, 81},
@@ -26,12 +26,14 @@ void negate_y_of_rows(RVMATRIX* m) {
 
 void update_frame(rvobj* obj) { RwFrameUpdateObjects(obj->frame); }
 
+// The live object of a weapon pair's item; a null item (no weapons) is none.
+rvobj* live(const item* it) { return it ? as_rvobj(item_check(it)) : nullptr; }
+
 // The pairs of the record's bone map whose bones both objects have, posed.
 template <class F>
 void for_each_mapped_bone(rvpdata_plyr* record, rvobj* fighter, rvobj* copy, F fn) {
   const reflection_bone_pair* pairs = nullptr;
-  const s32 count =
-      need(tracking_services.reflection_bone_map, "reflection_bone_map")(record, &pairs);
+  const s32 count = SERVICE(tracking_services, reflection_bone_map)(record, &pairs);
   for (s32 i = 0; i < count; ++i) {
     rvbone* from = fighter ? obj_bone(fighter, pairs[i].fighter_bone) : nullptr;
     rvbone* to = obj_bone(copy, pairs[i].copy_bone);
@@ -44,21 +46,21 @@ void for_each_mapped_bone(rvpdata_plyr* record, rvobj* fighter, rvobj* copy, F f
 // ---- Extra arms ---------------------------------------------------------------------------------
 
 rvproc* rvh_start_thulgar_arms_fixup() {
-  rvobj* obj = rvobj_services.plyr_obj ? *rvobj_services.plyr_obj : nullptr;
+  rvobj* obj = SERVICE(rvobj_services, plyr_obj);
   if (!obj) return nullptr;
   rvproc* p = create_rvproc(PRIORITY_THULGAR_ARMS, get_rvproc_nostack(nullptr), PID_THULGAR_ARMS,
                             p_thulgar_arms_fixup, nullptr);
   if (!p) return nullptr;
   // The object is the process's data without being owned by it; the process ends with it.
   if (rv_insert_no_own(as_rvhdr(obj), &p->data_list)) p->flags |= RVPROC_DIES_WITH_DATA;
-  need(tracking_services.rvh_start_thulgar_xtra_weapons, "rvh_start_thulgar_xtra_weapons")();
+  SERVICE(tracking_services, rvh_start_thulgar_xtra_weapons)();
   return p;
 }
 
 f32 p_thulgar_arms_fixup() {
   rvobj* obj = as_rvobj(apdata);
   if (!obj) return 1.0f;
-  const s32 tick = tracking_exec_tick();
+  const s32 tick = rv_exec_tick();
   for (const bone_pair& pair : thulgar_arms_fixup_map) {
     rvbone* source = obj_bone(obj, pair.source);
     rvbone* arm = obj_bone(obj, pair.destination);
@@ -73,7 +75,7 @@ f32 p_thulgar_arms_fixup() {
 // ---- Reflection copies ------------------------------------------------------------------------
 
 rvproc* create_shadow_proc(s32 pid, rvpdata_plyr* record, rvobj* fighter, rvobj* copy) {
-  auto set_field = need(tracking_services.set_reflection_proc, "set_reflection_proc");
+  auto set_field = SERVICE(tracking_services, set_reflection_proc);
   rvhdr* data = nullptr;
   rvproc* p = _create_rvproc_generic_nostack(pid, PRIORITY_SHADOW_OBJ, p_shadow_obj,
                                              sizeof(shadow_obj_data), &data);
@@ -98,11 +100,11 @@ f32 p_shadow_obj() {
   *copy->matrix = *fighter->matrix;
   update_frame(copy);
 
-  auto pair_of = need(tracking_services.weapon_pair, "weapon_pair");
+  auto pair_of = SERVICE(tracking_services, weapon_pair);
   for (s32 k = 0; k < FIGHTER_WEAPON_PAIRS; ++k) {
     const weapon_copy_pair pair = pair_of(record, k);
-    rvobj* weapon = as_rvobj(item_check(pair.weapon));
-    rvobj* weapon_copy = as_rvobj(item_check(pair.copy));
+    rvobj* weapon = live(pair.weapon);
+    rvobj* weapon_copy = live(pair.copy);
     if (!weapon_copy) continue;
     if (!weapon) {
       item_destroy(pair.copy);
@@ -117,21 +119,20 @@ f32 p_shadow_obj() {
 }
 
 void mirror_guy(rvobj* fighter, rvobj* copy, rvpdata_plyr* record) {
-  const f32 floor = *need(tracking_services.floor_height, "floor_height");
+  const f32 floor = SERVICE(tracking_services, floor_height);
   if (copy) {
     for_each_mapped_bone(record, nullptr, copy,
                          [](rvbone*, rvbone* to) { negate_y_of_rows(to->local); });
     RVMATRIX* m = copy->matrix;
     YXZ_angles_to_RVMATRIX(&fighter->ang, m);
-    const f32 offsets =
-        need(tracking_services.reflection_height_offset, "reflection_height_offset")(record) +
-        need(tracking_services.arena_reflection_offset, "arena_reflection_offset")();
+    const f32 offsets = SERVICE(tracking_services, reflection_height_offset)(record) +
+                        SERVICE(tracking_services, arena_reflection_offset)();
     m->pos.y = floor - ((fighter->pos.y - floor) + offsets);
     update_frame(copy);
   }
-  auto pair_of = need(tracking_services.weapon_pair, "weapon_pair");
+  auto pair_of = SERVICE(tracking_services, weapon_pair);
   for (s32 k = 0; k < FIGHTER_WEAPON_PAIRS; ++k) {
-    rvobj* weapon_copy = as_rvobj(item_check(pair_of(record, k).copy));
+    rvobj* weapon_copy = live(pair_of(record, k).copy);
     if (!weapon_copy || (weapon_copy->frame_flags & RVOBJ_HIDDEN)) continue;
     RVMATRIX* m = weapon_copy->matrix;
     negate_y_of_rows(m);
@@ -141,7 +142,7 @@ void mirror_guy(rvobj* fighter, rvobj* copy, rvpdata_plyr* record) {
   }
 }
 
-void tracking_install_services() {
+void tracking_install() {
   render_services.mirror_guy = [](rvobj* fighter, rvobj* copy, rvhdr* record) {
     mirror_guy(fighter, copy, reinterpret_cast<rvpdata_plyr*>(record));
   };

@@ -6,6 +6,7 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 
 struct rvobj;
 struct rvpdata_plyr;  // the fight runtime's fighter record
@@ -92,10 +93,8 @@ f32 p_shadow_obj();
 // reflected in the floor's height.
 void mirror_guy(rvobj* fighter, rvobj* copy, rvpdata_plyr* record);
 
-// ---- Services of neighbouring modules
-// ------------------------------------------------------------- What these jobs read of the fight
-// runtime, the combat and the arenas. Each subsystem fills its entries when it starts; an entry
-// that is still null stops the program, naming the caller and the entry that is not built yet.
+// ---- Services of neighbouring modules ---------------------------------------------------------
+// What these jobs read of the fight runtime, the combat and the arenas.
 
 struct reflection_bone_pair {
   s32 fighter_bone;
@@ -108,25 +107,29 @@ struct weapon_copy_pair {
 };
 constexpr s32 FIGHTER_WEAPON_PAIRS = 3;  // the weapon holder's two slots, then the record's own
 
-struct tracking_neighbour_services {
-  // ---- Fight runtime ----
-  const s32* mode_of_play;                          // null reads as no mode
-  const f32* floor_height;                          // of the game record
-  rvobj* (*opponent_object)(rvpdata_plyr* record);  // null when there is none
-  s32 (*fighter_state)(rvpdata_plyr* record);
-  s32 (*active_style_id)(rvpdata_plyr* record);  // first word of the active moveset
-  // The record's bone map for its reflection copy: the pairs and their count.
-  s32 (*reflection_bone_map)(rvpdata_plyr* record, const reflection_bone_pair** pairs);
-  weapon_copy_pair (*weapon_pair)(rvpdata_plyr* record, s32 k);  // k < FIGHTER_WEAPON_PAIRS
-  // The height offset of the reflection copy that the record's model state chooses.
-  f32 (*reflection_height_offset)(rvpdata_plyr* record);
-  void (*set_reflection_proc)(rvpdata_plyr* record, rvproc* process);
-  // ---- Arenas: the current level's height offset of reflection copies ----
-  f32 (*arena_reflection_offset)();
-  // ---- Combat ----
-  void (*rvh_start_thulgar_xtra_weapons)();
-};
-extern tracking_neighbour_services tracking_services;
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define TRACKING_SERVICES(X)                                                                       \
+  X(floor_height, f32, fight, STOP, "the floor height of the game record")                         \
+  X(opponent_object, rvobj*(rvpdata_plyr* record), fight, STOP, "the opponent's object, or null")  \
+  X(fighter_state, s32(rvpdata_plyr* record), fight, STOP, "the fighter state")                    \
+  X(active_style_id, s32(rvpdata_plyr* record), fight, STOP,                                       \
+    "the first word of the active moveset")                                                        \
+  X(reflection_bone_map, s32(rvpdata_plyr* record, const reflection_bone_pair** pairs), fight,     \
+    STOP, "the record's bone map for its reflection copy: the pairs and their count")              \
+  X(weapon_pair, weapon_copy_pair(rvpdata_plyr* record, s32 k), fight,                             \
+    DEFAULT(weapon_copy_pair{}),                                                                   \
+    "pair k (below FIGHTER_WEAPON_PAIRS) of weapon items and their reflection copies; null "       \
+    "items: none")                                                                                 \
+  X(reflection_height_offset, f32(rvpdata_plyr* record), fight, STOP,                              \
+    "the height offset of the reflection copy that the record's model state chooses")              \
+  X(set_reflection_proc, void(rvpdata_plyr* record, rvproc* process), fight, STOP,                 \
+    "keeps the reflection-copy process in the record")                                             \
+  X(arena_reflection_offset, f32(), arenas, STOP,                                                  \
+    "the current level's height offset of reflection copies")                                      \
+  X(rvh_start_thulgar_xtra_weapons, void(), combat, STOP, "starts the extra arms' weapons")
+// clang-format on
+SERVICE_TABLE(tracking_services, TRACKING_SERVICES);
 
-// Puts mirror_guy into the frame render's services.
-void tracking_install_services();
+// Fills the frame render's mirror_guy.
+void tracking_install();

@@ -36,9 +36,7 @@ void set_material_id(ani_texture_control* c, s32 id) {
                  ((u32(id) << ATC_MATERIAL_ID_SHIFT) & ATC_MATERIAL_ID_MASK));
 }
 
-u32 material_id_word(const RpMaterial* m) {
-  return twod_services.material_id_word ? twod_services.material_id_word(m) : 0;
-}
+u32 material_id_word(const RpMaterial* m) { return SERVICE(twod_services, material_id_word)(m); }
 
 // The texture a control drives on a material: its base texture, or the dual-texture effect's.
 RpMatFXDualData* dual_slot(RpMaterial* m) {
@@ -65,10 +63,10 @@ void drive_material(RpMaterial* m, RwTexture* texture, bool dual) {
 }
 
 RwTexture* alpha_pass_texture(const RpMaterial* m) {
-  return twod_services.get_alpha_pass_texture ? twod_services.get_alpha_pass_texture(m) : nullptr;
+  return SERVICE(twod_services, get_alpha_pass_texture)(m);
 }
 void set_alpha_pass_texture(RpMaterial* m, RwTexture* t) {
-  if (twod_services.set_alpha_pass_texture) twod_services.set_alpha_pass_texture(m, t);
+  SERVICE(twod_services, set_alpha_pass_texture)(m, t);
 }
 
 // ---- Matching materials ----
@@ -111,19 +109,17 @@ bool match_clump(ani_texture_control* c, RpClump* clump) {
 }
 
 rvhdr* object_of(RpClump* clump) {
-  return clump && twod_services.clump_object ? twod_services.clump_object(clump) : nullptr;
+  return clump ? SERVICE(twod_services, clump_object)(clump) : nullptr;
 }
 
 ani_texture_control* read_wiff(sec_slot_handle slot, u32 wiff_id) {
-  return twod_services.get_wiff_atc_block ? twod_services.get_wiff_atc_block(slot, wiff_id)
-                                          : nullptr;
+  return SERVICE(twod_services, get_wiff_atc_block)(slot, wiff_id);
 }
 
 // On the control list and on the object's list of attached resources, both owning.
 ani_texture_control* adopt(ani_texture_control* c, rvhdr* object) {
   insert_ani_texture_control(c);
-  if (rvlist* resources =
-          twod_services.object_resources ? twod_services.object_resources(object) : nullptr)
+  if (rvlist* resources = SERVICE(twod_services, object_resources)(object))
     rv_insert(&c->hdr, resources);
   return c;
 }
@@ -162,7 +158,7 @@ void update_atc_block(rvhdr* item) {
   auto* c = reinterpret_cast<ani_texture_control*>(item);
   // A count that no frame table holds shows nothing.
   if (c->frame_count <= 0 || c->frame_count > ANI_TEXTURE_MAX_FRAMES) return;
-  const f32 speed = rv_services.game_speed ? *rv_services.game_speed : 1.0f;
+  const f32 speed = rv_game_speed();
   c->current_frame += c->frame_rate * speed;
   if (c->current_frame >= f32(c->frame_count))
     c->current_frame = std::fmod(c->current_frame, f32(c->frame_count));
@@ -267,10 +263,9 @@ ani_texture_control* attach_wiff_to_atomic_material(sec_slot_handle slot, u32 wi
 
 ani_texture_control* attach_named_wiff_to_first_material(sec_slot_handle slot, const char* wiff,
                                                          rvhdr* sobj) {
-  const twod_neighbours& n = twod_services;
-  RpAtomic* atomic = sobj && n.sobj_atomic ? n.sobj_atomic(sobj) : nullptr;
-  if (!atomic || !n.get_artid_of_named_item_in_slot) return nullptr;
-  const u32 id = n.get_artid_of_named_item_in_slot(slot, wiff);
+  RpAtomic* atomic = sobj ? SERVICE(twod_services, sobj_atomic)(sobj) : nullptr;
+  if (!atomic) return nullptr;
+  const u32 id = SERVICE(twod_services, get_artid_of_named_item_in_slot)(slot, wiff);
   return id ? attach_wiff_to_atomic_material(slot, id, atomic, nullptr) : nullptr;
 }
 
@@ -314,9 +309,7 @@ ani_texture_control* append_texture_by_name_to_atomic_material_id(sec_slot_handl
   if (!c) return nullptr;
   c->frame_rate = 0;
   c->frame_count = 2;
-  RwTexture* t = twod_services.load_named_tga_from_slot
-                     ? twod_services.load_named_tga_from_slot(slot, texture)
-                     : nullptr;
+  RwTexture* t = SERVICE(twod_services, load_named_tga_from_slot)(slot, texture);
   if (!t) return give_up(c);
   RwTextureSetFilterMode(t,
                          RwRasterGetNumLevels(t->raster) > 1 ? rwFILTERMIPLINEAR : rwFILTERLINEAR);

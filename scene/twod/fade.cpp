@@ -14,16 +14,14 @@ constexpr s32 FADE_LAYER = 13;
 constexpr s32 FADE_DRAW_LAYER = 19;
 constexpr s32 FADEBOX_ART = 1 << 16 | 0x17;  // the permanent art's black box
 
-bool controller_removed() {
-  return twod_services.is_controller_removed && twod_services.is_controller_removed() != 0;
-}
-bool online() { return twod_services.is_online && twod_services.is_online() != 0; }
+bool controller_removed() { return SERVICE(twod_services, is_controller_removed)() != 0; }
+bool online() { return SERVICE(twod_services, is_online)() != 0; }
 
 // A fade freezes while a controller is out, unless the game is online.
 bool fade_held() { return controller_removed() && !online(); }
 
 f32 inverse_game_speed() {
-  const f32 speed = rv_services.game_speed ? *rv_services.game_speed : 1.0f;
+  const f32 speed = rv_game_speed();
   return speed > 0 ? 1.0f / speed : 1.0f;
 }
 
@@ -50,8 +48,6 @@ void set_sprite_alpha(pfx2d_obj* sprite, u8 alpha) {
 bool step_fade(fade_pdata* fade, rvpdata_screen_obj* box) {
   const s32 step = fade->alpha_step & 0xFF;
   const f32 volume_step = f32(fade->alpha_step) / 255.0f;
-  const twod_neighbours& n = twod_services;
-  const bool with_volume = fade->volume && n.snd_get_game_vol && n.snd_set_game_vol;
   s32 alpha = fade->colour[3];
   if (fade->direction == 1) {
     alpha = alpha + step > 255 ? 255 : alpha + step;
@@ -60,11 +56,12 @@ bool step_fade(fade_pdata* fade, rvpdata_screen_obj* box) {
   }
   fade->colour[3] = u8(alpha);
   if (box->sprite) set_sprite_alpha(box->sprite, u8(alpha));
-  if (with_volume) {
-    const f32 v = n.snd_get_game_vol();
-    const f32 top = n.game_volume ? *n.game_volume : 1.0f;
-    n.snd_set_game_vol(fade->direction == 1 ? (v - volume_step < 0 ? 0 : v - volume_step)
-                                            : (v + volume_step > top ? top : v + volume_step));
+  if (fade->volume) {
+    const f32 v = SERVICE(twod_services, snd_get_game_vol)();
+    const f32 top = SERVICE(twod_services, game_volume);
+    const f32 next = fade->direction == 1 ? (v - volume_step < 0 ? 0 : v - volume_step)
+                                          : (v + volume_step > top ? top : v + volume_step);
+    SERVICE(twod_services, snd_set_game_vol)(next);
   }
   return fade->direction == 1 ? alpha == 255 : alpha == 0;
 }

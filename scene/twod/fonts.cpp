@@ -1,13 +1,15 @@
 // fonts.cpp -- the table of 18 fonts loaded on demand from the art, and the text objects of the
-// screen list: creation with their alignment rules, updates, hiding, drawing and destruction.
+// screen list: creation with their alignment rules, updates, hiding, drawing and destruction;
+// the 2D layer's service table and install.
 
 #include <cstring>
 #include <strings.h>
 
 #include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_services.h"
 #include "scene/twod/twod_local.h"
 
-twod_neighbours twod_services;
+SERVICE_TABLE_DEFINE(twod_services, TWOD_SERVICES, scene_twod);
 
 namespace {
 constexpr u32 art(u32 file, u32 item) { return file << 16 | item; }
@@ -40,14 +42,18 @@ void delayed_free(void* block) { free_mem_delayed(block, 4); }
 
 void init_font_system() { pfxfont_system_init(get_mem, delayed_free); }
 
+void twod_install() {
+  rv_services.init_2d_obj_lists = init_2d_obj_lists;
+  rv_services.init_font_system = init_font_system;
+}
+
 pfxfont_font* load_font_in_slot(s32 font, sec_slot_handle slot, u32 texture_id, u32 metrics_id) {
   if (font < 0 || font >= FONT_COUNT) return nullptr;
   font_table_row& row = font_table[font];
   if (row.font.texture) return &row.font;
-  const twod_neighbours& n = twod_services;
-  RwTexture* texture = n.load_tga ? n.load_tga(slot, texture_id) : nullptr;
+  RwTexture* texture = SERVICE(twod_services, load_tga)(slot, texture_id);
   u32 size = 0;
-  void* block = n.load_binary_block ? n.load_binary_block(slot, metrics_id, &size) : nullptr;
+  void* block = SERVICE(twod_services, load_binary_block)(slot, metrics_id, &size);
   const char* error = nullptr;
   font_metrics* metrics = block ? pfxfont_metrics_prepare(block, size, row.name, &error) : nullptr;
   if (error) OSReport("%s\n", error);

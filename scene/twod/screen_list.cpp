@@ -24,9 +24,7 @@ void vdestroy_screen_obj(rvhdr* object) {
 
 bool is_picture(const rvhdr* item) { return item->vtbl == &vtbl_rvpdata_screen_obj; }
 bool is_string(const rvhdr* item) { return item->vtbl == &vtbl_rvpdata_string_obj; }
-bool is_screen_engine(const rvhdr* item) {
-  return twod_services.screen_engine_vtbl && item->vtbl == twod_services.screen_engine_vtbl;
-}
+bool is_screen_engine(const rvhdr* item) { return SERVICE(twod_services, is_screen_engine)(item); }
 
 // A picture's or text object's layer; 17 for a screen-engine entry.
 s32 sort_key(const rvhdr* item) {
@@ -69,8 +67,8 @@ void render_item(rvhdr* item) {
     render_picture(reinterpret_cast<rvpdata_screen_obj*>(item), render_pass);
   else if (is_string(item))
     render_string_obj(reinterpret_cast<rvpdata_string_obj*>(item));
-  else if (is_screen_engine(item) && twod_services.screen_engine_render)
-    twod_services.screen_engine_render(item, render_pass);
+  else if (is_screen_engine(item))
+    SERVICE(twod_services, screen_engine_render)(item, render_pass);
 }
 }  // namespace
 
@@ -78,7 +76,7 @@ const rv_vtbl vtbl_rvpdata_screen_obj = {not_rvproc, is_rvpdata, not_rvsobj, not
                                          vdestroy_screen_obj};
 
 RwTexture* twod_load_tga(sec_slot_handle slot, u32 art_id) {
-  return twod_services.load_tga ? twod_services.load_tga(slot, art_id) : nullptr;
+  return SERVICE(twod_services, load_tga)(slot, art_id);
 }
 
 // ---- Pictures -----------------------------------------------------------------------------------
@@ -116,8 +114,7 @@ rvpdata_screen_obj* load_2d_pfxobj_with_texture(s32 id, RwTexture* texture, u32 
 
 namespace {
 RwTexture* named_tga(sec_slot_handle slot, const char* name) {
-  const twod_neighbours& n = twod_services;
-  return n.load_named_tga_from_slot ? n.load_named_tga_from_slot(slot, name) : nullptr;
+  return SERVICE(twod_services, load_named_tga_from_slot)(slot, name);
 }
 }  // namespace
 

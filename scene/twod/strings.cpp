@@ -4,12 +4,13 @@
 
 #include <cstring>
 
+#include "kernel/proc/rv_services.h"
 #include "scene/twod/twod_local.h"
 
 namespace {
 // The language slot of the lookups; 5 (English) when no language is set.
 s32 language_slot() {
-  const s32 s = twod_services.get_language_setting ? twod_services.get_language_setting() : 5;
+  const s32 s = rv_language_setting();
   return s >= 1 && s <= 5 ? s : 5;
 }
 }  // namespace

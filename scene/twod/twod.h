@@ -4,46 +4,61 @@
 #pragma once
 
 #include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
 #include "kernel/proc/rv_struct.h"
 #include "kernel/section/section.h"
 #include "particles/twod/pfx2d.h"
 #include "renderkit/rpworld.h"
 
-// ---- Neighbours ---------------------------------------------------------------------------
+// ---- Services of neighbouring modules -----------------------------------------------------
 // What the 2D layer asks of the art loader, the objects and the game. The art loader reaches the
 // animated-texture controls of this module, so this module reaches it (and the others) through
-// this table, which their start-up fills. An entry left null answers "nothing": no texture, no
-// block, no object; the game's entries default to English, no controller removed, offline, the
-// volume left alone.
+// this table. X(entry, type, provider, if null, what it is): see kernel/proc/services.h. The text
+// language is the kernel's (rv_language_setting).
 struct ani_texture_control;
-struct twod_neighbours {
-  // ---- Art sections ----
-  RwTexture* (*load_tga)(sec_slot_handle slot, u32 art_id);
-  RwTexture* (*load_named_tga_from_slot)(sec_slot_handle slot, const char* name);
-  void* (*load_binary_block)(sec_slot_handle slot, u32 art_id, u32* size);
-  u32 (*get_artid_of_named_item_in_slot)(sec_slot_handle slot, const char* name);
-  // A fresh control with the wiff's frames (made with get_ani_texture_control), or null.
-  ani_texture_control* (*get_wiff_atc_block)(sec_slot_handle slot, u32 art_id);
-  // ---- Objects and materials ----
-  rvhdr* (*clump_object)(RpClump* clump);      // the object made around the clump, or null
-  rvlist* (*object_resources)(rvhdr* object);  // the object's list of attached resources
-  RpAtomic* (*sobj_atomic)(rvhdr* sobj);       // the sub-object's atomic
-  rvhdr* (*obj_create_sobjs_by_id)(rvhdr* object, s32 id);  // the sub-object, made when missing
-  u32 (*material_id_word)(const RpMaterial* material);      // the material plug-in's id word
-  RwTexture* (*get_alpha_pass_texture)(const RpMaterial* material);
-  void (*set_alpha_pass_texture)(RpMaterial* material, RwTexture* texture);
-  // ---- The game ----
-  s32 (*get_language_setting)();  // 1 Spanish .. 4 Italian, 5 English
-  s32 (*is_controller_removed)();
-  s32 (*is_online)();  // the game record's online flag
-  f32 (*snd_get_game_vol)();
-  void (*snd_set_game_vol)(f32 volume);
-  const f32* game_volume;  // the player's volume setting (1.0 when null)
-  // The front end's screen-engine entries on the screen list: their table and their render.
-  const rv_vtbl* screen_engine_vtbl;
-  void (*screen_engine_render)(rvhdr* entry, s32 pass);
-};
-extern twod_neighbours twod_services;
+// clang-format off
+#define TWOD_SERVICES(X)                                                                           \
+  /* ---- Art sections ---- */                                                                     \
+  X(load_tga, RwTexture*(sec_slot_handle slot, u32 art_id), scene_art, DEFAULT(nullptr),           \
+    "the texture of an art id")                                                                    \
+  X(load_named_tga_from_slot, RwTexture*(sec_slot_handle slot, const char* name), scene_art,       \
+    DEFAULT(nullptr), "the texture of a name")                                                     \
+  X(load_binary_block, void*(sec_slot_handle slot, u32 art_id, u32* size), scene_art,              \
+    DEFAULT(nullptr), "a data block and its size")                                                 \
+  X(get_artid_of_named_item_in_slot, u32(sec_slot_handle slot, const char* name), scene_art,       \
+    DEFAULT(0u), "the art id of a name, 0 for none")                                               \
+  X(get_wiff_atc_block, ani_texture_control*(sec_slot_handle slot, u32 art_id), scene_art,         \
+    DEFAULT(nullptr),                                                                              \
+    "a fresh control with the wiff's frames (made with get_ani_texture_control)")                  \
+  /* ---- Objects and materials ---- */                                                            \
+  X(clump_object, rvhdr*(RpClump* clump), scene_obj, DEFAULT(nullptr),                             \
+    "the object made around the clump")                                                            \
+  X(object_resources, rvlist*(rvhdr* object), scene_obj, DEFAULT(nullptr),                         \
+    "the object's list of attached resources")                                                     \
+  X(sobj_atomic, RpAtomic*(rvhdr* sobj), scene_obj, DEFAULT(nullptr), "the sub-object's atomic")   \
+  X(obj_create_sobjs_by_id, rvhdr*(rvhdr* object, s32 id), scene_obj, DEFAULT(nullptr),            \
+    "the object's sub-object of the id, made when missing")                                        \
+  X(material_id_word, u32(const RpMaterial* material), scene_obj, DEFAULT(0u),                     \
+    "the material plug-in's id word")                                                              \
+  X(get_alpha_pass_texture, RwTexture*(const RpMaterial* material), scene_pipes, DEFAULT(nullptr), \
+    "the material's alpha-pass texture")                                                           \
+  X(set_alpha_pass_texture, void(RpMaterial* material, RwTexture* texture), scene_pipes, SKIP,     \
+    "sets it")                                                                                     \
+  /* ---- The game ---- */                                                                         \
+  X(is_controller_removed, s32(), fight, DEFAULT(0), "a controller has been pulled out")           \
+  X(is_online, s32(), fight, DEFAULT(0), "the game record's online flag")                          \
+  X(snd_get_game_vol, f32(), audio_game, DEFAULT(1.0f), "the game's sound volume")                 \
+  X(snd_set_game_vol, void(f32 volume), audio_game, SKIP, "sets it (skipped: left alone)")         \
+  X(game_volume, f32, frontend, DEFAULT(1.0f), "the player's volume setting")                      \
+  X(is_screen_engine, bool(const rvhdr* entry), frontend, DEFAULT(false),                          \
+    "whether a screen-list entry is one of the screen engine's")                                   \
+  X(screen_engine_render, void(rvhdr* entry, s32 pass), frontend, SKIP,                            \
+    "draws a screen-engine entry of the screen list")
+// clang-format on
+SERVICE_TABLE(twod_services, TWOD_SERVICES);
+
+// Fills the kernel's services this module provides (init_2d_obj_lists, init_font_system).
+void twod_install();
 
 // ---- Fonts --------------------------------------------------------------------------------
 constexpr s32 FONT_COUNT = 18;

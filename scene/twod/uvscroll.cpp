@@ -34,7 +34,7 @@ void make_dual_uv_transform(RpMaterial* m) {
 
 // An offset that reaches a whole unit either way wraps, keeping its sign.
 void advance(RwMatrix* m, f32 speed_u, f32 speed_v) {
-  const f32 speed = rv_services.game_speed ? *rv_services.game_speed : 1.0f;
+  const f32 speed = rv_game_speed();
   f32* offset[2] = {&m->pos.x, &m->pos.y};
   const f32 step[2] = {speed_u * speed, speed_v * speed};
   for (int i = 0; i < 2; i++) {
@@ -112,8 +112,7 @@ uv_scroll_control* material_start_uv_scroll(rvhdr* object, RpMaterial* material,
   if (!object || !material) return nullptr;
   uv_scroll_control* c = new_control(object, material, KIND_MATERIAL, u1, v1, u2, v2);
   if (!c) return nullptr;
-  if (rvlist* resources =
-          twod_services.object_resources ? twod_services.object_resources(object) : nullptr)
+  if (rvlist* resources = SERVICE(twod_services, object_resources)(object))
     rv_insert(&c->hdr, resources);
   if (RpMatFXMaterialGetEffects(material) == rpMATFXEFFECTDUAL)
     make_dual_uv_transform(material);
@@ -125,7 +124,7 @@ uv_scroll_control* material_start_uv_scroll(rvhdr* object, RpMaterial* material,
 
 uv_scroll_control* sobj_start_uv_scroll(rvhdr* object, rvhdr* sobj, f32 u1, f32 v1, f32 u2,
                                         f32 v2) {
-  RpAtomic* atomic = sobj && twod_services.sobj_atomic ? twod_services.sobj_atomic(sobj) : nullptr;
+  RpAtomic* atomic = sobj ? SERVICE(twod_services, sobj_atomic)(sobj) : nullptr;
   if (!object || !atomic) return nullptr;
   uv_scroll_control* c = new_control(object, atomic, KIND_ATOMIC, u1, v1, u2, v2);
   if (!c) return nullptr;
@@ -144,9 +143,7 @@ uv_scroll_control* sobj_start_uv_scroll(rvhdr* object, rvhdr* sobj, f32 u1, f32 
 
 uv_scroll_control* start_sobj_uv_scroll(rvhdr* object, s32 sobj_id, f32 u1, f32 v1, f32 u2,
                                         f32 v2) {
-  const twod_neighbours& n = twod_services;
-  rvhdr* sobj =
-      object && n.obj_create_sobjs_by_id ? n.obj_create_sobjs_by_id(object, sobj_id) : nullptr;
+  rvhdr* sobj = object ? SERVICE(twod_services, obj_create_sobjs_by_id)(object, sobj_id) : nullptr;
   return sobj ? sobj_start_uv_scroll(object, sobj, u1, v1, u2, v2) : nullptr;
 }
 
@@ -160,11 +157,10 @@ uv_scroll_control* find_uv_scroll_control_for_obj(rvhdr* object) {
 
 ani_texture_control* replace_sobj_texture_with_named_wiff(rvhdr* sobj, sec_slot_handle slot,
                                                           const char* wiff, const char* texture) {
-  const twod_neighbours& n = twod_services;
-  RpAtomic* atomic = sobj && n.sobj_atomic ? n.sobj_atomic(sobj) : nullptr;
-  if (!atomic || !n.get_artid_of_named_item_in_slot) return nullptr;
-  return attach_wiff_to_atomic_material(slot, n.get_artid_of_named_item_in_slot(slot, wiff), atomic,
-                                        texture);
+  RpAtomic* atomic = sobj ? SERVICE(twod_services, sobj_atomic)(sobj) : nullptr;
+  if (!atomic) return nullptr;
+  return attach_wiff_to_atomic_material(
+      slot, SERVICE(twod_services, get_artid_of_named_item_in_slot)(slot, wiff), atomic, texture);
 }
 
 f32 p_process_uvscrolling() {

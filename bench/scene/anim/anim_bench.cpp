@@ -89,11 +89,10 @@ void BM_PoseTwoBlendedFighters(benchmark::State& state) {
     state.SkipWithError("the renderer kit did not start");
     return;
   }
-  rv_services = {};
+  service_guard services;  // the entries set here go back when the benchmark ends
   rv_services.game_speed = &g_speed;
-  rvobj_services = {};
-  rvobj_services.exec_tick_ctr = &g_tick;
-  rvobj_install_kernel_services();
+  rv_services.exec_tick_ctr = &g_tick;
+  rvobj_install();
   rv_system_reset();
 
   anim_script* from = make_animation(1, ANIM_CH_QUAT);
@@ -145,8 +144,6 @@ void BM_PoseTwoBlendedFighters(benchmark::State& state) {
   destroy_list(&master_clean_up_list);
   destroy_all_rvprocs();
   purge_delayed_mem_frees();
-  rv_services = {};
-  rvobj_services = {};
   RwEngineTerm();
 }
 BENCHMARK(BM_PoseTwoBlendedFighters)->UseManualTime();

@@ -52,7 +52,7 @@ cmo* bench_script() {
   static cmo* script = [] {
     game_heaps_init();
     init_cmdscript_system();
-    script_cmds_bind_commands();
+    script_cmds_install();
     std::vector<u8> image;
     std::string errors;
     if (!rvbasm_assemble(script_text(), "steer.rvs", &image, &errors) ||

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "fight/services.h"
 #include "fight/standin/standin.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
@@ -46,6 +47,7 @@ void BM_ShadowPass(benchmark::State& state) {
   if (!started) {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
+    services_install();
     started = standin_start_game();
   }
   if (!started || !standin_enter_fight(2, true)) {

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool kernel_ready = false;
   if (!kernel_ready) {
     rv_system_reset();  // the fixed-block heaps and the list nodes, once
-    rvobj_services.exec_tick_ctr = &ticks;
+    rv_services.exec_tick_ctr = &ticks;
     rv_anim_services.fighter_object = [](rvhdr*, s32) { return weapon; };
     rv_anim_services.set_fighter_shape = [](rvhdr*, s32, const anim_shape_ends*) {};
     rv_anim_services.set_camera_focal_length = [](f32) {};

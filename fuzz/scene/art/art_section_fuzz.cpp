@@ -43,7 +43,7 @@ void start() {
                "fuzz: the renderer did not start");
   rv_system_reset();
   init_section_system();
-  install_art_loader();
+  art_install();
   RwFreeListPurgeAllFreeLists();
 }
 

@@ -22,7 +22,7 @@ constexpr const char* kTextureName = "Mask";
 RwTexture* start() {
   static RwTexture* texture = [] {
     fuzz_start_heaps();
-    install_material_pipelines();
+    pipes_install();
     fuzz_require(RwEngineInit(setup_memory_functions(), 0, 0x48000) && AttachPlugins() &&
                      RwEngineOpen(nullptr) && RwEngineStart(),
                  "fuzz: the renderer did not start");

@@ -79,8 +79,7 @@ class DiscTest : public KernelTest {
   void SetUp() override {
     KernelTest::SetUp();
     g_messages.clear();
-    snd_services = {};
-    snd_services.mode_of_play = &mode;
+    rv_services.mode_of_play = &mode;
     snd_services.plyr_pdata = &current;
     snd_services.arena_index = &arena;
     snd_services.round_number = &round_number;
@@ -90,7 +89,6 @@ class DiscTest : public KernelTest {
   }
   void TearDown() override {
     hslStopAll(msi);
-    snd_services = {};
     KernelTest::TearDown();
   }
 

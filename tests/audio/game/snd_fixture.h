@@ -47,9 +47,8 @@ class SoundTest : public KernelTest {
     arena_row = {{10, 11, 12, SB_FIRST_FOOTSTEPS}, 6988, 6989, 6990, 6991, 6992, nullptr, nullptr};
     have_arena_row = true;
 
-    snd_services = {};
-    snd_services.mode_of_play = &mode;
-    snd_services.volume_categories = volumes;
+    rv_services.mode_of_play = &mode;
+    snd_services.volume_category = [](s32 category) { return volumes[category]; };
     snd_services.plyr_pdata = &current;
     snd_services.arena_index = &arena;
     snd_services.round_number = &round;
@@ -66,7 +65,6 @@ class SoundTest : public KernelTest {
   }
 
   void TearDown() override {
-    snd_services = {};
     msi = nullptr;
     KernelTest::TearDown();
   }

@@ -44,9 +44,6 @@ struct MovieTest : testing::Test {
     ASSERT_TRUE(RwEngineOpen(nullptr));
     ASSERT_TRUE(RwEngineStart());
     hvMovieSetLogSink([](const char* text) { g_log += text; });
-    snd_services.volume_categories = g_volumes;
-    movie_services.GetScreenPolyTexture = get_polygon_texture;
-    movie_services.SetScreenPolyTexture = set_polygon_texture;
     disc = new moviefix::TempDisc();
     moviefix::write_movie(disc->movie("A.SFD"), 64, 48, 12);
     moviefix::write_movie(disc->movie("LOOP.SFD"), 64, 48, 4, "rings", 1);
@@ -63,6 +60,9 @@ struct MovieTest : testing::Test {
     hvMovieSetLogSink(nullptr);
   }
   void SetUp() override {
+    snd_services.volume_category = [](s32 category) { return g_volumes[category]; };
+    movie_services.GetScreenPolyTexture = get_polygon_texture;
+    movie_services.SetScreenPolyTexture = set_polygon_texture;
     g_log.clear();
     g_skip = false;
     std::fill(std::begin(g_volumes), std::end(g_volumes), 1.0f);
@@ -73,6 +73,7 @@ struct MovieTest : testing::Test {
     EXPECT_EQ(hvMovie_num_players, 0);
     EXPECT_EQ(hvMovie_initialized, 0);
   }
+  service_guard services_;  // the entries the tests replace go back after each test
 
   // Ticks the movie until its player shows pictures (false when it ended first).
   static bool until_playing(Movie* m) {

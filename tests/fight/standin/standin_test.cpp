@@ -15,9 +15,11 @@
 #include <thread>
 
 #include "audio/game/game_sound.h"
+#include "fight/services.h"
 #include "fight/standin/standin.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/file/hvfile.h"
+#include "kernel/proc/rv_services.h"
 #include "scene/fxbank/pfxscript.h"
 #include "particles/core/particle.h"
 #include "platform/dvd.h"
@@ -40,7 +42,10 @@ class SampleFight : public testing::Test {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
     ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
-    if (!started_) started_ = standin_start_game();    // once for every suite
+    if (!started_) {                                   // once for every suite
+      services_install();
+      started_ = standin_start_game();
+    }
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
@@ -306,7 +311,6 @@ class DriveErrorInFight : public DirectedFight {
  protected:
   void SetUp() override {
     DirectedFight::SetUp();
-    saved_ = disc_error_services;
     // The screen's waiting loop checks the reset button on every pass: the first pass takes what
     // is shown and heard, and mends the drive.
     disc_error_services.handle_reset_switch = [] {
@@ -324,7 +328,6 @@ class DriveErrorInFight : public DirectedFight {
   }
   void TearDown() override {
     dvd_host_inject_state(DVD_STATE_END);
-    disc_error_services = saved_;
     DirectedFight::TearDown();
   }
 
@@ -335,7 +338,7 @@ class DriveErrorInFight : public DirectedFight {
     s32 loudest;              // the loudest sample heard
   };
   static inline seen seen_;
-  disc_error_neighbours saved_;
+  service_guard services_;  // the entries the tests replace go back after each test
 };
 
 TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn) {
@@ -363,8 +366,7 @@ TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn)
     disc_error_occurred = 0;
     static s32 language;
     language = c.language;
-    disc_error_services.get_language_setting =
-        language ? +[] { return language; } : saved_.get_language_setting;
+    rv_services.get_language_setting = language ? +[] { return language; } : get_language_setting;
     PADControlMotor(0, PAD_MOTOR_RUMBLE);
     dvd_host_inject_state(c.state);
     hvFileCommand* read = hvFileReadAsync(file, 0, buf, sizeof buf, 1, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/discerr/disc_error.h"
+#include "kernel/proc/rv_services.h"
 #include "platform/dvd.h"
 
 #include <string>
@@ -24,12 +25,11 @@ struct DiscErrorTest : testing::Test {
   void SetUp() override {
     g_log = Log{};
     disc_error_occurred = 0;
-    disc_error_neighbours& s = disc_error_services;
-    s = disc_error_neighbours{};
+    auto& s = disc_error_services;
     s.pause_all_game_sounds = [] { g_log.paused++; };
     s.unpause_all_game_sounds = [] { g_log.resumed++; };
     s.turn_all_rumble_motors_off = [] { g_log.rumble_off++; };
-    s.get_language_setting = [] { return g_log.language; };
+    rv_services.get_language_setting = [] { return g_log.language; };
     s.gc_stop_reset_watch = [] { g_log.watch_stops++; };
     s.gc_grab_renderpipe = [] { g_log.grabbed++; };
     s.gc_release_renderpipe = [] { g_log.grabbed--; };
@@ -48,6 +48,7 @@ struct DiscErrorTest : testing::Test {
     };
   }
   void TearDown() override { dvd_host_inject_state(DVD_STATE_END); }
+  service_guard services_;  // the entries the tests replace go back after each test
 };
 
 TEST_F(DiscErrorTest, CoverOpenShowsTheCoverMessageAndHoldsUntilItCloses) {

@@ -97,6 +97,7 @@ TEST_F(MemTest, FontBuffersAreReleasedAfterEachWalk) {
 TEST_F(MemTest, TheDrawDoneWaitGoesThroughTheDisplaysQueueOnceInstalled) {
   static int waits;
   waits = 0;
+  rv_services.gx_draw_done_wait = nullptr;
   GProfile_GCN_GxDrawDone();  // no display yet: nothing to wait for
   rv_services.gx_draw_done_wait = [] { ++waits; };
   GProfile_GCN_GxDrawDone();
@@ -107,7 +108,7 @@ std::vector<std::string> steps;
 
 void record_services() {
   steps.clear();
-  rv_kernel_services& s = rv_services;
+  decltype(rv_services)& s = rv_services;
 #define STEP(field) s.field = [] { steps.push_back(#field); }
 #define STEP_ARG(field, type) \
   s.field = [](type v) { steps.push_back(#field " " + std::to_string(v)); }

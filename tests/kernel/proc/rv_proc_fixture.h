@@ -15,12 +15,12 @@ class KernelTest : public testing::Test {
  protected:
   static inline f32 speed = 1.0f;
   static inline bool paused = false;
+  service_guard services_;  // the entries the tests replace go back after each test
 
   void SetUp() override {
     hvMemUserConfigInitMemSystem();
     speed = 1.0f;
     paused = false;
-    rv_services = {};
     rv_services.game_speed = &speed;
     rv_services.procs_paused = [] { return paused; };
     rv_system_reset();
@@ -29,7 +29,6 @@ class KernelTest : public testing::Test {
   void TearDown() override {
     destroy_all_rvprocs();
     purge_delayed_mem_frees();
-    rv_services = {};
   }
 
   // One frame of the main loop, as far as the kernel takes part in it.

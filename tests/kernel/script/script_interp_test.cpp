@@ -17,13 +17,12 @@ class Interp : public ::testing::Test {
   void SetUp() override {
     game_heaps_init();  // the C-table registry lives in the swappable heap
     init_cmdscript_system();
-    g_script_services = script_services{};
     active_cmdscript = nullptr;
   }
   void TearDown() override {
     for (int i = 0; i < SCRIPT_SLOT_COUNT; ++i) unload_script(i);
-    g_script_services = script_services{};
   }
+  service_guard services_;  // the entries the tests replace go back after each test
   // Runs function "f" of the text synchronously; returns reg[0].
   u32 run(const std::string& body, int slot = 5) {
     cmo* s = load_text(slot, "function f\n" + body + "\nend\n");
@@ -475,18 +474,18 @@ class Control : public Interp {
     Interp::SetUp();
     s_ = load_text(5, kControl, "control.rvb");
     ASSERT_NE(s_, nullptr);
-    g_script_services.collision_result = [] { return g_collision; };
-    g_script_services.his_state = [] { return g_his_state; };
-    g_script_services.set_exit_params = [](const u32 w[6], bool react) {
+    script_services.collision_result = [] { return g_collision; };
+    script_services.his_state = [] { return g_his_state; };
+    script_services.set_exit_params = [](const u32 w[6], bool react) {
       std::memcpy(g_exit_words, w, sizeof g_exit_words);
       g_exit_react = react;
     };
-    g_script_services.set_exit_float_int = [](f32 v, u32 p) {
+    script_services.set_exit_float_int = [](f32 v, u32 p) {
       g_exit_float = v;
       g_exit_param1 = p;
     };
-    g_script_services.advance_my_moveset = [] { ++g_advanced; };
-    g_script_services.debug_print_message = [](const char* t) { g_debug_text = t; };
+    script_services.advance_my_moveset = [] { ++g_advanced; };
+    script_services.debug_print_message = [](const char* t) { g_debug_text = t; };
   }
   void call(const char* name) {
     std::memset(g.reg, 0, sizeof g.reg);
@@ -624,7 +623,8 @@ using InterpDeathTest = Interp;
 
 TEST_F(InterpDeathTest, UnboundCommandsAndServicesStopWithTheirName) {
   EXPECT_DEATH(run("_blend_to_ani 1, 2"), "_blend_to_ani \\(number 14\\) is not built yet");
-  EXPECT_DEATH(run("_hit_branch 1"), "_hit_branch needs collision_result");
+  EXPECT_DEATH(run("_hit_branch 1"),
+               "script_services\\.collision_result is not built yet \\(needed by _hit_branch\\)");
 }
 
 }  // namespace

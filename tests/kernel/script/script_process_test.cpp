@@ -22,10 +22,9 @@ class ScriptProc : public KernelTest {
  protected:
   void SetUp() override {
     KernelTest::SetUp();
-    cmdscript_install_services();
+    script_install();
     game_heaps_init();  // the C-table registry lives in the swappable heap
     init_cmdscript_system();
-    g_script_services = script_services{};
     script_command_bind(PROBE, script_command_names[PROBE - 1], probe);
     trace.clear();
     current_frame = 0;
@@ -33,7 +32,6 @@ class ScriptProc : public KernelTest {
   void TearDown() override {
     KernelTest::TearDown();
     for (int i = 0; i < SCRIPT_SLOT_COUNT; ++i) unload_script(i);
-    g_script_services = script_services{};
   }
   void step(int n = 1) {
     for (int i = 0; i < n; ++i) {
@@ -197,9 +195,9 @@ TEST_F(MoveScript, ExitSeventeenSleepsForever) {
 TEST_F(MoveScript, NextStyleContinuesInTheNewStylesScript) {
   static int advanced;
   advanced = 0;
-  g_script_services.advance_my_moveset = [] { ++advanced; };
-  g_script_services.pw_plyr = [] {};
-  g_script_services.active_moveset_script = [] { return g_move_script; };
+  script_services.advance_my_moveset = [] { ++advanced; };
+  script_services.pw_plyr = [] {};
+  script_services.active_moveset_script = [] { return g_move_script; };
   start("next_style");
   step();
   EXPECT_EQ(advanced, 1);
@@ -208,9 +206,9 @@ TEST_F(MoveScript, NextStyleContinuesInTheNewStylesScript) {
 }
 
 TEST_F(MoveScript, ANextStyleFunctionTheScriptLacksEndsTheMove) {
-  g_script_services.advance_my_moveset = [] {};
-  g_script_services.pw_plyr = [] {};
-  g_script_services.active_moveset_script = [] { return g_move_script; };
+  script_services.advance_my_moveset = [] {};
+  script_services.pw_plyr = [] {};
+  script_services.active_moveset_script = [] { return g_move_script; };
   start("next_style_missing");
   step();
   EXPECT_TRUE(trace.empty());  // the instruction after the branch never runs

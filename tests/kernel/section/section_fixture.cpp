@@ -29,6 +29,8 @@ namespace {
 std::string g_disc;
 
 class Environment : public ::testing::Environment {
+  service_guard services_;  // the language and refresh rate go back when the program ends
+
  public:
   void SetUp() override {
     fs::path base = fs::temp_directory_path() /

@@ -202,8 +202,7 @@ void AnimTest::SetUp() {
   focal_lengths.clear();
   current_fighter = nullptr;
   for (auto& a : shared_ani) a = nullptr;
-  rv_anim_services = {};
-  rv_anim_services.mode_of_play = &mode_of_play;
+  rv_services.mode_of_play = &mode_of_play;
   rv_anim_services.set_current_fighter = [](rvhdr* f) { current_fighter = f; };
   rv_anim_services.fighter_object = [](rvhdr* f, s32 selector) {
     return f == fighter.record ? fighter.objects[selector] : nullptr;
@@ -226,7 +225,6 @@ void AnimTest::SetUp() {
 void AnimTest::TearDown() {
   for (void* b : blocks_) free_mem(b);
   blocks_.clear();
-  rv_anim_services = {};
   ObjTest::TearDown();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_services.h"
 #include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/art/art.h"
@@ -77,9 +78,8 @@ class AnimsTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    install_art_loader();
-    rv_anim_services = {};
-    rv_anim_services.mode_of_play = &mode;
+    art_install();
+    rv_services.mode_of_play = &mode;
     mode = 0;
     section_test::test_refresh_rate = 60;
     for (auto& a : shared_ani) a = nullptr;
@@ -92,8 +92,8 @@ class AnimsTest : public ::testing::Test {
     for (sec_slot_handle h : {0xf0006, 0x7003a, 0x70051, 0x2001e})
       if (get_sec_slot_from_handle(h)) unload_section_slot(h);
     set_section_readers(nullptr);
-    rv_anim_services = {};
   }
+  service_guard services_;  // the entries the tests replace go back after each test
 };
 
 TEST_F(AnimsTest, SharedAndHandAnimationsFillTheirPartsOfTheTable) {

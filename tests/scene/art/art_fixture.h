@@ -36,6 +36,8 @@ inline rww_native_texture test_texture(const char* name, u16 side = 8, u8 fill =
 
 class ArtTest : public EngineTest {
  protected:
+  service_guard services_;  // the entries the tests replace go back after each test
+
   void SetUp() override {
     EngineTest::SetUp();
     static bool sections_started = false;
@@ -45,11 +47,9 @@ class ArtTest : public EngineTest {
       init_section_system();
       sections_started = true;
     }
-    rv_services = {};
     rv_system_reset();
     set_section_memory_scheme(SMM_FIGHTING);
-    art_services = {};
-    install_art_loader();
+    art_install();
     record_count_ = 0;
   }
 
@@ -60,7 +60,6 @@ class ArtTest : public EngineTest {
     for (sec_slot_handle h : used_) unload_section_slot(h);
     used_.clear();
     set_section_readers(nullptr);
-    art_services = {};
     RwTexDictionarySetCurrent(nullptr);
     EngineTest::TearDown();
   }

@@ -10,7 +10,7 @@ void ClothTest::SetUp() {
   AnimTest::SetUp();
   game_heaps_init();  // the scripts' C-table registry lives in the swappable heap
   init_cmdscript_system();
-  cmdscript_install_services();
+  script_install();
   current = bgnd = nullptr;
   players[0] = players[1] = nullptr;
   for (rvobj*& m : models) m = nullptr;
@@ -18,11 +18,9 @@ void ClothTest::SetUp() {
 
   cloth_install();
   rvobj_services.plyr_obj = &current;
-  g_script_cmd_services = {};
-  g_script_cmd_services.get_plyr_obj_plyr_num = [](s32 n) {
+  cmd_fighter_services.get_plyr_obj_plyr_num = [](s32 n) {
     return n == 0 || n == 1 ? players[n] : nullptr;
   };
-  cloth_services = {};
   cloth_services.bgnd_preloaded_model = [](s32 n) { return models[n]; };
   cloth_services.retrieve_bgnd_obj = [] { return bgnd; };
   cloth_services.rvobj_update_weapon_trail = [](rvobj* obj) { trails_updated.push_back(obj); };
@@ -35,8 +33,6 @@ void ClothTest::SetUp() {
 
 void ClothTest::TearDown() {
   for (int i = 0; i < SCRIPT_SLOT_COUNT; ++i) unload_script(i);
-  cloth_services = {};
-  g_script_cmd_services = {};
   AnimTest::TearDown();
 }
 

@@ -76,8 +76,7 @@ struct stand_in<Name, R (*)(A...)> {
     return canned<R>();
   }
 };
-#define STAND_IN(member) \
-  g_script_cmd_services.member = stand_in<#member, decltype(script_cmd_services::member)>::fn
+#define STAND_IN(table, member) table.member = stand_in<#member, decltype(table.member)>::fn
 
 // ---- The stand-in fight runtime --------------------------------------------------------------
 

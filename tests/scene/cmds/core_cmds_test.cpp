@@ -217,7 +217,7 @@ TEST_F(Bindings, ArenaPuzzleMissionFinisherEffectAndStyleCalls) {
        I},
       // The pulse pattern comes first.
       {"_start_gusher 1, 2, 3, 4, 5",
-       {{"start_gusher", {addr_to_word(g_script_cmd_services.heart_beat), 1, 2, 3, 4, 5}}},
+       {{"start_gusher", {addr_to_word(cmd_mode_services.heart_beat), 1, 2, 3, 4, 5}}},
        I},
       {"_fx_transfer 0x10203, 0x40506", {{"fx_transfer", {0x10203, 0x40506}}}},
       {"_get_active_moveset_from_pdata " + rec,
@@ -605,7 +605,7 @@ f32 hit_times_sleeping(s32 times) {
 }
 
 TEST_F(CmdsTest, AResultAfterASleepGoesToTheSleepersOwnState) {
-  g_script_cmd_services.two_player_animation_blend = [](anim_script*, f32 a, f32, s32, s32) {
+  cmd_combat_services.two_player_animation_blend = [](anim_script*, f32 a, f32, s32, s32) {
     return hit_times_sleeping(s32(a));
   };
   static u32 results[2];
@@ -626,16 +626,17 @@ TEST_F(CmdsTest, AResultAfterASleepGoesToTheSleepersOwnState) {
 using CmdsDeathTest = CmdsTest;
 
 TEST_F(CmdsDeathTest, ACalleeNotBuiltYetStopsNamingTheCommand) {
-  g_script_cmd_services.am_i_flipped = nullptr;
-  g_script_cmd_services.set_camera_position = nullptr;
-  g_script_cmd_services.tarvel_animations = nullptr;
+  cmd_combat_services.am_i_flipped = nullptr;
+  cmd_camera_services.set_camera_position = nullptr;
+  cmd_mode_services.tarvel_animations = nullptr;
   EXPECT_DEATH(run("_am_i_flipped"),
-               "script command _am_i_flipped \\(number 16\\) needs am_i_flipped, which is not "
-               "built yet");
+               "cmd_combat_services\\.am_i_flipped is not built yet \\(needed by _am_i_flipped\\)");
   EXPECT_DEATH(run("_camera_set_position 1.0, 2.0, 3.0"),
-               "_camera_set_position \\(number 79\\) needs set_camera_position");
+               "cmd_camera_services\\.set_camera_position is not built yet \\(needed by "
+               "_camera_set_position\\)");
   EXPECT_DEATH(run("_glitch_to_ani 700, 0"),
-               "animation number 700 needs tarvel_animations, which is not built yet");
+               "cmd_mode_services\\.tarvel_animations is not built yet \\(needed by animation "
+               "numbers 700 to 899\\)");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class BankTest : public ArtTest {
     ArtTest::SetUp();
     static bool bound = false;
     if (!bound) {
-      pfxscript_bind_commands();
+      pfxscript_install();
       bound = true;
     }
     init_cmdscript_system();
@@ -54,11 +54,9 @@ class BankTest : public ArtTest {
     paused = false;
     rv_services.game_speed = &speed;
     rv_services.procs_paused = [] { return paused; };
-    rvobj_install_kernel_services();
-    rvobj_services = {};
-    rvobj_services.exec_tick_ctr = &ticks;
-    rvpfx_services = {};
-    rvpfx_install_services();
+    rv_services.exec_tick_ctr = &ticks;
+    rvobj_install();
+    rvpfx_install();
     rv_system_reset();
     pfxscript_env = {};
     g_profile_enabled = 0;
@@ -69,7 +67,6 @@ class BankTest : public ArtTest {
     }
     p1_context.owner = fighters[0];
     p2_context.owner = fighters[1];
-    pfxscript_services = {};
     pfxscript_services.player_obj = [](s32 n) { return n == 0 || n == 1 ? fighters[n] : nullptr; };
     for (s32 i = 0; i < 2; i++) {
       sec_file art;
@@ -85,8 +82,6 @@ class BankTest : public ArtTest {
     unload_all_effect_banks();
     for (int i = 0; i < SCRIPT_SLOT_COUNT; ++i) unload_script(i);
     current_ssf = {};
-    pfxscript_services = {};
-    rvpfx_services = {};
     apfx = nullptr;
     ArtTest::TearDown();
   }

@@ -37,26 +37,23 @@ class LimbTest : public SkeletonTest {
       fighters[p] = {};
       players[p] = {p, false, 1, &fighters[p], nullptr};
     }
-    limb_services.player_info = [](s32 player) { return info(player); };
-    limb_services.player = [](plyr_info_struct* i, limb_player* out) {
+    limbs_services.player_info = [](s32 player) { return info(player); };
+    limbs_services.player = [](plyr_info_struct* i, limb_player* out) {
       const test_player& p = *reinterpret_cast<test_player*>(i);
       *out = {p.index, p.alt_costume, p.character,
               reinterpret_cast<rvpdata_plyr*>(p.fighter_record), p.fighter};
     };
-    limb_services.fighter = [](rvpdata_plyr* r, limb_fighter* out) {
+    limbs_services.fighter = [](rvpdata_plyr* r, limb_fighter* out) {
       test_fighter& f = *reinterpret_cast<test_fighter*>(r);
       *out = {f.limb_objects, &f.limb_process, &f.limb_list, f.alt_model};
     };
-    limb_services.es_fake_bone_matcher = [](rvobj*, rvobj*, s32, const RVVECTOR*, const RVVECTOR*,
-                                            const RVVECTOR*, s32, f32) -> void* {
+    limbs_services.es_fake_bone_matcher = [](rvobj*, rvobj*, s32, const RVVECTOR*, const RVVECTOR*,
+                                             const RVVECTOR*, s32, f32) -> void* {
       ++matchers;
       return nullptr;
     };
   }
-  void TearDown() override {
-    limb_services = {};
-    SkeletonTest::TearDown();
-  }
+  void TearDown() override { SkeletonTest::TearDown(); }
 
   // A body whose bones are numbered as the limb tables expect: pelvis 0 (limb 13) at the origin,
   // torso 3 and chest 9 (14), head 16 (0); the arms 15, 20, 24 (limbs 6, 5, 4) on -x and 17, 21,

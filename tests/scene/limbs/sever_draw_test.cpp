@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fight/services.h"
 #include "fight/standin/standin.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
@@ -23,21 +24,20 @@ class SeveredLimbPicture : public testing::Test {
   static void SetUpTestSuite() {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
+    services_install();
     started_ = standin_start_game();
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
     ASSERT_TRUE(standin_enter_fight(1, false));
     // One player, without a fighter record: chunk ids carry no offset.
-    limb_services.player_info = [](s32) { return static_cast<plyr_info_struct*>(nullptr); };
-    limb_services.player = [](plyr_info_struct*, limb_player* out) { *out = {}; };
+    limbs_services.player_info = [](s32) { return static_cast<plyr_info_struct*>(nullptr); };
+    limbs_services.player = [](plyr_info_struct*, limb_player* out) { *out = {}; };
   }
-  void TearDown() override {
-    limb_services = {};
-    standin_leave_fight();
-  }
+  void TearDown() override { standin_leave_fight(); }
 
   static inline bool started_ = false;
+  service_guard services_;  // the entries the tests replace go back after each test
 };
 
 TEST_F(SeveredLimbPicture, TheHeadFliesOffWithItsWoundsCapped) {

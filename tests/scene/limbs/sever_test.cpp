@@ -223,17 +223,16 @@ TEST_F(LimbTest, TheChainCharactersArmGivesUpItsChainBones) {
 }
 
 TEST_F(LimbTest, ScriptsFindAFightersSeveredLimbs) {
-  limbs_install_services();
+  limbs_install();
   rvobj* b = body();
   rvobj* head = obj_sever_limb(b, 0, nullptr, 0);
   item_set(&fighters[0].limb_objects[0], as_rvhdr(head));
-  item* it = g_script_cmd_services.severed_limb_item(b, 0);
+  item* it = cmd_fighter_services.severed_limb_item(b, 0);
   ASSERT_NE(it, nullptr);
   EXPECT_EQ(item_check(it), as_rvhdr(head));
-  EXPECT_EQ(g_script_cmd_services.severed_limb_item(b, 15), nullptr);
+  EXPECT_EQ(cmd_fighter_services.severed_limb_item(b, 15), nullptr);
   b->id = 0x4321;
-  EXPECT_EQ(g_script_cmd_services.severed_limb_item(b, 0), nullptr);
-  g_script_cmd_services = {};
+  EXPECT_EQ(cmd_fighter_services.severed_limb_item(b, 0), nullptr);
 }
 
 }  // namespace

@@ -156,18 +156,17 @@ TEST_F(BoneMatcherTest, TheProcessEndsWithItsChildAndStartsOnlyOnPosedBones) {
 }
 
 TEST_F(BoneMatcherTest, ScriptCommandsReachTheMatcherThroughTheirServices) {
-  morph_install_services();
+  morph_install();
   rvobj* parent = chain_at(0);
   rvobj* child = chain_at(5);
-  rvhdr* m = g_script_cmd_services.start_bone_matcher(parent, 2, child, 0, 0.0f);
+  rvhdr* m = cmd_scene_services.start_bone_matcher(parent, 2, child, 0, 0.0f);
   ASSERT_NE(m, nullptr);
   const RVVECTOR offset = {0.5f, 0, 0};
-  g_script_cmd_services.bone_matcher_child_set_offset(m, &offset);
+  cmd_scene_services.bone_matcher_child_set_offset(m, &offset);
   frame();
   RVVECTOR c;
   get_bone_offset_world_pos(child, 0, &offset, &c);
   expect_v3(c, 2, 0, 0);
-  g_script_cmd_services = {};
 }
 
 }  // namespace

@@ -11,13 +11,9 @@ class MorphTest : public ObjTest {
  protected:
   void SetUp() override {
     ObjTest::SetUp();
-    morph_install_services();
+    morph_install();
     rv_system_reset();  // the kernel reset now starts the morph process
     wraps = 0;
-  }
-  void TearDown() override {
-    g_script_cmd_services = {};
-    ObjTest::TearDown();
   }
 
   // An object whose one atomic (sub-object id 7) has a geometry of `targets` morph targets.

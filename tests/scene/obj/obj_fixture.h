@@ -24,16 +24,15 @@ class ObjTest : public EngineTest {
  protected:
   static inline f32 speed = 1.0f;
   static inline s32 ticks = 0;
+  service_guard services_;  // the entries the tests replace go back after each test
 
   void SetUp() override {
     EngineTest::SetUp();
     speed = 1.0f;
     ticks = 100;
-    rv_services = {};
     rv_services.game_speed = &speed;
-    rvobj_install_kernel_services();
-    rvobj_services = {};
-    rvobj_services.exec_tick_ctr = &ticks;
+    rv_services.exec_tick_ctr = &ticks;
+    rvobj_install();
     rv_system_reset();
   }
 
@@ -41,8 +40,6 @@ class ObjTest : public EngineTest {
     destroy_list(&master_clean_up_list);
     destroy_all_rvprocs();
     purge_delayed_mem_frees();
-    rv_services = {};
-    rvobj_services = {};
     EngineTest::TearDown();
   }
 

@@ -11,14 +11,12 @@ class PfxObjTest : public ObjTest {
     ObjTest::SetUp();
     pfxsystem_init();
     pfxsystem_globals = {};
-    rvpfx_services = {};
-    rvpfx_install_services();
+    rvpfx_install();
     rv_system_reset();
   }
 
   void TearDown() override {
     apfx = nullptr;
-    rvpfx_services = {};
     ObjTest::TearDown();
   }
 

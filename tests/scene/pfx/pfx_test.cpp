@@ -180,7 +180,7 @@ TEST_F(PfxObjTest, TheSortTreeGetsEveryLiveEffectWithParticlesAndCloneOfALiveSou
 TEST_F(PfxObjTest, TheEnvironmentValueIsTheFloorHeight) {
   static const f32 floor = -2.5f;
   rvpfx_set_environment();
-  EXPECT_EQ(pfxsystem_globals.environment, 0.0f) << "no floor height: kept";
+  EXPECT_EQ(pfxsystem_globals.environment, 0.0f) << "no floor height: the floor at 0";
   rvpfx_services.floor_height = &floor;
   rvpfx_set_environment();
   EXPECT_EQ(pfxsystem_globals.environment, floor);

@@ -62,7 +62,7 @@ class PipesTest : public testing::Test {
     hvMemUserConfigInitMemSystem();
     baseline_ = permanent_blocks();
     gxtest::fresh_state();
-    install_material_pipelines();
+    pipes_install();
     art_services.get_specular_light = [] { return specular_light; };
     art_services.game_camera_frame = [] { return camera_frame; };
     refused_size = 0;
@@ -115,8 +115,6 @@ class PipesTest : public testing::Test {
     RwTexDictionaryDestroy(dict_);
     RpWorldDestroy(world_);
     EXPECT_TRUE(RwEngineTerm());
-    gcinit_plugins = {};
-    art_services = {};
     EXPECT_EQ(permanent_blocks(), baseline_) << "blocks of the permanent heap were not given back";
   }
 

@@ -31,6 +31,7 @@ class RenderTest : public testing::Test {
   static inline f32 speed = 1.0f;
   static inline s32 ticks = 0;
   static inline s32 mode = 13;
+  service_guard services_;  // the entries the tests replace go back after each test
 
   static void note(const std::string& s) { log->push_back(s); }
 
@@ -45,15 +46,14 @@ class RenderTest : public testing::Test {
     speed = 1.0f;
     ticks = 100;
     mode = 13;
-    rv_services = {};
     rv_services.game_speed = &speed;
+    rv_services.exec_tick_ctr = &ticks;
+    rv_services.mode_of_play = &mode;
     rv_services.init_2d_obj_lists = init_2d_obj_lists;
-    rvobj_install_kernel_services();
-    rvobj_services = {};
-    rvobj_services.exec_tick_ctr = &ticks;
-    render_install_obj_services();
-    light_services = {};
-    light_services.mode_of_play = &mode;
+    rvobj_install();
+    display_install();
+    light_install();
+    render_install();
     rv_system_reset();
 
     World = RpWorldCreate(nullptr);
@@ -71,11 +71,6 @@ class RenderTest : public testing::Test {
     purge_delayed_mem_frees();
     init_2d_obj_lists();
     render_kit = render_kit_default;
-    render_services = {};
-    twod_services = {};
-    rvobj_services = {};
-    light_services = {};
-    rv_services = {};
     display_off = 0;
     fog_on = 0;
     fog_color_real = {1, 1, 1, 1};
@@ -165,7 +160,9 @@ class RenderTest : public testing::Test {
     // 2D passes show up through a screen-engine entry on the screen list.
     static const rv_vtbl screen_engine = {not_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial,
                                           vdestroy_rvhdr_generic};
-    twod_services.screen_engine_vtbl = &screen_engine;
+    twod_services.is_screen_engine = [](const rvhdr* entry) {
+      return entry->vtbl.get() == &screen_engine;
+    };
     twod_services.screen_engine_render = [](rvhdr*, s32 pass) {
       note("2d " + std::to_string(pass));
     };

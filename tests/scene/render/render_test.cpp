@@ -327,10 +327,10 @@ TEST_F(RenderTest, TheCameraFacingMatrixTurnsWithTheCameraObject) {
 
 TEST(RenderStartUp, AFailingPlugInEndsTheStartUpWithItsMessage) {
   hvMemUserConfigInitMemSystem();
-  gcinit_plugins.alpha_pass_attach = [] { return RwBool(FALSE); };
+  service_guard services;
+  gcinit_services.alpha_pass_attach = [] { return RwBool(FALSE); };
   EXPECT_EQ(init_display(), 0);
   EXPECT_EQ(_rwEngineGetState(), 1) << "the engine stays initialised";
-  gcinit_plugins = {};
   EXPECT_TRUE(RwEngineTerm());
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fight/services.h"
 #include "fight/standin/standin.h"
 #include "kernel/mem/game_heaps.h"
 #include "platform/dvd.h"
@@ -57,11 +58,11 @@ class Shadows : public testing::Test {
   static void SetUpTestSuite() {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
+    services_install();
     started_ = standin_start_game();
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
-    saved_services_ = shadow_services;
     ASSERT_TRUE(standin_enter_fight(1, false));
     fighter_ = standin_fighter_of(0);
     ASSERT_NE(fighter_, nullptr);
@@ -69,8 +70,6 @@ class Shadows : public testing::Test {
     for (s32 i = 0; i < 2; ++i) standin_frame();  // the idle pose on the bones
   }
   void TearDown() override {
-    shadow_services = saved_services_;
-    tracking_services = {};
     ShadowBlur = 1;
     ShadowResolutionIndex = 8;
     standin_leave_fight();
@@ -82,7 +81,7 @@ class Shadows : public testing::Test {
   static inline bool started_ = false;
   standin_fighter* fighter_ = nullptr;
   rvpdata_plyr* record_ = nullptr;
-  shadow_neighbour_services saved_services_ = {};
+  service_guard services_;  // the entries the tests replace go back after each test
 };
 
 TEST_F(Shadows, TheSystemIsMadeOnceAndTakenApartWhole) {

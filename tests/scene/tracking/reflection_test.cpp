@@ -43,7 +43,6 @@ TEST_F(ReflectionTest, ASpareArmLagsBehindItsMainArmUnlessPosedThisTick) {
   destroy_rvobj(body);
   frame();
   EXPECT_EQ(find_rvproc_pid(PID_THULGAR_ARMS), nullptr);
-  rvobj_services.plyr_obj = nullptr;
 }
 
 class ShadowTest : public TrackingTest {
@@ -113,7 +112,7 @@ TEST_F(ShadowTest, TheMirrorPassReflectsTheCopyAndVisibleWeaponCopiesInTheFloor)
   weapon_copy->matrix->up = {0, 1, 0};
   hidden_copy->matrix->pos = {0, 1.5f, 0};
 
-  tracking_install_services();
+  tracking_install();
   ASSERT_NE(render_services.mirror_guy, nullptr);
   const RVMATRIX head_before = *obj_bone(copy, 16)->local;
   render_services.mirror_guy(body, copy, reinterpret_cast<rvhdr*>(&record));
@@ -128,7 +127,6 @@ TEST_F(ShadowTest, TheMirrorPassReflectsTheCopyAndVisibleWeaponCopiesInTheFloor)
   expect_v3(weapon_copy->matrix->up, 0, -1, 0);
   EXPECT_NEAR(weapon_copy->matrix->pos.y, -1.5f + 1.0f, 1e-5f);
   EXPECT_EQ(hidden_copy->matrix->pos.y, 1.5f);
-  render_services = {};
 }
 
 }  // namespace

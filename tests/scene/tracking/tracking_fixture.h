@@ -24,6 +24,7 @@ class TrackingTest : public SkeletonTest {
   static inline f32 floor_y = 0.0f;
   static inline f32 arena_offset = 0.0f;
   static inline s32 xtra_weapons = 0;
+  service_guard services_;  // the entries the tests replace go back after each test
 
   void SetUp() override {
     SkeletonTest::SetUp();
@@ -31,8 +32,7 @@ class TrackingTest : public SkeletonTest {
     floor_y = 0.0f;
     arena_offset = 0.0f;
     xtra_weapons = 0;
-    tracking_services = {};
-    tracking_services.mode_of_play = &mode;
+    rv_services.mode_of_play = &mode;
     tracking_services.floor_height = &floor_y;
     tracking_services.opponent_object = [](rvpdata_plyr* r) { return rec(r)->opponent; };
     tracking_services.fighter_state = [](rvpdata_plyr* r) { return rec(r)->state; };
@@ -54,8 +54,5 @@ class TrackingTest : public SkeletonTest {
     tracking_services.arena_reflection_offset = [] { return arena_offset; };
     tracking_services.rvh_start_thulgar_xtra_weapons = [] { ++xtra_weapons; };
   }
-  void TearDown() override {
-    tracking_services = {};
-    SkeletonTest::TearDown();
-  }
+  void TearDown() override { SkeletonTest::TearDown(); }
 };

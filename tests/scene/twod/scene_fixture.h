@@ -17,11 +17,11 @@ class SceneTwod : public TwodTest {
   static inline std::map<u32, RwTexture*>* art = nullptr;
   static inline std::map<std::string, RwTexture*>* named = nullptr;
   static inline std::map<u32, std::vector<u8>>* blocks = nullptr;
+  service_guard services_;  // the entries the tests replace go back after each test
 
   void SetUp() override {
     TwodTest::SetUp();
     speed = 1.0f;
-    rv_services = {};
     rv_services.game_speed = &speed;
     rv_system_reset();
     init_2d_obj_lists();
@@ -30,7 +30,6 @@ class SceneTwod : public TwodTest {
     art = &art_;
     named = &named_;
     blocks = &blocks_;
-    twod_services = {};
     twod_services.load_tga = [](sec_slot_handle, u32 id) {
       auto it = art->find(id);
       return it == art->end() ? nullptr : it->second;
@@ -52,8 +51,6 @@ class SceneTwod : public TwodTest {
     init_2d_obj_lists();
     purge_delayed_mem_frees();
     destroy_fonts();
-    twod_services = {};
-    rv_services = {};
     TwodTest::TearDown();
   }
   void frame() {

@@ -40,7 +40,7 @@ TEST_F(ScreenList, PassesSuppressionAndDeletionById) {
   static const rv_vtbl engine = {not_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial,
                                  vdestroy_rvhdr_generic};
   engine_vtbl = &engine;
-  twod_services.screen_engine_vtbl = &engine;
+  twod_services.is_screen_engine = [](const rvhdr* e) { return e->vtbl.get() == engine_vtbl; };
   twod_services.screen_engine_render = [](rvhdr* e, s32 pass) { drawn.push_back({e, pass}); };
   drawn.clear();
   rvhdr* entry = get_rvhdr(&engine, sizeof(rvhdr));
@@ -295,7 +295,7 @@ s32 screen_language = 5;
 
 TEST_F(ScreenList, TextScreenInTwoLanguagesHalfWayThroughAFade) {
   load_sample_font(0);
-  twod_services.get_language_setting = [] { return screen_language; };
+  rv_services.get_language_setting = [] { return screen_language; };
   named_["FADEBOX"] = solid(4, 4, 0, 0, 0);
   // Background, then the same rows in English and in German, then a box at half alpha.
   rvpdata_screen_obj* bg = load_2d_pfxobj_with_texture(1, solid(4, 4, 40, 60, 120), 0, 20);

@@ -9,12 +9,12 @@ s32 language = 5;
 }
 
 TEST(BuiltinTexts, LookupByLanguageSlotAndBadRowsGiveASpace) {
-  twod_services = {};
+  service_guard services;
   EXPECT_STREQ(get_string(-1), " ");
   EXPECT_STREQ(get_string(155), " ");
   EXPECT_STREQ(get_string(154), "");
   EXPECT_STREQ(get_string(7), "%s WINS!");
-  twod_services.get_language_setting = [] { return language; };
+  rv_services.get_language_setting = [] { return language; };
   const char* expected[] = {nullptr,     "\xA1%s GANA!", "%s GEWINNT!",
                             "%s GAGNE!", "%s VINCE!",    "%s WINS!"};
   for (language = 1; language <= 5; language++) EXPECT_STREQ(get_string(7), expected[language]);
@@ -22,7 +22,6 @@ TEST(BuiltinTexts, LookupByLanguageSlotAndBadRowsGiveASpace) {
   EXPECT_STREQ(get_string(112), "BE LOST");
   EXPECT_STREQ(string_table[112][0], "BE LOST !");
   EXPECT_STREQ(get_string_ext(string_table, 3, 4), " ");  // beyond the caller's count
-  twod_services = {};
 }
 
 TEST(ButtonTokens, RowsGiveTheGlyphOfTheirBit) {
