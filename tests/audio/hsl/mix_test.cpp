@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/update_refs.h"
 #include "tools/bundle.h"
 
 namespace hsl_test {
@@ -48,7 +49,7 @@ TEST(Mix, TwoSoundsRenderedToAFileMatchTheReference) {
   WavData got;
   ASSERT_TRUE(wav_read(bytes, got, error)) << error;
   const std::string ref = std::string(HSL_REF_DIR) + "/two_sounds.wav";
-  if (std::getenv("DF_UPDATE_REFS")) {
+  if (update_refs()) {
     std::ofstream(ref, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

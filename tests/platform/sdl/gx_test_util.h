@@ -6,6 +6,7 @@
 
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
+#include "tests/update_refs.h"
 #include "tools/texture.h"
 
 #include <cmath>
@@ -116,8 +117,7 @@ inline std::string ref_path(const std::string& name) {
 inline void expect_ref(const std::string& name, const std::vector<u8>& px, u32 w = kSize,
                        u32 h = kSize, int tol = 6) {
   std::string err;
-  const char* update = std::getenv("DF_UPDATE_REFS");
-  if (update && !std::strcmp(update, "1")) {
+  if (update_refs()) {
     ASSERT_TRUE(png_write(ref_path(name).c_str(), px.data(), w, h, &err)) << err;
     return;
   }
