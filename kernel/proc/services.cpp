@@ -15,9 +15,15 @@ constinit const service_table_registration* registered_tables = nullptr;
 }  // namespace
 
 service_table_registration::service_table_registration(const char* name, const char* module,
-                                                       void* table, size_t size,
+                                                       const char* header, void* table, size_t size,
                                                        std::span<const service_row> (*rows)())
-    : name(name), module(module), table(table), size(size), rows(rows), next(registered_tables) {
+    : name(name),
+      module(module),
+      header(header),
+      table(table),
+      size(size),
+      rows(rows),
+      next(registered_tables) {
   registered_tables = this;
 }
 

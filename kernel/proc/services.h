@@ -110,23 +110,24 @@ struct service_row {
   {#entry, #type, #provider, #if_null, text, offsetof(self, entry)},
 
 // The table's struct and the declaration of its instance, in the declaring module's header.
-#define SERVICE_TABLE(name, ROWS)                 \
-  struct name {                                   \
-    ROWS(SERVICE_TABLE_MEMBER)                    \
-    static std::span<const ::service_row> rows(); \
-  };                                              \
+#define SERVICE_TABLE(name, ROWS)                   \
+  struct name {                                     \
+    ROWS(SERVICE_TABLE_MEMBER)                      \
+    static std::span<const ::service_row> rows();   \
+    static constexpr const char* header = __FILE__; \
+  };                                                \
   extern struct name name
 
 // The instance, its rows and its place in the report, in one source of the declaring module.
-#define SERVICE_TABLE_DEFINE(name, ROWS, module)                                       \
-  struct name name;                                                                    \
-  std::span<const ::service_row> name::rows() {                                        \
-    using self = name;                                                                 \
-    static constexpr ::service_row table[] = {ROWS(SERVICE_TABLE_ROW)};                \
-    return table;                                                                      \
-  }                                                                                    \
-  static const ::service_table_registration name##_registration(#name, #module, &name, \
-                                                                sizeof(name), &name::rows)
+#define SERVICE_TABLE_DEFINE(name, ROWS, module)                                              \
+  struct name name;                                                                           \
+  std::span<const ::service_row> name::rows() {                                               \
+    using self = name;                                                                        \
+    static constexpr ::service_row table[] = {ROWS(SERVICE_TABLE_ROW)};                       \
+    return table;                                                                             \
+  }                                                                                           \
+  static const ::service_table_registration name##_registration(#name, #module, name::header, \
+                                                                &name, sizeof(name), &name::rows)
 
 // ---- Calling an entry ---------------------------------------------------------------------------
 // SERVICE(table, entry) is the entry's function, ready to call (`SERVICE(render_services,
@@ -167,10 +168,11 @@ requires(!std::is_function_v<T>) inline const T& service_get(const T* entry, con
 
 // Each table's entry in the program's list, made by SERVICE_TABLE_DEFINE.
 struct service_table_registration {
-  service_table_registration(const char* name, const char* module, void* table, size_t size,
-                             std::span<const service_row> (*rows)());
+  service_table_registration(const char* name, const char* module, const char* header, void* table,
+                             size_t size, std::span<const service_row> (*rows)());
   const char* name;    // "render_services"
   const char* module;  // the module that declares it, "scene_render"
+  const char* header;  // the header that declares it, as the compiler found it
   void* table;
   size_t size;
   std::span<const service_row> (*rows)();

@@ -157,40 +157,55 @@ SERVICE_TABLE(cmd_camera_services, CMD_CAMERA_SERVICES);
 // Combat: move verbs and fighter tests of the current fighter; the computer opponent's switch.
 // clang-format off
 #define CMD_COMBAT_SERVICES(X)                                                                     \
-  X(blend_to_ani, void(anim_script* anim, s32 frames, f32 rate), combat, STOP, "")                 \
-  X(disable_impale_check, s32(), combat, STOP, "")                                                 \
-  X(am_i_flipped, s32(), combat, STOP, "")                                                         \
-  X(am_i_flipped_or_turned, s32(), combat, STOP, "")                                               \
-  X(is_he_flipped, s32(), combat, STOP, "")                                                        \
-  X(am_i_on_the_left, s32(), combat, STOP, "")                                                     \
-  X(am_i_on_the_left2, s32(s32 a, s32 b), combat, STOP, "")                                        \
-  X(is_my_chest_to_screen, s32(), combat, STOP, "")                                                \
-  X(is_his_chest_to_screen, s32(), combat, STOP, "")                                               \
-  X(am_i_blocking, s32(), combat, STOP, "")                                                        \
-  X(am_i_airborn, s32(), combat, STOP, "")                                                         \
-  X(was_button_pressed, s32(s32 button), combat, STOP, "")                                         \
-  X(is_fast_getup, s32(), combat, STOP, "")                                                        \
-  X(two_player_animation, void(anim_script* anim, f32 f), combat, STOP, "")                        \
-  X(two_player_animation_match_attacker, void(anim_script* anim, f32 f), combat, STOP, "")         \
-  X(two_player_animation_flip, void(anim_script* anim, f32 f), combat, STOP, "")                   \
+  X(blend_to_ani, void(anim_script* anim, s32 frames, f32 rate), combat, STOP,                     \
+    "a move verb of the current fighter")                                                          \
+  X(disable_impale_check, s32(), combat, STOP, "a test of the current fighter")                    \
+  X(am_i_flipped, s32(), combat, STOP, "a test of the current fighter")                            \
+  X(am_i_flipped_or_turned, s32(), combat, STOP, "a test of the current fighter")                  \
+  X(is_he_flipped, s32(), combat, STOP, "a test of the current fighter")                           \
+  X(am_i_on_the_left, s32(), combat, STOP, "a test of the current fighter")                        \
+  X(am_i_on_the_left2, s32(s32 a, s32 b), combat, STOP, "a test of the current fighter")           \
+  X(is_my_chest_to_screen, s32(), combat, STOP, "a test of the current fighter")                   \
+  X(is_his_chest_to_screen, s32(), combat, STOP, "a test of the current fighter")                  \
+  X(am_i_blocking, s32(), combat, STOP, "a test of the current fighter")                           \
+  X(am_i_airborn, s32(), combat, STOP, "a test of the current fighter")                            \
+  X(was_button_pressed, s32(s32 button), combat, STOP, "a test of the current fighter")            \
+  X(is_fast_getup, s32(), combat, STOP, "a test of the current fighter")                           \
+  X(two_player_animation, void(anim_script* anim, f32 f), combat, STOP,                            \
+    "a move verb of the current fighter")                                                          \
+  X(two_player_animation_match_attacker, void(anim_script* anim, f32 f), combat, STOP,             \
+    "a move verb of the current fighter")                                                          \
+  X(two_player_animation_flip, void(anim_script* anim, f32 f), combat, STOP,                       \
+    "a move verb of the current fighter")                                                          \
   X(attack_to_frame_x, void(anim_script* anim, f32, f32, f32, f32, s32, s32, s32), combat, STOP,   \
-    "")                                                                                            \
+    "a move verb of the current fighter")                                                          \
   X(launch_n_land_ani, void(anim_script* anim, f32, f32, f32, s32, f32, f32, f32), combat, STOP,   \
-    "")                                                                                            \
-  X(glitch_to_ani, void(anim_script* anim, s32 flags), combat, STOP, "")                           \
-  X(blend_to_ani_frame, void(anim_script* anim, s32, f32, f32), combat, STOP, "")                  \
-  X(glitch_to_ani_frame, void(anim_script* anim, s32, f32), combat, STOP, "")                      \
-  X(blend_to_ani_INOUT, void(anim_script* in, anim_script* out, f32, f32, f32), combat, STOP, "")  \
-  X(newani_to_frame_x, void(anim_script* anim, f32, f32, f32, f32, s32), combat, STOP, "")         \
-  X(set_anim_hiframe, void(f32 frame), combat, STOP, "")                                           \
-  X(was_button_and_direction, s32(s32 button, s32 direction), combat, STOP, "")                    \
-  X(ani_col_abort, s32(f32, s32, f32, f32, s32, f32, s32), combat, STOP, "")                       \
-  X(was_i_hit_x_times, s32(s32 times), combat, STOP, "")                                           \
-  X(reaction_xfer_him_nohit, void(s32 reaction), combat, STOP, "")                                 \
-  X(attack_opponent_with, void(anim_script* anim, s32, s32), combat, STOP, "")                     \
-  X(two_player_animation_blend, f32(anim_script* anim, f32, f32, s32, s32), combat, STOP, "")      \
-  X(get_active_moveset_from_pdata, moveset*(rvpdata_plyr* record), combat, STOP, "")               \
-  X(advance_active_moveset, void(rvpdata_plyr* record), combat, STOP, "")                          \
+    "a move verb of the current fighter")                                                          \
+  X(glitch_to_ani, void(anim_script* anim, s32 flags), combat, STOP,                               \
+    "a move verb of the current fighter")                                                          \
+  X(blend_to_ani_frame, void(anim_script* anim, s32, f32, f32), combat, STOP,                      \
+    "a move verb of the current fighter")                                                          \
+  X(glitch_to_ani_frame, void(anim_script* anim, s32, f32), combat, STOP,                          \
+    "a move verb of the current fighter")                                                          \
+  X(blend_to_ani_INOUT, void(anim_script* in, anim_script* out, f32, f32, f32), combat, STOP,      \
+    "a move verb of the current fighter")                                                          \
+  X(newani_to_frame_x, void(anim_script* anim, f32, f32, f32, f32, s32), combat, STOP,             \
+    "a move verb of the current fighter")                                                          \
+  X(set_anim_hiframe, void(f32 frame), combat, STOP, "a move verb of the current fighter")         \
+  X(was_button_and_direction, s32(s32 button, s32 direction), combat, STOP,                        \
+    "a test of the current fighter")                                                               \
+  X(ani_col_abort, s32(f32, s32, f32, f32, s32, f32, s32), combat, STOP,                           \
+    "a move verb of the current fighter")                                                          \
+  X(was_i_hit_x_times, s32(s32 times), combat, STOP, "a test of the current fighter")              \
+  X(reaction_xfer_him_nohit, void(s32 reaction), combat, STOP,                                     \
+    "a move verb of the current fighter")                                                          \
+  X(attack_opponent_with, void(anim_script* anim, s32, s32), combat, STOP,                         \
+    "a move verb of the current fighter")                                                          \
+  X(two_player_animation_blend, f32(anim_script* anim, f32, f32, s32, s32), combat, STOP,          \
+    "a move verb of the current fighter")                                                          \
+  X(get_active_moveset_from_pdata, moveset*(rvpdata_plyr* record), combat, STOP,                   \
+    "the record's active moveset")                                                                 \
+  X(advance_active_moveset, void(rvpdata_plyr* record), combat, STOP, "the record's next moveset") \
   X(drone_ai_check_switching_to, s32(), ai, STOP,                                                  \
     "whether the computer chooses the style switch")
 // clang-format on
@@ -201,33 +216,44 @@ SERVICE_TABLE(cmd_combat_services, CMD_COMBAT_SERVICES);
 // clang-format off
 #define CMD_MODE_SERVICES(X)                                                                       \
   X(deep_quarry_ani_to_point,                                                                      \
-    void(anim_script* anim, f32, f32, f32, s32, f32, f32, f32, s32, s32), arenas, STOP, "")        \
+    void(anim_script* anim, f32, f32, f32, s32, f32, f32, f32, s32, s32), arenas, STOP,            \
+    "a verb of the arena's scripts")                                                               \
   X(setup_screen_for_endstrike, void(), arenas, STOP, "clears the fight's display")                \
-  X(obj_setup_for_animation, void(s32, s32, s32, s32), arenas, STOP, "")                           \
-  X(animate_obj, s32(rvobj* obj, anim_script* anim, s32, s32, s32, f32, s32), arenas, STOP, "")    \
-  X(bgnd_sobj_set_texture_kl_values, void(s32, s32, s32, f32, s32), arenas, STOP, "")              \
-  X(bgnd_force_specularity_off_for_material, void(s32, s32), arenas, STOP, "")                     \
+  X(obj_setup_for_animation, void(s32, s32, s32, s32), arenas, STOP,                               \
+    "a verb of the arena's scripts")                                                               \
+  X(animate_obj, s32(rvobj* obj, anim_script* anim, s32, s32, s32, f32, s32), arenas, STOP,        \
+    "a verb of the arena's scripts")                                                               \
+  X(bgnd_sobj_set_texture_kl_values, void(s32, s32, s32, f32, s32), arenas, STOP,                  \
+    "a verb of the arena's scripts")                                                               \
+  X(bgnd_force_specularity_off_for_material, void(s32, s32), arenas, STOP,                         \
+    "a verb of the arena's scripts")                                                               \
   X(plyr_spawn_his_anim_limb,                                                                      \
-    s32(s32, s32, s32, anim_script* anim, s32, rvproc_entry* entry, f32), finishers, STOP, "")     \
+    s32(s32, s32, s32, anim_script* anim, s32, rvproc_entry* entry, f32), finishers, STOP,         \
+    "a verb of the finishers and gore")                                                            \
   X(start_gusher, s32(const gusher_pattern* pattern, s32, s32, s32, s32, s32), finishers, STOP,    \
-    "")                                                                                            \
+    "a verb of the finishers and gore")                                                            \
   X(heart_beat, gusher_pattern, finishers, STOP, "the pulse pattern _start_gusher passes")         \
   X(nis_init, void(cmo* script, u32, u32), finishers, STOP, "starts an in-game cinematic")         \
   X(trial_add_required_attack, void(u8, u8, s32 mode), adventure, STOP,                            \
     "a mission's required attack; mode 2 requires a hit, 0 not")                                   \
-  X(drone_blend_to_ani, void(anim_script* anim, u32, f32), adventure, STOP, "")                    \
-  X(npc_set_anim_proc, void(rvproc_entry* entry), adventure, STOP, "")                             \
+  X(drone_blend_to_ani, void(anim_script* anim, u32, f32), adventure, STOP,                        \
+    "a verb of the adventure mode")                                                                \
+  X(npc_set_anim_proc, void(rvproc_entry* entry), adventure, STOP, "a verb of the adventure mode") \
   X(find_npc_obj_by_data, rvobj*(s32 row), adventure, STOP,                                        \
     "the model object of the non-player character of a data-table row; null when there is no "     \
     "such character or it has no model")                                                           \
   X(tarvel_animations, anim_table(), adventure, STOP, "the hero's animations")                     \
   X(tarv_nis_anims, anim_table(), adventure, STOP, "the cut scenes' animations")                   \
   X(npc_fast_anims, anim_table(), adventure, STOP, "the non-player characters' animations")        \
-  X(pz_fighter_attack, void(anim_script* anim, s32, s32), puzzle, STOP, "")                        \
-  X(pz_fighter_set_y_constrain, void(rvobj* obj, s32 on, f32 height), puzzle, STOP, "")            \
+  X(pz_fighter_attack, void(anim_script* anim, s32, s32), puzzle, STOP,                            \
+    "a verb of the puzzle fighters")                                                               \
+  X(pz_fighter_set_y_constrain, void(rvobj* obj, s32 on, f32 height), puzzle, STOP,                \
+    "a verb of the puzzle fighters")                                                               \
   X(pz_fighter_startup_attack,                                                                     \
-    void(anim_script* anim, f32, f32, f32, f32, s32, s32, s32, s32, f32), puzzle, STOP, "")        \
-  X(pz_fighter_should_continue_move, s32(), puzzle, STOP, "the puzzle fighters' continue-move flag")
+    void(anim_script* anim, f32, f32, f32, f32, s32, s32, s32, s32, f32), puzzle, STOP,            \
+    "a verb of the puzzle fighters")                                                               \
+  X(pz_fighter_should_continue_move, s32(), puzzle, STOP,                                          \
+    "the puzzle fighters' continue-move flag")
 // clang-format on
 SERVICE_TABLE(cmd_mode_services, CMD_MODE_SERVICES);
 

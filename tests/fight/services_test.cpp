@@ -1,0 +1,185 @@
+// services_test.cpp -- the program's service tables once every install has run: which entries
+// are still null (the list shrinks as subsystems land), and docs/services.md, whose tables are
+// the rows of every table.
+
+#include "fight/services.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/proc/services.h"
+#include "tests/update_refs.h"
+
+namespace {
+
+// The entries that may be null today, by table: "*" for every entry of the table. An entry that
+// gets filled comes off this list; an entry that is added null goes on it.
+const std::map<std::string, std::vector<std::string>> kNullToday = {
+    {"cloth_services", {"*"}},
+    {"cmd_camera_services", {"*"}},
+    {"cmd_combat_services", {"*"}},
+    {"cmd_fighter_services",
+     {"get_my_plyr_pdata",
+      "get_my_plyr_obj",
+      "get_my_plyr_anim_pdata",
+      "get_his_plyr_pdata",
+      "get_his_plyr_obj",
+      "get_plyr_info",
+      "get_my_sidekick_obj",
+      "get_plyr_obj_plyr_num",
+      "plyr_pdata_get_state",
+      "plyr_pdata_get_previous_state",
+      "plyr_pdata_get_pchr",
+      "plyr_pdata_get_cmo",
+      "plyr_pdata_get_plyr_num",
+      "plyr_pdata_get_his_plyr_pdata",
+      "plyr_pdata_get_his_obj",
+      "plyr_pdata_get_plyr_info",
+      "plyr_pdata_get_plyr_obj",
+      "plyr_pdata_sidekick_active",
+      "plyr_pdata_get_sidekick_obj",
+      "plyr_pdata_is_alt_costume",
+      "plyr_anim_get_frame",
+      "plyr_in_spin_react",
+      "plyr_pdata_flags",
+      "plyr_pdata_anim_proc",
+      "plyr_pdata_anims",
+      "active_moveset_anims",
+      "active_moveset_index",
+      "moveset_style_id",
+      "has_two_movesets",
+      "is_computer_driven",
+      "count_style_switch",
+      "load_and_set_refl_on_weapon",
+      "tag_team_activate_player"}},
+    {"cmd_mode_services", {"*"}},
+    {"gcutils_services", {"*"}},
+    {"limbs_services", {"es_fake_bone_matcher"}},
+    {"movie_services", {"*"}},
+    {"pfxscript_services", {"background_obj"}},
+    {"render_services",
+     {"load_meter_shown", "arena_sky_far_plane", "plyr_turn_off_mirrorguy",
+      "render_collision_regions", "CameraDestroy", "proc_create", "render_tarvel_shadows",
+      "mini_game_display_ctrl", "render_minigame_list"}},
+    {"rv_anim_services", {"*"}},
+    {"rv_services",
+     {"set_game_speed", "procs_paused", "init_rvpdata_plyrs", "pause_procs", "init_global_vars",
+      "set_force_bgnd_num", "set_mode_of_play", "clear_play_time_counters", "init_port_info_struct",
+      "clear_game_settings_words", "clear_game_info_word", "atm_reset_current_page",
+      "reset_game_state", "push_game_state", "init_player_switch_maps", "init_plyr_info_structs",
+      "init_bet_info_struct", "pfxfont_release_delayed_vertex_buffers"}},
+    {"rvobj_services", {"plyr_obj"}},
+    {"rvpfx_services", {"start_usec_timer", "stop_usec_timer"}},
+    {"script_services", {"*"}},
+    {"shadow_services", {"character"}},
+    {"snd_services",
+     {"volume_category", "plyr_pdata", "round_number", "player_fighter", "region_banks",
+      "get_pan_value", "can_big_boss_make_special_vo_call", "duskmere_start_music",
+      "duskmere_finish_music", "duskmere_stop_music"}},
+    {"tracking_services", {"*"}},
+    {"twod_services",
+     {"is_controller_removed", "is_online", "snd_get_game_vol", "snd_set_game_vol", "game_volume",
+      "is_screen_engine", "screen_engine_render"}},
+};
+
+// Every table and the entries of each, from the program's registrations.
+std::map<std::string, std::vector<std::string>> entries_by_table() {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const service_table_registration* t : service_tables())
+    for (const service_row& row : t->rows()) out[t->name].push_back(row.entry);
+  return out;
+}
+
+TEST(GameServices, EveryEntryIsFilledButThoseListedAsNotBuilt) {
+  service_guard services;
+  services_install();
+  const auto all = entries_by_table();
+  std::map<std::string, std::set<std::string>> null_now;
+  for (const service_gap& gap : services_report()) null_now[gap.table].insert(gap.entry);
+
+  for (const auto& [table, entries] : all) {
+    std::set<std::string> allowed;
+    if (auto it = kNullToday.find(table); it != kNullToday.end()) {
+      if (it->second == std::vector<std::string>{"*"})
+        allowed.insert(entries.begin(), entries.end());
+      else
+        allowed.insert(it->second.begin(), it->second.end());
+    }
+    for (const std::string& entry : entries) {
+      const bool is_null = null_now[table].count(entry) != 0;
+      const bool may_be_null = allowed.count(entry) != 0;
+      EXPECT_FALSE(is_null && !may_be_null)
+          << table << "." << entry << " is null: fill it in its provider's install, or list it";
+      EXPECT_FALSE(!is_null && may_be_null)
+          << table << "." << entry << " is filled now: take it off the list";
+    }
+  }
+  for (const auto& [table, listed] : kNullToday) {
+    EXPECT_TRUE(all.count(table)) << table << " is listed but the program has no such table";
+    for (const std::string& entry : listed) {
+      const auto& entries = all.count(table) ? all.at(table) : std::vector<std::string>{};
+      EXPECT_TRUE(entry == "*" || std::count(entries.begin(), entries.end(), entry))
+          << table << "." << entry << " is listed but the table has no such entry";
+    }
+  }
+}
+
+// ---- docs/services.md --------------------------------------------------------------------
+
+// A header's path as the compiler found it, relative to the source tree.
+std::string relative(std::string path) {
+  const std::string root = std::string(DF_SOURCE_DIR) + "/";
+  if (path.rfind(root, 0) == 0) return path.substr(root.size());
+  while (path.rfind("../", 0) == 0) path.erase(0, 3);
+  return path;
+}
+
+// The generated part of docs/services.md: every table with its rows.
+std::string tables_markdown() {
+  std::ostringstream md;
+  for (const service_table_registration* t : service_tables()) {
+    md << "\n### `" << t->name << "`\n\n";
+    md << "Declared by `" << t->module << "` in `" << relative(t->header) << "`.\n\n";
+    md << "| entry | type | provider | if null | what it is |\n";
+    md << "|---|---|---|---|---|\n";
+    for (const service_row& row : t->rows())
+      md << "| `" << row.entry << "` | `" << row.type << "` | " << row.provider << " | `"
+         << row.if_null << "` | " << row.text << " |\n";
+  }
+  return md.str();
+}
+
+constexpr const char* kBegin =
+    "<!-- tables: generated from the rows; DF_UPDATE_REFS=1 rewrites -->";
+constexpr const char* kEnd = "<!-- /tables -->";
+
+TEST(GameServices, TheNotesListEveryTableAsItsRowsDeclareIt) {
+  const std::string path = std::string(DF_SOURCE_DIR) + "/docs/services.md";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "cannot read " << path;
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string doc = text.str();
+  const size_t begin = doc.find(kBegin), end = doc.find(kEnd);
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos && begin < end)
+      << path << " has no generated part between \"" << kBegin << "\" and \"" << kEnd << "\"";
+  const size_t from = begin + std::strlen(kBegin);
+  const std::string want = tables_markdown() + "\n";
+  if (update_refs()) {
+    doc.replace(from, end - from, want);
+    std::ofstream(path) << doc;
+    return;
+  }
+  EXPECT_EQ(doc.substr(from, end - from), want)
+      << path << " is not the rows' (run this test with DF_UPDATE_REFS=1 to rewrite it)";
+}
+
+}  // namespace
