@@ -18,9 +18,9 @@ foreach(file IN LISTS files)
     if(NOT dir IN_LIST allowed)
       file(RELATIVE_PATH rel ${ROOT} ${file})
       message("${rel}: includes \"${path}\", but module ${MODULE} (${own}) does not depend on "
-              "the module in ${dir}. Dependencies run one way (platform <- renderkit <- kernel <- "
-              "particle library <- scene <- game subsystems); a module includes only its own "
-              "headers and those of the modules listed in its DEPS.")
+              "the module in ${dir}. Dependencies run one way, in the layer order of "
+              "docs/README.md; a module includes only its own headers and those of the modules "
+              "listed in its DEPS.")
       set(bad 1)
     endif()
   endforeach()
