@@ -68,7 +68,7 @@ TEST_F(RequestTest, AnUnloadedBankPlaysNothingUntilItLoads) {
   const fake_hsl::play& p = last_play();
   EXPECT_EQ(p.handle, h);
   EXPECT_EQ(p.bank, bank_of(SB_FIGHT_FX));
-  EXPECT_EQ(p.index, static_cast<s32>(rv_sound_table[3405].sound_index));
+  EXPECT_EQ(p.index, 1);  // the fight effects' second sound
   EXPECT_EQ(p.track, -1);
   EXPECT_EQ(p.priority, 1);
   EXPECT_EQ(p.flags, 1u);
@@ -96,28 +96,28 @@ TEST_F(RequestTest, PuzzleModeRemapsFightEffectsAndAttenuatesNewSounds) {
     if (b != SB_FIGHT_FX) load_bank(b);
   }
   mode = 6;
+  // Every row here has volume 1; the announcer's subgroup scales by 0.9, bank 103's by 0.6.
   struct Case {
     s32 id;
     s32 bank;    // the bank it plays from
+    f32 full;    // its volume outside the puzzle mode
     f32 factor;  // the puzzle attenuation it gets
   } cases[] = {
-      {3404, SB_PUZZLE_FIGHT_FX, 0.55f},  // a fight-effects row plays from the puzzle's
-      {0, SB_ANNOUNCER, 0.55f},
-      {6798, SB_PUZZLE, 1.0f},           // the puzzle bank keeps its volume
-      {6860, SB_PUZZLE_FIGHT_FX, 1.0f},  // so do banks 95 and up
-      {5456, 103, 1.0f},
+      {3404, SB_PUZZLE_FIGHT_FX, 1.0f, 0.55f},  // a fight-effects row plays from the puzzle's
+      {0, SB_ANNOUNCER, 0.9f, 0.55f},
+      {6798, SB_PUZZLE, 1.0f, 1.0f},           // the puzzle bank keeps its volume
+      {6860, SB_PUZZLE_FIGHT_FX, 1.0f, 1.0f},  // so do banks 95 and up
+      {5456, 103, 0.6f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const hsl_sound_handle h = snd_req(c.id);
     ASSERT_NE(h, 0u);
-    const f32 full =
-        rv_sound_table[c.id].volume * subgroup_volume[rv_sound_table[c.id].subgroup >> 24].scale;
     EXPECT_EQ(last_play().bank, bank_of(c.bank));
-    EXPECT_FLOAT_EQ(last_play().volume, full * c.factor);
+    EXPECT_FLOAT_EQ(last_play().volume, c.full * c.factor);
     // A playing sound's volume is never attenuated.
     set_snd_vol(h, c.id, 1.0f);
-    EXPECT_FLOAT_EQ(g.volumes.back().second, full);
+    EXPECT_FLOAT_EQ(g.volumes.back().second, c.full);
   }
   mode = 13;
   EXPECT_EQ(snd_req(3404), 0u);  // outside the puzzle mode the fight bank is needed
@@ -155,38 +155,41 @@ TEST_F(RequestTest, HandlesAreCheckedBeforeUse) {
 // ---- Random groups ---------------------------------------------------------------------------
 
 TEST_F(RequestTest, TwoEntryGroupsAlternateFromTheSecond) {
+  // Group 136 is ids 3470 and 3471, sounds 66 and 67 of the fight effects.
   const s32 group = 136;
   ASSERT_EQ(random_sound_request[group].count, 2);
-  const s32* ids = random_sound_request[group].list;
   EXPECT_EQ(random_snd_req(group), 0u);  // not requested: the choice is not kept
   load_bank(SB_FIGHT_FX);
   for (s32 i = 0; i < 4; ++i) {
     random_snd_req(group);
-    EXPECT_EQ(last_play().index, static_cast<s32>(rv_sound_table[ids[(i + 1) % 2]].sound_index));
+    EXPECT_EQ(last_play().index, i % 2 == 0 ? 67 : 66);
   }
 }
 
 TEST_F(RequestTest, LargerGroupsNeverRepeatAnEntry) {
   for (s32 b = 0; b < SND_BANKS; ++b) load_bank(b);
-  for (s32 group : {0, 28, 165, 168}) {
-    const random_sound_group& grp = random_sound_request[group];
-    ASSERT_GE(grp.count, 3);
+  // Each group's entries are consecutive sounds of one bank: the first sound and the count.
+  const struct {
+    s32 group, first, count;
+  } groups[] = {{0, 0, 3}, {28, 3, 4}, {165, 0, 12}, {168, 0, 35}};
+  for (const auto& c : groups) {
+    SCOPED_TRACE(c.group);
+    ASSERT_EQ(random_sound_request[c.group].count, c.count);
     std::set<s32> seen;
     s32 previous = -1;
     for (s32 i = 0; i < 300; ++i) {
-      ASSERT_NE(random_snd_req(group), 0u);
-      const s32 entry = grp.last;
-      EXPECT_EQ(last_play().index, static_cast<s32>(rv_sound_table[grp.list[entry]].sound_index));
-      EXPECT_NE(entry, previous);
-      previous = entry;
-      seen.insert(entry);
+      ASSERT_NE(random_snd_req(c.group), 0u);
+      const s32 index = last_play().index;
+      EXPECT_TRUE(index >= c.first && index < c.first + c.count) << index;
+      EXPECT_NE(index, previous);
+      previous = index;
+      seen.insert(index);
     }
-    EXPECT_EQ(static_cast<s32>(seen.size()), grp.count);
+    EXPECT_EQ(static_cast<s32>(seen.size()), c.count);
   }
-  random_sound_request[154].last = 7;  // a one-entry group plays its entry
+  random_sound_request[154].last = 7;  // a one-entry group plays its entry: id 100, sound 0
   random_snd_req(154);
-  EXPECT_EQ(last_play().index,
-            static_cast<s32>(rv_sound_table[random_sound_request[154].list[0]].sound_index));
+  EXPECT_EQ(last_play().index, 0);
   EXPECT_EQ(random_snd_req(-1), 0u);
   EXPECT_EQ(random_snd_req(SND_RANDOM_GROUPS), 0u);
 }
@@ -228,15 +231,15 @@ TEST_F(RequestTest, TheTwoVoiceBankSpeaksBySelector) {
   check_and_load_sound_bank_async(row, SLOT_P1_VOICE);
   check_and_load_sound_bank_async(row, SLOT_P2_VOICE);
   fake_hsl::complete_loads();
-  const s32 base = rv_plyr_sound_table[SND_TWO_VOICE_GROUP];
+  // Sound 5 of the second voice is 92 sounds after the first voice's (the bank's sound 97).
   struct Case {
-    s32 player, selector, id;
-  } cases[] = {{0, 0, base + 97}, {0, 1, base + 5}, {1, 0, base + 97}, {1, 2, base + 5}};
+    s32 player, selector, index;
+  } cases[] = {{0, 0, 97}, {0, 1, 5}, {1, 0, 97}, {1, 2, 5}};
   for (const Case& c : cases) {
     select_fighter_voice_in_bank(c.player, c.selector);
     ASSERT_NE(plyr_snd_req_no_plyr_proc(&fighters[c.player], 5), 0u);
     EXPECT_EQ(last_play().bank, bank_of(row));
-    EXPECT_EQ(last_play().index, static_cast<s32>(rv_sound_table[c.id].sound_index));
+    EXPECT_EQ(last_play().index, c.index);
   }
   EXPECT_EQ(p1_char_fvoice, 1);
   EXPECT_EQ(p2_char_fvoice, 2);
@@ -309,13 +312,13 @@ TEST_F(RequestTest, TheBossCallsOnlyWhenAllowed) {
     asked_for = player;
     return 1;
   };
-  const std::set<s32> calls[3] = {{452, 453}, {436, 437}, {447, 448}};
+  // The calls' ids 436, 437, 447, 448, 452 and 453 are sounds 0, 1, 11, 12, 16 and 17 of one bank.
+  const std::set<s32> calls[3] = {{16, 17}, {0, 1}, {11, 12}};
   for (s32 kind = 0; kind < 3; ++kind) {
     for (s32 i = 0; i < 10; ++i) {
       ASSERT_NE(wz_voice_call(kind, 1), 0u);
       EXPECT_EQ(asked_for, 1);
-      const s32 id = 436 + last_play().index - static_cast<s32>(rv_sound_table[436].sound_index);
-      EXPECT_TRUE(calls[kind].count(id)) << id;
+      EXPECT_TRUE(calls[kind].count(last_play().index)) << last_play().index;
     }
   }
   EXPECT_EQ(wz_voice_call(3, 1), 0u);
