@@ -27,12 +27,9 @@ service_table_registration::service_table_registration(const char* name, const c
   registered_tables = this;
 }
 
-void service_not_built(const char* entry, const char* needed_by,
-                       const std::source_location& where) {
-  if (needed_by)
-    OSPanic(where.file_name(), int(where.line()), "%s is not built yet (needed by %s)", entry,
-            needed_by);
-  OSPanic(where.file_name(), int(where.line()), "%s is not built yet", entry);
+void service_not_built(const char* entry, const char* needed_by, const char* file, int line) {
+  if (needed_by) OSPanic(file, line, "%s is not built yet (needed by %s)", entry, needed_by);
+  OSPanic(file, line, "%s is not built yet", entry);
 }
 
 std::vector<const service_table_registration*> service_tables() {

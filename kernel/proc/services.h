@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -34,19 +33,23 @@
 //             caller's file and line
 // The table is `struct <module>_services` and its one instance has the same name.
 
-// What a row's if-null column becomes (the macros below paste SERVICE_NULL_ before it).
+// What a row's if-null column becomes (the macros below paste SERVICE_NULL_ before it). A default
+// is carried by a lambda that gives it, whose type the fallbacks below are made from.
 namespace service_null {
 struct skip {};
 struct stop {};
-template <auto V>
+template <class Give>
 struct fallback {};
+template <class Give>
+constexpr fallback<Give> fallback_of(Give) {
+  return {};
+}
 }  // namespace service_null
 #define SERVICE_NULL_SKIP \
   ::service_null::skip {}
 #define SERVICE_NULL_STOP \
   ::service_null::stop {}
-#define SERVICE_NULL_DEFAULT(x) \
-  ::service_null::fallback<x> {}
+#define SERVICE_NULL_DEFAULT(x) ::service_null::fallback_of([] { return x; })
 
 // The type of an entry of type T: a function pointer, or the address of a constant.
 template <class T>
@@ -59,14 +62,14 @@ template <class R, class... A>
 struct fn<R(A...)> {
   using result = R;
   static void skip(A...) {}
-  template <auto V>
+  template <class Give>
   static R value(A...) {
-    return V;
+    return Give{}();
   }
 };
-template <class T, auto V>
+template <class T, class Give>
 struct object {
-  static constexpr std::remove_cv_t<T> value = V;
+  static constexpr std::remove_cv_t<T> value = Give{}();
 };
 }  // namespace service_detail
 
@@ -82,14 +85,14 @@ constexpr service_entry_t<T> service_if_null(service_null::skip) {
                 "SKIP is for functions that return nothing: give the others DEFAULT(x) or STOP");
   return &service_detail::fn<T>::skip;
 }
-template <class T, auto V>
-constexpr service_entry_t<T> service_if_null(service_null::fallback<V>) {
+template <class T, class Give>
+constexpr service_entry_t<T> service_if_null(service_null::fallback<Give>) {
   if constexpr (!std::is_function_v<T>)
-    return &service_detail::object<T, V>::value;
-  else if constexpr (std::is_same_v<decltype(V), T*>)
-    return V;
+    return &service_detail::object<T, Give>::value;
+  else if constexpr (std::is_same_v<decltype(Give{}()), T*>)
+    return Give{}();  // a function of the entry's own type
   else
-    return &service_detail::fn<T>::template value<V>;
+    return &service_detail::fn<T>::template value<Give>;
 }
 
 // One row as the report and the documentation read it.
@@ -138,30 +141,26 @@ struct service_row {
 #define SERVICE(table, entry) SERVICE_FOR(table, entry, nullptr)
 #define SERVICE_FOR(table, entry, needed_by)                                                 \
   ::service_get(table.entry, decltype(table)::entry##_if_null, #table "." #entry, needed_by, \
-                std::source_location::current())
+                __FILE__, __LINE__)
 
-// Stops the program: `entry` ("table.entry") is null and its row says STOP.
-[[noreturn]] void service_not_built(const char* entry, const char* needed_by,
-                                    const std::source_location& where);
+// Stops the program: `entry` ("table.entry") is null and its row says STOP; file and line are the
+// caller's (the macros pass them: the clang of the fuzz build has no std::source_location).
+[[noreturn]] void service_not_built(const char* entry, const char* needed_by, const char* file,
+                                    int line);
 
-template <class F>
-requires std::is_function_v<F>
-inline F* service_get(F* entry, F* if_null, const char* name, const char* needed_by,
-                      const std::source_location& where) {
-  if (entry) [[likely]]
+// The entry, or its row's stand-in when it is null: a function pointer to call, or, for an object
+// entry, the value it points at.
+template <class P>
+inline decltype(auto) service_get(P entry, P if_null, const char* name, const char* needed_by,
+                                  const char* file, int line) {
+  if (!entry) [[unlikely]] {
+    if (!if_null) service_not_built(name, needed_by, file, line);
+    entry = if_null;
+  }
+  if constexpr (std::is_function_v<std::remove_pointer_t<P>>)
     return entry;
-  if (if_null) return if_null;
-  service_not_built(name, needed_by, where);
-}
-template <class T>
-requires(!std::is_function_v<T>) inline const T& service_get(const T* entry, const T* if_null,
-                                                             const char* name,
-                                                             const char* needed_by,
-                                                             const std::source_location& where) {
-  if (entry) [[likely]]
+  else
     return *entry;
-  if (if_null) return *if_null;
-  service_not_built(name, needed_by, where);
 }
 
 // ---- The tables of the program --------------------------------------------------------------
