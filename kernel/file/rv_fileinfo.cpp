@@ -228,6 +228,4 @@ s32 rv_file_close(rv_member_handle) {
   return 0;
 }
 
-void disable_default_filesystem() {
-  if (rv_services.disable_renderer_files) rv_services.disable_renderer_files();
-}
+void disable_default_filesystem() { SERVICE(rv_services, disable_renderer_files)(); }
