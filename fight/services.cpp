@@ -3,8 +3,8 @@
 
 #include "fight/services.h"
 
-#include "fight/standin/standin.h"
 #include "audio/game/game_sound.h"
+#include "fight/standin/standin.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -56,6 +56,8 @@ void fight_install() {
   rv_services.game_speed = &game_speed;
   rv_services.get_language = get_language;
   rv_services.get_language_setting = get_language_setting;
+
+  // What the disc-error screen asks of the game: the art-loaded flag and the rumble stop.
   disc_error_services.gameart_is_loaded = &gameart_is_loaded;
   disc_error_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
 
