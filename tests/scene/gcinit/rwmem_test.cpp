@@ -9,6 +9,7 @@
 namespace {
 
 TEST(RendererFiles, EveryEntryAnswersZeroOnceDisabled) {
+  service_guard services;
   const RwFileFunctions before = *RwOsGetFileInterface();
   disable_default_filesystem();  // not installed yet: the kit's own interface stays
   EXPECT_EQ(RwOsGetFileInterface()->rwfopen, before.rwfopen);

@@ -44,6 +44,7 @@ class PipesTest : public testing::Test {
  protected:
   static inline RpLight* specular_light = nullptr;
   static inline RwFrame* camera_frame = nullptr;
+  service_guard services_;  // the entries the tests replace go back after each test
   // The renderer's allocations of this size fail (0: none do).
   static inline u32 refused_size = 0;
   static void* allocate(u32 size) {
