@@ -74,11 +74,13 @@ BundleMember set_section(const char* name, const std::string& text, ScreenWriteM
 
 class SectionTest : public RenderKit {
  protected:
+  service_guard services_;  // the art loader's entries go back after each test
+
   void SetUp() override {
     RenderKit::SetUp();
     rv_system_reset();
     set_section_memory_scheme(SMM_MENU);
-    install_art_loader();
+    art_install();
     static bool made = false;
     if (!made) {
       made = true;
