@@ -103,12 +103,17 @@ HV_HOT void used_push(_hvMemHeap* heap, hvMemBlockHeader* h) {
   heap->usedList = h;
 }
 
-HV_HOT void used_unlink(_hvMemHeap* heap, hvMemBlockHeader* h) {
+// Takes h out of the used list, leaving its own links as they were.
+HV_HOT void used_remove(_hvMemHeap* heap, hvMemBlockHeader* h) {
   if (h->prev)
     h->prev->next = h->next.get();
   else
     heap->usedList = h->next.get();
   if (h->next) h->next->prev = h->prev.get();
+}
+
+HV_HOT void used_unlink(_hvMemHeap* heap, hvMemBlockHeader* h) {
+  used_remove(heap, h);
   h->prev = nullptr;
   h->next = nullptr;
 }
@@ -148,12 +153,15 @@ HV_HOT void stats_remove(_hvMemHeap* heap, u32 size) {
   heap->freeBytes += size;
 }
 
-// Writes the lead pad into the header and into the byte in front of the user block.
-u8* place_user_block(hvMemBlockHeader* h, u32 align) {
-  std::uintptr_t start = reinterpret_cast<std::uintptr_t>(h) + 16;
-  std::uintptr_t user = (start + align - 1) & ~std::uintptr_t(align - 1);
-  h->leadPad = static_cast<u8>(user - start);
-  u8* block = reinterpret_cast<u8*>(user);
+// Writes the lead pad into the header and into the byte in front of the user block. Headers lie
+// on 16-byte boundaries, so a block of alignment up to 16 follows its header directly.
+HV_HOT u8* place_user_block(hvMemBlockHeader* h, u32 align) {
+  u8* const start = bytes(h) + 16;
+  u8* block = start;
+  if (align > 16)
+    block = reinterpret_cast<u8*>((reinterpret_cast<std::uintptr_t>(start) + align - 1) &
+                                  ~std::uintptr_t(align - 1));
+  h->leadPad = static_cast<u8>(block - start);
   block[-1] = h->leadPad;
   return block;
 }
@@ -165,11 +173,82 @@ u8* place_user_block(hvMemBlockHeader* h, u32 align) {
 }
 
 // ---- Normal kinds -------------------------------------------------------------------------
+// Bytes a normal block needs for a request of n bytes (0 counts as 16) in alignment class cls.
+HV_HOT u64 normal_need(u32 size, u32 cls) {
+  const u64 n = size ? size : 16;
+  return (cls == 0 || cls == 4) ? round16(n) : round16(n + (1u << cls));
+}
+
+// Clears the previous-free bit of the block that starts at end, unless end closes the data
+// area.
+HV_HOT void prev_now_used(const _hvMemHeap* heap, u8* end) {
+  if (end < heap->dataEnd.get()) header_at(end)->flags &= ~HV_BLOCK_PREV_FREE;
+}
+
+// Takes need bytes out of the free block b as a used block of alignment class cls: whole when
+// b exceeds the need by at most 32 bytes (the slack stays in the block), else split, the
+// allocation carved from the top end (or, low, from the bottom end). Returns the allocation's
+// header, not yet in the used list. (A free block's previous-free bit is always clear: free
+// neighbours are merged.)
+HV_HOT hvMemBlockHeader* carve(_hvMemHeap* heap, hvMemBlockHeader* b, u32 need, u32 cls, bool low) {
+  const u32 old = b->size;
+  if (old <= need + 32) {
+    free_unlink(heap, b);
+    b->flags = static_cast<u8>(cls);
+    b->tailSlack = static_cast<u8>(old - need);
+    prev_now_used(heap, bytes(b) + 16 + old);
+    return b;
+  }
+  if (!low) {
+    // The free block keeps its header and shrinks (to more than 16 bytes).
+    const u32 rest = old - need - 16;
+    b->size = rest;
+    hvMemBlockHeader* h = header_at(bytes(b) + 16 + rest);
+    const u32 tag = addr_to_word(b);
+    std::memcpy(bytes(h) - 4, &tag, 4);
+    h->size = need;
+    h->tailSlack = 0;
+    h->flags = static_cast<u8>(HV_BLOCK_PREV_FREE | cls);
+    prev_now_used(heap, bytes(h) + 16 + need);
+    return h;
+  }
+  // A new free header takes the old one's place in the list.
+  hvMemBlockHeader* rest = header_at(bytes(b) + 16 + need);
+  rest->prev = b->prev.get();
+  rest->next = b->next.get();
+  if (rest->prev)
+    rest->prev->next = rest;
+  else
+    heap->freeHead = rest;
+  if (rest->next)
+    rest->next->prev = rest;
+  else
+    heap->freeTail = rest;
+  rest->size = old - need - 16;
+  rest->flags = HV_BLOCK_FREE | 4;
+  rest->tailSlack = 0;
+  rest->owner = 0;
+  rest->leadPad = 0;
+  write_tag(rest);
+  unpoison(rest, 16);
+  b->size = need;
+  b->flags = static_cast<u8>(cls);
+  b->tailSlack = 0;
+  return b;
+}
+
+// Makes the carved header h a used block asked of the heap with index owner; returns the user
+// block.
+HV_HOT u8* serve(_hvMemHeap* heap, hvMemBlockHeader* h, u32 cls, u8 owner) {
+  h->owner = owner;
+  used_push(heap, h);
+  unpoison(h, 16 + u64(h->size));
+  return place_user_block(h, 1u << cls);
+}
+
 void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocRequest* req) {
-  u64 n = size ? size : 16;
-  u32 cls = align_class(flags);
-  u32 align = 1u << cls;
-  u64 needed = (cls == 0 || cls == 4) ? round16(n) : round16(n + align);
+  const u32 cls = align_class(flags);
+  const u64 needed = normal_need(size, cls);
   if (needed > heap->dataSize || !heap->freeHead) return nullptr;
 
   hvMemBlockHeader* b = nullptr;
@@ -198,102 +277,114 @@ void* normal_alloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, hvMemAllocReque
   }
   if (!b) return nullptr;
 
-  u32 need = static_cast<u32>(needed);
-  hvMemBlockHeader* h;
-  if (b->size <= need + 32) {
-    // Taken whole; the slack stays in the block.
-    free_unlink(heap, b);
-    b->flags &= static_cast<u8>(~(HV_BLOCK_FREE | HV_BLOCK_PREV_FREE));
-    if (block_end(b) < heap->dataEnd.get()) header_at(block_end(b))->flags &= ~HV_BLOCK_PREV_FREE;
-    b->tailSlack = static_cast<u8>(b->size - need);
-    h = b;
-  } else if (!low) {
-    // Carved from the top end: the free block keeps its header and shrinks.
-    u32 old = b->size;
-    b->size = old - need - 16;
-    write_tag(b);
-    h = header_at(bytes(b) + old - need);
-    h->size = need;
-    h->flags = HV_BLOCK_PREV_FREE;
-    h->tailSlack = 0;
-    if (block_end(h) < heap->dataEnd.get()) header_at(block_end(h))->flags &= ~HV_BLOCK_PREV_FREE;
-  } else {
-    // Carved from the low end: a new free header takes the old one's place in the list.
-    u32 old = b->size;
-    hvMemBlockHeader* rest = header_at(bytes(b) + 16 + need);
-    rest->prev = b->prev.get();
-    rest->next = b->next.get();
-    if (rest->prev)
-      rest->prev->next = rest;
-    else
-      heap->freeHead = rest;
-    if (rest->next)
-      rest->next->prev = rest;
-    else
-      heap->freeTail = rest;
-    rest->size = old - need - 16;
-    rest->flags = HV_BLOCK_FREE | 4;
-    rest->tailSlack = 0;
-    rest->owner = 0;
-    rest->leadPad = 0;
-    write_tag(rest);
-    unpoison(rest, 16);
-    h = b;
-    h->size = need;
-    h->flags &= static_cast<u8>(~(HV_BLOCK_FREE | HV_BLOCK_PREV_FREE));
-    h->tailSlack = 0;
-  }
-  h->flags = static_cast<u8>((h->flags & HV_BLOCK_PREV_FREE) | cls);
-  h->owner = req->requestedHeap->index;
-  used_push(heap, h);
-  unpoison(h, 16 + u64(h->size));
-  u8* block = place_user_block(h, align);
-
+  hvMemBlockHeader* h = carve(heap, b, static_cast<u32>(needed), cls, low);
+  u8* block = serve(heap, h, cls, req->requestedHeap->index);
   req->resultSize = h->size;
-  req->roundedSize = static_cast<u32>(round16(n));
+  req->roundedSize = static_cast<u32>(round16(size ? size : 16));
   req->leadPad = h->leadPad;
   req->servingHeap = heap;
   req->tailSlack = h->tailSlack;
   return block;
 }
 
+// The common request of a normal heap without a strategy: 16-byte class, highest first fit.
+// Does what the normal allocator and the statistics step do, without building the request
+// record that only strategies and reports read; null when the heap cannot serve it.
+HV_HOT void* normal_alloc_top(_hvMemHeap* heap, u32 size) {
+  const u64 needed = normal_need(size, 4);
+  if (__builtin_expect(needed > heap->dataSize, 0)) return nullptr;
+  hvMemBlockHeader* b = heap->freeTail;
+  while (b && b->size < needed) b = b->prev;
+  if (__builtin_expect(!b, 0)) return nullptr;
+  const u32 need = static_cast<u32>(needed);
+  hvMemBlockHeader* h = carve(heap, b, need, 4, false);
+  const u32 size_field = h->size;  // need, or more with the slack of a block taken whole
+  u8* block = serve(heap, h, 4, heap->index);
+  stats_add(heap, size_field + 16);
+  return block;
+}
+
+// The free block that ends where h begins, from the boundary tag in front of h when h's
+// previous-free bit (in flags) says there is one; null when there is none or the tag does not
+// lead to it.
+HV_HOT hvMemBlockHeader* free_block_before(const _hvMemHeap* heap, hvMemBlockHeader* h, u8 flags) {
+  if (!(flags & HV_BLOCK_PREV_FREE) || bytes(h) < heap->dataStart.get() + 16) return nullptr;
+  u32 w;
+  std::memcpy(&w, bytes(h) - 4, 4);
+  hvMemBlockHeader* p = word_to_addr<hvMemBlockHeader>(w);
+  if (bytes(p) < heap->dataStart.get() || p >= h || (w & 15) || !(p->flags & HV_BLOCK_FREE) ||
+      block_end(p) != bytes(h))
+    return nullptr;
+  return p;
+}
+
+// Frees a used block of a normal heap: into the address-ordered free list, merged with the
+// free blocks beside it in memory. A free neighbour is found from the previous-free bit and the
+// boundary tag (below) or the next header's free bit (above), and the merged block keeps that
+// neighbour's place in the list; only a block between two used ones walks the list for its
+// place.
 void normal_free(_hvMemHeap* heap, hvMemBlockHeader* h) {
-  poison(bytes(h) + 16 + h->leadPad, h->size - h->leadPad);
-  stats_remove(heap, h->size + 16);
-  used_unlink(heap, h);
-  h->flags |= HV_BLOCK_FREE;
-  h->flags &= static_cast<u8>(~HV_BLOCK_VIRTUAL);
+  const u32 size = h->size;
+  const u8 flags = h->flags;
+  poison(bytes(h) + 16 + h->leadPad, size - h->leadPad);
+  stats_remove(heap, size + 16);
+  used_remove(heap, h);  // its links are set below as it joins the free list or a neighbour
+  h->flags = static_cast<u8>((flags | HV_BLOCK_FREE) & ~HV_BLOCK_VIRTUAL);
 
-  // Insert in address order.
-  hvMemBlockHeader* prev = nullptr;
-  hvMemBlockHeader* next = heap->freeHead;
-  while (next && next < h) {
-    prev = next;
-    next = next->next;
+  u8* const data_end = heap->dataEnd.get();
+  u8* end = bytes(h) + 16 + size;  // of the free block that h becomes part of
+  hvMemBlockHeader* after = end < data_end ? header_at(end) : nullptr;
+  if (after && !(after->flags & HV_BLOCK_FREE)) after = nullptr;
+  if (after) end = block_end(after);
+  if (hvMemBlockHeader* before = free_block_before(heap, h, flags)) {
+    if (after) free_unlink(heap, after);
+    h = before;
+  } else if (after) {
+    hvMemBlockHeader* prev = after->prev;
+    hvMemBlockHeader* next = after->next;
+    h->prev = prev;
+    h->next = next;
+    if (prev)
+      prev->next = h;
+    else
+      heap->freeHead = h;
+    if (next)
+      next->prev = h;
+    else
+      heap->freeTail = h;
+  } else {
+    // Insert in address order.
+    hvMemBlockHeader* prev = nullptr;
+    hvMemBlockHeader* next = heap->freeHead;
+    while (next && next < h) {
+      prev = next;
+      next = next->next;
+    }
+    h->prev = prev;
+    h->next = next;
+    if (prev)
+      prev->next = h;
+    else
+      heap->freeHead = h;
+    if (next)
+      next->prev = h;
+    else
+      heap->freeTail = h;
+    // Merged by address as well, so that a damaged free bit or tag cannot leave two adjacent
+    // free blocks.
+    if (next && end == bytes(next)) {
+      end = block_end(next);
+      free_unlink(heap, next);
+    }
+    if (prev && block_end(prev) == bytes(h)) {
+      free_unlink(heap, h);
+      h = prev;
+    }
   }
-  h->prev = prev;
-  h->next = next;
-  if (prev)
-    prev->next = h;
-  else
-    heap->freeHead = h;
-  if (next)
-    next->prev = h;
-  else
-    heap->freeTail = h;
-
-  // Coalesce with the free neighbours in memory.
-  if (next && block_end(h) == bytes(next)) {
-    h->size += next->size + 16;
-    free_unlink(heap, next);
-  }
-  if (prev && block_end(prev) == bytes(h)) {
-    prev->size += h->size + 16;
-    free_unlink(heap, h);
-    h = prev;
-  }
-  write_tag(h);
-  if (block_end(h) < heap->dataEnd.get()) header_at(block_end(h))->flags |= HV_BLOCK_PREV_FREE;
+  h->size = static_cast<u32>(end - bytes(h) - 16);
+  const u32 tag = addr_to_word(h);  // a used block holds at least 16 bytes: room for the tag
+  std::memcpy(end - 4, &tag, 4);
+  if (end < data_end) header_at(end)->flags |= HV_BLOCK_PREV_FREE;
 }
 
 // ---- Fixed kinds --------------------------------------------------------------------------
@@ -507,20 +598,19 @@ void rebuild_headerless(_hvMemHeap* heap) {
 // in the data area of a heap, and in no deeper heap's area but wholly, names that heap. Pages
 // shared by heaps, and memory outside console memory, are found by walking the tree.
 constexpr u32 kPageShift = 12;
-constexpr u16 kPageWalk = 0xFFFF;
 constexpr u32 kPages = CONSOLE_MAIN_MEMORY_SIZE >> kPageShift;
-u16 page_map[kPages];
+addr32<_hvMemHeap> page_map[kPages];  // the heap itself (one load), or null: walk the tree
 _hvMemHeap* heap_by_index[HV_MEM_MAX_HEAPS];
 u8* page_base;  // console memory, once the map is in use
 
 void page_map_init() {
   page_base = console_arena_lo();
-  for (u16& e : page_map) e = kPageWalk;
+  for (addr32<_hvMemHeap>& e : page_map) e = nullptr;
 }
 
-// Gives the pages wholly inside heap's data area to index; the pages it only touches are
-// shared and found by walking.
-void page_map_cover(const _hvMemHeap* heap, u16 index) {
+// Gives the pages wholly inside heap's data area to owner; the pages it only touches are shared
+// and found by walking.
+void page_map_cover(const _hvMemHeap* heap, _hvMemHeap* owner) {
   if (!page_base) return;
   std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(heap->dataStart.get());
   std::uintptr_t hi = reinterpret_cast<std::uintptr_t>(heap->dataEnd.get());
@@ -530,7 +620,7 @@ void page_map_cover(const _hvMemHeap* heap, u16 index) {
   u64 last = (hi - 1 - base) >> kPageShift;
   for (u64 pg = first; pg <= last; pg++) {
     bool whole = (base + (pg << kPageShift)) >= lo && (base + ((pg + 1) << kPageShift)) <= hi;
-    page_map[pg] = whole ? index : kPageWalk;
+    page_map[pg] = whole ? owner : nullptr;
   }
 }
 
@@ -558,8 +648,8 @@ HV_HOT _hvMemHeap* find_heap(const void* p) {
   std::uintptr_t off =
       reinterpret_cast<std::uintptr_t>(q) - reinterpret_cast<std::uintptr_t>(page_base);
   if (__builtin_expect(page_base != nullptr && off < CONSOLE_MAIN_MEMORY_SIZE, 1)) {
-    u16 e = page_map[off >> kPageShift];
-    if (__builtin_expect(e != kPageWalk, 1)) return heap_by_index[e];
+    if (_hvMemHeap* heap = page_map[off >> kPageShift]; __builtin_expect(heap != nullptr, 1))
+      return heap;
     // A shared page (a heap's last blocks, handed out first, often lie on one): a block's
     // header names the heap it was asked of, which most often served it. Taken when that heap
     // holds the address and none of its children does.
@@ -760,7 +850,7 @@ _hvMemHeap* make_root(void* buffer, u32 data, const char* name, bool from_os) {
   _hvMemHeap* h = reinterpret_cast<_hvMemHeap*>(at);
   init_record(h, data, HV_HEAP_NORMAL, name);
   heap_by_index[h->index] = h;
-  page_map_cover(h, h->index);
+  page_map_cover(h, h);
   h->fromOSHeap = from_os ? 1 : 0;
   h->buffer = from_os ? nullptr : bytes(buffer);
   list_link(h);
@@ -844,7 +934,7 @@ void destroy_one(_hvMemHeap* heap) {
   heapCount--;
   heapIndexArray[heap->index] = 0;
   heap_by_index[heap->index] = nullptr;
-  page_map_cover(heap, parent->index);  // its pages go back to the parent
+  page_map_cover(heap, parent);  // its pages go back to the parent
   if (parent->firstChild.get() == heap) {
     parent->firstChild = heap->nextSibling.get();
   } else {
@@ -985,13 +1075,27 @@ void* hvMemHeapStrategyCallback(u32 size, _hvMemHeap* heap, hvMemFlags flags,
   return p;
 }
 
-void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name, const char* file,
-                   int line) {
+namespace {
+// Every request that the common normal-heap path below does not serve.
+__attribute__((noinline)) void* malloc_by_request(_hvMemHeap* heap, u32 size, hvMemFlags flags,
+                                                  const char* name, const char* file, int line) {
   hvMemAllocRequest req;
   init_request(&req, heap, size, flags, name, file, line);
   void* p = malloc_request(&req);
   if (__builtin_expect(!p, 0)) report_failed_alloc(&req);
   return p;
+}
+}  // namespace
+
+void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name, const char* file,
+                   int line) {
+  if (align_class(flags) == 4 && !(flags & HV_MEM_PLACE_LOW)) {
+    MemLock lock;
+    if (__builtin_expect(live(heap) && !heap->strategy, 1) &&
+        (heap->kind == HV_HEAP_NORMAL || heap->kind == HV_HEAP_NORMAL_ALT))
+      if (void* p = normal_alloc_top(heap, size)) return p;
+  }
+  return malloc_by_request(heap, size, flags, name, file, line);
 }
 
 void* _hvMemCalloc(_hvMemHeap* heap, u32 count, u32 size, hvMemFlags flags, const char* name,
@@ -1126,7 +1230,7 @@ _hvMemHeap* _hvMemHeapCreate(const hvMemHeapDesc* desc, const hvMemHeapParams* p
   _hvMemHeap* h = static_cast<_hvMemHeap*>(mem);
   init_record(h, data, desc->kind, desc->name);
   heap_by_index[h->index] = h;
-  page_map_cover(h, h->index);
+  page_map_cover(h, h);
   h->parent = parent;
   h->nextSibling = parent->firstChild.get();
   parent->firstChild = h;

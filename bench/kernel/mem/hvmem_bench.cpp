@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
+#include "bench/bench_clock.h"
 #include "kernel/mem/game_heaps.h"
 
 namespace {
@@ -39,28 +39,29 @@ _hvMemHeap* normal_heap() {
 
 void setup() { game_heaps_init(); }
 
-// Seconds that n rounds of pair() take, measured outside the benchmark's own timing.
+// Processor seconds that n rounds of pair() take, measured outside the benchmark's own timing:
+// the thread's own time, which a loaded machine's preemptions do not inflate.
 template <class F>
 double seconds_for(s64 n, F pair) {
-  auto t0 = std::chrono::steady_clock::now();
+  const double t0 = thread_seconds();
   for (s64 i = 0; i < n; i++) pair();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return thread_seconds() - t0;
 }
 
 // Sets the counter "heap/malloc": the heap's time for the same pairs over malloc's (below 1 means
-// faster than malloc). The two sides run the same number of rounds in alternating slices, so
-// that both see the same load on a shared machine, and the ratio is the median of the
-// slices' ratios.
+// faster than malloc). The two sides run the same rounds in short alternating slices, so that
+// both see the same load on a shared machine, and the ratio is the median of the slices'
+// ratios.
 template <class H, class M>
 void ratio_to_malloc(benchmark::State& state, H heap_round, M malloc_round) {
-  constexpr int kSlices = 21;
-  const s64 n = std::max<s64>(state.iterations(), 100000) / kSlices + 1;
-  seconds_for(n, heap_round);  // warm both paths
-  seconds_for(n, malloc_round);
+  constexpr int kSlices = 301;
+  constexpr s64 kRounds = 4096;      // a fraction of a millisecond each
+  seconds_for(kRounds, heap_round);  // warm both paths
+  seconds_for(kRounds, malloc_round);
   double ratios[kSlices];
   for (int i = 0; i < kSlices; i++) {
-    double h = seconds_for(n, heap_round);
-    double m = seconds_for(n, malloc_round);
+    double h = seconds_for(kRounds, heap_round);
+    double m = seconds_for(kRounds, malloc_round);
     ratios[i] = m > 0 ? h / m : 0;
   }
   std::nth_element(ratios, ratios + kSlices / 2, ratios + kSlices);
