@@ -333,22 +333,24 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
   const s32 count = b->count;
   if (count <= 0) return;
   field_stack stack = {};
+  const f32x4 tt = {t, t, t, t};
   for (s32 i = 0; i < b->update_count; ++i) {
     const pfx_update_insn& insn = b->update[i];
     const s32 s = insn.field.stream;
     if (s < 0 || s > PFX_STREAM_NONE || !b->read[s].base) continue;
     const field_cursor src = last_frame(b, insn.field);
     const field_cursor dst = this_frame(b, insn.field);
+    // Whether the elements hold a fourth float after a vector field (read in one load).
+    const bool src4 = four_floats(insn.field.offset, src.stride);
+    const bool dst4 = four_floats(insn.field.offset, dst.stride);
     switch (insn.opcode) {
-      case PFX_UPDATE_AGE:
-        for (s32 j = 0; j < count; ++j) *at<f32>(dst[j]) = *at<f32>(src[j]) + t;
-        break;
+      case PFX_UPDATE_AGE: map_f32(count, dst, src, [t](f32 v) { return v + t; }); break;
       case PFX_UPDATE_ADD: {
         const field_cursor added = last_frame(b, insn.second);
         if (!added.base) break;
         if (pfx_field_get_type(insn.field.id) == PFX_TYPE_VECTOR) {
-          for (s32 j = 0; j < count; ++j)
-            add_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), at<RVVECTOR>(added[j]), t);
+          map_v3(count, dst, src, src4, added, four_floats(insn.second.offset, added.stride),
+                 [tt](f32x4 v, f32x4 w) { return v + w * tt; });
         } else if (pfx_field_get_type(insn.field.id) == PFX_TYPE_FLOAT) {
           for (s32 j = 0; j < count; ++j)
             *at<f32>(dst[j]) = *at<f32>(src[j]) + *at<f32>(added[j]) * t;
@@ -356,20 +358,19 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
         break;
       }
       case PFX_UPDATE_MUL_SCALAR: {
-        const RVVECTOR k = insn.arg.constant;
-        for (s32 j = 0; j < count; ++j) {
-          RVVECTOR* v = at<RVVECTOR>(dst[j]);
-          *v = {v->x * k.x, v->y * k.y, v->z * k.z};
-        }
+        const RVVECTOR& k = insn.arg.constant;
+        const f32x4 kk = {k.x, k.y, k.z, 0.0f};
+        map_v3(count, dst, dst, dst4, [kk](f32x4 v) { return v * kk; });
         break;
       }
       case PFX_UPDATE_ADD_CONSTANT:
         if (pfx_field_get_type(insn.field.id) == PFX_TYPE_VECTOR) {
-          for (s32 j = 0; j < count; ++j)
-            add_scaled(at<RVVECTOR>(dst[j]), at<RVVECTOR>(src[j]), &insn.arg.constant, t);
+          const RVVECTOR& c = insn.arg.constant;
+          const f32x4 step = f32x4{c.x, c.y, c.z, 0.0f} * tt;
+          map_v3(count, dst, src, src4, [step](f32x4 v) { return v + step; });
         } else {
-          for (s32 j = 0; j < count; ++j)
-            *at<f32>(dst[j]) = *at<f32>(src[j]) + insn.arg.constant.x * t;
+          const f32 step = insn.arg.constant.x * t;
+          map_f32(count, dst, src, [step](f32 v) { return v + step; });
         }
         break;
       case PFX_UPDATE_WRAPBOX: wrap_into_box(insn, dst, count); break;
@@ -405,11 +406,8 @@ void pfxvm_execute_behavior_update(pfx_behavior_rec* b, f32 t) {
         if (!target.base) break;
         const RVVECTOR goal = *at<const RVVECTOR>(target.base);
         const f32 k = std::pow(insn.param, t);
-        for (s32 j = 0; j < count; ++j) {
-          const RVVECTOR* p = at<RVVECTOR>(src[j]);
-          const RVVECTOR toward = {goal.x - p->x, goal.y - p->y, goal.z - p->z};
-          add_scaled(at<RVVECTOR>(dst[j]), p, &toward, k);
-        }
+        const f32x4 g = {goal.x, goal.y, goal.z, 0.0f}, kk = {k, k, k, k};
+        map_v3(count, dst, src, src4, [g, kk](f32x4 p) { return p + (g - p) * kk; });
         break;
       }
       case PFX_UPDATE_ROUNDROBIN:

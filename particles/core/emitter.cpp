@@ -335,10 +335,19 @@ void prepare_spawn(spawn_program* program, pfx_effect* effect, pfx_emitter_rec* 
   *program = {};
   if (!(emitter->flags & PFX_EMITTER_COMPILED)) return;
   program->emitter = emitter;
+  const bool streams = !pfx_is_parametric(effect);
   for (s32 i = 0; i < emitter->spawn_count; ++i) {
     const pfx_spawn_insn& insn = emitter->spawn[i];
-    program->dst[i] = {static_cast<u8*>(pfx_get_field(effect, -2, insn.field)),
-                       pfx_get_struct_size(effect, insn.field)};
+    if (streams && (insn.stream == PFX_STREAM_RENDER || insn.stream == PFX_STREAM_PROPERTY)) {
+      // The compile step bound the field's stream and offset: no search of the descriptions.
+      u8* base = effect->current->stream[insn.stream].base;
+      program->dst[i] = {base ? base + insn.offset : nullptr,
+                         insn.stream == PFX_STREAM_RENDER ? effect->frame_slots[0].render_stride
+                                                          : effect->property_stride};
+    } else {
+      program->dst[i] = {static_cast<u8*>(pfx_get_field(effect, -2, insn.field)),
+                         pfx_get_struct_size(effect, insn.field)};
+    }
     program->type[i] = pfx_field_get_type(insn.field);
     if (insn.opcode == PFX_SPAWN_FROM_POS) {
       const pfx_field_id source = insn.arg.from_pos.source;

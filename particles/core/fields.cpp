@@ -121,8 +121,9 @@ s32 get_renderfield_size(pfx_field_id field) {
 }
 
 s32 get_field_size(pfx_field_id field) {
-  const s32 size = get_propfield_size(field);
-  return size ? size : get_renderfield_size(field);
+  // The value type table is made from the render and property tables (and field 0x201).
+  const s32 c = field_class(field);
+  return c == 0x100 || c == 0x300 ? get_size(pfx_field_get_type(field)) : 0;
 }
 
 u32 map_field_to_propertyflag(pfx_field_id field) {
@@ -289,42 +290,21 @@ s32 pfx_particle_estimate_size(u32 property_mask) {
   return size;
 }
 
-namespace {
-
-// Copies of one fixed size compile to plain moves.
-template <s32 Size>
-void copy_elements(pfx_stream dst, pfx_stream src, s32 count) {
-  for (s32 i = 0; i < count; ++i) std::memcpy(element(dst, i), element(src, i), Size);
-}
-
-}  // namespace
-
 void field_copy(pfx_stream dst, pfx_stream src, s32 size, s32 count) {
   if (dst.base == src.base) return;
+  u8* d = dst.base;
+  const u8* a = src.base;
   switch (size) {
-    case 4: copy_elements<4>(dst, src, count); break;
-    case 8: copy_elements<8>(dst, src, count); break;
-    case 12: copy_field_v3(dst, src, count); break;
-    case 16: copy_elements<16>(dst, src, count); break;
+    case 4: copy_strided<4>(count, d, dst.stride, a, src.stride); break;
+    case 8: copy_strided<8>(count, d, dst.stride, a, src.stride); break;
+    case 12: copy_strided<12>(count, d, dst.stride, a, src.stride); break;
+    case 16: copy_strided<16>(count, d, dst.stride, a, src.stride); break;
     default:
       for (s32 i = 0; i < count; ++i) std::memcpy(element(dst, i), element(src, i), size);
   }
 }
 
-void copy_field_v3(pfx_stream dst, pfx_stream src, s32 count) {
-  if (dst.base == src.base) return;
-  for (s32 i = 0; i < count; ++i) *at<RVVECTOR>(element(dst, i)) = *at<RVVECTOR>(element(src, i));
-}
-
-pfx_emitter_rec* pfx_get_emitter(pfx_effect* effect, s32 i) {
-  return i >= 0 && i < effect->emitter_count ? &effect->emitters.get()[i] : nullptr;
-}
-
-s32 pfx_num_behaviors(const pfx_effect* effect) { return effect->behavior_count; }
-
-pfx_behavior_rec* pfx_behavior(pfx_effect* effect, s32 i) {
-  return i >= 0 && i < effect->behavior_count ? effect->behaviors.get()[i].get() : nullptr;
-}
+void copy_field_v3(pfx_stream dst, pfx_stream src, s32 count) { field_copy(dst, src, 12, count); }
 
 void pfx_set_texture(pfx_effect* effect, RwTexture* texture) {
   effect->texture = texture;

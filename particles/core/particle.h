@@ -747,9 +747,15 @@ void copy_field_v3(pfx_stream dst, pfx_stream src, s32 count);
 // ---- Record accessors ----------------------------------------------------------------------
 
 inline bool pfx_is_parametric(const pfx_effect* effect) { return effect->parametric_table != 0; }
-pfx_emitter_rec* pfx_get_emitter(pfx_effect* effect, s32 i);  // null out of range
-s32 pfx_num_behaviors(const pfx_effect* effect);
-pfx_behavior_rec* pfx_behavior(pfx_effect* effect, s32 i);  // null out of range
+// Null out of range.
+inline pfx_emitter_rec* pfx_get_emitter(pfx_effect* effect, s32 i) {
+  return i >= 0 && i < effect->emitter_count ? &effect->emitters.get()[i] : nullptr;
+}
+inline s32 pfx_num_behaviors(const pfx_effect* effect) { return effect->behavior_count; }
+// Null out of range.
+inline pfx_behavior_rec* pfx_behavior(pfx_effect* effect, s32 i) {
+  return i >= 0 && i < effect->behavior_count ? effect->behaviors.get()[i].get() : nullptr;
+}
 void pfx_set_texture(pfx_effect* effect, RwTexture* texture);
 void pfx_render_set_blendmode(pfx_effect* effect, s32 mode);
 void pfx_register_table(pfx_effect* effect, s32 index, pfx_table* table);  // index 0 or 1

@@ -4,6 +4,11 @@
 
 #include "particles/core/particle.h"
 
+#include <xmmintrin.h>
+
+#include <cstring>
+#include <type_traits>
+
 // The class of a field id: 0x100 render, 0x200 effect, 0x300 property, 0x400 parametric,
 // 0x500 system, 0x600 user.
 inline s32 field_class(pfx_field_id field) { return field & 0xf00; }
@@ -42,6 +47,93 @@ struct field_cursor {
   s32 stride;
   u8* operator[](s32 i) const { return base + stride * i; }
 };
+
+// ---- Per-particle loops over strided fields ------------------------------------------------
+// A three-float field is worked on four floats at a time: an element that holds a fourth float
+// after the field (its next field) is read with one load, the fourth float ignored; a field at
+// the end of its element is read as three. Writes store exactly the field's twelve bytes.
+typedef f32 f32x4 __attribute__((vector_size(16)));
+
+// Whether elements of stride bytes hold a fourth float after a three-float field at offset.
+inline bool four_floats(s32 offset, s32 stride) { return stride > 0 && offset + 16 <= stride; }
+
+template <bool Four>
+inline f32x4 load_v3(const u8* p) {
+  f32x4 v = {0.0f, 0.0f, 0.0f, 0.0f};
+  std::memcpy(&v, p, Four ? 16 : 12);
+  return v;
+}
+
+inline void store_v3(u8* p, f32x4 v) {
+  const __m128 m = reinterpret_cast<__m128>(v);
+  _mm_storel_pi(reinterpret_cast<__m64*>(p), m);
+  _mm_store_ss(reinterpret_cast<float*>(p + 8), _mm_movehl_ps(m, m));
+}
+
+// Calls step(d, a, b) for n elements of up to three strided arrays, two elements a turn.
+template <class Step>
+inline void for_strided(s32 n, u8* d, s32 ds, const u8* a, s32 as, const u8* b, s32 bs, Step step) {
+  s32 j = 0;
+  for (; j + 2 <= n; j += 2, d += 2 * ds, a += 2 * as, b += 2 * bs) {
+    step(d, a, b);
+    step(d + ds, a + as, b + bs);
+  }
+  if (j < n) step(d, a, b);
+}
+
+// dst = op(src) for n particles of three-float fields; src4: src's elements hold four floats.
+template <class Op>
+void map_v3(s32 n, field_cursor dst, field_cursor src, bool src4, Op op) {
+  const auto run = [&](auto four) {
+    for_strided(
+        n, dst.base, dst.stride, src.base, src.stride, nullptr, 0,
+        [&](u8* d, const u8* a, const u8*) { store_v3(d, op(load_v3<decltype(four)::value>(a))); });
+  };
+  if (src4)
+    run(std::true_type{});
+  else
+    run(std::false_type{});
+}
+
+// dst = op(src, second) for n particles of three-float fields.
+template <class Op>
+void map_v3(s32 n, field_cursor dst, field_cursor src, bool src4, field_cursor second, bool second4,
+            Op op) {
+  const auto run = [&](auto four_a, auto four_b) {
+    for_strided(
+        n, dst.base, dst.stride, src.base, src.stride, second.base, second.stride,
+        [&](u8* d, const u8* a, const u8* b) {
+          store_v3(d, op(load_v3<decltype(four_a)::value>(a), load_v3<decltype(four_b)::value>(b)));
+        });
+  };
+  if (src4 && second4)
+    run(std::true_type{}, std::true_type{});
+  else if (src4)
+    run(std::true_type{}, std::false_type{});
+  else if (second4)
+    run(std::false_type{}, std::true_type{});
+  else
+    run(std::false_type{}, std::false_type{});
+}
+
+// dst = op(src) for n particles of one float each.
+template <class Op>
+void map_f32(s32 n, field_cursor dst, field_cursor src, Op op) {
+  for_strided(n, dst.base, dst.stride, src.base, src.stride, nullptr, 0,
+              [&](u8* d, const u8* a, const u8*) {
+                f32 v;
+                std::memcpy(&v, a, 4);
+                v = op(v);
+                std::memcpy(d, &v, 4);
+              });
+}
+
+// Copies n elements of Size bytes between strided arrays.
+template <s32 Size>
+void copy_strided(s32 n, u8* d, s32 ds, const u8* a, s32 as) {
+  for_strided(n, d, ds, a, as, nullptr, 0,
+              [](u8* dd, const u8* aa, const u8*) { std::memcpy(dd, aa, Size); });
+}
 
 // A definition fault that the library repairs or refuses and then goes on: a line of the debug
 // report naming the effect, when there is one.

@@ -43,11 +43,11 @@ u8* staging_slot(const pfx_effect* effect, s32 stream, s32 k) {
 // its place is tested next.
 template <class Fails, class Fail>
 void walk(pfx_behavior_rec* b, Fails fails, Fail fail) {
-  for (s32 i = 0; i < b->count;) {
-    if (fails(i))
-      fail(i);
-    else
-      ++i;
+  for (s32 i = 0;;) {
+    const s32 n = b->count;  // the passing particles are skipped in a tight loop
+    while (i < n && !fails(i)) ++i;
+    if (i >= n) return;
+    fail(i);
   }
 }
 

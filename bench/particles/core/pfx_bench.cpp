@@ -1,7 +1,8 @@
 // pfx_bench.cpp -- one frame of 20 effects holding 2,000 live particles in all (emit, update,
 // kill, pack), against a plain structure-of-arrays loop doing the same arithmetic and the same
-// random draws, timed side by side in one run. Each line reports both costs in ns per particle
-// per frame and their ratio (pfx/soa: how far the library is from the plain loop).
+// random draws, timed side by side in one run on the thread's processor clock. Reports both
+// costs in ns per particle per frame and their ratio (pfx/soa: how far the library is from the
+// plain loop; the median of the slices' ratios).
 
 #include "kernel/math/mtrand2.h"
 #include "particles/core/particle.h"
@@ -9,8 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include "bench/bench_clock.h"
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -136,8 +140,21 @@ s32 soa_live() {
 
 // ---- The comparison ----------------------------------------------------------------------
 
+// Frames of each side per slice: the two sides alternate slice by slice, each slice timed on the
+// thread's processor clock, so that both see the same load on a shared machine.
+constexpr int kFramesPerSlice = 16;
+
+template <class F>
+double frames_seconds(F frame) {
+  const double t0 = thread_seconds();
+  for (int i = 0; i < kFramesPerSlice; ++i) {
+    frame();
+    benchmark::ClobberMemory();
+  }
+  return thread_seconds() - t0;
+}
+
 void BM_FrameOf2000ParticlesVsPlainLoop(benchmark::State& state) {
-  using clock = std::chrono::steady_clock;
   sgenrand(42);
   build_effects();
   std::memset(groups, 0, sizeof groups);
@@ -146,30 +163,27 @@ void BM_FrameOf2000ParticlesVsPlainLoop(benchmark::State& state) {
     pfx_frame();
     soa_frame(1.0f);
   }
-  double pfx_s = 0.0, soa_s = 0.0, particles = 0.0;
+  double pfx_s = 0.0, soa_s = 0.0, pfx_particles = 0.0, soa_particles = 0.0;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    const auto t0 = clock::now();
-    pfx_frame();
-    benchmark::ClobberMemory();
-    const auto t1 = clock::now();
-    soa_frame(1.0f);
-    benchmark::ClobberMemory();
-    const auto t2 = clock::now();
+    const double p = frames_seconds(pfx_frame);
+    const s32 pfx_n = pfx_live();
+    const double q = frames_seconds([] { soa_frame(1.0f); });
+    const s32 soa_n = soa_live();
     if (reseed_rnd_tbl) reload_rnd_tbl();
-    const double f = std::chrono::duration<double>(t1 - t0).count();
-    pfx_s += f;
-    soa_s += std::chrono::duration<double>(t2 - t1).count();
-    particles += pfx_live();
-    state.SetIterationTime(f);
+    pfx_s += p;
+    soa_s += q;
+    pfx_particles += kFramesPerSlice * pfx_n;
+    soa_particles += kFramesPerSlice * soa_n;
+    ratios.push_back((p / pfx_n) / (q / soa_n));
+    state.SetIterationTime(p);
   }
-  const double frames = static_cast<double>(state.iterations());
-  const double per_frame = particles / frames;
-  state.counters["live"] = per_frame;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["live"] = pfx_particles / (state.iterations() * kFramesPerSlice);
   state.counters["soa_live"] = soa_live();
-  state.counters["pfx_ns"] = pfx_s * 1e9 / particles;
-  state.counters["soa_ns"] = soa_s * 1e9 / (frames * soa_live());
-  state.counters["pfx/soa"] =
-      soa_s > 0.0 ? (pfx_s / particles) / (soa_s / (frames * soa_live())) : 0.0;
+  state.counters["pfx_ns"] = pfx_s * 1e9 / pfx_particles;
+  state.counters["soa_ns"] = soa_s * 1e9 / soa_particles;
+  state.counters["pfx/soa"] = ratios[ratios.size() / 2];
 }
 
 BENCHMARK(BM_FrameOf2000ParticlesVsPlainLoop)->UseManualTime();

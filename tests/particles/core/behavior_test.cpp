@@ -65,6 +65,42 @@ TEST_F(PfxBehavior, AgeAddAndConstantsCarryParticlesForward) {
   EXPECT_EQ(particle<f32>(fx, PFX_AGE, 0), 0.0f) << "this frame's birth comes first";
 }
 
+// Vector fields are read four floats at a time where their element holds a fourth: a write
+// still changes only the field's own twelve bytes, and a field that ends its element (velocity,
+// alone in the property stream here) is read as three.
+TEST_F(PfxBehavior, VectorInstructionsWriteOnlyTheirOwnField) {
+  pfx_effect* fx = make_effect(
+      {.max = 8, .render = PFX_RF_POSITION | PFX_RF_COLOR, .property = PFX_PF_VELOCITY});
+  ASSERT_EQ(fx->property_stride, 12);
+  pfx_emitter_rec* e = pfx_get_emitter(fx, 0);
+  pfxvm_spawn_box(e, PFX_POSITION, 1, 2, 3, 0, 0, 0);
+  pfxvm_spawn_box(e, PFX_VELOCITY, 2, 4, 6, 0, 0, 0);
+  pfxvm_spawn_point_color(e, PFX_COLOR, {10, 20, 30, 40});
+  pfx_behavior_rec* b = pfx_behavior(fx, 0);
+  pfxvm_update_copy(b, PFX_COLOR);  // written before the position beside it
+  pfxvm_update_add(b, PFX_POSITION, PFX_VELOCITY);
+  pfxvm_update_add_constant_v3(b, PFX_VELOCITY, 1, 1, 1);
+  pfxvm_update_mul_scalar(b, PFX_VELOCITY, 2, 3, 4);
+  start_effect(fx);
+  one_birth(fx);
+  run_frame({fx});
+  run_frame({fx}, 0.5f);
+  ASSERT_EQ(fx->live_particles, 1);
+  const RVVECTOR& p = oldest<RVVECTOR>(fx, PFX_POSITION);
+  EXPECT_EQ(p.x, 2.0f);
+  EXPECT_EQ(p.y, 4.0f);
+  EXPECT_EQ(p.z, 6.0f);
+  const RVVECTOR& v = oldest<RVVECTOR>(fx, PFX_VELOCITY);
+  EXPECT_EQ(v.x, 5.0f);
+  EXPECT_EQ(v.y, 13.5f);
+  EXPECT_EQ(v.z, 26.0f);
+  const pfx_color c = oldest<pfx_color>(fx, PFX_COLOR);
+  EXPECT_EQ(c.r, 10);
+  EXPECT_EQ(c.g, 20);
+  EXPECT_EQ(c.b, 30);
+  EXPECT_EQ(c.a, 40);
+}
+
 TEST_F(PfxBehavior, AProgramThatCopiesOnlyPositionLosesEveryOtherField) {
   pfx_effect* fx = effect_with([](pfx_behavior_rec* b) { pfxvm_update_copy(b, PFX_POSITION); },
                                {3, 4, 5}, {7, 7, 7});
