@@ -1,7 +1,7 @@
 # The project's commands (`make` alone lists them):
 #   make run     build the game optimised and run it (options: make run ARGS="--language de")
 #   make test    check the format, build with sanitizers, run every test
-#   make bench   build optimised, run the benchmarks
+#   make bench   build optimised, run the benchmarks, print (and keep) the table of results
 #   make fuzz    build the fuzz targets with clang, run each FUZZ_TIME seconds (default 60)
 #   make format  apply the house style to every tracked source file
 # JOBS=N sets the build's parallel jobs (default: every core).
@@ -37,8 +37,10 @@ test: deps
 
 bench: release
 	cmake --build $(RELEASE) -j $(JOBS)
+	@rm -f $(RELEASE)/bench-results/*.tsv
 	@for b in $$(find $(RELEASE)/bench -type f -name 'bench_*' -perm -u+x | sort); do \
 	  "$$b" || exit 1; done
+	@./scripts/bench-table $(RELEASE)/bench-results $(RELEASE)/bench-results.txt
 
 fuzz:
 	./scripts/install-deps --fuzz

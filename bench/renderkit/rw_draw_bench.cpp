@@ -1,8 +1,12 @@
 // rw_draw_bench.cpp -- whole frames of 50 skinned models drawn through the renderer kit in the
-// headless context: clear, pose, skin, light, draw and show. Prints frames per second and the
-// CPU time of a frame.
+// headless context: clear, pose, skin, light, draw and show. Reports the median frame (until the
+// picture is done) and its ratio to an empty frame of the kit, interleaved, with the main
+// thread's processor time of a frame.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 
 #include <cmath>
 #include <ctime>
@@ -195,27 +199,40 @@ void BM_FiftySkinnedModels(benchmark::State& state) {
     } else {
       const RwRGBA sky = {60, 80, 110, 255};
       int frame = 0;
-      const std::clock_t cpu0 = std::clock();
+      std::vector<double> frames, ratios;
+      double cpu = 0;
       for (auto _ : state) {
+        const double w0 = wall_seconds(), c0 = thread_seconds();
         scene.pose(frame++);
         RwCameraClear(scene.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
         RwCameraBeginUpdate(scene.camera);
         RpWorldRender(scene.world);
         RwCameraEndUpdate(scene.camera);
         RwCameraShowRaster(scene.camera, nullptr, rwRASTERFLIPWAITVSYNC);
+        cpu += thread_seconds() - c0;
         GXDrawDone();
+        const double w1 = wall_seconds();
+        // The baseline: the same frame with nothing drawn (clear, an empty update, show).
+        RwCameraClear(scene.camera, &sky, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+        RwCameraBeginUpdate(scene.camera);
+        RwCameraEndUpdate(scene.camera);
+        RwCameraShowRaster(scene.camera, nullptr, rwRASTERFLIPWAITVSYNC);
+        GXDrawDone();
+        const double w2 = wall_seconds();
+        frames.push_back((w1 - w0) * 1e3);
+        ratios.push_back((w1 - w0) / (w2 - w1));
+        state.SetIterationTime(w1 - w0);
       }
-      const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
       const RwGCDrawStats stats = RwGCGetDrawStats();
-      state.counters["fps"] =
-          benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
       state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / double(state.iterations());
       state.counters["atomics_per_frame"] =
           double(stats.atomicsRendered) / double(state.iterations());
+      bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
+                   "an empty frame of the kit (clear, update, show)");
     }
   }
   RwEngineTerm();
 }
-BENCHMARK(BM_FiftySkinnedModels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FiftySkinnedModels)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

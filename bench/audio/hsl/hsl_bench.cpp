@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 
 #include <time.h>
 
@@ -134,31 +135,23 @@ double cpu_seconds(F second) {
   return thread_seconds() - t0;
 }
 
-// Processor time of one second of output from the library ("cpu/realtime", the goal is below
-// 0.02) and its ratio to the plain copy mix ("mix/copy"), each the median of alternating runs.
+// Processor time of one second of output from the library (the goal: below 20 ms) and its ratio
+// to the plain copy mix, each the median of alternating runs.
 void BM_Hsl48AdpcmVoicesOneSecond(benchmark::State& state) {
   start_library();
   constexpr int kRuns = 9;
   library_second();
   copy_second();
-  double lib[kRuns], ratio[kRuns];
+  std::vector<double> lib, ratio;
   for (auto _ : state) {
     for (int i = 0; i < kRuns; i++) {
-      lib[i] = cpu_seconds(library_second);
-      ratio[i] = lib[i] / cpu_seconds(copy_second);
+      lib.push_back(cpu_seconds(library_second));
+      ratio.push_back(lib.back() / cpu_seconds(copy_second));
     }
   }
-  std::nth_element(lib, lib + kRuns / 2, lib + kRuns);
-  std::nth_element(ratio, ratio + kRuns / 2, ratio + kRuns);
-  state.counters["cpu/realtime"] = lib[kRuns / 2];
-  state.counters["mix/copy"] = ratio[kRuns / 2];
+  bench_report(state, "ms/second", bench_median(lib) * 1e3, "ms", bench_median(ratio),
+               "a plain copy mix of 48 PCM voices");
 }
 BENCHMARK(BM_Hsl48AdpcmVoicesOneSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The baseline alone, for reference.
-void BM_PcmCopyMix48VoicesOneSecond(benchmark::State& state) {
-  for (auto _ : state) copy_second();
-}
-BENCHMARK(BM_PcmCopyMix48VoicesOneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace

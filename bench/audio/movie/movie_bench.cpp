@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 
 #include <time.h>
 
@@ -102,9 +103,8 @@ double inline_seconds() {
   return seconds / std::max(pictures, 1);
 }
 
-// Counters: "decode ms/picture" on the kit's thread, "main ms/pass" of the main thread's
-// processor time, "dropped" pictures, "inline ms/picture" (the baseline: decoding and showing
-// on the main thread) and "main/inline".
+// The main thread's processor time per pass and its ratio to decoding and showing a picture on
+// the main thread; counters: "decode ms/picture" on the kit's thread and "dropped" pictures.
 void BM_MovieFullScreen640x448(benchmark::State& state) {
   start();
   vi_host_set_paced(TRUE);
@@ -130,10 +130,10 @@ void BM_MovieFullScreen640x448(benchmark::State& state) {
   vi_host_set_paced(FALSE);
   const double baseline = inline_seconds();
   state.counters["decode ms/picture"] = decode_ns / 1e6 / std::max(decoded, 1.0);
-  state.counters["main ms/pass"] = main_seconds * 1e3 / std::max(passes, 1.0);
   state.counters["dropped"] = g_dropped;
-  state.counters["inline ms/picture"] = baseline * 1e3;
-  state.counters["main/inline"] = main_seconds / std::max(passes, 1.0) / baseline;
+  const double per_pass = main_seconds / std::max(passes, 1.0);
+  bench_report(state, "main ms/pass", per_pass * 1e3, "ms", per_pass / baseline,
+               "decoding and showing a picture on the main thread");
 }
 BENCHMARK(BM_MovieFullScreen640x448)->Iterations(2)->Unit(benchmark::kMillisecond);
 

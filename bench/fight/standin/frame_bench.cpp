@@ -2,17 +2,20 @@
 // from the sample disc, drawn through the specular skin pipeline): the processor time of the
 // scene's per-frame logic (the process pass: animation, objects, bones, grounding) and of the
 // render submission (Render on the main thread), the whole frame's time on the headless GL at 640
-// x 480 until the picture is done, and the shader programs compiled in the first frame, the rest
-// of the warm-up and the timed frames; against the renderer kit drawing the same world by itself
-// (clear, one camera update with RpWorldRender, show), timed in the same run, and the submission
-// against the same frames with the fighters on the kit's own skinned pipeline.
+// x 480 until the picture is done (the median frame, and its ratio to the renderer kit drawing
+// the same world by itself: clear, one camera update with RpWorldRender, show, timed frame by
+// frame in the same run), the shader programs compiled in the first frame, the rest of the
+// warm-up and the timed frames, and the submission against the same frames with the fighters on
+// the kit's own skinned pipeline.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 #include "fight/services.h"
 #include "fight/standin/standin.h"
@@ -24,7 +27,6 @@
 
 namespace {
 
-constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int kWarmUpFrames = 60;  // shader programs and textures are made in the first frames
 
 // The renderer kit's own frame of the same world, shown as the game shows its frames.
@@ -78,6 +80,7 @@ void BM_SampleFightFrame(benchmark::State& state) {
   const u32 programs_warm = gx_host_stats().programs_compiled;
 
   double logic = 0, submission = 0, frame = 0, kit = 0;
+  std::vector<double> frames, ratios;
   for (auto _ : state) {
     const double w0 = wall_seconds(), c0 = thread_seconds();
     standin_frame_logic();
@@ -92,6 +95,8 @@ void BM_SampleFightFrame(benchmark::State& state) {
     submission += c2 - c1;
     frame += w1 - w0;
     kit += w2 - w1;
+    frames.push_back((w1 - w0) * 1e3);
+    ratios.push_back((w1 - w0) / (w2 - w1));
     state.SetIterationTime(w1 - w0);
   }
   const double n = double(state.iterations());
@@ -115,19 +120,18 @@ void BM_SampleFightFrame(benchmark::State& state) {
     RpAtomicSetPipeline(obj_get_1st_atomic(standin_fighter_of(player)->obj),
                         SpecSkinAtomicPipeline);
   _rpDlAtomicPipelineDestroy(kit_skin);
-  state.counters["kit_skin_submission_us"] = kit_skin_submission * 1e6 / n;
   state.counters["submission/kit_skin_submission"] =
       kit_skin_submission > 0 ? submission / kit_skin_submission : 0.0;
   state.counters["programs_first_frame"] = programs_first;
   state.counters["programs_warm_up"] = programs_warm_up;
   state.counters["programs_timed"] = gx_host_stats().programs_compiled - programs_warm;
-  state.counters["programs_total"] = gx_host_stats().programs_compiled;
   state.counters["logic_us"] = logic * 1e6 / n;
   state.counters["submission_us"] = submission * 1e6 / n;
-  state.counters["frame_ms"] = frame * 1e3 / n;
-  state.counters["kit_frame_ms"] = kit * 1e3 / n;
-  state.counters["frame/kit_frame"] = kit > 0 ? frame / kit : 0.0;
-  state.counters["frame/60Hz"] = frame * 1e3 / n / kFrameMs;
+  state.counters["mean_ms"] = frame * 1e3 / n;
+  state.counters["kit_mean_ms"] = kit * 1e3 / n;
+  // The median frame: a frame that the loaded machine preempted does not move it.
+  bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
+               "the kit's own frame of the same world (clear, RpWorldRender, show)");
   state.SetLabel(
       "2 sample fighters (specular skin pipeline) on the stage, 640x480; baselines: the kit's "
       "RpWorldRender frame, the fighters on the kit's skinned pipeline");

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include "kernel/mem/game_heaps.h"
 #include "kernel/file/hvfile.h"
 #include "platform/dvd.h"
@@ -116,10 +118,10 @@ void BM_Read64MB_LibraryVsPlain(benchmark::State& state) {
   }
   hvFileClose(f);
   const double n = static_cast<double>(state.iterations());
-  state.counters["library_ms"] = lib / n;
   state.counters["plain_ms"] = plain / n;
-  state.counters["library/plain"] = lib / plain;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+  bench_report(state, "ms/64MB", lib / n, "ms", lib / plain,
+               "one unbuffered read(2) of the same page-cached file");
 }
 BENCHMARK(BM_Read64MB_LibraryVsPlain)
     ->UseManualTime()

@@ -1,10 +1,13 @@
 // gxmath_bench.cpp -- the fast sine, cosine, square root and reciprocal square root against the
 // C library's sinf, cosf, sqrtf and 1/sqrtf, timed side by side in one run; each line reports
-// both costs per call and their ratio (libc_ns / fast_ns above 1: the fast form is faster).
+// the fast form's cost per call and its ratio to the C library's (below 1: the fast form is
+// faster).
 
 #include "kernel/math/gxmath.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_report.h"
 
 #include <chrono>
 #include <cmath>
@@ -27,9 +30,10 @@ std::vector<f32> positives() {
 }
 
 // Times fast and reference over the same batch each iteration. The benchmark's own time is the
-// fast form's; the counters give both per call and the ratio.
+// fast form's; it reports the fast form's time per call and its ratio to the reference's.
 template <class Fast, class Ref>
-void compare(benchmark::State& state, const std::vector<f32>& in, Fast fast, Ref ref) {
+void compare(benchmark::State& state, const std::vector<f32>& in, Fast fast, Ref ref,
+             const char* baseline) {
   using clock = std::chrono::steady_clock;
   std::vector<f32> out(in.size());
   double fast_s = 0.0, ref_s = 0.0;
@@ -49,23 +53,28 @@ void compare(benchmark::State& state, const std::vector<f32>& in, Fast fast, Ref
     state.SetIterationTime(f);
   }
   const double calls = static_cast<double>(state.iterations()) * in.size();
-  state.counters["fast_ns"] = fast_s * 1e9 / calls;
-  state.counters["libc_ns"] = ref_s * 1e9 / calls;
-  state.counters["libc/fast"] = fast_s > 0.0 ? ref_s / fast_s : 0.0;
   state.SetItemsProcessed(static_cast<int64_t>(calls));
+  bench_report(state, "ns/call", fast_s * 1e9 / calls, "ns", ref_s > 0.0 ? fast_s / ref_s : 0.0,
+               baseline);
 }
 
 void BM_SinVsSinf(benchmark::State& state) {
-  compare(state, angles(), gxMathSin, [](f32 a) { return std::sin(a); });
+  compare(
+      state, angles(), gxMathSin, [](f32 a) { return std::sin(a); }, "the C library's sinf");
 }
 void BM_CosVsCosf(benchmark::State& state) {
-  compare(state, angles(), gxMathCos, [](f32 a) { return std::cos(a); });
+  compare(
+      state, angles(), gxMathCos, [](f32 a) { return std::cos(a); }, "the C library's cosf");
 }
 void BM_TableSqrtVsSqrtf(benchmark::State& state) {
-  compare(state, positives(), gxMathTableSqrt, [](f32 a) { return std::sqrt(a); });
+  compare(
+      state, positives(), gxMathTableSqrt, [](f32 a) { return std::sqrt(a); },
+      "the C library's sqrtf");
 }
 void BM_FastRSqrtVsOneOverSqrtf(benchmark::State& state) {
-  compare(state, positives(), gxMathFastRSqrt, [](f32 a) { return 1.0f / std::sqrt(a); });
+  compare(
+      state, positives(), gxMathFastRSqrt, [](f32 a) { return 1.0f / std::sqrt(a); },
+      "1 / the C library's sqrtf");
 }
 
 BENCHMARK(BM_SinVsSinf)->UseManualTime();

@@ -1,12 +1,15 @@
 // hvmem_bench.cpp -- allocate/free pairs of the game's fixed-block heaps and of a normal heap
-// against the C library's malloc/free of the same sizes, with the ratio to malloc.
+// against the C library's malloc/free of the same sizes, timed in the same run: processor time
+// per pair and the ratio to malloc.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 #include "kernel/mem/game_heaps.h"
 
 namespace {
@@ -48,24 +51,25 @@ double seconds_for(s64 n, F pair) {
   return thread_seconds() - t0;
 }
 
-// Sets the counter "heap/malloc": the heap's time for the same pairs over malloc's (below 1 means
-// faster than malloc). The two sides run the same rounds in short alternating slices, so that
-// both see the same load on a shared machine, and the ratio is the median of the slices'
-// ratios.
+// Reports the heap's processor time per allocate/free pair and its ratio to malloc's for the
+// same pairs. The two sides run the same rounds in short alternating slices, so that both see
+// the same load on a shared machine; the ratio is the median of the slices' ratios.
 template <class H, class M>
-void ratio_to_malloc(benchmark::State& state, H heap_round, M malloc_round) {
+void report_against_malloc(benchmark::State& state, H heap_round, M malloc_round) {
   constexpr int kSlices = 301;
   constexpr s64 kRounds = 4096;      // a fraction of a millisecond each
   seconds_for(kRounds, heap_round);  // warm both paths
   seconds_for(kRounds, malloc_round);
-  double ratios[kSlices];
+  std::vector<double> ratios;
+  double heap_s = 0;
   for (int i = 0; i < kSlices; i++) {
-    double h = seconds_for(kRounds, heap_round);
-    double m = seconds_for(kRounds, malloc_round);
-    ratios[i] = m > 0 ? h / m : 0;
+    const double h = seconds_for(kRounds, heap_round);
+    const double m = seconds_for(kRounds, malloc_round);
+    heap_s += h;
+    if (m > 0) ratios.push_back(h / m);
   }
-  std::nth_element(ratios, ratios + kSlices / 2, ratios + kSlices);
-  state.counters["heap/malloc"] = ratios[kSlices / 2];
+  bench_report(state, "ns/pair", heap_s * 1e9 / (double(kSlices) * kRounds * 6), "ns",
+               bench_median(ratios), "glibc malloc/free of the same sizes");
 }
 
 void malloc_round(const u32* sizes) {
@@ -93,12 +97,7 @@ void BM_FixedBlockPairs(benchmark::State& state) {
   auto round = [&] { heap_round(heaps, kFixedSizes); };
   for (auto _ : state) round();
   state.SetItemsProcessed(state.iterations() * 6);
-  ratio_to_malloc(state, round, [] { malloc_round(kFixedSizes); });
-}
-
-void BM_FixedBlockMallocPairs(benchmark::State& state) {
-  for (auto _ : state) malloc_round(kFixedSizes);
-  state.SetItemsProcessed(state.iterations() * 6);
+  report_against_malloc(state, round, [] { malloc_round(kFixedSizes); });
 }
 
 void BM_NormalHeapPairs(benchmark::State& state) {
@@ -108,17 +107,10 @@ void BM_NormalHeapPairs(benchmark::State& state) {
   auto round = [&] { heap_round(heaps, kNormalSizes); };
   for (auto _ : state) round();
   state.SetItemsProcessed(state.iterations() * 6);
-  ratio_to_malloc(state, round, [] { malloc_round(kNormalSizes); });
-}
-
-void BM_NormalMallocPairs(benchmark::State& state) {
-  for (auto _ : state) malloc_round(kNormalSizes);
-  state.SetItemsProcessed(state.iterations() * 6);
+  report_against_malloc(state, round, [] { malloc_round(kNormalSizes); });
 }
 
 BENCHMARK(BM_FixedBlockPairs);
-BENCHMARK(BM_FixedBlockMallocPairs);
 BENCHMARK(BM_NormalHeapPairs);
-BENCHMARK(BM_NormalMallocPairs);
 
 }  // namespace

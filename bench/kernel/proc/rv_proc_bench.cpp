@@ -1,7 +1,16 @@
 // rv_proc_bench.cpp -- the scheduler's cost: one frame's pass over 200 processes of each stack
-// kind that sleep one tick, per process, and a pair of host context switches.
+// kind that sleep one tick, per process, against calling 200 entries through function pointers;
+// and a pair of host context switches against the C library's swapcontext. Each side is timed on
+// the thread's processor clock, interleaved in one run.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_clock.h"
+#include "bench/bench_report.h"
+
+#include <ucontext.h>
+
+#include <vector>
 
 #include "kernel/mem/game_heaps.h"
 #include "kernel/proc/rv_mem.h"
@@ -23,6 +32,15 @@ void start_kernel() {
   rv_system_reset();
 }
 
+// The baseline: the same number of entries called through function pointers, in order.
+f32 (*volatile g_entries[kProcesses])();
+
+double plain_calls_seconds() {
+  const double t0 = thread_seconds();
+  for (int i = 0; i < kProcesses; ++i) benchmark::DoNotOptimize(g_entries[i]());
+  return thread_seconds() - t0;
+}
+
 void BM_DispatchPerProcess(benchmark::State& state) {
   start_kernel();
   u32 flags = 0;
@@ -39,16 +57,28 @@ void BM_DispatchPerProcess(benchmark::State& state) {
       state.SkipWithError("process could not be made");
       return;
     }
+    g_entries[i] = returns_one_tick;
   }
   rvproc_dispatch();  // first turns start the stacks
-  for (auto _ : state) rvproc_dispatch();
+  std::vector<double> ratios;
+  double ours_s = 0;
+  for (auto _ : state) {
+    const double t0 = thread_seconds();
+    rvproc_dispatch();
+    const double d = thread_seconds() - t0;
+    ours_s += d;
+    ratios.push_back(d / plain_calls_seconds());
+    state.SetIterationTime(d);
+  }
   state.SetItemsProcessed(state.iterations() * kProcesses);
   state.SetLabel(state.range(0) == 0   ? "no stack, returns 1"
                  : state.range(0) == 1 ? "tiny stack, sleeps 1"
                                        : "own stack, sleeps 1");
+  bench_report(state, "ns/process", ours_s * 1e9 / (double(state.iterations()) * kProcesses), "ns",
+               bench_median(ratios), "a call through a function pointer per process");
   destroy_all_rvprocs();
 }
-BENCHMARK(BM_DispatchPerProcess)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DispatchPerProcess)->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
 
 alignas(16) u8 g_stack[64 * 1024];
 ctx_t g_main_ctx, g_other_ctx;
@@ -57,11 +87,38 @@ ctx_t g_main_ctx, g_other_ctx;
   for (;;) ctx_switch(&g_other_ctx, &g_main_ctx, 0);
 }
 
+// The baseline: the C library's context switch (ucontext), there and back.
+ucontext_t g_uc_main, g_uc_other;
+alignas(16) u8 g_uc_stack[64 * 1024];
+
+void uc_bounce() {
+  for (;;) swapcontext(&g_uc_other, &g_uc_main);
+}
+
 void BM_ContextSwitchPair(benchmark::State& state) {
   ctx_make(&g_other_ctx, g_stack, sizeof g_stack, bounce);
-  for (auto _ : state) ctx_switch(&g_main_ctx, &g_other_ctx, 0);
+  getcontext(&g_uc_other);
+  g_uc_other.uc_stack.ss_sp = g_uc_stack;
+  g_uc_other.uc_stack.ss_size = sizeof g_uc_stack;
+  g_uc_other.uc_link = nullptr;
+  makecontext(&g_uc_other, uc_bounce, 0);
+  constexpr int kPairs = 1000;
+  std::vector<double> ratios;
+  double ours_s = 0;
+  for (auto _ : state) {
+    const double t0 = thread_seconds();
+    for (int i = 0; i < kPairs; ++i) ctx_switch(&g_main_ctx, &g_other_ctx, 0);
+    const double t1 = thread_seconds();
+    for (int i = 0; i < kPairs; ++i) swapcontext(&g_uc_main, &g_uc_other);
+    const double t2 = thread_seconds();
+    ours_s += t1 - t0;
+    ratios.push_back((t1 - t0) / (t2 - t1));
+    state.SetIterationTime(t1 - t0);
+  }
   ctx_forget_stack(g_stack, sizeof g_stack);
+  bench_report(state, "ns/pair", ours_s * 1e9 / (double(state.iterations()) * kPairs), "ns",
+               bench_median(ratios), "swapcontext there and back (the C library's ucontext)");
 }
-BENCHMARK(BM_ContextSwitchPair);
+BENCHMARK(BM_ContextSwitchPair)->UseManualTime();
 
 }  // namespace

@@ -1,11 +1,14 @@
-// rv_cmdscript_bench.cpp -- the script interpreter against Lua 5.4 on the same two loops: tight
-// integer arithmetic, and a loop that calls a small function each time round.
+// rv_cmdscript_bench.cpp -- the script interpreter against Lua 5.4 on the same two loops, timed
+// interleaved in one run: tight integer arithmetic, and a loop that calls a small function each
+// time round.
 
 #include "kernel/mem/game_heaps.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "tools/rvbasm.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_report.h"
 #include <lua.hpp>
 
 #include <chrono>
@@ -137,33 +140,9 @@ void check(u32 script, long long lua) {
   }
 }
 
-void BM_ScriptArithmetic(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_script("arith"));
-  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
-}
-BENCHMARK(BM_ScriptArithmetic)->Unit(benchmark::kMicrosecond);
-
-void BM_LuaArithmetic(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_lua("arith"));
-  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
-}
-BENCHMARK(BM_LuaArithmetic)->Unit(benchmark::kMicrosecond);
-
-void BM_ScriptCalls(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_script("calls"));
-  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
-}
-BENCHMARK(BM_ScriptCalls)->Unit(benchmark::kMicrosecond);
-
-void BM_LuaCalls(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_lua("calls"));
-  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
-}
-BENCHMARK(BM_LuaCalls)->Unit(benchmark::kMicrosecond);
-
-// Both languages on both loops, interleaved, with Lua's time over the script's as the ratio
-// (above 1: the script interpreter is faster). The reported time is the script's.
-void BM_RatioLuaOverScript(benchmark::State& state) {
+// Both languages on the same loop, interleaved: the script's time per loop and its ratio to
+// Lua's (below 1: the script interpreter is faster). The reported time is the script's.
+void BM_ScriptVsLua(benchmark::State& state) {
   using clock = std::chrono::steady_clock;
   const char* loop = state.range(0) == 0 ? "arith" : "calls";
   check(run_script(loop), run_lua(loop));
@@ -178,9 +157,11 @@ void BM_RatioLuaOverScript(benchmark::State& state) {
     lua_s += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
-  state.counters["lua_over_script"] = lua_s / script_s;
+  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
   state.SetLabel(loop);
+  bench_report(state, "us/loop", script_s * 1e6 / double(state.iterations()), "us",
+               script_s / lua_s, "Lua 5.4 running the same loop");
 }
-BENCHMARK(BM_RatioLuaOverScript)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptVsLua)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

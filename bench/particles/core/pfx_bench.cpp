@@ -1,8 +1,7 @@
 // pfx_bench.cpp -- one frame of 20 effects holding 2,000 live particles in all (emit, update,
 // kill, pack), against a plain structure-of-arrays loop doing the same arithmetic and the same
-// random draws, timed side by side in one run on the thread's processor clock. Reports both
-// costs in ns per particle per frame and their ratio (pfx/soa: how far the library is from the
-// plain loop; the median of the slices' ratios).
+// random draws, timed side by side in one run on the thread's processor clock: the library's ns
+// per particle per frame and the median of the slices' ratios to the plain loop.
 
 #include "kernel/math/mtrand2.h"
 #include "particles/core/particle.h"
@@ -11,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -178,12 +177,10 @@ void BM_FrameOf2000ParticlesVsPlainLoop(benchmark::State& state) {
     ratios.push_back((p / pfx_n) / (q / soa_n));
     state.SetIterationTime(p);
   }
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   state.counters["live"] = pfx_particles / (state.iterations() * kFramesPerSlice);
-  state.counters["soa_live"] = soa_live();
-  state.counters["pfx_ns"] = pfx_s * 1e9 / pfx_particles;
   state.counters["soa_ns"] = soa_s * 1e9 / soa_particles;
-  state.counters["pfx/soa"] = ratios[ratios.size() / 2];
+  bench_report(state, "ns/particle", pfx_s * 1e9 / pfx_particles, "ns", bench_median(ratios),
+               "a plain structure-of-arrays loop of the same arithmetic and draws");
 }
 
 BENCHMARK(BM_FrameOf2000ParticlesVsPlainLoop)->UseManualTime();

@@ -1,12 +1,14 @@
 // card_bench.cpp -- the memory card's saves and loads on a card that holds the game's file
 // (0x74000 bytes): CARDWrite and CARDRead of the profile block's image (16 KB) and of a region
-// block (8 KB), each against a plain write and close of the same bytes and a write, flush and
-// rename of them; and the creation of the game's file (create, then 58 block writes each
-// followed by its status), which should take well under a second.
+// block (8 KB), each against a write, flush and rename of the same bytes in a plain file (the
+// ratio; a plain write and close is a counter); and the creation of the game's file (create,
+// then 58 block writes each followed by its status), which should take well under a second,
+// against its bytes written, flushed and renamed once.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 #include "platform/card/card.h"
 
 #include <fcntl.h>
@@ -89,12 +91,10 @@ void card_against_files(benchmark::State& state, bool card_write, s32 bytes) {
     state.SetIterationTime(t1 - t0);
   }
   const double n = double(state.iterations());
-  state.counters["card_us"] = card_s * 1e6 / n;
-  state.counters["write_close_us"] = plain_s * 1e6 / n;
-  state.counters["write_fsync_rename_us"] = durable_s * 1e6 / n;
   state.counters["card/write_close"] = plain_s > 0 ? card_s / plain_s : 0;
-  state.counters["card/write_fsync_rename"] = durable_s > 0 ? card_s / durable_s : 0;
   state.SetBytesProcessed(int64_t(n * bytes));
+  bench_report(state, "us", card_s * 1e6 / n, "us", durable_s > 0 ? card_s / durable_s : 0,
+               "a plain file written, flushed and renamed into place");
 }
 
 void BM_WriteProfileBlockImage(benchmark::State& state) {
@@ -107,9 +107,13 @@ void BM_ReadProfileBlockImage(benchmark::State& state) {
 void BM_ReadRegionBlock(benchmark::State& state) { card_against_files(state, false, kBlock); }
 
 // The game's file made as a blank card first takes it: the create, then each of its 58 blocks
-// written and the file's status set after it.
+// written and the file's status set after it; against the file's bytes written once to a plain
+// file, flushed and renamed into place.
 void BM_CreateGameFile(benchmark::State& state) {
   std::vector<u8> block(kBlock, 0x33);
+  const std::vector<u8> whole(std::size_t(kGameFileSize), 0x33);
+  const std::string plain = (folder().dir / "plain.bin").string();
+  double card_s = 0, durable_s = 0;
   for (auto _ : state) {
     CARDFileInfo fi;
     fresh_card(false, &fi);
@@ -126,8 +130,15 @@ void BM_CreateGameFile(benchmark::State& state) {
       CARDSetIconSpeed(&st, 0, CARD_STAT_SPEED_SLOW);
       if (CARDSetStatus(CARD_SLOT_A, fi.fileNo, &st) != CARD_RESULT_READY) std::abort();
     }
-    state.SetIterationTime(wall_seconds() - t0);
+    const double t1 = wall_seconds();
+    write_file(plain, whole, true);
+    durable_s += wall_seconds() - t1;
+    card_s += t1 - t0;
+    state.SetIterationTime(t1 - t0);
   }
+  const double n = double(state.iterations());
+  bench_report(state, "ms", card_s * 1e3 / n, "ms", durable_s > 0 ? card_s / durable_s : 0,
+               "the file's bytes written once to a plain file, flushed and renamed");
 }
 
 BENCHMARK(BM_WriteProfileBlockImage)->UseManualTime()->Iterations(60);

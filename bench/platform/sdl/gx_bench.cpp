@@ -1,8 +1,11 @@
-// gx_bench.cpp -- frames per second of 200 textured, lit objects of 500 triangles each drawn
-// through the graphics layer into the offscreen context, and how many shader programs that
-// compiled.
+// gx_bench.cpp -- frames of 200 textured, lit objects of 500 triangles each drawn through the
+// graphics layer into the offscreen context (the median frame until shown, against a frame
+// with nothing drawn, interleaved), and how many shader programs that compiled.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
@@ -123,7 +126,20 @@ void BM_LitTexturedScene(benchmark::State& state) {
   proj[2][3] = -f * n / (f - n);
   proj[3][2] = -1;
   int frame = 0;
+  std::vector<double> frames, ratios;
+  // A frame's copy to the external frame buffer and its show.
+  const auto show = [&] {
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXSetDispCopyDst(640, 480);
+    GXCopyDisp(xfb, TRUE);
+    GXDrawDone();
+    VISetNextFrameBuffer(xfb);
+    VISetBlack(FALSE);
+    VIFlush();
+    VIWaitForRetrace();
+  };
   for (auto _ : state) {
+    const double w0 = wall_seconds();
     GXSetViewport(0, 0, 640, 480, 0, 1);
     GXSetScissor(0, 0, 640, 480);
     GXSetProjection(proj, GX_PERSPECTIVE);
@@ -160,24 +176,24 @@ void BM_LitTexturedScene(benchmark::State& state) {
       GXLoadNrmMtxImm(mv, GX_PNMTX0);
       GXCallDisplayList(scene.lists[k].data(), u32(scene.lists[k].size()));
     }
-    GXSetDispCopySrc(0, 0, 640, 480);
-    GXSetDispCopyDst(640, 480);
-    GXCopyDisp(xfb, TRUE);
-    GXDrawDone();
-    VISetNextFrameBuffer(xfb);
-    VISetBlack(FALSE);
-    VIFlush();
-    VIWaitForRetrace();
+    show();
     frame++;
+    const double w1 = wall_seconds();
+    show();  // the baseline: a frame with nothing drawn
+    const double w2 = wall_seconds();
+    frames.push_back((w1 - w0) * 1e3);
+    ratios.push_back((w1 - w0) / (w2 - w1));
+    state.SetIterationTime(w1 - w0);
   }
   // Programs are cached for the whole run, so this counts every distinct set-up seen.
   u32 programs = gx_host_stats().programs_compiled;
-  state.counters["fps"] = benchmark::Counter(f64(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["programs"] = f64(programs);
   state.counters["triangles"] = f64(kObjects * kRings * kSides * 2);
   state.SetLabel(std::to_string(kObjects) + " lit, textured objects of " +
                  std::to_string(kRings * kSides * 2) + " triangles");
+  bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
+               "a frame with nothing drawn (copy and show)");
 }
-BENCHMARK(BM_LitTexturedScene)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LitTexturedScene)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -135,10 +137,9 @@ void BM_PoseTwoBlendedFighters(benchmark::State& state) {
     state.SetIterationTime(p);
   }
   const double n = double(state.iterations());
-  state.counters["ns_per_tick"] = pose_s * 1e9 / n;
-  state.counters["compose_ns"] = compose_s * 1e9 / n;
-  state.counters["pose/compose"] = compose_s > 0.0 ? pose_s / compose_s : 0.0;
-  state.SetLabel("2 fighters x 60 bones, 2 blended animations each, vs the hierarchy update");
+  state.SetLabel("2 fighters x 60 bones, 2 blended animations each");
+  bench_report(state, "ns/tick", pose_s * 1e9 / n, "ns", compose_s > 0.0 ? pose_s / compose_s : 0.0,
+               "the bone hierarchy update of the same fighters");
 
   for (rvpdata_anim* s : states) rvhdr_destroy(as_rvhdr(s));
   destroy_list(&master_clean_up_list);

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -164,12 +166,11 @@ void BM_FighterSectionInPlace(benchmark::State& state) {
   if (!ok) state.SkipWithError("the section or its model was not read");
   const double n = double(state.iterations()), mb = double(bytes.size()) / 1e6;
   state.counters["section_MB"] = mb;
-  state.counters["load_MB_per_s"] = mb * n / load_s;
-  state.counters["memcpy_MB_per_s"] = mb * n / copy_s;
-  state.counters["load/memcpy"] = load_s / copy_s;
   state.counters["load_share_of_disc_read"] =
       (load_s / n) / (double(bytes.size()) / kDiscBytesPerSecond);
   state.SetLabel("fighter section: 5,000 triangles, 60 bones, four 256x256 textures");
+  bench_report(state, "MB/s", mb * n / load_s, "MB/s", load_s / copy_s,
+               "a memcpy of the section's bytes");
   RwEngineTerm();
 }
 BENCHMARK(BM_FighterSectionInPlace)->UseManualTime();

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -165,12 +167,11 @@ void BM_ClothTick(benchmark::State& state) {
       for (s32 i = 0; i < kLinks; ++i) contacts += obj->cloth_bones.get()[i].contact_depth > 0.0f;
   }
   const double n = double(state.iterations());
-  state.counters["ns_per_tick"] = cloth_s * 1e9 / n;
-  state.counters["bone_process_ns"] = bones_s * 1e9 / n;
-  state.counters["cloth/bone_process"] = bones_s > 0.0 ? cloth_s / bones_s : 0.0;
   state.counters["share_of_60Hz_frame"] = cloth_s * 1e9 / n / kFrameNs;
   state.counters["links_in_contact"] = contacts / n;  // the cylinders are at work
-  state.SetLabel("4 x 12-link chains, 2 cylinders and a plane each, vs composing their skeletons");
+  state.SetLabel("4 x 12-link chains, 2 cylinders and a plane each");
+  bench_report(state, "ns/tick", cloth_s * 1e9 / n, "ns", bones_s > 0.0 ? cloth_s / bones_s : 0.0,
+               "the bone process composing the same skeletons");
 
   destroy_list(&master_clean_up_list);
   destroy_all_rvprocs();

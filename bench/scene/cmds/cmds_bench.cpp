@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,6 @@ namespace {
 constexpr int LOOP_COUNT = 10000;
 
 RVVECTOR pos, step = {0.25f, 0.0f, -0.5f};
-f32 dot_sum;
 
 std::string address(const void* p) { return std::to_string(addr_to_word(p)); }
 
@@ -85,21 +86,9 @@ f32 run_c() {
   return dot;
 }
 
-void BM_SteerScript(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_script());
-  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
-}
-BENCHMARK(BM_SteerScript)->Unit(benchmark::kMicrosecond);
-
-void BM_SteerC(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(run_c());
-  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
-}
-BENCHMARK(BM_SteerC)->Unit(benchmark::kMicrosecond);
-
-// Both loops interleaved; the script's time over C's is the ratio. The reported time is the
-// script's.
-void BM_RatioScriptOverC(benchmark::State& state) {
+// Both loops interleaved: the script's time per loop and its ratio to C's. The reported time is
+// the script's.
+void BM_SteerScriptVsC(benchmark::State& state) {
   using clock = std::chrono::steady_clock;
   u32 script_bits = run_script();
   f32 script_dot;
@@ -119,8 +108,10 @@ void BM_RatioScriptOverC(benchmark::State& state) {
     c_s += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
-  state.counters["script_over_c"] = script_s / c_s;
+  state.SetItemsProcessed(state.iterations() * LOOP_COUNT);
+  bench_report(state, "us/loop", script_s * 1e6 / double(state.iterations()), "us", script_s / c_s,
+               "the same loop calling the routines from C");
 }
-BENCHMARK(BM_RatioScriptOverC)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteerScriptVsC)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_report.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -186,11 +188,10 @@ void BM_ObjectAndBoneProcesses(benchmark::State& state) {
     state.SetIterationTime(o);
   }
   const double n = double(state.iterations());
-  state.counters["ns_per_frame"] = ours_s * 1e9 / n;
-  state.counters["kit_frames_ns"] = kit_s * 1e9 / n;
-  state.counters["ours/kit_frames"] = kit_s > 0.0 ? ours_s / kit_s : 0.0;
   state.counters["share_of_60Hz_frame"] = ours_s * 1e9 / n / kFrameNs;
-  state.SetLabel("2 fighters x 60 bones + 50 objects vs the kit re-syncing a frame per bone");
+  state.SetLabel("2 fighters x 60 bones + 50 objects");
+  bench_report(state, "ns/frame", ours_s * 1e9 / n, "ns", kit_s > 0.0 ? ours_s / kit_s : 0.0,
+               "the renderer kit re-syncing a frame per bone");
 
   destroy_list(&master_clean_up_list);
   destroy_all_rvprocs();

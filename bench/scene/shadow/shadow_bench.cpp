@@ -2,16 +2,19 @@
 // sample stage, as the frame benchmark draws them) on the headless GL at 640 x 480: the whole
 // frame's time until the picture is done with the fighters' shadows, against the same frames with
 // the shadows switched off (their boxes hidden, so the frame neither renders nor draws them),
-// interleaved in the same run; the difference is the shadow pass's time, graphics side included.
+// interleaved in the same run (the median frame and the median of the frames' ratios); the mean
+// difference is the shadow pass's time, graphics side included.
 // The two fighters' shadow renders alone (UpdateShadow until the graphics processor is done) are
 // timed as well, with their processor time.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_report.h"
 
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 #include "fight/services.h"
 #include "fight/standin/standin.h"
@@ -62,11 +65,15 @@ void BM_ShadowPass(benchmark::State& state) {
   for (int i = 0; i < kWarmUpFrames; ++i) standin_frame();
 
   double with = 0, without = 0, pass = 0, pass_cpu = 0;
+  std::vector<double> frames, ratios;
   for (auto _ : state) {
     show_shadows(true);
     const double frame = timed_frame();
     show_shadows(false);
-    without += timed_frame();
+    const double bare = timed_frame();
+    without += bare;
+    frames.push_back(frame * 1e3);
+    ratios.push_back(frame / bare);
     show_shadows(true);
     // The two shadow renders alone, as the frame makes them.
     const double w0 = wall_seconds(), c0 = thread_seconds();
@@ -82,15 +89,11 @@ void BM_ShadowPass(benchmark::State& state) {
     state.SetIterationTime(frame);
   }
   const double n = double(state.iterations());
-  state.counters["frame_ms"] = with * 1e3 / n;
-  state.counters["no_shadow_frame_ms"] = without * 1e3 / n;
   state.counters["shadow_pass_ms"] = (with - without) * 1e3 / n;
-  state.counters["frame/no_shadow_frame"] = without > 0 ? with / without : 0.0;
   state.counters["shadows_alone_ms"] = pass * 1e3 / n;
   state.counters["shadows_alone_cpu_us"] = pass_cpu * 1e6 / n;
-  state.SetLabel(
-      "2 sample fighters' shadows on the stage, 640x480; baseline: the same frames without "
-      "shadows");
+  bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
+               "the same frames without the shadows, interleaved");
   standin_leave_fight();
 }
 BENCHMARK(BM_ShadowPass)->UseManualTime()->Unit(benchmark::kMillisecond);
