@@ -8,6 +8,7 @@
 #include "platform/os.h"
 
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -203,6 +204,13 @@ void present() {
   }
   v.have_shown = true;
   v.frames_shown++;
+  // A hidden window (a run without a display) shows nothing: its surface is not drawn, and the
+  // picture as shown stays in the scan target for read-back.
+  if (!v.visible) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SDL_PumpEvents();
+    return;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(v.window, &ww, &wh);
@@ -280,6 +288,12 @@ void VIInit() {
     std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); });
     quit_registered = true;
   }
+  // The software GL takes new storage for a vertex buffer at every draw that fills it (a skinned
+  // fighter's vertices, each 2D quad) and frees the old one. The C library would hand such
+  // blocks back to the system at once and fault fresh pages in for the next draw, several
+  // milliseconds a frame: large blocks are kept in its heap instead.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   v.context = SDL_GL_CreateContext(v.window);
   if (!v.context)
     OSPanic(__FILE__, __LINE__,
