@@ -1,6 +1,7 @@
 // hvfile_bench.cpp -- a 64 MB disc file read through the whole file library in 128 KB
 // requests (a few in flight, as streaming callers keep them), against one unbuffered read of
-// the same file; reports both times and their ratio (the goal: at most 1.5).
+// the same file, the two alternating: the library's mean time and the median of the reads'
+// ratios (the goal: at most 1.5).
 
 #include <benchmark/benchmark.h>
 
@@ -109,18 +110,20 @@ void BM_Read64MB_LibraryVsPlain(benchmark::State& state) {
   }
   plain_read_ms(d.file, d.buffer);  // page cache warm for both
   double lib = 0, plain = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     const double l = library_read_ms(f, d.buffer);
     const double p = plain_read_ms(d.file, d.buffer);
     state.SetIterationTime(l / 1000.0);
     lib += l;
     plain += p;
+    ratios.push_back(l / p);
   }
   hvFileClose(f);
   const double n = static_cast<double>(state.iterations());
   state.counters["plain_ms"] = plain / n;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
-  bench_report(state, "ms/64MB", lib / n, "ms", lib / plain,
+  bench_report(state, "ms/64MB", lib / n, "ms", bench_median(ratios),
                "one unbuffered read(2) of the same page-cached file");
 }
 BENCHMARK(BM_Read64MB_LibraryVsPlain)
