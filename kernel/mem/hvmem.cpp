@@ -986,8 +986,8 @@ HV_COLD void* overflow_alloc(_hvMemHeap* heap, hvMemAllocRequest* req) {
 
 // _hvMemMallocVirtual's work, inlined into the allocation entry points; the request's result
 // fields are clear.
-HV_HOT void* malloc_request(hvMemAllocRequest* req) {
-  MemLock lock;
+// malloc_request's work, for a caller that holds the lock.
+HV_HOT void* malloc_request_locked(hvMemAllocRequest* req) {
   _hvMemHeap* heap = req->requestedHeap;
   if (__builtin_expect(!live(heap), 0)) return nullptr;
   void* p;
@@ -1005,6 +1005,11 @@ HV_HOT void* malloc_request(hvMemAllocRequest* req) {
   if (__builtin_expect(p != nullptr, 1) && req->servingHeap)
     stats_add(req->servingHeap, req->resultSize + 16);
   return p;
+}
+
+HV_HOT void* malloc_request(hvMemAllocRequest* req) {
+  MemLock lock;
+  return malloc_request_locked(req);
 }
 
 // The out-of-memory report of a failed allocation (kind 1, 2 or 3).
@@ -1075,27 +1080,22 @@ void* hvMemHeapStrategyCallback(u32 size, _hvMemHeap* heap, hvMemFlags flags,
   return p;
 }
 
-namespace {
-// Every request that the common normal-heap path below does not serve.
-__attribute__((noinline)) void* malloc_by_request(_hvMemHeap* heap, u32 size, hvMemFlags flags,
-                                                  const char* name, const char* file, int line) {
-  hvMemAllocRequest req;
-  init_request(&req, heap, size, flags, name, file, line);
-  void* p = malloc_request(&req);
-  if (__builtin_expect(!p, 0)) report_failed_alloc(&req);
-  return p;
-}
-}  // namespace
-
 void* _hvMemMalloc(_hvMemHeap* heap, u32 size, hvMemFlags flags, const char* name, const char* file,
                    int line) {
-  if (align_class(flags) == 4 && !(flags & HV_MEM_PLACE_LOW)) {
-    MemLock lock;
-    if (__builtin_expect(live(heap) && !heap->strategy, 1) &&
-        (heap->kind == HV_HEAP_NORMAL || heap->kind == HV_HEAP_NORMAL_ALT))
-      if (void* p = normal_alloc_top(heap, size)) return p;
+  void* p;
+  hvMemAllocRequest req;
+  {
+    MemLock lock;  // one take for the whole request
+    // The common request of a normal heap is served without the request record.
+    if (__builtin_expect(live(heap), 1) && !heap->strategy &&
+        (heap->kind == HV_HEAP_NORMAL || heap->kind == HV_HEAP_NORMAL_ALT) &&
+        align_class(flags) == 4 && !(flags & HV_MEM_PLACE_LOW))
+      if ((p = normal_alloc_top(heap, size))) return p;
+    init_request(&req, heap, size, flags, name, file, line);
+    p = malloc_request_locked(&req);
   }
-  return malloc_by_request(heap, size, flags, name, file, line);
+  if (__builtin_expect(!p, 0)) report_failed_alloc(&req);
+  return p;
 }
 
 void* _hvMemCalloc(_hvMemHeap* heap, u32 count, u32 size, hvMemFlags flags, const char* name,
