@@ -1,9 +1,9 @@
 // card_bench.cpp -- the memory card's saves and loads on a card that holds the game's file
 // (0x74000 bytes): CARDWrite and CARDRead of the profile block's image (16 KB) and of a region
-// block (8 KB), each against a write, flush and rename of the same bytes in a plain file (the
-// ratio; a plain write and close is a counter); and the creation of the game's file (create,
-// then 58 block writes each followed by its status), which should take well under a second,
-// against its bytes written, flushed and renamed once.
+// block (8 KB), a write against a write, flush and rename of the same bytes in a plain file (a
+// plain write and close is a counter) and a read against a plain read of them; and the creation
+// of the game's file (create, then 58 block writes each followed by its status), which should
+// take well under a second, against its bytes written, flushed and renamed once.
 
 #include <benchmark/benchmark.h>
 
@@ -64,14 +64,22 @@ void write_file(const std::string& path, const std::vector<u8>& bytes, bool dura
   if (durable && rename(target.c_str(), path.c_str()) != 0) std::abort();
 }
 
+void read_file(const std::string& path, std::vector<u8>& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || read(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+  close(fd);
+}
+
 // One CARDWrite or CARDRead of `bytes` at the start of a block per iteration (the benchmark's
-// time), with the two plain host writes of the same bytes timed beside it.
+// time), against the same bytes written to a plain file, flushed and renamed into place (a
+// write), or read from one (a read); a write also times a plain write and close.
 void card_against_files(benchmark::State& state, bool card_write, s32 bytes) {
   CARDFileInfo fi;
   fresh_card(true, &fi);
   std::vector<u8> data(std::size_t(bytes), 0x5A);
   const std::string plain = (folder().dir / "plain.bin").string();
-  double card_s = 0, plain_s = 0, durable_s = 0;
+  write_file(plain, data, false);
+  double card_s = 0, plain_s = 0, base_s = 0;
   s32 block = 0;
   for (auto _ : state) {
     const s32 offset = (block++ % 57) * kBlock;
@@ -81,20 +89,25 @@ void card_against_files(benchmark::State& state, bool card_write, s32 bytes) {
                              : CARDRead(&fi, data.data(), bytes, offset);
     const double t1 = wall_seconds();
     if (r != CARD_RESULT_READY) std::abort();
-    write_file(plain, data, false);
+    if (card_write) {
+      write_file(plain, data, false);
+      plain_s += wall_seconds() - t1;
+    }
     const double t2 = wall_seconds();
-    write_file(plain, data, true);
-    const double t3 = wall_seconds();
+    if (card_write)
+      write_file(plain, data, true);
+    else
+      read_file(plain, data);
+    base_s += wall_seconds() - t2;
     card_s += t1 - t0;
-    plain_s += t2 - t1;
-    durable_s += t3 - t2;
     state.SetIterationTime(t1 - t0);
   }
   const double n = double(state.iterations());
-  state.counters["card/write_close"] = plain_s > 0 ? card_s / plain_s : 0;
+  if (card_write) state.counters["card/write_close"] = plain_s > 0 ? card_s / plain_s : 0;
   state.SetBytesProcessed(int64_t(n * bytes));
-  bench_report(state, "us", card_s * 1e6 / n, "us", durable_s > 0 ? card_s / durable_s : 0,
-               "a plain file written, flushed and renamed into place");
+  bench_report(state, "time", card_s * 1e6 / n, "us", base_s > 0 ? card_s / base_s : 0,
+               card_write ? "a plain file written, flushed and renamed into place"
+                          : "a plain read of the same bytes from a file");
 }
 
 void BM_WriteProfileBlockImage(benchmark::State& state) {
@@ -137,7 +150,7 @@ void BM_CreateGameFile(benchmark::State& state) {
     state.SetIterationTime(t1 - t0);
   }
   const double n = double(state.iterations());
-  bench_report(state, "ms", card_s * 1e3 / n, "ms", durable_s > 0 ? card_s / durable_s : 0,
+  bench_report(state, "time", card_s * 1e3 / n, "ms", durable_s > 0 ? card_s / durable_s : 0,
                "the file's bytes written once to a plain file, flushed and renamed");
 }
 
