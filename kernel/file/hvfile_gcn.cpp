@@ -268,7 +268,13 @@ class hvFileGCIOMixIn : public hvFileGCErrorState {
       finish();
       return false;
     }
+    // The abort test and the chunk's start are one step under the server's mutex, which an
+    // abort takes too (withdrawChunk): either the abort comes first and no chunk starts, or it
+    // finds the chunk with the drive and withdraws it.
+    hvFileServer* server = owner_->server;
+    if (server) server->mutex.lock();
     if (owner_->aborted) {
+      if (server) server->mutex.unlock();
       err = HVF_ERR_ABORTED;
       finish();
       return false;
@@ -279,9 +285,11 @@ class hvFileGCIOMixIn : public hvFileGCErrorState {
     busy = 1;
     *useCount = *useCount + 1;
     OSRestoreInterrupts(level);
-    if (DVDReadAsyncPrio(record, currentDestination, static_cast<s32>(chunk),
-                         static_cast<s32>(currentOffset & 0x7FFFFFFF), gcCallbackThunk,
-                         (priority & 3) + 1)) {
+    const BOOL queued = DVDReadAsyncPrio(record, currentDestination, static_cast<s32>(chunk),
+                                         static_cast<s32>(currentOffset & 0x7FFFFFFF),
+                                         gcCallbackThunk, (priority & 3) + 1);
+    if (server) server->mutex.unlock();
+    if (queued) {
       err = 0;
       return true;
     }
@@ -325,6 +333,21 @@ class hvFileGCIOMixIn : public hvFileGCErrorState {
   // The wake-up thread has taken the drive's message (interrupts disabled).
   void onWakeup() { busy = 0; }
 
+  // Called by an abort (any thread): a chunk the drive still holds queued (a held drive, an
+  // open cover) is taken back, so the read ends now with -16 instead of waiting on the drive,
+  // perhaps for ever; a chunk being read ends first. A read between chunks sees the abort
+  // before it starts the next one.
+  void withdrawChunk() {
+    hvFileServer* server = owner_->server;
+    if (!server) return;
+    hvFileLock l(server->mutex);
+    BOOL level = OSDisableInterrupts();
+    DVDFileInfo* r = busy ? record : nullptr;
+    OSRestoreInterrupts(level);
+    // The drive calls back with the cancelled result; the wake-up thread then finishes the read.
+    if (r) DVDCancel(&r->cb);
+  }
+
   u32 transferredBytes() {
     BOOL level = OSDisableInterrupts();
     const u32 t = transferred;
@@ -359,7 +382,7 @@ class hvFileGCIOMixIn : public hvFileGCErrorState {
         action = {device, owner_, 0};
         reported = 0;
       }
-    } else if (code != 0) {
+    } else if (code != 0 && code != HVF_ERR_ABORTED) {  // a withdrawn chunk is no drive error
       action = {device, owner_, code};
       reported = 1;
     }
@@ -554,6 +577,11 @@ class hvFileGCReadUnbufferedCommand : public hvFileCommandPlugin<hvFileGCReadUnb
   }
   _hvFileAsyncResult getResult() override { return {bytesDone, error}; }
   void onWakeup() override { io.onWakeup(); }
+  s32 abort() override {
+    const s32 r = hvFileCommandPluginBase::abort();
+    if (aborted) io.withdrawChunk();
+    return r;
+  }
 
   s32 handleNotStartedState() {
     bytesDone = 0;
@@ -625,6 +653,11 @@ class hvFileGCReadBufferedCommand : public hvFileCommandPlugin<hvFileGCReadBuffe
   }
   _hvFileAsyncResult getResult() override { return {bytesDone, error}; }
   void onWakeup() override { io.onWakeup(); }
+  s32 abort() override {
+    const s32 r = hvFileCommandPluginBase::abort();
+    if (aborted) io.withdrawChunk();
+    return r;
+  }
 
   hvFileGCHandle* handle() { return static_cast<hvFileGCHandle*>(file); }
 

@@ -263,6 +263,57 @@ TEST_F(HvFileDrive, AbortBeforeStartNeverTouchesTheDrive) {
   for (hvFileCommand* c : {first, second, open}) hvFileFreeCommand(c);
 }
 
+TEST_F(HvFileDrive, AnAbortWithdrawsTheChunkTheDriveHolds) {
+  // A drive that holds its requests (held by the host, or its cover open) would keep an aborted
+  // read waiting for ever: the abort takes the chunk back, and the read ends with -16 at once.
+  // Each case reads a region of its own, which no earlier read left in the handle's buffer.
+  const struct {
+    bool cover_open;
+    u8* dst;
+    u32 offset;
+  } cases[] = {
+      {false, buf, 0}, {false, buf + 1, 16384}, {true, buf, 32768}, {true, buf + 1, 49152}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cover_open ? "cover open, " : "held, ") +
+                 (c.dst == buf ? "unbuffered" : "buffered"));
+    error_log().entries.clear();
+    if (c.cover_open)
+      dvd_host_inject_state(DVD_STATE_COVER_OPEN);
+    else
+      dvd_host_hold(true);
+    const u64 reads_before = dvd_host_reads_done(), held_before = dvd_host_held_checks();
+    hvFileCommand* cmd = hvFileReadAsync(file, c.offset, c.dst, 4096, 1, nullptr, nullptr);
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_TRUE(tick_until([&] { return dvd_host_held_checks() > held_before; }))
+        << "the read never reached the drive";
+    if (c.cover_open) {
+      ASSERT_TRUE(tick_until([] { return !error_log().entries.empty(); }));
+    }
+    EXPECT_EQ(hvFileAbortCommand(cmd), 0);
+    const _hvFileAsyncResult r = wait(cmd);
+    hvFileFreeCommand(cmd);
+    EXPECT_EQ(r.error, HVF_ERR_ABORTED);
+    EXPECT_EQ(r.value, 0u);
+    EXPECT_EQ(dvd_host_reads_done(), reads_before) << "the drive read the withdrawn chunk";
+    dvd_host_hold(false);
+    dvd_host_inject_state(DVD_STATE_END);
+    // The read's report of the open cover is withdrawn with it; the abort is no drive error.
+    if (c.cover_open) {
+      ASSERT_TRUE(tick_until([] { return error_log().entries.size() >= 2; }));
+      EXPECT_EQ(error_log().entries.front().error, HVF_ERR_COVER_OPEN);
+      EXPECT_EQ(error_log().entries.back().state, HVF_ERROR_CLEARED);
+    }
+    hvFileTick();
+    EXPECT_EQ(error_log().entries.size(), c.cover_open ? 2u : 0u);
+    // The handle's drive record serves the next read.
+    cmd = hvFileReadAsync(file, c.offset, c.dst, 4096, 1, nullptr, nullptr);
+    const _hvFileAsyncResult again = wait(cmd);
+    hvFileFreeCommand(cmd);
+    EXPECT_EQ(again.value, 4096u);
+    EXPECT_TRUE(holds_pattern(c.dst, 4096, c.offset, 9));
+  }
+}
+
 TEST_F(HvFileDrive, ClosingWithReadsInFlightWaitsForThem) {
   hvFileMountPoint* cdrom = mount_named("cdrom");
   const s32 busyBefore = cdrom->busy;  // this fixture's handle included

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "kernel/file/hvfile.h"
 #include "kernel/file/rv_hwfile.h"
@@ -133,18 +136,45 @@ TEST(HwFile, CancelStopsAReadInFlight) {
   write_disc_file("art/cancel.bin", 0x4000, 5);
   rv_hwfile* h = rv_hwfile_open_blocking("/art/cancel.bin", "rb");
   ASSERT_NE(h, nullptr);
-  dvd_host_hold(true);
-  hvFileCommand* read = rv_hwfile_read_async(h, 0, buffer, 0x4000);
-  ASSERT_NE(read, nullptr);
   hvFileCommand* none = nullptr;
   EXPECT_EQ(rv_hwfile_cancel(&none, 0), 0);
   EXPECT_EQ(rv_hwfile_cancel(nullptr, 0), 0);
-  EXPECT_EQ(rv_hwfile_cancel(&read, 0), 0);
-  dvd_host_hold(false);
-  _hvFileAsyncResult result;
-  EXPECT_TRUE(hvFileIsCommandCompleted(read, &result));
-  EXPECT_EQ(result.error, HVF_ERR_ABORTED);
-  rv_hwfile_free_request(read);
+  // Cancelled at once (before or after the library gave the read to the drive), and once the
+  // drive is known to hold it: the cancel returns while the drive still holds its requests.
+  for (bool drive_has_it : {false, true}) {
+    SCOPED_TRACE(drive_has_it ? "the drive holds the read" : "cancelled at once");
+    dvd_host_hold(true);
+    const u64 held_before = dvd_host_held_checks();
+    hvFileCommand* read = rv_hwfile_read_async(h, 0, buffer, 0x4000);
+    ASSERT_NE(read, nullptr);
+    if (drive_has_it) {
+      ASSERT_TRUE(tick_until([&] { return dvd_host_held_checks() > held_before; }));
+    }
+    // Should the cancel wait for the drive, this lets the drive go after a while, so that the
+    // test fails instead of hanging.
+    std::atomic<bool> cancelled{false}, let_go{false};
+    std::thread watchdog([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!cancelled && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!cancelled) {
+        let_go = true;
+        dvd_host_hold(false);
+      }
+    });
+    EXPECT_EQ(rv_hwfile_cancel(&read, 0), 0);
+    cancelled = true;
+    watchdog.join();
+    EXPECT_FALSE(let_go) << "the cancel waited for the drive";
+    _hvFileAsyncResult result;
+    EXPECT_TRUE(hvFileIsCommandCompleted(read, &result));
+    EXPECT_EQ(result.error, HVF_ERR_ABORTED);
+    rv_hwfile_free_request(read);
+    dvd_host_hold(false);
+  }
+  // The handle reads on.
+  EXPECT_EQ(rv_hwfile_read(h, buffer, 0x4000), 0x4000);
+  EXPECT_TRUE(holds_pattern(buffer, 0x4000, 5));
   rv_hwfile_close(h);
 }
 
@@ -209,7 +239,8 @@ TEST(HwFile, BlockingReadInAStackProcessSleepsOneTickPerPoll) {
   EXPECT_EQ(blocking_result, 0x1000);
   EXPECT_TRUE(holds_pattern(buffer, 0x1000, 9));
   EXPECT_EQ(rv_hwfile_tell(blocking_handle), 0x1000);
-  destroy_rvprocs_pid(0x7002);
+  // destroy_rvprocs_pid spares the process that ran last, which the other one may be.
+  destroy_all_rvprocs();
 
   // A process without a stack spins the library and finishes in its own turn.
   blocking_done = false;
