@@ -141,7 +141,8 @@ class DeliverOnServiceThread : public hvFileFailCommand<0, 0> {
 
 TEST(ServerManager, DeliversNothingOnTheServiceThread) {
   static std::thread::id calledOn;
-  static int calls = 0;
+  static int calls;
+  calls = 0;  // for each run of the test
   auto cb = [](hvFileCommand*, _hvFileAsyncResult, void*) {
     calls++;
     calledOn = std::this_thread::get_id();
