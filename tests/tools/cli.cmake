@@ -15,3 +15,4 @@ endforeach()
 add_test(NAME tools_link_no_devices
          COMMAND sh -c "out=$(ldd \"$@\") && ! echo \"$out\" | grep -E 'SDL|epoxy|lib(E)?GL'" sh
                  ${device_free_tools})
+set_tests_properties(tools_link_no_devices PROPERTIES TIMEOUT ${DF_TEST_TIMEOUT})
