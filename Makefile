@@ -4,15 +4,20 @@
 #   make bench   build optimised, run the benchmarks, print (and keep) the table of results
 #   make fuzz    build the fuzz targets with clang, run each FUZZ_TIME seconds (default 60)
 #   make format  apply the house style to every tracked source file
+#   make stress  run the disc drive's and file library's tests REPEATS times (300) under load
 # JOBS=N sets the build's parallel jobs (default: every core).
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
 FUZZ := build/fuzz
 FUZZ_TIME ?= 60
+REPEATS ?= 300
 ARGS ?=
+# The test tree: g++ with AddressSanitizer and UndefinedBehaviorSanitizer, line tables only.
+CONFIGURE_TEST = cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DDF_SANITIZE=ON -DDF_BUILD_TESTS=ON
 
-.PHONY: help run test bench fuzz format deps release
+.PHONY: help run test bench fuzz format deps release stress
 .DEFAULT_GOAL := help
 
 help:
@@ -30,10 +35,14 @@ run: release
 
 test: deps
 	./scripts/check-format
-	cmake -S . -B $(TEST) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-	  -DCMAKE_C_FLAGS_DEBUG=-g1 -DDF_SANITIZE=ON -DDF_BUILD_TESTS=ON
+	$(CONFIGURE_TEST)
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && ctest --output-on-failure -j $(JOBS)
+
+stress: deps
+	$(CONFIGURE_TEST)
+	cmake --build $(TEST) -j $(JOBS) --target test_dvd test_hvfile test_rv_hwfile test_rv_fileinfo
+	./scripts/stress-files $(TEST) $(REPEATS)
 
 bench: release
 	cmake --build $(RELEASE) -j $(JOBS)
