@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 struct AXVPB;
 
@@ -119,6 +120,7 @@ struct Kit {
   std::condition_variable work;  // the server thread waits here for work
   std::condition_variable idle;  // players wait here for the server to leave them
   bool initialised;
+  std::thread server;  // joined only by server_stop
   bool server_running, server_stop;
   f32 display_rate;
   MovieKitErrorFn error_fn;

@@ -15,9 +15,12 @@
 
 namespace moviekit {
 
+// Made once and never destroyed: the program may end while the server thread waits on the
+// kit's conditions (destroying a condition a thread waits on blocks for ever) or is still
+// running, and neither exit, a reset nor a fatal report waits for it.
 Kit& kit() {
-  static Kit k;
-  return k;
+  static Kit* k = new Kit();  // every field zero
+  return *k;
 }
 
 void report(Player* p, const char* fmt, ...) {

@@ -12,12 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace moviekit {
 namespace {
-
-std::thread g_server;
 
 // ---- Sources -----------------------------------------------------------------------------------
 
@@ -334,7 +331,7 @@ void server_start() {
   if (k.server_running) return;
   k.server_stop = false;
   k.server_running = true;
-  g_server = std::thread(server_main);
+  k.server = std::thread(server_main);
 }
 
 void server_stop() {
@@ -345,7 +342,7 @@ void server_stop() {
     k.server_stop = true;
     k.work.notify_all();
   }
-  g_server.join();
+  k.server.join();
   std::lock_guard<std::mutex> lk(k.lock);
   k.server_running = false;
 }
