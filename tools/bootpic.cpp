@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -22,11 +23,21 @@ uint16_t palette_entry(int i) {
   return uint16_t(ch(t * 1.6) | ch(t * 1.4 - 0.4) << 5 | ch(t * 1.5 - 0.9) << 10);
 }
 
+const char kUsage[] =
+    "usage: bootpic FONT.ttf OUT.bin\n"
+    "  Draws the boot picture the game shows while it starts, a glowing ring round the game's\n"
+    "  name set in FONT.ttf, and writes it to OUT.bin: 256 x 256 colour indices (rows from the\n"
+    "  top), then a palette of 256 little-endian 15-bit colours.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bootpic FONT.ttf OUT.bin\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   FtFont font;

@@ -5,6 +5,7 @@
 
 #include "tools/quoted.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -357,28 +358,26 @@ bool bundle_read_file(const std::string& path, std::vector<u8>& data, std::strin
     error = path + ": is a directory, not a file";
     return false;
   }
-  std::ifstream f(path, std::ios::binary);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    error = path + ": cannot open";
+    error = path + ": " + std::strerror(errno);
     return false;
   }
-  f.seekg(0, std::ios::end);
-  std::streamoff n = f.tellg();
-  if (n < 0) {
-    error = path + ": cannot read";
-    return false;
-  }
-  if (n > 0xFFFFFFFFll) {
+  const long n = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  if (n < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    error = path + ": " + std::strerror(errno);
+  } else if (n > 0xFFFFFFFFl) {
     error = path + ": larger than 4 GB";
-    return false;
+  } else {
+    data.resize(size_t(n));
+    if (std::fread(data.data(), 1, data.size(), f) == data.size()) {
+      std::fclose(f);
+      return true;
+    }
+    error = path + ": " + (std::ferror(f) ? std::strerror(errno) : "shorter than its size");
   }
-  f.seekg(0);
-  data.resize(size_t(n));
-  if (n > 0 && !f.read(reinterpret_cast<char*>(data.data()), n)) {
-    error = path + ": cannot read";
-    return false;
-  }
-  return true;
+  std::fclose(f);
+  return false;
 }
 
 bool bundle_write_file(const std::string& path, const void* data, size_t size, std::string& error) {

@@ -115,8 +115,12 @@ int list(int argc, char** argv) {
   std::string error;
   std::vector<u8> image;
   std::vector<BundleRow> rows;
-  if (!bundle_read_file(argv[0], image, error) || !bundle_read_directory(image, rows, error)) {
-    std::fprintf(stderr, "bundletool: %s: %s\n", argv[0], error.c_str());
+  if (!bundle_read_file(argv[0], image, error)) {  // its message names the file
+    std::fprintf(stderr, "bundletool: %s\n", tool_printable(error).c_str());
+    return 1;
+  }
+  if (!bundle_read_directory(image, rows, error)) {
+    std::fprintf(stderr, "bundletool: %s: %s\n", tool_quoted(argv[0]).c_str(), error.c_str());
     return 1;
   }
   for (const BundleRow& r : rows)

@@ -2,6 +2,11 @@
 
 #include "tools/ftraster.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -11,6 +16,19 @@ FtFont::~FtFont() {
 }
 
 bool FtFont::open(const std::string& path, int pixel_height, std::string* error) {
+  // A file that cannot be read is named with the system's reason; FreeType would only say that
+  // it is no font.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = path + ": is a directory, not a file";
+    return false;
+  }
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
   FT_Library lib;
   if (FT_Init_FreeType(&lib)) {
     *error = "FreeType cannot start";

@@ -8,6 +8,7 @@
 #include "platform/sdl/vi.h"
 #include "tools/texture.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,18 +94,38 @@ u32 build_torus(u8* buf, u32 size, int rings, int sides) {
   return GXEndDisplayList();
 }
 
+const char kUsage[] =
+    "usage: gfxdemo [--frames N] [--out FILE.png]\n"
+    "  Draws a ring of lit, textured tori turning in front of a fogged floor through the\n"
+    "  graphics layer. With a display it shows them in a window until the window is closed (or\n"
+    "  for N frames); without one it draws N frames (90 by default) offscreen and writes the\n"
+    "  last one to FILE.png (gfxdemo.png by default).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int frames = -1;
   std::string out = "gfxdemo.png";
   for (int i = 1; i < argc; i++) {
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
-      frames = std::atoi(argv[++i]);
+      const char* v = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      const long n = std::strtol(v, &end, 10);
+      if (end == v || *end || errno || n < 1 || n > 1000000) {
+        std::fprintf(stderr, "gfxdemo: --frames %s is not a number of frames (1 to 1000000)\n", v);
+        return 2;
+      }
+      frames = int(n);
     } else if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
       out = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: gfxdemo [--frames N] [--out FILE.png]\n");
+      std::fprintf(stderr, "gfxdemo: unknown or incomplete option %s\n", argv[i]);
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

@@ -110,7 +110,11 @@ int main(int argc, char** argv) {
   WavData wav;
   if (!o.wav.empty()) {
     std::vector<u8> bytes;
-    if (!bundle_read_file(o.wav, bytes, problem) || !wav_read(bytes, wav, problem)) {
+    if (!bundle_read_file(o.wav, bytes, problem)) {  // its message names the file
+      std::fprintf(stderr, "movietool: %s\n", tool_printable(problem).c_str());
+      return 1;
+    }
+    if (!wav_read(bytes, wav, problem)) {
       std::fprintf(stderr, "movietool: %s: %s\n", tool_quoted(o.wav).c_str(), problem.c_str());
       return 1;
     }

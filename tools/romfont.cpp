@@ -29,11 +29,21 @@ void put_i4(u8* sheet, int x, int y, u8 value) {
   sheet[byte] |= (x % 2) ? v : u8(v << 4);
 }
 
+const char kUsage[] =
+    "usage: romfont FONT.ttf OUT.bin\n"
+    "  Makes the console's ROM font for this host: the ISO 8859-1 characters of FONT.ttf\n"
+    "  rasterised at 18 pixels into 24 x 24 cells of 4-bit intensity sheets, behind the font\n"
+    "  header, written to OUT.bin.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: romfont FONT.ttf OUT.bin\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   FtFont font;

@@ -74,9 +74,7 @@ bool parse_line(const std::vector<std::string>& w, const std::string& dir, sec_f
   };
   auto path = [&](const std::string& p) { return p.size() && p[0] == '/' ? p : dir + p; };
   auto load = [&](const std::string& p, std::vector<u8>& out) {
-    if (std::string why; bundle_read_file(path(p), out, why)) return true;
-    *err = "cannot read " + path(p);
-    return false;
+    return bundle_read_file(path(p), out, *err);  // the message names the file and the reason
   };
   if (verb == "section") {
     if (!need(3)) return false;

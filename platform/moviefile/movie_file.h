@@ -88,6 +88,7 @@ struct MovieWriterSettings {
 struct MovieWriter;
 
 // Creates the file at path: MPEG-1 video and MPEG audio layer II in an MPEG program stream.
+// Null with the reason in error (which does not repeat the path) when it cannot.
 MovieWriter* movie_writer_open(const char* path, const MovieWriterSettings& settings, char* error,
                                u32 error_size);
 // Adds the next picture: full-size luma and half-size (rounded up) chroma planes.

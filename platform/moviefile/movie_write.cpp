@@ -170,7 +170,7 @@ MovieWriter* movie_writer_open(const char* path, const MovieWriterSettings& s, c
   }
   got = avio_open(&w->format->pb, path, AVIO_FLAG_WRITE);
   if (got < 0) {
-    fail(error, error_size, path, got);
+    fail(error, error_size, "cannot be created", got);  // the caller names the file
     movie_writer_abort(w);
     return nullptr;
   }

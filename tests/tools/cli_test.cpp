@@ -1,23 +1,87 @@
-// cli_test.cpp -- the tools' command lines: --help on standard output with status 0, unknown
-// commands and options named on standard error with status 2, and a directory where a file is
-// wanted refused with a message that says so.
+// cli_test.cpp -- the tools' command lines: --help on standard output with status 0, saying what
+// the tool does; unknown commands, options and values named on standard error with status 2; an
+// input that cannot be read named once, with the system's reason; the line of a fault in a
+// screen description; and a directory where a file is wanted refused with a message that says so.
 
 #include "tests/program_run.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(ToolCommandLines, HelpGoesToStandardOutput) {
-  for (const char* program : {BUNDLETOOL, RVBASM, SCREENTOOL}) {
-    const ProgramRun r = run_program(program, "--help");
-    EXPECT_EQ(r.status, 0) << program;
-    EXPECT_NE(r.out.find("usage:"), std::string::npos) << program << ": " << r.out;
-    EXPECT_EQ(r.err, "") << program;
+  // The usage line, then what the tool does.
+  const struct {
+    const char* program;
+    const char* says;
+  } cases[] = {
+      {BUNDLETOOL, "bundletool list"},
+      {RVBASM, "usage: rvbasm"},
+      {SCREENTOOL, "screen set's SCREEN block"},
+      {MOVIETOOL, "encodes"},
+      {FONTSHEET, "Rasterises"},
+      {ROMFONT, "ROM font"},
+      {BOOTPIC, "boot picture"},
+      {GFXDEMO, "tori"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = run_program(c.program, "--help");
+    EXPECT_EQ(r.status, 0) << c.program;
+    EXPECT_EQ(r.out.rfind("usage:", 0), 0u) << c.program << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.program << ": " << r.out;
+    EXPECT_EQ(r.err, "") << c.program;
+  }
+}
+
+TEST(ToolCommandLines, AnUnreadableInputIsNamedOnceWithTheReason) {
+  const fs::path dir = fs::temp_directory_path() / ("df_tool_cli_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string missing = (dir / "missing").string(), text = (dir / "text").string();
+  std::ofstream(text) << "no font, no bundle\n";
+  const std::string out = (dir / "out").string();
+  const std::string absent = std::strerror(ENOENT);  // the system's words for a missing file
+  const struct {
+    const char* program;
+    std::string args, err;
+  } cases[] = {
+      {BUNDLETOOL, "list " + missing, "bundletool: " + missing + ": " + absent},
+      {BUNDLETOOL, "list " + text, "bundletool: \"" + text + "\": not a bundle (no directory)"},
+      {MOVIETOOL, "-o " + out + " --size 64x48 --frames 2 --wav " + missing,
+       "movietool: " + missing + ": " + absent},
+      {MOVIETOOL, "-o " + missing + "/m.sfd --size 64x48 --frames 2",
+       "movietool: \"" + missing + "/m.sfd\": cannot be created: " + absent},
+      {ROMFONT, missing + " " + out, "romfont: " + missing + ": " + absent},
+      {BOOTPIC, missing + " " + out, "bootpic: " + missing + ": " + absent},
+      {FONTSHEET, missing + " 16 64 64 " + out, "fontsheet: " + missing + ": " + absent},
+      // Only a file that can be read and is no font is called one.
+      {ROMFONT, text + " " + out, "romfont: " + text + ": not a font FreeType can read"},
+      {BOOTPIC, dir.string() + " " + out,
+       "bootpic: " + dir.string() + ": is a directory, not a file"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = run_program(c.program, c.args);
+    EXPECT_EQ(r.status, 1) << c.program << " " << c.args;
+    EXPECT_EQ(r.err, c.err + "\n") << c.program << " " << c.args;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(ToolCommandLines, AFrameCountMustBeANumber) {
+  for (const char* frames : {"abc", "0", "12x"}) {
+    const ProgramRun r = run_program(GFXDEMO, std::string("--frames '") + frames + "'");
+    EXPECT_EQ(r.status, 2) << frames;
+    EXPECT_EQ(r.err, std::string("gfxdemo: --frames ") + frames +
+                         " is not a number of frames (1 to 1000000)\n")
+        << frames;
   }
 }
 
