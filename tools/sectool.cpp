@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/sdl/gx.h"
@@ -190,8 +189,10 @@ bool parse_line(const std::vector<std::string>& w, const std::string& dir, sec_f
 }
 
 int pack(const std::string& manifest, const std::string& out_path) {
-  std::ifstream in(manifest);
-  if (!in) return fail("cannot read " + manifest);
+  std::vector<u8> text;
+  std::string read_error;
+  if (!bundle_read_file(manifest, text, read_error)) return fail(read_error);
+  std::istringstream in(std::string(text.begin(), text.end()));
   const size_t slash = manifest.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : manifest.substr(0, slash + 1);
   sec_file file;

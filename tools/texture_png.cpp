@@ -6,6 +6,7 @@
 #include "platform/crc32.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -85,7 +86,7 @@ bool png_write(const char* path, const u8* rgba, u32 w, u32 h, std::string* err)
 
 bool png_read(const char* path, std::vector<u8>& rgba, u32* w, u32* h, std::string* err) {
   FILE* f = std::fopen(path, "rb");
-  if (!f) return fail(err, path, "cannot be opened");
+  if (!f) return fail(err, path, std::strerror(errno));
   std::vector<u8> file;
   u8 buf[65536];
   size_t n;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -163,9 +165,10 @@ TEST(SectionTool, PacksAManifestAndListsIt) {
   // A wrong line is named with its number; "at" cannot go back over items already listed.
   const struct {
     const char* manifest;
-    const char* message;
+    std::string message;
   } faults[] = {
-      {"section art 3\nmodel quad missing.rws\n", "bad.txt:2: cannot read"},
+      {"section art 3\nmodel quad missing.rws\n",
+       "bad.txt:2: " + (dir / "missing.rws").string() + ": " + std::strerror(ENOENT)},
       {"section art 3\nbinary blob blob.bin\nat 0\n", "bad.txt:3: at: expected an item index"},
   };
   for (const auto& fault : faults) {
