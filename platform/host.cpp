@@ -69,16 +69,20 @@ bool can_create_file_in(const char* dir) {
 }
 
 // A directory the program reads (the disc) or writes (the saves): it must exist as a directory
-// and allow that access. A missing default save directory is made.
+// and allow that access. A missing save directory is made, with its missing parents.
 void check_directory(const char* option, const char* path, bool write, bool make_missing) {
   struct stat st;
+  std::string made_error;
   if (stat(path, &st) != 0 && errno == ENOENT && make_missing) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
+    if (ec) made_error = "cannot be made (" + ec.message() + ")";
   }
   const char* why = nullptr;
   if (stat(path, &st) != 0)
-    why = errno == ENOENT ? "does not exist" : std::strerror(errno);
+    why = !made_error.empty() ? made_error.c_str()
+          : errno == ENOENT   ? "does not exist"
+                              : std::strerror(errno);
   else if (!S_ISDIR(st.st_mode))
     why = "is not a directory";
   else if (write ? !can_create_file_in(path) : access(path, R_OK | X_OK) != 0)
@@ -180,7 +184,7 @@ void parse(int argc, char** argv) {
       check_directory("--disc", g_options.disc_dir, false, false);
     } else if (std::strcmp(a, "--save-dir") == 0) {
       g_options.save_dir = value();
-      check_directory("--save-dir", g_options.save_dir, true, false);
+      check_directory("--save-dir", g_options.save_dir, true, true);
       save_dir_given = true;
     } else if (std::strcmp(a, "--verbose") == 0) {
       g_options.verbose = true;

@@ -28,7 +28,7 @@ const HostOptions& host_options();
 // thread; returns its result. --help prints the usage and ends with status 0. A bad option, a
 // --disc that is no readable directory, a --save-dir that is no writable one, or a card image
 // that is a directory, lies in no directory or serves both slots, prints one line naming it and
-// ends with status 2. A missing default save directory is created.
+// ends with status 2. A missing save directory (the default or the one given) is created.
 int platform_main(int argc, char** argv, int (*game_main)());
 
 // The input layer reports the reset key through this.
