@@ -244,6 +244,7 @@ const HostOptions& host_options() { return g_options; }
 
 int platform_main(int argc, char** argv, int (*game_main)()) {
   parse(argc, argv);
+  os_host_set_notes(g_options.verbose);  // a normal run reports only what the player must know
   console_memory_init();
   g_game_main = game_main;
   return console_run_on_low_stack(run_game, nullptr);

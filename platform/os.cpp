@@ -635,17 +635,32 @@ void OSCancelAlarm(OSAlarm* alarm) {
 
 namespace {
 std::atomic<bool> g_report_on{true};
+std::atomic<bool> g_notes_on{true};
+
+void report(const char* fmt, va_list ap) {
+  if (g_report_on) std::vfprintf(stderr, fmt, ap);
+}
 }  // namespace
 
 void os_host_set_report(BOOL on) { g_report_on = on != FALSE; }
+void os_host_set_notes(BOOL on) { g_notes_on = on != FALSE; }
 
 void OSReport(const char* fmt, ...) {
-  if (!g_report_on) return;
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  report(fmt, ap);
   va_end(ap);
 }
+
+void os_host_note(const char* fmt, ...) {
+  if (!g_notes_on) return;
+  va_list ap;
+  va_start(ap, fmt);
+  report(fmt, ap);
+  va_end(ap);
+}
+
+BOOL os_host_notes_on() { return g_notes_on ? TRUE : FALSE; }
 
 void OSPanic(const char* file, int line, const char* fmt, ...) {
   va_list ap;

@@ -160,10 +160,18 @@ void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHand
 void OSCancelAlarm(OSAlarm* alarm);
 
 // ---- Report and panic --------------------------------------------------------------------
-// The debug report: formatted text to standard error, while reports are on (the default).
+// The debug report: formatted text to standard error, while reports are on (the default). The
+// program's messages to the player go here: a file of the disc that cannot be used, what the
+// game goes on without.
 void OSReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Host: turns the debug report off or on again; benchmarks keep their output to their figures.
 void os_host_set_report(BOOL on);
+// Host: a note for the developer (start-up figures, the libraries' set-up, the audio device
+// taken): to the debug report while notes are on. The program turns them on with --verbose
+// only; tests and tools keep them on.
+void os_host_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void os_host_set_notes(BOOL on);
+BOOL os_host_notes_on();
 // Prints the message with where it was raised and ends the program with status 1.
 [[noreturn]] void OSPanic(const char* file, int line, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));

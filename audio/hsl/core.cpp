@@ -150,7 +150,7 @@ void hslDebugPrintf(const char* fmt, ...) {
   va_end(args);
   if (g_sink)
     g_sink(text);
-  else
+  else if (os_host_notes_on())  // a developer's note: a --verbose run of the game shows it
     std::fputs(text, stdout);
 }
 

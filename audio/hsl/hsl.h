@@ -87,7 +87,8 @@ BOOL hslTickCallBack_Queue(void (*function)(void*), void* argument);
 void hslSuspendSpuDma();
 void hslResumeSpuDma();
 
-// Where the library's debug print goes: standard output by default; null restores it.
+// Where the library's debug print goes: standard output by default, while the host's notes are
+// on (a --verbose run of the game; tests); null restores that.
 typedef void (*hslPrintSink)(const char* text);
 void hslSetDebugPrintSink(hslPrintSink sink);
 

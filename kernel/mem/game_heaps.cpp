@@ -197,7 +197,7 @@ void hvMemUserConfigInitMemSystem() {
   if (permanent_heap) return;  // already made in this process
   if (!hvMemSystemIsCreated()) {
     u32 size = hvMemSystemGetAvailSize();
-    OSReport("Free memory size: %0.2f mb\n", size / 1048576.0);
+    os_host_note("Free memory size: %0.2f mb\n", size / 1048576.0);
     if (!hvMemSystemCreateSystemHeap(nullptr, size, nullptr))
       OSPanic(__FILE__, __LINE__, "the system heap cannot be made over %u bytes", size);
   }
@@ -228,7 +228,7 @@ void hvMemHeapInit() {
   u32 largest = 0, count = 0;
   hvMemHeapGetMaxFreeBlock(system, &largest, &count);
   MEMPRINT("==>> allocated OVERFLOW_HEAP size: %6.2f K\n", largest / 1024.0);
-  OSReport("==>> allocated OVERFLOW_HEAP size: %6.2f K\n", largest / 1024.0);
+  os_host_note("==>> allocated OVERFLOW_HEAP size: %6.2f K\n", largest / 1024.0);
   overflow_heap = make_heap(system, HV_HEAP_NORMAL_ALT, largest, nullptr, "OVERFLOW Heap", &params);
   if (!movie_heap || !section_table_heap || !overflow_heap)
     OSPanic(__FILE__, __LINE__, "the game's heaps cannot be made in %u bytes", largest);

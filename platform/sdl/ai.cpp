@@ -3,6 +3,7 @@
 // write them to a WAV file.
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -81,9 +82,24 @@ void sdl_pull(void*, Uint8* stream, int len) {
   }
 }
 
+void say_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+// Where no sound card is found, the ALSA library (which SDL loads) writes its own complaints to
+// standard error. A run without notes takes the null device quietly: the library's error
+// handler is silenced before SDL looks for a device (the library stays loaded for SDL).
+void quiet_alsa() {
+  if (os_host_notes_on()) return;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(say_nothing);
+}
+
 bool start_sdl() {
+  quiet_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    OSReport("AI: no SDL audio (%s); sound runs on the null device\n", SDL_GetError());
+    os_host_note("AI: no SDL audio (%s); sound runs on the null device\n", SDL_GetError());
     return false;
   }
   SDL_AudioSpec want{}, have{};
@@ -95,8 +111,8 @@ bool start_sdl() {
   // SDL converts to what the device takes.
   g_out.sdl_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (g_out.sdl_device == 0) {
-    OSReport("AI: cannot open an SDL audio device (%s); sound runs on the null device\n",
-             SDL_GetError());
+    os_host_note("AI: cannot open an SDL audio device (%s); sound runs on the null device\n",
+                 SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

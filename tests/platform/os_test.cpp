@@ -213,6 +213,31 @@ TEST(OSHeap, AllocFreeAndCheck) {
   EXPECT_EQ(OSCheckHeap(h), 0);
 }
 
+// The report reaches standard error while reports are on; a developer's note only while notes
+// are on too (a run with --verbose).
+TEST(Report, NotesGoOutOnlyWhileNotesAreOn) {
+  const struct {
+    bool report, notes;
+    const char* out;
+  } cases[] = {
+      {true, true, "report 1\nnote 2\n"},
+      {true, false, "report 1\n"},
+      {false, true, ""},
+  };
+  for (const auto& c : cases) {
+    os_host_set_report(c.report ? TRUE : FALSE);
+    os_host_set_notes(c.notes ? TRUE : FALSE);
+    EXPECT_EQ(os_host_notes_on(), c.notes ? TRUE : FALSE);
+    testing::internal::CaptureStderr();
+    OSReport("report %d\n", 1);
+    os_host_note("note %d\n", 2);
+    const std::string out = testing::internal::GetCapturedStderr();
+    os_host_set_report(TRUE);
+    os_host_set_notes(TRUE);
+    EXPECT_EQ(out, c.out) << c.report << c.notes;
+  }
+}
+
 TEST(PanicDeathTest, PrintsTheMessageAndEndsWithStatus1) {
   EXPECT_EXIT(OSPanic("game.cpp", 12, "Assertion failure: %s", "MEM_ALWAYS_FAIL"),
               testing::ExitedWithCode(1),
