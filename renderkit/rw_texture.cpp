@@ -34,9 +34,11 @@ bool same_name(const char* a, const char* b) {
   return true;
 }
 
+// At most rwTEXTUREBASENAMELENGTH - 1 characters of src, zero-filled to the field's end (a
+// native texture stream writes the whole field).
 void copy_name(char* dst, const char* src) {
-  std::strncpy(dst, src ? src : "", rwTEXTUREBASENAMELENGTH - 1);
-  dst[rwTEXTUREBASENAMELENGTH - 1] = '\0';
+  std::memset(dst, 0, rwTEXTUREBASENAMELENGTH);
+  if (src) std::memcpy(dst, src, strnlen(src, rwTEXTUREBASENAMELENGTH - 1));
 }
 }  // namespace
 

@@ -16,6 +16,9 @@ void put16(std::vector<u8>& out, u32 v) {
   out.push_back(static_cast<u8>(v));
   out.push_back(static_cast<u8>(v >> 8));
 }
+void put_tag(std::vector<u8>& out, const char (&tag)[5]) {
+  for (int i = 0; i < 4; i++) out.push_back(static_cast<u8>(tag[i]));
+}
 
 }  // namespace
 
@@ -75,9 +78,10 @@ bool wav_read(const std::vector<u8>& bytes, WavData& out, std::string& error) {
 std::vector<u8> wav_write(const WavData& wav) {
   std::vector<u8> out;
   const u32 bytes = static_cast<u32>(wav.samples.size() * 2);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  put_tag(out, "RIFF");
   put32(out, 36 + bytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put_tag(out, "WAVE");
+  put_tag(out, "fmt ");
   put32(out, 16);
   put16(out, 1);
   put16(out, wav.channels);
@@ -85,7 +89,7 @@ std::vector<u8> wav_write(const WavData& wav) {
   put32(out, wav.rate * wav.channels * 2);
   put16(out, wav.channels * 2);
   put16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  put_tag(out, "data");
   put32(out, bytes);
   for (s16 s : wav.samples) put16(out, static_cast<u16>(s));
   return out;

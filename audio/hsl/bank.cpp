@@ -308,7 +308,7 @@ s32 hslWaveFileCheckHeader(const u8* raw, u32 fileSize, u32* headerSize, char* w
 }
 
 s32 hslWaveFileLoadHeader(hsl_wave_file* h, u32 fileSize, char* why, u32 whySize) {
-  u32 size;
+  u32 size = 0;  // the header part's bytes, set by the check
   if (s32 err =
           hslWaveFileCheckHeader(reinterpret_cast<const u8*>(h), fileSize, &size, why, whySize))
     return err;
