@@ -67,6 +67,8 @@ HslBankDesc sound_bank() {
       sound(7, {looped("tone"), forever}),
       sound(8, {item(HSL_ITEM_LOOP_START), item(HSL_ITEM_CALLBACK, "count"), loop_back(0)}),
       sound(9, {item(HSL_ITEM_LOOP_START), item(HSL_ITEM_CALLBACK, "count", 1e-6f), loop_back(0)}),
+      sound(10, {item(HSL_ITEM_LOOP_START), item(HSL_ITEM_CALLBACK, "count"), disabled_wait(),
+                 loop_back(0)}),
   };
   return d;
 }
@@ -152,6 +154,7 @@ TEST_F(SoundTest, ALoopBackOfThreeRunsItsBodyThreeTimesOncePerUpdate) {
   for (s32 id : {9, 10}) {
     g_calls = 0;
     const hsl_sound_handle quick = play(id);
+    ASSERT_TRUE(hslSoundIsValid(quick)) << id;
     advance(0.5f);
     EXPECT_LE(g_calls, 40) << id;
     hslSoundStop(quick);
