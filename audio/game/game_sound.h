@@ -177,6 +177,8 @@ struct sound_bank_record {
   s32 own_index;  // the bank row, read back by the load's callback
 };
 extern std::array<sound_bank_record, SND_BANKS> sbank_data;
+// The banks whose failed load the player has been told of: once a run for each bank.
+extern std::array<bool, SND_BANKS> sbank_failure_told;
 
 // Which bank each slot holds (bank row -1: empty) and that bank's group byte.
 struct sound_bank_slot {

@@ -6,6 +6,7 @@
 
 #include "audio/game/snd_local.h"
 #include "kernel/proc/rv_proc.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ const sound_bank_list bank_load_table[SND_BANK_LISTS] = {
 #undef BANK_LIST
 
 std::array<sound_bank_record, SND_BANKS> sbank_data = make_bank_records();
+std::array<bool, SND_BANKS> sbank_failure_told;
 std::array<sound_bank_slot, SND_SLOTS> loaded_sbank_data = empty_slots();
 
 // ---- Resolving entries -------------------------------------------------------------------------
@@ -351,8 +353,13 @@ void lsba_callbank(_hslAsyncResponse* response) {
       r.bank = hslResponseBank(response);
       r.load_state = 0;
       break;
-    case HSL_ASYNC_PENDING:
     case HSL_ASYNC_FAILED:
+      // The game goes on without the bank's sounds: the player hears why once a run.
+      if (!sbank_failure_told[b])
+        OSReport("sound bank %s; the game goes on without its sounds\n", hslBankLoadFailure());
+      sbank_failure_told[b] = true;
+      [[fallthrough]];
+    case HSL_ASYNC_PENDING:
     case HSL_ASYNC_CANCELLED_QUEUED:
     case HSL_ASYNC_CANCELLED_LOADING:
       r.bank = nullptr;

@@ -592,6 +592,23 @@ LoadRecord g_load;
 
 void load_failed(s32 code);
 
+// What the last failed load found wrong, for the player: the file and what is wrong with it.
+char g_failure[kPathMax + 212];  // a path, an extension of up to 4 and 200 characters of what
+
+// Notes what is wrong with the bank's file of extension ext (".mbg", ".msg"; null: the name
+// asked for), then fails the load with code.
+void fail_load(s32 code, const char* ext, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+void fail_load(s32 code, const char* ext, const char* fmt, ...) {
+  char what[200];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(what, sizeof what, fmt, args);
+  va_end(args);
+  std::snprintf(g_failure, sizeof g_failure, "%s%.4s: %s", g_load.path, ext ? ext : "", what);
+  load_failed(code);
+}
+
 void complete(_hslAsyncResponse* r, s32 status, u32 result) {
   r->status = status;
   r->result = result;
@@ -622,7 +639,7 @@ void final_step(void*) {
   l.preparing = true;
   if (s32 err = hslBankUse(l.system, l.bank)) {
     hslDebugPrintf("hslBankLoadAsync: preparing %s failed\n", l.path);
-    load_failed(err);
+    fail_load(err, ".mbg", "its sounds cannot be prepared (error %d)", static_cast<int>(err));
     return;
   }
   hslFree(l.temp);
@@ -652,14 +669,14 @@ void resident_chunk(void* buffer, s32 offset, u32 size, s32 error, BOOL, void*) 
     if (error == HSL_STREAM_ERROR_CANCELLED) return;
     hslDebugPrintf("hslBankLoadResidentWaveChunkDone: Loading Resident Wave Data failed.\n");
     l.residentRequest = 0;
-    load_failed(HSL_ERROR_PREPARE);
+    fail_load(HSL_ERROR_PREPARE, ".msg", "its resident waves cannot be read");
     return;
   }
   hslArqRequest* r = hslGetArqRequest();
   if (!r) {
     hslDebugPrintf("hslBankLoadResidentWaveChunkDone: ARQ DMA structure alloc failed.\n");
     hslStreamFile_ReturnBuffer(buffer);
-    load_failed(HSL_ERROR_PREPARE);
+    fail_load(HSL_ERROR_PREPARE, ".msg", "no transfer left to move its resident waves");
     return;
   }
   r->user = buffer;
@@ -681,14 +698,15 @@ void header_part_read(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
   LoadRecord& l = g_load;
   if (result.error || result.value != l.waveSize) {
     hslDebugPrintf("hslBankLoadComplete: Unable to read wave headers, err %d\n", result.error);
-    load_failed(HSL_ERROR_READ);
+    fail_load(HSL_ERROR_READ, ".msg", "its wave headers cannot be read (%s)",
+              result.error ? hvFileErrorText(result.error) : "the file ends early");
     return;
   }
   char why[200];
   const u32 fileSize = static_cast<u32>(std::min<u64>(hvFileGetSize(l.waveFile), 0xFFFFFFFFu));
   if (hslWaveFileLoadHeader(l.header, fileSize, why, sizeof why)) {
     hslDebugPrintf("hslBankLoadComplete: %s: %s\n", l.path, why);
-    load_failed(HSL_ERROR_FORMAT);
+    fail_load(HSL_ERROR_FORMAT, ".msg", "%s", why);
     return;
   }
   l.bank->waveHeader = l.header;
@@ -697,7 +715,9 @@ void header_part_read(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
     l.aram = HSLGCN_ARamBlock::CreateBankBlock(l.header->residentSize);
     if (!l.aram) {
       hslDebugPrintf("hslBankLoadComplete: Unable to alloc ARAM\n");
-      load_failed(HSL_ERROR_OUT_OF_MEMORY);
+      fail_load(HSL_ERROR_OUT_OF_MEMORY, ".msg",
+                "no room in auxiliary memory for its %u bytes of resident waves",
+                l.header->residentSize);
       return;
     }
     l.bank->aram = l.aram;
@@ -714,26 +734,28 @@ void asset_header_read(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
   LoadRecord& l = g_load;
   if (result.error || result.value != HSL_WAVE_FILE_HEADER_BYTES) {
     hslDebugPrintf("hslBankReadWavesComplete: Unable to read asset header, err %d\n", result.error);
-    load_failed(HSL_ERROR_READ);
+    fail_load(HSL_ERROR_READ, ".msg", "%s",
+              result.error ? hvFileErrorText(result.error) : "shorter than its header");
     return;
   }
   char why[200];
   const u32 fileSize = static_cast<u32>(std::min<u64>(hvFileGetSize(l.waveFile), 0xFFFFFFFFu));
   if (hslWaveFileCheckHeader(l.temp, fileSize, &l.waveSize, why, sizeof why)) {
     hslDebugPrintf("hslBankReadWavesComplete: %s: %s\n", l.path, why);
-    load_failed(HSL_ERROR_FORMAT);
+    fail_load(HSL_ERROR_FORMAT, ".msg", "%s", why);
     return;
   }
   l.header = static_cast<hsl_wave_file*>(hslCalloc(l.waveSize, "hsl wave headers"));
   if (!l.header) {
     hslDebugPrintf("hslBankReadWavesComplete() couldn't allocate memory\n");
-    load_failed(HSL_ERROR_OUT_OF_MEMORY);
+    fail_load(HSL_ERROR_OUT_OF_MEMORY, ".msg", "no memory left for its %u bytes of wave headers",
+              l.waveSize);
     return;
   }
   if (!hvFileReadAsync(l.waveFile, 0, l.header, l.waveSize, kReadPriority, header_part_read,
                        nullptr)) {
     hslDebugPrintf("hslBankReadWavesComplete: Unable to start asset information read\n");
-    load_failed(HSL_ERROR_READ);
+    fail_load(HSL_ERROR_READ, ".msg", "its wave headers cannot be read");
   }
 }
 
@@ -743,24 +765,24 @@ void bank_closed(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
   l.bankFile = nullptr;
   if (result.error) {
     hslDebugPrintf("hslBankReadSoundsComplete: Unable to close bank file handle\n");
-    load_failed(HSL_ERROR_READ);
+    fail_load(HSL_ERROR_READ, ".mbg", "%s", hvFileErrorText(result.error));
     return;
   }
   char why[200];
   if (hslBankUpdatePtrs(l.bank, l.bankSize, why, sizeof why)) {
     hslDebugPrintf("hslBankReadSoundsComplete: %s: %s\n", l.path, why);
-    load_failed(HSL_ERROR_FORMAT);
+    fail_load(HSL_ERROR_FORMAT, ".mbg", "%s", why);
     return;
   }
   l.temp = static_cast<u8*>(hslCalloc(HSL_WAVE_FILE_HEADER_BYTES, "hsl asset header"));
   if (!l.temp) {
-    load_failed(HSL_ERROR_OUT_OF_MEMORY);
+    fail_load(HSL_ERROR_OUT_OF_MEMORY, ".msg", "no memory left to read its header");
     return;
   }
   if (!hvFileReadAsync(l.waveFile, 0, l.temp, HSL_WAVE_FILE_HEADER_BYTES, kReadPriority,
                        asset_header_read, nullptr)) {
     hslDebugPrintf("hslBankReadSoundsComplete: Could not kick of asset header read\n");
-    load_failed(HSL_ERROR_READ);
+    fail_load(HSL_ERROR_READ, ".msg", "its header cannot be read");
   }
 }
 
@@ -769,12 +791,13 @@ void bank_read(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
   LoadRecord& l = g_load;
   if (result.error || result.value != l.bankSize) {
     hslDebugPrintf("hslBankReadSoundsComplete: Unable to read input bank, err %d\n", result.error);
-    load_failed(HSL_ERROR_READ);
+    fail_load(HSL_ERROR_READ, ".mbg", "%s",
+              result.error ? hvFileErrorText(result.error) : "the file ends early");
     return;
   }
   if (!hvFileCloseAsync(l.bankFile, bank_closed, nullptr)) {
     hslDebugPrintf("hslBankReadSoundsComplete: Unable to close bank file handle\n");
-    load_failed(HSL_ERROR_READ);
+    fail_load(HSL_ERROR_READ, ".mbg", "cannot be closed");
   }
 }
 
@@ -784,12 +807,12 @@ void waves_opened(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
   l.waveFile = hvFileResultFile(result);
   if (!l.waveFile) {
     hslDebugPrintf("hslBankOpenWavesComplete: Couldn't open WAVES file: %s\n", l.path);
-    load_failed(HSL_ERROR_OPEN_WAVES);
+    fail_load(HSL_ERROR_OPEN_WAVES, ".msg", "%s", hvFileErrorText(result.error));
     return;
   }
   if (!hvFileReadAsync(l.bankFile, 0, l.bank, l.bankSize, kReadPriority, bank_read, nullptr)) {
     hslDebugPrintf("hslBankOpenWavesComplete: couldn't kick off bank read: %s\n", l.path);
-    load_failed(HSL_ERROR_OUT_OF_MEMORY);
+    fail_load(HSL_ERROR_OUT_OF_MEMORY, ".mbg", "cannot be read");
   }
 }
 
@@ -799,27 +822,28 @@ void bank_opened(hvFileCommand* cmd, _hvFileAsyncResult result, void*) {
   l.bankFile = hvFileResultFile(result);
   if (!l.bankFile) {
     hslDebugPrintf("hslBankOpenSoundsComplete: Unable to open input bank: %s.\n", l.path);
-    load_failed(HSL_ERROR_OPEN_BANK);
+    fail_load(HSL_ERROR_OPEN_BANK, ".mbg", "%s", hvFileErrorText(result.error));
     return;
   }
   const u64 size = hvFileGetSize(l.bankFile);
   if (size == 0) {
     hslDebugPrintf("hslBankOpenSoundsComplete: invalid input bank, file size <= 0  %s.\n", l.path);
-    load_failed(HSL_ERROR_OPEN_BANK);
+    fail_load(HSL_ERROR_OPEN_BANK, ".mbg", "empty");
     return;
   }
   l.bankSize = static_cast<u32>(std::min<u64>(size, 0xFFFFFFFFu));
   l.bank = size == l.bankSize ? static_cast<_hslBank*>(hslAlloc(l.bankSize, "hsl bank")) : nullptr;
   if (!l.bank) {
     hslDebugPrintf("hslBankOpenSoundsComplete: Out of memory for structure:%s\n", l.path);
-    load_failed(HSL_ERROR_OUT_OF_MEMORY);
+    fail_load(HSL_ERROR_OUT_OF_MEMORY, ".mbg", "no memory left for its %llu bytes",
+              static_cast<unsigned long long>(size));
     return;
   }
   char wavePath[kPathMax];
   if (!with_extension(wavePath, l.path, ".msg") ||
       !hvFileOpenAsync(wavePath, HVF_OPEN_READ, waves_opened, nullptr)) {
     hslDebugPrintf("hslBankOpenSoundsComplete: Couldn't start file read: %s\n", l.path);
-    load_failed(HSL_ERROR_OUT_OF_MEMORY);
+    fail_load(HSL_ERROR_OUT_OF_MEMORY, ".msg", "cannot be opened");
   }
 }
 
@@ -871,7 +895,8 @@ void hslBankLoadAsyncInternal(_hslSystem* system, const char* name, _hslAsyncRes
   const size_t pathLen = std::strlen(system->wavePath), nameLen = std::strlen(name);
   if (!name_stays_on_disc(name, pathLen == 0) || pathLen + nameLen >= kPathMax) {
     hslDebugPrintf("hslBankLoadAsync Error: Couldn't start async open: %s\n", name);
-    load_failed(HSL_ERROR_OPEN_BANK);
+    std::snprintf(l.path, sizeof l.path, "%.200s", name);
+    fail_load(HSL_ERROR_OPEN_BANK, nullptr, "not the name of a bank on the disc");
     return;
   }
   std::memcpy(l.path, system->wavePath, pathLen);
@@ -881,7 +906,7 @@ void hslBankLoadAsyncInternal(_hslSystem* system, const char* name, _hslAsyncRes
   if (!with_extension(bankPath, l.path, ".mbg") ||
       !hvFileOpenAsync(bankPath, HVF_OPEN_READ, bank_opened, nullptr)) {
     hslDebugPrintf("hslBankLoadAsync Error: Couldn't start async open: %s\n", l.path);
-    load_failed(HSL_ERROR_OPEN_BANK);
+    fail_load(HSL_ERROR_OPEN_BANK, ".mbg", "cannot be opened");
   }
 }
 
@@ -1008,6 +1033,9 @@ void hslBankLoadAsync(_hslSystem* system, u32 mode, const char* name, _hslAsyncR
   response->result = 0;
   if (!system || !name || std::strlen(name) > kNameMax) {
     hslDebugPrintf("hslBankLoadAsync Error: Couldn't start async open: %s\n", name ? name : "");
+    std::snprintf(
+        g_failure, sizeof g_failure, "%.200s: %s", name ? name : "(no name)",
+        system ? "not the name of a bank on the disc" : "the sound library is not started");
     complete(response, HSL_ASYNC_FAILED, HSL_ERROR_OPEN_BANK);
     return;
   }
@@ -1018,6 +1046,8 @@ void hslBankLoadAsync(_hslSystem* system, u32 mode, const char* name, _hslAsyncR
     if (!n && !g_queue.nodes[i].inUse) n = &g_queue.nodes[i];
   }
   if (!r || !n) {
+    std::snprintf(g_failure, sizeof g_failure, "%s: more than %d bank loads wait", name,
+                  kQueueLength);
     complete(response, HSL_ASYNC_FAILED, HSL_ERROR_OUT_OF_MEMORY);
     return;
   }
@@ -1074,3 +1104,5 @@ void hslBankLoadTick() {
   else if (l.header && l.header->residentSize && !l.residentQueued && l.aram)
     queue_resident_read();
 }
+
+const char* hslBankLoadFailure() { return g_failure; }

@@ -134,6 +134,10 @@ inline _hslBank* hslResponseBank(const _hslAsyncResponse* r) {
 // request it completes at once with error 1. A response already queued is not queued again.
 // Names with a ".." part, a leading '/', '\\' or ':' or more than 255 characters fail with 2.
 void hslBankLoadAsync(_hslSystem* system, u32 mode, const char* name, _hslAsyncResponse* response);
+// What the load that failed last found wrong, in one line for the player: the file and what is
+// wrong with it ("/cdrom/sndsgc/fight_fx.mbg: not on the disc"). It names the failure a response
+// reports while that response's callback runs.
+const char* hslBankLoadFailure();
 // Cancels the requests for name (case-insensitive); returns how many there were. A waiting
 // one completes now with status 3; the one loading completes when its load ends, with 4.
 s32 hslBankLoadAsyncCancelNamed(const char* name);

@@ -295,8 +295,12 @@ bool load_fighter(s32 player, bool directed) {
   state->cur.speed = directed ? 1.0f : 0.0f;
   obj_enable_grounding(obj);
   fighters[player] = {obj, state, {}, {}, {}};
-  if (!init_shadow_system() || !init_shadow(fighter_record(&fighters[player]), obj))
-    OSReport("duelforge: the sample fighter's shadow cannot be made\n");
+  static bool shadow_missing_said = false;  // once a run: the fight goes on without shadows
+  if ((!init_shadow_system() || !init_shadow(fighter_record(&fighters[player]), obj)) &&
+      !shadow_missing_said) {
+    OSReport("duelforge: the fighters' shadows cannot be made; the fight goes on without them\n");
+    shadow_missing_said = true;
+  }
 
   // The fighter's effect bank, with the fighter as its owner; the dust ring rises round its feet.
   fx_context[player] = {PLAYER_FX_SLOT[player], obj, 0};

@@ -306,6 +306,27 @@ void hvFileGetDefaultInitParam(_hvFileInitParam* p) {
 
 hvFile* hvFileResultFile(_hvFileAsyncResult result) { return word_to_addr<hvFile>(result.value); }
 
+const char* hvFileErrorText(hvFileError error) {
+  switch (error) {
+    case HVF_ERR_NONE: return "no error";
+    case HVF_ERR_NOT_FOUND:
+    case HVF_ERR_FILE_NOT_FOUND: return "not on the disc";
+    case HVF_ERR_OUT_OF_RANGE: return "read past its end";
+    case HVF_ERR_NO_MEMORY: return "no memory left to open it";
+    case HVF_ERR_ABORTED: return "its read was cancelled";
+    case HVF_ERR_COVER_OPEN: return "the disc's cover is open";
+    case HVF_ERR_NO_DISC: return "no disc in the drive";
+    case HVF_ERR_WRONG_DISC: return "not the game's disc";
+    case HVF_ERR_DRIVE:
+    case HVF_ERR_FATAL: return "the disc cannot be read";
+    case HVF_ERR_READ_ONLY: return "the disc cannot be written";
+    default: break;
+  }
+  static thread_local char text[24];
+  std::snprintf(text, sizeof text, "error %d", static_cast<int>(error));
+  return text;
+}
+
 hvFileCommand* hvFileOpenAsync(const char* path, u32 flags, hvFileCallback callback,
                                void* userData) {
   if (!path) return nullptr;

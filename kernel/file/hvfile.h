@@ -106,6 +106,9 @@ void hvFileFreeCommand(hvFileCommand* command);
 s32 hvFileAbortCommand(hvFileCommand* command);
 // The handle an open delivered (null when the open failed).
 hvFile* hvFileResultFile(_hvFileAsyncResult result);
+// What an error code means, in words for a message to the player ("not on the disc", "the
+// disc's cover is open", ...); "error N" for a code without words.
+const char* hvFileErrorText(hvFileError error);
 
 // Blocking forms.
 hvFile* hvFileOpen(const char* path, u32 flags);

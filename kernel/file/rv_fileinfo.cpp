@@ -19,6 +19,10 @@ s32 f_loading;
 
 namespace {
 
+// The bundle whose failed open was reported last: a bundle loaded again (the system art's two
+// phases) is not reported twice in a row.
+const rv_file_table* open_failure_reported;
+
 // The one member open that waits for the bundle's open.
 rv_member_open_fn* ssf_open_linked_fn_user_callback;
 void* ssf_open_linked_user_data;
@@ -54,7 +58,12 @@ bool member_in_file(const rv_file_table* row) {
     return false;
   }
   s64 size = rv_hwfile_size(current_ssf.file);  // completes a pending open first
-  if (size < 0) return false;
+  if (size < 0) {
+    if (open_failure_reported != current_ssf.table && current_ssf.file)
+      OSReport("bundle /art/%s: %s\n", bundle_name(current_ssf.table), hvFileErrorText(last_error));
+    open_failure_reported = current_ssf.table;
+    return false;
+  }
   if (u64(row->offset) + row->length > u64(size) || row->offset > 0x7FFFFFFFu) {
     OSReport(
         "bundle %s: member %s (offset 0x%x, length 0x%x) lies outside the bundle file (%lld "

@@ -148,6 +148,10 @@ void priv_sec_slot_file_read_all(ssf_req* r) {
   if (read_size <= room && at) {
     r->read_command = rv_file_read_async(at, 1, read_size, r->member);
     file->occupied = round_up(length, PLACE_ALIGN);
+  } else {
+    OSReport("section %s (%u bytes) does not fit its slot (%llu bytes left); it is not read\n",
+             r->record && r->record->name ? r->record->name.get() : "(no record)", length,
+             static_cast<unsigned long long>(room));
   }
   place_next(file);
   sec_slot_file_close_file(file);

@@ -56,7 +56,7 @@ bool start_script_read(int slot, rv_file_info* record) {
   rv_file_close(member);
   if (!read) {
     hvMemFree(buffer);
-    return fail("its read could not be started");
+    return fail(nullptr);  // the bundle layer has said why (its file cannot be opened, ...)
   }
   sl.script.buffer = static_cast<u8*>(buffer);
   sl.script.buffer_size = s32(size);

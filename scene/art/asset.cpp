@@ -23,8 +23,15 @@ constexpr u32 ITEM_SIZE = 16;
 constexpr sec_slot_handle PLAYER_ART_SLOTS[2][2] = {{0x3000a, 0x3000b}, {0x4000a, 0x4000b}};
 constexpr sec_slot_handle BGND_ART_SLOT = 0x2001e;
 
+// The section's name, with the bundle file that holds it (as the player finds it on the disc).
 const char* file_name(const sec_slot_file* f) {
-  return f->record && f->record->name ? f->record->name.get() : "(unnamed section)";
+  const rv_file_info* r = f->record;
+  if (!r || !r->name) return "(unnamed section)";
+  const rv_file_table* bundle = r->table;
+  if (!bundle || !bundle[0].record || !bundle[0].record->name) return r->name;
+  static char name[2 * 64 + 8];
+  std::snprintf(name, sizeof name, "%.63s (in %.63s)", r->name.get(), bundle[0].record->name.get());
+  return name;
 }
 
 bool is_texture(u32 kind) {
@@ -72,7 +79,9 @@ bool refuse(const Section& s, s32 item, const char* fmt, ...) {
 
 // The header: a read section with the tag, whose item table fits its length.
 bool check_header(Section& s) {
-  if (!s.base || s.length == 0) return refuse(s, -1, "nothing was read (it did not fit its slot)");
+  // Nothing was read: the file layer has said why (the bundle cannot be opened, the member is
+  // not in it, the section does not fit its slot).
+  if (!s.base || s.length == 0) return false;
   if (s.length < ART_SEC_HEADER_SIZE || art_be32(s.base) != ART_SEC_TAG)
     return refuse(s, -1, "no 'SEC ' header");
   s.count = art_be32(s.base + 16);
@@ -299,7 +308,7 @@ void process_anim_section_data(sec_slot_file* f) {
     for (u32 i = 0; i < s.count; ++i) {
       if (!items[i].data) continue;
       u8* block = s.base + items[i].data;
-      char label[96];
+      char label[160];
       std::snprintf(label, sizeof label, "%s item %u", file_name(f), i);
       if (anim_block_load(block, items[i].size, label)) {
         reinterpret_cast<anim_script*>(block)->index = u16(i);

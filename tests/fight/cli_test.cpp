@@ -1,14 +1,19 @@
-// cli_test.cpp -- the program's command line: --help on standard output, and one line naming
-// the fault, with status 2, for a bad option, a --disc or --save-dir that cannot serve and a card
-// image that cannot.
+// cli_test.cpp -- the program's command line: --help on standard output; one line naming the
+// fault, with status 2, for a bad option, a --disc or --save-dir that cannot serve and a card
+// image that cannot; a missing save directory made; and a disc without the game's files named
+// file by file.
 
 #include "tests/program_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -44,8 +49,8 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
       {"--disc " + path("file") + saves, "--disc " + path("file") + ": is not a directory\n"},
       {"--disc " + path("disc") + " --save-dir " + path("file"),
        "--save-dir " + path("file") + ": is not a directory\n"},
-      {"--disc " + path("disc") + " --save-dir " + path("missing"),
-       "--save-dir " + path("missing") + ": does not exist\n"},
+      {"--disc " + path("disc") + " --save-dir " + path("file") + "/saves",
+       "--save-dir " + path("file") + "/saves: " + std::strerror(ENOTDIR) + "\n"},
       {"--frobnicate", "unknown option '--frobnicate' (duelforge --help lists the options)\n"},
       {"--disc " + path("disc") + saves + " --card-a " + path("saves"),
        "--card-a " + path("saves") + ": is a directory\n"},
@@ -62,6 +67,39 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(r.err, "duelforge: " + c.message) << c.args;
   }
+}
+
+TEST_F(GameCommandLine, AMissingSaveDirectoryIsMade) {
+  const std::string saves = path("new") + "/saves";
+  const ProgramRun r = run_program(DUELFORGE, "--save-dir " + saves + " --help");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_directory(saves));
+}
+
+// A disc without the game's files: each one the game asks for is named once, with what is
+// wrong; the game goes on without its sounds, and ends with status 1 when it cannot go on. The
+// libraries' notes (heap sizes, the audio device) are not shown.
+TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
+  const ProgramRun r = run_program(
+      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=print_suppressions=0 " +
+          std::string(DUELFORGE),
+      "--disc " + path("disc") + " --save-dir " + path("saves"));
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(r.err.substr(at, end - at));
+  std::sort(lines.begin(), lines.end());  // sound and art load side by side
+  const std::string no_sound = ": not on the disc; the game goes on without its sounds";
+  const std::vector<std::string> expected = {
+      "bundle /art/fight.ssf: not on the disc",
+      "bundle /art/gameart.ssf: not on the disc",
+      "duelforge: the sample fighter's animations cannot be read",
+      "sound bank /cdrom/sndsgc/announcer.mbg" + no_sound,
+      "sound bank /cdrom/sndsgc/permanent.mbg" + no_sound,
+      "sound bank /cdrom/sndsgc/soundtrack.mbg" + no_sound,
+  };
+  EXPECT_EQ(lines, expected) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 // A directory no file can be made in, for every user: the process file system.

@@ -120,6 +120,8 @@ s32 hslBankLoadAsyncCancelNamed(const char* name) {
   return found;
 }
 
+const char* hslBankLoadFailure() { return "a bank the fake library fails"; }
+
 void hslBankUnLoad(_hslBank* bank) {
   for (auto& [name, b] : fake_hsl::banks_by_name) {
     if (b == bank) g.unloads.push_back(name);

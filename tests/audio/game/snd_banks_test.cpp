@@ -141,9 +141,13 @@ TEST_F(BankTest, DroppingALoadingBankCancelsIt) {
   EXPECT_EQ(sbank_data[2].response.status, 0);
 }
 
-TEST_F(BankTest, AFailedLoadLeavesTheBankAbsent) {
+TEST_F(BankTest, AFailedLoadLeavesTheBankAbsentAndIsToldOnce) {
+  const std::string told =
+      "sound bank a bank the fake library fails; the game goes on without its sounds\n";
+  testing::internal::CaptureStderr();
   setup_sound_banks(0);
   fake_hsl::complete_loads(true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), told + told + told);  // one per bank
   for (s32 b : {SB_SOUNDTRACK, SB_PERMANENT, SB_ANNOUNCER}) {
     EXPECT_FALSE(loaded(b));
     EXPECT_EQ(sbank_data[b].load_state, 0);
@@ -151,6 +155,10 @@ TEST_F(BankTest, AFailedLoadLeavesTheBankAbsent) {
   }
   EXPECT_EQ(snd_req(0), 0u);
   lsba_callbank(nullptr);  // nothing to do
+  testing::internal::CaptureStderr();
+  setup_sound_banks(0);
+  fake_hsl::complete_loads(true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "each bank is told of once";
 }
 
 TEST_F(BankTest, PlacingOneBankReplacesTheSlotsBank) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -64,7 +65,8 @@ struct SampleDisc : testing::Environment {
     fs::remove_all(dir, ec);
   }
 };
-const auto* const kDisc = testing::AddGlobalTestEnvironment(new SampleDisc);
+SampleDisc* const kDisc =
+    static_cast<SampleDisc*>(testing::AddGlobalTestEnvironment(new SampleDisc));
 
 // The sample fight's neighbours: two fighters of voice group 0 in the sample arena.
 s32 mode = 2;
@@ -79,6 +81,7 @@ class DiscTest : public KernelTest {
   void SetUp() override {
     KernelTest::SetUp();
     g_messages.clear();
+    sbank_failure_told = {};
     rv_services.mode_of_play = &mode;
     snd_services.plyr_pdata = &current;
     snd_services.arena_index = &arena;
@@ -197,6 +200,38 @@ TEST_F(DiscTest, AFightSoundsFromTheSampleBanks) {
   EXPECT_NE(bgnd_music_ptr1, 0u);
   EXPECT_TRUE(heard());
   EXPECT_EQ(g_messages, "") << "every request found its sound";
+}
+
+// The board game's banks, none of which the sample has: one without its waves file, one that
+// is no bank, one missing. Each is named once with what is wrong with it, and the game goes on.
+TEST_F(DiscTest, ABankThatCannotBeLoadedIsNamedOnce) {
+  const fs::path sounds = kDisc->dir / "sndsgc";
+  fs::copy_file(sounds / "permanent.mbg", sounds / "board.mbg",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(sounds / "board_music.mbg") << "not a bank";
+  fs::copy_file(sounds / "permanent.msg", sounds / "board_music.msg",
+                fs::copy_options::overwrite_existing);
+  constexpr s32 CHESS_LIST = 6;
+  testing::internal::CaptureStderr();
+  apply_and_wait({CHESS_LIST});
+  apply_and_wait({CHESS_LIST});  // asked for again: no second word
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(said.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 3u) << said;
+  const std::string goes_on = "; the game goes on without its sounds";
+  EXPECT_EQ(lines[0], "sound bank /cdrom/sndsgc/board.msg: not on the disc" + goes_on);
+  EXPECT_EQ(lines[1].rfind("sound bank /cdrom/sndsgc/board_music.mbg: ", 0), 0u) << lines[1];
+  EXPECT_GT(lines[1].size(),
+            std::string("sound bank /cdrom/sndsgc/board_music.mbg: ").size() + goes_on.size())
+      << "says what is wrong";
+  EXPECT_EQ(lines[1].substr(lines[1].size() - goes_on.size()), goes_on);
+  EXPECT_EQ(lines[2], "sound bank /cdrom/sndsgc/board_transitions.mbg: not on the disc" + goes_on);
+  for (s32 b : {90, 91, 92}) EXPECT_EQ(sbank_data[b].bank.get(), nullptr) << b;
+  EXPECT_TRUE(sbank_data[SB_PERMANENT].bank.get()) << "the rest of the list is loaded";
+  for (const char* made : {"board.mbg", "board_music.mbg", "board_music.msg"})
+    fs::remove(sounds / made);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ class SoundTest : public KernelTest {
     static const auto slots_at_start = loaded_sbank_data;
     static const auto groups_at_start = random_sound_request;
     sbank_data = banks_at_start;
+    sbank_failure_told = {};
     loaded_sbank_data = slots_at_start;
     random_sound_request = groups_at_start;
     p1_char_fvoice = p2_char_fvoice = 0;

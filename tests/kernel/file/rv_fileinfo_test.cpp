@@ -151,11 +151,13 @@ TEST_F(Bundles, AMemberOfABundleSetAsideIsNotReadFromTheCurrentOne) {
 }
 
 TEST_F(Bundles, FailuresAreReportedAsFailures) {
-  // A bundle file that does not exist: deferred and immediate opens report 0, reads nothing.
+  // A bundle file that does not exist: deferred and immediate opens report 0, reads nothing,
+  // and the player is told once what is wrong, naming the file.
   TestBundle& missing = broken;
   char saved[40];
   std::strcpy(saved, missing.names[0]);
   std::strcpy(missing.names[0], "absent.ssf");
+  testing::internal::CaptureStderr();
   load_ssf(missing.table());
   Answer deferred, immediate;
   rv_file_open_async_withcallback(missing.member(0), nullptr, nullptr, answer, &deferred);
@@ -163,8 +165,9 @@ TEST_F(Bundles, FailuresAreReportedAsFailures) {
   EXPECT_EQ(immediate.status, 0);
   ASSERT_TRUE(tick_until([&] { return deferred.calls > 0; }));
   EXPECT_EQ(deferred.status, 0);
-  EXPECT_LE(rv_file_read(buffer, 1, 16, nullptr), 0);
-  EXPECT_EQ(rv_file_read_async(buffer, 1, 16, nullptr), nullptr);
+  EXPECT_LE(rv_file_read(buffer, 1, 16, &missing.rows[1]), 0);
+  EXPECT_EQ(rv_file_read_async(buffer, 1, 16, &missing.rows[1]), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "bundle /art/absent.ssf: not on the disc\n");
   std::strcpy(missing.names[0], saved);
 
   // A row that runs past the end of the bundle file: the member is not opened.

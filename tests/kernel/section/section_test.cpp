@@ -188,9 +188,13 @@ TEST_F(Sections, FilesAreLaidOutAtRound128AndReadAsWholeSectors) {
 
 TEST_F(Sections, AFileLargerThanTheRoomLeftIsNotRead) {
   sec_slot* slot = get_sec_slot_from_handle(FIGHTINGART);
+  testing::internal::CaptureStderr();
   add_art_section_async(FIGHTINGART, art.member(3));  // 0x88000 bytes > 0x87000
   add_art_section_async(FIGHTINGART, art.member(1));
   wait_for_slot_load(FIGHTINGART);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "section huge.sec (557056 bytes) does not fit its slot (552960 bytes left); it is not "
+            "read\n");
   sec_slot_file* huge = get_nth_sec_slot_file_from_handle(FIGHTINGART, 1);
   sec_slot_file* small = get_nth_sec_slot_file_from_handle(FIGHTINGART, 2);
   EXPECT_EQ(huge->occupied, 0u);

@@ -8,6 +8,8 @@
 #include "tests/scene/art/art_fixture.h"
 #include "tools/animwriter.h"
 
+#include <algorithm>
+
 namespace {
 
 using ArtSections = ArtTest;
@@ -344,7 +346,13 @@ TEST_F(ArtSections, CorruptSectionsAreRefusedWithNothingWritten) {
     EXPECT_EQ(f->processed, 0);
     EXPECT_EQ(f->item_count, 0);
     EXPECT_EQ(std::memcmp(f->address.get(), bytes.data(), bytes.size()), 0);
-    EXPECT_NE(report.find("test"), std::string::npos) << report;  // names the file
+    if (c.occupied == 0) {
+      EXPECT_EQ(report, "");  // the file layer, which read nothing, says why
+    } else {                  // one line naming the section and the bundle file that holds it
+      EXPECT_EQ(report.rfind("section test", 0), 0u) << report;
+      EXPECT_NE(report.find(".sec (in test.ssf): "), std::string::npos) << report;
+      EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    }
     EXPECT_EQ(load_named_tga_from_slot(FIGHTINGART, "skin"), nullptr);
     unload_section_slot(FIGHTINGART);
   }
