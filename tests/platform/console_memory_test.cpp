@@ -47,6 +47,9 @@ TEST(ConsoleMemory, AddressFieldsRoundTrip) {
 }
 
 TEST(ConsoleMemoryDeathTest, HighAddressIsRefused) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "this build leaves the address check out (NDEBUG)";
+#endif
   int* high = reinterpret_cast<int*>(std::uintptr_t(0x123456789));
   EXPECT_DEATH(
       {

@@ -90,6 +90,9 @@ TEST(CriticalSection, AWaitingThreadIsReportedAndTakesTheSectionWhenItIsLeft) {
 }
 
 TEST(CriticalSectionDeathTest, LeavingASectionOfAnotherThreadStopsWithTheOwnershipAssertion) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "a build without assertions reports and goes on (the next test)";
+#endif
   static CriticalSection cs;
   InitCriticalCodeSection(&cs);
   EXPECT_DEATH(LeaveCriticalCodeSection(&cs), "CS_GetCurrentThreadId\\(\\) == cs->threadId");
@@ -120,6 +123,24 @@ TEST(CriticalSectionDeathTest, TheAssertionsReportReachesAFileOfStandardOutput) 
       std::string::npos)
       << report;
   std::remove(path.c_str());
+  UnInitCriticalSection(&cs);
+}
+
+TEST(CriticalSection, WithoutAssertionsABrokenRuleIsReportedAndTheCallDoesNothing) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "a build with assertions stops (the death test)";
+#endif
+  static CriticalSection cs;
+  InitCriticalCodeSection(&cs);
+  PrintCapture print;
+  LeaveCriticalCodeSection(&cs);  // never entered
+  EnterCriticalCodeSection(nullptr);
+  EXPECT_EQ(print.count("ASSERTION FAILED (CS_GetCurrentThreadId() == cs->threadId)"), 1);
+  EXPECT_EQ(print.count("ASSERTION FAILED (NULL != cs)"), 1);
+  // The section is as it was: it can be entered and left once.
+  EnterCriticalCodeSection(&cs);
+  LeaveCriticalCodeSection(&cs);
+  EXPECT_EQ(print.count("ASSERTION FAILED"), 2);
   UnInitCriticalSection(&cs);
 }
 

@@ -305,6 +305,9 @@ TEST_F(StreamTest, ACancelledReadReportsOnceItEndsAndTheThirtyThirdRequestIsRefu
 }
 
 TEST(StreamDeathTest, ReleasingAFreeStreamBufferOrALockedBlockIsABrokenInvariant) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "a build without assertions reports and backs out (the next test)";
+#endif
   EXPECT_DEATH(hslStreamCache_ReleaseBuffer(g_hslSilenceEnd), "not streaming");
   EXPECT_DEATH(
       {
@@ -313,6 +316,27 @@ TEST(StreamDeathTest, ReleasingAFreeStreamBufferOrALockedBlockIsABrokenInvariant
         b->Release();
       },
       "locked");
+}
+
+TEST(StreamInvariants, WithoutAssertionsABrokenInvariantIsReportedAndBackedOut) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "a build with assertions stops (the death test)";
+#endif
+  PrintCapture print;
+  const u32 streaming = hslStreamCache_BuffersStreaming();
+  hslStreamCache_ReleaseBuffer(g_hslSilenceEnd);
+  EXPECT_EQ(print.count("release of a stream cache buffer that is not streaming"), 1);
+  EXPECT_EQ(hslStreamCache_BuffersStreaming(), streaming);
+  // The locked block is kept, with its reference: once unlocked, its release frees it.
+  HSLGCN_ARamBlock* b = HSLGCN_ARamBlock::GetObject();
+  ASSERT_NE(b, nullptr);
+  b->SetLocked(true);
+  b->Release();
+  EXPECT_EQ(print.count("release of a locked auxiliary-memory block"), 1);
+  EXPECT_TRUE(b->IsEmpty());
+  b->SetLocked(false);
+  b->Release();
+  EXPECT_EQ(print.count("HSL DID SOMETHING BAD"), 2);
 }
 
 }  // namespace
