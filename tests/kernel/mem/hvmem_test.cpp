@@ -690,8 +690,9 @@ TEST_F(HeapTest, FreedBlocksArePoisonedUntilServedAgain) {
     hvMemFree(p);
     EXPECT_TRUE(__asan_address_is_poisoned(p + c.first));
     EXPECT_TRUE(__asan_address_is_poisoned(p + 63));
-    if (c.kind != HV_HEAP_HEADERLESS)
+    if (c.kind != HV_HEAP_HEADERLESS) {
       EXPECT_EQ(__asan_region_is_poisoned(header_of(p), 16), nullptr);
+    }
     EXPECT_EQ(check_heap(h, {}), "");
     EXPECT_EQ(hvMemMalloc(h, 64, 0, "again"), p);
     EXPECT_EQ(__asan_region_is_poisoned(p, 64), nullptr);

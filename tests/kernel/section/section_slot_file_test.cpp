@@ -27,8 +27,11 @@ class SlotFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::vector<BundleMember> members;
-    for (int i = 0; i < 41; ++i)
-      members.push_back({"m" + std::to_string(i) + ".sec", RV_FILE_ART, pattern(0x80, 100 + i)});
+    for (int i = 0; i < 41; ++i) {
+      std::string name = "m";  // appended: g++ 12 warns falsely on "m" + string
+      name += std::to_string(i) + ".sec";
+      members.push_back({name, RV_FILE_ART, pattern(0x80, 100 + i)});
+    }
     make_bundle(many, "many.ssf", members);
     make_bundle(
         first_bundle, "first.ssf",

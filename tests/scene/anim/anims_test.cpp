@@ -39,9 +39,12 @@ std::vector<u8> block(u32 frames) {
 BundleMember section(const char* name, std::vector<u32> frame_counts) {
   sec_file file;
   file.art = false;
-  for (u32 frames : frame_counts)
-    file.items.push_back(sec_data_item(SEC_KIND_ANIMATION, "a" + std::to_string(frames),
-                                       frames ? block(frames) : std::vector<u8>{}));
+  for (u32 frames : frame_counts) {
+    std::string item = "a";  // appended, not prepended: g++ 12 warns falsely on "a" + string
+    item += std::to_string(frames);
+    file.items.push_back(
+        sec_data_item(SEC_KIND_ANIMATION, item, frames ? block(frames) : std::vector<u8>{}));
+  }
   BundleMember m{name, BUNDLE_KIND_ANIM, {}};
   std::string error;
   EXPECT_TRUE(sec_write(file, m.data, &error)) << error;

@@ -221,8 +221,9 @@ void CmdsTest::TearDown() {
 }
 
 u32 CmdsTest::run(const std::string& body) {
-  cmo* s = load_text(5, "function f\n ld r0, " + std::to_string(MARK) + "\n ld r1, 0\n ld r2, 0\n" +
-                            body + "\nend\n");
+  std::string text = "function f\n ld r0, ";  // appended: g++ 12 warns falsely on "..." + string
+  text += std::to_string(MARK) + "\n ld r1, 0\n ld r2, 0\n" + body + "\nend\n";
+  cmo* s = load_text(5, text);
   EXPECT_NE(s, nullptr);
   if (!s) return 0xDEADDEAD;
   return cmdscript_call(s, 1);

@@ -55,8 +55,9 @@ struct NativeDisplayTest : testing::Test {
 
   // Replays pad reads: each entry is port 0's buttons for one read; port 1 has no controller.
   static void replay(std::initializer_list<u16> reads) {
+    // The magic, then the version word (pushed: g++ 12 warns falsely on inserting a list).
     std::vector<u8> bytes(pad::kRecordMagic, pad::kRecordMagic + 8);
-    bytes.insert(bytes.end(), {u8(pad::kRecordVersion), 0, 0, 0});
+    for (u8 b : {u8(pad::kRecordVersion), u8(0), u8(0), u8(0)}) bytes.push_back(b);
     PADStatus last[PAD_MAX_CONTROLLERS];
     bool first = true;
     for (u16 buttons : reads) {
