@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Where the figures were measured: the library prints the machine, its load and the date; the
+  // build is ours to say (the benchmarks that draw name the OpenGL renderer in their labels).
+  benchmark::AddCustomContext("build", DF_BENCH_BUILD);
   console_memory_init();
   os_host_set_report(FALSE);  // start-up figures of the heaps and libraries are not results
   return console_run_on_low_stack(run_all, nullptr);

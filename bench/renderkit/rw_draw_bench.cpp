@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "kernel/mem/game_heaps.h"
@@ -229,6 +230,7 @@ void BM_FiftySkinnedModels(benchmark::State& state) {
           double(stats.atomicsRendered) / double(state.iterations());
       bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
                    "an empty frame of the kit (clear, update, show)");
+      state.SetLabel(std::string("drawn by ") + gx_host_renderer());
     }
   }
   RwEngineTerm();

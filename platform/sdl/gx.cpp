@@ -6,6 +6,8 @@
 #include "platform/sdl/gx_local.h"
 #include "platform/os.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1947,3 +1949,9 @@ bool gx_host_read_rgba8_copy(const void* dest, u32 w, u32 h, u8* rgba) {
 }
 
 GXHostStats gx_host_stats() { return {programs_compiled(), draws, textures_decoded()}; }
+
+const char* gx_host_renderer() {
+  if (!SDL_GL_GetCurrentContext()) return "";
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}

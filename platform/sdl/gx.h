@@ -682,3 +682,6 @@ struct GXHostStats {
   u32 textures_decoded;   // texture images decoded and uploaded
 };
 GXHostStats gx_host_stats();
+// The OpenGL renderer that draws the pictures (its GL_RENDERER string, for the benchmarks to say
+// where they measured); "" before the video interface has made its context.
+const char* gx_host_renderer();

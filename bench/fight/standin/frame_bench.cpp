@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "fight/services.h"
@@ -133,8 +134,10 @@ void BM_SampleFightFrame(benchmark::State& state) {
   bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
                "the kit's own frame of the same world (clear, RpWorldRender, show)");
   state.SetLabel(
-      "2 sample fighters (specular skin pipeline) on the stage, 640x480; baselines: the kit's "
-      "RpWorldRender frame, the fighters on the kit's skinned pipeline");
+      std::string("2 sample fighters (specular skin pipeline) on the stage, 640x480; baselines: "
+                  "the kit's RpWorldRender frame, the fighters on the kit's skinned pipeline; "
+                  "drawn by ") +
+      gx_host_renderer());
   standin_leave_fight();
 }
 BENCHMARK(BM_SampleFightFrame)->UseManualTime()->Unit(benchmark::kMillisecond);

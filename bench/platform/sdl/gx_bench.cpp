@@ -190,7 +190,8 @@ void BM_LitTexturedScene(benchmark::State& state) {
   state.counters["programs"] = f64(programs);
   state.counters["triangles"] = f64(kObjects * kRings * kSides * 2);
   state.SetLabel(std::to_string(kObjects) + " lit, textured objects of " +
-                 std::to_string(kRings * kSides * 2) + " triangles");
+                 std::to_string(kRings * kSides * 2) + " triangles; drawn by " +
+                 gx_host_renderer());
   bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
                "a frame with nothing drawn (copy and show)");
 }

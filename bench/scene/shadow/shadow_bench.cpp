@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "fight/services.h"
@@ -94,6 +95,7 @@ void BM_ShadowPass(benchmark::State& state) {
   state.counters["shadows_alone_cpu_us"] = pass_cpu * 1e6 / n;
   bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
                "the same frames without the shadows, interleaved");
+  state.SetLabel(std::string("drawn by ") + gx_host_renderer());
   standin_leave_fight();
 }
 BENCHMARK(BM_ShadowPass)->UseManualTime()->Unit(benchmark::kMillisecond);
