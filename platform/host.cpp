@@ -43,7 +43,8 @@ const char kUsage[] =
     "                   or none (default: cards/slot-b.card in the save directory)\n"
     "  --record-input FILE  record every controller read into FILE\n"
     "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n"
-    "  --verbose        report the libraries' diagnostics and the services not built yet\n";
+    "  --verbose        also report the developer's notes: the libraries' diagnostics and the\n"
+    "                   services not built yet\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

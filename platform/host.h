@@ -14,7 +14,7 @@ struct HostOptions {
   bool unpaced;              // --unpaced: frames are not held to the television's retrace
   const char* record_input;  // --record-input FILE: every pad read is recorded into FILE
   const char* replay_input;  // --replay-input FILE: pad reads come from FILE until it ends
-  bool verbose;              // --verbose: the libraries' diagnostics go to the OS report
+  bool verbose;              // --verbose: the developer's notes and the libraries' diagnostics too
   // --card-a PATH|none, --card-b PATH|none: the card images in slots A and B; "" for an empty
   // slot. Defaults: cards/slot-a.card and cards/slot-b.card under the save directory.
   const char* card_a;
