@@ -1,4 +1,4 @@
-// kit_ending_test.cpp -- a program ends, by exit, a console reset or a fatal report, while the
+// movie_ending_test.cpp -- a program ends, by exit, a console reset or a fatal report, while the
 // movie kit's server thread waits for work or for a disc read that never comes: it never waits
 // for that thread.
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(MovieKitEnding, TheProgramNeverWaitsForTheServerThread) {
+TEST(MovieEnding, TheProgramNeverWaitsForTheKitsServerThread) {
   moviefix::TempDisc disc;
   moviefix::write_movie(disc.movie("m.sfd"), 64, 48, 30);
   const std::string saves = (disc.root / "saves").string();
@@ -30,8 +30,8 @@ TEST(MovieKitEnding, TheProgramNeverWaitsForTheServerThread) {
     SCOPED_TRACE(std::string(c.server) + ", " + c.ending);
     // timeout ends a program that hangs with status 124.
     const ProgramRun r =
-        run_program(std::string("MOVIE_KIT_SERVER=") + c.server + " MOVIE_KIT_ENDING=" + c.ending +
-                        " SDL_AUDIODRIVER=dummy timeout 15 " + MOVIE_KIT_ENDING,
+        run_program(std::string("MOVIE_SERVER=") + c.server + " MOVIE_ENDING=" + c.ending +
+                        " SDL_AUDIODRIVER=dummy timeout 15 " + MOVIE_ENDING_PROGRAM,
                     "--disc " + disc.root.string() + " --save-dir " + saves);
     EXPECT_EQ(r.status, c.status) << r.err;
   }
