@@ -347,7 +347,9 @@ TEST_F(PfxBehavior, AttractionToAParticleFieldTakesTheBehavioursOwnFirstParticle
       EXPECT_EQ(p.x, target) << "frame " << frame << ", particle " << i;
       EXPECT_EQ(p.y, 0.0f) << "frame " << frame << ", particle " << i;
     }
-    if (frame >= 5) EXPECT_GE(carried, 2) << "frame " << frame;
+    if (frame >= 5) {
+      EXPECT_GE(carried, 2) << "frame " << frame;
+    }
   }
 }
 
