@@ -6,6 +6,13 @@
 
 namespace {
 
+// prefix followed by n ("s3"), made by appending: g++ 12 warns falsely on "s" + std::to_string(n).
+std::string numbered(const char* prefix, int n) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  return name;
+}
+
 using Lines = std::vector<std::string>;
 
 // A set with the given screens, each with a root that notes the focus events it processes.
@@ -137,7 +144,7 @@ TEST_F(ManagerTest, RemovingAScreenBelowTheTopStillGivesTheTopItsFocusEvent) {
 
 TEST_F(ManagerTest, TheSeventeenthOpenScreenIsRefused) {
   std::vector<std::string> names;
-  for (int i = 0; i < 17; ++i) names.push_back("s" + std::to_string(i));
+  for (int i = 0; i < 17; ++i) names.push_back(numbered("s", i));
   ASSERT_TRUE(AddSet("set", screens(names)));
   ASSERT_TRUE(manager.LoadScreen("set/s0", 0));
   for (int i = 0; i < 16; ++i)
@@ -221,12 +228,12 @@ TEST_F(ManagerTest, OpeningAndClosingBroadcastTheirEvents) {
 
 TEST_F(ManagerTest, SetsKeepSixteenChildren) {
   ASSERT_TRUE(AddSet("root", screens({"home"})));
-  for (int i = 0; i < 17; ++i) ASSERT_TRUE(AddSet("c" + std::to_string(i), screens({"s"})));
+  for (int i = 0; i < 17; ++i) ASSERT_TRUE(AddSet(numbered("c", i), screens({"s"})));
   ASSERT_TRUE(manager.LoadScreen("root/home", 0));
   ScreenSet* r = manager.GetRootSet();
   for (int i = 0; i < 16; ++i) {
     ScreenSet* child = new (SCREEN_MEM_INIT, "SS-Set") ScreenSet(&manager);
-    child->SetName(("c" + std::to_string(i)).c_str());
+    child->SetName(numbered("c", i).c_str());
     ASSERT_TRUE(r->AddChild(child));
   }
   EXPECT_FALSE(manager.LoadScreen("root/c16/s", 0));
