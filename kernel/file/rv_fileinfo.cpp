@@ -107,6 +107,7 @@ void close_current() {
 void init_ssf_system() {
   current_ssf = {nullptr, nullptr};
   previous_ssf = {nullptr, nullptr};
+  open_failure_reported = nullptr;
 }
 
 void init_file_loading_table() {
