@@ -323,16 +323,14 @@ f32 ray_intersection_with_quad(const RVVECTOR* origin, const RVVECTOR* direction
 
 // ---- Repulsion ------------------------------------------------------------------------------
 
-s32 repel_a_from_b(col_shape* moving, const col_shape* fixed, const RVVECTOR* motion) {
+s32 repel_a_from_b(col_shape* moving, col_shape* fixed, const RVVECTOR* motion) {
   const u32 fixed_kind = col_kind(fixed);
   if (fixed_kind == COL_SPHERE) return 0;
-  // The pair routines move only the shape the record names; a static shape is never written.
-  col_shape* other = const_cast<col_shape*>(fixed);
   if (col_kind(moving) == COL_CYLINDER) {
     repel_record r = {2, motion, nullptr, 0};
     switch (fixed_kind) {
       case COL_CYLINDER:
-        return repel_cylinders(moving, other, &r);
+        return repel_cylinders(moving, fixed, &r);
       case COL_BOX:
         return repel_cylinder_and_box(moving, fixed, &r);
       case COL_QUAD:
@@ -346,9 +344,9 @@ s32 repel_a_from_b(col_shape* moving, const col_shape* fixed, const RVVECTOR* mo
   repel_record r = {1, nullptr, motion, 0};
   switch (col_kind(moving)) {
     case COL_BOX:
-      return repel_cylinder_and_box(other, moving, &r);
+      return repel_cylinder_and_box(fixed, moving, &r);
     case COL_QUAD:
-      return repel_cylinder_and_quad(other, moving, &r);
+      return repel_cylinder_and_quad(fixed, moving, &r);
     default:
       return 0;
   }

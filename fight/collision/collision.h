@@ -140,11 +140,12 @@ struct repel_record {
   u32 side_flag;                  // written by the cylinder-quad push: 1 when it follows the motion
 };
 
-// Pushes a moving shape (standing at the end of its motion) out of a static one. A moving
-// cylinder is pushed out of a cylinder, box or quad; a moving box or quad against a static
-// cylinder is handed to the pair routine with the cylinder first. Every other pair, and a static
-// sphere, gives 0. 1 when the moving shape was pushed.
-s32 repel_a_from_b(col_shape* moving, const col_shape* fixed, const RVVECTOR* motion);
+// Pushes a moving shape (standing at the end of its motion) out of a static one: 1 when pushed.
+// A moving cylinder is pushed out of a cylinder, box or quad. A moving box or quad against a
+// static cylinder is handed to the pair routine with the cylinder first and the second named as
+// moving: against a box that answers 1 when they are near and moves nothing; against a quad the
+// static cylinder is pushed away from it. Every other pair, and a static sphere, gives 0.
+s32 repel_a_from_b(col_shape* moving, col_shape* fixed, const RVVECTOR* motion);
 // The first cylinder (moving side 2) slides round the second in the direction of its motion, or
 // is pushed straight out to ra + rb when its motion did not bring it in (coincident bases: +z).
 // With moving side 1 the second cylinder moves; any other side answers 1 with nothing moved.
