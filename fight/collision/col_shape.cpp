@@ -167,15 +167,11 @@ s32 test_collision(const col_shape* a, const col_shape* b) {
       v3_cross_v3(&off_axis, &l, &c.axis.p);
       const f32 r = s.radius + c.radius;
       const f32 t = v3_dot_v3(&l, &c.axis.p);
-      return v3_dot_v3(&off_axis, &off_axis) <= r * r && t >= -s.radius &&
-             t <= c.height + s.radius;
+      return v3_dot_v3(&off_axis, &off_axis) <= r * r && t >= -s.radius && t <= c.height + s.radius;
     }
-    case COL_BOX:
-      return collide_sphere_and_box(a, b);
-    case COL_QUAD:
-      return collide_sphere_and_quad(a, b);
-    default:
-      return 0;
+    case COL_BOX: return collide_sphere_and_box(a, b);
+    case COL_QUAD: return collide_sphere_and_quad(a, b);
+    default: return 0;
   }
 }
 
@@ -185,14 +181,12 @@ s32 collide_sphere_and_box(const col_shape* sphere, const col_shape* shape) {
 
 s32 is_point_inside_shape(const col_shape* shape, const RVVECTOR* point) {
   switch (col_kind(shape)) {
-    case COL_BOX:
-      return inside_box(shape->box, *point, 0.0f);
+    case COL_BOX: return inside_box(shape->box, *point, 0.0f);
     case COL_CYLINDER: {
       const f32 r = shape->cyl.radius;
       return dist2_xz_to_xz(point, &shape->cyl.base.p) < r * r;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -215,9 +209,7 @@ s32 is_point_inside_quad(const col_shape* quad, const RVVECTOR* point) {
 
 void get_center_for_shape(const col_shape* shape, RVVECTOR* out) {
   switch (col_kind(shape)) {
-    case COL_SPHERE:
-      *out = shape->sphere.center;
-      break;
+    case COL_SPHERE: *out = shape->sphere.center; break;
     case COL_CYLINDER:
       v3_add_v3_scaled(out, &shape->cyl.base.p, &shape->cyl.axis.p, shape->cyl.height / 2.0f);
       break;
@@ -236,17 +228,14 @@ void get_center_for_shape(const col_shape* shape, RVVECTOR* out) {
       scale_v3(out, &sum, 0.25f);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 void xz_unit_vector_to_shape(RVVECTOR* out, const col_shape* shape, const RVVECTOR* point) {
   RVVECTOR d;
   switch (col_kind(shape)) {
-    case COL_CYLINDER:
-      v3_sub_v3(&d, &shape->cyl.base.p, point);
-      break;
+    case COL_CYLINDER: v3_sub_v3(&d, &shape->cyl.base.p, point); break;
     case COL_BOX: {
       RVVECTOR centre;
       get_center_for_shape(shape, &centre);
@@ -260,8 +249,7 @@ void xz_unit_vector_to_shape(RVVECTOR* out, const col_shape* shape, const RVVECT
       if (xz_dot_xz(&d, &to_quad) < 0.0f) scale_v3(&d, &d, -1.0f);
       break;
     }
-    default:
-      return;
+    default: return;
   }
   d.y = 0.0f;
   *out = *normalize_xz(&d);
@@ -302,10 +290,8 @@ f32 ray_intersection_with_shape(const col_shape* shape, const RVVECTOR* origin,
     }
     case COL_CYLINDER:
       return ray_into_circle(*origin, *direction, shape->cyl.base.p, shape->cyl.radius);
-    case COL_QUAD:
-      return ray_intersection_with_quad(origin, direction, shape);
-    default:
-      return COL_NO_HIT;
+    case COL_QUAD: return ray_intersection_with_quad(origin, direction, shape);
+    default: return COL_NO_HIT;
   }
 }
 
@@ -329,26 +315,19 @@ s32 repel_a_from_b(col_shape* moving, col_shape* fixed, const RVVECTOR* motion) 
   if (col_kind(moving) == COL_CYLINDER) {
     repel_record r = {2, motion, nullptr, 0};
     switch (fixed_kind) {
-      case COL_CYLINDER:
-        return repel_cylinders(moving, fixed, &r);
-      case COL_BOX:
-        return repel_cylinder_and_box(moving, fixed, &r);
-      case COL_QUAD:
-        return repel_cylinder_and_quad(moving, fixed, &r);
-      default:
-        return 0;
+      case COL_CYLINDER: return repel_cylinders(moving, fixed, &r);
+      case COL_BOX: return repel_cylinder_and_box(moving, fixed, &r);
+      case COL_QUAD: return repel_cylinder_and_quad(moving, fixed, &r);
+      default: return 0;
     }
   }
   if (fixed_kind != COL_CYLINDER) return 0;
   // A moving box or quad: the routine takes the cylinder first and is told the second moves.
   repel_record r = {1, nullptr, motion, 0};
   switch (col_kind(moving)) {
-    case COL_BOX:
-      return repel_cylinder_and_box(fixed, moving, &r);
-    case COL_QUAD:
-      return repel_cylinder_and_quad(fixed, moving, &r);
-    default:
-      return 0;
+    case COL_BOX: return repel_cylinder_and_box(fixed, moving, &r);
+    case COL_QUAD: return repel_cylinder_and_quad(fixed, moving, &r);
+    default: return 0;
   }
 }
 
@@ -458,7 +437,8 @@ s32 repel_cylinder_and_box(col_shape* cylinder, const col_shape* box, repel_reco
 
   // The four side walls, facing out: each top edge and the same edge moved down to the bottom.
   RVVECTOR below[4];
-  for (int i = 0; i < 4; ++i) v3_add_v3_scaled(&below[i], &b.corner[i].p, &b.up, b.up_min - b.up_max);
+  for (int i = 0; i < 4; ++i)
+    v3_add_v3_scaled(&below[i], &b.corner[i].p, &b.up, b.up_min - b.up_max);
   static constexpr int kWalls[4][2] = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
   const RVVECTOR start = c.base.p;
   RVVECTOR kept = start;

@@ -189,10 +189,10 @@ rvptr* insert_on_collision_obj_list(collision_obj* object, collision_obj_list* h
 
 // Obstacle flags.
 enum : u8 {
-  OBSTACLE_NO_REPULSION = 0x80,      // touches are reported but never push
-  OBSTACLE_DISABLED = 0x40,          // skipped by every test
-  OBSTACLE_DANGER_ZONE = 0x20,       // skipped by the segment test
-  OBSTACLE_INVERTED = 0x10,          // touched while the fighter is not inside it; never pushes
+  OBSTACLE_NO_REPULSION = 0x80,       // touches are reported but never push
+  OBSTACLE_DISABLED = 0x40,           // skipped by every test
+  OBSTACLE_DANGER_ZONE = 0x20,        // skipped by the segment test
+  OBSTACLE_INVERTED = 0x10,           // touched while the fighter is not inside it; never pushes
   OBSTACLE_CALLBACK_DECLINED = 0x08,  // the arena declined this obstacle in the current step
 };
 
@@ -271,8 +271,8 @@ s32 segment_against_obstacle_list(const RVVECTOR* start, const RVVECTOR* end, RV
 // (at least 0.001), the bottom at y = 0 of the data; the points turned by the angles (applied
 // about y, x, z) and then offset when given. Its bounding radius is computed. Null when no object
 // can be had.
-collision_obj* convert_cdf_quad_to_collision_box(const RVVECTOR vertices[4],
-                                                 const RVVECTOR* angles, const RVVECTOR* offset);
+collision_obj* convert_cdf_quad_to_collision_box(const RVVECTOR vertices[4], const RVVECTOR* angles,
+                                                 const RVVECTOR* offset);
 // An upright cylinder from a triangle of collision data: from the base vertex (of the two after
 // the top vertex, the one nearer the top horizontally; the second on a tie) up to the top vertex,
 // as wide as the two lower vertices are apart.
@@ -288,10 +288,10 @@ struct world_collision_event {
 };
 typedef void (*world_collision_callback)(world_collision_event* event);
 
-extern rvlist global_collision_list;                    // owns its objects
+extern rvlist global_collision_list;  // owns its objects
 extern world_collision_callback global_collision_callback;
-extern rvlist tarvel_shadow_collision_lists;            // collision_obj_list holders, not owned
-extern col_shape tarvel_hero_collision_shape;           // the hero's last repulsion cylinder
+extern rvlist tarvel_shadow_collision_lists;   // collision_obj_list holders, not owned
+extern col_shape tarvel_hero_collision_shape;  // the hero's last repulsion cylinder
 
 // The world objects of a collision item (by art id): triangles become cylinders, quads boxes,
 // or quads turned by the angles and then offset when the block's id is 1; each carries the
@@ -317,8 +317,8 @@ s32 is_point_inside_shadow_exclusion_zone(const RVVECTOR* point, f32 margin);
 // the mask, or its quads only. As segment_against_obstacle_list.
 s32 collide_segment_against_global_collision_list(const RVVECTOR* start, const RVVECTOR* end,
                                                   RVVECTOR* out, u32 mask);
-s32 collide_segment_against_global_collision_list_quads(const RVVECTOR* start,
-                                                        const RVVECTOR* end, RVVECTOR* out);
+s32 collide_segment_against_global_collision_list_quads(const RVVECTOR* start, const RVVECTOR* end,
+                                                        RVVECTOR* out);
 // A point inside a solid (not masked out) is pulled back toward the target, to the nearest
 // surface crossed on the way from the target: 1 and that point in out, else 0.
 s32 repel_point_against_global_collision_list_toward_target(const RVVECTOR* point,

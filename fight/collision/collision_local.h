@@ -29,7 +29,7 @@ class cdf_reader {
   const char* what_;
   u32 blocks_left_;
   u32 block_index_ = 0;
-  u64 at_ = 4;            // the next block or polygon
+  u64 at_ = 4;             // the next block or polygon
   u32 polygons_left_ = 0;  // in the current block
 };
 

@@ -166,8 +166,8 @@ const RVMATRIX* turn_of(const RVVECTOR* angles, RVMATRIX* m) {
 
 }  // namespace
 
-collision_obj* convert_cdf_quad_to_collision_box(const RVVECTOR vertices[4],
-                                                 const RVVECTOR* angles, const RVVECTOR* offset) {
+collision_obj* convert_cdf_quad_to_collision_box(const RVVECTOR vertices[4], const RVVECTOR* angles,
+                                                 const RVVECTOR* offset) {
   // The box stands on y = 0 of the data and reaches up to A's height, at least 0.001.
   RVVECTOR p3 = vertices[0], p2 = vertices[1], p4 = vertices[3];
   RVVECTOR p1 = {vertices[2].x, 0.0f, vertices[2].z};
@@ -224,8 +224,8 @@ struct obstacle_range {
   u32 lowest, highest;
 };
 constexpr obstacle_range obstacle_info_table[8] = {
-    {0, 1, 10},   {1, 11, 20},   {2, 21, 30},    {3, 31, 40},
-    {4, 41, 60},  {5, 61, 160},  {6, 161, 255},  {7, 256, 511},
+    {0, 1, 10},  {1, 11, 20},  {2, 21, 30},   {3, 31, 40},
+    {4, 41, 60}, {5, 61, 160}, {6, 161, 255}, {7, 256, 511},
 };
 constexpr s32 OBSTACLE_TYPE_NONE = 8;
 

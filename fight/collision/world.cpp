@@ -115,7 +115,9 @@ collision_obj* add_shape_to_global_collision_list(const col_shape* shape, u32 id
   return keep_on_list(new_collision_obj(shape, id), &global_collision_list);
 }
 
-void purge_global_collision_list() { apply_to_rvlist([](rvhdr*) {}, &global_collision_list); }
+void purge_global_collision_list() {
+  apply_to_rvlist([](rvhdr*) {}, &global_collision_list);
+}
 
 void set_flag_for_all_collisions(collision_obj_list* holder, u32 bits) {
   if (!holder) return;
@@ -174,8 +176,8 @@ s32 collide_segment_against_global_collision_list(const RVVECTOR* start, const R
   });
 }
 
-s32 collide_segment_against_global_collision_list_quads(const RVVECTOR* start,
-                                                        const RVVECTOR* end, RVVECTOR* out) {
+s32 collide_segment_against_global_collision_list_quads(const RVVECTOR* start, const RVVECTOR* end,
+                                                        RVVECTOR* out) {
   return segment_against_world(
       start, end, out, [](const collision_obj* o) { return col_kind(&o->shape) == COL_QUAD; });
 }

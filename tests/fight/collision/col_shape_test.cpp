@@ -126,8 +126,8 @@ TEST(ColShape, OverlapTests) {
 
 TEST(ColShape, PointsCentresAndDirections) {
   const col_shape cyl = cylinder(1, 2, 3, 1, 4), box = test_box(), quad = test_quad();
-  const RVVECTOR high_in_cylinder = {1.5f, 100, 3}, on_box_face = {0, 1, 2},
-                 in_box = {1, 1, 2}, on_quad_edge = {1, 0.5f, 5}, in_sphere = {0, 0, 0};
+  const RVVECTOR high_in_cylinder = {1.5f, 100, 3}, on_box_face = {0, 1, 2}, in_box = {1, 1, 2},
+                 on_quad_edge = {1, 0.5f, 5}, in_sphere = {0, 0, 0};
   EXPECT_EQ(is_point_inside_shape(&cyl, &high_in_cylinder), 1);  // height ignored
   EXPECT_EQ(is_point_inside_shape(&box, &on_box_face), 0);       // strict
   EXPECT_EQ(is_point_inside_shape(&box, &in_box), 1);
@@ -232,10 +232,16 @@ TEST(ColShape, CylinderAgainstQuad) {
     f32 z;  // the base's z afterwards
   };
   const Case cases[] = {
-      {"moved into the front face: held r + 0.001 in front", {0, 0, 0.2f}, {0, 0, -0.4f}, 1,
+      {"moved into the front face: held r + 0.001 in front",
+       {0, 0, 0.2f},
+       {0, 0, -0.4f},
+       1,
        0.501f},
       {"wholly behind, moving along the normal: passes", {0, 0, 0.1f}, {0, 0, 0.8f}, 0, 0.1f},
-      {"beyond the end, within reach of the edge", {1.3f, 0, 0.2f}, {0, 0, 0}, 1,
+      {"beyond the end, within reach of the edge",
+       {1.3f, 0, 0.2f},
+       {0, 0, 0},
+       1,
        0.2f + 0.5f - std::sqrt(0.2f * 0.2f + 0.3f * 0.3f) + 0.001f},
       {"beyond the end, out of reach", {1.5f, 0, 0.2f}, {0, 0, 0}, 0, 0.2f},
       {"standing on the wall's top", {0, 2, 0.2f}, {0, 0, -0.4f}, 0, 0.2f},
