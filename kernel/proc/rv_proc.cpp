@@ -47,6 +47,7 @@ constexpr u32 STACK_SLEEP_MARGIN = 256;  // a sleep this close to the guard is a
 ctx_t _slpx_ctx;
 f32 g_turn_value = 0.0f;  // the entry's result or the jump's ticks
 bool g_in_pass = false;
+bool g_end_pass = false;          // rvproc_end_pass: stop after the running turn
 u32 g_generation = 0;             // bumped by init_rvproc: a pass in progress must stop
 rvproc* g_on_stack_of = nullptr;  // the process whose own stack is running, if any
 bool g_free_deferred = false;     // that process was destroyed while running on its stack
@@ -529,10 +530,11 @@ void dispatch_proc_list(rvlist* list) {
     aproc_nodestroy = nullptr;
     aproc = p;
     visit(p, paused);
-    // The pass stops when the kernel was reset meanwhile, or when the process was destroyed
-    // and a walk released its node (which may already serve another list): there is no
-    // place left to go on from, and the rest of the list runs at the next pass.
-    if (g_generation != generation) return;
+    // The pass stops when the kernel was reset meanwhile or the turn asked for it, or when the
+    // process was destroyed and a walk released its node (which may already serve another
+    // list): there is no place left to go on from, and the rest of the list runs at the next
+    // pass.
+    if (g_generation != generation || g_end_pass) return;
     if (node->list.get() != list || node->target.get() != &p->hdr || node->stamp != remembered)
       return;
     node = node->next;
@@ -544,10 +546,18 @@ void dispatch_proc_list(rvlist* list) {
 void rvproc_dispatch() {
   if (g_in_pass) OSPanic(__FILE__, __LINE__, "rvproc_dispatch called from inside a process's turn");
   g_in_pass = true;
+  g_end_pass = false;
   dispatch_proc_list(&active_proc_list);
   aproc = nullptr;
   apdata = nullptr;
+  aproc_rvptr = nullptr;
+  aproc_nodestroy = nullptr;
   g_in_pass = false;
+  g_end_pass = false;
+}
+
+void rvproc_end_pass() {
+  if (g_in_pass) g_end_pass = true;
 }
 
 // ---- Running ----------------------------------------------------------------------------

@@ -121,6 +121,10 @@ void rvproc_sleep(f32 ticks);
 void system_stack(void (*fn)(void* arg), void* arg);
 // Runs the sleep hook, destroys the running process (if it still lives) and ends the turn.
 [[noreturn]] void rvproc_die();
+// Ends the pass in progress after the running turn: the processes after the running one wait
+// for the next pass, and rvproc_dispatch returns as after a whole pass. Nothing outside a pass.
+// The mode switch asks it of the turn that switches.
+void rvproc_end_pass();
 // The process's next turn starts afresh in `entry`: saved stack dropped, sleep 0.
 void xfer_proc(rvproc* process, rvproc_entry* entry);
 // First live data object of the process if it answers the process-data query, else null.

@@ -490,6 +490,35 @@ TEST_P(ProcKindTest, AModeSwitchFromATurnStartsTheNewModesProcessesNextFrame) {
   EXPECT_EQ(trace, (std::vector<int>{70, 71}));
 }
 
+// A turn that asks for the pass to end after it and then dies from inside a call chain, as the
+// mode switch does.
+f32 ends_the_pass() {
+  trace.push_back(aproc->pid);
+  rvproc_end_pass();
+  die_from_depth(2);
+  return 1.0f;
+}
+
+TEST_P(ProcKindTest, ATurnThatEndsThePassLeavesTheRestForTheNextPass) {
+  spawn(NOSTACK, 0, 1, log_pid);
+  rvproc* ender = spawn(GetParam(), 1, 2, ends_the_pass);
+  spawn(GetParam(), 2, 3, log_pid);
+  spawn(NOSTACK, 3, 4, log_pid);
+  frame();
+  EXPECT_EQ(trace, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(rvproc_lives(ender));
+  EXPECT_EQ(aproc, nullptr);
+  EXPECT_EQ(apdata, nullptr);
+  EXPECT_EQ(aproc_nodestroy, nullptr);
+  trace.clear();
+  frame();  // a whole pass again
+  EXPECT_EQ(trace, (std::vector<int>{1, 3, 4}));
+  rvproc_end_pass();  // outside a pass: nothing
+  trace.clear();
+  frame();
+  EXPECT_EQ(trace, (std::vector<int>{1, 3, 4}));
+}
+
 void jump_away(void*) { jump_sleep(landing, 0.0f); }
 f32 jumps_on_system_stack() {
   trace.push_back(int(exec_frame));
