@@ -18,8 +18,8 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,       false,
-                      false,   nullptr, nullptr, false,           nullptr, nullptr};
+HostOptions g_options{nullptr, nullptr, 0,     OS_LANG_ENGLISH, 0, false,   false,
+                      nullptr, nullptr, false, false,           0, nullptr, nullptr};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -29,7 +29,7 @@ const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
     "                 [--card-a PATH|none] [--card-b PATH|none]\n"
-    "                 [--record-input FILE | --replay-input FILE]\n"
+    "                 [--record-input FILE | --replay-input FILE] [--seed N]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
     "$XDG_DATA_HOME/duelforge)\n"
@@ -44,7 +44,9 @@ const char kUsage[] =
     "  --record-input FILE  record every controller read into FILE\n"
     "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n"
     "  --verbose        also report the developer's notes: the libraries' diagnostics and the\n"
-    "                   services not built yet\n";
+    "                   services not built yet\n"
+    "  --seed N         seed the random numbers with N (0 to 4294967295) instead of the\n"
+    "                   start-up's time, so that a run can be repeated\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -208,6 +210,15 @@ void parse(int argc, char** argv) {
     } else if (std::strcmp(a, "--replay-input") == 0) {
       g_options.replay_input = value();
       continue;
+    } else if (std::strcmp(a, "--seed") == 0) {
+      const char* v = value();
+      char* end;
+      errno = 0;
+      const unsigned long long seed = std::strtoull(v, &end, 0);
+      if (!*v || *end || *v == '-' || errno == ERANGE || seed > 0xFFFFFFFFull)
+        usage_error("bad seed '%s' (a whole number from 0 to 4294967295)", v);
+      g_options.seed_given = true;
+      g_options.seed = static_cast<u32>(seed);
     } else if (std::strcmp(a, "--reset-code") == 0) {
       const char* v = value();
       char* end;

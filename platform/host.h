@@ -15,6 +15,8 @@ struct HostOptions {
   const char* record_input;  // --record-input FILE: every pad read is recorded into FILE
   const char* replay_input;  // --replay-input FILE: pad reads come from FILE until it ends
   bool verbose;              // --verbose: the developer's notes and the libraries' diagnostics too
+  bool seed_given;           // --seed N: the random generator's seed instead of the start-up's
+  u32 seed;                  //   time in microseconds
   // --card-a PATH|none, --card-b PATH|none: the card images in slots A and B; "" for an empty
   // slot. Defaults: cards/slot-a.card and cards/slot-b.card under the save directory.
   const char* card_a;
