@@ -1,10 +1,12 @@
 // services.cpp -- the game's wiring of the service tables: each module's install in layer order,
-// then what the fight runtime provides, through its stand-ins today.
+// then what the fight runtime provides, then the stand-ins of the subsystems not built yet.
 
 #include "fight/services.h"
 
 #include "audio/game/game_sound.h"
-#include "fight/standin/standin.h"
+#include "fight/game/game_info.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -47,35 +49,56 @@ void services_install() {
   pfxscript_install();
   limbs_install();
   fight_install();
+  neighbours_install();
 }
 
+namespace {
+
+plyr_info_struct* player_info(s32 player) {
+  return player == 0 || player == 1 ? &g_game_info.players[player] : nullptr;
+}
+
+}  // namespace
+
 void fight_install() {
-  // The game state that every layer reads.
+  // The game state that every layer reads, and what the kernel's start-up and reset call.
   rv_services.mode_of_play = &mode_of_play;
   rv_services.exec_tick_ctr = &exec_tick_ctr;
   rv_services.game_speed = &game_speed;
+  rv_services.set_game_speed = set_game_speed;
   rv_services.get_language = get_language;
   rv_services.get_language_setting = get_language_setting;
+  rv_services.procs_paused = procs_paused;
+  rv_services.init_global_vars = init_global_vars;
+  rv_services.set_mode_of_play = set_mode_of_play;
+  rv_services.clear_play_time_counters = clear_play_time_counters;
+  rv_services.init_port_info_struct = init_port_info_struct;
+  rv_services.clear_game_info_word = clear_game_info_word;
+  rv_services.reset_game_state = reset_game_state;
+  rv_services.push_game_state = push_game_state;
+  rv_services.init_plyr_info_structs = [] {
+    for (plyr_info_struct& info : g_game_info.players) init_plyr_info_struct(&info);
+  };
+  rv_services.init_bet_info_struct = init_bet_info_struct;
+  rvpfx_services.start_usec_timer = start_usec_timer;
+  rvpfx_services.stop_usec_timer = stop_usec_timer;
 
-  // What the disc-error screen asks of the game: the art-loaded flag and the rumble stop.
+  // What the disc-error screen asks of the game: whether the fonts are loaded.
   disc_error_services.gameart_is_loaded = &gameart_is_loaded;
-  disc_error_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
 
-  // The game record and the stage, in the arenas' place.
-  rvpfx_services.floor_height = &standin_floor_height;
-  render_services.sky_object = standin_sky_object;
-  render_services.get_bgnd_flags = standin_bgnd_flags;
-  pfxscript_services.player_obj = standin_player_obj;
-  snd_services.arena_index = &standin_arena_index;
-  snd_services.arena_row = standin_arena_row;
-  snd_services.camera_position = standin_camera_position;
-
-  // The fighters.
-  render_services.player = standin_render_player;
-  shadow_services.block = standin_shadow_block;
-  shadow_services.player_index = standin_player_index;
-  limbs_services.player_info = standin_player_info;
-  limbs_services.player = standin_limb_player;
-  limbs_services.fighter = standin_limb_fighter;
-  snd_services.character_banks = standin_character_banks;
+  // The game record's parts: the flags, the arena block, the players, the current fighter.
+  render_services.load_meter_shown = [] { return (g_game_info.flags[0] & GI0_LOADING) != 0; };
+  twod_services.is_online = [] { return s32((g_game_info.flags[4] & GI4_ONLINE) != 0); };
+  rvpfx_services.floor_height = &g_game_info.bgnd.ground_height;
+  snd_services.arena_index = &g_game_info.bgnd.bgnd_row;
+  snd_services.round_number = &g_game_info.round_number;
+  render_services.sky_object = [] { return g_game_info.bgnd.sky_obj.get(); };
+  cloth_services.retrieve_bgnd_obj = [] { return g_game_info.bgnd.bgnd_obj.get(); };
+  pfxscript_services.background_obj = [] { return g_game_info.bgnd.bgnd_obj.get(); };
+  pfxscript_services.player_obj = [](s32 player) {
+    plyr_info_struct* info = player_info(player);
+    return info ? info->obj.get() : nullptr;
+  };
+  limbs_services.player_info = player_info;
+  rvobj_services.plyr_obj = &plyr_obj;
 }

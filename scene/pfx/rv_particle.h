@@ -193,7 +193,7 @@ void init_pfx_render_lists();
   X(floor_height, f32, fight, DEFAULT(0.0f),                                                       \
     "the floor height of the game record, the particles' environment value")                       \
   X(start_usec_timer, void(s32 n), fight, SKIP, "starts microsecond timer n")                      \
-  X(stop_usec_timer, s64(s32 n), fight, DEFAULT(0), "its microseconds (the metrics read 0)")
+  X(stop_usec_timer, u64(s32 n), fight, DEFAULT(0), "its microseconds (the metrics read 0)")
 // clang-format on
 SERVICE_TABLE(rvpfx_services, RVPFX_SERVICES);
 

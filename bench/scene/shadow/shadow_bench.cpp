@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "fight/services.h"
-#include "fight/standin/standin.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
@@ -31,14 +32,14 @@ constexpr int kWarmUpFrames = 60;  // shader programs and textures are made in t
 // A frame until the graphics processor has drawn it; its wall time.
 double timed_frame() {
   const double w0 = wall_seconds();
-  standin_frame();
+  game_frame();
   GXDrawDone();
   return wall_seconds() - w0;
 }
 
 void show_shadows(bool on) {
   for (s32 player = 0; player < 2; ++player) {
-    rvobj* box = as_rvobj(item_check(&standin_fighter_of(player)->shadow.box));
+    rvobj* box = as_rvobj(item_check(&sample_fighter_of(player)->shadow.box));
     if (on)
       unhide_obj(box);
     else
@@ -52,18 +53,18 @@ void BM_ShadowPass(benchmark::State& state) {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
     services_install();
-    started = standin_start_game();
+    started = game_startup();
   }
-  if (!started || !standin_enter_fight(2, true)) {
+  if (!started || !sample_stage_enter(2, true)) {
     state.SkipWithError("the sample fight could not start");
     return;
   }
   for (s32 player = 0; player < 2; ++player)
-    if (!item_check(&standin_fighter_of(player)->shadow.box)) {
+    if (!item_check(&sample_fighter_of(player)->shadow.box)) {
       state.SkipWithError("the sample fighters have no shadows");
       return;
     }
-  for (int i = 0; i < kWarmUpFrames; ++i) standin_frame();
+  for (int i = 0; i < kWarmUpFrames; ++i) game_frame();
 
   double with = 0, without = 0, pass = 0, pass_cpu = 0;
   std::vector<double> frames, ratios;
@@ -79,7 +80,7 @@ void BM_ShadowPass(benchmark::State& state) {
     // The two shadow renders alone, as the frame makes them.
     const double w0 = wall_seconds(), c0 = thread_seconds();
     for (s32 player = 0; player < 2; ++player) {
-      standin_fighter* f = standin_fighter_of(player);
+      sample_fighter* f = sample_fighter_of(player);
       UpdateShadow(f->obj, reinterpret_cast<rvpdata_plyr*>(f), f->obj);
     }
     const double c1 = thread_seconds();
@@ -96,7 +97,6 @@ void BM_ShadowPass(benchmark::State& state) {
   bench_report(state, "frame_ms", bench_median(frames), "ms", bench_median(ratios),
                "the same frames without the shadows, interleaved");
   state.SetLabel(std::string("drawn by ") + gx_host_renderer());
-  standin_leave_fight();
 }
 BENCHMARK(BM_ShadowPass)->UseManualTime()->Unit(benchmark::kMillisecond);
 

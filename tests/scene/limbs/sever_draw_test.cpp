@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fight/services.h"
-#include "fight/standin/standin.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
@@ -25,23 +26,22 @@ class SeveredLimbPicture : public testing::Test {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
     services_install();
-    started_ = standin_start_game();
+    started_ = game_startup();
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
-    ASSERT_TRUE(standin_enter_fight(1, false));
+    ASSERT_TRUE(sample_stage_enter(1, false));
     // One player, without a fighter record: chunk ids carry no offset.
     limbs_services.player_info = [](s32) { return static_cast<plyr_info_struct*>(nullptr); };
     limbs_services.player = [](plyr_info_struct*, limb_player* out) { *out = {}; };
   }
-  void TearDown() override { standin_leave_fight(); }
 
   static inline bool started_ = false;
   service_guard services_;  // the entries the tests replace go back after each test
 };
 
 TEST_F(SeveredLimbPicture, TheHeadFliesOffWithItsWoundsCapped) {
-  standin_fighter* f = standin_fighter_of(0);
+  sample_fighter* f = sample_fighter_of(0);
   ASSERT_NE(f, nullptr);
   rvobj* body = f->obj;
   // The camera looks down at the fighter's shoulders from his left.
@@ -54,7 +54,7 @@ TEST_F(SeveredLimbPicture, TheHeadFliesOffWithItsWoundsCapped) {
   // The fighters' set-up: the skin pipeline, which gives the skin its limb block.
   specskin_initialize_clump(body->clump[0]);
   limb_sever_hide_z_meat_chunks_all(body);
-  standin_frame();
+  game_frame();
 
   rvobj* head = obj_sever_limb(body, 0, nullptr, 0);
   ASSERT_NE(head, nullptr);
@@ -65,7 +65,7 @@ TEST_F(SeveredLimbPicture, TheHeadFliesOffWithItsWoundsCapped) {
   obj_set_pos(head, &up);
   obj_set_ang(head, &tumbled);
   head->motion |= RVOBJ_ANG_SET;
-  for (s32 i = 0; i < 3; ++i) standin_frame();
+  for (s32 i = 0; i < 3; ++i) game_frame();
   gxtest::expect_ref("severed_head", gxtest::read_scaled(kLeft, 0, kSide, kSide, kScale), kPicture,
                      kPicture, 8);
 }

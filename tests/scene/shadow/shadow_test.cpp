@@ -9,7 +9,8 @@
 #include <limits>
 
 #include "fight/services.h"
-#include "fight/standin/standin.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
 #include "kernel/mem/game_heaps.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
@@ -59,27 +60,26 @@ class Shadows : public testing::Test {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
     services_install();
-    started_ = standin_start_game();
+    started_ = game_startup();
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
-    ASSERT_TRUE(standin_enter_fight(1, false));
-    fighter_ = standin_fighter_of(0);
+    ASSERT_TRUE(sample_stage_enter(1, false));
+    fighter_ = sample_fighter_of(0);
     ASSERT_NE(fighter_, nullptr);
     record_ = reinterpret_cast<rvpdata_plyr*>(fighter_);
-    for (s32 i = 0; i < 2; ++i) standin_frame();  // the idle pose on the bones
+    for (s32 i = 0; i < 2; ++i) game_frame();  // the idle pose on the bones
   }
   void TearDown() override {
     ShadowBlur = 1;
     ShadowResolutionIndex = 8;
-    standin_leave_fight();
   }
 
   rvobj* box() const { return as_rvobj(item_check(&fighter_->shadow.box)); }
   void update() { UpdateShadow(fighter_->obj, record_, fighter_->obj); }
 
   static inline bool started_ = false;
-  standin_fighter* fighter_ = nullptr;
+  sample_fighter* fighter_ = nullptr;
   rvpdata_plyr* record_ = nullptr;
   service_guard services_;  // the entries the tests replace go back after each test
 };
@@ -327,7 +327,7 @@ TEST_F(Shadows, TheSampleFighterCastsASoftShadowOnTheFloor) {
   obj_set_pos(camera, &pos);
   obj_set_ang(camera, &angles);
   update_rvobj(camera);
-  for (s32 i = 0; i < 3; ++i) standin_frame();
+  for (s32 i = 0; i < 3; ++i) game_frame();
   constexpr u32 kLeft = 192, kTop = 96, kW = 160, kH = 128;
   gxtest::expect_ref("sample_fighter_shadow", gxtest::read_scaled(kLeft, kTop, 2 * kW, 2 * kH, 2),
                      kW, kH, 8);

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "fight/services.h"
-#include "fight/standin/standin.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
 #include "platform/dvd.h"
 #include "platform/sdl/gx.h"
 #include "platform/sdl/vi.h"
@@ -48,9 +49,9 @@ void BM_SampleFightFrame(benchmark::State& state) {
     vi_host_set_paced(FALSE);
     dvd_host_set_root(DF_SAMPLE_DISC);
     services_install();
-    started = standin_start_game();
+    started = game_startup();
   }
-  if (!started || !standin_enter_fight(2, true)) {
+  if (!started || !sample_stage_enter(2, true)) {
     state.SkipWithError("the sample fight could not start");
     return;
   }
@@ -58,7 +59,7 @@ void BM_SampleFightFrame(benchmark::State& state) {
   // for each set-up the first time it sees it: the timed frames, which draw what the warm-up drew,
   // must compile none.
   for (s32 player = 0; player < 2; ++player) {
-    const standin_fighter* f = standin_fighter_of(player);
+    const sample_fighter* f = sample_fighter_of(player);
     if (!f || RpAtomicGetPipeline(obj_get_1st_atomic(f->obj)) != SpecSkinAtomicPipeline) {
       state.SkipWithError("the sample fighters are not on the specular skin pipeline");
       return;
@@ -69,9 +70,9 @@ void BM_SampleFightFrame(benchmark::State& state) {
   static u32 programs_first = 0, programs_warm_up = 0;
   static bool counted = false;
   const u32 programs_before = gx_host_stats().programs_compiled;
-  standin_frame();
+  game_frame();
   const u32 programs_after_first = gx_host_stats().programs_compiled;
-  for (int i = 1; i < kWarmUpFrames; ++i) standin_frame();
+  for (int i = 1; i < kWarmUpFrames; ++i) game_frame();
   if (!counted) {
     programs_first = programs_after_first - programs_before;
     programs_warm_up = gx_host_stats().programs_compiled - programs_after_first;
@@ -84,9 +85,9 @@ void BM_SampleFightFrame(benchmark::State& state) {
   std::vector<double> frames, ratios;
   for (auto _ : state) {
     const double w0 = wall_seconds(), c0 = thread_seconds();
-    standin_frame_logic();
+    game_frame_logic();
     const double c1 = thread_seconds();
-    standin_frame_render();
+    game_frame_render();
     const double c2 = thread_seconds();
     GXDrawDone();
     const double w1 = wall_seconds();
@@ -107,19 +108,18 @@ void BM_SampleFightFrame(benchmark::State& state) {
       rwID_SKINPLUGIN, 0, _rpSkinInstanceCallback, _rpSkinAtomicReinstanceCallBack,
       _rxGCDefaultLightingCallback, _rpSkinRenderCallback);
   for (s32 player = 0; player < 2; ++player)
-    RpAtomicSetPipeline(obj_get_1st_atomic(standin_fighter_of(player)->obj), kit_skin);
-  for (int i = 0; i < kWarmUpFrames; ++i) standin_frame();
+    RpAtomicSetPipeline(obj_get_1st_atomic(sample_fighter_of(player)->obj), kit_skin);
+  for (int i = 0; i < kWarmUpFrames; ++i) game_frame();
   double kit_skin_submission = 0;
   for (int i = 0; i < int(n); ++i) {
-    standin_frame_logic();
+    game_frame_logic();
     const double c0 = thread_seconds();
-    standin_frame_render();
+    game_frame_render();
     kit_skin_submission += thread_seconds() - c0;
     GXDrawDone();
   }
   for (s32 player = 0; player < 2; ++player)
-    RpAtomicSetPipeline(obj_get_1st_atomic(standin_fighter_of(player)->obj),
-                        SpecSkinAtomicPipeline);
+    RpAtomicSetPipeline(obj_get_1st_atomic(sample_fighter_of(player)->obj), SpecSkinAtomicPipeline);
   _rpDlAtomicPipelineDestroy(kit_skin);
   state.counters["submission/kit_skin_submission"] =
       kit_skin_submission > 0 ? submission / kit_skin_submission : 0.0;
@@ -138,7 +138,6 @@ void BM_SampleFightFrame(benchmark::State& state) {
                   "the kit's RpWorldRender frame, the fighters on the kit's skinned pipeline; "
                   "drawn by ") +
       gx_host_renderer());
-  standin_leave_fight();
 }
 BENCHMARK(BM_SampleFightFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 

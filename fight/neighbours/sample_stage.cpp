@@ -1,46 +1,29 @@
-// standin.cpp -- the stand-in for the fight runtime: the game's start-up as far as it is built,
-// a fight on the sample stage with the sample fighters, and the frame of the main loop.
-
-#include "fight/standin/standin.h"
+// sample_stage.cpp -- the sample stage as a mode, in the place of the arena and of the fighter
+// records until they are built: the stage and its sample fighters read from the sample disc, the
+// entries of the scene's and the sound's tables that read them, and the attract mode's stand-in,
+// which shows the stage.
 
 #include <initializer_list>
 
-#include "audio/game/game_sound.h"
 #include "df_sample_disc.h"
-#include "kernel/discerr/disc_error.h"
-#include "kernel/file/hvfile.h"
+#include "fight/game/game_info.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
+#include "fight/neighbours/neighbours_local.h"
 #include "kernel/file/rv_fileinfo.h"
-#include "kernel/file/rv_hwfile.h"
-#include "kernel/math/mtrand2.h"
-#include "kernel/mem/game_heaps.h"
-#include "kernel/proc/rv_mem.h"
-#include "kernel/proc/rv_services.h"
 #include "kernel/section/section.h"
-#include "scene/fxbank/pfxscript.h"
 #include "particles/core/particle.h"
-#include "platform/card/card.h"
 #include "platform/host.h"
 #include "platform/os.h"
 #include "platform/sdl/vi.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
 #include "scene/display/display.h"
-#include "scene/gcinit/gcinit.h"
-#include "scene/glue/gcdisplay.h"
-#include "scene/glue/gcutils.h"
+#include "scene/fxbank/pfxscript.h"
 #include "scene/light/light.h"
-#include "scene/limbs/limbs.h"
 #include "scene/pfx/rv_particle.h"
 #include "scene/pipes/pipes.h"
-#include "scene/render/render.h"
-#include "scene/shadow/shadow.h"
 #include "scene/twod/twod.h"
-
-// ---- The fight runtime's state, as far as the other subsystems read it --------------------------
-s32 exec_tick_ctr = 0;
-f32 game_speed = 1.0f;
-s32 mode_of_play = MODE_OF_PLAY_ARCADE;
-const f32 standin_floor_height = 0.0f;  // the stage's floor
 
 namespace {
 
@@ -55,7 +38,10 @@ constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
 constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011, CAMERA_OBJECT_ID = 0x2012;
 constexpr s32 BANNER_OBJECT_ID = 0x2013, LAMP_OBJECT_ID = 0x2014;
-constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x2001, PID_FIGHT_SOUNDS = 0x2001;
+// The stand-in's own processes take pids that no part of the game uses.
+constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x7F10, PID_FIGHT_SOUNDS = 0x7F01;
+constexpr s32 STAGE_ARENA = 0;  // the stage stands in the first arena's place
+constexpr f32 STAGE_FLOOR_HEIGHT = 0.0f;
 // The light sets of the stage's block, in the arena's order.
 constexpr s32 LIGHT_SET_BGND = 0, LIGHT_SET_BGND_SPEC = 1, LIGHT_SET_PLYR = 2;
 // The stage's arena row as far as the scene reads it: the fighters cast shadows, along the key
@@ -78,78 +64,66 @@ constexpr s32 PERMANENT_SOUND_LIST = 0;
 // Call rows of the director's sounds: a jogging footstep, a high whoosh.
 constexpr s32 FOOT_JOG = 0, HIT_WHOOSH_HIGH = 7;
 
-addr32<void> fighter_anims[STANDIN_ANIM_COUNT];
-load_context fx_context[2];  // of the fighters' effect banks, for as long as the fight lasts
-standin_fighter fighters[2];
-rvobj* sky = nullptr;
+addr32<void> fighter_anims[SAMPLE_ANIM_COUNT];
+load_context fx_context[2];  // of the fighters' effect banks, for as long as the mode lasts
+sample_fighter fighters[2];
+s32 configured_fighters = 2;
+bool configured_directed = true;
 
 // The stand-in's fighter record, as the shadows receive it.
-rvpdata_plyr* fighter_record(standin_fighter* f) { return reinterpret_cast<rvpdata_plyr*>(f); }
-standin_fighter* standin_record(rvpdata_plyr* r) { return reinterpret_cast<standin_fighter*>(r); }
-
-// The fighters' shadows go (their boxes, rasters and textures), then the fighters.
-void drop_fighters() {
-  for (standin_fighter& f : fighters) TearDownShadow(fighter_record(&f));
-  fighters[0] = fighters[1] = {};
-}
+rvpdata_plyr* fighter_record(sample_fighter* f) { return reinterpret_cast<rvpdata_plyr*>(f); }
+sample_fighter* sample_record(rvpdata_plyr* r) { return reinterpret_cast<sample_fighter*>(r); }
 
 }  // namespace
 
-// ---- What the stand-in provides in the place of the fight runtime and the arenas ----------------
+// ---- What the stage answers in the place of the arena and the fighter records ------------------
 
-s32 get_language() { return get_platform_language_setting(); }
-s32 get_language_setting() {
-  const s32 language = get_language();
-  return language >= 1 && language <= 4 ? language : 5;
+void sample_stage_delete_player(s32 player) {
+  if (player < 0 || player > 1) return;
+  TearDownShadow(fighter_record(&fighters[player]));  // its box, raster and texture
+  fighters[player] = {};
+  g_game_info.players[player].obj = nullptr;
 }
 
-const s32 standin_arena_index = 0;
-rvobj* standin_sky_object() { return sky; }
-u32 standin_bgnd_flags() { return STAGE_FLAGS; }
-const bgnd_sound_row* standin_arena_row() { return &STAGE_SOUNDS; }
+u32 sample_stage_bgnd_flags() { return g_game_info.bgnd.bgnd_loaded ? STAGE_FLAGS : 0; }
+const bgnd_sound_row* sample_stage_arena_row() { return &STAGE_SOUNDS; }
 
-rvobj* standin_player_obj(s32 player) {
-  const standin_fighter* f = standin_fighter_of(player);
-  return f ? f->obj : nullptr;
-}
-
-bool standin_camera_position(RVVECTOR* position) {
+bool sample_stage_camera_position(RVVECTOR* position) {
   const rvobj* camera = as_rvobj(item_check(&camera_item));
   if (camera) *position = camera->pos;
   return camera != nullptr;
 }
 
-bool standin_render_player(s32 index, render_player* out) {
-  standin_fighter* f = standin_fighter_of(index);
+bool sample_stage_render_player(s32 index, render_player* out) {
+  sample_fighter* f = sample_fighter_of(index);
   if (!f) return false;
   *out = {reinterpret_cast<rvhdr*>(f), f->obj, f->obj, as_rvobj(item_check(&f->shadow.box)), true};
   return true;
 }
 
-shadow_block* standin_shadow_block(rvpdata_plyr* record) { return &standin_record(record)->shadow; }
-s32 standin_player_index(rvpdata_plyr* record) { return s32(standin_record(record) - fighters); }
-
-// The stand-in's fighter records stand for the player-info records too.
-plyr_info_struct* standin_player_info(s32 player) {
-  return reinterpret_cast<plyr_info_struct*>(standin_fighter_of(player));
+shadow_block* sample_stage_shadow_block(rvpdata_plyr* record) {
+  return &sample_record(record)->shadow;
+}
+s32 sample_stage_player_index(rvpdata_plyr* record) {
+  return s32(sample_record(record) - fighters);
 }
 
-void standin_limb_player(plyr_info_struct* info, limb_player* out) {
-  standin_fighter* f = reinterpret_cast<standin_fighter*>(info);
+void sample_stage_limb_player(plyr_info_struct* info, limb_player* out) {
   *out = {};
+  sample_fighter* f = info ? sample_fighter_of(info->plyr_num) : nullptr;
   if (!f) return;
-  out->index = s32(f - fighters);
+  out->index = info->plyr_num;
   out->record = fighter_record(f);
   out->fighter = f->obj;
 }
 
-void standin_limb_fighter(rvpdata_plyr* record, limb_fighter* out) {
-  standin_fighter* f = standin_record(record);
+void sample_stage_limb_fighter(rvpdata_plyr* record, limb_fighter* out) {
+  sample_fighter* f = sample_record(record);
   *out = {f->limbs, &f->limb_process, nullptr, false};
 }
 
-const char_sound_banks* standin_character_banks(s32 player) {
-  return standin_fighter_of(player) ? &FIGHTER_SOUNDS : nullptr;
+const char_sound_banks* sample_stage_character_banks(s32 player) {
+  return sample_fighter_of(player) ? &FIGHTER_SOUNDS : nullptr;
 }
 
 namespace {
@@ -170,7 +144,7 @@ struct director_pdata {
 };
 constexpr s32 IDLE = 0, WALK = 1, PUNCH = 2;
 constexpr f32 BLEND_RATE = 0.15f;
-constexpr s32 MOVE_TICKS[STANDIN_ANIM_COUNT] = {100, 64, 26};
+constexpr s32 MOVE_TICKS[SAMPLE_ANIM_COUNT] = {100, 64, 26};
 
 enum class cue_kind { footstep, whoosh, sparks_on, sparks_off };
 struct choreography_cue {
@@ -197,7 +171,7 @@ fx_handle fighter_fx(const director_pdata* d, const char* name) {
 void start_move(director_pdata* d, rvpdata_anim* state, s32 move) {
   d->move = move;
   d->ticks_left = MOVE_TICKS[move];
-  transition_to_anim_script(state, standin_animation(move), ANIM_MODE_LOOP, BLEND_RATE);
+  transition_to_anim_script(state, sample_animation(move), ANIM_MODE_LOOP, BLEND_RATE);
   state->cur.speed = 1.0f;
   const fx_handle dust = fighter_fx(d, "dust_ring");
   if (move == WALK) {
@@ -222,7 +196,7 @@ f32 p_sample_fighter_director() {
   auto* state = as_rvpdata_anim(item_check(&d->anim));
   if (!state) return -1.0f;
   if (d->ticks_left <= 0) {
-    start_move(d, state, (d->move + 1) % STANDIN_ANIM_COUNT);
+    start_move(d, state, (d->move + 1) % SAMPLE_ANIM_COUNT);
   } else {
     for (const choreography_cue& cue : CUES)
       if (cue.move == d->move && reached(state->cur, cue.frame)) play_cue(d, cue.kind);
@@ -291,10 +265,12 @@ bool load_fighter(s32 player, bool directed) {
   rvpdata_anim* state = nullptr;
   if (!create_rvproc_anim(PID_FIGHTER_ANIM, p_animate, &state)) return false;
   item_set(&state->obj, as_rvhdr(obj));
-  set_anim_script(state, standin_animation(0), ANIM_MODE_LOOP);
+  set_anim_script(state, sample_animation(0), ANIM_MODE_LOOP);
   state->cur.speed = directed ? 1.0f : 0.0f;
   obj_enable_grounding(obj);
   fighters[player] = {obj, state, {}, {}, {}};
+  g_game_info.players[player].plyr_num = player;
+  g_game_info.players[player].obj = obj;    // the owner of its effect bank
   static bool shadow_missing_said = false;  // once a run: the fight goes on without shadows
   if ((!init_shadow_system() || !init_shadow(fighter_record(&fighters[player]), obj)) &&
       !shadow_missing_said) {
@@ -318,7 +294,7 @@ bool load_fighter(s32 player, bool directed) {
       auto* d = reinterpret_cast<director_pdata*>(data);
       item_set(&d->anim, as_rvhdr(state));
       d->player = player;
-      d->move = STANDIN_ANIM_COUNT - 1;  // so that idle comes first
+      d->move = SAMPLE_ANIM_COUNT - 1;  // so that idle comes first
       d->ticks_left = 0;
     }
   }
@@ -375,8 +351,8 @@ bool load_stage() {
   void* block = load_named_binary_block(STAGE_SLOT, "stage_lights", &size);
   const light_set* light_sets = block ? light_block_load(block, size, "stage.sec", &sets) : nullptr;
   rvobj* floor = load_named_model_for_bgnd("floor", FLOOR_OBJECT_ID, 0);
-  sky = load_named_model_for_bgnd("sky", SKY_OBJECT_ID, 0);
-  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky || !load_scenery()) {
+  rvobj* sky = load_named_model_for_bgnd("sky", SKY_OBJECT_ID, 0);
+  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky) {
     OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
     return false;
   }
@@ -386,6 +362,7 @@ bool load_stage() {
   floor->light_flags = LIGHT_BGND;
   obj_set_all_sobjs_priority(floor, FLOOR_PRIORITY);
   insert_fgnd_rvobj(floor);
+  g_game_info.bgnd.sky_obj = sky;
   ShadowStrength = STAGE_SHADOW_STRENGTH;
   UpdateShadowCameraLightSource(&STAGE_SHADOW_ANGLES);
   update_rvobj(floor);
@@ -398,39 +375,8 @@ const s32 sample_fighter_bones[] = {1,  2,  3,  4,  5,  6,  -1, 8,  9,  10, 11, 
                                     14, 15, 16, 17, -1, 19, 20, -1, -1, 23, 24, 25, 26,
                                     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 37, 38, 0};
 
-// ---- Start-up -----------------------------------------------------------------------------------
-
-s32 gameart_is_loaded = 0;
-
-bool standin_start_game() {
-  gc_start_reset_watch();
-  game_heaps_init();
-  gc_native_display_init();
-  gc_native_display_render_image();
-  hardware_init();
-  if (!init_display()) {
-    OSReport("duelforge: the renderer could not start\n");
-    return false;
-  }
-  gc_native_display_pass_to_RW();
-  disc_error_init();  // its callback on the drive, before the file system starts
-  hvfile_init_for_rv(0);
-  pfxsystem_init();
-  rvpfx_init();
-  rv_system_init();
-  init_section_system();
-  rv_hwfile_init();
-  CARDInit();  // the memory cards; slot A's card is made blank at the first start
-  if (!init_sounds()) OSReport("duelforge: the sound library could not start; no sound\n");
-  if (msi) setup_sound_banks(PERMANENT_SOUND_LIST);
-  load_systemart_phase_1();
-  load_systemart_phase_2();
-  gameart_is_loaded = 1;
-  sgenrand(u32(OSGetTime()));
-  return true;
-}
-
-// ---- The fight ----------------------------------------------------------------------------------
+// ---- The mode
+// --------------------------------------------------------------------------------------
 
 namespace {
 
@@ -442,32 +388,21 @@ f32 p_fight_sounds() {
   return -1.0f;
 }
 
-}  // namespace
-
-bool standin_enter_fight(s32 count, bool directed) {
-  // The mode switch's clean-up and rebuild, in its order as far as it is built.
-  stop_ani_texture_control();
-  stop_uv_scroll_process();
-  wait_for_display_to_flush();
-  drop_fighters();
-  display_shutdown();
-  unload_all_effect_banks();
-  rv_system_reset();
-  start_ani_texture_control();
-  start_uv_scroll_process();
-  pfxscript_initialize();
+// The stage in the world that the mode switch made, as an arena and a fight's loading would set
+// it up; false (with a message) when a file of the disc cannot be used.
+bool enter_stage(s32 count, bool directed) {
   set_section_memory_scheme(SMM_FIGHTING);
-  World = RpWorldCreate(nullptr);
-  if (!World) OSPanic(__FILE__, __LINE__, "the world cannot be made: the permanent heap is full");
+  // Every entry reads the stage afresh: the scenery's controls are made as its art is read.
+  for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
+                               PLAYER_FX_SLOT[1], ANIM_SLOT, STAGE_SLOT})
+    unload_section_slot(slot);
   make_camera();
-  sky = nullptr;
-
   load_ssf(&fight_file_table[0]);
   for (s32 p = 0; p < count && p < 2; ++p) {
     load_art_section_async(PLAYER_ART_SLOT[p], &sec_fighter);
     load_art_section_async(PLAYER_FX_SLOT[p], &sec_fighter_fx);
   }
-  add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, STANDIN_ANIM_COUNT, 0, 1);
+  add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, SAMPLE_ANIM_COUNT, 0, 1);
   load_art_section_async(STAGE_SLOT, &sec_stage);
   for (s32 p = 0; p < count && p < 2; ++p) {
     wait_for_slot_load(PLAYER_ART_SLOT[p]);
@@ -475,80 +410,86 @@ bool standin_enter_fight(s32 count, bool directed) {
   }
   wait_for_slot_load(ANIM_SLOT);
   wait_for_slot_load(STAGE_SLOT);
-  for (s32 n = 0; n < STANDIN_ANIM_COUNT; ++n)
+  for (s32 n = 0; n < SAMPLE_ANIM_COUNT; ++n)
     if (!fighter_anims[n]) {
       OSReport("duelforge: the sample fighter's animations cannot be read\n");
       return false;
     }
   if (!load_stage()) return false;
+  bgnd_info_struct& bgnd = g_game_info.bgnd;
+  bgnd.bgnd_row = STAGE_ARENA;
+  bgnd.ground_height = STAGE_FLOOR_HEIGHT;
+  g_game_info.round_number = 1;
   for (s32 p = 0; p < count && p < 2; ++p)
     if (!load_fighter(p, directed)) return false;
+  // The scenery's motion starts last, when nothing waits any more: it moves a step each tick
+  // from here, however long the reads took.
+  if (!load_scenery()) {
+    OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
+    return false;
+  }
   if (msi)
     create_rvproc(31, get_rvproc_bigstack(nullptr), PID_FIGHT_SOUNDS, p_fight_sounds, nullptr);
+  bgnd.bgnd_loaded = 1;
   return true;
 }
 
-standin_fighter* standin_fighter_of(s32 player) {
+// The mode body's stage, or the end of the program when it cannot be read.
+void enter_stage_or_end() {
+  if (enter_stage(configured_fighters, configured_directed)) return;
+  end_game_loop(1);
+  rvproc_die();
+}
+
+[[noreturn]] void idle() {
+  for (;;) rvproc_sleep(1000.0f);
+}
+
+}  // namespace
+
+void sample_stage_configure(s32 count, bool directed) {
+  configured_fighters = count;
+  configured_directed = directed;
+}
+
+f32 p_sample_stage() {
+  enter_stage_or_end();
+  idle();
+}
+
+bool sample_stage_ready() { return g_game_info.bgnd.bgnd_loaded != 0; }
+
+bool sample_stage_enter(s32 count, bool directed) {
+  sample_stage_configure(count, directed);
+  gamelogic_jump(JUMP_FIGHT, p_sample_stage);
+  while (!sample_stage_ready() && game_exit_status() < 0) game_frame_logic();
+  return sample_stage_ready();
+}
+
+sample_fighter* sample_fighter_of(s32 player) {
   return player >= 0 && player < 2 && fighters[player].obj ? &fighters[player] : nullptr;
 }
 
-anim_script* standin_animation(s32 n) {
-  return n >= 0 && n < STANDIN_ANIM_COUNT ? static_cast<anim_script*>(fighter_anims[n].get())
-                                          : nullptr;
+anim_script* sample_animation(s32 n) {
+  return n >= 0 && n < SAMPLE_ANIM_COUNT ? static_cast<anim_script*>(fighter_anims[n].get())
+                                         : nullptr;
 }
 
-void standin_leave_fight() {
-  stop_ani_texture_control();
-  stop_uv_scroll_process();
-  wait_for_display_to_flush();
-  drop_fighters();
-  display_shutdown();
-  unload_all_effect_banks();
-  stop_tunes();
-  destroy_all_rvprocs();
-  purge_delayed_mem_frees();
-  for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
-                               PLAYER_FX_SLOT[1], ANIM_SLOT, STAGE_SLOT})
-    unload_section_slot(slot);
-  sky = nullptr;
-}
-
-void standin_frame_logic() {
-  ++exec_tick_ctr;
-  do_delayed_mem_frees();
-  handle_reset_switch();
-  rvpfx_set_environment();
-  rvproc_dispatch();
-  hvFileTick();
-  hslTick();
-}
-
-void standin_frame_render() {
-  if (World) Render();
-  purge_master_clean_up_list();
-}
-
-void standin_frame() {
-  standin_frame_logic();
-  standin_frame_render();
-}
-
-int standin_main() {
-  if (!standin_start_game()) return 1;
-  if (!standin_enter_fight(2, true)) return 1;
-  if (vi_host_has_window()) {
-    while (!vi_host_window_closed()) standin_frame();
-    return 0;
-  }
+f32 standin_attract_mode() {
+  sample_stage_configure(2, true);
+  enter_stage_or_end();
+  if (vi_host_has_window()) idle();
   // No display: three seconds of the fight, then the frame taken by the debug capture, whose
   // process writes it while the frames go on (ten seconds at the most).
-  constexpr s32 FRAMES_BEFORE_CAPTURE = 180, FRAMES_FOR_CAPTURE = 600;
-  for (s32 i = 0; i < FRAMES_BEFORE_CAPTURE; ++i) standin_frame();
+  constexpr f32 TICKS_BEFORE_CAPTURE = 180.0f;
+  constexpr s32 TICKS_FOR_CAPTURE = 600;
+  rvproc_sleep(TICKS_BEFORE_CAPTURE);
   save_screen = 1;
-  standin_frame();
-  for (s32 i = 0; i < FRAMES_FOR_CAPTURE && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i)
-    standin_frame();
+  rvproc_sleep(1.0f);
+  for (s32 i = 0; i < TICKS_FOR_CAPTURE && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i)
+    rvproc_sleep(1.0f);
   OSReport("duelforge: no display; the frame was written to %s/hostwrite/001.tga\n",
            host_options().save_dir);
-  return 0;
+  end_game_loop(0);
+  idle();
 }

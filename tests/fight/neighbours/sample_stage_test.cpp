@@ -1,4 +1,4 @@
-// standin_test.cpp -- the sample fight read from the sample disc and rendered headless: the
+// sample_stage_test.cpp -- the sample stage read from the sample disc and rendered headless: the
 // fighter on the floor under the sky at two times of its punch, against reference pictures, its
 // sash swinging and settling, the directed fight's music, sounds and effects, heard through the
 // recording audio device, and drive errors during the fight shown on the disc-error screen.
@@ -16,7 +16,8 @@
 
 #include "audio/game/game_sound.h"
 #include "fight/services.h"
-#include "fight/standin/standin.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/proc/rv_services.h"
@@ -44,14 +45,13 @@ class SampleFight : public testing::Test {
     ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
     if (!started_) {                                   // once for every suite
       services_install();
-      started_ = standin_start_game();
+      started_ = game_startup();
     }
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
-    ASSERT_TRUE(standin_enter_fight(1, false));
+    ASSERT_TRUE(sample_stage_enter(1, false));
   }
-  void TearDown() override { standin_leave_fight(); }
 
   // The frame as drawn, a quarter of its size each way (each pixel the mean of a 4 x 4 block).
   static std::vector<u8> picture() { return gxtest::read_scaled(0, 0, kWidth, kHeight, kScale); }
@@ -60,17 +60,17 @@ class SampleFight : public testing::Test {
 };
 
 TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {
-  standin_fighter* f = standin_fighter_of(0);
+  sample_fighter* f = sample_fighter_of(0);
   ASSERT_NE(f, nullptr);
-  ASSERT_NE(standin_animation(2), nullptr);
+  ASSERT_NE(sample_animation(2), nullptr);
   const struct {
     f32 frame;
     const char* ref;
   } times[] = {{0.0f, "sample_fight_punch_0"}, {9.0f, "sample_fight_punch_9"}};
   for (const auto& t : times) {
-    set_anim_script_frame(f->anim, standin_animation(2), ANIM_MODE_HOLD, t.frame);
+    set_anim_script_frame(f->anim, sample_animation(2), ANIM_MODE_HOLD, t.frame);
     f->anim->cur.speed = 0.0f;
-    for (s32 i = 0; i < 3; ++i) standin_frame();
+    for (s32 i = 0; i < 3; ++i) game_frame();
     gxtest::expect_ref(t.ref, picture(), kWidth / kScale, kHeight / kScale, 8);
   }
 }
@@ -82,15 +82,15 @@ TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {
 TEST_F(SampleFight, TheBannerScrollsAndTheLampChangesColour) {
   EXPECT_NE(find_rvproc_pid(0x2020), nullptr) << "the scroll process";
   EXPECT_NE(find_rvproc_pid(0x4002), nullptr) << "the animated-texture process";
-  standin_fighter* f = standin_fighter_of(0);
+  sample_fighter* f = sample_fighter_of(0);
   ASSERT_NE(f, nullptr);
-  set_anim_script_frame(f->anim, standin_animation(0), ANIM_MODE_HOLD, 0.0f);
+  set_anim_script_frame(f->anim, sample_animation(0), ANIM_MODE_HOLD, 0.0f);
   f->anim->cur.speed = 0.0f;
-  for (s32 i = 0; i < 150; ++i) standin_frame_logic();
-  for (s32 i = 0; i < 3; ++i) standin_frame();  // the shadows are drawn from a rendered frame
+  for (s32 i = 0; i < 150; ++i) game_frame_logic();
+  for (s32 i = 0; i < 3; ++i) game_frame();  // the shadows are drawn from a rendered frame
   const std::vector<u8> before = picture();
   gxtest::expect_ref("sample_stage_scenery_0", before, kWidth / kScale, kHeight / kScale, 8);
-  for (s32 i = 0; i < 2; ++i) standin_frame();
+  for (s32 i = 0; i < 2; ++i) game_frame();
   const std::vector<u8> after = picture();
   gxtest::expect_ref("sample_stage_scenery_2", after, kWidth / kScale, kHeight / kScale, 8);
 
@@ -117,24 +117,24 @@ TEST_F(SampleFight, TheBannerScrollsAndTheLampChangesColour) {
 }
 
 TEST_F(SampleFight, TheSashSwingsWhileTheFighterWalksAndSettlesWhenItStands) {
-  standin_fighter* f = standin_fighter_of(0);
+  sample_fighter* f = sample_fighter_of(0);
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f->obj->cloth_bone_count, 6);
   const cloth_bone* hem = &f->obj->cloth_bones.get()[5];
-  set_anim_script(f->anim, standin_animation(1), ANIM_MODE_LOOP);
+  set_anim_script(f->anim, sample_animation(1), ANIM_MODE_LOOP);
   f->anim->cur.speed = 1.0f;
   f32 swing = 0.0f;  // the most the hem moved in the fighter's own space in a tick
   RVVECTOR last = hem->bone->local->pos;
   for (s32 i = 0; i < 48; ++i) {
-    standin_frame_logic();  // the sash's motion needs no pictures
+    game_frame_logic();  // the sash's motion needs no pictures
     const RVVECTOR& now = hem->bone->local->pos;
     swing = std::max(swing, std::hypot(now.x - last.x, now.y - last.y, now.z - last.z));
     last = now;
   }
   EXPECT_GT(swing, 0.005f);
-  set_anim_script_frame(f->anim, standin_animation(0), ANIM_MODE_HOLD, 0.0f);
+  set_anim_script_frame(f->anim, sample_animation(0), ANIM_MODE_HOLD, 0.0f);
   f->anim->cur.speed = 0.0f;
-  for (s32 i = 0; i < 150; ++i) standin_frame_logic();
+  for (s32 i = 0; i < 150; ++i) game_frame_logic();
   EXPECT_LT(std::hypot(hem->vel.x, hem->vel.y, hem->vel.z), 1e-4f);
   // At rest it hangs straight down behind the fighter, below its knot.
   const RVVECTOR& knot = f->obj->cloth_bones.get()[0].bone->local->pos;
@@ -143,7 +143,7 @@ TEST_F(SampleFight, TheSashSwingsWhileTheFighterWalksAndSettlesWhenItStands) {
 }
 
 TEST_F(SampleFight, TheSkeletonIsComposedOncePerTick) {
-  standin_fighter* f = standin_fighter_of(0);
+  sample_fighter* f = sample_fighter_of(0);
   ASSERT_NE(f, nullptr);
   s32 entries = 0;  // the bone process composes each entry's skeleton once a tick
   for (rvptr* n = first_rvptr(&bone_hierarchy_rvobj_list); n; n = next_rvptr(n))
@@ -158,15 +158,15 @@ class DirectedFight : public SampleFight {
 
   void SetUp() override {
     ASSERT_TRUE(started_);
-    ASSERT_TRUE(standin_enter_fight(1, true));
-    fighter_ = standin_fighter_of(0);
+    ASSERT_TRUE(sample_stage_enter(1, true));
+    fighter_ = sample_fighter_of(0);
     ASSERT_NE(fighter_, nullptr);
   }
 
   // A frame that needs no picture: its logic, and the particle frame that the render begins
   // (the effects' stream memory turns over with it).
   static void frame() {
-    standin_frame_logic();
+    game_frame_logic();
     pfxsystem_frame_begin();
   }
 
@@ -174,7 +174,7 @@ class DirectedFight : public SampleFight {
   // when that does not come within the choreography's round.
   bool play_until(s32 n, f32 frame) {
     for (s32 i = 0; i < 400; ++i) {
-      if (fighter_->anim->cur.anim.get() == standin_animation(n) &&
+      if (fighter_->anim->cur.anim.get() == sample_animation(n) &&
           fighter_->anim->cur.frame >= frame)
         return true;
       DirectedFight::frame();
@@ -195,11 +195,11 @@ class DirectedFight : public SampleFight {
   static s32 drawn_particles(const char* name, std::vector<u8>* shown, std::vector<u8>* hidden) {
     still_scenery();
     const fx_handle h = fx_by_owner(name, FX_OWNER_PLAYER_1);
-    standin_frame_render();
+    game_frame_render();
     const s32 with = current_particle_count;
     *shown = picture();
     fx_hide(h, 1);
-    standin_frame();
+    game_frame();
     const s32 without = current_particle_count;
     *hidden = picture();
     fx_hide(h, 0);
@@ -229,7 +229,7 @@ class DirectedFight : public SampleFight {
     return false;
   }
 
-  standin_fighter* fighter_ = nullptr;
+  sample_fighter* fighter_ = nullptr;
 };
 
 TEST_F(DirectedFight, TheMusicPlaysAndTheStepsAndTheWhooshAreHeardOnTheirFrames) {
@@ -246,9 +246,7 @@ TEST_F(DirectedFight, TheMusicPlaysAndTheStepsAndTheWhooshAreHeardOnTheirFrames)
     s32 loudest;
   };
   std::vector<tick> ticks;
-  const auto playing = [&](s32 n) {
-    return fighter_->anim->cur.anim.get() == standin_animation(n);
-  };
+  const auto playing = [&](s32 n) { return fighter_->anim->cur.anim.get() == sample_animation(n); };
   for (s32 i = 0; i < 400 && !(playing(kIdle) && fighter_->anim->cur.frame < 1.0f); ++i)
     listen_frame();
   for (s32 i = 0; i < 400 && !(!ticks.empty() && ticks.back().anim == kPunch && playing(kIdle));
@@ -360,7 +358,7 @@ TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ref);
     ASSERT_TRUE(listen_until([](s32 loudest) { return loudest > 1000; })) << "the music plays";
-    standin_frame();
+    game_frame();
     const std::vector<u8> before = picture();
     seen_ = {};
     disc_error_occurred = 0;
@@ -390,7 +388,7 @@ TEST_F(DriveErrorInFight, TheMessageShowsUntilTheDriveRecoversAndTheFightGoesOn)
 
     // The fighter moves on, and the stage is drawn again where the message was black.
     const f32 frame = fighter_->anim->cur.frame;
-    for (s32 i = 0; i < 3; ++i) standin_frame();
+    for (s32 i = 0; i < 3; ++i) game_frame();
     EXPECT_NE(fighter_->anim->cur.frame, frame);
     const std::vector<u8> after = picture();
     const size_t sky_rows = size_t(kHeight / kScale / 12) * (kWidth / kScale) * 4;
@@ -408,12 +406,12 @@ TEST_F(SampleFight, TheDebugCaptureWritesTheFrameAsATgaFile) {
   host_write_set_dir(dir);
   const s32 number = capture_num;
   save_screen = 1;
-  standin_frame();  // starts the capture
-  standin_frame();  // the capture renders the view, then writes it a few rows a tick
+  game_frame();  // starts the capture
+  game_frame();  // the capture renders the view, then writes it a few rows a tick
   std::vector<u8> efb(4);
   gx_host_read_efb(0, 0, 1, 1, efb.data());
   turn_display_off();  // the frames that wait for the file need not draw
-  for (s32 i = 0; i < 400 && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i) standin_frame();
+  for (s32 i = 0; i < 400 && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i) game_frame();
   turn_display_on();
   EXPECT_EQ(find_rvproc_pid(PID_SCREEN_CAPTURE), nullptr);
   EXPECT_EQ(capture_num, number + 1);

@@ -1,0 +1,58 @@
+// neighbours.cpp -- the stand-ins' entries in the service tables, the memory card's start and the
+// arena block's clearing at a mode switch.
+
+#include "fight/neighbours/neighbours.h"
+
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours_local.h"
+#include "kernel/discerr/disc_error.h"
+#include "platform/card/card.h"
+#include "scene/pfx/rv_particle.h"
+
+namespace {
+
+// The profiles' start of the memory-card library: the card images of both slots (slot A's made
+// blank at the first start). It cannot fail on this host.
+s32 init_memcard() {
+  CARDInit();
+  return 1;
+}
+
+// The arena's per-mode words of the arena block, as the arena code clears them.
+void init_bgnd_info_struct() {
+  bgnd_info_struct& b = g_game_info.bgnd;
+  b.bgnd_loaded = 0;
+  b.bgnd_data = nullptr;
+  b.bgnd_level = nullptr;
+  b.board_game_word = 0;
+  b.bgnd_level_num = 0;
+  b.bgnd_obj = nullptr;
+  b.sky_obj = nullptr;
+  b.bgnd_item_serial = 0;
+}
+
+}  // namespace
+
+void neighbours_install() {
+  // The front end, the profiles and the arena in the main loop.
+  main_loop_services.p_attract_mode = standin_attract_mode;
+  main_loop_services.init_memcard = init_memcard;
+  main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
+  // The controllers' rumble stop.
+  main_loop_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
+  disc_error_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
+
+  // The sample stage in the arena's place.
+  render_services.get_bgnd_flags = sample_stage_bgnd_flags;
+  snd_services.arena_row = sample_stage_arena_row;
+  snd_services.camera_position = sample_stage_camera_position;
+
+  // Its fighters in the place of the fighter records.
+  main_loop_services.delete_player = sample_stage_delete_player;
+  render_services.player = sample_stage_render_player;
+  shadow_services.block = sample_stage_shadow_block;
+  shadow_services.player_index = sample_stage_player_index;
+  limbs_services.player = sample_stage_limb_player;
+  limbs_services.fighter = sample_stage_limb_fighter;
+  snd_services.character_banks = sample_stage_character_banks;
+}

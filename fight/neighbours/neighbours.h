@@ -1,0 +1,70 @@
+// neighbours.h -- stand-ins for the subsystems the fight runtime calls that are not built yet,
+// each doing only what its caller needs, and each going when its subsystem lands
+// (docs/neighbours.md lists them): the front end's attract mode, which shows the sample stage;
+// the sample stage itself in the arena's place, with its sample fighters in the place of the
+// fighter records; the memory card's start; the arena block's clearing; and the controllers'
+// rumble stop.
+#pragma once
+
+#include "audio/game/game_sound.h"
+#include "kernel/proc/rv_proc.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/limbs/limbs.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/render/render.h"
+#include "scene/shadow/shadow.h"
+
+// Fills the entries the stand-ins answer: the main loop's, and the fighters' and the arena's of
+// the scene and sound tables. Runs after fight_install; the subsystems' own installs replace them.
+void neighbours_install();
+
+// ---- The front end
+// -------------------------------------------------------------------------------
+
+// The attract mode's stand-in, the first top-level process: the sample stage with two directed
+// fighters. Without a display (SDL's offscreen driver) it lets three seconds play, captures the
+// frame to "/hostwrite/001.tga" (the save directory's hostwrite folder) and ends the program; a
+// stage that cannot be read ends it with status 1.
+f32 standin_attract_mode();
+
+// ---- The sample stage as a mode
+// ------------------------------------------------------------------
+
+// The sample fighter's animation table (0 idle, 1 walk, 2 punch), and its bone table: bone i is
+// the hierarchy node of tag i + 1; numbers the model does not use are extra bones.
+constexpr s32 SAMPLE_ANIM_COUNT = 3;
+extern const s32 sample_fighter_bones[];
+
+// A sample fighter: its object and animation state, and the shadow block of its record (the
+// shadows receive the fighter as its record, rvpdata_plyr).
+struct sample_fighter {
+  rvobj* obj;
+  rvpdata_anim* anim;
+  shadow_block shadow;
+  item limbs[LIMB_COUNT];  // severed-limb objects, as the fighter record keeps them
+  item limb_process;
+};
+
+// The mode body that p_sample_stage runs: `fighters` (1 or 2) sample fighters, each played by its
+// own director (idle, walk and punch in turn, with their footsteps, whoosh, sparks and dust) when
+// `directed`, else holding idle at frame 0 until the caller poses it.
+void sample_stage_configure(s32 fighters, bool directed);
+// A top-level entry (own stack): in its first turn the stage is read and set up in the world that
+// the mode switch made: the camera, the floor, sky, scrolling banner, animated lamp and light
+// sets, the fighters facing each other with their effect banks, and a process that sets up the
+// fight's sound banks and starts the round's music once they are loaded; then it idles. A file of
+// the disc that cannot be used is reported and ends the program with status 1.
+f32 p_sample_stage();
+// True once the stage of the current mode is up.
+bool sample_stage_ready();
+// For the tests and benchmarks that need the stage: sample_stage_configure, the mode switch into
+// p_sample_stage, and the frames' logic until the stage is up. False when it cannot be read.
+bool sample_stage_enter(s32 fighters, bool directed);
+sample_fighter* sample_fighter_of(s32 player);  // null for a player without a fighter
+anim_script* sample_animation(s32 n);           // null outside the table
+
+// ---- The controllers
+// -----------------------------------------------------------------------------
+
+// Stops the rumble process and every port's motor (the disc-error screen and the mode switch).
+void turn_all_rumble_motors_off();

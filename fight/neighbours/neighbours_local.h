@@ -1,0 +1,17 @@
+// neighbours_local.h -- the sample stage's answers in the place of the arena and the fighter
+// records, which neighbours_install puts into the tables.
+#pragma once
+
+#include "fight/game/game_info.h"
+#include "fight/neighbours/neighbours.h"
+
+void sample_stage_delete_player(s32 player);
+u32 sample_stage_bgnd_flags();  // the stage's arena-row flags while it is loaded, else 0
+const bgnd_sound_row* sample_stage_arena_row();
+bool sample_stage_camera_position(RVVECTOR* position);
+bool sample_stage_render_player(s32 index, render_player* out);
+shadow_block* sample_stage_shadow_block(rvpdata_plyr* record);
+s32 sample_stage_player_index(rvpdata_plyr* record);
+void sample_stage_limb_player(plyr_info_struct* info, limb_player* out);
+void sample_stage_limb_fighter(rvpdata_plyr* record, limb_fighter* out);
+const char_sound_banks* sample_stage_character_banks(s32 player);
