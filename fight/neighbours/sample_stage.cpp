@@ -11,6 +11,7 @@
 #include "fight/neighbours/neighbours.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "kernel/file/rv_fileinfo.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "particles/core/particle.h"
 #include "platform/host.h"
@@ -33,6 +34,9 @@ constexpr sec_slot_handle PLAYER_ART_SLOT[2] = {0x3000a, 0x4000a};
 // owner bits of that bank.
 constexpr sec_slot_handle PLAYER_FX_SLOT[2] = {0x3000b, 0x4000b};
 constexpr s32 PLAYER_FX_OWNER[2] = {FX_OWNER_PLAYER_1, FX_OWNER_PLAYER_2};
+// The script slot that each player's effect bank is read into, and the bank.
+constexpr s32 PLAYER_FX_SCRIPT_SLOT[2] = {16, 17};
+constexpr const char* FIGHTER_FX_BANK = "fx_sample.rvb";
 constexpr sec_slot_handle ANIM_SLOT = 0x50014;
 constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
@@ -280,7 +284,7 @@ bool load_fighter(s32 player, bool directed) {
 
   // The fighter's effect bank, with the fighter as its owner; the dust ring rises round its feet.
   fx_context[player] = {PLAYER_FX_SLOT[player], obj, 0};
-  if (!load_effect_bank_with_context("fx_sample.rvb", &fx_context[player])) {
+  if (!load_effect_bank_with_context(FIGHTER_FX_BANK, &fx_context[player])) {
     OSReport("duelforge: the sample fighter's effect bank cannot be read from fx_sample.rvb\n");
     return false;
   }
@@ -410,6 +414,11 @@ bool enter_stage(s32 count, bool directed) {
   }
   wait_for_slot_load(ANIM_SLOT);
   wait_for_slot_load(STAGE_SLOT);
+  // The fighters' effect scripts are read with the rest, so that the set-up below waits for
+  // nothing: the stage's scenery and the fighters' sashes move a step a tick from its end,
+  // however long the reads took.
+  for (s32 p = 0; p < count && p < 2; ++p)
+    cmdscript_loadfile_by_name(PLAYER_FX_SCRIPT_SLOT[p], FIGHTER_FX_BANK);
   for (s32 n = 0; n < SAMPLE_ANIM_COUNT; ++n)
     if (!fighter_anims[n]) {
       OSReport("duelforge: the sample fighter's animations cannot be read\n");
@@ -422,8 +431,6 @@ bool enter_stage(s32 count, bool directed) {
   g_game_info.round_number = 1;
   for (s32 p = 0; p < count && p < 2; ++p)
     if (!load_fighter(p, directed)) return false;
-  // The scenery's motion starts last, when nothing waits any more: it moves a step each tick
-  // from here, however long the reads took.
   if (!load_scenery()) {
     OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
     return false;
