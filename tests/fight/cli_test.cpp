@@ -1,7 +1,7 @@
 // cli_test.cpp -- the program's command line: --help on standard output; one line naming the
-// fault, with status 2, for a bad option, a --disc or --save-dir that cannot serve and a card
-// image that cannot; a missing save directory made; and a disc without the game's files named
-// file by file.
+// fault, with status 2, for a bad option or seed, a --disc or --save-dir that cannot serve and a
+// card image that cannot; a missing save directory made; and a disc without the game's files
+// named file by file.
 
 #include "tests/program_run.h"
 
@@ -41,6 +41,7 @@ TEST_F(GameCommandLine, HelpListsTheOptions) {
 }
 
 TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
+  const std::string kHelp = " (duelforge --help lists the options)\n";
   const std::string saves = " --save-dir " + path("saves");
   const struct {
     std::string args, message;
@@ -61,6 +62,9 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
        "--card-a and --card-b name the same card image " + path("x.card") + "\n"},
       {"--disc " + path("disc") + saves + " --card-b",
        "--card-b needs a value (duelforge --help lists the options)\n"},
+      {"--seed -1", "bad seed '-1' (a whole number from 0 to 4294967295)" + kHelp},
+      {"--seed 4294967296", "bad seed '4294967296' (a whole number from 0 to 4294967295)" + kHelp},
+      {"--seed 12x", "bad seed '12x' (a whole number from 0 to 4294967295)" + kHelp},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(DUELFORGE, c.args);
