@@ -16,6 +16,10 @@ constexpr u32 mag01[2] = {0u, 0x9908B0DFu};
 u32 mt[kN];
 s32 mti = 0;  // the block is all zero until the start-up sequence seeds it
 
+u16 script[RANDOM_SCRIPT_MAX];
+u32 script_next = 0;
+u32 script_count = 0;
+
 // End of a pass: ask for regeneration and go on from word 0 meanwhile.
 inline void wrap() {
   reseed_rnd_tbl = 1;
@@ -24,6 +28,7 @@ inline void wrap() {
 
 // ((second & 0xFF) << 8) | (first & 0xFF) of two successive draws.
 inline u32 draw_u16() {
+  if (script_next < script_count) return script[script_next++];
   const u32 first = genlrand();
   const u32 second = genlrand();
   return ((second & 0xFFu) << 8) | (first & 0xFFu);
@@ -76,6 +81,12 @@ void reload_rnd_tbl() {
   mt[kN - 1] = mt[kM - 1] ^ (y >> 1) ^ mag01[y & 1u];
   mti = 0;
   reseed_rnd_tbl = 0;
+}
+
+void random_script(const u16* values, u32 count) {
+  script_count = count < RANDOM_SCRIPT_MAX ? count : RANDOM_SCRIPT_MAX;
+  script_next = 0;
+  for (u32 i = 0; i < script_count; ++i) script[i] = values[i];
 }
 
 u32 rv_random() { return genlrand(); }

@@ -37,3 +37,11 @@ s32 random_percent(f32 p);
 u16 randu0(u32 n);
 // (((2n + 1) mod 65536) · u16 >> 16) - (n mod 65536): -n to n for 0 <= n <= 32767.
 s32 signrand(s32 n);
+
+// ---- Scripted draws, for tests ------------------------------------------------------------------
+// The next `count` 16-bit draws of the helpers above (at most RANDOM_SCRIPT_MAX, the rest dropped)
+// are these values, in order; then the generator takes over again. Count 0 ends a script early.
+constexpr u32 RANDOM_SCRIPT_MAX = 64;
+void random_script(const u16* values, u32 count);
+// The 16-bit draw that makes randu0(n) give k (k < n, 1 <= n <= 65535).
+constexpr u16 randu0_draw(u32 n, u32 k) { return static_cast<u16>((k * 65536u + n - 1u) / n); }

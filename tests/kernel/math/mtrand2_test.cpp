@@ -215,4 +215,20 @@ TEST(MtRand, RangesOverManyDraws) {
   for (int i = 0; i < 300; ++i) ASSERT_EQ(randu0(4464), wide[i]);
 }
 
+// A script replaces the next draws one for one and the generator then goes on where it stood.
+TEST(Mtrand2, ScriptedDrawsComeFirstThenTheGeneratorResumes) {
+  sgenrand(5);
+  const u16 first = randu0(6);
+  sgenrand(5);
+  const u16 drawn[] = {randu0_draw(6, 5), randu0_draw(6, 0), randu0_draw(100, 33), 0xFFFF};
+  random_script(drawn, 4);
+  EXPECT_EQ(randu0(6), 5);
+  EXPECT_EQ(randu0(6), 0);
+  EXPECT_EQ(randu0(100), 33);
+  EXPECT_FLOAT_EQ(frand(1.0f), 1.0f);
+  EXPECT_EQ(randu0(6), first);
+  for (u32 n : {2u, 3u, 7u, 100u, 65535u})
+    for (u32 k : {0u, n / 2, n - 1}) EXPECT_EQ(randu0_draw(n, k) * n >> 16, k) << n << " " << k;
+}
+
 }  // namespace

@@ -1,0 +1,470 @@
+// puzzle.h -- the puzzle mode's boards: the control block with its two boards, their cells and
+// pairs, and the piece sequence both boards draw from; the board rules that each board's state
+// function runs once a tick; the super moves; the event record handed to the small fighters; and
+// the queries the rest of the game may make.
+//
+// Positions on a board are (row, column): row 0 at the bottom to 13 at the top, column 0 at the
+// left to 7, cell r x 8 + c. Above row 13 is outside the board: free for a falling pair's move,
+// taken for a rotation's tests, and never written.
+#pragma once
+
+#include "audio/hsl/hsl.h"
+#include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
+#include "platform/types.h"
+
+struct plyr_info_struct;  // a player-info record of the fight runtime's game record
+struct pz_profile_stats;  // a player's puzzle statistics in the player profile
+
+// ---- Board geometry ----------------------------------------------------------------------------
+constexpr s32 PZ_COLUMNS = 8;
+constexpr s32 PZ_ROWS = 14;
+constexpr s32 PZ_CELLS = PZ_COLUMNS * PZ_ROWS;
+constexpr s32 PZ_SPAWN_ROW = 12;
+constexpr s32 PZ_SPAWN_COLUMN = 3;
+constexpr s32 PZ_CELL_PIXELS = 25;
+// The 2D layer's screen and the board frames placed on it (lower-left corners).
+constexpr s32 PZ_SCREEN_WIDTH = 640;
+constexpr s32 PZ_SCREEN_HEIGHT = 480;
+constexpr s32 PZ_FRAME_X[2] = {45, 385};
+constexpr s32 PZ_FRAME_Y = 114;
+
+constexpr bool pz_inside(s32 row, s32 column) {
+  return row >= 0 && row < PZ_ROWS && column >= 0 && column < PZ_COLUMNS;
+}
+
+// ---- Cell types --------------------------------------------------------------------------------
+// 0 empty; a gem of colour k is k for k = 1 to 3 and 0xF000 for colour 0 (0 means empty); a breaker
+// of colour k is k + 4; 8 a piece no breaker matches (a counter drop turns it into 4); 9 the
+// special, which clears the colour it lands on.
+constexpr u32 PZ_EMPTY = 0;
+constexpr u32 PZ_YELLOW = 0xF000;
+constexpr u32 PZ_TYPE8 = 8;
+constexpr u32 PZ_SPECIAL = 9;
+constexpr u32 pz_gem(s32 colour) { return colour == 0 ? PZ_YELLOW : static_cast<u32>(colour); }
+constexpr u32 pz_breaker(s32 colour) { return static_cast<u32>(colour) + 4; }
+constexpr bool pz_is_breaker(u32 type) { return type >= 4 && type <= 7; }
+// The colour 0 to 3 of a gem or breaker; -1 for anything else.
+constexpr s32 pz_colour(u32 type) {
+  if (type == PZ_YELLOW) return 0;
+  if (type >= 1 && type <= 3) return static_cast<s32>(type);
+  return pz_is_breaker(type) ? static_cast<s32>(type) - 4 : -1;
+}
+// A valid entry of a piece sequence: 1 to 9 or 0xF000.
+constexpr bool pz_valid_piece(u32 type) { return (type >= 1 && type <= 9) || type == PZ_YELLOW; }
+
+// ---- Cells and pairs ---------------------------------------------------------------------------
+constexpr u8 PZ_CELL_FROZEN = 0x80;  // no breaker or special match takes it (ice block)
+constexpr u8 PZ_CELL_HIDDEN = 0x40;  // hidden by the invisibility super move
+constexpr u8 PZ_CELL_MARK = 0x20;    // scratch mark of the computer player's look-ahead
+constexpr s32 PZ_CLEAR_FRAMES = 43;  // a cleared cell's clearing animation, in displayed frames
+// Clearing art: the row of the clearing-art table plus one (colours 0 to 3, then the special);
+// 0 none.
+constexpr u32 PZ_ART_NONE = 0;
+constexpr u32 pz_clearing_art(s32 colour) { return static_cast<u32>(colour) + 1; }
+constexpr u32 PZ_ART_SPECIAL = 5;
+
+struct pz_cell {
+  u8 flags;          // PZ_CELL_*
+  u32 type;          // cell type
+  s32 state;         // 0 settled; 1 to 43 being cleared (counted down by the display)
+  s32 fall_offset;   // pixels above its cell the piece is still drawn
+  u32 clearing_art;  // PZ_ART_NONE or pz_clearing_art(k) or PZ_ART_SPECIAL
+};
+
+// Only the two pieces' types are used: the pivot first.
+struct pz_pair {
+  pz_cell piece[2];
+};
+
+// Orientation of a falling pair: where the second piece lies from the pivot.
+enum : s32 { PZ_UP = 0, PZ_RIGHT = 1, PZ_DOWN = 2, PZ_LEFT = 3 };
+struct pz_offset {
+  s32 column, row;
+};
+constexpr pz_offset puzzle_piece_layout[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+
+// ---- Boards ------------------------------------------------------------------------------------
+struct pz_board;
+// A board's state function: called once a tick with (this board, the other board); 0 when the
+// board has topped out (lost the round).
+using pz_state_fn = s32 (*)(pz_board* board, pz_board* other);
+
+// board_flags
+constexpr u8 PZ_COMPUTER = 0x80;
+constexpr u8 PZ_BOARD_EMPTY = 0x40;
+constexpr u8 PZ_DROPS_RUNNING = 0x20;
+constexpr u8 PZ_FAST_DROP_SOUND = 0x10;
+constexpr u8 PZ_SPECIAL_COUNT = 0x0C;  // two-bit count: 1 when one pass set off two specials
+constexpr u8 PZ_SPECIAL_COUNT_ONE = 0x04;
+constexpr u8 PZ_KEEP_CLEARING = 0x02;  // gravity keeps cells being cleared in place
+constexpr u8 PZ_MOVING = 0x01;
+// turn_flags
+constexpr u8 PZ_TURN_ENDED = 0x80;
+constexpr u8 PZ_PASS_FOUND_NOTHING = 0x40;
+constexpr u8 PZ_ATTACKED = 0x20;
+constexpr u8 PZ_PAIR_REQUESTED = 0x10;
+constexpr u8 PZ_RAISED = 0x08;
+constexpr u8 PZ_SHAKING = 0x04;
+constexpr u8 PZ_WAITED = 0x02;
+constexpr u8 PZ_DROPS_DONE = 0x01;
+// result_flags
+constexpr u8 PZ_TOPPED_OUT = 0x80;
+constexpr u8 PZ_COUNT_SHOWN = 0x40;
+// drop_flags
+constexpr u8 PZ_DROP_RUNNING = 0x40;
+constexpr u8 PZ_FORCE_DROPS = 0x10;
+// plan_flags
+constexpr u8 PZ_PLAN_NEW_TARGET = 0x10;
+constexpr u8 PZ_PLAN_PAIR = 0x04;
+// danger_flags
+constexpr u8 PZ_DANGER_SENT = 0x80;
+constexpr u8 PZ_RECOVERY_SENT = 0x40;
+constexpr u8 PZ_WARNING_SENT = 0x20;
+
+// Posted inputs (the moves a button handler or the computer player asks for).
+enum : s32 {
+  PZ_MOVE_NONE = 0,
+  PZ_MOVE_LEFT = 1,
+  PZ_MOVE_RIGHT = 2,
+  PZ_MOVE_DOWN = 3,
+  PZ_TURN_CLOCKWISE = 4,
+  PZ_TURN_COUNTER = 5,
+  PZ_FAST_DROP = 9,
+};
+
+// Switch-map rows of the left stick that the falling pair reads.
+constexpr s32 PZ_PAD_LUP = 12;
+constexpr s32 PZ_PAD_LRT = 13;
+constexpr s32 PZ_PAD_LDN = 14;
+constexpr s32 PZ_PAD_LLT = 15;
+
+constexpr f32 PZ_SUPER_BAR_FULL = 185.0f;
+constexpr s32 PZ_INVISIBLE_IDLE = 0x1000;  // invisible count from here up: not counting pairs
+
+struct pz_board {
+  u8 board_flags;
+  u8 turn_flags;
+  u8 result_flags;
+  u8 drop_flags;
+  // The falling pair's pivot: (pivot_row, pivot_column) while `falling`; no pair otherwise.
+  bool falling;
+  pz_cell* cells;  // PZ_CELLS, row after row
+  pz_pair* current_pair;
+  pz_pair* next_pair;
+  s32 pivot_row;
+  s32 fall_count;     // ticks before the pair falls a row
+  s32 wave_delay;     // ticks before the next wave of counter drops
+  s32 fall_interval;  // ticks per row of fall
+  s32 hover;          // ticks a new pair hangs before it falls
+  s32 drop_repeat;    // count-down of the held drop button (4 to 1)
+  s32 lock_count;     // ticks the landed pair has waited
+  s32 pivot_column;
+  s32 side_repeat;  // ticks a sideways button is held; the computer's pause between moves
+  s32 orientation;
+  s32 next_orientation;
+  f32 turn_angle;  // radians the pair is still drawn turned after a rotation
+  u8 plan_flags;
+  s32 ai_state;
+  s32 ai_base_state;
+  s32 ai_skill;
+  s32 ai_side_step;
+  s32 ai_turn_step;
+  s32 ai_drop_step;
+  s32 ai_pause;
+  s32 ai_pause_length;
+  s32 ai_target_orientation;
+  s32 ai_target_column;  // -1 none
+  s32 super_art_slot;
+  s32 posted_input;  // PZ_MOVE_*
+  s32 last_input;
+  pz_state_fn state;
+  pz_state_fn saved_state;  // where a super move returns to
+  s32 shake;
+  f32 pan;  // -0.7 first board, +0.7 second
+  s32 player;
+  s32 character;
+  plyr_info_struct* player_info;
+  s32 best_attack;
+  s32 best_chain;
+  pz_profile_stats* profile_stats;
+  u8 danger_flags;
+  s32 sequence_index;  // next entry for this board's pairs (counts up)
+  s32 drop_index;      // next entry for counter drops sent to this board (counts down)
+  s32 pending_drops;
+  s32 pairs_since_special;
+  s32 cleared;  // blocks cleared this turn
+  s32 attack;   // counter drops this turn sends
+  s32 passes;
+  s32 chain;
+  s32 last_chain;
+  f32 centre_weight;
+  f32 super_bar;  // 0 to PZ_SUPER_BAR_FULL
+  f32 super_fill;
+  s32 super_armed;  // 27 when armed, stepped down by the display; 0 none
+  s32 super_flash;
+  s32 super_move;     // row of pz_super_move_table
+  s32 super_running;  // row of the move in progress; -1 none
+  s32 super_step;     // 0 before an effect's first call
+  s32 super_strength;
+  s32 super_work[2];
+  void (*super_cleanup)();  // kept across rounds, called by the teardown
+  s32 special_mute;         // specials that send no fighter event
+  s32 freeze_count;         // pairs since the freeze began; -1 none
+  s32 invisible_count;      // pairs until the invisibility ends; PZ_INVISIBLE_IDLE and up: none
+  item count_message;
+  item result_picture;
+  s32 round_wins;
+  item count_text[2];
+  s32 count_blink[2];  // blink phase and frames until it toggles
+};
+
+// ---- The control block -------------------------------------------------------------------------
+// mode_flags
+constexpr u8 PZ_LEAVE = 0x80;
+constexpr u8 PZ_FIRST_PAIR_DRAWN = 0x40;
+constexpr u8 PZ_EXIT_ASKED = 0x20;
+constexpr u8 PZ_MOVES_ACCEPTED = 0x10;
+constexpr u8 PZ_BUTTON_PRESSED = 0x08;
+constexpr u8 PZ_BOARDS_SHAKE = 0x04;
+constexpr u8 PZ_SEQUENCE_OWNED = 0x02;
+constexpr u8 PZ_OPENING_SHOWN = 0x01;
+// sequence_flags
+constexpr u8 PZ_OWN_SPECIALS = 0x80;
+constexpr u8 PZ_ICE_MARK = 0x40;
+
+struct pz_ctrl {
+  u8 mode_flags;
+  u8 sequence_flags;
+  item mode_process;
+  s32 round_ticks;
+  s32 speed_up_ticks;
+  s32 clear_shake;
+  s32 super_timer;
+  s32 music_volume_id;
+  f32 music_target;
+  f32 music_volume;
+  f32 start_zoom_step, start_largest_scale;
+  s32 start_x_step, start_y_step, start_fade_step;
+  s32 explosion_delay;
+  f32 explosion_time;
+  s32 demo_ticks;
+  rvlist processes;  // the mode's short-lived processes, destroyed with the mode
+  pz_cell cells[2][PZ_CELLS];
+  pz_board boards[2];
+  pz_pair pairs[4];  // the first board's two, then the second's
+  item winner_record, loser_fighter;
+  s32 winner_character;
+  item board_backgrounds[2];
+  item start_picture;
+  item winner_caption;
+  s32 start_picture_alpha;
+  f32 explosion_speeds[PZ_CELLS][2];
+  item score_texts[2];
+  s32 scores[2];  // in hundreds
+  item name_texts[2];
+  const s32* sequence;  // piece types; its length counts the entries before the negative end
+  s32 sequence_length;
+};
+
+// The mode's control block, or null outside the mode.
+extern pz_ctrl* puzzle_ctrl;
+// Non-zero while the puzzle display runs.
+extern s32 __mini_game_display_ctrl;
+// Puzzle matches the human player has lost in a row, kept across matches.
+extern s32 pz_loss_in_a_row;
+// The music playing, or 0.
+extern hsl_sound_handle g_puzzle_music;
+
+// Points board `player`'s records into the control block: its cells and its two pairs.
+void pz_board_link(pz_ctrl* ctrl, s32 player);
+// The cell of (row, column); the position must be inside the board.
+inline pz_cell* pz_at(pz_board* board, s32 row, s32 column) {
+  return &board->cells[row * PZ_COLUMNS + column];
+}
+// A column's height: the row of its highest non-empty cell plus one; 0 when empty.
+s32 pz_column_height(const pz_board* board, s32 column);
+
+// ---- Events to the small fighters -------------------------------------------------------------
+struct pz_event_record {
+  s32 player;
+  s32 event;
+  f32 a;
+  f32 b;
+};
+// The last event handed to the fighters; events that name no board keep the player as last set.
+extern pz_event_record pz_event;
+// Sets pz_event (player, event, a, b) and hands it to the fighters.
+void pz_send_event(s32 player, s32 event, f32 a = 0.0f, f32 b = 0.0f);
+
+// ---- Requests to the display ------------------------------------------------------------------
+// A board message: a picture or a text that a message process moves and fades.
+enum pz_message_kind : s32 {
+  PZ_MSG_COUNT,      // the pending-drop count: text "%d" of `value` in font 12
+  PZ_MSG_CHAIN,      // entries pictures[0] (the number) and pictures[1] (the label) of the chain art
+  PZ_MSG_FLOOR,      // item pictures[0] of the mode's art file
+  PZ_MSG_SUPERMOVE,  // the move's picture pictures[0] from the player's super-move art slot
+};
+struct pz_message {
+  pz_message_kind kind;
+  s32 player;
+  s32 value;
+  u32 pictures[2];
+  f32 x, y;
+  f32 x_step, y_step, step_change;  // the step changes by step_change each frame
+  s32 life, fade_start, fade_step, hold;
+  s32 sound;  // played when the message ends; -1 none
+};
+
+// The pieces of super-move art the effects make through the display; their positions are kept in
+// pzsm_raindance_data, pzsm_edger_data and pzsm_drill_data.
+enum pz_art_piece : s32 { PZ_ART_CLOUD, PZ_ART_LIGHTNING, PZ_ART_EDGES, PZ_ART_DRILL };
+
+// ---- Services ----------------------------------------------------------------------------------
+// clang-format off
+#define PUZZLE_SERVICES(X)                                                                         \
+  X(fighter_event, void(const pz_event_record* event), puzzle_fighters, SKIP,                      \
+    "the small fighters' controller takes a board's event (pz_fighter_event)")                     \
+  X(switch_held, s32(const plyr_info_struct* player, s32 row), fight, DEFAULT(0),                  \
+    "1 while the switch-map row is held on the player's pad (check_switch of its port)")           \
+  X(ai_fire_super, s32(pz_board* board, pz_board* other), puzzle_ai, DEFAULT(1),                   \
+    "the computer player's yes to firing its armed super move")                                    \
+  X(ai_decide_move, s32(pz_board* board, pz_board* other), puzzle_ai, DEFAULT(0),                  \
+    "the computer player's next move for its falling pair (pz_ai_decide_move)")                    \
+  X(ai_new_plan, void(pz_board* board, pz_board* other), puzzle_ai, SKIP,                          \
+    "the computer player's plan for its new pair")                                                 \
+  X(show_message, void(const pz_message* message), puzzle_display, SKIP,                           \
+    "starts a board's message process")                                                            \
+  X(show_count, void(pz_board* board), puzzle_display, SKIP,                                       \
+    "rebuilds the board's pending-drop count texts")                                               \
+  X(show_score, void(s32 player), puzzle_display, SKIP,                                            \
+    "rebuilds the player's score text from the control block's score")                             \
+  X(background_alpha, void(s32 alpha), puzzle_display, SKIP,                                       \
+    "the alpha of the two board backgrounds")                                                      \
+  X(art_make, s32(pz_art_piece piece, const pz_board* board), puzzle_display, DEFAULT(1),          \
+    "makes a super move's art for the board; 0 when it can't (without a display none is drawn)")   \
+  X(art_remove, void(pz_art_piece piece), puzzle_display, SKIP, "removes a super move's art")      \
+  X(storm, void(s32 owner, f32 aim), puzzle_display, SKIP,                                         \
+    "the storm effect of owner 1 or 2 on, its first emitter aimed; owner 0: off")
+// clang-format on
+SERVICE_TABLE(puzzle_services, PUZZLE_SERVICES);
+
+// ---- Board rules -------------------------------------------------------------------------------
+s32 puzzle_fighter_mode_play__drop_sequence(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__collapse_holes(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__breakers(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__counter_drops(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__new_piece(pz_board* board, pz_board* other);
+
+// Draws the next pair: 1 when it fits, 0 when the board has topped out.
+s32 puzzle_fighter_get_new_playpieces(pz_board* board);
+// Turns the falling pair (PZ_TURN_CLOCKWISE or PZ_TURN_COUNTER), with the wall kicks, the swap,
+// the raise and the lowering; the pivot may move.
+void puzzle_fighter_rotate_drop_pieces(s32 direction, pz_board* board);
+// Gravity: non-zero while something moved or still falls on screen.
+s32 puzzle_fighter_fill_holes(pz_board* board);
+// One match pass: non-zero while something was matched or is still being cleared.
+s32 puzzle_fighter_find_match(pz_board* board);
+// Sets off the lowest waiting special; the number of cells it cleared.
+s32 puzzle_fighter_find_superbreaker(pz_board* board);
+// Centre weight (the column heights' sum / 86.4) and the once-a-round danger events.
+void puzzle_fighter_calc_center_weight(pz_board* board);
+void puzzle_fighter_display_block_count_msg(pz_board* board);
+void puzzle_fighter_display_chain_msg(pz_board* board);
+void puzzle_fighter_display_floor_msg(pz_board* board, s32 kind);
+// Fires the board's armed super move.
+void pz_fire_super_move(pz_board* board);
+// The score text: "%d00" of the score in hundreds, "0" for 0.
+void pz_score_text(s32 score, char* out, u32 size);
+
+// ---- Super moves -------------------------------------------------------------------------------
+using pz_effect_fn = s32 (*)(pz_board* firing, pz_board* other);
+constexpr s32 PZ_ATTACK_MOVE = 0x100;
+constexpr s32 PZ_DEFENCE_MOVE = 0x200;
+struct pz_super_move {
+  s32 row;
+  s32 wind_up;
+  s32 event_tick;
+  s32 kind;  // PZ_ATTACK_MOVE or PZ_DEFENCE_MOVE: where the announcement starts, how long it stays
+  pz_effect_fn effect;
+  u32 picture;          // (art file << 16) | item in the player's super-move art slot
+  const char* section;  // the move's art section
+  s32 sound;            // the announcement's sound
+};
+constexpr s32 PZ_SUPER_MOVES = 18;
+extern const pz_super_move pz_super_move_table[PZ_SUPER_MOVES + 1];  // closed by a zero row
+
+s32 puzzle_fighter_mode_play__supermove(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__supermove_fade_out(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__supermove_wind_up(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__supermove_do(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__supermove_wind_down(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__supermove_done(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__supermove_sleep(pz_board* board, pz_board* other);
+s32 puzzle_fighter_mode_play__supermove_im_dead(pz_board* board, pz_board* other);
+
+s32 pzsm_antibreakers(pz_board* firing, pz_board* other);
+s32 pzsm_arrange(pz_board* firing, pz_board* other);
+s32 pzsm_clear_blue(pz_board* firing, pz_board* other);
+s32 pzsm_clear_green(pz_board* firing, pz_board* other);
+s32 pzsm_clear_red(pz_board* firing, pz_board* other);
+s32 pzsm_clear_yellow(pz_board* firing, pz_board* other);
+s32 pzsm_double_bomb(pz_board* firing, pz_board* other);
+s32 pzsm_drill(pz_board* firing, pz_board* other);
+s32 pzsm_edge_clear(pz_board* firing, pz_board* other);
+s32 pzsm_float(pz_board* firing, pz_board* other);
+s32 pzsm_freeze(pz_board* firing, pz_board* other);
+s32 pzsm_invisible(pz_board* firing, pz_board* other);
+s32 pzsm_jumble(pz_board* firing, pz_board* other);
+s32 pzsm_lower_down(pz_board* firing, pz_board* other);
+s32 pzsm_rain_dance(pz_board* firing, pz_board* other);
+s32 pzsm_raise_up(pz_board* firing, pz_board* other);
+s32 pzsm_guard(pz_board* firing, pz_board* other);
+s32 pzsm_invincible(pz_board* firing, pz_board* other);
+// Turns every settled gem and breaker of the colour's gem into clearing gems (no score, no
+// attack); the count.
+s32 pzsm_clear_colour(pz_board* board, u32 gem);
+
+// The art of the effects that make it; the display draws from these records.
+struct pzsm_raindance {
+  s32 phase;
+  f32 stop_height;
+  f32 cloud_x, cloud_y;
+  f32 lightning_x, lightning_y;  // x -1000 while hidden
+  s32 landing;                   // the other board's gravity moved since it last settled
+  s32 last_row, last_column;     // the last gem dropped
+};
+struct pzsm_edger {
+  s32 phase;
+  f32 x[2], y;
+  s32 counter;
+};
+struct pzsm_driller {
+  f32 x, y;
+  hsl_sound_handle sounds[2];
+};
+extern pzsm_raindance pzsm_raindance_data;
+extern pzsm_edger pzsm_edger_data;
+extern pzsm_driller pzsm_drill_data;
+
+void pzsm_rain_dance_cleanup();
+void pzsm_edger_cleanup();
+void pzsm_drill_cleanup();
+
+// The invisibility's end: process 0x6010 whose data names the board's player; it counts the
+// board's invisible count up from PZ_INVISIBLE_IDLE and at 0x1014 shows the pieces again.
+constexpr s32 PID_PZSM_INVISIBLE = 0x6010;
+f32 p_pzsm_invisible();
+// One tick of it for the board: 1.0 to go on, -1.0 when the pieces show again.
+f32 pzsm_invisible_tick(pz_board* board);
+
+// The announcement of the board's running super move.
+void pz_display_supermove_msg_sideways(pz_board* board);
+
+// ---- Queries -----------------------------------------------------------------------------------
+// 0 to 1: the super bar over its full value, 1 while a move is armed; 0 without a control block.
+f32 puzzle_fighter_get_super_bar_level(s32 player);
+// Each board's sum of column heights.
+void puzzle_fighter_get_num_blocks_on_screen(s32* first, s32* second);
+// 0 when the first player leads by more than 65 hundreds, 1 when the second does, else 2.
+s32 puzzle_fighter_plyr_winning_big_based_on_points();
