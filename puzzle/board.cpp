@@ -151,8 +151,7 @@ void apply_move(pz_board* board, s32 move) {
       puzzle_fighter_rotate_drop_pieces(move, board);
       pz_board_sound(board, 0x1B06);
       return;
-    default:
-      return;
+    default: return;
   }
   if (to != column && pair_fits(board, board->pivot_row, to)) board->pivot_column = to;
 }
@@ -219,12 +218,9 @@ s32 turn(pz_board* board, s32 from, s32 direction) {
   switch (from) {
     case PZ_UP:
       return clockwise ? sideways_turn(PZ_RIGHT, PZ_DOWN) : sideways_turn(PZ_LEFT, PZ_DOWN);
-    case PZ_RIGHT:
-      return clockwise ? turn_down() : turn_up();
-    case PZ_DOWN:
-      return clockwise ? sideways_turn(PZ_LEFT, PZ_UP) : sideways_turn(PZ_RIGHT, PZ_UP);
-    default:
-      return clockwise ? turn_up() : turn_down();
+    case PZ_RIGHT: return clockwise ? turn_down() : turn_up();
+    case PZ_DOWN: return clockwise ? sideways_turn(PZ_LEFT, PZ_UP) : sideways_turn(PZ_RIGHT, PZ_UP);
+    default: return clockwise ? turn_up() : turn_down();
   }
 }
 
@@ -554,8 +550,8 @@ s32 puzzle_fighter_find_match(pz_board* board) {
   if (special_cells) {
     const s32 second = puzzle_fighter_find_superbreaker(board);
     if (second) {
-      board->board_flags = static_cast<u8>((board->board_flags & ~PZ_SPECIAL_COUNT) |
-                                           PZ_SPECIAL_COUNT_ONE);
+      board->board_flags =
+          static_cast<u8>((board->board_flags & ~PZ_SPECIAL_COUNT) | PZ_SPECIAL_COUNT_ONE);
       special_cells += second;
     }
     board->shake = 40;
@@ -613,8 +609,8 @@ s32 puzzle_fighter_find_match(pz_board* board) {
 
 s32 puzzle_fighter_mode_play__new_piece(pz_board* board, pz_board* other) {
   const s32 raw = board->cleared;
-  board->cleared = static_cast<s32>((1.0f + 0.5f * static_cast<f32>(board->last_chain)) *
-                                    static_cast<f32>(raw));
+  board->cleared =
+      static_cast<s32>((1.0f + 0.5f * static_cast<f32>(board->last_chain)) * static_cast<f32>(raw));
   board->attack += board->cleared;
   if (board->attack > 0) {
     if (!board->super_armed) {
@@ -680,7 +676,8 @@ void pz_send_balance(pz_board* board, pz_board* other) {
   puzzle_fighter_calc_center_weight(other);
   const pz_board* first = board->player == 0 ? board : other;
   const pz_board* second = board->player == 0 ? other : board;
-  const f32 balance = std::clamp(2.2f * (first->centre_weight - second->centre_weight), -0.9f, 0.9f);
+  const f32 balance =
+      std::clamp(2.2f * (first->centre_weight - second->centre_weight), -0.9f, 0.9f);
   send_board_event(board, 4, balance);
 }
 

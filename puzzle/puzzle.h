@@ -300,9 +300,9 @@ void pz_send_event(s32 player, s32 event, f32 a = 0.0f, f32 b = 0.0f);
 // ---- Requests to the display ------------------------------------------------------------------
 // A board message: a picture or a text that a message process moves and fades.
 enum pz_message_kind : s32 {
-  PZ_MSG_COUNT,      // the pending-drop count: text "%d" of `value` in font 12
-  PZ_MSG_CHAIN,      // entries pictures[0] (the number) and pictures[1] (the label) of the chain art
-  PZ_MSG_FLOOR,      // item pictures[0] of the mode's art file
+  PZ_MSG_COUNT,  // the pending-drop count: text "%d" of `value` in font 12
+  PZ_MSG_CHAIN,  // entries pictures[0] (the number) and pictures[1] (the label) of the chain art
+  PZ_MSG_FLOOR,  // item pictures[0] of the mode's art file
   PZ_MSG_SUPERMOVE,  // the move's picture pictures[0] from the player's super-move art slot
 };
 struct pz_message {

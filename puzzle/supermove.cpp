@@ -169,8 +169,8 @@ s32 puzzle_fighter_mode_play__supermove_done(pz_board* board, pz_board* other) {
   puzzle_ctrl->super_timer = 0;
   board->state = board->saved_state;
   // A move the other board fired meanwhile runs next.
-  other->state = other->super_running >= 0 ? puzzle_fighter_mode_play__supermove
-                                           : other->saved_state;
+  other->state =
+      other->super_running >= 0 ? puzzle_fighter_mode_play__supermove : other->saved_state;
   board->plan_flags |= PZ_PLAN_NEW_TARGET;
   other->plan_flags |= PZ_PLAN_NEW_TARGET;
   return 1;
