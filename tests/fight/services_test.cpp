@@ -102,6 +102,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "setDroneOverrideSwitch",
       "adventure_script_table"}},
     {"movie_services", {"*"}},
+    {"puzzle_services", {"*"}},
     {"render_services",
      {"arena_sky_far_plane", "plyr_turn_off_mirrorguy", "render_collision_regions", "CameraDestroy",
       "proc_create", "render_tarvel_shadows", "mini_game_display_ctrl", "render_minigame_list"}},

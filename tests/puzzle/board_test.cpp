@@ -65,8 +65,8 @@ TEST_F(Board, SidewaysMovesStopAtTheWallsAndAtPieces) {
   struct Case {
     s32 column, orientation, move, expected;
   } cases[] = {
-      {0, PZ_UP, PZ_MOVE_LEFT, 0},    {1, PZ_LEFT, PZ_MOVE_LEFT, 1},
-      {1, PZ_UP, PZ_MOVE_LEFT, 0},    {7, PZ_UP, PZ_MOVE_RIGHT, 7},
+      {0, PZ_UP, PZ_MOVE_LEFT, 0},     {1, PZ_LEFT, PZ_MOVE_LEFT, 1},
+      {1, PZ_UP, PZ_MOVE_LEFT, 0},     {7, PZ_UP, PZ_MOVE_RIGHT, 7},
       {6, PZ_RIGHT, PZ_MOVE_RIGHT, 6}, {5, PZ_RIGHT, PZ_MOVE_RIGHT, 6},
       {3, PZ_UP, PZ_MOVE_RIGHT, 3},  // a piece in column 4
   };
@@ -99,12 +99,36 @@ TEST_F(Board, TurnsKickSwapRaiseAndLower) {
       {"up to left", {}, 5, 3, PZ_UP, PZ_TURN_COUNTER, PZ_LEFT, 5, 3, false},
       {"kicked off the right wall", {}, 5, 7, PZ_UP, PZ_TURN_CLOCKWISE, PZ_RIGHT, 5, 6, false},
       {"kicked off the left wall", {}, 5, 0, PZ_UP, PZ_TURN_COUNTER, PZ_LEFT, 5, 1, false},
-      {"flipped in a well", {"B.B.....", "B.B....."}, 1, 1, PZ_UP, PZ_TURN_CLOCKWISE, PZ_DOWN,
-       1, 1, false},
-      {"swapped between two walls", {"B.B....."}, 0, 1, PZ_UP, PZ_TURN_CLOCKWISE, PZ_UP, 0, 1,
+      {"flipped in a well",
+       {"B.B.....", "B.B....."},
+       1,
+       1,
+       PZ_UP,
+       PZ_TURN_CLOCKWISE,
+       PZ_DOWN,
+       1,
+       1,
+       false},
+      {"swapped between two walls",
+       {"B.B....."},
+       0,
+       1,
+       PZ_UP,
+       PZ_TURN_CLOCKWISE,
+       PZ_UP,
+       0,
+       1,
        true},
       {"down to left", {}, 5, 3, PZ_DOWN, PZ_TURN_CLOCKWISE, PZ_LEFT, 5, 3, false},
-      {"down flipped up", {"B.B.....", "B.B....."}, 1, 1, PZ_DOWN, PZ_TURN_COUNTER, PZ_UP, 1, 1,
+      {"down flipped up",
+       {"B.B.....", "B.B....."},
+       1,
+       1,
+       PZ_DOWN,
+       PZ_TURN_COUNTER,
+       PZ_UP,
+       1,
+       1,
        false},
       {"right down", {}, 5, 3, PZ_RIGHT, PZ_TURN_CLOCKWISE, PZ_DOWN, 5, 3, false},
       {"right raised", {"...B...."}, 1, 3, PZ_RIGHT, PZ_TURN_CLOCKWISE, PZ_DOWN, 2, 3, false},
@@ -363,8 +387,7 @@ TEST_F(Board, ATurnCycleClearsEndsWithEventsAndDrawsTheNextPair) {
   pz_at(first, 0, 0)->type = 5;  // a red breaker beside a red gem
   first->state = puzzle_fighter_mode_play__collapse_holes;
   first->turn_flags = 0;
-  for (s32 tick = 0; tick < 20 && first->state != puzzle_fighter_mode_play__drop_sequence;
-       ++tick) {
+  for (s32 tick = 0; tick < 20 && first->state != puzzle_fighter_mode_play__drop_sequence; ++tick) {
     first->state(first, second);
     settle_display(first);
     finish_display(first);

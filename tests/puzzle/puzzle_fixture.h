@@ -142,7 +142,8 @@ class PuzzleTest : public KernelTest {
   }
   static s32 count_events(s32 event, s32 player = -1) {
     s32 n = 0;
-    for (const pz_event_record& e : events) n += e.event == event && (player < 0 || e.player == player);
+    for (const pz_event_record& e : events)
+      n += e.event == event && (player < 0 || e.player == player);
     return n;
   }
   // Both boards' state functions for one tick, as the mode's play loop calls them.
