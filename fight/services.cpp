@@ -7,6 +7,7 @@
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
+#include "frontend/client/client.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -48,6 +49,7 @@ void services_install() {
   morph_install();
   pfxscript_install();
   limbs_install();
+  client_install();
   fight_install();
   neighbours_install();
 }
@@ -68,6 +70,7 @@ void fight_install() {
   rv_services.set_game_speed = set_game_speed;
   rv_services.get_language = get_language;
   rv_services.get_language_setting = get_language_setting;
+  rv_services.set_language = set_language;
   rv_services.procs_paused = procs_paused;
   rv_services.init_global_vars = init_global_vars;
   rv_services.set_mode_of_play = set_mode_of_play;
@@ -82,6 +85,9 @@ void fight_install() {
   rv_services.init_bet_info_struct = init_bet_info_struct;
   rvpfx_services.start_usec_timer = start_usec_timer;
   rvpfx_services.stop_usec_timer = stop_usec_timer;
+
+  // The front end's parts of the start-up.
+  main_loop_services.init_gsettings = init_gsettings;
 
   // What the disc-error screen asks of the game: whether the fonts are loaded.
   disc_error_services.gameart_is_loaded = &gameart_is_loaded;

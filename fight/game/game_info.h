@@ -291,6 +291,8 @@ extern s32 language_setting;  // the game's language index: 0 English to 4 Itali
 // Takes the console's language (the game follows it).
 void initialize_language_settings();
 s32 get_language();
+// The menu's choice, 0 to 4 (anything else is ignored); it holds for the rest of the run.
+void set_language(s32 language);
 // The text slot of the language: 1 Spanish to 4 Italian, 5 for English.
 s32 get_language_setting();
 

@@ -52,4 +52,8 @@ void initialize_language_settings() { language_setting = get_platform_language_s
 
 s32 get_language() { return language_setting; }
 
+void set_language(s32 language) {
+  if (language >= 0 && language <= 4) language_setting = language;
+}
+
 s32 get_language_setting() { return language_setting != 0 ? language_setting : 5; }

@@ -36,6 +36,8 @@ constexpr s32 MODE_OF_PLAY_MENUS = 13;  // attract mode and the menus; the start
     "the language index: 0 English, 1 Spanish, 2 German, 3 French, 4 Italian")                     \
   X(get_language_setting, s32(), fight, DEFAULT(5),                                                \
     "the text slot of the language: 1 Spanish to 4 Italian, 5 English")                            \
+  X(set_language, void(s32 language), fight, SKIP,                                                 \
+    "the menu's language choice, 0 to 4 (others ignored); it outlives a mode switch")              \
   X(refresh_rate, s32(), scene_glue, DEFAULT(60), "the television's refresh rate, 50 or 60")       \
   /* ---- Read by the scheduler (rvproc_dispatch) ---- */                                          \
   X(procs_paused, bool(), fight, DEFAULT(false),                                                   \

@@ -1,0 +1,332 @@
+// client.h -- the game's side of the front end: the settings record the option screens change (and
+// the card keeps), the texts the program carries in five languages, bit arrays and the menu pad
+// actions, and the game's bank of screen variables (rvGameVariables), which maps variable ids to
+// the values the screens show and set.
+#pragma once
+
+#include <cstddef>
+
+#include "frontend/screen/screen.h"
+#include "kernel/proc/services.h"
+
+struct RwTexture;
+
+// ---- The settings record ----------------------------------------------------------------------
+// 27 consecutive 32-bit words, also the first record of the card's profile block.
+enum gsettings_volume : s32 {
+  VOLUME_MUSIC,  // also the volume of full-screen movies
+  VOLUME_ENVIRONMENT,
+  VOLUME_ANNOUNCER,
+  VOLUME_EFFECTS,
+  VOLUME_SPEECH,
+  VOLUME_SIXTH,  // a category no option changes
+  VOLUME_COUNT
+};
+enum gsettings_loading_picture : s32 {
+  LOADING_PICTURE_GENERAL,
+  LOADING_PICTURE_ADVENTURE,
+  LOADING_PICTURE_BOARD_GAME,
+  LOADING_PICTURE_PUZZLE,
+  LOADING_PICTURE_COUNT
+};
+struct gsettings {
+  f32 volume[VOLUME_COUNT];  // 0..1, stored with half a percent added
+  s32 fight_difficulty;      // 0..4 each
+  s32 boardgame_difficulty;
+  s32 puzzle_difficulty;
+  s32 rounds_to_win;                           // 1..3
+  s32 puzzle_rounds_to_win;                    // 1..2
+  s32 round_time;                              // 20..95 seconds in steps of 5; 95: no time limit
+  s32 reserved_48;                             // 5; nothing reads it
+  s32 blood_level;                             // 0..3
+  s32 death_traps;                             // 0 or 1
+  s32 loading_picture[LOADING_PICTURE_COUNT];  // the loading screen's next picture per kind
+  s32 reserved_76, reserved_80;                // cleared at start-up; nothing else uses them
+  s32 color_red, color_blue, color_green, brightness, gamma, contrast;  // 0..100 each
+};
+static_assert(sizeof(gsettings) == 108);
+static_assert(offsetof(gsettings, fight_difficulty) == 24 && offsetof(gsettings, round_time) == 44);
+static_assert(offsetof(gsettings, loading_picture) == 60 && offsetof(gsettings, color_red) == 84);
+static_assert(offsetof(gsettings, contrast) == 104);
+
+// Option ids of the settings (the screens' game variables).
+enum game_option_id : s32 {
+  GAME_OPTION_FIGHT_DIFFICULTY = 13100,
+  GAME_OPTION_BOARDGAME_DIFFICULTY = 13101,
+  GAME_OPTION_PUZZLE_DIFFICULTY = 13102,
+  GAME_OPTION_ROUNDS_TO_WIN = 13103,
+  GAME_OPTION_PUZZLE_ROUNDS_TO_WIN = 13104,
+  GAME_OPTION_ROUND_TIME = 13105,
+  GAME_OPTION_DEATH_TRAPS = 13106,
+  GAME_OPTION_BLOOD_LEVEL = 13107,
+};
+constexpr s32 ROUND_TIME_NO_LIMIT = 95;
+
+extern gsettings game_settings;                // the live settings the whole game reads
+extern const gsettings default_game_settings;  // the factory values
+
+// The start-up's entry: the live settings take the defaults. The boot card screen then loads the
+// first ready card's (load_game_settings).
+void init_gsettings();
+void set_gsettings_to_default(gsettings* record);
+void memory_move_game_setting(gsettings* destination, const gsettings* source);
+
+// An option's field; 0 for an id outside 13100..13107.
+s32 get_game_option(s32 id);
+// Stores a value within the option's range (other values and ids are ignored); the round time
+// steps instead: down 5 (not below 20) for a value below it, else up 5 (not above 95).
+void set_game_option(s32 id, s32 value);
+// A volume in percent (truncated); 0 for an index outside 0..5.
+s32 get_volume(s32 index);
+// Stores percent (clamped to 0..100) / 100 + 0.005; an index outside 0..5 is ignored.
+void set_volume(s32 index, s32 percent);
+
+s32 get_fraxa_difficulty();
+s32 get_blood_level();
+s32 get_puzzle_rounds_to_win();
+s32 are_death_traps_on();  // 1 when both the blood level and the death traps are on
+// The loading screen's picture counter for a mode of play: puzzle, the adventure and its fights,
+// the board game, or the general one for every other mode.
+s32* loading_picture_counter(s32 mode_of_play);
+
+// Gameplay fields (offsets 24..56) and the six volumes back to their defaults.
+void reset_default_gameplay_settings();
+void reset_default_audio_settings();
+
+// 1 when the settings were taken from the first ready card (slot 0, then 1), else 0.
+s32 load_game_settings();
+// 1 when the settings were written to a card (slot 0, then 1), else 0 after the no-storage
+// message (with no card in either slot the player is first offered a retry).
+s32 save_game_settings();
+// Client action 12000: starts the save as process 0x300D unless one runs; at its end the screens
+// hear event 8171.
+void save_game_settings_in_action_handler();
+constexpr s32 SAVE_SETTINGS_PID = 0x300D;
+constexpr s32 SAVE_SETTINGS_DONE_EVENT = 8171;
+// Copies game_settings into the card image of device 0 or 1 when that slot is ready; 1 if so.
+s32 save_gsettings(s32 device);
+
+// ---- Texts the program carries ----------------------------------------------------------------
+enum hux_text_table : s32 { HUX_TEXT_CARD = 0, HUX_TEXT_GENERAL = 1 };
+constexpr s32 HUX_CARD_TEXT_ROWS = 145;
+constexpr s32 HUX_GENERAL_TEXT_ROWS = 78;
+constexpr s32 HUX_LANGUAGES = 5;  // English, Spanish, German, French, Italian
+
+// The row's text of the table in the current language (5 reads as English); " " for a table, row
+// or language out of range. Latin-1, constant.
+const char* hux_find_text(s32 row, s32 table);
+s32 hux_get_language();  // the language, 5 read as 0
+
+// Bit n of a byte buffer of `bits` bits lies in byte n / 8, bit n % 8 from the least significant.
+// Bits outside 0..bits-1 read 0 and are not set.
+void set_u8_bit(u8* buffer, s32 bits, s32 n, s32 on);
+s32 get_u8_bit(const u8* buffer, s32 bits, s32 n);
+
+// Menu actions a card dialog reads from a pad: 0 confirm (A or START), 1 back, 2 A alone, 3 the
+// third choice. Port -1 and other actions answer 0 and consume nothing.
+enum menu_action : s32 {
+  MENU_ACTION_CONFIRM,
+  MENU_ACTION_BACK,
+  MENU_ACTION_A,
+  MENU_ACTION_THIRD,
+};
+s32 check_switch_action(s32 port, s32 action);  // 1 when newly pressed
+void eat_switch_action(s32 port, s32 action);   // consumes that new press (both rows of 0)
+
+// ---- The game's bank of screen variables -------------------------------------------------------
+// A texture collection: `count` entries in one block, the textures then a second texture each.
+struct GMTextureInfo_t {
+  s32 count;
+  RwTexture** textures;  // null when empty
+};
+inline RwTexture** gm_second_textures(const GMTextureInfo_t* info) {
+  return info->textures + info->count;
+}
+
+constexpr s32 POPUP_TITLE_BYTES = 256;
+constexpr s32 POPUP_MESSAGE_BYTES = 512;
+constexpr s32 POPUP_OPTIONS_BYTES = 256;
+constexpr s32 POPUP_TYPES = 13;
+
+// The one bank: options and collections 0..0x7FFFFFFF, so it answers every id; ids no table
+// names give the neutral answer (0, "UNFORMED", no list).
+class rvGameVariables : public GameVariables {
+ public:
+  rvGameVariables();
+  int GetInt(int id) override;
+  void SetInt(int id, int value) override;
+  f32 GetFloat(int id) override { return 0.0f; }
+  void SetFloat(int id, f32 value) override {}
+  const char* GetString(int id) override;
+  void SetString(int id, const char* text) override {}
+  void GetIntArray(int id, int* values, int count) override;
+  void SetIntArray(int id, int* values, int count) override;
+  int GetStringCollection(int id, char*** out) override;
+  int GetStringMatrixCollection(int id, char*** out, int& columns) override;
+  void FreeStringCollection(int id, char** list, unsigned count) override {}
+  int GetNumStrings(int id) override { return 0; }
+  int GetTextureCollection(int id, GMTextureInfo_t* out, unsigned& per_row) override;
+  void FreeTextureCollection(int id, GMTextureInfo_t* list) override;
+};
+extern rvGameVariables game_variables;
+
+// The bank's own state.
+extern char popup_title_text[POPUP_TITLE_BYTES];
+extern char popup_message_text[POPUP_MESSAGE_BYTES];
+extern char popup_options_text[POPUP_OPTIONS_BYTES];
+extern s32 popup_type;
+extern s32 pause_player;  // written by the pause menu
+extern s32 gameoption_exitwithsave;
+extern s32 multi_profile_cursor_p1, multi_profile_cursor_p2;
+extern s32 menu_mode_var, menu_mode_sub_var, arena_focus_var, arena_sub_menu_var;
+extern s32 pprofile_stage_var;
+// 1 once the menu's language has changed: the mode switch reloads the system art in it.
+extern s32 need_to_reload_systemart;
+extern const char* const number_strings[100];  // "0".."99", entry 95 "OFF"
+
+// Copy a text that fits (fewer characters than the buffer's bytes) or "uninitalized".
+void set_popup_title_text(const char* text);
+void set_popup_message_text(const char* text);
+void set_popup_options_text(const char* text);
+void set_popup_type(s32 type);  // 0..12, else 0
+s32 get_gameoption_exitwithsave();
+s32 get_multi_profile_cursor_p1();
+s32 get_multi_profile_cursor_p2();
+
+// ---- Services ---------------------------------------------------------------------------------
+// What the settings, the texts and the pad actions ask of the fight runtime, the card flow and
+// the front end's later modules. X(entry, type, provider, if null, what it is): see
+// kernel/proc/services.h.
+// clang-format off
+#define CLIENT_SERVICES(X)                                                                         \
+  X(check_switch_edge, s32(s32 port, s32 row), fight, DEFAULT(0),                                  \
+    "whether that switch-map row's button was newly pressed on the port this frame")               \
+  X(eat_switch_edge, void(s32 port, s32 row), fight, SKIP, "consumes that new press")              \
+  X(is_memcard_scanner_running, s32(), saves, DEFAULT(0), "whether the card scanner process runs") \
+  X(update_storage_status, void(), saves, SKIP, "polls both card slots")                           \
+  X(storage_state, s32(s32 slot), saves, DEFAULT(1), "a slot's storage state: 0 ready, 1 no card") \
+  X(is_device_present, s32(s32 slot), saves, DEFAULT(0), "whether the slot's device is present")   \
+  X(card_image_settings, gsettings*(s32 slot), saves, DEFAULT(nullptr),                            \
+    "the settings record at the start of the slot's card image")                                   \
+  X(save_settings_to_memcard_w_error, s32(s32 slot, s32 kind, const char* text), saves,            \
+    DEFAULT(0), "writes the slot's profile block with its card image and free space; 1 if saved")  \
+  X(mcard_msg_no_cards_at_settings, s32(), saves, DEFAULT(1),                                      \
+    "shows the no-cards message for a settings save; the answer, 2 to retry")                      \
+  X(mcard_msg_no_storage, void(const char* text), saves, SKIP,                                     \
+    "shows the could-not-save message naming what was saved")                                      \
+  X(mcard_msg_end, void(), saves, SKIP, "ends the card message on screen")                         \
+  X(push_video_settings, void(), frontend, SKIP, "applies the settings' video fields")             \
+  X(fire_screen_forge_event, void(s32 event, s32 param), frontend, SKIP,                           \
+    "fires an event into the screen engine's open screens")
+// clang-format on
+SERVICE_TABLE(client_services, CLIENT_SERVICES);
+
+// The callees of the bank's rows that belong to the select, card, wager, move-list, gallery,
+// option and adventure screens and to the fight runtime; null, a row answers the neutral value.
+// clang-format off
+#define GAMEVAR_SERVICES(X)                                                                        \
+  /* ---- Integers ---- */                                                                         \
+  X(bg_pselect_get_stage, s32(s32 player), frontend, DEFAULT(0), "board-game select stage")        \
+  X(bg_pselect_set_stage, void(s32 player, s32 stage), frontend, SKIP, "sets it")                  \
+  X(get_player_state, s32(s32 player), fight, DEFAULT(-1), "a player-info record's control state") \
+  X(pselect_get_selbox_pos, s32(s32 player), frontend, DEFAULT(0), "select-box position")          \
+  X(bg_pselect_get_offender_class, s32(s32 player), frontend, DEFAULT(0), "offender class")        \
+  X(pselect_get_arena_index, s32(), frontend, DEFAULT(0), "the chosen arena")                      \
+  X(pselect_set_arena, void(s32 arena), frontend, SKIP, "chooses it")                              \
+  X(bet_word, s32(s32 index), fight, DEFAULT(0), "a bet word of g_game_info (0 first)")            \
+  X(game_info_word_532, s32(), fight, DEFAULT(0), "the g_game_info word that 8156 shows")          \
+  X(profile_code_state, s32(s32 entry), frontend, DEFAULT(0), "profile-code entry state 0 or 1")   \
+  X(get_left_storage_device_status, s32(), saves, DEFAULT(0), "left card slot's status")           \
+  X(get_right_storage_device_display_status, s32(), saves, DEFAULT(0), "right slot's, shown")      \
+  X(controller_get_texture_index_for_button, s32(s32 player, s32 button), frontend, DEFAULT(0),    \
+    "controller set-up: a button's picture")                                                       \
+  X(controller_get_player_last_button, s32(s32 player), frontend, DEFAULT(0), "its last button")   \
+  X(cconfig_set_current_cell, void(s32 player, s32 cell), frontend, SKIP, "its cursor")            \
+  X(controller_setup_save_to_profile, void(s32 player, s32 value), frontend, SKIP, "keeps a map")  \
+  X(controller_setup_p1_state, void(s32 state), frontend, SKIP, "player 1's set-up state")         \
+  X(controller_setup_p2_state, void(s32 state), frontend, SKIP, "player 2's set-up state")         \
+  X(pselect_get_handicap, s32(s32 player), frontend, DEFAULT(0), "psel_p1_handicap or p2's, %")    \
+  X(pselect_set_handicap, void(s32 player, s32 value), frontend, SKIP,                             \
+    "stores the handicap, then pselect_handicap_update")                                           \
+  X(pne_is_name_already_used, s32(), saves, DEFAULT(0), "the entered profile name is taken")       \
+  X(get_mu_access_progress, s32(), saves, DEFAULT(0), "card access progress")                      \
+  X(ok_to_bring_out_wager_screen, s32(), frontend, DEFAULT(0), "the wager screen may open")        \
+  X(pselect_bgnd_has_deathtrap, s32(), frontend, DEFAULT(0), "the chosen arena has a death trap")  \
+  X(pselect_bgnd_has_level_transition, s32(), frontend, DEFAULT(0), "it has a level transition")   \
+  X(pselect_bgnd_has_weapon, s32(), frontend, DEFAULT(0), "it has a weapon")                       \
+  X(winner, s32, fight, DEFAULT(0), "the fight's winner")                                          \
+  X(get_save_progress_flag, s32(), saves, DEFAULT(0), "the save-progress flag")                    \
+  X(set_save_progress_flag, void(s32 flag), saves, SKIP, "sets it")                                \
+  X(get_num_controllers, s32(), fight, DEFAULT(0), "connected pad ports")                          \
+  X(tarvel_is_save_allowed, s32(), adventure, DEFAULT(0), "the adventure may save here")           \
+  X(trial_never_passed_this_mission, s32(), adventure, DEFAULT(0), "the mission was never passed") \
+  X(pselect_get_body_texture_index, s32(s32 player), frontend, DEFAULT(0), "body picture")         \
+  X(get_num_modeselect_portraits, s32(), frontend, DEFAULT(0), "mode-select portraits")            \
+  X(ppc_get_code_state, s32(), saves, DEFAULT(0), "profile creation's code state")                 \
+  X(get_contrast_value, s32(), frontend, DEFAULT(0), "video contrast")                             \
+  X(get_brightness_value, s32(), frontend, DEFAULT(0), "video brightness")                         \
+  X(get_widescreen_state, s32(), frontend, DEFAULT(0), "wide screen")                              \
+  X(get_progressive_scan_state, s32(), frontend, DEFAULT(0), "progressive scan")                   \
+  X(get_gamma_value, s32(), frontend, DEFAULT(0), "video gamma")                                   \
+  X(get_color_red_value, s32(), frontend, DEFAULT(0), "video red")                                 \
+  X(get_color_green_value, s32(), frontend, DEFAULT(0), "video green")                             \
+  X(get_color_blue_value, s32(), frontend, DEFAULT(0), "video blue")                               \
+  X(adjust_brightness, void(s32 value), frontend, SKIP, "sets the brightness")                     \
+  X(add_to_wls_left_cursor, void(s32 step), frontend, SKIP, "moves the wager cursor")              \
+  X(ppc_set_current_icon_selection, void(s32 icon), saves, SKIP, "profile creation's icon")        \
+  X(set_memcard_cursor_for, void(s32 value), saves, SKIP, "the card screens' cursor")              \
+  X(ppc_set_button_answer, void(s32 answer), saves, SKIP, "profile creation's answer, 1 or 2")     \
+  X(ppv_update_profile_cursor, void(s32 value), saves, SKIP, "profile view's cursor")              \
+  X(ppc_transition_pause, void(s32 value), saves, SKIP, "profile creation's pause")                \
+  /* ---- Texts ---- */                                                                            \
+  X(get_heros_name, const char*(s32 index), adventure, DEFAULT(nullptr), "the hero's name")        \
+  X(adventure_value_text, const char*(s32 kind, s32 index), adventure, DEFAULT(nullptr),           \
+    "an adventure profile value formatted for display (get_tarv_profile_value)")                   \
+  X(locate_inventory_text, const char*(s32 index), adventure, DEFAULT(nullptr), "inventory text")  \
+  X(movelist_get_character_name, const char*(), frontend, DEFAULT(nullptr), "move list's fighter") \
+  X(movelist_get_counter, const char*(), frontend, DEFAULT(nullptr), "move list's page counter")   \
+  X(pselect_get_player_name, const char*(s32 player), frontend, DEFAULT(nullptr), "fighter name")  \
+  X(pselect_get_arena_name, const char*(), frontend, DEFAULT(nullptr), "arena name")               \
+  X(pselect_get_difficulty_level, const char*(s32 player), frontend, DEFAULT(nullptr),             \
+    "difficulty text")                                                                             \
+  X(pselect_get_style_name, const char*(s32 player, s32 style), frontend, DEFAULT(nullptr),        \
+    "fighting style name")                                                                         \
+  X(get_player_name, const char*(s32 player), saves, DEFAULT(nullptr), "profile name of a player") \
+  X(get_storage_device_name, const char*(s32 side), saves, DEFAULT(nullptr),                       \
+    "left or right card slot's name")                                                              \
+  X(get_controller_vibration_string, const char*(s32 player), fight, DEFAULT(nullptr),             \
+    "whether the player's rumble is on")                                                           \
+  X(get_coffin_blurb, const char*(), saves, DEFAULT(nullptr), "the vault's blurb")                 \
+  X(get_gallery_page_number_string, const char*(), saves, DEFAULT(nullptr), "gallery page")        \
+  X(get_current_create_a_profile_name, const char*(), saves, DEFAULT(nullptr), "name entered")     \
+  X(get_long_coffin_description, const char*(), saves, DEFAULT(nullptr), "the vault's text")       \
+  X(get_soundtrack_text, const char*(s32 which), saves, DEFAULT(nullptr),                          \
+    "the current soundtrack's title (0), composer (1) or description (2)")                         \
+  X(get_continue_timer, s32(), fight, DEFAULT(0), "the continue countdown")                        \
+  X(get_storage_device_space_needed, const char*(s32 side), saves, DEFAULT(nullptr),               \
+    "space needed on the left or right slot")                                                      \
+  X(get_screens_online_options_text, const char*(s32 which), frontend, DEFAULT(nullptr),           \
+    "online options: new account name (0) or password (1)")                                        \
+  X(ppv_get_current_profile_arcade_finishes, const char*(), saves, DEFAULT(nullptr), "finishes")   \
+  X(ppv_get_current_profile_name, const char*(), saves, DEFAULT(nullptr), "profile view's name")   \
+  X(ppv_get_current_profile_zells, const char*(s32 kind), saves, DEFAULT(nullptr), "its wallet")   \
+  /* ---- Matrices, texture collections, arrays ---- */                                            \
+  X(fill_string_matrix, s32(s32 id, char*** matrix, s32& columns), frontend, DEFAULT(0),           \
+    "matrices 1, 4, 60, 80, 101, 8164, 8165, 8171, 8172, 8178, 12300, 12301 from their owners")    \
+  X(profile_is_loaded, s32(s32 player), saves, DEFAULT(0), "the player's profile is loaded")       \
+  X(profile_zell_count, s32(s32 player, s32 kind), saves, DEFAULT(0), "a wallet's count, 0..5")    \
+  X(texture_collection_count, s32(s32 id), frontend, DEFAULT(0),                                   \
+    "the entries of texture collection id (the gallery's: get_number_vistry_items)")               \
+  X(fill_texture_collection, void(s32 id, GMTextureInfo_t* info), frontend, SKIP,                  \
+    "fills the collection's textures (create_gallery_image_list and the like)")                    \
+  X(inventory_count, s32(), adventure, DEFAULT(0), "the adventure inventory's items")              \
+  X(tarvel_set_current_inventory_item, void(s32 item), adventure, SKIP, "chooses an item")         \
+  X(vistry_set_current_selection, void(s32 item), saves, SKIP, "the gallery's selection")          \
+  X(get_current_soundtrack, s32(), saves, DEFAULT(0), "the soundtrack playing")                    \
+  X(set_current_soundtrack, void(s32 track), saves, SKIP, "plays a soundtrack")
+// clang-format on
+SERVICE_TABLE(gamevar_services, GAMEVAR_SERVICES);
+
+// Fills what this module provides: the sound categories' volumes and the start-up's clearing of
+// the settings' reserved words.
+void client_install();
