@@ -1,6 +1,7 @@
 // screen_section_test.cpp -- sets loaded as the game loads them: the sample disc's common set
-// (written from sample/screens) packed into its section in the screen bundle on a disc, queued
-// into the menus' art slot, its texts in the chosen language, its slide-in playing on opening;
+// and its child set (written from sample/screens) packed into their sections in the screen bundle
+// on a disc, queued into the menus' art slot, its texts in the chosen language, its slide-in
+// playing on opening; the child set replacing another, inserting a screen and setting a stage;
 // the slot emptied down to a set that goes; a set missing from the bundle; and one section asked
 // for twice in a path, which the second set may not take.
 
@@ -87,6 +88,8 @@ class SectionTest : public RenderKit {
       section_test::make_bundle(
           screen_bundle, "screen_engine.ssf",
           {set_section("scr_common.sec", read_text(SAMPLE_SCREENS "/scr_common.screens"), &common),
+           set_section("scr_options.sec", read_text(SAMPLE_SCREENS "/scr_options.screens"),
+                       nullptr),
            set_section("scr_child.sec", "screen x\n object root\n end\nend\n", nullptr),
            set_section("scr_other.sec", "screen y\n object root\n end\nend\n", nullptr),
            set_section("scr_bad.sec", "screen x\n object root\n end\nend\n", nullptr, true)});
@@ -150,6 +153,37 @@ TEST_F(SectionTest, ASetThatGoesTakesItsSectionAndEveryLaterOneWithIt) {
   // A screen of a loaded set is found where it is: the branch stays.
   ASSERT_TRUE(manager.LoadScreen("common/test", 1));
   EXPECT_EQ(slot_files(), 2);
+}
+
+// The sample's child set: a request for it while another child is current takes that one down
+// (its section unloaded); its list inserts the detail screen above itself,
+// whose opening sets stage 1, the same integer as the first user's confirmation.
+TEST_F(SectionTest, TheSampleChildSetSwitchesTheBranchInsertsAndSetsAStage) {
+  ASSERT_TRUE(manager.LoadScreen("common/child/x", 1));
+  ASSERT_TRUE(manager.LoadScreen("common/options/list", 1));
+  EXPECT_EQ(client.unloads, std::vector<int>{1});
+  EXPECT_EQ(manager.FindScreen("common/child/x"), nullptr);
+  Screen* list = manager.GetActiveScreen();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list, manager.FindScreen("common/options/list"));
+  EXPECT_EQ(manager.GetNumOpenScreens(), 1);
+  EXPECT_EQ(manager.GetStage(1), 0);
+
+  manager.FireEvent(8000, 0, 1);
+  for (int i = 0; i < 4; ++i) manager.Idle(20);
+  Screen* detail = manager.FindScreen("common/options/detail");
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(manager.GetNumOpenScreens(), 2);
+  EXPECT_EQ(manager.GetOpenScreen(0), list);
+  EXPECT_EQ(manager.GetOpenScreen(1), detail);
+  EXPECT_EQ(manager.GetStage(1), 1);
+  EXPECT_EQ(manager.GetConfirmUser(0), 1);
+  EXPECT_EQ(slot_files(), 2);  // the detail screen came from the loaded set
+
+  manager.FireEvent(8001, 0, 1);
+  for (int i = 0; i < 4; ++i) manager.Idle(20);
+  EXPECT_EQ(manager.GetNumOpenScreens(), 1);
+  EXPECT_EQ(manager.GetActiveScreen(), list);
 }
 
 TEST_F(SectionTest, ASetMissingFromTheBundleIsNotLoaded) {
