@@ -157,3 +157,16 @@ TEST(GameSpeed, AStoppedGameHasAFiniteInverseAndANegativeSpeedNoRoot) {
 }
 
 }  // namespace
+
+TEST(Language, TheMenusChoiceHoldsAndNamesItsTextSlotAndOtherValuesAreIgnored) {
+  const s32 saved = language_setting;
+  struct {
+    s32 chosen, language, slot;
+  } const cases[] = {{3, 3, 3}, {0, 0, 5}, {5, 0, 5}, {-1, 0, 5}, {4, 4, 4}};
+  for (const auto& c : cases) {
+    set_language(c.chosen);
+    EXPECT_EQ(get_language(), c.language) << "after choosing " << c.chosen;
+    EXPECT_EQ(get_language_setting(), c.slot) << "after choosing " << c.chosen;
+  }
+  language_setting = saved;
+}
