@@ -4,6 +4,7 @@
 #include "fight/services.h"
 
 #include "audio/game/game_sound.h"
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
@@ -51,6 +52,7 @@ void services_install() {
   limbs_install();
   client_install();
   fight_install();
+  fighter_install();
   neighbours_install();
 }
 

@@ -71,7 +71,7 @@ void flag_word_set_bit(u8* word, s32 bit, bool on);
     "player 0 or 1's fighter object; null otherwise, and while there are no fighters")             \
   X(plyr_pdata_get_state, s32(rvpdata_plyr* record), fight, STOP, "the fighter state")             \
   X(plyr_pdata_get_previous_state, s32(rvpdata_plyr* record), fight, STOP, "the previous state")   \
-  X(plyr_pdata_get_pchr, void*(rvpdata_plyr* record), fight, STOP, "the character data")           \
+  X(plyr_pdata_get_pchr, s32(rvpdata_plyr* record), fight, STOP, "the character id, 0 to 43")      \
   X(plyr_pdata_get_cmo, cmo*(rvpdata_plyr* record), fight, STOP, "the fighter's compiled script")  \
   X(plyr_pdata_get_plyr_num, s32(rvpdata_plyr* record), fight, STOP, "0 or 1")                     \
   X(plyr_pdata_get_his_plyr_pdata, rvpdata_plyr*(rvpdata_plyr* record), fight, STOP,               \

@@ -347,7 +347,7 @@ TEST_F(Bindings, FighterRecordAccessorsAndBoneMatchers) {
       {"_plyr_pdata_get_sidekick_obj " + rec, {{"plyr_pdata_get_sidekick_obj", {me_word}}}, A},
       {"_plyr_pdata_get_cmo " + rec, {{"plyr_pdata_get_cmo", {me_word}}}, A},
       {"_plyr_pdata_sidekick_active " + rec, {{"plyr_pdata_sidekick_active", {me_word}}}, I},
-      {"_plyr_pdata_get_pchr " + rec, {{"plyr_pdata_get_pchr", {me_word}}}, A},
+      {"_plyr_pdata_get_pchr " + rec, {{"plyr_pdata_get_pchr", {me_word}}}, I},
       {"_plyr_pdata_get_state " + rec, {{"plyr_pdata_get_state", {me_word}}}, I},
       {"_plyr_pdata_get_previous_state " + rec, {{"plyr_pdata_get_previous_state", {me_word}}}, I},
       {"_plyr_pdata_is_alt_costume " + rec, {{"plyr_pdata_is_alt_costume", {me_word}}}, I},

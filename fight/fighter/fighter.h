@@ -1,0 +1,311 @@
+// fighter.h -- the fighter record rvpdata_plyr, its pool of two, the current-fighter context
+// (plyr_pdata and the globals beside it, declared with the game record) that a fighter's processes
+// load when they wake and clear when they sleep, borrowing that context from outside a fighter
+// process, and the accessors and small services on a fighter. docs/fighters.md gives the
+// record's size and the context's rules.
+#pragma once
+
+#include "audio/hsl/hsl.h"
+#include "fight/game/game_info.h"
+#include "kernel/math/rv_math.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/limbs/limbs.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/shadow/shadow.h"
+
+struct moveset;           // a fighting style's moveset record (combat)
+struct character_record;  // the first row of a character script's first data table
+struct cmo;               // a loaded compiled script
+
+// ---- The fighter record ------------------------------------------------------------------------
+
+// Character ids tested by number.
+constexpr s32 CHAR_BLADES_AND_JAW = 1;
+constexpr s32 CHAR_HERO = 25, CHAR_HERO_2 = 26;  // the adventure hero's two forms
+constexpr s32 CHAR_PARTNERS = 27;
+constexpr s32 CHAR_FOUR_ARMS = 30;
+constexpr s32 CHARACTER_COUNT = 44;  // ids 0 to 43; NO_CHARACTER (44) is none
+
+// Flag byte of the record.
+constexpr u8 PLYR_PARTNER_PROJECTILE = 0x01;
+constexpr u8 PLYR_NO_PROJECTILE_HITS = 0x02;  // invulnerable to projectiles
+constexpr u8 PLYR_STANCE_RETURN = 0x04;       // set and cleared by the return to stance
+constexpr u8 PLYR_HELD_BY_HAZARD = 0x08;
+constexpr u8 PLYR_DIZZY = 0x10;
+constexpr u8 PLYR_FROZEN_LOOK = 0x40;
+constexpr u8 PLYR_CREATION_CLEARED = 0x80;  // cleared when the record is taken
+
+constexpr s32 PLYR_CHAR_ANIMS = 86;         // the character's own animations (ids 400 up)
+constexpr s32 PLYR_FACE_ANIM = 49;          // its 50th entry, the face animation
+constexpr s32 PLYR_ATTACHED = 16;           // attached objects; the last names the other fighter
+constexpr s32 PLYR_EXTRA_HANDS = 4;         // only for the four-armed character
+constexpr s32 PLYR_DISABLED_MOVES = 4;      // the most recently disabled moves, newest first
+constexpr s32 PLYR_AI_WORDS = 8;            // the computer opponent's words; [0] block start tick
+constexpr s32 NO_REACTION = 0xFFFF;         // own attack reaction id: none
+constexpr s32 NO_ACTIVE_STYLE = -1;         // before the first style is chosen
+constexpr s32 ARENA_WEAPON_STYLE = 3;       // the active style index of an arena weapon style
+constexpr s32 COLLISION_NONE = -1;          // collision result before an attack's outcome
+
+typedef void plyr_tick_fn(rvpdata_plyr* record);
+
+// The main animation's state that every sleep of a fighter process saves.
+struct plyr_saved_anim {
+  addr32<anim_script> anim;
+  u32 flags;
+  f32 frame;
+  f32 speed;
+};
+
+// One fighter of the fight: the data of his fighter process, auxiliary process and animation
+// processes. Nothing reads it by offset; items are weak handles, ticks values of game_tick_ctr.
+struct rvpdata_plyr {
+  rvhdr hdr;  // vtbl_rvpdata_plyr; while free, the first word links the next free record
+  // The opponent.
+  item his_proc;
+  rvpdata_plyr* his_pdata;
+  rvobj* his_obj;
+  plyr_info_struct* plyr_info;  // owns this fighter; its object is the fighter's object
+  u8 flags;                     // PLYR_*; bit numbers of scripts count from its 0x80
+  u8 flags_unused[3];
+  // Processes and objects.
+  item own_proc;
+  item aux_proc;
+  item obj;
+  item grab_partner;   // the other fighter while one holds the other in a grab
+  item look_obj;       // a second object of special looks and weapon reflections
+  item spare_obj;      // destroyed with the record
+  item held_opponent;  // the bone matcher that holds a grabbed opponent
+  item anim_proc;      // main animation process, pid 0x5002, body p_anim_idle
+  item lefthand_anim_proc;
+  item righthand_anim_proc;
+  item face_anim_proc;
+  item hand3_anim_proc;
+  item hand4_anim_proc;
+  item face2_anim_proc;
+  item extra_hand_procs[PLYR_EXTRA_HANDS];
+  item movement;  // the record that moves the fighter under a force
+  RVVECTOR impale_pos, impale_dir;
+  item spear;
+  item charge_obj;
+  rvlist anim_textures;  // the fighter's animated-texture controls (facial damage)
+  s32 anim_texture_word;
+  rvlist carried_items;  // floor items picked up; destroyed with the record
+  item attached[PLYR_ATTACHED];
+  plyr_tick_fn* tick_callback;  // called every tick by the auxiliary process unless computer-driven
+  void* effect_set;             // per-hit effect settings
+  // Who he is.
+  s32 character;  // row of global_player_data, 0 to 43
+  s32 plyr_num;   // 0 or 1
+  s32 reflection_word;
+  // Combat words (their Parts give their meanings).
+  s32 collision_result;  // COLLISION_NONE, 0 missed, 1 hit, 2 blocked
+  s32 open_when_hit;
+  s32 block_disabled;
+  s32 launched;
+  s32 no_block_until[2];  // ordinary, launches
+  s32 no_input_until;
+  s32 no_attack_until;
+  s32 style_lockout_until[2];
+  s32 dodge;
+  struct {
+    s32 tick;
+    s32 move;
+  } disabled_moves[PLYR_DISABLED_MOVES];
+  s32 vertical_held;
+  s32 f_constrained;
+  s32 sequence_word;
+  s32 combo_breakers_left;
+  s32 attack_word;
+  s32 secondary_state;
+  s32 state;
+  s32 previous_state;
+  s32 switch_record;  // the controlling port, copied from the player-info record
+  s32 hit_count, air_hit_count, unanswered_hits, combo_count;
+  s32 combo_word;
+  s32 attack_info[3];
+  s32 collision_test_word;
+  s32 dash_back_word;
+  s32 charge_state;
+  s32 boost_until;
+  f32 boost_multiplier;
+  f32 life_raise_factor;  // 1.0 from the start of each fight
+  f32 bleed_rate;         // life lost per tick while bleeding
+  f32 combo_damage;
+  f32 damage_multiplier;
+  s32 block_kind;
+  s32 exit_words[3];
+  s32 duck_counter;
+  s32 finisher_style;
+  s32 facial_damage_full;
+  f32 script_floats[3];
+  s32 computer_controlled;  // 1 while the computer opponent drives him
+  s32 computer_takeover;    // non-zero hands him to the computer at the next stance tick
+  s32 collision_disable;
+  s32 ai_words[PLYR_AI_WORDS];
+  s32 block_requirement;
+  s32 own_attack_reaction;  // NO_REACTION
+  // Styles and animations.
+  moveset* styles[3];
+  s32 active_style;  // 0 to 2, ARENA_WEAPON_STYLE, NO_ACTIVE_STYLE
+  moveset* active_moveset;
+  void* weapon_record;
+  void* style_table;
+  addr32<anim_script> anims[PLYR_CHAR_ANIMS];  // from entry 20 the reactions played on the opponent
+  shadow_block shadow;                  // the shadow box made with the reflection double
+  cmo* script;                          // the character's compiled script
+  u32 blood_data[4];
+  void* blood_block;  // freed with the record
+  s32 projectile_word;
+  f32 projectile_floats[3];
+  plyr_saved_anim saved_anim;
+  f32 facial_damage;
+  s32 attack_region_word;
+  s32 attack_type;
+  s32 pad_words[2];
+  s32 block_loop_words[3];
+  s32 walk_word;
+  hsl_sound_handle reaction_sound;  // the looping sound of a slipping reaction, or 0
+  s32 announced_attack[2];
+  s32 getup_word;
+  const character_record* char_record;
+  s32 puzzle_word;
+  item jaw_monitor;
+  item blade_monitor;
+  plyr_tick_fn* moveset_callback;  // called when the active style advances
+  s32 bgnd_repel_obj;
+  s32 bgnd_reaction_override;  // -1 none
+  s32 ai_duck_request;         // 1 stand up, 2 crouch-block, 3 block
+  s32 lodged_projectiles;      // at most 3
+  item sidekick_obj;           // the partner object of a partner character
+  item sidekick_anim_proc;
+  s32 sidekick_active;  // which partner is in front, 0 or 1
+  s32 has_sidekick;
+  s32 stance_entry;
+  s32 taunt_count;
+  // What severing keeps in the record.
+  item limbs[LIMB_COUNT];
+  item limb_process;
+  rvlist limb_list;
+};
+
+extern const rv_vtbl vtbl_rvpdata_plyr;
+
+// ---- The pool ----------------------------------------------------------------------------------
+
+extern rvpdata_plyr _rvpdata_plyrs[2];
+extern rvpdata_plyr* free_rvpdata_plyrs;
+
+// Zeroes both records and chains them: record 1, then record 2, then none.
+void init_rvpdata_plyrs();
+// The head of the free list with its table, a fresh stamp and its per-fight state cleared; null
+// while both records are in use.
+rvpdata_plyr* get_rvpdata_plyr();
+// Destroys the fourteen objects and processes the record owns (object, look and spare objects,
+// the main, hand and face animation processes, the extra hands) that still live, the carried
+// items and the blood block, and puts the record back at the head of the free list, stamp 0.
+void destroy_rvpdata_plyr(rvpdata_plyr* record);
+void vdestroy_rvpdata_plyr(rvhdr* record);
+// The record when the object is one (its table is vtbl_rvpdata_plyr), else null.
+rvpdata_plyr* as_rvpdata_plyr(rvhdr* object);
+
+// ---- The current-fighter context ---------------------------------------------------------------
+
+extern rvproc* plyr_lefthand_anim_proc;
+extern rvproc* plyr_righthand_anim_proc;
+
+// The wake hook of fighter and auxiliary processes: the globals from the running data (the
+// opponent's only once both players' fighter objects exist).
+void pw_plyr();
+// The sleep hook: the main animation's state saved into the record, the globals cleared (the
+// hand globals keep their values).
+void ps_plyr();
+// The hooks in the scheduler's form, for the fighter's processes.
+void pw_plyr_hook(rvproc* process);
+void ps_plyr_hook(rvproc* process);
+// Borrowing from outside a fighter process: player 1's (2's) record becomes the running data
+// and the globals are loaded; the running process's own data is kept in apdata_save. Borrowing
+// does not nest: while a borrow is held, these refuse (returning false) and change nothing.
+bool become_plyr1_proc();
+bool become_plyr2_proc();
+// The running record's opponent becomes the running data; nothing is saved.
+void swap_active_plyr_proc();
+// Saves the animation state, clears the globals and gives back the borrowing process's data.
+void exit_plyr_proc();
+// Called by the mode switch; the globals are cleared by init_global_vars.
+void cleanup_player_globals();
+
+// ---- Accessors ---------------------------------------------------------------------------------
+
+s32 plyr_pdata_get_state(rvpdata_plyr* record);
+s32 plyr_pdata_get_previous_state(rvpdata_plyr* record);
+s32 plyr_pdata_get_pchr(rvpdata_plyr* record);  // the character id
+cmo* plyr_pdata_get_cmo(rvpdata_plyr* record);
+s32 plyr_pdata_get_plyr_num(rvpdata_plyr* record);
+rvobj* plyr_pdata_get_his_obj(rvpdata_plyr* record);
+rvpdata_plyr* plyr_pdata_get_his_plyr_pdata(rvpdata_plyr* record);
+plyr_info_struct* plyr_pdata_get_plyr_info(rvpdata_plyr* record);
+rvobj* plyr_pdata_get_plyr_obj(rvpdata_plyr* record);
+s32 plyr_pdata_sidekick_active(rvpdata_plyr* record);
+s32 plyr_pdata_is_alt_costume(plyr_info_struct* info);  // 0 or 1
+f32 plyr_anim_get_frame(rvpdata_anim* state);
+rvpdata_plyr* get_my_plyr_pdata();
+rvpdata_anim* get_my_plyr_anim_pdata();
+rvobj* get_my_plyr_obj();
+s32 get_my_plyr_num();
+rvpdata_plyr* get_his_plyr_pdata();
+rvobj* get_his_plyr_obj();
+plyr_info_struct* get_plyr_info();
+// From the player-info record of player n; null for any n but 0 and 1.
+rvpdata_plyr* get_plyr_pdata_plyr_num(s32 n);
+rvobj* get_plyr_obj_plyr_num(s32 n);
+// Effect bank 1 for player number 0, 2 otherwise.
+s32 get_my_particle_player_bank_num();
+// The partner object while its item is valid, else null.
+rvobj* plyr_pdata_get_sidekick_obj(rvpdata_plyr* record);
+rvobj* get_my_sidekick_obj();
+// 0 for object id 0x1001, 1 for 0x1002, else -1.
+s32 get_player_number(rvobj* obj);
+// The current fighter's position on an axis: 1 y, 2 z, any other x.
+f32 plyr_get_pos(s32 axis);
+// The control state: 0 computer, otherwise human.
+void set_player_state(plyr_info_struct* info, s32 value);
+void set_attack_type(s32 value);
+
+// ---- Predicates and small services -------------------------------------------------------------
+
+// The adventure hero's special move's number in the profile's unlocks, -2 for a move of no
+// number.
+s32 fetch_odrevan_special_number_for(s32 move);
+// 1 unless the record's character is the adventure hero (25, 26), whose numbered moves are
+// available only once unlocked in the owner's profile (item type 4).
+s32 is_special_move_available(rvpdata_plyr* record, s32 move);
+void plyr_invulnerable_to_projectiles(rvpdata_plyr* record, s32 on);
+// 1 when the record's main animation plays one of the two spin reactions (by animation name).
+s32 plyr_in_spin_react(rvpdata_plyr* record);
+// The looping sound of a slipping reaction (fighter sound 67), started once; and stopped.
+void setup_vomit_slip_sound();
+void stop_vomit_slip_sound();
+// Runs function `function` of the current (or the given) fighter's script once in a new
+// tiny-stack scriptable process (priority 31) of pid `pid`, which then dies; a zero function
+// dies at once. The process, or null when it could not be made.
+rvproc* plyr_start_script_in_proc(s32 pid, s32 function);
+rvproc* plyr_start_script_in_plyr_pdata_proc(rvpdata_plyr* record, s32 pid, s32 function);
+f32 p_plyr_script_in_proc();
+// Shows, of every material of every atomic of the object's model, those of the front partner
+// (engine id with bit 0x400 clear and, without it, below 6 modulo 10) and hides the others. A
+// zero flag marks them the same way.
+void tag_team_activate_player(rvobj* obj, s32 flag);
+
+// ---- What the fighter code asks of subsystems not built yet --------------------------------------
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define FIGHTER_SERVICES(X)                                                                        \
+  X(is_mark_as_unlocked, s32(s32 player, s32 type, s32 number), saves, DEFAULT(0),                 \
+    "1 when the item is unlocked in player 0 or 1's profile; no profile: 0")
+// clang-format on
+SERVICE_TABLE(fighter_services, FIGHTER_SERVICES);
+
+// Fills the entries of the scene's and the kernel's tables that the fighter records answer.
+void fighter_install();

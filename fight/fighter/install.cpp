@@ -1,0 +1,72 @@
+// install.cpp -- the entries of the kernel's, the scene's and the sound's tables that the fighter
+// records answer.
+
+#include "audio/game/game_sound.h"
+#include "fight/fighter/fighter.h"
+#include "fight/loop/main_loop.h"
+#include "kernel/proc/rv_services.h"
+#include "kernel/script/script_functions.h"
+#include "scene/cmds/script_cmds.h"
+
+namespace {
+
+rvpdata_plyr* record_of_object(rvobj* obj) {
+  const s32 n = obj ? get_player_number(obj) : -1;
+  return n < 0 ? nullptr : get_plyr_pdata_plyr_num(n);
+}
+
+}  // namespace
+
+void fighter_install() {
+  rv_services.init_rvpdata_plyrs = init_rvpdata_plyrs;
+  main_loop_services.cleanup_player_globals = cleanup_player_globals;
+  script_services.pw_plyr = pw_plyr;
+  snd_services.plyr_pdata = reinterpret_cast<rvhdr**>(&plyr_pdata);
+
+  cmd_fighter_services.get_my_plyr_pdata = get_my_plyr_pdata;
+  cmd_fighter_services.get_my_plyr_obj = get_my_plyr_obj;
+  cmd_fighter_services.get_my_plyr_anim_pdata = get_my_plyr_anim_pdata;
+  cmd_fighter_services.get_his_plyr_pdata = get_his_plyr_pdata;
+  cmd_fighter_services.get_his_plyr_obj = get_his_plyr_obj;
+  cmd_fighter_services.get_plyr_info = get_plyr_info;
+  cmd_fighter_services.get_my_sidekick_obj = get_my_sidekick_obj;
+  cmd_fighter_services.get_plyr_obj_plyr_num = get_plyr_obj_plyr_num;
+  cmd_fighter_services.plyr_pdata_get_state = plyr_pdata_get_state;
+  cmd_fighter_services.plyr_pdata_get_previous_state = plyr_pdata_get_previous_state;
+  cmd_fighter_services.plyr_pdata_get_pchr = plyr_pdata_get_pchr;
+  cmd_fighter_services.plyr_pdata_get_cmo = plyr_pdata_get_cmo;
+  cmd_fighter_services.plyr_pdata_get_plyr_num = plyr_pdata_get_plyr_num;
+  cmd_fighter_services.plyr_pdata_get_his_plyr_pdata = plyr_pdata_get_his_plyr_pdata;
+  cmd_fighter_services.plyr_pdata_get_his_obj = plyr_pdata_get_his_obj;
+  cmd_fighter_services.plyr_pdata_get_plyr_info = plyr_pdata_get_plyr_info;
+  cmd_fighter_services.plyr_pdata_get_plyr_obj = plyr_pdata_get_plyr_obj;
+  cmd_fighter_services.plyr_pdata_sidekick_active = plyr_pdata_sidekick_active;
+  cmd_fighter_services.plyr_pdata_get_sidekick_obj = plyr_pdata_get_sidekick_obj;
+  cmd_fighter_services.plyr_pdata_is_alt_costume = [](rvpdata_plyr* record) {
+    return plyr_pdata_is_alt_costume(record->plyr_info);
+  };
+  cmd_fighter_services.plyr_anim_get_frame = plyr_anim_get_frame;
+  cmd_fighter_services.plyr_in_spin_react = [](rvobj* obj) {
+    rvpdata_plyr* record = record_of_object(obj);
+    return record ? plyr_in_spin_react(record) : 0;
+  };
+  cmd_fighter_services.plyr_pdata_flags = [](rvpdata_plyr* record) { return &record->flags; };
+  cmd_fighter_services.plyr_pdata_anim_proc = [](rvpdata_plyr* record) {
+    return &record->anim_proc;
+  };
+  cmd_fighter_services.plyr_pdata_anims = [](rvpdata_plyr* record) {
+    return anim_table{record->anims, PLYR_CHAR_ANIMS};
+  };
+  cmd_fighter_services.active_moveset_index = [](rvpdata_plyr* record) {
+    return record->active_style;
+  };
+  cmd_fighter_services.is_computer_driven = [](rvpdata_plyr* record) {
+    return record->computer_controlled != 0;
+  };
+  // Scripts pass the object as its address word.
+  cmd_fighter_services.tag_team_activate_player = [](s32 obj, s32 flag) {
+    addr32<rvobj> object;
+    object.raw = u32(obj);
+    tag_team_activate_player(object, flag);
+  };
+}
