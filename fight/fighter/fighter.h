@@ -37,16 +37,16 @@ constexpr u8 PLYR_DIZZY = 0x10;
 constexpr u8 PLYR_FROZEN_LOOK = 0x40;
 constexpr u8 PLYR_CREATION_CLEARED = 0x80;  // cleared when the record is taken
 
-constexpr s32 PLYR_CHAR_ANIMS = 86;         // the character's own animations (ids 400 up)
-constexpr s32 PLYR_FACE_ANIM = 49;          // its 50th entry, the face animation
-constexpr s32 PLYR_ATTACHED = 16;           // attached objects; the last names the other fighter
-constexpr s32 PLYR_EXTRA_HANDS = 4;         // only for the four-armed character
-constexpr s32 PLYR_DISABLED_MOVES = 4;      // the most recently disabled moves, newest first
-constexpr s32 PLYR_AI_WORDS = 8;            // the computer opponent's words; [0] block start tick
-constexpr s32 NO_REACTION = 0xFFFF;         // own attack reaction id: none
-constexpr s32 NO_ACTIVE_STYLE = -1;         // before the first style is chosen
-constexpr s32 ARENA_WEAPON_STYLE = 3;       // the active style index of an arena weapon style
-constexpr s32 COLLISION_NONE = -1;          // collision result before an attack's outcome
+constexpr s32 PLYR_CHAR_ANIMS = 86;     // the character's own animations (ids 400 up)
+constexpr s32 PLYR_FACE_ANIM = 49;      // its 50th entry, the face animation
+constexpr s32 PLYR_ATTACHED = 16;       // attached objects; the last names the other fighter
+constexpr s32 PLYR_EXTRA_HANDS = 4;     // only for the four-armed character
+constexpr s32 PLYR_DISABLED_MOVES = 4;  // the most recently disabled moves, newest first
+constexpr s32 PLYR_AI_WORDS = 8;        // the computer opponent's words; [0] block start tick
+constexpr s32 NO_REACTION = 0xFFFF;     // own attack reaction id: none
+constexpr s32 NO_ACTIVE_STYLE = -1;     // before the first style is chosen
+constexpr s32 ARENA_WEAPON_STYLE = 3;   // the active style index of an arena weapon style
+constexpr s32 COLLISION_NONE = -1;      // collision result before an attack's outcome
 
 typedef void plyr_tick_fn(rvpdata_plyr* record);
 
@@ -153,8 +153,8 @@ struct rvpdata_plyr {
   void* weapon_record;
   void* style_table;
   addr32<anim_script> anims[PLYR_CHAR_ANIMS];  // from entry 20 the reactions played on the opponent
-  shadow_block shadow;                  // the shadow box made with the reflection double
-  cmo* script;                          // the character's compiled script
+  shadow_block shadow;                         // the shadow box made with the reflection double
+  cmo* script;                                 // the character's compiled script
   u32 blood_data[4];
   void* blood_block;  // freed with the record
   s32 projectile_word;
@@ -298,8 +298,9 @@ f32 p_plyr_script_in_proc();
 // zero flag marks them the same way.
 void tag_team_activate_player(rvobj* obj, s32 flag);
 
-// ---- What the fighter code asks of subsystems not built yet --------------------------------------
-// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// ---- What the fighter code asks of subsystems not built yet
+// -------------------------------------- X(entry, type, provider, if null, what it is): see
+// kernel/proc/services.h.
 // clang-format off
 #define FIGHTER_SERVICES(X)                                                                        \
   X(is_mark_as_unlocked, s32(s32 player, s32 type, s32 number), saves, DEFAULT(0),                 \

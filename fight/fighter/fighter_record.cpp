@@ -118,12 +118,28 @@ rvpdata_plyr* get_rvpdata_plyr() {
   item_clear(&r->his_proc);
   r->his_pdata = nullptr;
   r->his_obj = nullptr;
-  for (item* it : {&r->own_proc, &r->aux_proc, &r->obj, &r->grab_partner, &r->look_obj,
-                   &r->spare_obj, &r->held_opponent, &r->anim_proc, &r->lefthand_anim_proc,
-                   &r->righthand_anim_proc, &r->face_anim_proc, &r->hand3_anim_proc,
-                   &r->hand4_anim_proc, &r->face2_anim_proc, &r->movement, &r->spear,
-                   &r->charge_obj, &r->jaw_monitor, &r->blade_monitor, &r->sidekick_obj,
-                   &r->sidekick_anim_proc, &r->limb_process})
+  for (item* it : {&r->own_proc,
+                   &r->aux_proc,
+                   &r->obj,
+                   &r->grab_partner,
+                   &r->look_obj,
+                   &r->spare_obj,
+                   &r->held_opponent,
+                   &r->anim_proc,
+                   &r->lefthand_anim_proc,
+                   &r->righthand_anim_proc,
+                   &r->face_anim_proc,
+                   &r->hand3_anim_proc,
+                   &r->hand4_anim_proc,
+                   &r->face2_anim_proc,
+                   &r->movement,
+                   &r->spear,
+                   &r->charge_obj,
+                   &r->jaw_monitor,
+                   &r->blade_monitor,
+                   &r->sidekick_obj,
+                   &r->sidekick_anim_proc,
+                   &r->limb_process})
     item_clear(it);
   for (item& it : r->extra_hand_procs) item_clear(&it);
   for (item& it : r->attached) item_clear(&it);
@@ -257,8 +273,8 @@ void set_attack_type(s32 value) { plyr_pdata->attack_type = value; }
 s32 fetch_odrevan_special_number_for(s32 move) {
   static constexpr struct {
     s32 move, number;
-  } kNumbers[] = {{4611, 4},   {4613, 5},   {16921, 1}, {16923, 0}, {16926, 2}, {16953, 7},
-                  {16961, 3},  {16962, 6},  {16963, 8}, {16964, 9}, {16965, 10}};
+  } kNumbers[] = {{4611, 4},  {4613, 5},  {16921, 1}, {16923, 0}, {16926, 2}, {16953, 7},
+                  {16961, 3}, {16962, 6}, {16963, 8}, {16964, 9}, {16965, 10}};
   for (const auto& row : kNumbers)
     if (row.move == move) return row.number;
   return -2;

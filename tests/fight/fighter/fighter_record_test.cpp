@@ -13,6 +13,8 @@
 #include "kernel/proc/rv_pdata.h"
 #include "platform/dvd.h"
 #include "platform/sdl/vi.h"
+#include "renderkit/rpworld.h"
+#include "scene/plugins/rv_plugins.h"
 
 namespace {
 
@@ -109,7 +111,8 @@ TEST_F(FighterRecord, DestroyingARecordDestroysWhatItOwnsAndStillLives) {
   destroy_rvproc_nostack(named);
 }
 
-// ---- The context through the hooks ---------------------------------------------------------------
+// ---- The context through the hooks
+// ---------------------------------------------------------------
 
 struct seen {
   rvpdata_plyr* me;
@@ -245,11 +248,53 @@ TEST_F(FighterRecord, TheHerosNumberedMovesWaitForTheirUnlocks) {
   EXPECT_EQ(is_special_move_available(r[1], 4611), 0);   // number 4
   EXPECT_EQ(is_special_move_available(r[1], 4612), 1);   // not in the list
   EXPECT_EQ(asked, (std::vector<std::vector<s32>>{{1, 4, 7}, {1, 4, 4}}));
-  const s32 numbers[][2] = {{4611, 4},   {4613, 5},  {16921, 1}, {16923, 0},
-                            {16926, 2},  {16953, 7}, {16961, 3}, {16962, 6},
-                            {16963, 8},  {16964, 9}, {16965, 10}, {16922, -2}};
+  const s32 numbers[][2] = {{4611, 4},  {4613, 5},  {16921, 1},  {16923, 0},
+                            {16926, 2}, {16953, 7}, {16961, 3},  {16962, 6},
+                            {16963, 8}, {16964, 9}, {16965, 10}, {16922, -2}};
   for (const auto& [move, number] : numbers)
     EXPECT_EQ(fetch_odrevan_special_number_for(move), number) << move;
+}
+
+}  // namespace
+
+namespace {
+
+// A model of one atomic whose materials have the given engine ids.
+rvobj* model_with_materials(const std::vector<u32>& ids) {
+  RpGeometry* g = RpGeometryCreate(0, 0, 0);
+  for (u32 id : ids) {
+    RpMaterial* m = RpMaterialCreate();
+    RpMaterialGetRvmaterialData(m)->id = id;
+    _rpMaterialListAppendMaterial(&g->matList, m);
+    RpMaterialDestroy(m);  // the list holds it
+  }
+  RpAtomic* a = RpAtomicCreate();
+  RpAtomicSetFrame(a, RwFrameCreate());
+  RpAtomicSetGeometry(a, g, 0);
+  RpGeometryDestroy(g);
+  RpClump* clump = RpClumpCreate();
+  RpClumpSetFrame(clump, RpAtomicGetFrame(a));
+  RpClumpAddAtomic(clump, a);
+  return get_rvobj(RVOBJ_ID_PLAYER_1, clump);
+}
+
+TEST_F(FighterRecord, APartnerShowsOnlyTheFrontPartnersMaterials) {
+  // Engine ids below 6 modulo 10 without bit 0x400 belong to the front partner; the id's bits
+  // above the low 12 are not the engine id's.
+  const std::vector<u32> ids = {0x003, 0x006, 0x00B, 0x019, 0x01A, 0x403, 0x405, 0x7000};
+  const bool shown[] = {true, false, true, true, false, false, false, true};
+  rvobj* obj = model_with_materials(ids);
+  ASSERT_TRUE(obj);
+  RpGeometry* g = RpAtomicGetGeometry(obj_get_1st_atomic(obj));
+  RpMaterial* hidden_first = g->matList.materials[0];
+  RpMaterialGetSpecularData(hidden_first)->flags |= SPECULAR_HIDDEN;
+  for (s32 flag : {1, 0}) {
+    tag_team_activate_player(obj, flag);
+    for (size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ((RpMaterialGetSpecularData(g->matList.materials[i])->flags & SPECULAR_HIDDEN) == 0,
+                shown[i])
+          << "flag " << flag << ", id " << std::hex << ids[i];
+  }
 }
 
 }  // namespace
