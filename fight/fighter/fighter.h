@@ -204,7 +204,8 @@ void init_rvpdata_plyrs();
 rvpdata_plyr* get_rvpdata_plyr();
 // Destroys the fourteen objects and processes the record owns (object, look and spare objects,
 // the main, hand and face animation processes, the extra hands) that still live, the carried
-// items and the blood block, and puts the record back at the head of the free list, stamp 0.
+// items and the blood block, and puts the record back at the head of the free list, stamp 0. The
+// animated-texture and limb lists only name objects owned elsewhere: their nodes are released.
 void destroy_rvpdata_plyr(rvpdata_plyr* record);
 void vdestroy_rvpdata_plyr(rvhdr* record);
 // The record when the object is one (its table is vtbl_rvpdata_plyr), else null.
@@ -250,6 +251,8 @@ rvobj* plyr_pdata_get_plyr_obj(rvpdata_plyr* record);
 s32 plyr_pdata_sidekick_active(rvpdata_plyr* record);
 s32 plyr_pdata_is_alt_costume(plyr_info_struct* info);  // 0 or 1
 f32 plyr_anim_get_frame(rvpdata_anim* state);
+// Of the current fighter; the object, the info and the partner are null outside a fighter's
+// context (script commands may ask there), the player number needs one.
 rvpdata_plyr* get_my_plyr_pdata();
 rvpdata_anim* get_my_plyr_anim_pdata();
 rvobj* get_my_plyr_obj();

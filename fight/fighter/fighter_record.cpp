@@ -169,8 +169,9 @@ rvpdata_plyr* get_rvpdata_plyr() {
 void destroy_rvpdata_plyr(rvpdata_plyr* record) {
   for (item* it : owned_items(record)) item_destroy(it);
   destroy_list(&record->carried_items);
-  destroy_list(&record->anim_textures);
-  destroy_list(&record->limb_list);
+  // The lists only name what their owners destroy: their nodes go back to the pool.
+  discard_list(&record->anim_textures);
+  discard_list(&record->limb_list);
   if (record->blood_block) {
     rvhdr_memfree(static_cast<rvhdr*>(record->blood_block));
     record->blood_block = nullptr;
@@ -226,7 +227,9 @@ s32 plyr_pdata_get_plyr_num(rvpdata_plyr* record) { return record->plyr_num; }
 rvobj* plyr_pdata_get_his_obj(rvpdata_plyr* record) { return record->his_obj; }
 rvpdata_plyr* plyr_pdata_get_his_plyr_pdata(rvpdata_plyr* record) { return record->his_pdata; }
 plyr_info_struct* plyr_pdata_get_plyr_info(rvpdata_plyr* record) { return record->plyr_info; }
-rvobj* plyr_pdata_get_plyr_obj(rvpdata_plyr* record) { return record->plyr_info->obj; }
+rvobj* plyr_pdata_get_plyr_obj(rvpdata_plyr* record) {
+  return record->plyr_info ? record->plyr_info->obj.get() : nullptr;
+}
 s32 plyr_pdata_sidekick_active(rvpdata_plyr* record) { return record->sidekick_active; }
 s32 plyr_pdata_is_alt_costume(plyr_info_struct* info) {
   return (info->flags[0] & PLYR_ALT_COSTUME) ? 1 : 0;
@@ -238,7 +241,7 @@ rvobj* get_my_plyr_obj() { return plyr_obj; }
 s32 get_my_plyr_num() { return plyr_pdata->plyr_num; }
 rvpdata_plyr* get_his_plyr_pdata() { return his_pdata; }
 rvobj* get_his_plyr_obj() { return his_obj; }
-plyr_info_struct* get_plyr_info() { return plyr_pdata->plyr_info; }
+plyr_info_struct* get_plyr_info() { return plyr_pdata ? plyr_pdata->plyr_info : nullptr; }
 
 rvpdata_plyr* get_plyr_pdata_plyr_num(s32 n) {
   return n == 0 || n == 1 ? g_game_info.players[n].pdata.get() : nullptr;
@@ -252,7 +255,9 @@ s32 get_my_particle_player_bank_num() { return plyr_pdata->plyr_num == 0 ? 1 : 2
 rvobj* plyr_pdata_get_sidekick_obj(rvpdata_plyr* record) {
   return as_rvobj(item_check(&record->sidekick_obj));
 }
-rvobj* get_my_sidekick_obj() { return plyr_pdata_get_sidekick_obj(plyr_pdata); }
+rvobj* get_my_sidekick_obj() {
+  return plyr_pdata ? plyr_pdata_get_sidekick_obj(plyr_pdata) : nullptr;
+}
 
 s32 get_player_number(rvobj* obj) {
   if (obj->id == RVOBJ_ID_PLAYER_1) return 0;

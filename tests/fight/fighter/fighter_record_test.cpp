@@ -97,6 +97,8 @@ TEST_F(FighterRecord, DestroyingARecordDestroysWhatItOwnsAndStillLives) {
   item_set(&r->spare_obj, spare);
   item_set(&r->his_proc, as_rvhdr(named));
   ASSERT_TRUE(rv_insert(carried, &r->carried_items));
+  rvhdr* texture = get_rvpdata_generic(16);  // named only: its owner destroys it
+  ASSERT_TRUE(texture && rv_insert(texture, &r->anim_textures));
   destroy_rvproc_nostack(hand);  // already gone: its item is left alone
 
   destroy_rvpdata_plyr(r);
@@ -106,6 +108,9 @@ TEST_F(FighterRecord, DestroyingARecordDestroysWhatItOwnsAndStillLives) {
   EXPECT_EQ(rv_read_instance(carried), 0u);
   EXPECT_EQ(r->carried_items.raw, 0u);
   EXPECT_TRUE(rvproc_lives(named));
+  EXPECT_NE(rv_read_instance(texture), 0u);
+  EXPECT_EQ(r->anim_textures.raw, 0u);
+  vdestroy_rvpdata_generic(texture);
   EXPECT_EQ(r->anim_proc.object.raw, 0u);
   EXPECT_EQ(r->hdr.instance, 0u);
   destroy_rvproc_nostack(named);
@@ -224,6 +229,8 @@ TEST_F(FighterRecord, PlayerNumbersOutsideTheTwoNameNothing) {
   EXPECT_EQ(get_plyr_pdata_plyr_num(2), nullptr);
   EXPECT_EQ(get_plyr_pdata_plyr_num(-1), nullptr);
   EXPECT_EQ(get_plyr_obj_plyr_num(2), nullptr);
+  EXPECT_EQ(get_plyr_info(), nullptr);  // outside a fighter's context
+  EXPECT_EQ(get_my_sidekick_obj(), nullptr);
   rvobj* obj = get_rvobj_frame(RVOBJ_ID_PLAYER_2, nullptr);
   ASSERT_TRUE(obj);
   EXPECT_EQ(get_player_number(obj), 1);
