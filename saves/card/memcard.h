@@ -1,12 +1,16 @@
-// memcard.h -- the game's file on the memory card. The file "RVQ" holds the header the card menu
-// shows, the profile block (the game settings and seven player profiles) and a region block per
-// profile and adventure region. Records are native in memory; the card holds them big-endian,
-// each ending in an integrity word computed over that image. docs/card-file.md describes the
-// file.
+// memcard.h -- the game's file on the memory card and the card device layer. The file "RVQ"
+// holds the header the card menu shows, the profile block (the game settings and seven player
+// profiles) and a region block per profile and adventure region. Records are native in memory;
+// the card holds them big-endian, each ending in an integrity word computed over that image. The
+// device layer is the only code that calls the memory-card library: it reads and writes one
+// record, creates, deletes and formats, reads serial numbers and notices cards coming and going.
+// Every call blocks and answers a card result code. docs/card-file.md describes the file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
+#include "kernel/proc/services.h"
 #include "platform/card/card.h"
 #include "platform/types.h"
 
@@ -157,3 +161,102 @@ void memcard_profile_block_to_image(const memcard_profile_block& block,
 // Also forces a terminator into every profile's name, which the card may lack.
 void memcard_profile_block_from_image(const u8 image[MEMCARD_PROFILE_BLOCK_SIZE],
                                       memcard_profile_block* block);
+
+// ---- Card result codes ------------------------------------------------------------------------
+enum memcard_result : s32 {
+  MEMCARD_SUCCESS = 0,
+  MEMCARD_NO_CARD = 1,
+  MEMCARD_NO_FILE = 2,
+  MEMCARD_ERROR = 4,
+  MEMCARD_NO_SPACE = 5,
+  MEMCARD_DATA_DAMAGED = 6,  // integrity word or status wrong; or the file exists at a create
+  MEMCARD_CREATE_WRONG_DEVICE = 7,
+  MEMCARD_BAD_SECTOR_SIZE = 8,
+  MEMCARD_FOREIGN_CARD = 9,
+  MEMCARD_WRONG_DEVICE = 10,
+  MEMCARD_CARD_DAMAGED = 11,
+};
+
+// ---- The device layer -------------------------------------------------------------------------
+// Starts the library, forgets which slots held cards and loads the icon (load_icon_data). Once,
+// from the card start-up.
+void init_gc_memcard();
+// Reads the icon file through memcard_services.read_icon_file and keeps it for the header: 1 when
+// there is one of 65 to 4,160 bytes, else 0 after a report (without an icon the profile block
+// cannot be written).
+s32 load_icon_data();
+// Keeps `length` bytes of an icon file (65 to 4,160; else 0 and no icon).
+s32 set_icon_data(const u8* file, u32 length);
+
+// Reads the record at a logical offset into destination (its card image, `length` bytes): a card
+// result. Outputs (any may be null): the card's free blocks and free file entries, and damaged =
+// 1 when the integrity word did not match (the bytes are copied all the same).
+s32 load_from_memcard2(s32 device, u32 logical_offset, const char* file_name, void* destination,
+                       u32 length, s32* free_blocks, s32* free_files, s32* damaged);
+// Writes the record image at a logical offset, creating the file first when `create` is set; the
+// integrity word (0 with no_integrity) is stored into the source's last four bytes first.
+// Outputs the free blocks and file entries left.
+s32 save_to_memcard2(s32 device, u32 logical_offset, s32 create, const char* file_name,
+                     void* source, u32 length, s32 no_integrity, s32* free_blocks, s32* free_files);
+// 1 when the file was deleted and the card unmounted, else 0.
+s32 gc_delete_file(s32 device, const char* file_name);
+// Asks, then formats the card in the slot (messages 19, 20, 44, 22, 21): 1 when formatted.
+s32 gc_format_procedure(s32 device);
+// A library-style code (0, wrong device, no card, broken, encoding, fatal...) and the card's
+// serial number, 0 when none could be read.
+s32 gc_get_memcard_serial_number(s32 device, u64* serial);
+
+// Change detection: marks the slot inserted, removed (a swapped card is both) and present.
+void gc_mem_card_status_changes_for_one_device(s32 device);
+// Polls the slot: a removal calls remove_mu, then an insertion insert_mu (each after restarting
+// the what's-loaded screen's time-out). 1 when the slot changed.
+s32 update_storage_status_for_one_device(s32 device);
+// Both slots; 1 when either changed. The argument is not used.
+s32 update_storage_status(s32 ignored);
+
+// The write image of the record being written (header and record for the profile block, else the
+// record alone, in whole blocks): 1, or 0 when it cannot be built (no icon, too long).
+s32 create_memorycard_write_buffer(const void* source, u32 length);
+void unload_memorycard_write_buffer();
+// Sets the open file's status as the game's file has it: 1 when set.
+s32 update_memory_card_status(CARDFileInfo* file);
+
+// Detach callbacks: a card pulled during an operation shows up as no card at the next call.
+void detached_slot_a(s32 chan, s32 result);
+void detached_slot_b(s32 chan, s32 result);
+
+// Non-zero while the game writes to a card (read by the reset watch on another thread).
+extern std::atomic<s32> f_writing_to_memcard;
+
+// The change masks (bit 1 slot A, bit 2 slot B), for the flows and tests.
+struct memcard_change_masks {
+  u32 present, removed, inserted;
+  u64 last_serial[CARD_NUM_SLOTS];
+};
+extern memcard_change_masks memcard_changes;
+
+// A library call answering busy is asked again, for at most this long; then it counts as an I/O
+// error. Tests shorten it.
+constexpr u32 MEMCARD_BUSY_LIMIT_MS = 5000;
+void memcard_set_busy_limit_ms(u32 milliseconds);
+
+// ---- Services ---------------------------------------------------------------------------------
+// What the device layer asks of the flows, screens and message boxes above it. X(entry, type,
+// provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define MEMCARD_SERVICES(X)                                                                        \
+  X(read_icon_file, u32(u8* buffer, u32 capacity), frontend, DEFAULT(0u),                          \
+    "reads the card icon file into the buffer; its length, 0 when none (or over capacity)")        \
+  X(insert_mu, void(s32 device), saves, SKIP, "reads the card inserted into the slot")             \
+  X(remove_mu, void(s32 device), saves, SKIP, "forgets the card taken out of the slot")            \
+  X(reset_ppwls_timeout, void(), saves, SKIP, "restarts the what's-loaded screen's time-out")      \
+  X(mcard_msg_format_confirmation, s32(s32 device), saves, DEFAULT(2),                             \
+    "asks before formatting; the answer, 1 to format")                                             \
+  X(mcard_msg_formating, void(s32 device), saves, SKIP, "shows the formatting message")            \
+  X(mcard_msg_card_changed_at_format, s32(s32 device), saves, DEFAULT(2),                          \
+    "the card changed before formatting; the answer, 1 to format it all the same")                 \
+  X(mcard_msg_format_failed, s32(s32 device), saves, DEFAULT(2),                                   \
+    "the format failed; the answer, 1 to try again")                                               \
+  X(mcard_msg_format_successful, void(s32 device), saves, SKIP, "shows the format succeeded")
+// clang-format on
+SERVICE_TABLE(memcard_services, MEMCARD_SERVICES);

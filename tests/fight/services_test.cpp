@@ -71,6 +71,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "init_screen_engine",
       "setDroneOverrideSwitch",
       "adventure_script_table"}},
+    {"memcard_services", {"*"}},
     {"movie_services", {"*"}},
     {"puzzle_services", {"*"}},
     {"render_services",
