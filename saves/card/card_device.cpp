@@ -162,6 +162,11 @@ bool record_length_fits(u32 logical_offset, u32 length) {
 
 }  // namespace
 
+const char* get_device_reference_name(s32 device) {
+  constexpr s32 kSlotNameText[CARD_NUM_SLOTS] = {106, 107};
+  return valid_device(device) ? hux_find_text(kSlotNameText[device], HUX_TEXT_CARD) : "";
+}
+
 void detached_slot_a(s32, s32) {}
 void detached_slot_b(s32, s32) {}
 

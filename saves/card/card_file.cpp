@@ -70,7 +70,7 @@ void swap_runs(u8* base, std::span<const word_run> runs) {
 }
 
 constexpr word_run kBlockWords[] = {
-    {offsetof(memcard_profile_block, settings), GSETTINGS_WORDS, 4},
+    {offsetof(memcard_profile_block, settings), sizeof(gsettings) / 4, 4},
     {offsetof(memcard_profile_block, integrity), 1, 4},
 };
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "frontend/client/client.h"
 #include "kernel/proc/services.h"
 #include "platform/card/card.h"
 #include "platform/types.h"
@@ -139,11 +140,10 @@ static_assert(offsetof(player_profile, tarvel) == 0x190);
 static_assert(offsetof(player_profile, boardgame_counters) == 0x4fc);
 static_assert(offsetof(player_profile, slot_used) == 0x5b4);
 
-// The profile block: the game settings record (27 words), then the seven card profiles (an empty
-// slot holds a default profile whose slot_used is 0), then the integrity word.
-constexpr u32 GSETTINGS_WORDS = 27;
+// The profile block: the game settings record, then the seven card profiles (an empty slot holds
+// a default profile whose slot_used is 0), then the integrity word.
 struct memcard_profile_block {
-  u32 settings[GSETTINGS_WORDS];
+  gsettings settings;  // 27 32-bit words on the card
   u32 reserved_108;
   player_profile profiles[MEMCARD_PROFILE_SLOTS];
   u32 reserved_10416;
@@ -220,6 +220,10 @@ s32 create_memorycard_write_buffer(const void* source, u32 length);
 void unload_memorycard_write_buffer();
 // Sets the open file's status as the game's file has it: 1 when set.
 s32 update_memory_card_status(CARDFileInfo* file);
+
+// The slot's display name: "Slot A" for device 0, "Slot B" for 1 (card texts 106 and 107, in the
+// current language); an empty text for any other device.
+const char* get_device_reference_name(s32 device);
 
 // Detach callbacks: a card pulled during an operation shows up as no card at the next call.
 void detached_slot_a(s32 chan, s32 result);

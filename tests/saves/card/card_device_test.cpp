@@ -327,6 +327,13 @@ TEST_F(CardDevice, SerialNumbers) {
   EXPECT_TRUE(unmounted(CARD_SLOT_A));
 }
 
+TEST_F(CardDevice, SlotNames) {
+  EXPECT_STREQ(get_device_reference_name(0), "Slot A");
+  EXPECT_STREQ(get_device_reference_name(1), "Slot B");
+  EXPECT_STREQ(get_device_reference_name(2), "");
+  EXPECT_STREQ(get_device_reference_name(-1), "");
+}
+
 TEST_F(CardDevice, DeleteRemovesTheFile) {
   slots(card_with_file("a.card"));
   EXPECT_EQ(gc_delete_file(0, "RVQ"), 1);

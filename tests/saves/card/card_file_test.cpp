@@ -101,8 +101,8 @@ TEST(CardFile, ProfileImageHoldsEachFieldBigEndianAtItsOffset) {
 
 TEST(CardFile, ProfileBlockImageAndNamesWithoutTerminator) {
   auto block = std::make_unique<memcard_profile_block>();
-  block->settings[0] = 0x3F800000;
-  block->settings[26] = 50;
+  block->settings.volume[VOLUME_MUSIC] = 1.0f;
+  block->settings.contrast = 50;
   block->profiles[3].identity = 0x12345678;
   block->profiles[6].unlock_bios = 0x015804FB;
   block->integrity = 0xDEADBEEF;
@@ -121,7 +121,8 @@ TEST(CardFile, ProfileBlockImageAndNamesWithoutTerminator) {
   EXPECT_STREQ(back->profiles[2].name, "ZZZZZZZZZZ");
   EXPECT_EQ(back->profiles[3].identity, 0x12345678u);
   EXPECT_EQ(back->integrity, 0xDEADBEEFu);
-  EXPECT_EQ(back->settings[26], 50u);
+  EXPECT_EQ(back->settings.contrast, 50);
+  EXPECT_EQ(back->settings.volume[VOLUME_MUSIC], 1.0f);
 }
 
 }  // namespace
