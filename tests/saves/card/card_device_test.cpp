@@ -234,6 +234,8 @@ TEST_F(CardDevice, EachConditionGivesItsCardResult) {
       {"close", {}, true, 0, CardCall::Close, CARD_RESULT_NOCARD, 1, 1},
       {"wrong device create", {}, false, 1, CardCall::Create, CARD_RESULT_WRONGDEVICE, 2, 7},
       {"no entry create", {}, false, 1, CardCall::Create, CARD_RESULT_NOENT, 2, 5},
+      {"io on create", {}, false, 1, CardCall::Create, CARD_RESULT_IOERROR, 2, 4},
+      {"attributes", {}, false, 1, CardCall::SetAttributes, CARD_RESULT_NOFILE, 2, 2},
       {"busy a while", {}, true, 0, CardCall::Mount, CARD_RESULT_BUSY, 0, 0},
   };
   for (const auto& c : cases) {
