@@ -8,6 +8,8 @@
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
+#include "fight/pads/pads.h"
+#include "fight/util/util.h"
 #include "frontend/client/client.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
@@ -109,4 +111,24 @@ void fight_install() {
   };
   limbs_services.player_info = player_info;
   rvobj_services.plyr_obj = &plyr_obj;
+
+  // The pads: the frame's scan and unstacking, the controllers at a mode switch, the pause.
+  main_loop_services.init_switch_log = init_switch_log;
+  main_loop_services.scan_switches = scan_switches;
+  main_loop_services.is_controller_removed = is_controller_removed;
+  main_loop_services.unstack_switches = unstack_switches;
+  main_loop_services.turn_controllers_off = turn_controllers_off;
+  main_loop_services.turn_controllers_on = turn_controllers_on;
+  main_loop_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
+  main_loop_services.turn_all_ports_on = turn_all_ports_on;
+  main_loop_services.turn_switch_log_off = turn_switch_log_off;
+  disc_error_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
+  gcutils_services.turn_rumble_off = turn_rumble_off;
+  gcutils_services.init_controller = init_controller;
+  twod_services.is_controller_removed = is_controller_removed;
+  game_info_services.default_switch_map = [] { return &default_switch_map; };
+  game_info_services.ck_eat_online_switches = ck_eat_online_switches;
+  rv_services.pause_procs = pause_procs;
+  rv_services.init_player_switch_maps = init_player_switch_maps;
+  render_services.proc_create = proc_create;
 }

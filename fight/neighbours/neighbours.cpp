@@ -5,7 +5,6 @@
 
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
-#include "kernel/discerr/disc_error.h"
 #include "platform/card/card.h"
 #include "scene/pfx/rv_particle.h"
 
@@ -38,9 +37,6 @@ void neighbours_install() {
   main_loop_services.p_attract_mode = standin_attract_mode;
   main_loop_services.init_memcard = init_memcard;
   main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
-  // The controllers' rumble stop.
-  main_loop_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
-  disc_error_services.turn_all_rumble_motors_off = turn_all_rumble_motors_off;
 
   // The sample stage in the arena's place.
   render_services.get_bgnd_flags = sample_stage_bgnd_flags;

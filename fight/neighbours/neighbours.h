@@ -2,8 +2,7 @@
 // each doing only what its caller needs, and each going when its subsystem lands
 // (docs/neighbours.md lists them): the front end's attract mode, which shows the sample stage;
 // the sample stage itself in the arena's place, with its sample fighters in the place of the
-// fighter records; the memory card's start; the arena block's clearing; and the controllers'
-// rumble stop.
+// fighter records; the memory card's start; and the arena block's clearing.
 #pragma once
 
 #include "audio/game/game_sound.h"
@@ -62,9 +61,3 @@ bool sample_stage_ready();
 bool sample_stage_enter(s32 fighters, bool directed);
 sample_fighter* sample_fighter_of(s32 player);  // null for a player without a fighter
 anim_script* sample_animation(s32 n);           // null outside the table
-
-// ---- The controllers
-// -----------------------------------------------------------------------------
-
-// Stops the rumble process and every port's motor (the disc-error screen and the mode switch).
-void turn_all_rumble_motors_off();

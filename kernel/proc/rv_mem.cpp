@@ -119,6 +119,9 @@ void reset_wave_mem() {
 
 void rv_system_reset() {
   wipe_wave_heap();
+  // The process list's nodes went with the wave heap: the resets below that look for a process
+  // (the controllers' update of their message processes) find none.
+  active_proc_list = nullptr;
   setup_fixed_block_heaps();
   rv_rearm_instance_ctr();
   SERVICE(rv_services, init_global_vars)();

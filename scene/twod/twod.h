@@ -100,7 +100,7 @@ const char* get_string_ext(const string_row* table, s32 count, s32 row);
 // A switch-map row: logical switch bit, handler entry, name.
 struct switch_map_row {
   u32 switch_bit;
-  u32 handler;
+  codeaddr32<rvproc_entry> handler;  // the handler process's body
   addr32<const char> name;
 };
 static_assert(sizeof(switch_map_row) == 12);
