@@ -145,15 +145,16 @@ PADStatus merge(PADStatus a, const PADStatus& b) {
 }
 
 void live_statuses(PADStatus* status) {
-  const s32 kb = keymap().port;
   for (s32 c = 0; c < PAD_MAX_CONTROLLERS; c++) {
     Port& p = g.port[c];
-    if (!p.gc && c != kb) {
+    if (!p.gc && !keyboard_drives(c)) {
       status[c] = no_controller();
       continue;
     }
     PADStatus s{};
-    if (c == kb) s = keyboard_status(keymap(), g.keys, SDL_NUM_SCANCODES);
+    for (s32 block = 0; block < kKeyboardBlocks; block++)
+      if (keymap(block).port == c)
+        s = merge(s, keyboard_status(keymap(block), g.keys, SDL_NUM_SCANCODES));
     if (p.gc) s = merge(s, controller_status(p.gc));
     if (p.not_ready) {
       s = PADStatus{};
@@ -305,9 +306,8 @@ void PADClampCircle(PADStatus* status) {
 }
 
 BOOL PADReset(u32 mask) {
-  const s32 kb = keymap().port;
   for (s32 c = 0; c < PAD_MAX_CONTROLLERS; c++)
-    if (mask & (PAD_CHAN0_BIT >> c)) g.port[c].not_ready = g.port[c].gc || c == kb;
+    if (mask & (PAD_CHAN0_BIT >> c)) g.port[c].not_ready = g.port[c].gc || keyboard_drives(c);
   return TRUE;
 }
 
@@ -328,7 +328,7 @@ u32 SIProbe(s32 chan) {
     return g.replayed[chan].err == PAD_ERR_NO_CONTROLLER ? SI_ERROR_NO_RESPONSE : SI_GC_CONTROLLER;
   const Port& p = g.port[chan];
   if (p.gc && SDL_GameControllerHasRumble(p.gc)) return SI_GC_CONTROLLER;
-  if (p.gc || chan == keymap().port) return SI_GC_WIRELESS;
+  if (p.gc || keyboard_drives(chan)) return SI_GC_WIRELESS;
   return SI_ERROR_NO_RESPONSE;
 }
 

@@ -102,10 +102,12 @@ void pad_host_poll();
 // TRUE once the user asked to close the window (kept until the program ends).
 BOOL pad_host_close_requested();
 
-// The keyboard mapping: which keys press which pad input on the keyboard's port. The defaults
-// suit a PC player (see docs/controllers.md); the file "keyboard.cfg" in the save directory
-// changes them line by line: "input = key[, key...]", "port = N", '#' starts a comment. A bad
-// line is reported (file, line, what is wrong) and leaves that input's default in force.
+// The keyboard mapping: which keys press which pad input, in two blocks so that two players can
+// share the keyboard (the first on port 0, the second on port 1). The defaults suit PC players
+// (see docs/controllers.md); the file "keyboard.cfg" in the save directory changes them line by
+// line: "input = key[, key...]", "port = N", '#' starts a comment, and the lines after
+// "[second keyboard]" are the second block's. A bad line is reported (file, line, what is wrong)
+// and leaves that input's default in force.
 struct PadKeymapResult {
   bool file_found;
   u32 bad_lines;
@@ -119,8 +121,9 @@ PadKeymapResult pad_host_parse_keymap(const char* name, const char* text, size_t
 PadKeymapResult pad_host_load_keymap(const char* path = nullptr);
 // The default mapping file's text.
 std::string pad_host_default_keymap_text();
-// The port the keyboard drives (0 to 3), or -1 for none.
-s32 pad_host_keyboard_port();
+// The port a keyboard block drives (0 to 3), or -1 for none: block 0 is the first player's keys
+// (port 0 by default), block 1 the second player's (port 1 by default).
+s32 pad_host_keyboard_port(s32 block = 0);
 // Tests: presses or releases a key (an SDL scancode) as if the keyboard had reported it.
 void pad_host_set_key(s32 scancode, bool down);
 

@@ -24,13 +24,39 @@ constexpr const char* kInputNames[IN_COUNT] = {
     "dpad_left",   "dpad_right", "stick_up",    "stick_down",  "stick_left",
     "stick_right", "cstick_up",  "cstick_down", "cstick_left", "cstick_right"};
 
-Keymap default_keymap() {
+// The second block's heading in the mapping file.
+constexpr const char* kSecondBlock = "[second keyboard]";
+
+Keymap default_keymap(s32 block) {
   Keymap m{};
-  m.port = 0;
+  m.port = block;
   auto set = [&](Input in, SDL_Scancode a, SDL_Scancode b = SDL_SCANCODE_UNKNOWN) {
     m.keys[in][0] = a;
     m.keys[in][1] = b;
   };
+  if (block == 1) {
+    set(IN_A, SDL_SCANCODE_V);
+    set(IN_B, SDL_SCANCODE_B);
+    set(IN_X, SDL_SCANCODE_N);
+    set(IN_Y, SDL_SCANCODE_Y);
+    set(IN_Z, SDL_SCANCODE_U);
+    set(IN_L, SDL_SCANCODE_R);
+    set(IN_R, SDL_SCANCODE_C);
+    set(IN_START, SDL_SCANCODE_SPACE);
+    set(IN_DPAD_UP, SDL_SCANCODE_7);
+    set(IN_DPAD_DOWN, SDL_SCANCODE_8);
+    set(IN_DPAD_LEFT, SDL_SCANCODE_9);
+    set(IN_DPAD_RIGHT, SDL_SCANCODE_0);
+    set(IN_STICK_UP, SDL_SCANCODE_T);
+    set(IN_STICK_DOWN, SDL_SCANCODE_G);
+    set(IN_STICK_LEFT, SDL_SCANCODE_F);
+    set(IN_STICK_RIGHT, SDL_SCANCODE_H);
+    set(IN_CSTICK_UP, SDL_SCANCODE_1);
+    set(IN_CSTICK_DOWN, SDL_SCANCODE_2);
+    set(IN_CSTICK_LEFT, SDL_SCANCODE_3);
+    set(IN_CSTICK_RIGHT, SDL_SCANCODE_4);
+    return m;
+  }
   set(IN_A, SDL_SCANCODE_J);
   set(IN_B, SDL_SCANCODE_K);
   set(IN_X, SDL_SCANCODE_L);
@@ -54,7 +80,11 @@ Keymap default_keymap() {
   return m;
 }
 
-Keymap g_keymap = default_keymap();
+struct Keymaps {
+  Keymap block[kKeyboardBlocks];
+};
+Keymaps default_keymaps() { return {{default_keymap(0), default_keymap(1)}}; }
+Keymaps g_keymaps = default_keymaps();
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
@@ -131,7 +161,13 @@ s8 axis(bool negative, bool positive) {
 
 }  // namespace
 
-const Keymap& keymap() { return g_keymap; }
+const Keymap& keymap(s32 block) { return g_keymaps.block[block == 1 ? 1 : 0]; }
+
+bool keyboard_drives(s32 port) {
+  for (const Keymap& m : g_keymaps.block)
+    if (m.port >= 0 && m.port == port) return true;
+  return false;
+}
 
 PADStatus keyboard_status(const Keymap& map, const bool* down, size_t ndown) {
   bool held[IN_COUNT] = {};
@@ -162,7 +198,8 @@ using namespace pad;
 
 PadKeymapResult pad_host_parse_keymap(const char* name, const char* text, size_t size) {
   PadKeymapResult r{true, 0, {}};
-  Keymap map = default_keymap();
+  Keymaps maps = default_keymaps();
+  Keymap* map = &maps.block[0];
   std::string_view rest(text, size);
   u32 line_no = 0;
   while (!rest.empty()) {
@@ -172,13 +209,17 @@ PadKeymapResult pad_host_parse_keymap(const char* name, const char* text, size_t
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
     line = trim(line.substr(0, line.find('#')));
     if (line.empty()) continue;
-    const std::string problem = parse_line(line, &map);
+    if (equal_nocase(line, kSecondBlock)) {
+      map = &maps.block[1];
+      continue;
+    }
+    const std::string problem = parse_line(line, map);
     if (problem.empty()) continue;
     r.bad_lines++;
     r.messages += std::string(name) + ":" + std::to_string(line_no) + ": " + problem +
                   "; the default stays in force\n";
   }
-  g_keymap = map;
+  g_keymaps = maps;
   return r;
 }
 
@@ -191,20 +232,25 @@ std::string pad_host_default_keymap_text() {
       "# Key names are SDL's (for example J, Space, Return, Left Shift, Keypad 8).\n"
       "# \"port = N\" puts the keyboard on pad port N (0 to 3, or none); game controllers take\n"
       "# the ports in the order they are plugged in and add to the keyboard on its port.\n"
+      "# The lines after \"[second keyboard]\" map a second block of keys, for a second player\n"
+      "# on the same keyboard (port 1 unless its own \"port\" line says otherwise).\n"
       "# Ctrl+R is the console's reset button. A line that cannot be read is reported and its\n"
       "# input keeps the default below.\n\n";
-  const Keymap d = default_keymap();
-  t += "port = " + std::to_string(d.port) + "\n";
-  for (s32 i = 0; i < IN_COUNT; i++) {
-    t += std::string(kInputNames[i]) + " =";
-    const char* sep = " ";
-    for (s32 code : d.keys[i]) {
-      if (!code) continue;
-      t += sep;
-      t += SDL_GetScancodeName(SDL_Scancode(code));
-      sep = ", ";
+  for (s32 block = 0; block < kKeyboardBlocks; block++) {
+    const Keymap d = default_keymap(block);
+    if (block == 1) t += std::string("\n") + kSecondBlock + "\n";
+    t += "port = " + std::to_string(d.port) + "\n";
+    for (s32 i = 0; i < IN_COUNT; i++) {
+      t += std::string(kInputNames[i]) + " =";
+      const char* sep = " ";
+      for (s32 code : d.keys[i]) {
+        if (!code) continue;
+        t += sep;
+        t += SDL_GetScancodeName(SDL_Scancode(code));
+        sep = ", ";
+      }
+      t += "\n";
     }
-    t += "\n";
   }
   return t;
 }
@@ -213,13 +259,13 @@ PadKeymapResult pad_host_load_keymap(const char* path) {
   namespace fs = std::filesystem;
   const char* save_dir = host_options().save_dir;
   if (!path && !save_dir) {  // no save directory (tests): the defaults
-    g_keymap = default_keymap();
+    g_keymaps = default_keymaps();
     return {false, 0, {}};
   }
   const fs::path file = path ? fs::path(path) : fs::path(save_dir) / "keyboard.cfg";
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    g_keymap = default_keymap();
+    g_keymaps = default_keymaps();
     // Leave the defaults where the player can find and edit them.
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
@@ -241,4 +287,4 @@ PadKeymapResult pad_host_load_keymap(const char* path) {
   return r;
 }
 
-s32 pad_host_keyboard_port() { return g_keymap.port; }
+s32 pad_host_keyboard_port(s32 block) { return keymap(block).port; }

@@ -40,8 +40,13 @@ struct Keymap {
   s32 keys[IN_COUNT][kKeysPerInput];  // SDL scancodes, 0 for an empty slot
 };
 
-// The keyboard mapping in force (the defaults until a file is parsed).
-const Keymap& keymap();
+// Two blocks of keys share the keyboard, so that two players can play on it: the first drives
+// port 0 and the second port 1 by default.
+constexpr s32 kKeyboardBlocks = 2;
+// A block of the keyboard mapping in force (the defaults until a file is parsed).
+const Keymap& keymap(s32 block = 0);
+// True when a keyboard block drives the port.
+bool keyboard_drives(s32 port);
 
 // The pad status that the held keys give under the mapping. down[] is indexed by scancode.
 PADStatus keyboard_status(const Keymap& map, const bool* down, size_t ndown);

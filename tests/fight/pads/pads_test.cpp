@@ -36,9 +36,9 @@ std::vector<u8> recording(const std::vector<read_t>& frames) {
   for (const read_t& r : frames) {
     bytes.push_back(0x0F);
     for (const PADStatus& s : r.port) {
-      const u8 status[12] = {u8(s.button),     u8(s.button >> 8), u8(s.stickX),    u8(s.stickY),
-                             u8(s.substickX),  u8(s.substickY),   s.triggerLeft,   s.triggerRight,
-                             s.analogA,        s.analogB,         u8(s.err),       0};
+      const u8 status[12] = {u8(s.button),    u8(s.button >> 8), u8(s.stickX),  u8(s.stickY),
+                             u8(s.substickX), u8(s.substickY),   s.triggerLeft, s.triggerRight,
+                             s.analogA,       s.analogB,         u8(s.err),     0};
       bytes.insert(bytes.end(), status, status + 12);
     }
   }
@@ -132,7 +132,8 @@ TEST_F(Pads, HeldBitsFollowTheDefaultRowsAndTheFirstPressBindsAPlayer) {
   EXPECT_EQ(g_game_info.human_players, 1);
   EXPECT_EQ(p.sticks, 127u | 126u << 8 | 127u << 16 | 126u << 24);
   // The d-pad and the stick on one row set its bit once; a held button is no new press.
-  feed({reads(pad(PAD_BUTTON_A | PAD_BUTTON_UP, 0, 100)), reads(pad(PAD_BUTTON_A | PAD_BUTTON_UP, 0, 100))});
+  feed({reads(pad(PAD_BUTTON_A | PAD_BUTTON_UP, 0, 100)),
+        reads(pad(PAD_BUTTON_A | PAD_BUTTON_UP, 0, 100))});
   EXPECT_EQ(p.held, 0x0040u | 0x1000u);
   EXPECT_EQ(p.pressed, 0u);
 }
@@ -141,8 +142,11 @@ TEST_F(Pads, EachStickDirectionSetsItsRowAndMakesANewPress) {
   const struct {
     s8 x, y, c_y;
     s32 row;
-  } cases[] = {{100, 0, 0, ROW_RIGHT}, {-100, 0, 0, ROW_LEFT}, {0, 100, 0, ROW_UP},
-               {0, -100, 0, ROW_DOWN}, {0, 0, -100, ROW_L2}};
+  } cases[] = {{100, 0, 0, ROW_RIGHT},
+               {-100, 0, 0, ROW_LEFT},
+               {0, 100, 0, ROW_UP},
+               {0, -100, 0, ROW_DOWN},
+               {0, 0, -100, ROW_L2}};
   for (const auto& c : cases) {
     PADStatus pushed = pad(0, c.x, c.y);
     pushed.substickY = c.c_y;
@@ -162,7 +166,8 @@ TEST_F(Pads, StickPositionsLeaveTheDeadZoneAndScaleBy56) {
   g_game_info.ports[0].flags |= PORT_CONNECTED;
   for (const auto& c : cases) {
     // Main stick x = raw, main stick's byte for y = 127 + raw (raw y); the C-stick neutral.
-    g_game_info.ports[0].sticks = u32(u8(c.raw + 127)) | u32(u8(c.raw + 127)) << 8 | 127u << 16 | 127u << 24;
+    g_game_info.ports[0].sticks =
+        u32(u8(c.raw + 127)) | u32(u8(c.raw + 127)) << 8 | 127u << 16 | 127u << 24;
     f32 x = 9, y = 9;
     ASSERT_EQ(get_stick_pos(0, 0, &x, &y), 1);
     EXPECT_FLOAT_EQ(x, c.want) << c.raw;
@@ -206,7 +211,8 @@ TEST_F(Pads, APadPulledOutsideTheLockedStatesIsReleasedAfterTwoFrames) {
   EXPECT_EQ(is_controller_removed(), 0);
 }
 
-// ---- The controller-removed message --------------------------------------------------------------
+// ---- The controller-removed message
+// --------------------------------------------------------------
 
 TEST_F(Pads, APadPulledInAFightHoldsTheGameUntilStartOnItsPort) {
   bind_player_1();
@@ -381,9 +387,9 @@ TEST_F(Pads, AComputerOwnedPortIsDisabledInArcadeAdventureFightAndBoardModes) {
   const struct {
     s32 mode;
     s32 enabled;
-  } cases[] = {{MODE_OF_PLAY_ARCADE, 0},         {MODE_OF_PLAY_ADVENTURE_FIGHT, 0},
-               {MODE_OF_PLAY_BOARD_GAME, 0},     {MODE_OF_PLAY_BOARD_GAME_FIGHT, 0},
-               {MODE_OF_PLAY_VERSUS, 1},         {MODE_OF_PLAY_PRACTICE, 1}};
+  } cases[] = {{MODE_OF_PLAY_ARCADE, 0},     {MODE_OF_PLAY_ADVENTURE_FIGHT, 0},
+               {MODE_OF_PLAY_BOARD_GAME, 0}, {MODE_OF_PLAY_BOARD_GAME_FIGHT, 0},
+               {MODE_OF_PLAY_VERSUS, 1},     {MODE_OF_PLAY_PRACTICE, 1}};
   for (const auto& c : cases) {
     set_mode_of_play(c.mode);
     EXPECT_EQ(is_plyr_controller_enabled(&cpu), c.enabled) << "mode " << c.mode;

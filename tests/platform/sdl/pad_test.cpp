@@ -48,6 +48,30 @@ TEST_F(PadTest, DefaultKeysPressButtonsAndPushSticksOnPortZero) {
   EXPECT_EQ(SIProbe(3), SI_ERROR_NO_RESPONSE);
 }
 
+TEST_F(PadTest, ASecondBlockOfKeysDrivesPortOneForASecondPlayer) {
+  pad_host_set_key(SDL_SCANCODE_J, true);      // first block: A on port 0
+  pad_host_set_key(SDL_SCANCODE_V, true);      // second block: A on port 1
+  pad_host_set_key(SDL_SCANCODE_SPACE, true);  // and start
+  pad_host_set_key(SDL_SCANCODE_F, true);      // its stick left
+  auto s = read();
+  EXPECT_EQ(s[0].button, PAD_BUTTON_A);
+  EXPECT_EQ(s[0].stickX, 0);
+  EXPECT_EQ(s[1].err, PAD_ERR_NONE);
+  EXPECT_EQ(s[1].button, PAD_BUTTON_A | PAD_BUTTON_START);
+  EXPECT_EQ(s[1].stickX, -PAD_STICK_RAW);
+  EXPECT_EQ(pad_host_keyboard_port(1), 1);
+  EXPECT_EQ(SIProbe(1), SI_GC_WIRELESS);
+  // Its own lines after the heading: a bad one is named by its line, "port = none" frees port 1.
+  const std::string text = "a = K\n[Second Keyboard]\nb = Banana\nport = none\n";
+  const PadKeymapResult r = pad_host_parse_keymap("keyboard.cfg", text.data(), text.size());
+  EXPECT_EQ(r.bad_lines, 1u);
+  EXPECT_NE(r.messages.find("keyboard.cfg:3: unknown key"), std::string::npos) << r.messages;
+  s = read();
+  EXPECT_EQ(s[1].err, PAD_ERR_NO_CONTROLLER);
+  EXPECT_EQ(s[0].button, 0);  // J no longer presses A; K does
+  EXPECT_EQ(pad_host_keyboard_port(0), 0);
+}
+
 TEST_F(PadTest, MappingFileWithABadLineReportsItAndKeepsThatDefault) {
   const std::string text =
       "# my keys\n"
@@ -126,10 +150,10 @@ TEST_F(PadTest, DamagedRecordingsAreRefusedOrEndWithTheirReason) {
 }
 
 TEST_F(PadTest, ResetPortAnswersNotReadyOnceThenNormally) {
-  PADReset(PAD_CHAN0_BIT | PAD_CHAN1_BIT);
+  PADReset(PAD_CHAN0_BIT | PAD_CHAN2_BIT);
   const auto first = read();
   EXPECT_EQ(first[0].err, PAD_ERR_NOT_READY);
-  EXPECT_EQ(first[1].err, PAD_ERR_NO_CONTROLLER);  // nothing on port 1 to reset
+  EXPECT_EQ(first[2].err, PAD_ERR_NO_CONTROLLER);  // nothing on port 2 to reset
   EXPECT_EQ(read()[0].err, PAD_ERR_NONE);
 }
 
