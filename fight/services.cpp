@@ -131,4 +131,6 @@ void fight_install() {
   rv_services.pause_procs = pause_procs;
   rv_services.init_player_switch_maps = init_player_switch_maps;
   render_services.proc_create = proc_create;
+  client_services.check_switch_edge = check_switch_edge;
+  client_services.eat_switch_edge = eat_switch_edge;
 }
