@@ -365,11 +365,11 @@ namespace {
 RpMaterial* mark_partner_material(RpMaterial* material, void*) {
   constexpr u32 NOT_A_PARTNER = 0x400;  // a material of neither partner
   const u32 id = RpMaterialGetRvmaterialData(material)->id & RVMATERIAL_ID_MASK;
-  SpecularMaterialData* spec = RpMaterialGetSpecularData(material);
+  SpecularMaterialData* specular = RpMaterialGetSpecularData(material);
   if (!(id & NOT_A_PARTNER) && (id & ~NOT_A_PARTNER) % 10 < 6) {
-    spec->flags &= ~SPECULAR_HIDDEN;
+    specular->flags &= ~SPECULAR_HIDDEN;
   } else {
-    spec->flags |= SPECULAR_HIDDEN;
+    specular->flags |= SPECULAR_HIDDEN;
   }
   return material;
 }
