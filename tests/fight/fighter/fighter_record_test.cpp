@@ -8,34 +8,14 @@
 
 #include <vector>
 
-#include "fight/loop/main_loop.h"
-#include "fight/services.h"
 #include "kernel/proc/rv_pdata.h"
-#include "platform/dvd.h"
-#include "platform/sdl/vi.h"
 #include "renderkit/rpworld.h"
 #include "scene/plugins/rv_plugins.h"
+#include "tests/fight/fighter/fighter_fixture.h"
 
 namespace {
 
-class FighterRecord : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    if (!started_) {
-      services_install();
-      started_ = game_startup();
-    }
-  }
-  void SetUp() override {
-    ASSERT_TRUE(started_);
-    gamelogic_jump(JUMP_FIGHT, p_idle);  // a fresh mode: the pool and the globals reset
-    for (plyr_info_struct& info : g_game_info.players) init_plyr_info_struct(&info);
-  }
-  static inline bool started_ = false;
-  service_guard services_;
-};
+class FighterRecord : public FighterTest {};
 
 TEST_F(FighterRecord, ThePoolHoldsTwoRecordsAndTakesBackTheLastGiven) {
   rvpdata_plyr* first = get_rvpdata_plyr();

@@ -1,0 +1,30 @@
+// fighter_fixture.h -- the program started once on the sample disc, and a fresh fight mode with
+// both player-info records reset before each test of the fighter records and processes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "fight/fighter/fighter.h"
+#include "fight/loop/main_loop.h"
+#include "fight/services.h"
+#include "platform/dvd.h"
+#include "platform/sdl/vi.h"
+
+class FighterTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    vi_host_set_paced(FALSE);
+    dvd_host_set_root(DF_SAMPLE_DISC);
+    if (!started_) {
+      services_install();
+      started_ = game_startup();
+    }
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    gamelogic_jump(JUMP_FIGHT, p_idle);  // a fresh mode: the pool and the globals reset
+    for (plyr_info_struct& info : g_game_info.players) init_plyr_info_struct(&info);
+  }
+  static inline bool started_ = false;
+  service_guard services_;
+};
