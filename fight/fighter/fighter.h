@@ -301,13 +301,51 @@ f32 p_plyr_script_in_proc();
 // zero flag marks them the same way.
 void tag_team_activate_player(rvobj* obj, s32 flag);
 
+// ---- The fighters' processes and the random character -----------------------------------------
+
+// The fighter process and the auxiliary process of player n are 0x1001 + n and 0x100A + n.
+constexpr s32 PID_PLYR_PROC = 0x1001;
+constexpr s32 PID_PLYR_AUX_PROC = 0x100A;
+// Draws of a random character before falling back to character 0 in the normal costume.
+constexpr s32 RANDOM_CHARACTER_DRAWS = 49;
+
+// The first body of a fighter process: sleeps a tick, forever, until the process is moved on.
+f32 player_sleep_forever();
+// Moves a fighter's process into another body: its interpreter's calls are dropped (frame 0,
+// idle; its script and pending function stay), then its next turn starts afresh in `entry`.
+void xfer_player_proc(rvproc* process, rvproc_entry* entry);
+// The auxiliary process's body: sleeps a tick at a time until the opponent's fighter object exists
+// (the process of pid 0x100A waits for player 2's, any other for player 1's), then goes on in
+// p_plyr_aux2 at once.
+f32 p_plyr_aux();
+// Every tick, for the running fighter: the bleeding's damage while the round and the match go on;
+// then the computer opponent's watcher when the computer drives him, else the record's tick
+// callback when one is set. Sleeps one tick.
+f32 p_plyr_aux2();
+// A character and costume drawn for a player-info record: character randu0(44), the alternate
+// costume one draw in `costume_odds`, drawn again while the pair is locked; after
+// RANDOM_CHARACTER_DRAWS locked draws, character 0 in the normal costume. Sets the record's
+// character and its alternate-costume bit.
+void draw_random_character(plyr_info_struct* info, u32 costume_odds);
+// Both players get a random character (the alternate costume one draw in four), then the select
+// screen's palettes are resolved.
+void rnd_plyrs();
+
 // ---- What the fighter code asks of subsystems not built yet
 // -------------------------------------- X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h.
 // clang-format off
 #define FIGHTER_SERVICES(X)                                                                        \
   X(is_mark_as_unlocked, s32(s32 player, s32 type, s32 number), saves, DEFAULT(0),                 \
-    "1 when the item is unlocked in player 0 or 1's profile; no profile: 0")
+    "1 when the item is unlocked in player 0 or 1's profile; no profile: 0")                       \
+  X(is_char_locked, s32(s32 character, s32 alt_costume), saves, DEFAULT(0),                        \
+    "1 while that character and costume are not yet available; no profile: none is")               \
+  X(resolve_alternate_palettes, void(), frontend, SKIP,                                            \
+    "gives player 2 the alternate palette when both have one character and costume")               \
+  X(damage_p1, void(f32 amount), combat, SKIP, "damages player 1's fighter by the amount")         \
+  X(damage_p2, void(f32 amount), combat, SKIP, "damages player 2's fighter by the amount")         \
+  X(drone_ai_watcher, void(rvpdata_plyr* record), ai, SKIP,                                        \
+    "the computer opponent's watcher, every tick of a fighter it drives")
 // clang-format on
 SERVICE_TABLE(fighter_services, FIGHTER_SERVICES);
 

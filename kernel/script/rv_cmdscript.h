@@ -238,8 +238,9 @@ void cmdscript_setup_execution(cmo* script, s32 f);
 void cmdscript_set_parameters(cmdscript* state, int count, ...);
 // Runs the active state until the function set up ends or a stop is requested.
 void cmdscript_execute(cmo* script);
-// Frame 0 current, idle.
+// Frame 0 current, idle: of the active state, or of the given one.
 void cmdscript_reset_stack();
+void cmdscript_reset_stack_of(cmdscript* state);
 // The instruction being run runs again next.
 void cmdscript_step_backward();
 // Number of frames above frame 0.

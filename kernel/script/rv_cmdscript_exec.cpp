@@ -623,10 +623,12 @@ finished:
 }
 
 void cmdscript_reset_stack() {
-  cmdscript* s = active_cmdscript;
-  if (!s) return;
-  s->frame = &s->frames[0];
-  s->state = CMDSCRIPT_IDLE;
+  if (active_cmdscript) cmdscript_reset_stack_of(active_cmdscript);
+}
+
+void cmdscript_reset_stack_of(cmdscript* state) {
+  state->frame = &state->frames[0];
+  state->state = CMDSCRIPT_IDLE;
 }
 
 void cmdscript_step_backward() {
