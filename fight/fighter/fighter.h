@@ -126,7 +126,7 @@ struct rvpdata_plyr {
   s32 combo_word;
   s32 attack_info[3];
   s32 collision_test_word;
-  s32 dash_back_word;
+  s32 dash_back_word;  // the tick of the last press away from the opponent, 0 when none
   s32 charge_state;
   s32 boost_until;
   f32 boost_multiplier;

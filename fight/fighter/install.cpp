@@ -4,6 +4,7 @@
 #include "audio/game/game_sound.h"
 #include "fight/fighter/fighter.h"
 #include "fight/loop/main_loop.h"
+#include "fight/pads/pads.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/script_functions.h"
 #include "scene/cmds/script_cmds.h"
@@ -63,6 +64,15 @@ void fighter_install() {
   cmd_fighter_services.is_computer_driven = [](rvpdata_plyr* record) {
     return record->computer_controlled != 0;
   };
+  // What the button handlers read and write in the fighter they drive.
+  pads_services.fighter_state = [](rvpdata_plyr* record) { return record ? record->state : 0; };
+  pads_services.set_fighter_port = [](rvpdata_plyr* record, s32 port) {
+    record->switch_record = port;
+  };
+  pads_services.last_away_tick = [](rvpdata_plyr* record) {
+    return record ? &record->dash_back_word : nullptr;
+  };
+
   // Scripts pass the object as its address word.
   cmd_fighter_services.tag_team_activate_player = [](s32 obj, s32 flag) {
     addr32<rvobj> object;
