@@ -17,6 +17,8 @@
 #include "platform/dvd.h"
 #include "platform/sdl/pad.h"
 #include "platform/sdl/vi.h"
+#include "scene/display/display.h"
+#include "tests/platform/sdl/gx_test_util.h"
 
 namespace {
 
@@ -244,16 +246,51 @@ TEST_F(Pads, BothPadsPulledShowTwoMessagesAndTheBoxGoesWithTheSecondStart) {
   feed({reads(kNone, kNone), reads(kNone, kNone)});
   EXPECT_EQ(count_pid(PID_CONTROLLER_REMOVED_P1), 1);
   EXPECT_EQ(count_pid(PID_CONTROLLER_REMOVED_P2), 1);
-  const bool box_drawn = item_check(&cnt_rem_fadebox_item) != nullptr;
+  EXPECT_NE(item_check(&cnt_rem_fadebox_item), nullptr);
   feed({reads(pad(0), pad(0)), reads(pad(PAD_BUTTON_START), pad(0))});
   EXPECT_EQ(count_pid(PID_CONTROLLER_REMOVED_P1), 0);
   EXPECT_EQ(count_pid(PID_CONTROLLER_REMOVED_P2), 1);
-  EXPECT_EQ(item_check(&cnt_rem_fadebox_item) != nullptr, box_drawn);
+  EXPECT_NE(item_check(&cnt_rem_fadebox_item), nullptr);  // kept for the second message
   EXPECT_EQ(is_controller_removed(), 1);
   feed({reads(pad(0), pad(PAD_BUTTON_START))});
   EXPECT_EQ(is_controller_removed(), 0);
   EXPECT_EQ(item_check(&cnt_rem_fadebox_item), nullptr);
   EXPECT_FALSE(procs_paused());
+}
+
+// Player 1's pad pulled in a fight: the sample disc's black box darkens the frame (cleared to a
+// grey blue here, through a camera of the test's own, as this quiet mode makes none) and the
+// message is drawn in its two fonts, as the reference picture shows; start takes
+// the box away.
+TEST_F(Pads, TheRemovedMessageIsDrawnOverTheDarkBox) {
+  bind_player_1();
+  feed({reads(kNone), reads(kNone)});
+  ASSERT_EQ(count_pid(PID_CONTROLLER_REMOVED_P1), 1);
+  ASSERT_NE(item_check(&cnt_rem_fadebox_item), nullptr);
+  RwCamera* camera = RwCameraCreate();
+  RwFrame* frame = RwFrameCreate();
+  RwRaster* raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
+  RwRaster* z = RwRasterCreate(640, 480, 0, rwRASTERTYPEZBUFFER);
+  ASSERT_TRUE(camera && frame && raster && z);
+  RwCameraSetFrame(camera, frame);
+  RwCameraSetRaster(camera, raster);
+  RwCameraSetZRaster(camera, z);
+  const RwRGBA clear = background_color;
+  set_background_color(90, 110, 150);
+  Camera = camera;
+  game_frame_render();
+  Camera = nullptr;
+  background_color = clear;
+  // The message's part of the frame, from (64, 112) to (512, 304), at half size.
+  gxtest::expect_ref("controller_removed_p1", gxtest::read_scaled(64, 112, 448, 192, 2), 224, 96,
+                     8);
+  RwCameraSetFrame(camera, nullptr);
+  RwCameraDestroy(camera);
+  RwFrameDestroy(frame);
+  RwRasterDestroy(raster);
+  RwRasterDestroy(z);
+  feed({reads(pad(0)), reads(pad(PAD_BUTTON_START))});
+  EXPECT_EQ(item_check(&cnt_rem_fadebox_item), nullptr);
 }
 
 // ---- Rumble -----------------------------------------------------------------------------------
