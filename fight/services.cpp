@@ -4,6 +4,7 @@
 #include "fight/services.h"
 
 #include "audio/game/game_sound.h"
+#include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
@@ -89,6 +90,10 @@ void fight_install() {
   rv_services.init_bet_info_struct = init_bet_info_struct;
   rvpfx_services.start_usec_timer = start_usec_timer;
   rvpfx_services.stop_usec_timer = stop_usec_timer;
+
+  // The arena's obstacles at the mode switch.
+  main_loop_services.reset_obstacle_internal_id = reset_obstacle_internal_id;
+  main_loop_services.terminate_bgnd_collisions = terminate_bgnd_collisions;
 
   // The front end's parts of the start-up.
   main_loop_services.init_gsettings = init_gsettings;

@@ -1,5 +1,7 @@
 // collision.h -- collision shapes and their tests, the arena's background obstacles made from
-// collision data, and the adventure map's world collision list with its shadow exclusion lists.
+// collision data and the fighters' steps against them, the fighting line that holds the two
+// fighters together, and the adventure map's world collision list with its shadow exclusion
+// lists.
 //
 // Coordinates are world units, y is up, "horizontal" means x and z only. Tests answer 1 or 0;
 // ray tests answer a distance, or COL_NO_HIT when nothing is hit (callers treat any t <= 0 as no
@@ -8,13 +10,15 @@
 
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 #include "kernel/section/section.h"
 #include "scene/art/art.h"
 #include "platform/types.h"
 
 #include <cfloat>
 
-struct rvpdata_plyr;  // a fighter record
+struct rvpdata_plyr;      // a fighter record
+struct plyr_info_struct;  // a player's record in the game record
 
 // ---- Shapes ---------------------------------------------------------------------------------
 
@@ -264,6 +268,108 @@ s32 get_shape_center_for_collision_obstacle(rvptr* node, RVVECTOR* out);
 // null argument.
 s32 segment_against_obstacle_list(const RVVECTOR* start, const RVVECTOR* end, RVVECTOR* out,
                                   struct constrain_info* record);
+
+// A fighter's movement over a tick, from `previous` by `motion`, against the record's obstacles:
+// cut into floor(|motion| / 0.27) + 1 sub-steps (horizontal length), each tried with a cylinder
+// of radius 0.3 and height 2.5 based 1.0 below the sub-step's point; the first sub-step that
+// pushes gives the position's x and z, and when none does the position is left as it is. The
+// fighter's grab partner, while he has one, is moved by the same displacement.
+void repel_against_obstacle_list(plyr_info_struct* info, const RVVECTOR* previous,
+                                 const RVVECTOR* motion, RVVECTOR* position,
+                                 struct constrain_info* record);
+// One sub-step: the moving shape (standing at the sub-step's end; `anchor` is the point of it the
+// pair routines move) against every object of every enabled obstacle. Every push is measured from
+// the same start and their sum (of the first 20) is applied once: 1 with the anchor moved and its
+// x and z in out, else 0 with the anchor and out as they were. A touched obstacle is reported to
+// the arena's callback with the motion, whose y is set to 0 in place; the callback is asked once
+// per obstacle and movement step (sub-step 0 forgets the declines), and an obstacle it destroys
+// pushes nothing. An inverted obstacle is touched while the shape is outside it and never pushes;
+// one without repulsion is reported and never pushes. A push marks the fighter constrained.
+s32 repel_shape_against_obstacle_list(plyr_info_struct* info, col_shape* shape, RVVECTOR* motion,
+                                      RVVECTOR* out, struct constrain_info* record,
+                                      RVVECTOR* anchor, s32 index);
+// An attack shape against the enabled background obstacles: each obstacle it overlaps is
+// reported to the arena's callback (with the horizontal unit vector from the fighter toward the
+// shape hit) and destroyed when the callback answers non-zero. 1 when any obstacle was hit.
+s32 test_collision_vs_obstacles(plyr_info_struct* info, const col_shape* shape);
+// Gates that the attack test and the callbacks pass through; every collision is allowed.
+s32 local_collision_allowed();
+s32 local_collision_allowed_plyr_pdata();
+s32 local_obstacle_callback(obstacle* o);
+
+// ---- The fighting line ------------------------------------------------------------------------
+
+// An along-line coordinate is the horizontal dot product of a position with tightrope_uv.
+
+constexpr s32 PID_CONSTRAIN_PLAYERS = 0x1003;
+constexpr s32 PRIORITY_CONSTRAIN_PLAYERS = 26;  // after the fighters and their collision process
+constexpr f32 ARENA_EDGE_RADIUS = 12.0f;        // the arena as a circle about the origin
+
+// The line: its horizontal direction (from player 1 toward player 2 when first aimed, its sense
+// kept since), its horizontal normal (uv.z, 0, -uv.x) and offset (normal · player 1's position).
+extern RVVECTOR tightrope_uv;
+extern RVVECTOR tightrope_perp_uv;
+extern f32 tightrope_dist;
+extern s32 tightrope_set;            // aimed since the last reset
+extern s32 tightrope_set_this_tick;  // aimed during the current tick
+
+// Where the fighters stood at the end of the last tick.
+struct constrain_state_struct {
+  RVVECTOR pos1;
+  f32 along1;
+  RVVECTOR pos2;
+  f32 along2;
+  s32 walls_latched;  // the walls stand where the fighters were when they passed 6.5 apart
+};
+extern constrain_state_struct constrain_state;
+
+// The spacing walls' along-line coordinates (left < right), and how far the fighter nearer each
+// wall stood inside it at the last tick (0 when on or beyond it), kept by side.
+extern f32 left_wall, right_wall;
+extern f32 left_wall_player_dist, right_wall_player_dist;
+
+// Starts the fighting line's process unless it runs, with the line and the last positions
+// cleared; a running process keeps its state.
+void start_constrain_proc();
+// One tick of the line (then it sleeps a tick): both fighters (and partner objects) grounded,
+// turned toward each other when they ask for it, held on the line, pushed apart and within the
+// spacing walls, pushed out of the obstacles, and their positions recorded.
+f32 p_constrain_players();
+// While both fighters are held on an aimed line, each is kept within 0.1 of it; otherwise the
+// line is aimed again through them (unless they stand on one point horizontally).
+void keep_players_on_tightrope();
+// The fighters pushed apart by 0.75 d^2 for a limb overlap d, held within the spacing walls
+// unless either is off the line, and pushed out of the obstacles.
+void repel_players();
+// While the process runs: the player's (0: player 1, any other: player 2) last position, and the
+// line is aimed again at the next tick.
+void set_constrain_last_pos(s32 player, const RVVECTOR* position);
+// For the current fighter: tightrope_uv when he stands before the opponent along the line, else
+// its opposite; nothing outside either fighter's context.
+void uv_to_opponent(RVVECTOR* out);
+// The fighters' distance along the line at the last tick.
+f32 get_constrain_player_distance();
+// The distance along the horizontal unit direction from the point to the circle of the radius
+// about the origin; 0 on or outside it.
+f32 xz_ray_circle_intersection_dist(const RVVECTOR* point, const RVVECTOR* direction, f32 radius);
+// The distance from the position along the direction to the arena's edge, 0 on or beyond it,
+// negative when the direction looks outward (within about 34 degrees of straight out).
+f32 dist_from_plyr_pos_to_arena_edge(const RVVECTOR* position, const RVVECTOR* direction);
+// The distance from the current fighter to the edge straight behind him, 0 without his object.
+f32 dist_behind_me();
+
+// What the fighting line asks of the subsystems not built yet: X(entry, type, provider, if null,
+// what it is), see kernel/proc/services.h.
+// clang-format off
+#define COLLISION_SERVICES(X)                                                                      \
+  X(repel_check_plyrs, f32(), fight_collision, DEFAULT(0.0f),                                      \
+    "the deepest overlap of the two fighters' limb spheres; 0 for none")                           \
+  X(player_is_stationary, s32(rvpdata_plyr* record), camera, DEFAULT(0),                           \
+    "1 while the fighter stands still")                                                            \
+  X(bgnd_clear_danger_zone_callback, void(rvpdata_plyr* record), arenas, SKIP,                     \
+    "forgets the arena's danger-zone callback of the fighter before his obstacle step")
+// clang-format on
+SERVICE_TABLE(collision_services, COLLISION_SERVICES);
 
 // ---- Collision data ---------------------------------------------------------------------------
 

@@ -1,15 +1,19 @@
 // obstacles.cpp -- collision objects and their holders, the collision-data reader and its
-// conversions into shapes, and the arena's background obstacles.
+// conversions into shapes, the arena's background obstacles and the fighters' steps and attacks
+// against them.
 
 #include "fight/collision/collision_local.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "fight/fighter/fighter.h"
 #include "kernel/math/gxmath.h"
 #include "kernel/proc/rv_services.h"
 #include "platform/os.h"
 #include "scene/art/art.h"
+
+SERVICE_TABLE_DEFINE(collision_services, COLLISION_SERVICES, fight_collision);
 
 // ---- Collision objects ----------------------------------------------------------------------
 
@@ -409,4 +413,125 @@ s32 segment_against_obstacle_list(const RVVECTOR* start, const RVVECTOR* end, RV
   if (best <= 0.0f || best >= length) return 0;
   parametric_ray_to_point(out, start, &dir, best);
   return 1;
+}
+
+// ---- A fighter against the obstacles ----------------------------------------------------------
+
+namespace {
+
+constexpr f32 SUB_STEP_LENGTH = 0.27f;
+constexpr f32 FIGHTER_REPEL_RADIUS = 0.3f;
+constexpr f32 FIGHTER_REPEL_HEIGHT = 2.5f;
+constexpr f32 FIGHTER_REPEL_DROP = 1.0f;  // the cylinder's base below the fighter's position
+constexpr int MAX_PUSHES = 20;
+
+bool pushes_fighters(u32 kind) {
+  return kind == COL_QUAD || kind == COL_CYLINDER || kind == COL_BOX;
+}
+
+rvpdata_plyr* record_of(plyr_info_struct* info) { return info ? info->pdata.get() : nullptr; }
+
+// Tells the arena's callback of a touch or a hit: 1 when it had the obstacle destroyed.
+bool report_to_arena(struct constrain_info* record, obstacle* o, RVVECTOR* direction,
+                     plyr_info_struct* info, u8 flags) {
+  if (!local_obstacle_callback(o)) return false;
+  obstacle_event event = {o->id, static_cast<u32>(o->type), direction, record_of(info), flags};
+  if (!record->callback(&event)) return false;
+  rvhdr_destroy(as_rvhdr(o));
+  return true;
+}
+
+}  // namespace
+
+s32 local_collision_allowed() { return 1; }
+s32 local_collision_allowed_plyr_pdata() { return 1; }
+s32 local_obstacle_callback(obstacle*) { return 1; }
+
+s32 repel_shape_against_obstacle_list(plyr_info_struct* info, col_shape* shape, RVVECTOR* motion,
+                                      RVVECTOR* out, struct constrain_info* record,
+                                      RVVECTOR* anchor, s32 index) {
+  const RVVECTOR start = *anchor;
+  RVVECTOR pushes[MAX_PUSHES];
+  int count = 0;
+  for (rvptr* node = first_rvptr(&record->obstacles); node; node = next_rvptr(node)) {
+    obstacle* o = obstacle_of(node);
+    if (index == 0) o->flags &= static_cast<u8>(~OBSTACLE_CALLBACK_DECLINED);
+    if (o->flags & OBSTACLE_DISABLED) continue;
+    for (rvptr* n = first_rvptr(&o->objects); n; n = next_rvptr(n)) {
+      collision_obj* object = collision_obj_of(n);
+      if (!object || !pushes_fighters(col_kind(&object->shape))) continue;
+      const bool pushed = repel_a_from_b(shape, &object->shape, motion) != 0;
+      const bool inverted = (o->flags & OBSTACLE_INVERTED) != 0;
+      const bool touched = inverted ? !pushed : pushed;
+      if (inverted) *anchor = start;
+      if (touched && record->callback && !(o->flags & OBSTACLE_CALLBACK_DECLINED)) {
+        motion->y = 0.0f;
+        if (report_to_arena(record, o, motion, info, OBSTACLE_EVENT_TOUCH)) {
+          // A destroyed obstacle pushes nothing: the next one starts from the same point.
+          *anchor = start;
+          break;
+        }
+        o->flags |= OBSTACLE_CALLBACK_DECLINED;
+      }
+      if (touched && !inverted && !(o->flags & OBSTACLE_NO_REPULSION)) {
+        if (rvpdata_plyr* fighter = record_of(info)) fighter->f_constrained = 1;
+        if (count < MAX_PUSHES) v3_sub_v3(&pushes[count++], anchor, &start);
+      }
+      *anchor = start;
+    }
+  }
+  if (!count) return 0;
+  for (int i = 0; i < count; ++i) v3_add_v3(anchor, anchor, &pushes[i]);
+  out->x = anchor->x;
+  out->z = anchor->z;
+  return 1;
+}
+
+void repel_against_obstacle_list(plyr_info_struct* info, const RVVECTOR* previous,
+                                 const RVVECTOR* motion, RVVECTOR* position,
+                                 struct constrain_info* record) {
+  const RVVECTOR start = *position;
+  const s32 steps = static_cast<s32>(length_xz(motion) / SUB_STEP_LENGTH) + 1;
+  for (s32 i = 0; i < steps; ++i) {
+    RVVECTOR m, q;
+    scale_v3(&m, motion, static_cast<f32>(i + 1) / static_cast<f32>(steps));
+    v3_add_v3(&q, previous, &m);
+    col_shape cylinder;
+    const RVVECTOR base = {q.x, q.y - FIGHTER_REPEL_DROP, q.z};
+    build_col_shape_vertical_cylinder(&cylinder, &base, FIGHTER_REPEL_RADIUS, FIGHTER_REPEL_HEIGHT);
+    if (repel_shape_against_obstacle_list(info, &cylinder, &m, &q, record, &cylinder.cyl.base.p,
+                                          i)) {
+      position->x = q.x;
+      position->z = q.z;
+      break;
+    }
+  }
+  rvpdata_plyr* fighter = record_of(info);
+  if (rvhdr* partner = fighter ? item_check(&fighter->grab_partner) : nullptr) {
+    RVVECTOR moved;
+    v3_sub_v3(&moved, position, &start);
+    v3_add_v3(&as_rvobj(partner)->pos, &as_rvobj(partner)->pos, &moved);
+  }
+}
+
+s32 test_collision_vs_obstacles(plyr_info_struct* info, const col_shape* shape) {
+  if (!local_collision_allowed() || !local_collision_allowed_plyr_pdata()) return 0;
+  s32 hit = 0;
+  for (rvptr* node = first_rvptr(&constrain_info.obstacles); node; node = next_rvptr(node)) {
+    obstacle* o = obstacle_of(node);
+    if (o->flags & OBSTACLE_DISABLED) continue;
+    for (rvptr* n = first_rvptr(&o->objects); n; n = next_rvptr(n)) {
+      collision_obj* object = collision_obj_of(n);
+      if (!object || test_collision(shape, &object->shape) != 1) continue;
+      if (constrain_info.callback) {
+        RVVECTOR toward = {0.0f, 0.0f, 0.0f};
+        rvobj* obj = info ? info->obj.get() : nullptr;
+        if (obj) xz_unit_vector_to_shape(&toward, &object->shape, &obj->pos);
+        report_to_arena(&constrain_info, o, &toward, info, 0);
+      }
+      hit = 1;
+      break;
+    }
+  }
+  return hit;
 }

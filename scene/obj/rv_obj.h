@@ -38,10 +38,13 @@ constexpr u8 RVOBJ_POS_VEL = 0x20;      // velocity on
 constexpr u8 RVOBJ_POS_SET = 0x40;      // position drives the matrix (stays set)
 constexpr u8 RVOBJ_POS_CHANGED = 0x80;  // position changed (cleared by the next update)
 // Behaviour flags.
-constexpr u8 RVOBJ_FACE_CAMERA = 0x01;  // atomics of clump slot 0 face the camera
-constexpr u8 RVOBJ_HEAD_TRACK = 0x02;   // head tracking active
-constexpr u8 RVOBJ_PULL_DOWN = 0x40;    // pull down onto the ground
-constexpr u8 RVOBJ_GROUNDED = 0x80;     // grounding on
+constexpr u8 RVOBJ_FACE_CAMERA = 0x01;    // atomics of clump slot 0 face the camera
+constexpr u8 RVOBJ_HEAD_TRACK = 0x02;     // head tracking active
+constexpr u8 RVOBJ_FACE_OPPONENT = 0x08;  // a fighter turned toward the other every tick
+constexpr u8 RVOBJ_PUSH_APART = 0x10;     // a fighter pushed apart from the other and the walls
+constexpr u8 RVOBJ_TIGHTROPE = 0x20;      // a fighter held on the fighting line
+constexpr u8 RVOBJ_PULL_DOWN = 0x40;      // pull down onto the ground
+constexpr u8 RVOBJ_GROUNDED = 0x80;       // grounding on
 // Frame flags.
 constexpr u8 RVOBJ_REREAD_ROOT_HEADING = 0x01;  // at the next hierarchy update
 constexpr u8 RVOBJ_PIN_BONE = 0x02;             // pin a bone to a world position
@@ -52,6 +55,7 @@ constexpr u8 RVOBJ_FLIPPED = 0x40;  // animation mirrored through the flip table
 // Extra flags.
 constexpr u8 RVOBJ_PIVOT = 0x04;              // position refers to the pivot point
 constexpr u8 RVOBJ_FIXED_SPEED = 0x20;        // ignores game_speed
+constexpr u8 RVOBJ_OFF_LINE = 0x40;           // the fighting line's spacing walls ignore it
 constexpr u8 RVOBJ_ROOT_HEADING_READ = 0x80;  // set when the root heading was re-read
 // Ground-pass flags.
 constexpr u8 RVOBJ_SEVERED_LIMB = 0x02;
