@@ -9,17 +9,11 @@
 #include "fight/services.h"
 #include "platform/dvd.h"
 #include "platform/sdl/vi.h"
+#include "tests/game_started.h"
 
 class FighterTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    if (!started_) {
-      services_install();
-      started_ = game_startup();
-    }
-  }
+  static void SetUpTestSuite() { started_ = start_game_on_sample_disc(); }
   void SetUp() override {
     ASSERT_TRUE(started_);
     gamelogic_jump(JUMP_FIGHT, p_idle);  // a fresh mode: the pool and the globals reset

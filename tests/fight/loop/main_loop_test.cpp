@@ -17,6 +17,7 @@
 #include "platform/dvd.h"
 #include "platform/sdl/vi.h"
 #include "scene/render/render.h"
+#include "tests/game_started.h"
 
 namespace {
 
@@ -74,14 +75,7 @@ s32 count_pid(s32 pid) {
 
 class MainLoop : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    if (!started_) {
-      services_install();
-      started_ = game_startup();
-    }
-  }
+  static void SetUpTestSuite() { started_ = start_game_on_sample_disc(); }
 
   void SetUp() override {
     ASSERT_TRUE(started_);

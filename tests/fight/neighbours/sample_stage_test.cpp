@@ -32,6 +32,7 @@
 #include "scene/cloth/cloth.h"
 #include "scene/glue/gcutils.h"
 #include "tests/platform/sdl/gx_test_util.h"
+#include "tests/game_started.h"
 
 namespace {
 
@@ -40,13 +41,8 @@ constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
 class SampleFight : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
     ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
-    if (!started_) {                                   // once for every suite
-      services_install();
-      started_ = game_startup();
-    }
+    started_ = start_game_on_sample_disc();
   }
   void SetUp() override {
     ASSERT_TRUE(started_);

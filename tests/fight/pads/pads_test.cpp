@@ -19,6 +19,7 @@
 #include "platform/sdl/vi.h"
 #include "scene/display/display.h"
 #include "tests/platform/sdl/gx_test_util.h"
+#include "tests/game_started.h"
 
 namespace {
 
@@ -67,14 +68,7 @@ f32 p_fighter() {
 
 class Pads : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    if (!started_) {
-      services_install();
-      started_ = game_startup();
-    }
-  }
+  static void SetUpTestSuite() { started_ = start_game_on_sample_disc(); }
 
   void SetUp() override {
     ASSERT_TRUE(started_);

@@ -14,6 +14,7 @@
 #include "scene/obj/rv_obj.h"
 #include "scene/pipes/pipes.h"
 #include "tests/platform/sdl/gx_test_util.h"
+#include "tests/game_started.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ constexpr u32 kLeft = 40, kSide = 480, kScale = 2, kPicture = kSide / kScale;
 
 class SeveredLimbPicture : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    services_install();
-    started_ = game_startup();
-  }
+  static void SetUpTestSuite() { started_ = start_game_on_sample_disc(); }
   void SetUp() override {
     ASSERT_TRUE(started_);
     ASSERT_TRUE(sample_stage_enter(1, false));

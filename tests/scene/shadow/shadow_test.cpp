@@ -20,6 +20,7 @@
 #include "scene/shadow/shadow.h"
 #include "scene/tracking/tracking.h"
 #include "tests/platform/sdl/gx_test_util.h"
+#include "tests/game_started.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ u32 covered_texels(RwRaster* raster) {
 
 class Shadows : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    services_install();
-    started_ = game_startup();
-  }
+  static void SetUpTestSuite() { started_ = start_game_on_sample_disc(); }
   void SetUp() override {
     ASSERT_TRUE(started_);
     ASSERT_TRUE(sample_stage_enter(1, false));
