@@ -35,6 +35,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "mcard_msg_no_storage", "mcard_msg_end", "push_video_settings", "fire_screen_forge_event"}},
     {"cmd_mode_services", {"*"}},
     {"collision_services", {"*"}},
+    {"combat_anim_services", {"*"}},
     {"fighter_services", {"*"}},
     {"gamevar_services", {"*"}},
     {"gcutils_services", {"f_writing_to_memcard", "f_writing_tarvel_profile"}},
