@@ -91,9 +91,13 @@ void fight_install() {
   rvpfx_services.start_usec_timer = start_usec_timer;
   rvpfx_services.stop_usec_timer = stop_usec_timer;
 
-  // The arena's obstacles at the mode switch.
+  // The arena's obstacles and the collision process at the mode switch; the fighters' limb
+  // overlap for the fighting line.
   main_loop_services.reset_obstacle_internal_id = reset_obstacle_internal_id;
   main_loop_services.terminate_bgnd_collisions = terminate_bgnd_collisions;
+  main_loop_services.init_collision_system = init_collision_system;
+  main_loop_services.term_collision_system = term_collision_system;
+  collision_services.repel_check_plyrs = repel_check_plyrs;
 
   // The front end's parts of the start-up.
   main_loop_services.init_gsettings = init_gsettings;

@@ -19,6 +19,8 @@
 
 struct rvpdata_plyr;      // a fighter record
 struct plyr_info_struct;  // a player's record in the game record
+struct rvobj;             // a game object
+struct rvbone;            // a bone of a game object
 
 // ---- Shapes ---------------------------------------------------------------------------------
 
@@ -358,8 +360,8 @@ f32 dist_from_plyr_pos_to_arena_edge(const RVVECTOR* position, const RVVECTOR* d
 // The distance from the current fighter to the edge straight behind him, 0 without his object.
 f32 dist_behind_me();
 
-// What the fighting line asks of the subsystems not built yet: X(entry, type, provider, if null,
-// what it is), see kernel/proc/services.h.
+// What the fighting line and the fighters' collision nodes ask of the subsystems not built yet:
+// X(entry, type, provider, if null, what it is), see kernel/proc/services.h.
 // clang-format off
 #define COLLISION_SERVICES(X)                                                                      \
   X(repel_check_plyrs, f32(), fight_collision, DEFAULT(0.0f),                                      \
@@ -367,9 +369,131 @@ f32 dist_behind_me();
   X(player_is_stationary, s32(rvpdata_plyr* record), camera, DEFAULT(0),                           \
     "1 while the fighter stands still")                                                            \
   X(bgnd_clear_danger_zone_callback, void(rvpdata_plyr* record), arenas, SKIP,                     \
-    "forgets the arena's danger-zone callback of the fighter before his obstacle step")
+    "forgets the arena's danger-zone callback of the fighter before his obstacle step")         \
+  X(is_big_boss, s32(rvpdata_plyr* record), fight_util, DEFAULT(0),                                \
+    "1 when the fighter's character data marks a big boss")                                        \
+  X(plyr_weapon_objs, s32(rvpdata_plyr* record, rvobj* out[2]), combat, DEFAULT(0),                \
+    "the live weapon objects of the fighter's weapon record (at most two), and their count")       \
+  X(get_weapon_collision_def, void(rvobj* weapon, f32 out[4]), combat, STOP,                       \
+    "the weapon's collision radius and tip offset (in its last bone's space)")
 // clang-format on
 SERVICE_TABLE(collision_services, COLLISION_SERVICES);
+
+// ---- Fighter collision nodes and attack regions --------------------------------------------
+
+// One shape fixed to a bone of a fighter's object: kept in the bone's space and in world space.
+struct collision_node {
+  addr32<rvbone> bone;
+  col_shape local;
+  col_shape world;
+};
+
+constexpr u32 PLYR_BODY_NODES = 28;
+constexpr u32 PLYR_ATTACK_NODES = 36;
+constexpr u32 PLYR_DEBUG_SHAPES = 36;
+constexpr u32 PLYR_LIMB_NODES = 7;
+
+// A fighter's collision record (the player-info record's `collision`): body spheres that attacks
+// hit, limb spheres that keep the two fighters apart, and the attack spheres of the check under
+// way with those of the previous check of the same attack.
+struct plyr_collision {
+  addr32<rvobj> obj;
+  col_shape body_cylinder;  // radius 0.3, height 2.5, based 1.0 below the object every tick
+  collision_node body[PLYR_BODY_NODES];
+  collision_node attack[PLYR_ATTACK_NODES];
+  collision_node previous[PLYR_ATTACK_NODES];
+  col_shape debug[PLYR_DEBUG_SHAPES];  // the shapes tested lately, for the debug drawing
+  collision_node limb[PLYR_LIMB_NODES];
+  u32 body_count;
+  u32 attack_count;
+  u32 previous_count;
+  u32 debug_count;
+  u32 limb_count;
+  u32 debug_reset;    // the debug shapes were drawn: the next capture starts an empty list
+  f32 limb_scale;     // multiplies the limb radii in the push-apart test
+  f32 lead_distance;  // attack spheres are moved this far along the fighter's heading
+};
+
+// A row of the bone table that places a fighter's spheres. The bone index is the tag's low 12
+// bits; a zero radius makes no node of that kind.
+struct col_def {
+  u32 tag;   // COL_DEF_COMMON or COL_DEF_EXTRA_ARMS | bone index
+  s32 side;  // COL_SIDE_*
+  f32 limb_radius;
+  f32 attack_radius;
+  f32 body_radius;
+};
+constexpr u32 COL_DEF_COMMON = 0x1000;
+constexpr u32 COL_DEF_EXTRA_ARMS = 0x4000;  // the four-armed character's extra arms
+enum : s32 { COL_SIDE_LEFT = 1, COL_SIDE_RIGHT = 2, COL_SIDE_MIDDLE = 3 };
+constexpr s32 COL_DEF_ROWS = 28;
+constexpr s32 COL_DEF_COMMON_ROWS = 22;  // every character's; the rest only the four-armed one's
+extern const col_def col_def_list[COL_DEF_ROWS];
+
+// The attack regions that moves name by number: bone lists where -1 ends a chain and 0 the list.
+// Region 0 has no list: the weapons' nodes are built instead.
+constexpr s32 ATTACK_REGIONS = 16;
+extern const s32* const attack_region_list[ATTACK_REGIONS];
+
+constexpr s32 PID_COLLISION_UPDATE = 0x4001;
+constexpr s32 PRIORITY_COLLISION_UPDATE = 25;  // before the fighting line
+
+// The player-info record's collision record; null when it has none.
+plyr_collision* plyr_collision_of(const plyr_info_struct* info);
+
+// A new collision record for the player, reset; an old one is kept. Nothing when no memory can be
+// had (the player then has no collision record).
+void init_player_collision(plyr_info_struct* info);
+// Frees the player's collision record, if any, and clears the pointer.
+void term_player_collision(plyr_info_struct* info);
+// Rebuilds the record's bone nodes from the player's fighter object: the body cylinder, and body
+// and limb spheres at the bones of the character's rows (28 for the four-armed character, 22 for
+// the others), each marked for a world matrix; a big boss's body spheres are 1.3 times the row's
+// radius. A bone the object lacks makes no node. Nothing without a collision record.
+void reset_player_collision(plyr_info_struct* info);
+// The record's body and limb nodes carried to world space by their bones (when it has body
+// nodes), the debug shapes emptied when drawn, the body cylinder moved under the object.
+void update_player_collision_nodes(plyr_collision* record);
+// update_player_collision_nodes for player 1's record, then player 2's.
+void update_players_collision_nodes();
+// The collision process's body: updates both players' nodes and sleeps a tick.
+f32 p_collision_update();
+// Empties the world collision list, the shadow exclusion lists and the world callback (their
+// words only: after a mode switch they name wiped memory) and starts the collision process again.
+void init_collision_system();
+// Ends the collision process.
+void term_collision_system();
+
+// Of the current fighter: a new attack, whose spheres move `lead` along his heading; the last
+// attack's spheres are forgotten.
+void start_plyr_attack(f32 lead);
+// Builds the current fighter's attack spheres for a check: region 0 the weapons', others the
+// region's bones (spheres of `size` times the rows' attack radius, each chain of at least two
+// extended `extend` beyond its tip). A sphere that moved more than its diameter since the last
+// check of the attack gets one more halfway back. At most PLYR_ATTACK_NODES are kept.
+void set_plyr_attack_region(s32 region, f32 size, f32 extend);
+// The bone spheres of a region (set_plyr_attack_region's first step). A mirrored fighter's left
+// and right rows change places; a bone no row of the character names ends the build.
+void add_plyr_body_attack_nodes(s32 region, f32 size, f32 extend);
+// A sphere at every bone of the weapon object and at its tip, and one more halfway between two
+// neighbours that lie apart by more than twice the first one's radius.
+void generate_weapon_collision_nodes(plyr_collision* record, rvobj* weapon, f32 size);
+// The current fighter's attack spheres against the obstacles and the opponent's body spheres: 1
+// on a hit of the opponent, else 0. Every check uses up the attack spheres, kept as the previous
+// ones; 0 with nothing changed when either fighter has no collision record.
+s32 collide_plyr_vs_plyr();
+// 1 when the shape overlaps (test_collision) a body sphere of the player; captured for the debug
+// drawing while that is on.
+s32 collide_shape_vs_plyr(plyr_info_struct* info, const col_shape* shape);
+// A cylinder based at `base` (null: the origin) along the unit vector of the angles' pitch and
+// heading ((0, 0, 1) without angles), and a sphere, against the player's body spheres.
+s32 collide_cylinder_vs_plyr(plyr_info_struct* info, const RVVECTOR* base, const RVVECTOR* angles,
+                             f32 radius, f32 height);
+s32 collide_sphere_vs_plyr(plyr_info_struct* info, const RVVECTOR* center, f32 radius);
+// The deepest overlap r1 + r2 - distance of the two fighters' limb spheres (radii times their
+// owner's limb scale); 0 when none overlap or when a fighter lacks a record or player 2 has no
+// body spheres.
+f32 repel_check_plyrs();
 
 // ---- Collision data ---------------------------------------------------------------------------
 
