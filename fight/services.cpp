@@ -98,6 +98,9 @@ void fight_install() {
   main_loop_services.init_collision_system = init_collision_system;
   main_loop_services.term_collision_system = term_collision_system;
   collision_services.repel_check_plyrs = repel_check_plyrs;
+  render_services.render_collision_regions = [] {
+    if (g_game_info.flags[1] & GI1_COLLISION_DEBUG) render_collision_regions();
+  };
 
   // The front end's parts of the start-up.
   main_loop_services.init_gsettings = init_gsettings;

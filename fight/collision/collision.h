@@ -14,6 +14,7 @@
 #include "kernel/section/section.h"
 #include "scene/art/art.h"
 #include "platform/types.h"
+#include "renderkit/rwcore.h"
 
 #include <cfloat>
 
@@ -375,7 +376,9 @@ f32 dist_behind_me();
   X(plyr_weapon_objs, s32(rvpdata_plyr* record, rvobj* out[2]), combat, DEFAULT(0),                \
     "the live weapon objects of the fighter's weapon record (at most two), and their count")       \
   X(get_weapon_collision_def, void(rvobj* weapon, f32 out[4]), combat, STOP,                       \
-    "the weapon's collision radius and tip offset (in its last bone's space)")
+    "the weapon's collision radius and tip offset (in its last bone's space)")                     \
+  X(render_background_danger_areas, void(), camera, SKIP,                                          \
+    "draws the camera's danger areas for the collision debug drawing")
 // clang-format on
 SERVICE_TABLE(collision_services, COLLISION_SERVICES);
 
@@ -494,6 +497,22 @@ s32 collide_sphere_vs_plyr(plyr_info_struct* info, const RVVECTOR* center, f32 r
 // owner's limb scale); 0 when none overlap or when a fighter lacks a record or player 2 has no
 // body spheres.
 f32 repel_check_plyrs();
+
+// ---- The collision debug drawing --------------------------------------------------------------
+
+// Draws, over the frame and without depth test, depth write or texture (the three states are
+// restored), what the game record's third flag byte selects: the arena's danger zones alone, or
+// the fighters' spheres and cylinders, the camera's danger areas and the obstacles, and in the
+// adventure the hero's cylinder, the world objects and the shadow exclusion zones. Spheres are
+// circles facing the camera. Nothing without a camera.
+void render_collision_regions();
+// One shape's lines in the colour.
+void render_col_shape(const col_shape* shape, RwRGBA colour);
+// A fighter's body spheres yellow, limb spheres blue (times the limb scale), captured shapes red
+// (marked drawn), the body cylinder green.
+void render_player_joints(plyr_collision* record);
+// The game record's collision drawing flag: on & 1.
+void set_collision_render_state(s32 on);
 
 // ---- Collision data ---------------------------------------------------------------------------
 

@@ -40,3 +40,7 @@ collision_obj* keep_on_list(collision_obj* object, rvlist* list);
 collision_obj* new_collision_obj(const col_shape* shape, u32 id);
 // The live collision object of a list node, or null.
 collision_obj* collision_obj_of(rvptr* node);
+// The obstacle of a node a list walk handed out (live).
+inline obstacle* obstacle_of(rvptr* node) {
+  return reinterpret_cast<obstacle*>(node->target.get());
+}

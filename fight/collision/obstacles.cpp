@@ -242,9 +242,6 @@ void vdestroy_obstacle(rvhdr* object) {
 const rv_vtbl obstacle_vtbl = {not_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial,
                                vdestroy_obstacle};
 
-// The obstacle of a node a list walk handed out (live).
-obstacle* obstacle_of(rvptr* node) { return reinterpret_cast<obstacle*>(node->target.get()); }
-
 // The first live background obstacle with the id from `node` on, or null.
 obstacle* find_obstacle(rvptr* node, u32 id, rvptr** at) {
   for (; node; node = next_rvptr(node)) {

@@ -1,12 +1,16 @@
 // fighter_nodes_test.cpp -- the fighters' collision records on hand-made skeletons: the bone
 // spheres a reset makes and the process keeps in world space, the attack spheres of regions and
-// weapons with their tips and gap fills, the checks against the opponent, shapes and the limbs.
+// weapons with their tips and gap fills, the checks against the opponent, shapes and the limbs,
+// and the collision debug drawing.
 
 #include <cmath>
 #include <set>
 
 #include "kernel/proc/rv_mem.h"
+#include "renderkit/rpworld.h"
+#include "scene/display/display.h"
 #include "tests/fight/collision/fighter_collision_fixture.h"
+#include "tests/platform/sdl/gx_test_util.h"
 
 namespace {
 
@@ -411,6 +415,50 @@ TEST_F(FighterNodes, AWeaponGetsASphereAtEachBoneAndItsTipWithTheGapsFilled) {
     expect_at(center(c->attack[i]), want[i]);
     EXPECT_NEAR(c->attack[i].world.sphere.radius, 0.2f, kEps);
   }
+}
+
+// A fighter of seven bones standing 4 ahead of the camera, with a captured sphere above him, and
+// obstacles on either side: an ordinary wall, a danger zone and a disabled one, drawn by the
+// frame's pass in their colours (body yellow, limbs blue, captured red, cylinder green; the
+// obstacles blue, white and cyan) as the reference picture shows.
+TEST_F(FighterNodes, TheDebugDrawingShowsEachKindInItsColour) {
+  skeleton(obj[0], 9, {});
+  const RVVECTOR at[9] = {{0, 0, 4},    {-0.3f, 0, 4},     {0.3f, 0, 4},
+                          {0, 0, 4},    {-0.3f, -0.5f, 4}, {0.3f, -0.5f, 4},
+                          {0, 0.5f, 4}, {-0.3f, -1, 4},    {0.3f, -1, 4}};
+  for (s32 i = 0; i < 9; ++i) bone(obj[0], i)->world.pos = at[i];
+  obj[0]->pos = {0, 0, 4};
+  made(0);
+  update_players_collision_nodes();
+  plyr_info_struct* info = &g_game_info.players[0];
+  set_collision_render_state(1);
+  EXPECT_EQ(g_game_info.flags[1], GI1_COLLISION_DEBUG);
+  const RVVECTOR above = {0, 1.1f, 4};
+  collide_sphere_vs_plyr(info, &above, 0.2f);
+  add_quad(1, {-2, -1, 3}, {-2, 1, 3}, {-2, 1, 5}, {-2, -1, 5});
+  add_cylinder(2, {1.6f, -1, 4}, 0.3f, 1.5f)->flags |= OBSTACLE_DANGER_ZONE;
+  add_cylinder(3, {2.4f, -1, 4}, 0.3f, 1.5f)->flags |= OBSTACLE_DISABLED;
+
+  RwCamera* camera = RwCameraCreate();
+  RwFrame* frame = RwFrameCreate();
+  RwRaster* raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
+  RwRaster* z = RwRasterCreate(640, 480, 0, rwRASTERTYPEZBUFFER);
+  ASSERT_TRUE(camera && frame && raster && z);
+  RwCameraSetFrame(camera, frame);
+  RwCameraSetRaster(camera, raster);
+  RwCameraSetZRaster(camera, z);
+  Camera = camera;
+  game_frame_render();
+  Camera = nullptr;
+  // The part of the frame from (64, 128) to (576, 352), at half size.
+  gxtest::expect_ref("collision_debug", gxtest::read_scaled(64, 128, 512, 224, 2), 256, 112, 8);
+  // The captured sphere was drawn: the next capture starts afresh.
+  EXPECT_EQ(plyr_collision_of(info)->debug_reset, 1u);
+  RwCameraSetFrame(camera, nullptr);
+  RwCameraDestroy(camera);
+  RwFrameDestroy(frame);
+  RwRasterDestroy(raster);
+  RwRasterDestroy(z);
 }
 
 }  // namespace
