@@ -92,7 +92,7 @@ void fight_install() {
   rvpfx_services.stop_usec_timer = stop_usec_timer;
 
   // The arena's obstacles and the collision process at the mode switch; the fighters' limb
-  // overlap for the fighting line.
+  // overlap for the fighting line, which also keeps the last position a moved fighter leaves.
   main_loop_services.reset_obstacle_internal_id = reset_obstacle_internal_id;
   main_loop_services.terminate_bgnd_collisions = terminate_bgnd_collisions;
   main_loop_services.init_collision_system = init_collision_system;
@@ -101,6 +101,7 @@ void fight_install() {
   render_services.render_collision_regions = [] {
     if (g_game_info.flags[1] & GI1_COLLISION_DEBUG) render_collision_regions();
   };
+  fighter_services.set_constrain_last_pos = set_constrain_last_pos;
 
   // The front end's parts of the start-up.
   main_loop_services.init_gsettings = init_gsettings;

@@ -153,6 +153,7 @@ struct rvpdata_plyr {
   void* weapon_record;
   void* style_table;
   addr32<anim_script> anims[PLYR_CHAR_ANIMS];  // from entry 20 the reactions played on the opponent
+  item reflection_double;                      // the "REFLECT" copy of the fighter, or none
   shadow_block shadow;                         // the shadow box made with the reflection double
   cmo* script;                                 // the character's compiled script
   u32 blood_data[4];
@@ -331,6 +332,85 @@ void draw_random_character(plyr_info_struct* info, u32 costume_odds);
 // screen's palettes are resolved.
 void rnd_plyrs();
 
+// ---- Services on a fighter's object -------------------------------------------------------------
+
+// Objects that show_player leaves hidden (weapons, shown by their own style).
+constexpr s32 RVOBJ_ID_WEAPON = 0x1008;
+// The extra animation processes of a fighter, and his partner's.
+constexpr s32 PID_PLYR_ANIM = 0x5002;
+// The outgoing partner's process of player n is PID_PLYR_SIDEKICK + n; the partner's effects script
+// runs in a process of its own.
+constexpr s32 PID_PLYR_SIDEKICK = 0xC028;
+constexpr s32 PID_SIDEKICK_SCRIPT = 0xC025;
+// The bone scale table of puzzle-mode fighters: x, y and z scale by row.
+constexpr s32 PUZZLE_SCALE_ROWS = 11;
+extern const RVVECTOR minigame_sd_bid[PUZZLE_SCALE_ROWS];
+
+// Shows the fighter object; the active style's weapon (through its weapon record); the look and
+// spare objects and every object on the fighter object's attachments but weapons (id 0x1008),
+// dropping dead nodes; the reflection double when the arena row has flag 0x08 and the shadow box
+// when it has flag 0x01. A null record does nothing.
+void show_player(rvpdata_plyr* record);
+// Hides the fighter object, the weapons of his three styles when with_weapons is non-zero, the
+// look and spare objects, every attached object and the reflection double; the shadow box only
+// when there is a reflection double. A null record does nothing.
+void hide_player(rvpdata_plyr* record, s32 with_weapons);
+// Puts the object at the position with the angles (its matrix written at once), moves its cloth by
+// the change of position and records the position as the fighting line's last position of the
+// player whose object it is (player 1's object, else player 2).
+void move_player(rvobj* obj, const RVVECTOR* position, const RVVECTOR* angles);
+// The same without the fighting line's record.
+void move_player_no_constrain_update(rvobj* obj, const RVVECTOR* position, const RVVECTOR* angles);
+// An extra animation process (PID_PLYR_ANIM) running body on the current fighter's object and
+// record, with the animation in its data; null without a current fighter or when it cannot start.
+rvproc* plyr_spawn_anim(anim_script* anim, rvproc_entry* body);
+// The spawned animation's script, as plyr_spawn_anim left it in the state.
+anim_script* spawned_anim_script(const rvpdata_anim* state);
+// A body for plyr_spawn_anim: sets the animation, poses it once a tick for 11 ticks, then dies.
+f32 p_animate_weapon_rest();
+// Loads the named weapon on the current fighter, puts it in his hand and shows it; the weapon
+// object, or null.
+rvobj* load_aux_weapon(const char* name);
+// The scale-table row of a bone of a puzzle fighter, -1 for a bone that is not scaled.
+s32 puzzle_fighter_scale_row(s32 bone);
+// Marks bones 0 to 46 and 48 (the last only when it is in the hierarchy) as scaled, with their
+// row's scale (factor 1.0) or 1.0 + factor x row.
+void puzzle_fighter_scale(rvobj* obj, f32 factor);
+
+// The partner characters: the fighter object is the partner in front (sidekick_active says
+// which, 0 or 1), the partner object the other. 0 unless the info's record has a live partner
+// object, else which partner is in front.
+s32 is_sidekick_active(plyr_info_struct* info);
+// Swaps the partners: the one behind takes the fighter object's place, pose and materials, the
+// one in front steps out on the partner object (p_plyr_sidekick, PID_PLYR_SIDEKICK + n) and
+// vanishes; his voice set is selected. With style change: sound 3521 and the next style. Nothing
+// without a live fighter object and partner object.
+void active_sidekick_swap(rvpdata_plyr* record, s32 with_style_change);
+// The swap that lands the new front partner 2.0 units behind the opponent, on the floor (the
+// outgoing partner hidden at once).
+void active_sidekick_swap_from_behind(rvpdata_plyr* record);
+// The swap that drops the new front partner from 4.0 above the floor, 3.0 units from the opponent
+// on his own side.
+void active_sidekick_swap_from_sky(rvpdata_plyr* record);
+// The swap with style change; the fighter process then runs script function 124 of his script.
+void active_sidekick_swap_change_style(rvpdata_plyr* record);
+// The outgoing partner: to frame 12 and 17 of the taken-over animation, a footstep, turned round
+// into the stance, then sidekick_cool_vanish.
+f32 p_plyr_sidekick();
+// The partner object leaves (the front partner's own animation, sound and effects script) and is
+// hidden. Sleeps: the caller must be a process with a stack.
+void sidekick_cool_vanish(rvpdata_plyr* record);
+
+// Grabs, for the current fighter: flips 2 mirrored, 1 not, 0 as he is. Unless a grab is held the
+// opponent is flipped too, loses the fighting line's hold and is pinned to the grabber's root
+// bone by a bone matcher (approach 5.0 ticks, grabber's share 0.75), which the record holds.
+void plyr_grab_other_flip_states(s32 my_flip, s32 his_flip);
+// The grabber's fighting-line flags back; a held grab partner gets his back, the matcher goes and
+// the opponent's root motion stays in his root bone.
+void release_other_player();
+// 1 after releasing a held opponent, else 0.
+s32 check_release_other_player();
+
 // ---- What the fighter code asks of subsystems not built yet
 // -------------------------------------- X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h.
@@ -345,7 +425,27 @@ void rnd_plyrs();
   X(damage_p1, void(f32 amount), combat, SKIP, "damages player 1's fighter by the amount")         \
   X(damage_p2, void(f32 amount), combat, SKIP, "damages player 2's fighter by the amount")         \
   X(drone_ai_watcher, void(rvpdata_plyr* record), ai, SKIP,                                        \
-    "the computer opponent's watcher, every tick of a fighter it drives")
+    "the computer opponent's watcher, every tick of a fighter it drives")                          \
+  X(set_constrain_last_pos, void(s32 player, const RVVECTOR* position), fight_collision, SKIP,     \
+    "the fighting line's last position of player 0 or 1")                                          \
+  X(bgnd_clear_danger_zone_callback, void(rvpdata_plyr* record), arenas, SKIP,                     \
+    "forgets the arena's danger-zone callback of the fighter")                                     \
+  X(plyr_weapon_show, void(rvpdata_plyr* record, void* weapon_record), weapons, SKIP,              \
+    "shows the weapons of the weapon record and the auxiliary weapons")                            \
+  X(plyr_weapon_hide, void(rvpdata_plyr* record, s32 style), weapons, SKIP,                        \
+    "hides the weapons of the record's style 0 to 2 and the auxiliary weapons")                    \
+  X(load_weapon, rvobj*(const char* name, rvobj* fighter), weapons, DEFAULT(nullptr),              \
+    "loads the named weapon model for the fighter object's player; null when missing")             \
+  X(plyr_aux_weapon_grab, void(rvpdata_plyr* record, rvobj* weapon), weapons, SKIP,                \
+    "puts the auxiliary weapon in the fighter's hand")                                             \
+  X(advance_active_moveset, void(rvpdata_plyr* record), combat, SKIP,                              \
+    "moves the fighter to his next style")                                                         \
+  X(active_style_stance, anim_script*(rvpdata_plyr* record), combat, DEFAULT(nullptr),             \
+    "the stance (first animation) of the record's active style, or null")                          \
+  X(jump_to_pending_script_function, void(), combat, SKIP,                                         \
+    "moves the running fighter process into r_call_script_function (its pending function)")       \
+  X(reaction_cleanup_function, s32(rvpdata_plyr* record), fight_fighter, DEFAULT(0),               \
+    "the character record's reaction clean-up function, 0 for none")
 // clang-format on
 SERVICE_TABLE(fighter_services, FIGHTER_SERVICES);
 

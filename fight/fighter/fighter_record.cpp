@@ -139,6 +139,7 @@ rvpdata_plyr* get_rvpdata_plyr() {
                    &r->blade_monitor,
                    &r->sidekick_obj,
                    &r->sidekick_anim_proc,
+                   &r->reflection_double,
                    &r->limb_process})
     item_clear(it);
   for (item& it : r->extra_hand_procs) item_clear(&it);
