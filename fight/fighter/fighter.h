@@ -381,6 +381,12 @@ void puzzle_fighter_scale(rvobj* obj, f32 factor);
 // which, 0 or 1), the partner object the other. 0 unless the info's record has a live partner
 // object, else which partner is in front.
 s32 is_sidekick_active(plyr_info_struct* info);
+// The partner object of player n, made during his creation: the first voice set selected, then,
+// for a character with a partner outside puzzle mode, partner present, a second model with the
+// fighter object's set-up at the start position (x -1.0, or 1.0 for player 2; y 1.05; turned a
+// quarter turn about y), animated (PID_PLYR_ANIM, bound to the object only) into the active
+// style's stance, grounded and hidden.
+void create_sidekick(s32 n, plyr_info_struct* info);
 // Swaps the partners: the one behind takes the fighter object's place, pose and materials, the
 // one in front steps out on the partner object (p_plyr_sidekick, PID_PLYR_SIDEKICK + n) and
 // vanishes; his voice set is selected. With style change: sound 3521 and the next style. Nothing
@@ -445,7 +451,11 @@ s32 check_release_other_player();
   X(jump_to_pending_script_function, void(), combat, SKIP,                                         \
     "moves the running fighter process into r_call_script_function (its pending function)")       \
   X(reaction_cleanup_function, s32(rvpdata_plyr* record), fight_fighter, DEFAULT(0),               \
-    "the character record's reaction clean-up function, 0 for none")
+    "the character record's reaction clean-up function, 0 for none")                               \
+  X(character_has_partner, s32(rvpdata_plyr* record), fight_fighter, DEFAULT(0),                   \
+    "1 when the character record has the partner flag")                                            \
+  X(load_partner_model, rvobj*(rvpdata_plyr* record), fight_fighter, DEFAULT(nullptr),             \
+    "a second \"COSTUME\" of the fighter with his object set-up (no blood paths), or null")
 // clang-format on
 SERVICE_TABLE(fighter_services, FIGHTER_SERVICES);
 

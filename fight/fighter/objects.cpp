@@ -255,6 +255,37 @@ s32 is_sidekick_active(plyr_info_struct* info) {
   return record->sidekick_active;
 }
 
+void create_sidekick(s32 n, plyr_info_struct* info) {
+  constexpr f32 PARTNER_STANCE_BLEND = 0.1f;
+  select_fighter_voice_in_bank(n, 0);
+  rvpdata_plyr* record = info ? info->pdata.get() : nullptr;
+  if (!record || rv_mode_of_play() == MODE_OF_PLAY_PUZZLE ||
+      !SERVICE(fighter_services, character_has_partner)(record))
+    return;
+  record->has_sidekick = 1;
+  rvobj* partner_obj = SERVICE(fighter_services, load_partner_model)(record);
+  if (!partner_obj) return;
+  item_set(&record->sidekick_obj, as_rvhdr(partner_obj));
+  const RVVECTOR start = {n == 1 ? 1.0f : -1.0f, 1.05f, 0.0f};
+  const RVVECTOR facing = {0.0f, RV_HALF_PI, 0.0f};
+  move_player_no_constrain_update(partner_obj, &start, &facing);
+
+  rvpdata_anim* state = nullptr;
+  if (rvproc* process = create_rvproc_anim(PID_PLYR_ANIM, p_animate, &state)) {
+    item_set(&state->obj, as_rvhdr(partner_obj));
+    item_set(&record->sidekick_anim_proc, as_rvhdr(process));
+    transition_to_anim_script(state, SERVICE(fighter_services, active_style_stance)(record), 0,
+                              PARTNER_STANCE_BLEND);
+    state->cur.speed = 1.0f;
+  }
+  const u8 grounded = partner_obj->behaviour & RVOBJ_GROUNDED;
+  partner_obj->behaviour |= RVOBJ_GROUNDED;
+  update_bone_hierarchy(partner_obj);
+  ground_me(partner_obj);
+  partner_obj->behaviour = u8((partner_obj->behaviour & ~RVOBJ_GROUNDED) | grounded);
+  hide_obj(partner_obj);
+}
+
 void active_sidekick_swap(rvpdata_plyr* record, s32 with_style_change) {
   rvobj* fighter = record ? live_obj(&record->obj) : nullptr;
   partner p;

@@ -359,6 +359,48 @@ class PartnerSwap : public FighterObjects {
   rvpdata_anim* partner_anim = nullptr;
 };
 
+rvobj* partner_model = nullptr;
+
+TEST_F(FighterObjects, APartnerCharacterGetsAHiddenPartnerAnimatedAtHisStart) {
+  partner_model = fighter_model(RVOBJ_ID_PLAYER_2, 2);
+  fighter_services.load_partner_model = [](rvpdata_plyr* r) {
+    return r == get_plyr_pdata_plyr_num(1) ? partner_model : nullptr;
+  };
+  fighter_services.character_has_partner = [](rvpdata_plyr*) { return 0; };
+  p2_char_fvoice = 1;
+  create_sidekick(1, &g_game_info.players[1]);  // no partner flag: only the voice set
+  EXPECT_EQ(p2_char_fvoice, 0);
+  EXPECT_EQ(record[1]->has_sidekick, 0);
+
+  fighter_services.character_has_partner = [](rvpdata_plyr*) { return 1; };
+  s32 puzzle = MODE_OF_PLAY_PUZZLE;
+  const s32* mode = rv_services.mode_of_play;
+  rv_services.mode_of_play = &puzzle;
+  create_sidekick(1, &g_game_info.players[1]);
+  rv_services.mode_of_play = mode;
+  EXPECT_EQ(record[1]->has_sidekick, 0);
+
+  create_sidekick(1, &g_game_info.players[1]);
+  EXPECT_EQ(record[1]->has_sidekick, 1);
+  EXPECT_EQ(plyr_pdata_get_sidekick_obj(record[1]), partner_model);
+  EXPECT_EQ(partner_model->pos.x, 1.0f);
+  EXPECT_EQ(partner_model->pos.y, 1.05f);
+  EXPECT_EQ(partner_model->pos.z, 0.0f);
+  EXPECT_NEAR(partner_model->ang.y, 1.5708f, 1e-4f);
+  EXPECT_TRUE(hidden(partner_model));
+  rvhdr* process = item_check(&record[1]->sidekick_anim_proc);
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(reinterpret_cast<rvproc*>(process)->pid, PID_PLYR_ANIM);
+  rvpdata_anim* state = as_rvpdata_anim(pdata_of_proc(reinterpret_cast<rvproc*>(process)));
+  EXPECT_EQ(as_rvobj(item_check(&state->obj)), partner_model);
+  EXPECT_EQ(item_check(&state->fighter), nullptr);  // bound to the object only
+
+  create_sidekick(0, &g_game_info.players[0]);  // a model that cannot be had: no partner object
+  EXPECT_EQ(record[0]->has_sidekick, 1);
+  EXPECT_EQ(plyr_pdata_get_sidekick_obj(record[0]), nullptr);
+  create_sidekick(0, nullptr);
+}
+
 TEST_F(PartnerSwap, TwoSwapsBringTheFirstPartnerBackWithHisMaterials) {
   EXPECT_EQ(is_sidekick_active(&g_game_info.players[0]), 0);
   EXPECT_EQ(is_sidekick_active(&g_game_info.players[1]), 0);  // no partner object
