@@ -319,6 +319,7 @@ void active_sidekick_swap(rvpdata_plyr* record, s32 with_style_change) {
   to->at = from->at;
   p.obj->frame_flags =
       u8((p.obj->frame_flags & ~RVOBJ_FLIPPED) | (fighter->frame_flags & RVOBJ_FLIPPED));
+  update_obj_pos(p.obj);
 
   // The partner steps out with the fighter's pose; the fighter takes the partner's.
   const anim_slot partner_was = p.anim->cur;
@@ -341,6 +342,8 @@ void active_sidekick_swap(rvpdata_plyr* record, s32 with_style_change) {
     set_anim_script_frame(fighter_anim, partner_was.anim, partner_was.flags & ANIM_MIRROR,
                           partner_was.frame);
   fighter->behaviour |= PARTNER_STANDING;
+  YXZ_angles_to_RVMATRIX(&fighter->ang, fighter->matrix);
+  update_obj_pos(fighter);
   update_bone_hierarchy(fighter);
   ground_me(fighter);
 

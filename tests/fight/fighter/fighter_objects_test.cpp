@@ -417,6 +417,8 @@ TEST_F(PartnerSwap, TwoSwapsBringTheFirstPartnerBackWithHisMaterials) {
   EXPECT_EQ(obj[0]->pos.y, 0.5f);
   EXPECT_NEAR(obj[0]->ang.y, 0.5f, 1e-5f);
   EXPECT_EQ(partner->pos.x, 1.0f);
+  EXPECT_EQ(obj[0]->matrix->pos.x, 3.0f);  // both matrices follow at once
+  EXPECT_EQ(partner->matrix->pos.x, 1.0f);
   EXPECT_NEAR(partner->ang.y, 1.0f, 1e-5f);
   EXPECT_FALSE(flipped(obj[0]));
   EXPECT_TRUE(flipped(partner));
