@@ -15,6 +15,7 @@
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
+#include "saves/card/memcard.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
@@ -56,6 +57,7 @@ void services_install() {
   client_install();
   fight_install();
   fighter_install();
+  profile_install();
   neighbours_install();
 }
 

@@ -162,6 +162,136 @@ void memcard_profile_block_to_image(const memcard_profile_block& block,
 void memcard_profile_block_from_image(const u8 image[MEMCARD_PROFILE_BLOCK_SIZE],
                                       memcard_profile_block* block);
 
+// ---- Player profiles ---------------------------------------------------------------------------
+// Two profiles are live, one per player; each has its companions: whether it came from a card
+// (status 1) or is the defaults (0), the card slot (0, 1) and profile slot (0..6) it came from, -1
+// for none, and pointers to its name and its adventure part, from which the vault, the gallery and
+// the adventure address it. Its rumble flag (p1_rumble_on, p2_rumble_on) and the select screen's
+// sigil-entry state (profile_code_state) travel with it between the players.
+extern player_profile p1_profile, p2_profile;
+extern s32 p1_profile_status, p2_profile_status;
+extern s32 p1_profile_device, p2_profile_device;
+extern s32 p1_profile_slot, p2_profile_slot;
+extern char* p1_profile_common;
+extern char* p2_profile_common;
+extern tarvel_profile* p1_profile_tarvel;
+extern tarvel_profile* p2_profile_tarvel;
+extern s32 profile_code_state[2];
+constexpr s32 PROFILE_CODE_STATE_UNLOADED = 8;
+
+// Every byte 0, then: valid 1, the name "EMPTY" (general text 7 in the current language), the
+// default switch map's bits as button layout, the adventure part's training partner 10, the ten
+// music tracks open from the start and the character bios known from the start.
+void set_profile_to_default(player_profile* profile);
+// Start-up: both live profiles on the defaults, status 0, card and slot -1, pointers set.
+void init_player_profiles();
+// The player's profile back to the defaults: the card slot it came from is no longer in use, his
+// rumble and temporary map are reset and his sigil entry is unloaded (8).
+void unload_p1_player_profile();
+void unload_p2_player_profile();
+void unload_player_profiles();  // player 1, then player 2
+// Player 0's live profile (any other number: player 2's) to or from a record.
+void memory_save_profile(s32 player, player_profile* destination);
+void memory_load_profile(s32 player, const player_profile* source);
+// Hands player 1's profile, with its companions, to player 2 and puts player 1 on the defaults: 1,
+// or 0 without a change while player 2 plays on a card profile. The second is its mirror.
+s32 move_profile_p1_to_p2();
+s32 move_profile_p2_to_p1();
+// Two records hold the same profile when sigil, name and identity number agree.
+bool same_profile(const player_profile& a, const player_profile& b);
+
+// Unlock types and the index range each takes.
+enum unlock_type : s32 {
+  UNLOCK_CHARACTER = 1,         // 0..43
+  UNLOCK_COSTUME = 2,           // 0..43
+  UNLOCK_ARENA = 3,             // 0..34; 32..34 name no bit
+  UNLOCK_SPECIAL_MOVE = 4,      // 0..10
+  UNLOCK_MUSIC = 5,             // 0..10, bit n + 10: tracks 0..9 are open from the start
+  UNLOCK_ENDING = 6,            // 0..43
+  UNLOCK_BIO = 7,               // 0..43
+  UNLOCK_ALT_BIO = 8,           // 0..43
+  UNLOCK_PUZZLE_CHARACTER = 9,  // 0..43
+  UNLOCK_PUZZLE_ARENA = 10,     // 0..34; 32..34 name no bit
+};
+// Set or clear one unlock mark. Only the two live profiles are changed; another record, a type
+// outside 1..10 or an index outside its range is ignored.
+void mark_as_unlocked(player_profile* profile, s32 type, s32 index);
+void mark_as_locked(player_profile* profile, s32 type, s32 index);
+// 1 when the mark is set in a live profile (characters open from the start count as set), else 0.
+s32 is_mark_as_unlocked(const player_profile* profile, s32 type, s32 index);
+
+// What is unlocked over the defaults and every profile on a ready card.
+struct gp_data_t {
+  u64 characters;          // type 1
+  u64 alternate_costumes;  // 2
+  u64 arenas;              // 3, in the low 32 bits
+  u32 music;               // 5
+  u64 bios;                // 7
+  u64 alternate_bios;      // 8
+  u64 puzzle_characters;   // 9
+  u64 puzzle_arenas;       // 10, in the low 32 bits
+};
+extern gp_data_t gp_data;
+constexpr u64 default_char_bits = 0xC97C4EFBull;
+constexpr u64 default_alt_char_bits = 0;
+constexpr u64 default_bgnd_bits = 0x003E6145ull;
+constexpr u32 default_music_bits = 0x3FF;
+constexpr u64 default_bio_bits = 0x015804FBull;
+constexpr u64 default_pz_char_bits = 0x0000016Bull;
+constexpr u64 default_pz_bgnd_bits = 0x000C0101ull;
+// Rebuilds gp_data from the defaults and the used profile slots of each card whose display status
+// is 0 (ready), then lets the select screens refresh.
+void summarize_unlocked_items();
+// 1 while a character (0..43) is not available in this costume: outside 0..43 always; in the
+// puzzle mode by the puzzle mask, else by the costume or the character mask of gp_data.
+s32 is_char_locked(s32 character, s32 alternate);
+
+// Vault bits: bit n of byte n / 8 from the least significant; bits of 600 and more are ignored.
+constexpr s32 VAULT_BITS = 600;
+void set_coffin_bit(u8* vault_bits, s32 bit, s32 on);
+s32 get_coffin_bit(const u8* vault_bits, s32 bit);
+
+// The live profile's name, player 0 or (any other number) player 2.
+const char* get_heros_name(s32 player);
+
+// A count as the profile screens show it, digits cut, not rounded: up to 3 digits as they are,
+// 4 to 6 with a thousands comma, 7 to 9 in millions ("1.23 M", "12.3 M", "123 M"), 10 in billions
+// ("4.29 G"). The destination holds at least PROFILE_VALUE_TEXT bytes.
+constexpr s32 PROFILE_VALUE_TEXT = 16;
+void format_value_to_display(char* destination, u32 value);
+// The view screen's nine "wins / losses" texts of the card profile at (device 0..1, slot 0..6),
+// each count shown at most as 999,999; "0 / 0" each for another position.
+constexpr s32 PROFILE_STATS = 9;
+constexpr s32 PROFILE_STAT_TEXT = 2 * PROFILE_VALUE_TEXT + 4;
+void get_profile_stats(s32 device, s32 slot, char texts[PROFILE_STATS][PROFILE_STAT_TEXT]);
+
+// ---- The cards in memory ------------------------------------------------------------------------
+// What the game knows of the card in each slot: its last result code (1, no card, until a card is
+// read), its free space, how many of its profile slots are used and which of them a player has
+// loaded, and its profile block as last read.
+struct storage_device_status {
+  s32 state;
+  u32 free_blocks;
+  u32 free_files;
+  u8 profile_count;
+  char card_name[11];  // always empty
+  s32 in_use[MEMCARD_PROFILE_SLOTS];
+  memcard_profile_block card_image;
+};
+extern storage_device_status storage_status[CARD_NUM_SLOTS];
+s32 is_device_present(s32 device);
+s32 is_device_error(s32 device);
+s32 is_device_unformatted(s32 device);
+s32 is_device_full(s32 device);
+s32 is_storage_device_full(s32 device);
+// What the card screens show of a slot: -1 outside 0..1, 0 ready, 1 no card, 2 full, 3 no file and
+// room for one, 4 error, 5 unformatted, 6 damaged, 7 wrong sector size, 8 foreign or damaged
+// card, 9 wrong device.
+s32 find_device_display_status(s32 device);
+
+// Fills the entries this module provides in the tables of the fight runtime and the front end.
+void profile_install();
+
 // ---- Card result codes ------------------------------------------------------------------------
 enum memcard_result : s32 {
   MEMCARD_SUCCESS = 0,
@@ -261,6 +391,8 @@ void memcard_set_busy_limit_ms(u32 milliseconds);
     "the card changed before formatting; the answer, 1 to format it all the same")                 \
   X(mcard_msg_format_failed, s32(s32 device), saves, DEFAULT(2),                                   \
     "the format failed; the answer, 1 to try again")                                               \
-  X(mcard_msg_format_successful, void(s32 device), saves, SKIP, "shows the format succeeded")
+  X(mcard_msg_format_successful, void(s32 device), saves, SKIP, "shows the format succeeded")      \
+  X(pselect_update_profile_settings, void(), frontend, SKIP,                                       \
+    "lets the select screens show what is unlocked now")
 // clang-format on
 SERVICE_TABLE(memcard_services, MEMCARD_SERVICES);
