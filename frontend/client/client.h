@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "frontend/screen/screen.h"
+#include "kernel/proc/rv_struct.h"
 #include "kernel/proc/services.h"
 
 struct RwTexture;
@@ -193,6 +194,83 @@ s32 get_gameoption_exitwithsave();
 s32 get_multi_profile_cursor_p1();
 s32 get_multi_profile_cursor_p2();
 
+// ---- The screen engine in the game
+// --------------------------------------------------------------- The glue runs the engine inside
+// the game: it starts and shuts it down, loads screens into an art slot, ticks it in a process,
+// turns the pads' presses into engine events, holds events while the engine is paused or a
+// controller is missing, draws it from the 2D list and shares one process-data block between the
+// code that opened a screen and the code its actions call.
+extern ScreenMgr screen_manager;
+
+constexpr s32 SCREEN_TICK_PID = 0x9011;
+constexpr s32 SCREEN_TICK_PRIORITY = 36;
+constexpr s32 SCREEN_CONTROLLER_PID = 0x901F;
+constexpr s32 SCREEN_REPEAT_PID = 0x9021;  // + the pad port
+constexpr s32 SCREEN_INPUT_PRIORITY = 31;
+constexpr s32 SCREEN_CONTROLLER_PORTS = 3;
+constexpr s32 SCREEN_REPEAT_DELAY = 30;         // extra ticks before a held button repeats
+constexpr s32 DEFAULT_BUTTON_REPEAT_TIME = 15;  // ticks between repeats
+// What the menus choose: 24 while nothing has been chosen; every front-end process waits then.
+constexpr s32 TARGET_GAME_MODE_NONE = 24;
+extern s32 target_game_mode;
+
+// Events fired while the engine is held wait here, one entry per event id: a parameter of 0 or
+// more is a controller index (low byte) and a second value (next byte); -1 a broadcast to the
+// top screen, -2 to every open screen.
+constexpr s32 PAUSED_EVENT_QUEUE_SIZE = 12;
+struct paused_event {
+  s32 event;  // 0: empty
+  s32 param;
+};
+extern paused_event paused_event_queue[PAUSED_EVENT_QUEUE_SIZE];
+extern s32 pause_screen_engine_proc;
+extern s32 button_repeat_time;
+extern u32 stick_bits[SCREEN_CONTROLLER_PORTS];  // the direction bits of each port's last scan
+extern u32 s_nRepeatedStickBits;                 // direction bits repeating, for every port
+
+// The manager on the game's client, with the game's variables as bank 0.
+void init_screen_engine();
+// Loads the screen of a path ("set/.../screen") from the art slot (emptied first with
+// unload_first) and shares pdata; the first screen starts the tick process and the three
+// controller processes. Non-zero when the manager took the path.
+s32 load_screen(const char* path, s32 art_slot, rvhdr* pdata, s32 unload_first);
+// Queues every set section of the path for loading into the slot in the current language.
+void preload_screen_data(const char* path, s32 slot);
+// Fires an event at the screens (param: a controller index, low byte), or queues it while held;
+// pad events 1006 to 1029 are dropped then.
+void fire_screen_forge_event(s32 event, s32 param);
+// Broadcasts to the top screen or all open screens: 1, or 0 when it was queued or dropped.
+s32 broadcast_screen_forge_event(s32 event, s32 top_only);
+// The queued events, then one idle step of the manager.
+void screen_engine_process_events();
+void pause_screen_engine(s32 paused);
+// Sleeps the running process a tick at a time while the tick process lives.
+void wait_for_screen_close();
+void refresh_active_screen();
+void refresh_screen_by_name(const char* path);
+const char* get_current_screen_name();  // the top screen's name, or null
+// The shared process data while the block it was shared from lives, else null.
+rvhdr* get_screen_pdata();
+// Shares pdata unless a live block is shared already; returns pdata.
+rvhdr* screen_share_pdata(rvhdr* pdata);
+// The 2D list's hook: draws the screens with the wide-screen offset at (0, 0).
+void screen_engine_render();
+bool is_screen_engine_entry(const rvhdr* entry);  // the engine's entry on the 2D list
+// Disposes the manager, forgets fonts and shared data, ends the processes, empties the queue.
+void screen_engine_cleanup();
+void set_button_repeat_time(s32 ticks);
+void set_default_button_repeat_time();
+s32 get_menu_mode_sub_var();
+// The art slot the screen sets, their textures and fonts load from.
+s32 screen_engine_art_slot();
+
+// What the glue takes from the game's screen client and its render elements, which are built
+// beside it: the client the manager runs on, the end of its font cache, and the close of the
+// sprite, font or particle batch the elements left open (the shared batch state back to none).
+ScreenClient* screen_engine_client_base();
+void screen_client_forget_fonts();
+void end_screen_render_batch();
+
 // ---- Services ---------------------------------------------------------------------------------
 // What the settings, the texts and the pad actions ask of the fight runtime, the card flow and
 // the front end's later modules. X(entry, type, provider, if null, what it is): see
@@ -327,6 +405,6 @@ SERVICE_TABLE(client_services, CLIENT_SERVICES);
 // clang-format on
 SERVICE_TABLE(gamevar_services, GAMEVAR_SERVICES);
 
-// Fills what this module provides: the sound categories' volumes and the start-up's clearing of
-// the settings' reserved words.
+// Fills what this module provides: the sound categories' volumes, the start-up's clearing of the
+// settings' reserved words, and the screen engine's start, shut-down, events and 2D entry.
 void client_install();

@@ -1,9 +1,12 @@
 // client_services.cpp -- the module's service tables, and what it provides to the layers below:
-// the sound categories' volumes and the start-up's clearing of the settings' reserved words.
+// the sound categories' volumes, the start-up's clearing of the settings' reserved words and the
+// screen engine's entries.
 
 #include "audio/game/game_sound.h"
+#include "fight/loop/main_loop.h"
 #include "frontend/client/client.h"
 #include "kernel/proc/rv_services.h"
+#include "scene/twod/twod.h"
 
 SERVICE_TABLE_DEFINE(client_services, CLIENT_SERVICES, frontend_client);
 SERVICE_TABLE_DEFINE(gamevar_services, GAMEVAR_SERVICES, frontend_client);
@@ -22,4 +25,11 @@ void clear_game_settings_words() {
 void client_install() {
   snd_services.volume_category = volume_category;
   rv_services.clear_game_settings_words = clear_game_settings_words;
+
+  // The screen engine's glue.
+  client_services.fire_screen_forge_event = fire_screen_forge_event;
+  main_loop_services.init_screen_engine = init_screen_engine;
+  main_loop_services.screen_engine_cleanup = screen_engine_cleanup;
+  twod_services.is_screen_engine = is_screen_engine_entry;
+  twod_services.screen_engine_render = [](rvhdr*, s32) { screen_engine_render(); };
 }
