@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fight/game/game_info.h"
+#include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_pdata.h"
 
 rvhdr* kiq_generic_pdata = nullptr;
@@ -18,6 +20,11 @@ rvproc* proc_create(rvproc_entry* entry, s32 pid) {
   zero_pdata_payload(PROC_CREATE_DATA_BYTES, data);
   kiq_generic_pdata = data;
   return process;
+}
+
+s32 game_tick_after(s32 ticks) {
+  const s32 scaled = trunc_s32_sat(f32(ticks) * inverse_game_speed + 0.5f);
+  return s32(u32(game_tick_ctr) + u32(scaled));
 }
 
 namespace {

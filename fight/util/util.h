@@ -1,5 +1,6 @@
 // util.h -- small services of the fight runtime that every mode shares: a process made the
-// common way (proc_create) and the formatter of disc texts used as formats.
+// common way (proc_create), the comparisons of frame-counter ticks and the lockout tick, and the
+// formatter of disc texts used as formats.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,17 @@ rvproc* proc_create(rvproc_entry* entry, s32 pid);
 inline s32* pdata_words(rvhdr* data) {
   return reinterpret_cast<s32*>(reinterpret_cast<u8*>(data) + sizeof(rvhdr));
 }
+
+// ---- Ticks ----------------------------------------------------------------------------------
+
+// Ticks of the frame counters are compared two ways, and each test keeps its own: signed (a tick
+// "not later than" another) or unsigned (a tick "below" another). They differ for a tick that is
+// negative, which the signed test takes for long past and the unsigned one for far ahead.
+inline bool tick_not_later(s32 tick, s32 than) { return tick <= than; }
+inline bool tick_below(s32 tick, s32 than) { return u32(tick) < u32(than); }
+// The game tick `ticks` ticks of 60 Hz from now, game_tick_ctr + int(ticks x inverse_game_speed
+// + 0.5), so that a lockout lasts as long at 50 Hz as at 60; the sum wraps as the counter does.
+s32 game_tick_after(s32 ticks);
 
 // ---- Disc texts as formats -------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
-// util_test.cpp -- the formatter of disc texts: the caller's conversions in order, anything else
-// as it stands, bounded output.
+// util_test.cpp -- the tick comparisons and the lockout tick; the formatter of disc texts: the
+// caller's conversions in order, anything else as it stands, bounded output.
 
 #include "fight/util/util.h"
 
@@ -7,7 +7,36 @@
 
 #include <string>
 
+#include "fight/game/game_info.h"
+
 namespace {
+
+TEST(Ticks, NotLaterThanIsSignedAndBelowUnsigned) {
+  EXPECT_TRUE(tick_not_later(5, 5));
+  EXPECT_FALSE(tick_not_later(6, 5));
+  EXPECT_TRUE(tick_not_later(-1, 5));  // a negative tick is long past
+  EXPECT_TRUE(tick_below(4, 5));
+  EXPECT_FALSE(tick_below(5, 5));
+  EXPECT_TRUE(tick_below(5, -1));  // and, unsigned, far ahead
+  EXPECT_FALSE(tick_below(-1, 5));
+}
+
+TEST(Ticks, ALockoutLastsTheSameTimeAt50And60Hz) {
+  game_tick_ctr = 500;
+  set_game_speed(1.0f);
+  EXPECT_EQ(game_tick_after(30), 530);
+  EXPECT_EQ(game_tick_after(-30), 471);  // -29.5 truncated toward 0
+  set_game_speed(1.2f);
+  EXPECT_EQ(game_tick_after(30), 525);  // 25 frames at 50 Hz
+  EXPECT_EQ(game_tick_after(60), 550);
+  EXPECT_EQ(game_tick_after(1), 501);  // 0.83 + 0.5
+  // Near the counter's end the sum wraps as the counter does.
+  set_game_speed(1.0f);
+  game_tick_ctr = 0x7FFFFFF0;
+  EXPECT_EQ(game_tick_after(0x20), s32(0x80000010u));
+  game_tick_ctr = 0;
+  reset_game_speed();
+}
 
 std::string format(const char* text, std::initializer_list<text_arg> args, size_t size = 64) {
   char out[64] = "untouched";
