@@ -4,6 +4,7 @@
 #include "fight/services.h"
 
 #include "audio/game/game_sound.h"
+#include "combat/states/states.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -58,6 +59,7 @@ void services_install() {
   fight_install();
   fighter_install();
   profile_install();
+  combat_install();
   neighbours_install();
 }
 

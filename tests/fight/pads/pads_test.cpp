@@ -207,8 +207,7 @@ TEST_F(Pads, APadPulledOutsideTheLockedStatesIsReleasedAfterTwoFrames) {
   EXPECT_EQ(is_controller_removed(), 0);
 }
 
-// ---- The controller-removed message
-// --------------------------------------------------------------
+// ---- The controller-removed message -------------------------------------------------------------
 
 TEST_F(Pads, APadPulledInAFightHoldsTheGameUntilStartOnItsPort) {
   bind_player_1();
@@ -482,6 +481,8 @@ TEST_F(Pads, TwoTapsAwayWithinTwelveTicksDashBack) {
   ASSERT_TRUE(fighter);
   p1.proc = fighter;
   pads_services.which_way_is_towards = [] { return 1.0f; };  // right is away
+  pads_services.is_this_move_disabled_exec = [](s32) { return 0; };
+  pads_services.joypad_state_5 = [](plyr_info_struct*) { return 0; };  // the record is a fake
   pads_services.last_away_tick = [](rvpdata_plyr*) { return &stored_away_tick; };
   pads_services.joy_dash_back = [] {
     calls.push_back("dash");
