@@ -16,6 +16,7 @@
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
+#include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
@@ -61,6 +62,7 @@ void services_install() {
   profile_install();
   combat_install();
   neighbours_install();
+  puzzle_install();
 }
 
 namespace {

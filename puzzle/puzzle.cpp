@@ -11,6 +11,16 @@ s32 pz_loss_in_a_row = 0;
 hsl_sound_handle g_puzzle_music = 0;
 pz_event_record pz_event = {};
 
+void puzzle_install() {
+  puzzle_services.ai_fire_super = [](pz_board* board, pz_board* other) {
+    return pz_ai_fire_super(board, other);
+  };
+  puzzle_services.ai_decide_move = [](pz_board* board, pz_board*) {
+    return pz_ai_decide_move(board);
+  };
+  puzzle_services.ai_new_plan = [](pz_board* board, pz_board*) { pz_ai_new_pair(board); };
+}
+
 void pz_board_link(pz_ctrl* ctrl, s32 player) {
   pz_board* board = &ctrl->boards[player];
   board->cells = ctrl->cells[player];

@@ -116,7 +116,8 @@ constexpr u8 PZ_DROP_RUNNING = 0x40;
 constexpr u8 PZ_FORCE_DROPS = 0x10;
 // plan_flags
 constexpr u8 PZ_PLAN_NEW_TARGET = 0x10;
-constexpr u8 PZ_PLAN_PAIR = 0x04;
+constexpr u8 PZ_PLAN_FIRST_PASS = 0x08;
+constexpr u8 PZ_PLAN_PAIR = 0x04;  // a demonstration's wait for this pair taken
 // danger_flags
 constexpr u8 PZ_DANGER_SENT = 0x80;
 constexpr u8 PZ_RECOVERY_SENT = 0x40;
@@ -285,7 +286,7 @@ inline pz_cell* pz_at(pz_board* board, s32 row, s32 column) {
 // A column's height: the row of its highest non-empty cell plus one; 0 when empty.
 s32 pz_column_height(const pz_board* board, s32 column);
 
-// ---- Events to the small fighters -------------------------------------------------------------
+// ---- Events to the small fighters --------------------------------------------------------------
 struct pz_event_record {
   s32 player;
   s32 event;
@@ -297,7 +298,7 @@ extern pz_event_record pz_event;
 // Sets pz_event (player, event, a, b) and hands it to the fighters.
 void pz_send_event(s32 player, s32 event, f32 a = 0.0f, f32 b = 0.0f);
 
-// ---- Requests to the display ------------------------------------------------------------------
+// ---- Requests to the display -------------------------------------------------------------------
 // A board message: a picture or a text that a message process moves and fades.
 enum pz_message_kind : s32 {
   PZ_MSG_COUNT,  // the pending-drop count: text "%d" of `value` in font 12
@@ -348,6 +349,9 @@ enum pz_art_piece : s32 { PZ_ART_CLOUD, PZ_ART_LIGHTNING, PZ_ART_EDGES, PZ_ART_D
     "the storm effect of owner 1 or 2 on, its first emitter aimed; owner 0: off")
 // clang-format on
 SERVICE_TABLE(puzzle_services, PUZZLE_SERVICES);
+
+// Fills the entries that the puzzle mode provides.
+void puzzle_install();
 
 // ---- Board rules -------------------------------------------------------------------------------
 s32 puzzle_fighter_mode_play__drop_sequence(pz_board* board, pz_board* other);
@@ -468,3 +472,54 @@ f32 puzzle_fighter_get_super_bar_level(s32 player);
 void puzzle_fighter_get_num_blocks_on_screen(s32* first, s32* second);
 // 0 when the first player leads by more than 65 hundreds, 1 when the second does, else 2.
 s32 puzzle_fighter_plyr_winning_big_based_on_points();
+
+// ---- The computer player -----------------------------------------------------------------------
+// A board with PZ_COMPUTER is played by it: a plan (target column and orientation) for each pair,
+// walked to with the skill's rhythm of moves and pauses, and the choice to fire an armed super
+// move. Its rolls are randu0 draws.
+
+// The skill for a ladder rung at a difficulty (game option 13102): one lower for every 5 matches
+// lost in a row at difficulty 2 or less; 0 to 5.
+s32 pz_ai_skill(s32 rung, s32 difficulty, s32 losses_in_a_row);
+// A round's set-up of the computer board: skill (pz_ai_skill with pz_loss_in_a_row), base state
+// by skill and the round wins (normal play above difficulty 2), pause length 8 - skill -
+// difficulty, at least 0. In an attract demonstration: skill 2 and normal play, the pause length
+// left as the mode set it. The state starts at the base state. Needs puzzle_ctrl.
+void pz_ai_setup(pz_board* board, s32 rung, s32 difficulty);
+// At each new pair: back to the base state from normal play on a low or thin board; the rhythms
+// and the pause restart.
+void pz_ai_new_pair(pz_board* board);
+// The next move for the falling pair (PZ_MOVE_*, PZ_TURN_*, PZ_FAST_DROP); a move down or a fast
+// drop is also left posted. Makes a new plan first when one is asked for.
+s32 pz_ai_decide_move(pz_board* board);
+// 0 when the computer player must move without pauses: its pieces near the top for its skill,
+// always from skill 4.
+s32 pz_ai_check_no_pause(const pz_board* board);
+// The plan for the current pair: ai_target_column and ai_target_orientation.
+void pz_ai_decide_match(pz_board* board);
+// A special in the pair goes to the bottom; 0 when the pair has none.
+s32 pz_ai_decide_superbomb(pz_board* board);
+// The tower plan of AI states 0 to 2; 0 (and normal play from now on) when no tower is usable.
+s32 pz_ai_decide_quick_drop_tower(pz_board* board);
+// The look-ahead, by piece of the pair and column: the cells of the piece's colour it would join
+// plus itself (-1 when none or when the column can't be reached or rested in), and the row of the
+// piece it would rest on (0 on the floor). Returns the lowest resting row, PZ_ROWS when none.
+struct pz_ai_result {
+  s32 score, row;
+};
+s32 pz_ai_match_precalc(pz_board* board, pz_ai_result results[2][PZ_COLUMNS]);
+
+// A board's summary for the super-move tests; `board` names the board to fill it for.
+constexpr u8 PZ_AI_SPECIAL = 0x80;  // a special among the current and next pairs' pieces
+constexpr u8 PZ_AI_BREAKER = 0x40;  // a breaker among them
+struct pzsm_ai_summary {
+  const pz_board* board;
+  s32 breakers = 0;
+  s32 highest_row = 0;  // of a gem or breaker; 0 when none
+  s32 gems = 0;
+  u8 flags = 0;  // PZ_AI_*
+};
+void pzsm_ai_get_data(pzsm_ai_summary* summary);
+// 1 when the board should fire its armed super move now (the test of its move; moves without a
+// test fire at once).
+s32 pz_ai_fire_super(const pz_board* board, const pz_board* other);

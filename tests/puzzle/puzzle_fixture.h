@@ -89,12 +89,13 @@ class PuzzleTest : public KernelTest {
     ctrl.sequence_length = static_cast<s32>(sequence.size());
   }
 
-  // Rows from the top down; the last string is row 0. Cells above are emptied.
+  // Rows from the top down; the last string is row 0; a short row is empty to its right. Cells
+  // above are emptied.
   static void set_board(pz_board* board, const std::vector<std::string>& rows) {
     for (pz_cell& cell : std::span(board->cells, PZ_CELLS)) cell = {};
     const s32 n = static_cast<s32>(rows.size());
     for (s32 i = 0; i < n; ++i)
-      for (s32 column = 0; column < PZ_COLUMNS; ++column)
+      for (s32 column = 0; column < PZ_COLUMNS && column < std::ssize(rows[i]); ++column)
         pz_at(board, n - 1 - i, column)->type = pz_piece(rows[i][column]);
   }
   // The lowest `n` rows, top first, in the same letters.
