@@ -3,6 +3,9 @@
 
 #include "puzzle/puzzle.h"
 
+#include "fight/pads/pads.h"
+#include "scene/render/render.h"
+
 SERVICE_TABLE_DEFINE(puzzle_services, PUZZLE_SERVICES, puzzle);
 
 pz_ctrl* puzzle_ctrl = nullptr;
@@ -19,6 +22,22 @@ void puzzle_install() {
     return pz_ai_decide_move(board);
   };
   puzzle_services.ai_new_plan = [](pz_board* board, pz_board*) { pz_ai_new_pair(board); };
+
+  // The button handlers of the puzzle's game state.
+  pads_services.p_puzzle_switch_1 = p_puzzle_switch_1;
+  pads_services.p_puzzle_switch_2 = p_puzzle_switch_2;
+  pads_services.p_puzzle_switch_3 = p_puzzle_switch_3;
+  pads_services.p_puzzle_switch_4 = p_puzzle_switch_4;
+  pads_services.p_puzzle_switch_drop = p_puzzle_switch_drop;
+  pads_services.p_puzzle_switch_up = p_puzzle_switch_up;
+  pads_services.p_puzzle_switch_down = p_puzzle_switch_down;
+  pads_services.p_puzzle_switch_right = p_puzzle_switch_right;
+  pads_services.p_puzzle_switch_left = p_puzzle_switch_left;
+  pads_services.p_puzzle_switch_lt_stick = p_puzzle_switch_lt_stick;
+
+  // The frame renderer's puzzle list.
+  render_services.mini_game_display_ctrl = [] { return __mini_game_display_ctrl != 0; };
+  render_services.render_minigame_list = render_minigame_list;
 }
 
 void pz_board_link(pz_ctrl* ctrl, s32 player) {

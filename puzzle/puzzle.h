@@ -220,6 +220,25 @@ struct pz_board {
   s32 count_blink[2];  // blink phase and frames until it toggles
 };
 
+// ---- The piece effects -------------------------------------------------------------------------
+// All pieces of both boards and both pairs are particles of one effect, the ice over frozen
+// pieces those of a second; the copies write each particle's position and texture frame in place.
+enum : s32 { PZ_BLOCKS = 0, PZ_ICE = 1 };
+// Capacities: both boards full with a pair falling and both next pairs (2 x 112 + 8), and one
+// full board of ice.
+constexpr s32 PZ_BLOCK_PARTICLES = 2 * PZ_CELLS + 8;
+constexpr s32 PZ_ICE_PARTICLES = PZ_CELLS;
+// Cursors into an effect's first particle's position (x, y, z) and frame, their strides in bytes,
+// the particles written and the most that may be.
+struct pz_particle_writer {
+  f32* position;
+  f32* frame;
+  s32 position_stride, frame_stride;
+  s32 count, capacity;
+};
+// Writes one particle at (x, y, 100) with the frame; nothing once the writer is full or closed.
+void pz_particle_write(pz_particle_writer* writer, f32 x, f32 y, f32 frame);
+
 // ---- The control block -------------------------------------------------------------------------
 // mode_flags
 constexpr u8 PZ_LEAVE = 0x80;
@@ -266,6 +285,17 @@ struct pz_ctrl {
   item name_texts[2];
   const s32* sequence;  // piece types; its length counts the entries before the negative end
   s32 sequence_length;
+  hsl_sound_handle finisher_sound;  // the match's finisher sound while it plays; 0 none
+  // The display's pictures, taken off the 2D layer's lists and drawn by render_minigame_list:
+  // piece-art rows, clearing objects with their animated textures (rows: colours 0 to 3, the
+  // special), the interface rows (the super bar, its lit picture, unused).
+  item piece_objects[5];
+  item clearing_objects[5];
+  item clearing_textures[5];
+  item interface_objects[3];
+  // The piece effects (puzzle blocks, ice blocks) and the copies' writers into them.
+  item effects[2];
+  pz_particle_writer writers[2];
 };
 
 // The mode's control block, or null outside the mode.
@@ -350,7 +380,7 @@ enum pz_art_piece : s32 { PZ_ART_CLOUD, PZ_ART_LIGHTNING, PZ_ART_EDGES, PZ_ART_D
 // clang-format on
 SERVICE_TABLE(puzzle_services, PUZZLE_SERVICES);
 
-// Fills the entries that the puzzle mode provides.
+// Fills the entries that the puzzle mode provides, its own and those of the layers below.
 void puzzle_install();
 
 // ---- Board rules -------------------------------------------------------------------------------
@@ -523,3 +553,65 @@ void pzsm_ai_get_data(pzsm_ai_summary* summary);
 // 1 when the board should fire its armed super move now (the test of its move; moves without a
 // test fire at once).
 s32 pz_ai_fire_super(const pz_board* board, const pz_board* other);
+
+// ---- Input -------------------------------------------------------------------------------------
+// The button handlers of the puzzle's game state: each runs once a press in the handler process
+// of the pressing player (switch_pdata) and ends. The moves post to that player's board only for
+// a human, while the display runs and the mode takes moves; a posted fast drop stays until the
+// falling pair takes it. The fire button fires the board's armed super move for any player.
+f32 p_puzzle_switch_left();   // posts 1
+f32 p_puzzle_switch_right();  // posts 2
+f32 p_puzzle_switch_down();   // posts 3
+f32 p_puzzle_switch_up();     // posts 9, the fast drop
+f32 p_puzzle_switch_4();      // posts 4, turn clockwise
+f32 p_puzzle_switch_3();      // posts 5, turn counter-clockwise
+f32 p_puzzle_switch_1();      // fires
+f32 p_puzzle_switch_2();      // nothing
+f32 p_puzzle_switch_drop();
+f32 p_puzzle_switch_lt_stick();
+
+// ---- Display -----------------------------------------------------------------------------------
+// Its counters run once per drawn frame: clearings (43 frames), fall offsets, the pair's turn,
+// the armed super move's count and the shakes; all but the fall offsets and the turn stand still
+// while the game is paused.
+constexpr s32 PID_PZ_COPY = 0x6012;
+constexpr s32 PZ_COPY_PRIORITY = 45;
+// The frame renderer's call, every drawn frame while __mini_game_display_ctrl is set.
+void render_minigame_list();
+// A board's clearing animations: each clearing cell drawn at frame 43 - state, its state counted
+// down unless paused, the cell emptied at 0.
+void render_wiffs(pz_board* board);
+// A board's super bar; counts an armed move down (the flash table, 16 warnings; lost at 0).
+void update_super_bar_verts(pz_board* board);
+// The pending-drop warning with its blink, and the board's interface pictures.
+void render_UI(pz_board* board);
+// The board's settled pieces (and their ice) into the writers: falls, shake, the lost board's
+// flash and flight, hidden and frozen pieces.
+void pzpfx_copy_puzzleblocks(pz_board* board);
+// The board's next pair and falling pair, with the pair's glide and turn.
+void pzpfx_copy_playpieces(pz_board* board);
+// The copy processes of the two effects (pid PID_PZ_COPY, priority PZ_COPY_PRIORITY), which find
+// the effects in puzzle_ctrl: 1.0 to run again, -1.0 to end (an effect's cursor missing: the mode
+// is left).
+f32 p_pzpfx_copy_data();
+f32 p_pzpfx_copy_iceblock_data();
+// The game's pause as the display takes it: the process-pause bit or a network pause.
+bool pz_display_paused();
+
+// A board message moved and faded by its process (0x6010, priority 31, no stack).
+constexpr s32 PID_PZ_MESSAGE = 0x6010;
+struct pz_msg_record {
+  rvhdr hdr;
+  u8 alpha;  // 255 at start
+  u8 fade_step;
+  s32 life;  // ticks left
+  s32 fade_start;
+  s32 hold;
+  s32 x_step, y_step, step_change;
+  item text;
+  item pictures[2];
+  pz_board* owner;  // a pending-drop count's board, whose count_message names the process
+};
+// The message process: once a tick it moves the objects still present and fades them; ends when
+// the life runs out or the objects are gone, destroying what is left.
+f32 p_puzzle_fighter_chain_msg();
