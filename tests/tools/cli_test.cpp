@@ -32,6 +32,7 @@ TEST(ToolCommandLines, HelpGoesToStandardOutput) {
       {ROMFONT, "ROM font"},
       {BOOTPIC, "boot picture"},
       {GFXDEMO, "tori"},
+      {COLLTOOL, "collision item"},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(c.program, "--help");
@@ -61,6 +62,7 @@ TEST(ToolCommandLines, AnUnreadableInputIsNamedOnceWithTheReason) {
        "movietool: \"" + missing + "/m.sfd\": cannot be created: " + absent},
       {ROMFONT, missing + " " + out, "romfont: " + missing + ": " + absent},
       {BOOTPIC, missing + " " + out, "bootpic: " + missing + ": " + absent},
+      {COLLTOOL, "build " + missing + " -o " + out, "colltool: " + missing + ": " + absent},
       {FONTSHEET, missing + " 16 64 64 " + out, "fontsheet: " + missing + ": " + absent},
       // Only a file that can be read and is no font is called one.
       {ROMFONT, text + " " + out, "romfont: " + text + ": not a font FreeType can read"},
@@ -112,6 +114,23 @@ TEST(ToolCommandLines, TheScreenToolNamesTheLineOfAFault) {
   r = run_program(SCREENTOOL, "build " + in);
   EXPECT_EQ(r.status, 2);
   std::remove(in.c_str());
+}
+
+TEST(ToolCommandLines, TheCollisionToolWritesAnItemOrNamesTheLineOfAFault) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const std::string in = dir + "/colltool_cli_test.coll", out = dir + "/colltool_cli_test.cdf";
+  std::ofstream(in) << "obstacle 61\npolygon 0 0 0  1 0 0  0 2 0\n";
+  ProgramRun r = run_program(COLLTOOL, "build " + in + " -o " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(out), 4u + 8u + 4u + 36u);
+  std::ofstream(in) << "obstacle 61\npolygon 0 0 0  1 0\n";
+  r = run_program(COLLTOOL, "build " + in + " -o " + out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "colltool: " + in + ":2: a polygon takes x y z for each of its vertices\n");
+  r = run_program(COLLTOOL, "build " + in);
+  EXPECT_EQ(r.status, 2);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
 }
 
 TEST(ToolCommandLines, ADirectoryIsNotAFile) {

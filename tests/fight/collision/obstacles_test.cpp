@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fight/collision/collision_local.h"
+#include "tests/fight/collision/list_members.h"
 #include "tests/scene/art/art_fixture.h"
 
 namespace {
@@ -47,15 +48,6 @@ void box_polygon(cdf_writer& w, f32 dx = 0, f32 top = 3) {
              {kBoxQuad[1].x + dx, top, kBoxQuad[1].z},
              {kBoxQuad[2].x + dx, 0, kBoxQuad[2].z},
              {kBoxQuad[3].x + dx, top, kBoxQuad[3].z}});
-}
-
-// The objects of a list, live ones only, in list order.
-template <class T>
-std::vector<T*> members(rvlist* list) {
-  std::vector<T*> out;
-  for (rvptr* n = first_rvptr(list); n; n = next_rvptr(n))
-    out.push_back(reinterpret_cast<T*>(n->target.get()));
-  return out;
 }
 
 void expect_near(const RVVECTOR& v, f32 x, f32 y, f32 z, f32 tol = 1e-3f) {
