@@ -4,6 +4,7 @@
 #include "fight/services.h"
 
 #include "audio/game/game_sound.h"
+#include "boardgame/cmds/cmds.h"
 #include "combat/states/states.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
@@ -57,6 +58,7 @@ void services_install() {
   pfxscript_install();
   limbs_install();
   client_install();
+  boardgame_cmds_install();
   fight_install();
   fighter_install();
   profile_install();

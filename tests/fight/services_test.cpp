@@ -23,6 +23,7 @@ namespace {
 // The entries that may be null today, by table: "*" for every entry of the table. An entry that
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
+    {"boardgame_services", {"*"}},
     {"cloth_services", {"bgnd_preloaded_model", "rvobj_update_weapon_trail"}},
     {"cmd_camera_services", {"*"}},
     {"cmd_combat_services",

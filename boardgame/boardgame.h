@@ -1,0 +1,394 @@
+// boardgame.h -- the board game's shared records: the mode's process data with the manager, the
+// board of 100 cells, the two sides with their 17 piece records, the pieces and their move maps,
+// the class definitions that the configuration script fills, the game definition; the definition
+// commands; the move maps of the pieces and the move lines drawn when a piece is picked.
+//
+// Cells are addressed (x, y), each 0 to 9; cell (x, y) is element 10x + y of the board and its
+// centre lies at (2x - 9, 0, 2y - 9). Side 0 starts on rows 0 and 1, side 1 on rows 9 and 8. A
+// turn-stamped word (restrictions, expiry turns) holds while it is not below the manager's turn
+// counter, which starts at 1. Everything runs on the main thread.
+#pragma once
+
+#include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
+#include "platform/types.h"
+
+struct cmo;
+struct rvobj;
+struct rvproc;
+
+// ---- Geometry ----------------------------------------------------------------------------------
+constexpr s32 RVC_BOARD_SIZE = 10;
+constexpr s32 RVC_CELLS = RVC_BOARD_SIZE * RVC_BOARD_SIZE;
+constexpr s32 RVC_SIDES = 2;
+constexpr s32 RVC_PIECES = 16;       // pieces a side starts with
+constexpr s32 RVC_PIECE_SLOTS = 17;  // piece records a side owns; the graveyard fills from 16 down
+constexpr s32 RVC_CLASSES = 6;       // 5 is the leader; 3 and 4 are the spellcasters
+constexpr s32 RVC_LEADER = 5;
+constexpr s32 RVC_DEFINITION_SLOTS = 5;
+constexpr s32 RVC_SKILLS = 8;
+constexpr s32 RVC_EVENTS = 64;
+constexpr s32 RVC_MOVE_TARGETS = 8;
+constexpr s32 RVC_RESTRICTIONS = 6;
+constexpr s32 RVC_ROSTER_ROWS = 26;
+constexpr s32 RVC_SPELL_SLOTS = 4;
+constexpr s32 RVC_SPELL_PICTURES = 19;
+constexpr s32 RVC_MAX_LOADED_CHARACTERS = 10;
+constexpr u32 RVC_NO_SCRIPT = 0xABABAB00u;  // an event or stance script that is not set
+
+constexpr bool rvc_on_board(s32 x, s32 y) {
+  return x >= 0 && x < RVC_BOARD_SIZE && y >= 0 && y < RVC_BOARD_SIZE;
+}
+constexpr f32 rvc_cell_centre(s32 coordinate) { return f32(2 * coordinate - 9); }
+
+// Restriction words of a piece.
+constexpr s32 RVC_NO_ATTACKING = 0;
+constexpr s32 RVC_NO_MOVING = 1;
+constexpr s32 RVC_CANNOT_BE_ATTACKED = 2;
+constexpr s32 RVC_NO_SPELLS = 3;
+
+// Piece flags.
+constexpr u8 RVC_PIECE_SNAP_TO_STANCE = 0x80;
+constexpr u8 RVC_PIECE_GLITCH_TO_STANCE = 0x40;
+constexpr u8 RVC_PIECE_NOT_HELD = 0x20;
+constexpr u8 RVC_PIECE_TEAM_ANIMATED = 0x10;
+constexpr u8 RVC_PIECE_EVENT_PENDING = 0x08;
+constexpr u8 RVC_PIECE_KEEP_MOVE_MAP = 0x04;  // the board AI is counting: leave the move map alone
+
+// Cell codes of a move map and kinds of its targets.
+constexpr u32 RVC_CELL_UNREACHABLE = 0;
+constexpr u32 RVC_CELL_REACHABLE = 1;
+constexpr u32 RVC_CELL_ATTACKABLE = 2;
+constexpr s32 RVC_TARGET_LINE_END = 0;
+constexpr s32 RVC_TARGET_ATTACK = 1;
+
+// Movement skills: kinds, and the flag that adds the backward directions.
+constexpr u32 RVC_SKILL_ORTHOGONAL = 0;
+constexpr u32 RVC_SKILL_DIAGONAL = 1;
+constexpr u32 RVC_SKILL_BACKWARD = 0x200;
+
+// ---- Rows of the configuration script's data tables ---------------------------------------------
+// Configuration tables: 1 the roster, 16 the lights, 17 the classes, 18 the stance table.
+constexpr s32 RVC_TABLE_ROSTER = 1;
+constexpr s32 RVC_TABLE_LIGHTS = 16;
+constexpr s32 RVC_TABLE_CLASSES = 17;
+constexpr s32 RVC_TABLE_STANCE = 18;
+
+// A roster row: the characters that may stand on the board.
+struct rv_chess_roster_row {
+  addr32<const char> short_name;  // names the piece art and the portrait; fewer than 12 characters
+  s32 character;
+  u32 hud_flag;
+  u32 voice_flag;  // picks one of each pair of piece sounds
+};
+static_assert(sizeof(rv_chess_roster_row) == 16);
+
+// A class row: the function that defines the class, with its icon and HUD width.
+struct rv_chess_class_row {
+  u32 class_number;
+  addr32<const char> icon_name;
+  s32 hud_width;
+  u32 name_string;
+  s32 define_function;
+};
+static_assert(sizeof(rv_chess_class_row) == 20);
+
+// A help page of a spell: two lines of help and a bottom line (string ids).
+struct rv_chess_help_page {
+  u32 lines[3];
+};
+// A row of a spellcaster's spell table; a row whose script is 0 ends the table.
+struct rv_chess_spell_row {
+  u32 name;
+  u32 rules[2];
+  u32 protection_flags;
+  addr32<const rv_chess_help_page> help[2];
+  s32 script;
+};
+static_assert(sizeof(rv_chess_spell_row) == 28);
+
+// ---- Classes
+// -------------------------------------------------------------------------------------
+struct rv_chess_movement_skill {
+  u32 kind;         // RVC_SKILL_ORTHOGONAL, RVC_SKILL_DIAGONAL; other kinds give no moves
+  u32 start_steps;  // start << 16 | steps: first examined cell, cells the line may run
+  u32 flags;        // RVC_SKILL_BACKWARD
+};
+inline s32 rvc_skill_start(const rv_chess_movement_skill& s) { return s32(s.start_steps >> 16); }
+inline s32 rvc_skill_steps(const rv_chess_movement_skill& s) { return s32(s.start_steps & 0xFFFF); }
+
+constexpr u32 RVC_CLASS_SPELLCASTER = 0x80000000u;  // top bit of the class flags
+
+struct rv_chess_class_definition {
+  f32 initial_power;
+  rv_chess_movement_skill skills[RVC_SKILLS];
+  u32 skill_count;
+  u32 event_scripts[RVC_EVENTS];  // function numbers, RVC_NO_SCRIPT when not set
+  u32 class_flags;
+  s32 hud_width;
+  item class_icons[RVC_SIDES];
+  const rv_chess_class_row* class_row;
+  const rv_chess_spell_row* spell_table;
+};
+
+// The configuration: its script, the classes it defined and its roster and stance tables.
+struct rv_chess_controller {
+  cmo* configuration_script;  // "board_game_config.rvb" in script slot 16
+  rv_chess_class_definition classes[RVC_CLASSES];
+  const rv_chess_roster_row* roster;
+  u32 roster_rows;    // rows the roster table holds
+  const u32* stance;  // its first word is the default stance script
+};
+extern rv_chess_controller g_board_game_controller;
+
+// Clears the configuration: no script, no tables, every class without skills or scripts.
+void rv_chess_clear_controller();
+
+// ---- The game definition
+// -------------------------------------------------------------------------
+struct rv_chess_side_definition {
+  u32 computer;  // 1: the computer plays the side
+  u32 spare;
+  s32 characters[RVC_DEFINITION_SLOTS];  // by definition slot
+};
+struct rv_chess_definition {
+  u32 arena;  // 35 or more: one of available_chess_bgnds at random
+  rv_chess_side_definition sides[RVC_SIDES];
+  u32 valid;  // 0: the default game
+};
+extern rv_chess_definition g_chess_definition_info;
+
+extern const s32 available_chess_chars[RVC_ROSTER_ROWS];
+extern const s32 available_chess_bgnds[5];
+struct rv_chess_start_cell {
+  u8 x, y;
+};
+extern const rv_chess_start_cell g_starting_cells[RVC_PIECES];  // by piece id, for side 0
+
+// The definition slot a class takes its character from: 5 -> 0, 2 -> 1, 3 and 4 -> 2, 1 -> 3,
+// 0 and any other value -> 4.
+s32 rv_chess_definition_slot(s32 piece_class);
+// +1 for side 0, -1 for side 1.
+s32 rv_chess_fetch_current_side_based_on_ones(s32 side);
+
+// ---- Board, pieces and sides
+// ---------------------------------------------------------------------
+struct rv_chess_piece;
+
+struct rv_chess_cell {
+  f32 position[3];
+  rv_chess_piece* piece;  // null when empty
+  rvobj* special_object;
+  item emitter;
+  item charge_emitter;
+  u32 special_type;  // 0 none, 1 power cell, 2 trap
+  u8 flags;          // 0x80 idle effect, 0x40 charge effect, 0x20 hidden
+  f32 parameters[4];
+};
+
+struct rv_chess_board {
+  rv_chess_cell cells[RVC_CELLS];  // column-major: (x, y) is 10x + y
+  rvproc* monitor;
+};
+inline rv_chess_cell* rvc_cell(rv_chess_board* board, s32 x, s32 y) {
+  return &board->cells[RVC_BOARD_SIZE * x + y];
+}
+
+struct rv_chess_move_target {
+  s32 x, y, kind;  // RVC_TARGET_*
+};
+struct rv_chess_move_map {
+  rvhdr hdr;
+  u32 rows[RVC_BOARD_SIZE];  // row y: column x in bits 3x to 3x + 2, an RVC_CELL_* code
+  rv_chess_move_target targets[RVC_MOVE_TARGETS];
+  u32 target_count;
+};
+inline u32 rvc_move_code(const rv_chess_move_map* map, s32 x, s32 y) {
+  return (map->rows[y] >> (3 * x)) & 7;
+}
+
+// The spell list of a spellcaster: its four spells' protection flags and help pages.
+struct rv_chess_piece_spells {
+  rvhdr hdr;
+  u32 protection_flags[RVC_SPELL_SLOTS];
+  const rv_chess_help_page* help[RVC_SPELL_SLOTS][2];
+};
+
+struct rv_chess_piece {
+  u8 id;     // 0 to 15, its place in the starting layout
+  u8 flags;  // RVC_PIECE_*
+  rvobj* object;
+  rvlist attachments;
+  s32 character;
+  u32 roster_index;
+  u32 busy;
+  f32 power;  // 0 to 1
+  u32 piece_class;
+  u8 side, x, y;
+  u32 script_timer;
+  f32 cell_offset[3];
+  item class_effects[2];
+  u32 queued_event, queued_event_turn;
+  u32 script_to_run;
+  u32 stance_script, default_stance_script;
+  u32 stance_scratch;
+  void* anim_data;
+  rvproc* process;
+  u32 force_dead;
+  void* actor_data;
+  rv_chess_move_map* move_map;
+  u32 restrictions[RVC_RESTRICTIONS];  // the turn until which each holds
+  rv_chess_piece_spells* spells;
+  u32 used_spells;
+};
+
+struct rv_chess_team {
+  rvhdr hdr;
+  rv_chess_piece* pieces[RVC_PIECE_SLOTS];  // live first; the graveyard from element 16 down
+  u32 live_count;
+  u32 dead_count;
+  void* input_monitor_data;
+  rvproc* input_monitor;
+  rvproc* team_monitor;
+  void* team_monitor_data;
+  rvproc* drone_monitor;
+  void* drone_monitor_data;
+  item hud_pictures[5];
+  item class_portraits[RVC_CLASSES];
+  item imprison_model;
+  u32 watchdog;
+  u32 stall_counter, pacing_delay;
+  u32 knowledge_base[RVC_CLASSES];
+  u32 strategy[RVC_CLASSES];
+  u32 ai_spell_slot, ai_caster, ai_spell_action, ai_targets[2], ai_trap_counters[2], ai_step;
+  u32 trap_x, trap_y;
+};
+
+struct rv_chess_cursor {
+  item marker;
+  u8 x, y;
+};
+
+struct rv_chess_manager_info {
+  u8 flags;  // 0x20: the next power-cell recount is skipped once
+  u32 side_to_move;
+  u32 winning_side;
+  u32 game_mode;  // 13 before play starts
+  u32 saved_game_mode;
+  rv_chess_piece* last_picked[RVC_SIDES];
+  rv_chess_piece* active_piece;
+  rv_chess_piece* attacker;
+  rv_chess_piece* defender;
+  item spell_pictures[RVC_SPELL_PICTURES];
+  void* spell_record;
+  void* trap_placement;
+  u32 turn_counter;
+  u32 move_line_track;
+  rvlist tracked_sounds;
+  u32 turn_ticks_left;
+  u32 turn_expiry_state;
+};
+
+struct rv_chess_pdata_t {
+  rvhdr hdr;
+  rv_chess_cursor square_cursor;
+  rv_chess_cursor side_cursors[RVC_SIDES];
+  rv_chess_cursor marker_cursor;
+  rv_chess_board* board;
+  rv_chess_team* teams[RVC_SIDES];
+  rv_chess_manager_info manager;
+  u32 board_music;
+  u32 zoom_sound;
+  u32 loaded_count;
+  s32 loaded_characters[RVC_MAX_LOADED_CHARACTERS];
+  const rv_chess_roster_row* last_loaded_row;
+};
+// The mode's process data while the mode runs, else null.
+extern rv_chess_pdata_t* rv_chess_pdata;
+
+// Makes the board block and both side records with their 17 piece records each (wave heap), every
+// cell at its centre and empty; returns false (nothing kept) when memory runs out.
+bool rv_chess_make_board_records(rv_chess_pdata_t* pdata);
+// The manager record of the running mode, or null.
+rv_chess_manager_info* rv_chess_fetch_manager_info();
+// The side number of a side record of the running mode, or -1.
+s32 rv_chess_side_of_team(const rv_chess_team* team);
+// Whether restriction r of the piece is in force this turn.
+bool rv_chess_restricted(const rv_chess_piece* piece, s32 r);
+
+// ---- Definitions
+// ---------------------------------------------------------------------------------
+extern rv_chess_piece* g_active_piece;
+extern rv_chess_team* g_active_team;
+extern rv_chess_piece* g_active_piece_being_defined;
+extern rv_chess_class_definition* g_active_class_definition;
+
+// Fills piece record `element` of the side as a new piece of the roster row with the given power,
+// standing on (x, y) when placed; it becomes the piece being defined. Refused, with no piece being
+// defined, for side 2 or more, id 16 or more, element 17 or more, a roster index outside the
+// table or a short name of 12 or more characters. Returns the piece or null.
+rv_chess_piece* rv_chess_create_piece(u8 side, u32 element, u8 id, u8 x, u8 y, u32 roster_index,
+                                      s32 placed, f32 power);
+
+// Class scope: on g_active_class_definition, nothing when there is none.
+void rv_chess_define_class_initial_power(f32 power);
+void rv_chess_add_movement_skill(u32 kind, u32 start, u32 steps, u32 flags);  // at most 8
+void rv_chess_make_spellcaster(const rv_chess_spell_row* spell_table);
+void rv_chess_set_piece_event_script(u32 event, u32 function);  // events 0 to 63
+// On the active piece alone, else both stance scripts of the piece being defined, else nothing.
+void rv_chess_set_normal_stance_script(u32 function);
+// Gives the piece being defined its class: stance script, spell list, and the class's power
+// unless keep_power is set.
+void rv_chess_set_piece_type_as(u32 piece_class, u32 keep_power);
+// Piece `id` of g_active_team on its starting cell with power 1.0; counted live when made.
+void rv_chess_init_piece(u32 id, u32 roster_index);
+rv_chess_team* rv_chess_fetch_active_defined_team();
+// The character of the defining side's definition slot for the class; 0 without a defining side.
+s32 rv_chess_fetch_active_defined_teams_class(s32 piece_class);
+// The roster row holding the character, 0 when none does.
+s32 rv_chess_fetch_bp_num_based_on_pchr_num(s32 character);
+
+// ---- Move maps and move lines
+// -------------------------------------------------------------------- Recomputes the piece's move
+// map from its class's skills; returns 0.
+s32 rv_chess_calc_all_moves_cb(rv_chess_piece* piece);
+// Walks one direction of one skill from the piece's cell into the map.
+void rv_chess_iterate_thru_move(rv_chess_piece* piece, rv_chess_move_map* map,
+                                const rv_chess_movement_skill* skill, s32 dx, s32 dy);
+
+constexpr s32 RVC_MOVE_LINE_PID = 0xC020;
+constexpr s32 RVC_DOTS = 36;  // pebbles of a dot set
+// Pebble sets of a side's move lines: the strips, the attack bursts and the dots.
+constexpr s32 rvc_strip_set(s32 side) { return 10 + side; }
+constexpr s32 rvc_burst_set(s32 side) { return 12 + side; }
+constexpr s32 rvc_dot_set(s32 side) { return 14 + side; }
+// Pebble fields.
+constexpr s32 PEBBLE_SPIN = 4;
+constexpr s32 PEBBLE_YAW = 7;
+constexpr s32 PEBBLE_X = 9, PEBBLE_Y = 10, PEBBLE_Z = 11;
+constexpr s32 PEBBLE_SCALE_X = 12, PEBBLE_SCALE_Y = 13, PEBBLE_SCALE_Z = 14;
+constexpr s32 PEBBLE_STATE = 15;  // 0 free, 4 drawn, 9 a dot
+constexpr f32 PEBBLE_FREE = 0.0f, PEBBLE_DRAWN = 4.0f, PEBBLE_DOT = 9.0f;
+
+// Starts drawing the move line from (x0, y0) to (x1, y1) with pebble `index` of strip set `set`
+// (attack: the line ends half a cell short and a burst marks the target). Returns the drawing
+// process, or null when none could be made.
+rvproc* rv_chess_place_move_line_from_to(s32 set, s32 index, s32 x0, s32 y0, s32 x1, s32 y1,
+                                         s32 attack);
+f32 p_rv_chess_move_line();
+f32 p_rv_chess_attack_burst();
+
+// ---- Services of other subsystems
+// ---------------------------------------------------------------- The arena's pebble sets that the
+// move lines draw with. X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define BOARDGAME_SERVICES(X)                                                                      \
+  X(bgnd_pebble_set_current_pebble, void(s32 set, s32 index), arenas, SKIP,                        \
+    "makes a pebble of a pebble set the current one")                                              \
+  X(bgnd_pebble_set_current_info, void(s32 field, f32 value), arenas, SKIP,                        \
+    "sets a field of the current pebble")                                                          \
+  X(bgnd_pebble_fetch_current_info, f32(s32 field), arenas, DEFAULT(0.0f),                         \
+    "reads a field of the current pebble")                                                         \
+  X(bgnd_unhide_pebbles, void(s32 set), arenas, SKIP, "shows every pebble of a set")
+// clang-format on
+SERVICE_TABLE(boardgame_services, BOARDGAME_SERVICES);

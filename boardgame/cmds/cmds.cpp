@@ -1,0 +1,56 @@
+// cmds.cpp -- the board game's script commands: each reads its arguments in script order and
+// calls the routine of the same name; queries leave their answer in the result register.
+
+#include "boardgame/cmds/cmds.h"
+
+#include <bit>
+#include <iterator>
+
+#include "boardgame/boardgame.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+
+namespace {
+
+u32 word_arg(int k) { return current_args[k]; }
+s32 int_arg(int k) { return s32(current_args[k]); }
+f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
+
+void answer(u32 value) {
+  if (active_cmdscript) active_cmdscript->reg[0] = value;
+}
+
+struct binding {
+  u32 n;
+  const char* name;
+  script_command_fn* fn;
+};
+
+const binding kBindings[] = {
+    {1017, "_rv_chess_init_piece", [] { rv_chess_init_piece(word_arg(1), word_arg(2)); }},
+    {1026, "_rv_chess_set_piece_type_as",
+     [] { rv_chess_set_piece_type_as(word_arg(1), word_arg(2)); }},
+    {1031, "_rv_chess_set_normal_stance_script",
+     [] { rv_chess_set_normal_stance_script(word_arg(1)); }},
+    {1052, "_rv_chess_define_class_initial_power",
+     [] { rv_chess_define_class_initial_power(float_arg(1)); }},
+    {1053, "_rv_chess_add_movement_skill",
+     [] { rv_chess_add_movement_skill(word_arg(1), word_arg(2), word_arg(3), word_arg(4)); }},
+    {1067, "_rv_chess_set_piece_event_script",
+     [] { rv_chess_set_piece_event_script(word_arg(1), word_arg(2)); }},
+    {1068, "_rv_chess_make_spellcaster",
+     [] { rv_chess_make_spellcaster(word_to_addr<const rv_chess_spell_row>(current_args[1])); }},
+    {1099, "_rv_chess_fetch_active_defined_teams_class",
+     [] { answer(u32(rv_chess_fetch_active_defined_teams_class(int_arg(1)))); }},
+    {1100, "_rv_chess_fetch_active_defined_team",
+     [] { answer(addr_to_word(rv_chess_fetch_active_defined_team())); }},
+    {1103, "_rv_chess_fetch_bp_num_based_on_pchr_num",
+     [] { answer(u32(rv_chess_fetch_bp_num_based_on_pchr_num(int_arg(1)))); }},
+};
+static_assert(std::size(kBindings) == 10);
+
+}  // namespace
+
+void boardgame_cmds_install() {
+  for (const binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
+}
