@@ -102,6 +102,7 @@ void fight_install() {
   // The arena's obstacles and the collision process at the mode switch; the fighters' limb
   // overlap for the fighting line, which also keeps the last position a moved fighter leaves.
   main_loop_services.reset_obstacle_internal_id = reset_obstacle_internal_id;
+  fighter_services.start_constrain_proc = start_constrain_proc;
   main_loop_services.terminate_bgnd_collisions = terminate_bgnd_collisions;
   main_loop_services.init_collision_system = init_collision_system;
   main_loop_services.term_collision_system = term_collision_system;

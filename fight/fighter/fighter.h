@@ -10,14 +10,67 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
+#include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/limbs/limbs.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/render/render.h"
 #include "scene/shadow/shadow.h"
 
-struct moveset;           // a fighting style's moveset record (combat)
-struct character_record;  // the first row of a character script's first data table
-struct cmo;               // a loaded compiled script
+struct cmo;            // a loaded compiled script
+struct rv_file_table;  // a bundle's file table
+
+// ---- Characters --------------------------------------------------------------------------------
+
+// A row of the character table: which files make up a character.
+struct player_data_row {
+  const char* name;          // the display name
+  rv_file_table* table;      // the character's bundle; null: not on this disc
+  rv_file_table* alt_table;  // the alternate costume's bundle (the same table without one)
+  const char* script;        // the compiled character script, a member of either bundle
+};
+// One row per character id 0 to 43; the disc's own table (the sample disc's library defines it).
+extern player_data_row global_player_data[];
+
+// The character record: the first row of the character script's first data table, one word a
+// column (docs/fighters.md lists the columns for script authors). Pairs and quadruples are
+// indexed by costume (normal, alternate) and, where four, by palette within it.
+constexpr s32 CHAR_HAS_SIDEKICK = 0x02;  // flags: the character has a partner object
+struct character_record {
+  s32 flags;                               // CHAR_*
+  addr32<const char> art_section[4];       // normal, alternate palette, alternate costume, both
+  addr32<const char> facedam_material[4];  // the material the facial damage shows on; 0 none
+  addr32<const char> anim_section[2];      // the character's own animations
+  addr32<const s32> bone_table[2];         // tag list for build_bones_tbl, zero-terminated
+  s32 reflection_word[2];                  // copied into the fighter record
+  s32 object_word[2];                      // copied into the fighter object at start
+  s32 startup_function[2];                 // run once in the fighter's script at start; 0 none
+  addr32<const char> shared_art_section;   // into the player's second art slot; 0 none
+  addr32<const char> style_script[3];      // one compiled script per fighting style; 0 none
+  addr32<const char> puzzle_anim_section;  // in place of the styles' animations in puzzle mode
+  addr32<const u32> effect_banks[2];       // a table of bank names ending with a 0 row; 0 none
+  u32 finisher, computer, getup, victory, pain, button5;  // read by the moves and the opponent
+  s32 reaction_cleanup_function;                          // run before a partner swap; 0 none
+};
+constexpr s32 CHARACTER_RECORD_COLUMNS = s32(sizeof(character_record) / 4);
+
+// ---- Fighting styles ---------------------------------------------------------------------------
+
+constexpr s32 MOVESET_ANIMS = 78;
+constexpr s32 MOVESET_COUNT = 8;  // 0-2 player 1's styles, 3-5 player 2's, 6-7 the arena's
+// A fighting style: its compiled script, whose first data table's first row is the style table,
+// and its animations.
+struct moveset {
+  s32 style_word;  // the style table's first word
+  addr32<const u32> style_table;
+  cmo* script;
+  item weapons[4];  // the hand weapons and their reflections
+  item style_sign;
+  addr32<anim_script> anims[MOVESET_ANIMS];  // the style's animation section, in item order
+};
+extern moveset global_movesets[MOVESET_COUNT];
+// The style table's word offset of the style's animation section name.
+constexpr s32 STYLE_TABLE_ANIM_SECTION = 0x18 / 4;
 
 // ---- The fighter record ------------------------------------------------------------------------
 
@@ -73,11 +126,12 @@ struct rvpdata_plyr {
   item own_proc;
   item aux_proc;
   item obj;
-  item grab_partner;   // the other fighter while one holds the other in a grab
-  item look_obj;       // a second object of special looks and weapon reflections
-  item spare_obj;      // destroyed with the record
-  item held_opponent;  // the bone matcher that holds a grabbed opponent
-  item anim_proc;      // main animation process, pid 0x5002, body p_anim_idle
+  item grab_partner;     // the other fighter while one holds the other in a grab
+  item look_obj;         // a second object of special looks and weapon reflections
+  item spare_obj;        // destroyed with the record
+  item reflection_proc;  // the process that poses the reflection double like the fighter
+  item held_opponent;    // the bone matcher that holds a grabbed opponent
+  item anim_proc;        // main animation process, pid 0x5002, body p_anim_idle
   item lefthand_anim_proc;
   item righthand_anim_proc;
   item face_anim_proc;
@@ -417,6 +471,63 @@ void release_other_player();
 // 1 after releasing a held opponent, else 0.
 s32 check_release_other_player();
 
+// ---- Creating and deleting the fighters -------------------------------------------------------
+
+// The art slots of player n: the character's art, the shared art and effect banks, the
+// animations; and the first of its four script slots (the character, then one per style).
+constexpr sec_slot_handle PLAYER_CHAR_SLOT[2] = {0x3000a, 0x4000a};
+constexpr sec_slot_handle PLAYER_SHARED_SLOT[2] = {0x3000b, 0x4000b};
+constexpr sec_slot_handle PLAYER_ANIM_SLOT[2] = {0x3000c, 0x4000c};
+constexpr s32 PLAYER_SCRIPT_SLOT[2] = {3, 7};
+constexpr s32 REACTIONS_SCRIPT_SLOT = 14;
+constexpr u8 PLYR_ALT_PALETTE = 0x40;  // of the player-info record's first flag byte
+constexpr s32 PRIORITY_PLYR = 8;
+constexpr s32 PID_PLYR_PRELOAD = 0x9032;     // + player: load_plyr_model_async
+constexpr s32 PID_PLYR_REFLECTION = 0x5002;  // the reflection double's object id
+// Ticks the fighter process waits for the opponent before it goes on without him.
+constexpr s32 OPPONENT_WAIT_TICKS = 600;
+
+extern cmo* reactions_cmo;  // the shared reactions script (slot 14)
+
+// The character record of the record's character script, or null.
+const character_record* plyr_char_record(const rvpdata_plyr* record);
+// 1 when the record's character has a partner object.
+s32 character_has_partner(rvpdata_plyr* record);
+// The character's script function run before a partner swap, 0 for none.
+s32 reaction_cleanup_function(rvpdata_plyr* record);
+// A second "COSTUME" of the record's character for his partner, with the fighter object's set-up
+// and bone table (no blood paths); null when it cannot be had.
+rvobj* load_partner_model(rvpdata_plyr* record);
+// Both fighters from the player-info records, then their sound banks, then both fighter processes
+// into p_plyr_start.
+void start_plyrs();
+// Fighter n (0 or 1) for the info: its record, processes, scripts, art, model, animations and
+// styles, effect banks; 1 when made. A fighter that cannot be made is deleted again and reported
+// (0): no record, script or character record; a bone table that is bad or refused. Without its
+// "COSTUME" model the fighter keeps record, processes and scripts but has no object (0).
+s32 create_player(s32 n, plyr_info_struct* info);
+// The record's animation processes, styles, style scripts and animations; only when its object
+// lives.
+void setup_plyr_anims(rvpdata_plyr* record);
+// The body a fighter process is moved into once both fighters are made: the reflection double,
+// the opponent's wait (at most OPPONENT_WAIT_TICKS), head tracking, then the control of a human,
+// the computer or the puzzle by the player's control state.
+f32 p_plyr_start();
+// Undoes create_player for fighter 0 or 1 (any other value does nothing).
+void delete_player(s32 n);
+// Starts the preload of a character's art while a player chooses (pid PID_PLYR_PRELOAD + player):
+// the costume word's sign bit chooses the alternate costume, bit 30 the alternate palette.
+void load_plyr_model_async(s32 player, s32 character, s32 costume_word);
+f32 p_load_plyr_model_async();
+// Style 0 made active (the combat code's style change replaces it).
+void select_first_style(rvpdata_plyr* record);
+// What the scene reads of a fighter record: its shadow block, its player, its character, its
+// severed limbs; and a player's fighter as the frame's render draws it (false without one).
+shadow_block* plyr_shadow_block(rvpdata_plyr* record);
+void plyr_limb_player(plyr_info_struct* info, limb_player* out);
+void plyr_limb_fighter(rvpdata_plyr* record, limb_fighter* out);
+bool plyr_render_player(s32 index, render_player* out);
+
 // ---- What the fighter code asks of subsystems not built yet
 // -------------------------------------- X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h.
@@ -444,8 +555,6 @@ s32 check_release_other_player();
     "loads the named weapon model for the fighter object's player; null when missing")             \
   X(plyr_aux_weapon_grab, void(rvpdata_plyr* record, rvobj* weapon), weapons, SKIP,                \
     "puts the auxiliary weapon in the fighter's hand")                                             \
-  X(advance_active_moveset, void(rvpdata_plyr* record), combat, SKIP,                              \
-    "moves the fighter to his next style")                                                         \
   X(active_style_stance, anim_script*(rvpdata_plyr* record), combat, DEFAULT(nullptr),             \
     "the stance (first animation) of the record's active style, or null")                          \
   X(jump_to_pending_script_function, void(), combat, SKIP,                                         \
@@ -455,7 +564,28 @@ s32 check_release_other_player();
   X(character_has_partner, s32(rvpdata_plyr* record), fight_fighter, DEFAULT(0),                   \
     "1 when the character record has the partner flag")                                            \
   X(load_partner_model, rvobj*(rvpdata_plyr* record), fight_fighter, DEFAULT(nullptr),             \
-    "a second \"COSTUME\" of the fighter with his object set-up (no blood paths), or null")
+    "a second \"COSTUME\" of the fighter with his object set-up (no blood paths), or null")        \
+  X(generate_ai_table_player, void(rvpdata_plyr* record), ai, SKIP,                                \
+    "the computer opponent counts the character script's move tables")                             \
+  X(generate_ai_table_moveset, void(moveset* style), ai, SKIP,                                     \
+    "the computer opponent counts a style's move tables")                                          \
+  X(load_style_weapons, void(rvpdata_plyr* record, moveset* style), combat, SKIP,                  \
+    "a weapon style's weapons and reflections on the fighter")                                     \
+  X(load_style_signs, void(rvpdata_plyr* record), combat, SKIP, "the fighter's style signs")       \
+  X(remove_style_signs, void(s32 player), combat, SKIP, "removes player 0 or 1's style signs")     \
+  X(advance_active_moveset, void(rvpdata_plyr* record), combat, DEFAULT(select_first_style),       \
+    "the fighter's next style; without the combat code, style 0")                                  \
+  X(init_player_collision, void(plyr_info_struct* info), fight, SKIP,                              \
+    "the fighter's collision nodes")                                                               \
+  X(end_player_collision, void(plyr_info_struct* info), fight, SKIP,                               \
+    "ends the fighter's collision")                                                                \
+  X(start_constrain_proc, void(), fight, SKIP, "starts the fighting line's process")               \
+  X(load_blood_paths, void(rvpdata_plyr* record, void* paths), finishers, SKIP,                    \
+    "the fighter's blood paths from his art")                                                      \
+  X(player_initialize_chores, void(), combat, SKIP, "the move verbs' start of a fighter")          \
+  X(p_joy_start, rvproc_entry, fight, STOP, "a human fighter's stance loop")                       \
+  X(drone_start, rvproc_entry, ai, STOP, "the computer opponent's stance loop")                    \
+  X(p_plyr_pz_fighter_start, rvproc_entry, puzzle, STOP, "a puzzle-mode fighter's loop")
 // clang-format on
 SERVICE_TABLE(fighter_services, FIGHTER_SERVICES);
 

@@ -8,6 +8,7 @@
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/script_functions.h"
 #include "scene/cmds/script_cmds.h"
+#include "scene/tracking/tracking.h"
 
 namespace {
 
@@ -16,13 +17,78 @@ rvpdata_plyr* record_of_object(rvobj* obj) {
   return n < 0 ? nullptr : get_plyr_pdata_plyr_num(n);
 }
 
+// The reflection double's bones are the fighter's, one for one.
+constexpr s32 REFLECTED_BONES = 26;
+struct reflection_map {
+  reflection_bone_pair pairs[REFLECTED_BONES];
+};
+constexpr reflection_map make_reflection_map() {
+  reflection_map m{};
+  for (s32 i = 0; i < REFLECTED_BONES; ++i) m.pairs[i] = {i, i};
+  return m;
+}
+constexpr reflection_map reflected_bones = make_reflection_map();
+
 }  // namespace
+
+shadow_block* plyr_shadow_block(rvpdata_plyr* record) { return &record->shadow; }
+
+void plyr_limb_player(plyr_info_struct* info, limb_player* out) {
+  *out = {};
+  if (!info) return;
+  out->index = info->plyr_num;
+  out->alt_costume = (info->flags[0] & PLYR_ALT_COSTUME) != 0;
+  out->character = info->character;
+  out->record = info->pdata;
+  out->fighter = info->obj;
+}
+
+void plyr_limb_fighter(rvpdata_plyr* record, limb_fighter* out) {
+  const bool alt = record->plyr_info && (record->plyr_info->flags[0] & PLYR_ALT_COSTUME);
+  *out = {record->limbs, &record->limb_process, &record->limb_list, alt};
+}
+
+bool plyr_render_player(s32 index, render_player* out) {
+  rvpdata_plyr* record = get_plyr_pdata_plyr_num(index);
+  rvobj* obj = get_plyr_obj_plyr_num(index);
+  if (!record || !obj) return false;
+  *out = {&record->hdr, obj, as_rvobj(item_check(&record->reflection_double)),
+          as_rvobj(item_check(&record->shadow.box)), item_check(&record->obj) != nullptr};
+  return true;
+}
 
 void fighter_install() {
   rv_services.init_rvpdata_plyrs = init_rvpdata_plyrs;
   main_loop_services.cleanup_player_globals = cleanup_player_globals;
   script_services.pw_plyr = pw_plyr;
   snd_services.plyr_pdata = reinterpret_cast<rvhdr**>(&plyr_pdata);
+  main_loop_services.delete_player = delete_player;
+  fighter_services.character_has_partner = character_has_partner;
+  fighter_services.reaction_cleanup_function = reaction_cleanup_function;
+  fighter_services.load_partner_model = load_partner_model;
+
+  // What the scene reads of a fighter.
+  render_services.player = plyr_render_player;
+  shadow_services.block = plyr_shadow_block;
+  shadow_services.player_index = [](rvpdata_plyr* record) { return record->plyr_num; };
+  shadow_services.character = [](rvpdata_plyr* record) { return record->character; };
+  limbs_services.player = plyr_limb_player;
+  limbs_services.fighter = plyr_limb_fighter;
+  tracking_services.floor_height = &g_game_info.bgnd.ground_height;
+  tracking_services.opponent_object = [](rvpdata_plyr* record) { return record->his_obj; };
+  tracking_services.fighter_state = [](rvpdata_plyr* record) { return record->state; };
+  tracking_services.active_style_id = [](rvpdata_plyr* record) {
+    return record->active_moveset ? record->active_moveset->style_word : 0;
+  };
+  tracking_services.reflection_bone_map = [](rvpdata_plyr*, const reflection_bone_pair** pairs) {
+    *pairs = reflected_bones.pairs;
+    return REFLECTED_BONES;
+  };
+  // No weapon or look lifts a reflection yet.
+  tracking_services.reflection_height_offset = [](rvpdata_plyr*) { return 0.0f; };
+  tracking_services.set_reflection_proc = [](rvpdata_plyr* record, rvproc* process) {
+    item_set(&record->reflection_proc, process ? &process->hdr : nullptr);
+  };
 
   cmd_fighter_services.get_my_plyr_pdata = get_my_plyr_pdata;
   cmd_fighter_services.get_my_plyr_obj = get_my_plyr_obj;

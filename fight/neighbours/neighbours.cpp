@@ -3,6 +3,7 @@
 
 #include "fight/neighbours/neighbours.h"
 
+#include "fight/fighter/fighter.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "platform/card/card.h"
@@ -30,9 +31,20 @@ void init_bgnd_info_struct() {
   b.bgnd_item_serial = 0;
 }
 
+// The stance loop's and the computer opponent's stand-in: the fighter holds his stance, its
+// animation playing, and does nothing else.
+f32 standin_hold_stance() {
+  if (plyr_anim_proc) xfer_proc(plyr_anim_proc, p_animate);
+  jump_sleep(p_idle, 0.0f);
+}
+
 }  // namespace
 
 void neighbours_install() {
+  // The stance loop and the computer opponent.
+  fighter_services.p_joy_start = standin_hold_stance;
+  fighter_services.drone_start = standin_hold_stance;
+
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_attract_mode;
   main_loop_services.init_memcard = init_memcard;
@@ -48,6 +60,7 @@ void neighbours_install() {
   render_services.player = sample_stage_render_player;
   shadow_services.block = sample_stage_shadow_block;
   shadow_services.player_index = sample_stage_player_index;
+  shadow_services.character = sample_stage_character;
   limbs_services.player = sample_stage_limb_player;
   limbs_services.fighter = sample_stage_limb_fighter;
   snd_services.character_banks = sample_stage_character_banks;

@@ -12,6 +12,7 @@ bool sample_stage_camera_position(RVVECTOR* position);
 bool sample_stage_render_player(s32 index, render_player* out);
 shadow_block* sample_stage_shadow_block(rvpdata_plyr* record);
 s32 sample_stage_player_index(rvpdata_plyr* record);
+s32 sample_stage_character(rvpdata_plyr* record);
 void sample_stage_limb_player(plyr_info_struct* info, limb_player* out);
 void sample_stage_limb_fighter(rvpdata_plyr* record, limb_fighter* out);
 const char_sound_banks* sample_stage_character_banks(s32 player);

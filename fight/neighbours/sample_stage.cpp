@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "df_sample_disc.h"
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
@@ -81,12 +82,26 @@ sample_fighter* sample_record(rvpdata_plyr* r) { return reinterpret_cast<sample_
 }  // namespace
 
 // ---- What the stage answers in the place of the arena and the fighter records ------------------
+// A record that is not one of the stage's sample fighters is a fighter record made by
+// create_player: the fighters' own answers hold for it.
+
+namespace {
+
+bool is_sample(rvpdata_plyr* record) {
+  const sample_fighter* f = sample_record(record);
+  return f >= fighters && f < fighters + 2;
+}
+
+}  // namespace
 
 void sample_stage_delete_player(s32 player) {
   if (player < 0 || player > 1) return;
-  TearDownShadow(fighter_record(&fighters[player]));  // its box, raster and texture
-  fighters[player] = {};
-  g_game_info.players[player].obj = nullptr;
+  if (fighters[player].obj) {
+    TearDownShadow(fighter_record(&fighters[player]));  // its box, raster and texture
+    fighters[player] = {};
+    g_game_info.players[player].obj = nullptr;
+  }
+  delete_player(player);
 }
 
 u32 sample_stage_bgnd_flags() { return g_game_info.bgnd.bgnd_loaded ? STAGE_FLAGS : 0; }
@@ -100,28 +115,32 @@ bool sample_stage_camera_position(RVVECTOR* position) {
 
 bool sample_stage_render_player(s32 index, render_player* out) {
   sample_fighter* f = sample_fighter_of(index);
-  if (!f) return false;
+  if (!f) return plyr_render_player(index, out);
   *out = {reinterpret_cast<rvhdr*>(f), f->obj, f->obj, as_rvobj(item_check(&f->shadow.box)), true};
   return true;
 }
 
 shadow_block* sample_stage_shadow_block(rvpdata_plyr* record) {
-  return &sample_record(record)->shadow;
+  return is_sample(record) ? &sample_record(record)->shadow : plyr_shadow_block(record);
 }
 s32 sample_stage_player_index(rvpdata_plyr* record) {
-  return s32(sample_record(record) - fighters);
+  return is_sample(record) ? s32(sample_record(record) - fighters) : record->plyr_num;
+}
+s32 sample_stage_character(rvpdata_plyr* record) {
+  return is_sample(record) ? 0 : record->character;
 }
 
 void sample_stage_limb_player(plyr_info_struct* info, limb_player* out) {
   *out = {};
   sample_fighter* f = info ? sample_fighter_of(info->plyr_num) : nullptr;
-  if (!f) return;
+  if (!f) return plyr_limb_player(info, out);
   out->index = info->plyr_num;
   out->record = fighter_record(f);
   out->fighter = f->obj;
 }
 
 void sample_stage_limb_fighter(rvpdata_plyr* record, limb_fighter* out) {
+  if (!is_sample(record)) return plyr_limb_fighter(record, out);
   sample_fighter* f = sample_record(record);
   *out = {f->limbs, &f->limb_process, nullptr, false};
 }
