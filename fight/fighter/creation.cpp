@@ -42,12 +42,10 @@ struct human_flip_table {
   s32 bones[26];
 };
 constexpr human_flip_table flipped_human_bones = {
-    {26}, {0,  2,  1,  3,  5,  4,  6,  8,  7,  9,  11, 10, 14,
-           13, 12, 17, 16, 15, 19, 18, 21, 20, 23, 22, 25, 24}};
+    {26},
+    {0, 2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10, 14, 13, 12, 17, 16, 15, 19, 18, 21, 20, 23, 22, 25, 24}};
 
-s32 costume_of(const plyr_info_struct* info) {
-  return (info->flags[0] & PLYR_ALT_COSTUME) ? 1 : 0;
-}
+s32 costume_of(const plyr_info_struct* info) { return (info->flags[0] & PLYR_ALT_COSTUME) ? 1 : 0; }
 // The art section's column: costume, then palette within it.
 s32 look_of(const plyr_info_struct* info) {
   return 2 * costume_of(info) + ((info->flags[0] & PLYR_ALT_PALETTE) ? 1 : 0);
@@ -57,9 +55,9 @@ s32 look_of(const plyr_info_struct* info) {
 
 // What each column of the record must hold (CMO_COLUMN_WORD: any word).
 constexpr u8 S = CMO_COLUMN_STRING, T = CMO_COLUMN_TABLE, W = 0;
-constexpr u8 RECORD_COLUMN_TYPES[CHARACTER_RECORD_COLUMNS] = {
-    W, S, S, S, S, S, S, S, S, S, S, T, T, W, W, W, W,
-    W, W, S, S, S, S, S, T, T, W, W, W, W, W, W, W};
+constexpr u8 RECORD_COLUMN_TYPES[CHARACTER_RECORD_COLUMNS] = {W, S, S, S, S, S, S, S, S, S, S,
+                                                              T, T, W, W, W, W, W, W, S, S, S,
+                                                              S, S, T, T, W, W, W, W, W, W, W};
 static_assert(offsetof(character_record, bone_table) == 11 * 4);
 static_assert(offsetof(character_record, effect_banks) == 24 * 4);
 
@@ -118,7 +116,8 @@ bool bone_tags(const rvpdata_plyr* record, s32 costume, const s32** tags) {
   return false;
 }
 
-// ---- Creation ------------------------------------------------------------------------------------
+// ---- Creation
+// ------------------------------------------------------------------------------------
 
 s32 fail_creation(s32 n, const char* what, s32 character) {
   if (what) OSReport("duelforge: character %d cannot be made: %s\n", character, what);
@@ -240,8 +239,8 @@ s32 create_player(s32 n, plyr_info_struct* info) {
 
   const u32 flags = RVPROC_DIES_WITH_DATA;
   rvpdata_plyr* record = get_rvpdata_plyr();
-  rvproc* process = record ? make_process(get_rvproc_bigstack(&flags), PID_PLYR_PROC + n, record)
-                           : nullptr;
+  rvproc* process =
+      record ? make_process(get_rvproc_bigstack(&flags), PID_PLYR_PROC + n, record) : nullptr;
   if (!process) {
     OSReport("duelforge: fighter %d cannot be made: no record or process is free\n", n + 1);
     return 0;
@@ -292,7 +291,8 @@ s32 create_player(s32 n, plyr_info_struct* info) {
 
   if (!set_up_fighter_model(obj, tags))
     return fail_creation(n, "its model refuses its bone table", character);
-  if (void* paths = load_named_bloodpath_data_from_slot(slot, costume ? "ALT_BLOODPATH" : "BLOODPATH"))
+  if (void* paths =
+          load_named_bloodpath_data_from_slot(slot, costume ? "ALT_BLOODPATH" : "BLOODPATH"))
     SERVICE(fighter_services, load_blood_paths)(record, paths);
   if (rv_mode_of_play() == MODE_OF_PLAY_PUZZLE) puzzle_fighter_scale(obj, 1.0f);
   insert_fgnd_rvobj(obj);
@@ -323,7 +323,8 @@ s32 create_player(s32 n, plyr_info_struct* info) {
   return 1;
 }
 
-// ---- Animations and styles -----------------------------------------------------------------------
+// ---- Animations and styles
+// -----------------------------------------------------------------------
 
 namespace {
 
@@ -366,7 +367,8 @@ void load_player_anim_files(rvpdata_plyr* record) {
   const character_record& ch = *record->char_record;
   unload_section_slot(slot);
   const char* own = ch.anim_section[costume_of(record->plyr_info)];
-  if (own) add_anim_section_by_name_async(slot, own, as_output(record->anims), PLYR_CHAR_ANIMS, 0, 1);
+  if (own)
+    add_anim_section_by_name_async(slot, own, as_output(record->anims), PLYR_CHAR_ANIMS, 0, 1);
   if (rv_mode_of_play() == MODE_OF_PLAY_PUZZLE) {
     if (ch.puzzle_anim_section)
       add_anim_section_by_name_async(slot, ch.puzzle_anim_section,
@@ -376,7 +378,8 @@ void load_player_anim_files(rvpdata_plyr* record) {
       if (!style->style_table) continue;
       addr32<const char> name;
       name.raw = style->style_table[STYLE_TABLE_ANIM_SECTION];
-      if (name) add_anim_section_by_name_async(slot, name, as_output(style->anims), MOVESET_ANIMS, 0, 1);
+      if (name)
+        add_anim_section_by_name_async(slot, name, as_output(style->anims), MOVESET_ANIMS, 0, 1);
     }
   }
   wait_for_slot_load(slot);
@@ -435,7 +438,8 @@ void start_plyrs() {
     if (rvproc* p = info.proc) xfer_proc(p, p_plyr_start);
 }
 
-// ---- Deletion ------------------------------------------------------------------------------------
+// ---- Deletion
+// ------------------------------------------------------------------------------------
 
 void delete_player(s32 n) {
   if (n < 0 || n > 1) return;

@@ -35,6 +35,9 @@ constexpr s32 NO_COSTUME = 5;      // its art has no "COSTUME" model
 constexpr s32 LONG_BONES = 6;      // its bone table has no end word before the script's end
 constexpr s32 NO_TABLES = 7;       // its script has no data tables
 constexpr s32 NOT_ON_DISC = 8;     // its row names no bundle
+constexpr s32 TOO_MANY_BONES = 9;  // its bone table asks for more bones than an object holds
+constexpr s32 SHORT_RECORD = 10;   // its record has two columns
+constexpr s32 WRONG_COLUMN = 11;   // its record has a number where the art's name goes
 constexpr s32 STYLE_WORD = 1234;   // the first word of the tester's style table
 
 // The sample fighter's bones by tag, as the sample stage builds them.
@@ -43,15 +46,17 @@ constexpr const char* BONE_ROWS =
     "  row 10\n  row 11\n  row 12\n  row -1\n  row 14\n  row 15\n  row 16\n  row 17\n  row -1\n"
     "  row 19\n  row 20\n  row -1\n  row -1\n  row 23\n  row 24\n  row 25\n  row 26\n";
 
-std::string character_script(const char* art, bool bones_end) {
+std::string character_script(const char* art, bool bones_end, const char* bone_rows = BONE_ROWS) {
   std::string s =
       "table character int string string string string string string string string string "
       "string table table int int int int int int string string string string string table table "
       "word word word word word word int\n"
-      "  row 0, \"" + std::string(art) + "\", \"" + art + "\", \"" + art + "\", \"" + art +
+      "  row 0, \"" +
+      std::string(art) + "\", \"" + art + "\", \"" + art + "\", \"" + art +
       "\", 0, 0, 0, 0, \"tester_anims.sec\", \"tester_anims.sec\", tab:bones, tab:bones, 7, 8, "
       "0x55, 0x66, 0, 0, 0, \"style_a.rvb\", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\nend\n"
-      "table bones int\n" + BONE_ROWS + (bones_end ? "  row 0\n" : "") + "end\n";
+      "table bones int\n" +
+      bone_rows + (bones_end ? "  row 0\n" : "") + "end\n";
   return s;
 }
 
@@ -124,7 +129,27 @@ struct test_bundle {
   }
 };
 
-test_bundle tester_bundle, no_costume_bundle, long_bones_bundle, no_tables_bundle;
+test_bundle tester_bundle, no_costume_bundle, long_bones_bundle, no_tables_bundle,
+    many_bones_bundle;
+
+// The tester's script with its first art column an int.
+std::string wrong_column_script() {
+  std::string text = character_script("tester_art.sec", true);
+  const std::string header = "table character int string";
+  text.replace(text.find(header), header.size(), "table character int int");
+  const std::string art =
+      "\"tester_art.sec\", \"tester_art.sec\", \"tester_art.sec\", \"tester_art.sec\"";
+  text.replace(text.find(art), art.size(),
+               "5, \"tester_art.sec\", \"tester_art.sec\", \"tester_art.sec\"");
+  return text;
+}
+
+// One extra bone more than an object can hold.
+std::string too_many_bone_rows() {
+  std::string rows;
+  for (s32 i = 0; i <= RVBONE_MAX_BONES; ++i) rows += "  row -1\n";
+  return rows;
+}
 
 // The test disc: the sample disc's files linked into a directory of its own, with the test
 // characters' bundles beside them.
@@ -133,7 +158,8 @@ fs::path make_test_disc() {
   const fs::path root = mkdtemp(pattern);
   const fs::path sample = DF_SAMPLE_DISC;
   for (const auto& entry : fs::directory_iterator(sample))
-    if (entry.path().filename() != "art") fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+    if (entry.path().filename() != "art")
+      fs::create_directory_symlink(entry.path(), root / entry.path().filename());
   const fs::path art = root / "art";
   fs::create_directory(art);
   for (const auto& entry : fs::directory_iterator(sample / "art"))
@@ -142,18 +168,20 @@ fs::path make_test_disc() {
   const std::vector<u8> anims = read_file(fs::path(DF_SAMPLE_BUILD) / "fighter_anims.sec");
   const std::vector<u8> style = assemble(
       "table style word word word word word word string\n"
-      "  row " + std::to_string(STYLE_WORD) + ", 0, 0, 0, 0, 0, \"tester_style.sec\"\nend\n",
+      "  row " +
+          std::to_string(STYLE_WORD) + ", 0, 0, 0, 0, 0, \"tester_style.sec\"\nend\n",
       "style_a.rvs");
   const auto member = [](const char* name, u32 kind, std::vector<u8> data) {
     return BundleMember{name, kind, std::move(data)};
   };
-  tester_bundle.make(art, "tester.ssf",
-                     {member("tester.rvb", BUNDLE_KIND_SCRIPT,
-                             assemble(character_script("tester_art.sec", true), "tester.rvs")),
-                      member("style_a.rvb", BUNDLE_KIND_SCRIPT, style),
-                      member("tester_art.sec", BUNDLE_KIND_ART, fighter_art({"COSTUME", "REFLECT"})),
-                      member("tester_anims.sec", BUNDLE_KIND_ANIM, anims),
-                      member("tester_style.sec", BUNDLE_KIND_ANIM, anims)});
+  tester_bundle.make(
+      art, "tester.ssf",
+      {member("tester.rvb", BUNDLE_KIND_SCRIPT,
+              assemble(character_script("tester_art.sec", true), "tester.rvs")),
+       member("style_a.rvb", BUNDLE_KIND_SCRIPT, style),
+       member("tester_art.sec", BUNDLE_KIND_ART, fighter_art({"COSTUME", "REFLECT"})),
+       member("tester_anims.sec", BUNDLE_KIND_ANIM, anims),
+       member("tester_style.sec", BUNDLE_KIND_ANIM, anims)});
   no_costume_bundle.make(
       art, "nocostume.ssf",
       {member("nocostume.rvb", BUNDLE_KIND_SCRIPT,
@@ -163,9 +191,18 @@ fs::path make_test_disc() {
       art, "longbones.ssf",
       {member("longbones.rvb", BUNDLE_KIND_SCRIPT,
               assemble(character_script("tester_art.sec", false), "longbones.rvs"))});
-  no_tables_bundle.make(art, "notables.ssf",
-                        {member("notables.rvb", BUNDLE_KIND_SCRIPT,
-                                assemble("function f\nend\n", "notables.rvs"))});
+  many_bones_bundle.make(
+      art, "manybones.ssf",
+      {member("manybones.rvb", BUNDLE_KIND_SCRIPT,
+              assemble(character_script("manybones_art.sec", true, too_many_bone_rows().c_str()),
+                       "manybones.rvs")),
+       member("manybones_art.sec", BUNDLE_KIND_ART, fighter_art({"COSTUME"}))});
+  no_tables_bundle.make(
+      art, "notables.ssf",
+      {member("notables.rvb", BUNDLE_KIND_SCRIPT, assemble("function f\nend\n", "notables.rvs")),
+       member("short.rvb", BUNDLE_KIND_SCRIPT,
+              assemble("table character int int\n  row 0, 1\nend\n", "short.rvs")),
+       member("wrong.rvb", BUNDLE_KIND_SCRIPT, assemble(wrong_column_script(), "wrong.rvs"))});
   return root;
 }
 
@@ -199,6 +236,12 @@ class Creation : public testing::Test {
     global_player_data[NO_TABLES] = {"No tables", no_tables_bundle.table, no_tables_bundle.table,
                                      "notables.rvb"};
     global_player_data[NOT_ON_DISC] = {"Elsewhere", nullptr, nullptr, nullptr};
+    global_player_data[SHORT_RECORD] = {"Short", no_tables_bundle.table, no_tables_bundle.table,
+                                        "short.rvb"};
+    global_player_data[WRONG_COLUMN] = {"Wrong", no_tables_bundle.table, no_tables_bundle.table,
+                                        "wrong.rvb"};
+    global_player_data[TOO_MANY_BONES] = {"Many bones", many_bones_bundle.table,
+                                          many_bones_bundle.table, "manybones.rvb"};
     controlled_ = 0;
     fighter_services.p_joy_start = take_control;
     fighter_services.drone_start = take_control;
@@ -288,8 +331,8 @@ TEST_F(Creation, EachFighterGetsHisProcessesSlotsStylesAndPlace) {
     EXPECT_FLOAT_EQ(obj(n)->pos.z, 0.0f);
     EXPECT_NEAR(obj(n)->ang.y, 1.5708f, 1e-4f);
     EXPECT_EQ((obj(n)->frame_flags & RVOBJ_FLIPPED) != 0, n == 1);
-    EXPECT_EQ(obj(n)->behaviour & (RVOBJ_TIGHTROPE | RVOBJ_PUSH_APART | RVOBJ_FACE_OPPONENT |
-                                   RVOBJ_GROUNDED),
+    EXPECT_EQ(obj(n)->behaviour &
+                  (RVOBJ_TIGHTROPE | RVOBJ_PUSH_APART | RVOBJ_FACE_OPPONENT | RVOBJ_GROUNDED),
               RVOBJ_TIGHTROPE | RVOBJ_PUSH_APART);
     EXPECT_GT(obj(n)->bone_count, 16);
   }
@@ -338,7 +381,8 @@ TEST_F(Creation, DeletingAFighterLeavesNoProcessOfHisAndFreesHisRecord) {
 
 // A character that cannot be made leaves nothing behind: no record, object, process or script.
 TEST_F(Creation, AFighterThatCannotBeMadeLeavesNothing) {
-  for (s32 character : {NO_COSTUME, LONG_BONES, NO_TABLES, NOT_ON_DISC, -1, 45}) {
+  for (s32 character : {NO_COSTUME, LONG_BONES, TOO_MANY_BONES, NO_TABLES, SHORT_RECORD,
+                        WRONG_COLUMN, NOT_ON_DISC, -1, 45}) {
     SCOPED_TRACE(character);
     init_plyr_info_struct(&info(0));
     info(0).character = character;
@@ -361,8 +405,8 @@ TEST_F(Creation, NoCharacterGetsARandomUnlockedOne) {
   fighter_services.is_char_locked = [](s32 character, s32 alt) {
     return character == TESTER && alt == 0 ? 0 : 1;
   };
-  const u16 draws[] = {randu0_draw(44, TESTER), randu0_draw(25, 0),   // locked: alternate
-                       randu0_draw(44, 9), randu0_draw(25, 3),        // locked
+  const u16 draws[] = {randu0_draw(44, TESTER), randu0_draw(25, 0),    // locked: alternate
+                       randu0_draw(44, 9),      randu0_draw(25, 3),    // locked
                        randu0_draw(44, TESTER), randu0_draw(25, 24)};  // free
   random_script(draws, 6);
   info(0).character = NO_CHARACTER;
