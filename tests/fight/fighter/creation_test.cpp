@@ -30,15 +30,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // The characters of the test disc.
-constexpr s32 TESTER = 3;          // whole
-constexpr s32 NO_COSTUME = 5;      // its art has no "COSTUME" model
-constexpr s32 LONG_BONES = 6;      // its bone table has no end word before the script's end
-constexpr s32 NO_TABLES = 7;       // its script has no data tables
-constexpr s32 NOT_ON_DISC = 8;     // its row names no bundle
-constexpr s32 TOO_MANY_BONES = 9;  // its bone table asks for more bones than an object holds
-constexpr s32 SHORT_RECORD = 10;   // its record has two columns
-constexpr s32 WRONG_COLUMN = 11;   // its record has a number where the art's name goes
-constexpr s32 STYLE_WORD = 1234;   // the first word of the tester's style table
+constexpr s32 TESTER = 3;            // whole
+constexpr s32 NO_COSTUME = 5;        // its art has no "COSTUME" model
+constexpr s32 LONG_BONES = 6;        // its bone table has no end word before the script's end
+constexpr s32 NO_TABLES = 7;         // its script has no data tables
+constexpr s32 NOT_ON_DISC = 8;       // its row names no bundle
+constexpr s32 TOO_MANY_BONES = 9;    // its bone table asks for more bones than an object holds
+constexpr s32 SHORT_RECORD = 10;     // its record has two columns
+constexpr s32 WRONG_COLUMN = 11;     // its record has a number where the art's name goes
+constexpr s32 PARTNER = 12;          // the tester with a partner object
+constexpr s32 STYLE_WORD = 1234;     // the first word of the tester's style table
+constexpr s32 PARTNER_CLEANUP = 77;  // the partner character's reaction clean-up function
 
 // The sample fighter's bones by tag, as the sample stage builds them.
 constexpr const char* BONE_ROWS =
@@ -144,6 +146,15 @@ std::string wrong_column_script() {
   return text;
 }
 
+// The tester with the partner flag and a reaction clean-up function.
+std::string partner_script() {
+  std::string text = character_script("tester_art.sec", true);
+  text.replace(text.find("  row 0, "), 9, "  row 2, ");
+  const std::string last = ", 0\nend\n";
+  text.replace(text.find(last), last.size(), ", " + std::to_string(PARTNER_CLEANUP) + "\nend\n");
+  return text;
+}
+
 // One extra bone more than an object can hold.
 std::string too_many_bone_rows() {
   std::string rows;
@@ -178,6 +189,7 @@ fs::path make_test_disc() {
       art, "tester.ssf",
       {member("tester.rvb", BUNDLE_KIND_SCRIPT,
               assemble(character_script("tester_art.sec", true), "tester.rvs")),
+       member("partner.rvb", BUNDLE_KIND_SCRIPT, assemble(partner_script(), "partner.rvs")),
        member("style_a.rvb", BUNDLE_KIND_SCRIPT, style),
        member("tester_art.sec", BUNDLE_KIND_ART, fighter_art({"COSTUME", "REFLECT"})),
        member("tester_anims.sec", BUNDLE_KIND_ANIM, anims),
@@ -242,6 +254,8 @@ class Creation : public testing::Test {
                                         "wrong.rvb"};
     global_player_data[TOO_MANY_BONES] = {"Many bones", many_bones_bundle.table,
                                           many_bones_bundle.table, "manybones.rvb"};
+    global_player_data[PARTNER] = {"Partner", tester_bundle.table, tester_bundle.table,
+                                   "partner.rvb"};
     controlled_ = 0;
     fighter_services.p_joy_start = take_control;
     fighter_services.drone_start = take_control;
@@ -377,6 +391,33 @@ TEST_F(Creation, DeletingAFighterLeavesNoProcessOfHisAndFreesHisRecord) {
   EXPECT_EQ(procs_of(0x100B), 1);
   EXPECT_NE(cmdscript_of_slot(7), nullptr);
   EXPECT_NE(obj(1), nullptr);
+}
+
+// A partner character's second model is made with him, set up like the fighter object, at
+// player 2's start and hidden; his record answers the partner flag and the clean-up function.
+TEST_F(Creation, APartnerCharacterGetsHisPartnerObject) {
+  info(0).character = TESTER;
+  info(1).character = PARTNER;
+  ASSERT_EQ(create_player(0, &info(0)), 1);
+  ASSERT_EQ(create_player(1, &info(1)), 1);
+  EXPECT_EQ(character_has_partner(record(0)), 0);
+  EXPECT_EQ(reaction_cleanup_function(record(0)), 0);
+  EXPECT_EQ(plyr_pdata_get_sidekick_obj(record(0)), nullptr);
+  EXPECT_EQ(character_has_partner(record(1)), 1);
+  EXPECT_EQ(reaction_cleanup_function(record(1)), PARTNER_CLEANUP);
+  EXPECT_EQ(record(1)->has_sidekick, 1);
+  rvobj* partner = plyr_pdata_get_sidekick_obj(record(1));
+  ASSERT_NE(partner, nullptr);
+  EXPECT_NE(partner, obj(1));
+  EXPECT_EQ(partner->id, 0x1002);
+  EXPECT_EQ(partner->further_words[0], 0x100Cu);
+  constexpr u8 LINE_FLAGS = RVOBJ_TIGHTROPE | RVOBJ_PUSH_APART | RVOBJ_FACE_OPPONENT;
+  EXPECT_EQ(partner->behaviour & LINE_FLAGS, RVOBJ_TIGHTROPE | RVOBJ_PUSH_APART);
+  EXPECT_NE(partner->frame_flags & RVOBJ_HIDDEN, 0);
+  EXPECT_FLOAT_EQ(partner->pos.x, 1.0f);
+  EXPECT_EQ(load_partner_model(nullptr), nullptr);
+  delete_player(1);
+  EXPECT_EQ(record(1), nullptr);
 }
 
 // A character that cannot be made leaves nothing behind: no record, object, process or script.
