@@ -6,6 +6,7 @@
 #include "platform/console_memory.h"
 #include "platform/os.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -147,9 +148,14 @@ TEST(Alarm, OneShotAlarmsFireInTimeOrder) {
   OSSetAlarm(&g_alarms[0], 30 * ms, record_alarm);
   OSSetAlarm(&g_alarms[1], 10 * ms, record_alarm);
   OSSetAlarm(&g_alarms[2], 20 * ms, record_alarm);
+  // Each delay counts from its own call, so a host thread stalled between the calls can reorder
+  // the due times: the expected order is the due times' order, which is {1, 2, 0} unless stalled.
+  std::vector<int> by_due{0, 1, 2};
+  std::sort(by_due.begin(), by_due.end(),
+            [](int a, int b) { return g_alarms[a].fire < g_alarms[b].fire; });
   OSRestoreInterrupts(level);
   for (int i = 0; i < 3; i++) OSReceiveMessage(&g_alarm_log.done, nullptr, OS_MESSAGE_BLOCK);
-  EXPECT_EQ(g_alarm_log.order, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(g_alarm_log.order, by_due);
 }
 
 std::atomic<int> g_periodic_count;
