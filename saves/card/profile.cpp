@@ -22,8 +22,13 @@ tarvel_profile* p1_profile_tarvel = &p1_profile.tarvel;
 tarvel_profile* p2_profile_tarvel = &p2_profile.tarvel;
 s32 profile_code_state[2] = {};
 gp_data_t gp_data;
-storage_device_status storage_status[CARD_NUM_SLOTS] = {{.state = MEMCARD_NO_CARD},
-                                                        {.state = MEMCARD_NO_CARD}};
+// A slot starts with no card, everything else empty.
+constexpr storage_device_status no_card_status() {
+  storage_device_status status{};
+  status.state = MEMCARD_NO_CARD;
+  return status;
+}
+storage_device_status storage_status[CARD_NUM_SLOTS] = {no_card_status(), no_card_status()};
 
 namespace {
 

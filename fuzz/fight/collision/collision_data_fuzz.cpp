@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   u32 id;
   u32 blocks = 0;
   while (cdf.next_block(&id)) {
-    fuzz_require(++blocks <= size / 8, "more blocks (%u) than the item has room for", blocks);
+    ++blocks;
+    fuzz_require(blocks <= size / 8, "more blocks (%u) than the item has room for", blocks);
     u32 n;
     RVVECTOR v[4];
     while (cdf.next_polygon(&n, v)) {
