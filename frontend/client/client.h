@@ -9,8 +9,11 @@
 #include "frontend/screen/screen.h"
 #include "kernel/proc/rv_struct.h"
 #include "kernel/proc/services.h"
+#include "particles/twod/pfx2d.h"
 
 struct RwTexture;
+struct plyr_info_struct;
+struct rv_file_table;
 
 // ---- The settings record ----------------------------------------------------------------------
 // 27 consecutive 32-bit words, also the first record of the card's profile block.
@@ -194,12 +197,227 @@ s32 get_gameoption_exitwithsave();
 s32 get_multi_profile_cursor_p1();
 s32 get_multi_profile_cursor_p2();
 
-// ---- The screen engine in the game
-// --------------------------------------------------------------- The glue runs the engine inside
-// the game: it starts and shuts it down, loads screens into an art slot, ticks it in a process,
-// turns the pads' presses into engine events, holds events while the engine is paused or a
-// controller is missing, draws it from the 2D list and shares one process-data block between the
-// code that opened a screen and the code its actions call.
+// ---- Render elements ----------------------------------------------------------------------------
+// The client's four element kinds, made from the set's element records. Each draws inside the one
+// shared batch state: an element that needs another batch closes the open one and opens its own;
+// the engine's render hook closes what is left (screen_render_close_batch).
+struct rvpdata_screen_obj;
+struct rvpdata_string_obj;
+struct pfx;
+struct rvobj;
+
+enum screen_render_state : s32 {
+  SCREEN_RENDER_NONE,
+  SCREEN_RENDER_SPRITES,
+  SCREEN_RENDER_FONTS,
+  SCREEN_RENDER_PARTICLES,
+};
+extern s32 current_render_state;
+// Opens the batch of that state, closing the open one of another state; NONE just closes.
+void screen_render_set_state(s32 state);
+void screen_render_close_batch();
+
+constexpr s32 SCREEN_POLY_SPRITE_PID = 0x900B;
+constexpr s32 SCREEN_TEXT_STRING_PID = 0x900C;
+constexpr s32 SCREEN_MODEL_PID = 0x9011;
+constexpr s32 SCREEN_FX_OWNER = 8;       // owner bits of the screen effect bank
+constexpr s32 SCREEN_FX_POSITION = 514;  // the effect field that places it
+constexpr const char* SCREEN_FX_BANK = "screen_fx.rvb";
+constexpr const char* SCREEN_DEFAULT_TEXTURE = "8X8";
+constexpr f32 SCREEN_LINES = 480.0f;  // records measure y from the top of a 480-line screen
+
+// Animated components of the quads and texts.
+enum screen_element_component : u32 {
+  SCREEN_COMPONENT_TEXT_POSITION = 0,
+  SCREEN_COMPONENT_TEXT_COLOR = 2,
+  SCREEN_COMPONENT_TEXT_HALIGN = 3,
+  SCREEN_COMPONENT_TEXT_VALIGN = 4,
+  SCREEN_COMPONENT_CORNER_POSITION = 8,  // 8..11
+  SCREEN_COMPONENT_CORNER_UV = 12,       // 12, 14, 16, 18
+  SCREEN_COMPONENT_CORNER_COLOR = 13,    // 13, 15, 17, 19
+  SCREEN_COMPONENT_HIDDEN = 20,          // hidden when the value is 0
+};
+
+// A textured quad: four corners in screen pixels, y up from the bottom; corner i is the record's
+// corner vert_map[i].
+class ScreenPoly : public ScreenNode {
+ public:
+  static constexpr u32 HIDDEN = 0x80;
+  static constexpr u32 REPEAT = 0x40;
+  static constexpr int vert_map[4] = {1, 0, 2, 3};
+  struct Vertex {
+    f32 x, y, u, v;
+    u8 rgba[4];
+  };
+
+  ScreenPoly(const SEPoly_t* record, s32 art_slot);  // CreatePoly
+  ~ScreenPoly() override { Close(); }
+  void SetVisible(unsigned visible) override;
+  unsigned IsVisible() override { return !(m_flags & HIDDEN); }
+  void SetComponent(ScreenAnimControl* channel, f32* value, int bytes) override;
+  void Render(ScreenRenderInfo* info) override;
+  void Close() override;
+
+  RwTexture* GetTexture() const { return m_texture; }
+  // Replaces the texture (nearest, repeating or clamped by the flags) and rebinds the sprite.
+  void SetTexture(RwTexture* texture);
+  // The colour of file corner n (0..3) from four bytes, red in the most significant.
+  void SetCornerColor(int corner, u32 color);
+
+  Vertex m_vertices[4] = {};
+  f32 m_offset[2] = {0, 0};
+  RwTexture* m_texture = nullptr;
+  RwTexture* m_alpha = nullptr;
+  u32 m_flags = 0;
+  item m_sprite = {};  // the picture whose sprite draws it
+};
+
+// A font of the client: a font-table font or one of its cached fonts, with the metrics' size in
+// bytes so that a short block is never read past its end.
+struct screen_font {
+  const pfxfont_font* font;
+  u32 metrics_bytes;
+};
+
+// A text of the set's library, drawn through a wrapped string made when the screen is inserted.
+class ScreenText : public ScreenNode {
+ public:
+  ScreenText(SEText_t* record, screen_font font, const char* text);
+  ~ScreenText() override { Close(); }
+  void SetVisible(unsigned visible) override { m_hidden = !visible; }
+  unsigned IsVisible() override { return !m_hidden; }
+  void SetComponent(ScreenAnimControl* channel, f32* value, int bytes) override;
+  void Render(ScreenRenderInfo* info) override;
+  void ProcessEngineEvent(ScreenMgr* manager, int event) override;  // 1031, 1033: the string
+  void Close() override;                                            // destroys the string
+
+  rvpdata_string_obj* GetString() const;  // null when none or dead
+  // Start offsets of the lines the string's width wraps the text into (in a block of the
+  // client's memory, the caller's to free); a text without font or string: count 1, null.
+  int* GetStartArray(const char* text, int& count) const;
+  void ChangeCase(int upper);
+  int GetStringLen() const;
+  void SetText(const char* text);  // the string's new text; the colour stays
+  void SetColor(u32 color);        // red in the most significant byte
+
+  SEText_t* m_record;
+  screen_font m_font;
+  const char* m_text;
+  u8 m_color[4];
+  bool m_hidden = false;
+  s32 m_animX, m_animY;
+  item m_string = {};
+};
+
+// A particle effect of the screen effect bank, placed at its frame's translation.
+class ScreenParticle : public ScreenNode {
+ public:
+  explicit ScreenParticle(const SEParticle_t* record);  // the bank loaded
+  void SetVisible(unsigned visible) override;
+  unsigned IsVisible() override { return !m_hidden; }
+  void Render(ScreenRenderInfo* info) override;
+  pfx* GetEffect() const;  // null when the effect is gone
+
+  s32 m_effectId;
+  u32 m_handle = 0;
+  bool m_hidden = false;
+};
+
+// A 3D model drawn in the foreground pass of the screen.
+class ScreenModel : public ScreenNode {
+ public:
+  explicit ScreenModel(rvobj* object);
+  ~ScreenModel() override { Dispose(); }
+  void SetVisible(unsigned visible) override { m_visible = visible; }
+  unsigned IsVisible() override { return m_visible; }
+  void Render(ScreenRenderInfo* info) override;
+  void Dispose() override;
+  rvobj* GetObject() const;  // null when dead
+
+  item m_object = {};
+  unsigned m_visible = 1;
+};
+
+// ---- The screen client ------------------------------------------------------------------------
+constexpr s32 SCREEN_FONT_CACHE = 7;
+constexpr s32 SCREEN_FONT_NAME = 60;
+constexpr s32 UI_SOUND_COUNT = 61;
+extern const s32 ui_sound_table[UI_SOUND_COUNT];
+extern s32 menu_player;  // the player whose choice the menus take
+
+// The game's client: memory from the wave heap, renderer frames as transform stacks, the sets'
+// text libraries, sets loaded from its art slot, the render elements, the game's widgets and
+// actions, and the game's answers to the screens' actions and events.
+class rvScreenEngineClient : public ScreenClient {
+ public:
+  struct CachedFont {
+    char name[SCREEN_FONT_NAME + 1];
+    s32 file_id;
+    RwTexture* texture;
+    pfxfont_font font;  // the texture and the prepared metrics
+    u32 metrics_bytes;
+  };
+
+  void* Malloc(unsigned long size, int tag, const char* label) override;
+  void Free(void* block) override;
+  ScreenResourceLibrary* CreateResourceLibrary(ScreenResourceLibrary* parent) override;
+  void DestroyResourceLibrary(ScreenResourceLibrary* library) override { delete library; }
+  ScreenMatrixStack* CreateMatrixStack() override;
+  void DestroyMatrixStack(ScreenMatrixStack* stack) override { delete stack; }
+  ScreenNode* CreateElement(ScreenMgr* manager, Screen* screen, ScreenObject* parent,
+                            void* record) override;
+  ScreenControl* CreateInstance(ScreenMgr* manager, int code, ScreenParams* params) override;
+  int LoadScreenSet(ScreenSet* set) override;
+  int LoadScreen(ScreenSet*, Screen*, unsigned) override { return 1; }
+  void UnloadScreen(Screen* screen) override { ScreenInstancer::DestroyScreen(screen); }
+  void UnloadScreenSet(int file_id) override;
+  void PreRender() override {}
+  void PostRender() override {}
+  void SetCurrent(ScreenSet*) override {}
+  void Reset() override {}
+  void SetRootTransformation(ScreenMatrixStack*) override {}
+  void HandleEvent(ScreenObject* object, int event, int param) override;
+  void HandleAction(ScreenMgr* manager, const ScreenAction* action, int handled) override;
+  ScreenAction* CreateAction(int id) override;
+  void ReportError(const char*, const char*, int) override {}
+
+  s32 GetArtSlot() const { return m_artSlot; }
+  void SetArtSlot(s32 slot) { m_artSlot = slot; }
+  // The bundle that holds the sets ("screen_engine.ssf"); without one no set loads.
+  void SetBundle(rv_file_table* bundle) { m_bundle = bundle; }
+  // The font of a text record: the font table's of that name, else the cache's (loaded into the
+  // first free entry from the art slot for the set's file id); none when the cache is full or the
+  // font's texture or metrics cannot be had.
+  screen_font FindFont(const char* name, s32 file_id);
+  void ForgetFonts(s32 from_file_id = 0);  // the cached fonts loaded at or above a file id
+  const CachedFont& GetCachedFont(int i) const { return m_fonts[i]; }
+
+ private:
+  s32 m_artSlot = -1;
+  rv_file_table* m_bundle = nullptr;
+  CachedFont m_fonts[SCREEN_FONT_CACHE] = {};
+};
+extern rvScreenEngineClient screen_engine_client;
+
+// UI sound n: nothing but a debug message for n outside 0..60; the music volume re-applied before
+// sound 6990; then the sound.
+void play_ui_sound(s32 n);
+// The mode process's music voice (the first word of its data after the header) given the
+// volume of sound 7178 again.
+void reapply_menu_music_volume();
+// target_game_mode := mode; for the modes of one player's screens that player (0 or 1) joins and
+// the other is the computer, for mode 7 both join; other modes and players change no states.
+void set_target_game_mode(s32 player, s32 mode);
+void ppc_set_stage_value(s32 value);
+// A text's line starts over a font's metrics: what ScreenText::GetStartArray counts.
+int screen_text_line_starts(const screen_font& font, const char* text, s32 wrap_width, int* out);
+
+// ---- The screen engine in the game -----------------------------------------------------------
+// The glue runs the engine inside the game on screen_engine_client: it starts and shuts it down,
+// loads screens into the client's art slot, ticks it in a process, turns the pads' presses into
+// engine events, holds events while the engine is paused or a controller is missing, draws it
+// from the 2D list and shares one process-data block between the code that opened a screen and
+// the code its actions call.
 extern ScreenMgr screen_manager;
 
 constexpr s32 SCREEN_TICK_PID = 0x9011;
@@ -261,15 +479,9 @@ void screen_engine_cleanup();
 void set_button_repeat_time(s32 ticks);
 void set_default_button_repeat_time();
 s32 get_menu_mode_sub_var();
-// The art slot the screen sets, their textures and fonts load from.
+// The art slot the screen sets, their textures and fonts load from: the client's, which
+// load_screen sets.
 s32 screen_engine_art_slot();
-
-// What the glue takes from the game's screen client and its render elements, which are built
-// beside it: the client the manager runs on, the end of its font cache, and the close of the
-// sprite, font or particle batch the elements left open (the shared batch state back to none).
-ScreenClient* screen_engine_client_base();
-void screen_client_forget_fonts();
-void end_screen_render_batch();
 
 // ---- Services ---------------------------------------------------------------------------------
 // What the settings, the texts and the pad actions ask of the fight runtime, the card flow and
@@ -405,6 +617,79 @@ SERVICE_TABLE(client_services, CLIENT_SERVICES);
 // clang-format on
 SERVICE_TABLE(gamevar_services, GAMEVAR_SERVICES);
 
+// The callees of the client's action and event rows that belong to later screens; null, a row
+// does nothing (or answers the neutral value).
+// clang-format off
+#define SCREEN_CLIENT_SERVICES(X)                                                                  \
+  /* ---- Widgets ---- */                                                                          \
+  X(create_image_list, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),           \
+    "the 'IMLI' widget")                                                                           \
+  X(create_key_entry, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),            \
+    "the 'KENT' widget")                                                                           \
+  X(create_key_pad, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),              \
+    "the 'KPAD' widget")                                                                           \
+  X(create_text_list, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),            \
+    "the 'LIST' widget")                                                                           \
+  X(create_spreadsheet_text, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),     \
+    "the 'SPSH' widget")                                                                           \
+  X(create_spreadsheet_image, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),    \
+    "the 'SPSI' widget")                                                                           \
+  X(create_text_item, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),            \
+    "the 'TEXT' widget")                                                                           \
+  X(create_wif_image, ScreenControl*(ScreenParams* params), frontend, DEFAULT(nullptr),            \
+    "the 'WIFI' widget")                                                                           \
+  X(spreadsheet_selected_item, s32(ScreenObject* sheet), frontend, DEFAULT(0),                     \
+    "a spreadsheet's selected item")                                                               \
+  /* ---- Select screens, wager, move list ---- */                                                 \
+  X(movelist_change_style, void(s32 style), frontend, SKIP, "the move list's style")               \
+  X(start_movelist, void(), frontend, SKIP, "opens the move list")                                 \
+  X(movelist_change_move, void(s32 item), frontend, SKIP, "the move list's move")                  \
+  X(pselect_update_selbox_pos, void(s32 player, s32 position), frontend, SKIP, "select box")       \
+  X(send_player_status_msg, void(plyr_info_struct* player), frontend, SKIP, "player's status")     \
+  X(bg_pselect_set_character, void(s32 character), frontend, SKIP, "board-game pick")              \
+  X(pselect_start_code_entry, void(s32 player, s32 port), frontend, SKIP, "profile code entry")    \
+  X(pselect_background_select_available, s32(), frontend, DEFAULT(0), "arena choice open")         \
+  X(pselect_handicap_show, void(s32 player, s32 show), frontend, SKIP, "handicap display")         \
+  X(bg_pselect_save_team, void(s32 player), frontend, SKIP, "keeps a team")                        \
+  X(bg_pselect_load_team, void(s32 player), frontend, SKIP, "loads a team")                        \
+  X(pselect_random_select, void(s32 player), frontend, SKIP, "a random fighter")                   \
+  X(pselect_player_canceled, void(s32 player), frontend, SKIP, "a player backs out")               \
+  X(pselect_is_random, s32(s32 player), frontend, DEFAULT(0), "picked at random")                  \
+  X(pselect_bgnd_select_done, void(), frontend, SKIP, "the arena is chosen")                       \
+  X(pselect_player_selected, void(plyr_info_struct* player), frontend, SKIP, "fighter chosen")     \
+  X(bg_pselect_player_canceled, void(s32 player), frontend, SKIP, "board-game back out")           \
+  X(pselect_init_arena_select, void(), frontend, SKIP, "opens the arena choice")                   \
+  X(pselect_player_moved, void(s32 player), frontend, SKIP, "a select cursor moved")               \
+  X(set_profile_code_state, void(s32 entry, s32 state), frontend, SKIP, "code entry state")        \
+  X(set_ppwls_input_done, void(), frontend, SKIP, "the wager's input is done")                     \
+  X(reset_ppwls_timeout, void(), frontend, SKIP, "the wager's time-out again")                     \
+  X(wager_completed, void(), frontend, SKIP, "the wager is placed")                                \
+  X(wager_cancelled, void(), frontend, SKIP, "the wager is dropped")                               \
+  X(ck_increment_bet, void(), frontend, SKIP, "bet up")                                            \
+  X(ck_decrement_bet, void(), frontend, SKIP, "bet down")                                          \
+  X(ck_decrement_wager_zell_type, void(), frontend, SKIP, "previous currency")                     \
+  X(ck_increment_wager_zell_type, void(), frontend, SKIP, "next currency")                         \
+  /* ---- Options, movies ---- */                                                                  \
+  X(play_current_soundtrack, void(), frontend, SKIP, "plays the chosen soundtrack")                \
+  X(reset_video_defaults, void(), frontend, SKIP, "brightness back to 50")                         \
+  X(adjust_screen_reset, void(), frontend, SKIP, "the picture back to the centre")                 \
+  X(adjust_screen_position, void(s32 direction), frontend, SKIP, "moves the picture a step")       \
+  X(screen_engine_play_movie, void(s32 movie), frontend, SKIP, "plays a full-screen movie")        \
+  /* ---- Profiles, card, gallery ---- */                                                          \
+  X(profile_word, s32(s32 player, s32 offset), saves, DEFAULT(0), "a word of a live profile")      \
+  X(count_all_profiles, s32(), saves, DEFAULT(0), "the profiles on both cards")                    \
+  X(unload_player_profile, void(s32 player), saves, SKIP, "unloads a live profile")                \
+  X(format_or_recreate_left_device, void(), saves, SKIP, "left card's format")                     \
+  X(format_or_recreate_right_device, void(), saves, SKIP, "right card's format")                   \
+  X(start_loading_vistry_image, void(), saves, SKIP, "the gallery's picture")                      \
+  X(kill_vistry_bio_text, void(), saves, SKIP, "the gallery's text goes")                          \
+  X(unhide_vistry_bio_text, void(), saves, SKIP, "shown")                                          \
+  X(hide_vistry_bio_text, void(), saves, SKIP, "hidden")                                           \
+  X(pp_name_entry_proces_char_entry, void(const char* key), saves, SKIP, "a name-entry key")
+// clang-format on
+SERVICE_TABLE(screen_client_services, SCREEN_CLIENT_SERVICES);
+
 // Fills what this module provides: the sound categories' volumes, the start-up's clearing of the
-// settings' reserved words, and the screen engine's start, shut-down, events and 2D entry.
+// settings' reserved words, the screen engine's start, shut-down, events and 2D entry, and the
+// screen client's art slot and quad textures for the movies.
 void client_install();

@@ -1,8 +1,10 @@
 // client_services.cpp -- the module's service tables, and what it provides to the layers below:
-// the sound categories' volumes, the start-up's clearing of the settings' reserved words and the
-// screen engine's entries.
+// the sound categories' volumes, the start-up's clearing of the settings' reserved words, the
+// screen engine's entries, and the screen client's art slot and quad textures for the texture
+// movies.
 
 #include "audio/game/game_sound.h"
+#include "audio/movie/movie.h"
 #include "fight/loop/main_loop.h"
 #include "frontend/client/client.h"
 #include "kernel/proc/rv_services.h"
@@ -32,4 +34,13 @@ void client_install() {
   main_loop_services.screen_engine_cleanup = screen_engine_cleanup;
   twod_services.is_screen_engine = is_screen_engine_entry;
   twod_services.screen_engine_render = [](rvhdr*, s32) { screen_engine_render(); };
+
+  // The screen client.
+  movie_services.GetArtSlot = [] { return screen_engine_client.GetArtSlot(); };
+  movie_services.GetScreenPolyTexture = [](void* polygon) -> RwTexture* {
+    return polygon ? static_cast<ScreenPoly*>(polygon)->GetTexture() : nullptr;
+  };
+  movie_services.SetScreenPolyTexture = [](void* polygon, RwTexture* texture) {
+    if (polygon) static_cast<ScreenPoly*>(polygon)->SetTexture(texture);
+  };
 }

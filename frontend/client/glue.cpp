@@ -32,7 +32,6 @@ u32 s_nRepeatedStickBits = 0;
 
 namespace {
 
-s32 art_slot = 0;
 item shared_pdata;  // the block and the stamp it had when it was shared
 
 // The lowest and highest pad events: never queued while the engine is held.
@@ -293,17 +292,18 @@ void refresh_screen(Screen* screen) {
 }  // namespace
 
 void init_screen_engine() {
-  screen_manager.Init(screen_engine_client_base());
+  screen_engine_client.SetBundle(screen_engine_file_table);
+  screen_manager.Init(&screen_engine_client);
   ScreenControl::RegisterGameVariables(0, &game_variables);
 }
 
-s32 screen_engine_art_slot() { return art_slot; }
+s32 screen_engine_art_slot() { return screen_engine_client.GetArtSlot(); }
 
 s32 load_screen(const char* path, s32 slot, rvhdr* pdata, s32 unload_first) {
-  art_slot = slot;
+  screen_engine_client.SetArtSlot(slot);
   if (unload_first) unload_section_slot(slot);
   screen_share_pdata(pdata);
-  // Without the game's client the engine cannot read a set.
+  // Before init_screen_engine the manager has no client to read a set with.
   if (!path || !screen_manager.GetClient() || !screen_manager.LoadScreen(path, 1)) return 0;
   if (!find_rvproc_pid(SCREEN_TICK_PID)) {
     if (aproc && pdata && !pdata_of_proc(aproc)) rv_insert(pdata, &aproc->data_list);
@@ -385,13 +385,13 @@ void screen_engine_render() {
   get_pfxsystem_widescreen_offset(&x, &y);
   pfxsystem_widescreen_offset(0, 0);
   screen_manager.Render();
-  end_screen_render_batch();
+  screen_render_close_batch();
   pfxsystem_widescreen_offset(x, y);
 }
 
 void screen_engine_cleanup() {
   screen_manager.Dispose(1);
-  screen_client_forget_fonts();
+  screen_engine_client.ForgetFonts();
   item_clear(&shared_pdata);
   pause_screen_engine_proc = 0;
   destroy_rvprocs_pid(SCREEN_TICK_PID);

@@ -100,6 +100,14 @@ TEST_F(Glue, FirstScreenStartsTheTickAndThreeControllerProcesses) {
   EXPECT_EQ(count_pid(SCREEN_TICK_PID), 1);
 }
 
+TEST_F(Glue, InitRunsTheManagerOnTheGameClientAndLoadsSetTheClientsSlot) {
+  init_screen_engine();
+  EXPECT_EQ(screen_manager.GetClient(), &screen_engine_client);
+  load_screen("menu/absent", 0x90047, nullptr, 0);  // no set: the slot is chosen all the same
+  EXPECT_EQ(screen_engine_client.GetArtSlot(), 0x90047);
+  EXPECT_EQ(screen_engine_art_slot(), 0x90047);
+}
+
 TEST_F(Glue, AFailedLoadStartsNoProcess) {
   EXPECT_EQ(load_screen("nothing/here", 0x90046, nullptr, 0), 0);
   EXPECT_EQ(count_pid(SCREEN_TICK_PID), 0);
