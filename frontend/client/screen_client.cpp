@@ -130,7 +130,11 @@ void set_target_game_mode(s32 player_index, s32 mode) {
   target_game_mode = mode;
   if (player_index != 0 && player_index != 1) return;
   switch (mode) {
-    case 6: case 8: case 9: case 11: case 21:
+    case 6:
+    case 8:
+    case 9:
+    case 11:
+    case 21:
       g_game_info.players[player_index].control_state = PLYR_CONTROL_JOINED;
       g_game_info.players[1 - player_index].control_state = PLYR_CONTROL_COMPUTER;
       break;
@@ -201,7 +205,8 @@ screen_font rvScreenEngineClient::FindFont(const char* name, s32 file_id) {
   u32 size = 0;
   void* block = load_named_binary_block(m_artSlot, block_name, &size);
   const char* error = nullptr;
-  font_metrics* metrics = block ? pfxfont_metrics_prepare(block, size, block_name, &error) : nullptr;
+  font_metrics* metrics =
+      block ? pfxfont_metrics_prepare(block, size, block_name, &error) : nullptr;
   if (!texture || !metrics) {
     OSReport("screen font \"%s\": %s\n", upper,
              !texture ? "no texture of that name in the screen art"
@@ -255,11 +260,11 @@ ScreenNode* rvScreenEngineClient::CreateElement(ScreenMgr*, Screen* screen, Scre
     }
     case SE_TAG_CHAR: {
       auto* model = static_cast<SEChar_t*>(record);
-      const SEStringTable_t* strings = screen && screen->m_record ? screen->m_record->strings.get()
-                                                                  : nullptr;
+      const SEStringTable_t* strings =
+          screen && screen->m_record ? screen->m_record->strings.get() : nullptr;
       const char* name = strings ? strings->at(model->model) : nullptr;
-      rvobj* object = name ? load_named_model_from_slot(m_artSlot, name, SCREEN_MODEL_PID, 0)
-                           : nullptr;
+      rvobj* object =
+          name ? load_named_model_from_slot(m_artSlot, name, SCREEN_MODEL_PID, 0) : nullptr;
       if (!object) return nullptr;
       hide_obj(object);  // drawn only by the screen, in front of the world
       obj_create_sobjs(object);
@@ -280,7 +285,8 @@ ScreenControl* rvScreenEngineClient::CreateInstance(ScreenMgr*, int code, Screen
     case screen_tag("KENT"): return SERVICE(screen_client_services, create_key_entry)(params);
     case screen_tag("KPAD"): return SERVICE(screen_client_services, create_key_pad)(params);
     case screen_tag("LIST"): return SERVICE(screen_client_services, create_text_list)(params);
-    case screen_tag("SPSH"): return SERVICE(screen_client_services, create_spreadsheet_text)(params);
+    case screen_tag("SPSH"):
+      return SERVICE(screen_client_services, create_spreadsheet_text)(params);
     case screen_tag("SPSI"):
       return SERVICE(screen_client_services, create_spreadsheet_image)(params);
     case screen_tag("TEXT"): return SERVICE(screen_client_services, create_text_item)(params);
@@ -293,8 +299,11 @@ ScreenAction* rvScreenEngineClient::CreateAction(int id) {
   switch (id) {
     case 8001: return new (SCREEN_MEM_ACTION, "Action") ScreenActionRandom;
     case 25069: return new (SCREEN_MEM_ACTION, "Action") ScreenActionCheckOnline;
-    case 5004: case 5006: case 5007: case 5020: case 5021:
-      return new (SCREEN_MEM_ACTION, "Action") ScreenActionDone;
+    case 5004:
+    case 5006:
+    case 5007:
+    case 5020:
+    case 5021: return new (SCREEN_MEM_ACTION, "Action") ScreenActionDone;
     default: return nullptr;
   }
 }
@@ -312,7 +321,8 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
     case 1: {
       ScreenAnimScene* scene = screen ? screen->GetAnimScene(p->GetInt(0)) : nullptr;
       if (scene)
-        scene->PlayUntilTime(game_variables.GetInt(p->GetResourceID(1)) * scene->GetMaxTime() / 100);
+        scene->PlayUntilTime(game_variables.GetInt(p->GetResourceID(1)) * scene->GetMaxTime() /
+                             100);
       return;
     }
     case 1074:
@@ -339,7 +349,8 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
       }
       return;
     case 5012:
-      if (auto* poly = element<ScreenPoly>(p, 0)) poly->SetCornerColor(p->GetInt(1), p->GetColor(2));
+      if (auto* poly = element<ScreenPoly>(p, 0))
+        poly->SetCornerColor(p->GetInt(1), p->GetColor(2));
       return;
     case 5013:
       if (ScreenObject* object = p->GetScreenObject(0)) {
@@ -362,8 +373,8 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
     case 5032: return SERVICE(screen_client_services, start_movelist)();
     case 5033:
       if (ScreenObject* sheet = p->GetScreenObject(0))
-        SERVICE(screen_client_services, movelist_change_move)(
-            SERVICE(screen_client_services, spreadsheet_selected_item)(sheet));
+        SERVICE(screen_client_services, movelist_change_move)
+      (SERVICE(screen_client_services, spreadsheet_selected_item)(sheet));
       return;
     case 8000: {
       const s32 number = p->GetInt(0);
@@ -378,7 +389,7 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
     case 8002: return SERVICE(screen_client_services, bg_pselect_set_character)(p->GetInt(0) - 1);
     case 8003:
       return SERVICE(screen_client_services, pselect_start_code_entry)(param - 1,
-                                                                      player(param).port);
+                                                                       player(param).port);
     case 8004:
       if (SERVICE(screen_client_services, pselect_background_select_available)())
         run_sub_actions(manager, action);
@@ -387,8 +398,7 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
     case 8006: return SERVICE(screen_client_services, set_ppwls_input_done)();
     case 8007: return SERVICE(screen_client_services, reset_ppwls_timeout)();
     case 8008:
-      if ((g_game_info.flags[4] & 0xC0) == 0xC0)
-        run_sub_actions(manager, action);
+      if ((g_game_info.flags[4] & 0xC0) == 0xC0) run_sub_actions(manager, action);
       return;
     case 8009: return SERVICE(screen_client_services, format_or_recreate_left_device)();
     case 8010: return SERVICE(screen_client_services, format_or_recreate_right_device)();
@@ -427,7 +437,8 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
       return;
     case 8035: return SERVICE(screen_client_services, pselect_player_canceled)(p->GetInt(0) - 1);
     case 8036:
-      if (SERVICE(screen_client_services, pselect_is_random)(param - 1)) run_sub_actions(manager, action);
+      if (SERVICE(screen_client_services, pselect_is_random)(param - 1))
+        run_sub_actions(manager, action);
       return;
     case 8037: return SERVICE(screen_client_services, kill_vistry_bio_text)();
     case 8038: return SERVICE(screen_client_services, unhide_vistry_bio_text)();
@@ -438,7 +449,8 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
                      sized ? p->GetInt(3) : 256);
       return;
     }
-    case 9001: return SERVICE(screen_client_services, screen_engine_play_movie)(p->GetResourceID(1));
+    case 9001:
+      return SERVICE(screen_client_services, screen_engine_play_movie)(p->GetResourceID(1));
     case 9002: return movie_player_reset();
     case 9003: return rvMovieTexStop(p->GetInt(0));
     case 9050:
@@ -461,9 +473,7 @@ void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* 
       const int id = p->GetResourceID(0);
       return variables.SetInt(-1, id, variables.GetInt(id) + p->GetInt(1));
     }
-    case 11400:
-      reset_default_audio_settings();
-      return reapply_menu_music_volume();
+    case 11400: reset_default_audio_settings(); return reapply_menu_music_volume();
     case 12000: return save_game_settings_in_action_handler();
     case 12001:
       return SERVICE(screen_client_services, pselect_start_code_entry)(0, player(param).port);

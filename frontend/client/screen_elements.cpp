@@ -188,7 +188,8 @@ void ScreenPoly::Render(ScreenRenderInfo* info) {
 int screen_text_line_starts(const screen_font& font, const char* text, s32 wrap_width, int* out) {
   static constexpr char kColorTag[] = "<COLOR=0x";
   static constexpr int kColorTagLength = 18;  // "<COLOR=0xRRGGBBAA>"
-  const auto* metrics = font.font ? reinterpret_cast<const f32*>(font.font->metrics.get()) : nullptr;
+  const auto* metrics =
+      font.font ? reinterpret_cast<const f32*>(font.font->metrics.get()) : nullptr;
   if (!metrics || !text) {
     if (out) out[0] = 0;
     return 1;
@@ -248,10 +249,10 @@ rvpdata_string_obj* ScreenText::GetString() const {
 void ScreenText::ProcessEngineEvent(ScreenMgr*, int event) {
   if (event != SCREEN_EVENT_INSERTED && event != SCREEN_EVENT_FIRST_INSERT) return;
   if (GetString() || !m_font.font) return;
-  rvpdata_string_obj* string = create_wrapped_string(
-      SCREEN_TEXT_STRING_PID, m_font.font, m_text, trunc_s32(m_record->x),
-      trunc_s32(SCREEN_LINES - m_record->y), trunc_s32(m_record->width),
-      trunc_s32(m_record->height), m_record->align[0], m_record->align[1]);
+  rvpdata_string_obj* string =
+      create_wrapped_string(SCREEN_TEXT_STRING_PID, m_font.font, m_text, trunc_s32(m_record->x),
+                            trunc_s32(SCREEN_LINES - m_record->y), trunc_s32(m_record->width),
+                            trunc_s32(m_record->height), m_record->align[0], m_record->align[1]);
   if (!string) return;
   item_set(&m_string, &string->hdr);
   pfxfont_set_string_color(&string->string, m_color);
