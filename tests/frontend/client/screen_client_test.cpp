@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr s32 MENU_ART = 0x90046;  // the menus' art slot
+constexpr s32 MENU_ART = 0x90046;     // the menus' art slot
 constexpr int STAGE_VARIABLE = 8148;  // the game variable of pprofile_stage_var
 
 // ---- Recorders of the later screens' callees and of the sound requests ----
@@ -58,7 +58,9 @@ struct entry_name {
 std::string arg(s32 v) { return std::to_string(v); }
 std::string arg(const char* v) { return v ? v : "null"; }
 std::string arg(const plyr_info_struct* v) {
-  return v == &g_game_info.players[0] ? "player 1" : v == &g_game_info.players[1] ? "player 2" : "?";
+  return v == &g_game_info.players[0]   ? "player 1"
+         : v == &g_game_info.players[1] ? "player 2"
+                                        : "?";
 }
 std::string arg(const ScreenObject* v) { return v ? "object" : "null"; }
 std::string arg(const ScreenParams*) { return "params"; }
@@ -126,6 +128,8 @@ screen elements
     end
     text hello key GREETING font f1 at 10 20 box 200 40 color 1 2 3 4 align 0 0
     text nofont key GREETING font NOSUCHFONT at 0 0 box 10 10
+    particle sparks effect 3 at 320 240 0
+    model clouds CLOUDS
   end
 end
 )";
@@ -210,8 +214,8 @@ std::vector<std::string> walk_actions() {
 }
 
 const std::vector<std::string> kRecordActions = {
-    "8005 int 0", "11000 resource 8148 int 7", "11011 resource 8148 int 3", "5002 resource 61",
-    "5002 resource 3", "5001 int 6",
+    "8005 int 0",       "11000 resource 8148 int 7", "11011 resource 8148 int 3",
+    "5002 resource 61", "5002 resource 3",           "5001 int 6",
 };
 const std::vector<std::string> kSubActions = {
     "26000 resource 8148 int 3 int 5",  // stage >= 5
@@ -226,7 +230,8 @@ const std::vector<std::string> kSubActions = {
 BundleMember set_section() {
   ScreenSetDesc desc;
   std::string errors;
-  EXPECT_TRUE(screen_parse(std::string(kSet) + events_screen("actions", 9000, walk_actions(), false) +
+  EXPECT_TRUE(screen_parse(std::string(kSet) +
+                               events_screen("actions", 9000, walk_actions(), false) +
                                events_screen("subs", 9500, kSubActions, true) +
                                events_screen("records", 9700, kRecordActions, false),
                            "common", &desc, &errors))
@@ -239,8 +244,7 @@ BundleMember set_section() {
   file.items.push_back(sec_data_item(SEC_KIND_BINARY, "STRINGS", strings));
   const std::vector<u8> metrics = big_endian(metrics_floats());
   for (int n = 1; n <= 8; ++n)
-    file.items.push_back(
-        sec_data_item(SEC_KIND_BINARY, "F" + std::to_string(n) + "_MET", metrics));
+    file.items.push_back(sec_data_item(SEC_KIND_BINARY, "F" + std::to_string(n) + "_MET", metrics));
   file.items.push_back(sec_texture_item("8X8", false, texture("8X8")));
   file.items.push_back(sec_texture_item("QUAD", false, texture("QUAD")));
   file.items.push_back(sec_texture_item("NOMET", false, texture("NOMET")));
@@ -378,6 +382,21 @@ TEST_F(ClientTest, AQuadDrawsThroughItsFrameWithTheWalkColourKeptToItsLowByte) {
   EXPECT_EQ(current_render_state, SCREEN_RENDER_NONE);
 }
 
+TEST_F(ClientTest, AnEffectOrModelTheArtLacksDrawsNothing) {
+  Screen* s = Open("common/elements");
+  ASSERT_NE(s, nullptr);
+  // No screen effect bank: the effect element has no effect; no "CLOUDS" model: no element.
+  auto* sparks = dynamic_cast<ScreenParticle*>(Node(s, "sparks"));
+  ASSERT_NE(sparks, nullptr);
+  EXPECT_EQ(sparks->m_effectId, 3);
+  EXPECT_EQ(sparks->GetEffect(), nullptr);
+  ScreenRenderInfo info = {0, nullptr, {1, 1, 1, 1}, {0, 0, 0, 0}};
+  sparks->Render(&info);
+  sparks->SetVisible(0);
+  EXPECT_EQ(current_render_state, SCREEN_RENDER_NONE);
+  EXPECT_EQ(Node(s, "clouds"), nullptr);
+}
+
 // ---- Texts and fonts ----------------------------------------------------------------------------
 
 TEST_F(ClientTest, ATextGetsItsStringOnInsertionAndACachedFont) {
@@ -427,8 +446,8 @@ TEST_F(ClientTest, SevenFontsAreCachedAndAnEighthGetsNone) {
 TEST_F(ClientTest, TheWordWrapCountsColourTagsAsNothingAndNeverReadsPastTheText) {
   // Native metrics in console memory: spacing 1, space 4, glyphs 5 wide (6 with the spacing).
   const std::vector<f32> floats = metrics_floats();
-  auto* block = static_cast<f32*>(_hvMemMalloc(wave_heap, u32(floats.size() * 4), 4, nullptr,
-                                               nullptr, 0));
+  auto* block =
+      static_cast<f32*>(_hvMemMalloc(wave_heap, u32(floats.size() * 4), 4, nullptr, nullptr, 0));
   ASSERT_NE(block, nullptr);
   std::memcpy(block, floats.data(), floats.size() * 4);
   pfxfont_font font = {};
@@ -564,8 +583,8 @@ TEST_F(ClientTest, TheUiSoundsPlayTheirTableAndReapplyTheMusicBeforeTheCue) {
   sounds.clear();
   play_ui_sound(3);
   play_ui_sound(50);
-  EXPECT_EQ(sounds, (std::vector<std::string>{"play 6822", "volume 77 7178 1.000000",
-                                              "play 6990"}));
+  EXPECT_EQ(sounds,
+            (std::vector<std::string>{"play 6822", "volume 77 7178 1.000000", "play 6990"}));
   destroy_rvprocs_pid(0x2001);
 }
 
@@ -587,10 +606,8 @@ TEST_F(ClientTest, EventsOfTheSelectAndProfileScreens) {
       {600113, 0, "pselect_player_moved 1"},
       {8121, 0, "pselect_bgnd_select_done"},
       {8122, 0, "pselect_set_arena -1; pselect_bgnd_select_done"},
-      {8132, 0,
-       "profile_is_loaded 0; set_profile_code_state 0 0; fire_screen_forge_event 8164 1"},
-      {8133, 0,
-       "profile_is_loaded 1; set_profile_code_state 1 0; fire_screen_forge_event 8164 2"},
+      {8132, 0, "profile_is_loaded 0; set_profile_code_state 0 0; fire_screen_forge_event 8164 1"},
+      {8133, 0, "profile_is_loaded 1; set_profile_code_state 1 0; fire_screen_forge_event 8164 2"},
       {8175, 0, ""},
       {1002, 0, ""},
   };
@@ -603,8 +620,9 @@ TEST_F(ClientTest, EventsOfTheSelectAndProfileScreens) {
   gamevar_services.profile_is_loaded = [](s32 player) { return s32(player == 1); };
   calls.clear();
   screen_engine_client.HandleEvent(nullptr, 8133, 0);
-  EXPECT_EQ(Calls(), "unload_player_profile 1; set_profile_code_state 1 0; "
-                     "fire_screen_forge_event 8164 2");
+  EXPECT_EQ(Calls(),
+            "unload_player_profile 1; set_profile_code_state 1 0; "
+            "fire_screen_forge_event 8164 2");
 }
 
 TEST_F(ClientTest, TheGameActionKindsAndTheWidgetCodes) {
