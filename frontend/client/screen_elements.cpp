@@ -90,8 +90,11 @@ void item_name(const char* name, char* out, size_t size) {
 ScreenPoly::ScreenPoly(const SEPoly_t* record, s32 art_slot) {
   for (int i = 0; i < 4; ++i) {
     const int c = vert_map[i];
-    m_vertices[i] = {record->corners[c][0], SCREEN_LINES - record->corners[c][1], record->uv[c][0],
-                     1.0f - record->uv[c][1]};
+    m_vertices[i] = {record->corners[c][0],
+                     SCREEN_LINES - record->corners[c][1],
+                     record->uv[c][0],
+                     1.0f - record->uv[c][1],
+                     {}};
     std::memcpy(m_vertices[i].rgba, record->colors[c], 4);
   }
   if (record->flags & SE_POLY_REPEAT) m_flags |= REPEAT;
