@@ -31,6 +31,14 @@ constexpr f32 TURN_AROUND_ERROR = 2.7f;
 // a little more than pi.
 constexpr f32 AUTHORED_HALF_TURN = 3.1428f;
 
+// ---- A fighter's animation and mirroring ----------------------------------------------------
+
+// The main animation state of a fighter record, or null.
+rvpdata_anim* fighter_anim_state(const rvpdata_plyr* record);
+// A fighter's mirroring: his object's mirrored bit XOR his animation's mirror flag (either may be
+// missing: it counts as clear).
+bool is_mirrored(const rvobj* obj, const rvpdata_anim* state);
+
 // ---- Stepping ----------------------------------------------------------------------------------
 // The stepping loop: the target is the frame asked, lowered to the state's last frame; while the
 // current frame is not beyond it: advance one tick, pose, sleep the process one tick, and stop once

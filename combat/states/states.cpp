@@ -13,21 +13,10 @@ namespace {
 
 rvobj* object_of(rvpdata_plyr* record) { return as_rvobj(item_check(&record->obj)); }
 
-rvpdata_anim* animation_of(rvpdata_plyr* record) {
-  rvproc* process = reinterpret_cast<rvproc*>(item_check(&record->anim_proc));
-  return process ? as_rvpdata_anim(pdata_of_proc(process)) : nullptr;
-}
-
 bool falling(const rvobj* obj) { return obj->pos_vel.y != 0.0f && obj->gravity != 0.0f; }
 
 // Whether the running process is player 1's fighter process: "mine" is then player 1.
 bool running_as_player_1() { return aproc && aproc->pid == PID_PLYR_PROC; }
-
-s32 mirrored(const rvobj* obj, const rvpdata_anim* anim) {
-  const bool flipped = obj && (obj->frame_flags & RVOBJ_FLIPPED);
-  const bool mirror = anim && (anim->cur.flags & ANIM_MIRROR);
-  return flipped != mirror ? 1 : 0;
-}
 
 s32 duck_blocking(rvpdata_plyr* record) {
   if (record->computer_controlled)
@@ -169,7 +158,7 @@ f32 screen_side(const rvobj* me, const rvobj* him) {
 }
 
 s32 plyr_mirrored(rvpdata_plyr* record) {
-  return record ? mirrored(object_of(record), animation_of(record)) : 0;
+  return record ? is_mirrored(object_of(record), fighter_anim_state(record)) : 0;
 }
 
 s32 am_i_on_the_left() { return screen_side(plyr_obj, his_obj) < 0.0f ? 1 : 0; }
@@ -177,7 +166,7 @@ s32 am_i_on_the_left2(rvobj* me, rvobj* him) { return screen_side(me, him) < 0.0
 
 s32 is_my_chest_to_screen() {
   if (!plyr_pdata) return 0;
-  return am_i_on_the_left() ^ mirrored(plyr_obj, plyr_anim_pdata);
+  return am_i_on_the_left() ^ is_mirrored(plyr_obj, plyr_anim_pdata);
 }
 
 s32 is_his_chest_to_screen() {
@@ -185,7 +174,7 @@ s32 is_his_chest_to_screen() {
   return (screen_side(his_obj, plyr_obj) < 0.0f ? 1 : 0) ^ plyr_mirrored(his_pdata);
 }
 
-s32 am_i_flipped() { return plyr_pdata ? mirrored(plyr_obj, plyr_anim_pdata) : 0; }
+s32 am_i_flipped() { return plyr_pdata ? is_mirrored(plyr_obj, plyr_anim_pdata) : 0; }
 s32 is_he_flipped() { return plyr_mirrored(his_pdata); }
 
 s32 am_i_flipped_or_turned() {
