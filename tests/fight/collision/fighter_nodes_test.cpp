@@ -11,6 +11,7 @@
 #include "scene/display/display.h"
 #include "tests/fight/collision/fighter_collision_fixture.h"
 #include "tests/platform/sdl/gx_test_util.h"
+#include "tests/screen_camera.h"
 
 namespace {
 
@@ -439,26 +440,15 @@ TEST_F(FighterNodes, TheDebugDrawingShowsEachKindInItsColour) {
   add_cylinder(2, {1.6f, -1, 4}, 0.3f, 1.5f)->flags |= OBSTACLE_DANGER_ZONE;
   add_cylinder(3, {2.4f, -1, 4}, 0.3f, 1.5f)->flags |= OBSTACLE_DISABLED;
 
-  RwCamera* camera = RwCameraCreate();
-  RwFrame* frame = RwFrameCreate();
-  RwRaster* raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
-  RwRaster* z = RwRasterCreate(640, 480, 0, rwRASTERTYPEZBUFFER);
-  ASSERT_TRUE(camera && frame && raster && z);
-  RwCameraSetFrame(camera, frame);
-  RwCameraSetRaster(camera, raster);
-  RwCameraSetZRaster(camera, z);
-  Camera = camera;
+  const screen_camera view;
+  ASSERT_TRUE(view.ok());
+  Camera = view.camera;
   game_frame_render();
   Camera = nullptr;
   // The part of the frame from (64, 128) to (576, 352), at half size.
   gxtest::expect_ref("collision_debug", gxtest::read_scaled(64, 128, 512, 224, 2), 256, 112, 8);
   // The captured sphere was drawn: the next capture starts afresh.
   EXPECT_EQ(plyr_collision_of(info)->debug_reset, 1u);
-  RwCameraSetFrame(camera, nullptr);
-  RwCameraDestroy(camera);
-  RwFrameDestroy(frame);
-  RwRasterDestroy(raster);
-  RwRasterDestroy(z);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "scene/display/display.h"
 #include "tests/platform/sdl/gx_test_util.h"
 #include "tests/game_started.h"
+#include "tests/screen_camera.h"
 
 namespace {
 
@@ -260,28 +261,17 @@ TEST_F(Pads, TheRemovedMessageIsDrawnOverTheDarkBox) {
   feed({reads(kNone), reads(kNone)});
   ASSERT_EQ(count_pid(PID_CONTROLLER_REMOVED_P1), 1);
   ASSERT_NE(item_check(&cnt_rem_fadebox_item), nullptr);
-  RwCamera* camera = RwCameraCreate();
-  RwFrame* frame = RwFrameCreate();
-  RwRaster* raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
-  RwRaster* z = RwRasterCreate(640, 480, 0, rwRASTERTYPEZBUFFER);
-  ASSERT_TRUE(camera && frame && raster && z);
-  RwCameraSetFrame(camera, frame);
-  RwCameraSetRaster(camera, raster);
-  RwCameraSetZRaster(camera, z);
+  const screen_camera view;
+  ASSERT_TRUE(view.ok());
   const RwRGBA clear = background_color;
   set_background_color(90, 110, 150);
-  Camera = camera;
+  Camera = view.camera;
   game_frame_render();
   Camera = nullptr;
   background_color = clear;
   // The message's part of the frame, from (64, 112) to (512, 304), at half size.
   gxtest::expect_ref("controller_removed_p1", gxtest::read_scaled(64, 112, 448, 192, 2), 224, 96,
                      8);
-  RwCameraSetFrame(camera, nullptr);
-  RwCameraDestroy(camera);
-  RwFrameDestroy(frame);
-  RwRasterDestroy(raster);
-  RwRasterDestroy(z);
   feed({reads(pad(0)), reads(pad(PAD_BUTTON_START))});
   EXPECT_EQ(item_check(&cnt_rem_fadebox_item), nullptr);
 }
