@@ -2,13 +2,11 @@
 
 #include "tests/combat/anim/anim_fixture.h"
 
-#include <cstring>
-
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "kernel/proc/rv_mem.h"
+#include "tests/combat/held_animation.h"
 #include "tests/game_started.h"
-#include "tools/animwriter.h"
 
 namespace {
 
@@ -78,24 +76,7 @@ void MoveVerbs::TearDown() {
   gamelogic_jump(JUMP_FIGHT, p_idle);  // the stage, its processes and the records go
 }
 
-anim_script* MoveVerbs::animation(s32 frames) {
-  const std::string text = "frames " + std::to_string(frames) +
-                           "\nchannel quat bone 0\n  0 0 0 0 1\n  " + std::to_string(frames - 1) +
-                           " 0 0 0 1\n";
-  AnimDesc desc;
-  std::string errors;
-  std::vector<u8> block;
-  if (!anim_parse(text, "fixture", &desc, &errors) || !anim_write(desc, &block, &errors)) {
-    ADD_FAILURE() << errors;
-    return nullptr;
-  }
-  void* mem = get_mem(u32(block.size()));
-  if (!mem) return nullptr;
-  std::memcpy(mem, block.data(), block.size());
-  blocks_.push_back(mem);
-  EXPECT_TRUE(anim_block_load(mem, u32(block.size()), "fixture"));
-  return static_cast<anim_script*>(mem);
-}
+anim_script* MoveVerbs::animation(s32 frames) { return held_animation(frames, &blocks_); }
 
 s32 MoveVerbs::run(const std::function<void()>& verb, s32 limit) {
   pending = verb;
