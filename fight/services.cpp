@@ -5,6 +5,7 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/cmds/cmds.h"
+#include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
@@ -63,6 +64,7 @@ void services_install() {
   fighter_install();
   profile_install();
   combat_install();
+  stance_install();
   neighbours_install();
   puzzle_install();
 }

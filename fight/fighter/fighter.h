@@ -100,6 +100,9 @@ constexpr s32 NO_REACTION = 0xFFFF;     // own attack reaction id: none
 constexpr s32 NO_ACTIVE_STYLE = -1;     // before the first style is chosen
 constexpr s32 ARENA_WEAPON_STYLE = 3;   // the active style index of an arena weapon style
 constexpr s32 COLLISION_NONE = -1;      // collision result before an attack's outcome
+// Words of the computer opponent that the crouch writes: the tick (exec_tick_ctr) a computer
+// crouch-block began, and the blocking-in-reaction flag it clears.
+constexpr s32 AI_WORD_BLOCK_START = 0, AI_WORD_BLOCKING_IN_REACTION = 1;
 
 typedef void plyr_tick_fn(rvpdata_plyr* record);
 
@@ -583,7 +586,7 @@ bool plyr_render_player(s32 index, render_player* out);
   X(load_blood_paths, void(rvpdata_plyr* record, void* paths), finishers, SKIP,                    \
     "the fighter's blood paths from his art")                                                      \
   X(player_initialize_chores, void(), combat, SKIP, "the move verbs' start of a fighter")          \
-  X(p_joy_start, rvproc_entry, fight, STOP, "a human fighter's stance loop")                       \
+  X(p_joy_start, rvproc_entry, combat, STOP, "a human fighter's stance loop")                      \
   X(drone_start, rvproc_entry, ai, STOP, "the computer opponent's stance loop")                    \
   X(p_plyr_pz_fighter_start, rvproc_entry, puzzle, STOP, "a puzzle-mode fighter's loop")
 // clang-format on

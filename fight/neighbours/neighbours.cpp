@@ -3,6 +3,7 @@
 
 #include "fight/neighbours/neighbours.h"
 
+#include "combat/stance/stance.h"
 #include "fight/fighter/fighter.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
@@ -31,19 +32,37 @@ void init_bgnd_info_struct() {
   b.bgnd_item_serial = 0;
 }
 
-// The stance loop's and the computer opponent's stand-in: the fighter holds his stance, its
-// animation playing, and does nothing else.
+// The computer opponent's stand-in: the fighter holds his stance, its animation playing, and does
+// nothing else.
 f32 standin_hold_stance() {
   if (plyr_anim_proc) xfer_proc(plyr_anim_proc, p_animate);
   jump_sleep(p_idle, 0.0f);
 }
 
+// The block's stand-in, standing and crouching: the fighter holds what he does for a tick and
+// the move ends.
+f32 standin_block() { jump_sleep(j_exit, 1.0f); }
+
+// The reset to neutral's stand-in: what the stance loop reads of it, the state words in stance
+// (the previous state too), the vertical-held flag, the collision result and the exit words.
+void standin_back_to_normal() {
+  rvpdata_plyr* me = plyr_pdata;
+  if (!me) return;
+  me->state = me->previous_state = me->secondary_state = 0;
+  me->vertical_held = 0;
+  me->collision_result = COLLISION_NONE;
+  for (s32& word : me->exit_words) word = 0;
+}
+
 }  // namespace
 
 void neighbours_install() {
-  // The stance loop and the computer opponent.
-  fighter_services.p_joy_start = standin_hold_stance;
+  // The computer opponent, and the moves of combat the stance loop goes into.
   fighter_services.drone_start = standin_hold_stance;
+  stance_services.drone_entry = standin_hold_stance;
+  stance_services.x_block = standin_block;
+  stance_services.j_duck_block_loop = standin_block;
+  stance_services.back_to_normal = standin_back_to_normal;
 
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_attract_mode;

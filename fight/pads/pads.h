@@ -263,11 +263,11 @@ f32 p_switch_continuation_not_built();
     "the fighter record's tick of the last press away from the opponent")                          \
   X(clear_crouch_word, void(rvpdata_plyr* fighter), fight, SKIP,                                   \
     "clears the fighter record's word that the diagonal crouch check resets")                      \
-  X(x_angle_jump_right, rvproc_entry, fight, DEFAULT(p_switch_continuation_not_built),             \
+  X(x_angle_jump_right, rvproc_entry, combat, DEFAULT(p_switch_continuation_not_built),            \
     "the fighter's jump up and right")                                                             \
-  X(x_angle_jump_left, rvproc_entry, fight, DEFAULT(p_switch_continuation_not_built),              \
+  X(x_angle_jump_left, rvproc_entry, combat, DEFAULT(p_switch_continuation_not_built),             \
     "the fighter's jump up and left")                                                              \
-  X(joy_duck_loop, rvproc_entry, fight, DEFAULT(p_switch_continuation_not_built),                  \
+  X(joy_duck_loop, rvproc_entry, combat, DEFAULT(p_switch_continuation_not_built),                 \
     "the fighter's crouch")                                                                        \
   X(ok_to_join_in, s32(), fight, DEFAULT(0), "1 when a second player may join the fight")          \
   X(do_join_in, rvproc_entry, fight, DEFAULT(p_switch_continuation_not_built),                     \

@@ -1,0 +1,184 @@
+// stance.h -- the way back into the fighting stance after every move: the stance returns (the
+// animation side), the exits that a move's script or code ends in (the process side) and the
+// animation process's landing; and the human fighter's stance loop, which turns the stick into
+// steps, sidesteps, a crouch or a block, with the sidestep's dodge and the angle jumps.
+//
+// Everything here works on the current fighter (plyr_pdata, plyr_obj, plyr_anim_pdata,
+// plyr_anim_proc; his_pdata and his_obj once both fighters' objects exist) and runs in his own
+// fighter process, which has a stack; aniproc_land runs in his main animation process. The
+// continuations (the j_ and p_ bodies below) are entered with jump_sleep(entry, 0) and never
+// return to their caller. docs/stance.md gives the decisions.
+#pragma once
+
+#include "fight/fighter/fighter.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
+#include "scene/anim/rv_anim.h"
+
+// ---- Values ------------------------------------------------------------------------------------
+
+// Animations of a fighting style that the stance code plays, by slot.
+constexpr s32 STYLE_ANIM_STANCE = 0;
+constexpr s32 STYLE_ANIM_WEAPON_DUCK_BLOCK = 14;
+constexpr s32 STYLE_ANIM_CROUCH = 20;
+// Shared animations (shared_ani) the exits and the crouch play.
+constexpr s32 SHARED_ANI_CHAMBER = 149;
+constexpr s32 SHARED_ANI_CHAMBER_2 = 150;
+constexpr s32 SHARED_ANI_REVERSE = 156;
+constexpr s32 SHARED_ANI_DUCK_BLOCK = 185;
+
+// The exit kinds of the duck counter read by j_exit_react and j_exit_6.
+constexpr s32 EXIT_KIND_STANCE = 0, EXIT_KIND_BLEND_TURNED = 1, EXIT_KIND_GLITCH_TURNED = 2;
+// Blend frames (exit word 1) outside this range become EXIT_BLEND_DEFAULT.
+constexpr s32 EXIT_BLEND_MIN = 3, EXIT_BLEND_MAX = 100, EXIT_BLEND_DEFAULT = 20;
+// A non-zero attack lockout (exit word 2) outside this range becomes EXIT_LOCKOUT_MIN.
+constexpr s32 EXIT_LOCKOUT_MIN = 2, EXIT_LOCKOUT_MAX = 60;
+// Blend frames (script float 1) of the two in-x exits outside this range become their minimum.
+constexpr f32 BLEND_IN_X_MIN = 3.0f, BLEND_IN_X_MAX = 30.0f;
+
+// The moves the stance loop locks out, by move id (disable_this_move_exec).
+constexpr s32 MOVE_DODGE = 0x6004;
+constexpr s32 VERTICAL_HELD_DODGE_LOCK = 30;  // ticks, renewed while up or down stays held
+// The dodge of a sidestep: closer than 3 units (squared), its speeds and its sound.
+constexpr f32 DODGE_DISTANCE_SQ = 9.0f;
+constexpr f32 DODGE_SPEED = 1.75f, DODGE_EXTRA_SPEED = 1.2f;
+constexpr s32 SOUND_DODGE = 3523;
+// The opponent's attack word that no dodge answers.
+constexpr s32 ATTACK_WORD_NO_DODGE = 3;
+// The wait for the no-input-until tick on the way back into stance, at most.
+constexpr s32 NO_INPUT_WAIT_TICKS = 60;
+// The crouch: crouched once the counter is above CROUCHED_AFTER; it counts one a tick and
+// CROUCH_ATTACKED_EXTRA more while the opponent attacks.
+constexpr s32 CROUCHED_AFTER = 5;
+constexpr s32 CROUCH_ATTACKED_EXTRA = 3;
+constexpr s32 STAND_UP_TICKS = 5;  // the wait after blending out of a crouch
+// The computer opponent's duck requests.
+constexpr s32 DUCK_REQUEST_STAND = 1, DUCK_REQUEST_DUCK_BLOCK = 2, DUCK_REQUEST_BLOCK = 3;
+// Counters of the adventure missions' statistics the stance loop counts.
+constexpr s32 TRIAL_COUNT_CROUCH = 17, TRIAL_COUNT_DODGE = 21;
+
+// The words of the main animation state (its spare words) that the jumps leave for the landing:
+// the frame the landing plays to and the last frame to restore afterwards.
+constexpr s32 ANIM_SCRATCH_LAND_FRAME = 1;
+constexpr s32 ANIM_SCRATCH_LAST_FRAME = 2;
+f32 anim_scratch_float(const rvpdata_anim* state, s32 word);
+void set_anim_scratch_float(rvpdata_anim* state, s32 word, f32 value);
+
+// ---- Stance returns ----------------------------------------------------------------------------
+// Each first sleeps one tick when the skeleton was already posed this tick. With the stick held
+// down in a crouching state (bit 0x100) the active style's crouch is blended in at the rate;
+// otherwise its stance, blended (blend_) or at once (glitch_). Then the animation process
+// animates the fighter again and he is grounded on the fighting line. The blend forms set the
+// speed to 1.0 and answer 1 when the crouch was chosen; the glitch forms leave the speed alone.
+
+s32 blend_to_stance(f32 rate);
+void glitch_to_stance(f32 rate);
+// The same after turning the fighter around: his object's and his animation's mirroring toggled
+// together, his weapons following.
+s32 blend_to_fstance(f32 rate);
+void glitch_to_fstance(f32 rate);
+
+// ---- Exits -------------------------------------------------------------------------------------
+
+// The end of every move: the finisher stance (a finisher style while the finishing-move window is
+// open), else the puzzle fighter's loop in the puzzle mode, else the computer opponent's loop for
+// a computer-controlled fighter, else p_joy_entry.
+f32 j_exit();
+// The exits of the six-word exit commands: the animation plays on by itself, the exit words set
+// the blend (exit word 1), the attack lockout (exit word 2), the input and block lockouts and the
+// opponent's launched flag (exit word 3); the fighter waits until the animation's last B frames
+// (B the blend), which then play in B ticks while the stance of the duck counter's kind blends in.
+// A speed of 0 counts as less than one frame left: the animation snaps to its last frame.
+f32 j_exit_react();
+f32 j_exit_6();
+f32 j_exit_blend_stance();
+// Blend over script float 1's frames (3 outside 3 to 30) into the stance, or the turned stance.
+f32 j_blend_to_stance_in_x();
+f32 j_blend_to_fstance_in_x();
+f32 p_blend_to_stance_in_10();
+f32 p_blend_to_fstance_in_10();
+f32 p_glitch_to_stance();
+f32 p_reverse_to_stance_in_10();
+// Plays at script float 1's speed to script float 2's frame, then blends into the stance.
+f32 p_comboexit_to_stance();
+f32 p_chamber_to_stance();
+// Blends into its animation at the rate held in the animation state's first spare float.
+f32 p_chamber_to_stance_2();
+// A body of the main animation process: plays to the land frame, restores the last frame and
+// blends into the stance, then animates as p_animate.
+f32 aniproc_land();
+// The exit commands' parameters into the current fighter's record: exit words 1 and 2, the
+// no-input-until word, the no-block-until word of launches (react) or the ordinary one, exit
+// word 3 and the duck counter; or script float 1 and exit word 1.
+void set_exit_params(const u32 words[6], bool react);
+void set_exit_float_int(f32 value, u32 word1);
+
+// ---- The stance loop ---------------------------------------------------------------------------
+
+// The state the next crouch starts in (0 none): set by p_joy_entry to stay crouched.
+extern s32 my_next_duck_state;
+
+// A human fighter's first stance tick (from p_plyr_start).
+f32 p_joy_start();
+// The way back into stance after a move: the fighter reset to neutral and turned toward the
+// opponent, the no-input lockout waited out (at most NO_INPUT_WAIT_TICKS), then the crouch when
+// down is held, else the stance loop.
+f32 p_joy_entry();
+// One tick of the stance loop: it sleeps one tick or continues in a move.
+f32 p_joy_loop();
+// The crouch, held while down is held (the computer's: until its duck request says stand up).
+f32 joy_duck_loop();
+// Called every tick of a sidestep: turns it into an evasive dodge while the opponent attacks
+// close by.
+void dodge_3d_scan();
+// The angle jumps: toward or away from the opponent by the side he stands on, then the stance.
+f32 x_angle_jump_left();
+f32 x_angle_jump_right();
+// The squared horizontal distance between the two players' fighter objects; the largest float
+// while either is missing.
+f32 xz_distance_between_players();
+
+// Continuations of the movement moves while they are not built: the fighter holds his stance a
+// tick and the stance loop runs again; and a jump that only lets a tick pass.
+f32 p_joy_move_not_built();
+void jump_not_built();
+
+// ---- What the stance code asks of the subsystems not built yet ---------------------------------
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define STANCE_SERVICES(X)                                                                         \
+  X(step_forward, rvproc_entry, combat, DEFAULT(p_joy_move_not_built),                             \
+    "the step toward the opponent")                                                                \
+  X(step_backward, rvproc_entry, combat, DEFAULT(p_joy_move_not_built),                            \
+    "the step away from the opponent")                                                             \
+  X(step_left, rvproc_entry, combat, DEFAULT(p_joy_move_not_built), "the sidestep to the left")    \
+  X(step_right, rvproc_entry, combat, DEFAULT(p_joy_move_not_built), "the sidestep to the right")  \
+  X(joy_dash_back, rvproc_entry, combat, DEFAULT(p_joy_move_not_built),                            \
+    "the dash back, the continuation of exit 21")                                                  \
+  X(jump_towards_opponent, void(), combat, DEFAULT(jump_not_built),                                \
+    "the jump toward the opponent; returns once he has landed")                                    \
+  X(jump_away_opponent, void(), combat, DEFAULT(jump_not_built),                                   \
+    "the jump away from the opponent; returns once he has landed")                                 \
+  X(check_for_dead_movement, s32(), combat, DEFAULT(0),                                            \
+    "1 when the current fighter lost the round with no life left")                                 \
+  X(end_of_round_check, void(), combat, SKIP,                                                      \
+    "moves the current fighter into his round-end move once the round is over")                    \
+  X(back_to_normal, void(), combat, STOP, "the current fighter reset to neutral")                  \
+  X(x_block, rvproc_entry, combat, STOP, "the block")                                              \
+  X(j_duck_block_loop, rvproc_entry, combat, STOP, "the crouching block")                          \
+  X(x_advance_endstrike, rvproc_entry, combat, STOP, "the finisher stance")                        \
+  X(drone_entry, rvproc_entry, ai, STOP, "the computer opponent's loop after a move")              \
+  X(drone_ai_finished_request, void(rvpdata_plyr* record), ai, SKIP,                               \
+    "the computer opponent's duck request is done")                                                \
+  X(p_plyr_pz_fighter_entry, rvproc_entry, puzzle, STOP, "the puzzle fighter's loop after a move") \
+  X(round_winner, s32, fight, DEFAULT(0), "the round's winner: 0 none, 1 player 1, 2 player 2")    \
+  X(trial_increment_state_value, void(s32 player, s32 counter, s32 value), adventure, SKIP,        \
+    "counts an event in the running mission's statistics")                                         \
+  X(trial_clear_provision, void(), adventure, SKIP,                                                \
+    "clears the mission's pending required move of the current fighter")
+// clang-format on
+SERVICE_TABLE(stance_services, STANCE_SERVICES);
+
+// Fills the entries the stance code answers: the fighters' human stance loop, the pads' crouch
+// and angle jumps, the move verbs' stance return, the script exits and their parameters.
+void stance_install();
