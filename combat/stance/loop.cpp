@@ -186,7 +186,6 @@ f32 joy_duck_loop() {
       me->ai_words[AI_WORD_BLOCK_START] = exec_tick_ctr;
       me->ai_words[AI_WORD_BLOCKING_IN_REACTION] = 0;
       blend_to_ani_nosleep(duck_block_anim(), 0, 0.1f);
-      set_ani_speed(1.0f);
       continue_in(SERVICE(stance_services, j_duck_block_loop));
     }
     if (is_computer(me) && me->ai_duck_request == DUCK_REQUEST_BLOCK) {

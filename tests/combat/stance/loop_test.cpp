@@ -182,6 +182,90 @@ TEST_F(StanceLoop, ACrouchIsCompleteAfterSixTicksOrTwoWhileTheOpponentAttacks) {
   EXPECT_EQ(where(0), p_joy_loop);
 }
 
+TEST_F(StanceLoop, TheComputersDuckRequestsHoldTheCrouchBlockOrStandUp) {
+  static bool duck_blocked;
+  duck_blocked = false;
+  stance_services.j_duck_block_loop = [] {
+    duck_blocked = true;
+    return 1000.0f;
+  };
+  record[0]->computer_controlled = 1;
+
+  // Crouch-block: its state, the block's start tick and the shared crouch-block animation.
+  anim_script* duck_block = animation(10);
+  const addr32<anim_script> saved = shared_ani[SHARED_ANI_DUCK_BLOCK];
+  shared_ani[SHARED_ANI_DUCK_BLOCK] = duck_block;
+  record[0]->ai_duck_request = DUCK_REQUEST_DUCK_BLOCK;
+  record[0]->ai_words[AI_WORD_BLOCKING_IN_REACTION] = 1;
+  start(0, joy_duck_loop);
+  frame();
+  EXPECT_TRUE(duck_blocked);
+  EXPECT_EQ(record[0]->state, STATE_DUCK_BLOCK);
+  EXPECT_EQ(record[0]->ai_words[AI_WORD_BLOCK_START], exec_tick_ctr);
+  EXPECT_EQ(record[0]->ai_words[AI_WORD_BLOCKING_IN_REACTION], 0);
+  EXPECT_EQ(anim[0]->cur.anim.get(), duck_block);
+  shared_ani[SHARED_ANI_DUCK_BLOCK] = saved;
+
+  // Block: up into the stance over five ticks, then the block.
+  record[0]->ai_duck_request = DUCK_REQUEST_BLOCK;
+  start(0, joy_duck_loop);
+  frame();
+  EXPECT_EQ(record[0]->state, STATE_BLOCK);
+  // The crouch began this tick and posed: the stance return waits a tick, then five more.
+  frame();
+  EXPECT_EQ(anim[0]->cur.anim.get(), stance);
+  frames(4);
+  EXPECT_TRUE(marks.empty());
+  frame();
+  EXPECT_EQ(last_move(), kBlock);
+  EXPECT_EQ(record[0]->state, STATE_STANCE);
+
+  // Any other request crouches until it says stand up; the stick is not read.
+  record[0]->ai_duck_request = 0;
+  start(0, joy_duck_loop);
+  frames(7);
+  EXPECT_EQ(record[0]->state, STATE_CROUCHED);
+  record[0]->ai_duck_request = DUCK_REQUEST_STAND;
+  frames(8);
+  EXPECT_EQ(record[0]->state, STATE_STANCE);
+  EXPECT_EQ(anim[0]->cur.anim.get(), stance);
+}
+
+TEST_F(StanceLoop, ARoundWonWithoutAFinisherEndsTheCrouch) {
+  static s32 winner;
+  winner = 1;
+  stance_services.round_winner = &winner;
+  // Down held from the stance: no crouch, a tick, then the move's end.
+  hold(0, {ROW_DOWN});
+  start(0, joy_duck_loop);
+  frame();
+  EXPECT_EQ(record[0]->state, STATE_STANCE);
+  EXPECT_EQ(anim[0]->cur.anim.get(), stance);
+  frame();
+  EXPECT_EQ(last_move(), kRight);  // the stance loop's sidestep
+
+  // Crouched: up into the stance over five ticks, a tick, then the move's end.
+  hold(0, {});
+  my_next_duck_state = STATE_CROUCHED;
+  play(0, crouch, 0.0f, 1.0f);
+  start(0, joy_duck_loop);
+  frame();
+  EXPECT_EQ(anim[0]->cur.anim.get(), stance);
+  frames(5);
+  EXPECT_EQ(record[0]->state, STATE_STANCE);
+  EXPECT_EQ(where(0), joy_duck_loop);
+  frame();
+  EXPECT_EQ(where(0), p_joy_loop);
+
+  // A finisher available: the crouch goes on.
+  f_endstrike_available = 1;
+  hold(0, {ROW_DOWN});
+  start(0, joy_duck_loop);
+  frame();
+  f_endstrike_available = 0;
+  EXPECT_EQ(record[0]->state, STATE_CROUCH);
+}
+
 TEST_F(StanceLoop, TheCrouchAnimationWithNothingHeldStandsUp) {
   play(0, crouch, 5.0f, 1.0f);
   record[0]->state = STATE_CROUCHED;
