@@ -452,6 +452,10 @@ void init_screen_engine();
 // unload_first) and shares pdata; the first screen starts the tick process and the three
 // controller processes. Non-zero when the manager took the path.
 s32 load_screen(const char* path, s32 art_slot, rvhdr* pdata, s32 unload_first);
+// The pause menu's art slot in the current section memory scheme: 0x50014 in schemes 0, 5 and 8,
+// 0x60026 in 1, 0x70039 in 2, 0x11005C in 3, 0x90046 in 4 and 9, 0x150068 in 7, 0x17006A in 10;
+// 0 in any other (with a debug message). The card's pop-ups load there too.
+s32 get_pause_menu_ssh();
 // Queues every set section of the path for loading into the slot in the current language.
 void preload_screen_data(const char* path, s32 slot);
 // Fires an event at the screens (param: a controller index, low byte), or queues it while held;

@@ -299,6 +299,23 @@ void init_screen_engine() {
 
 s32 screen_engine_art_slot() { return screen_engine_client.GetArtSlot(); }
 
+s32 get_pause_menu_ssh() {
+  const s32 scheme = get_current_section_memory_scheme();
+  switch (scheme) {
+    case SMM_FIGHTING:
+    case SMM_RV_CHESS_FIGHT:
+    case SMM_RV_CHESS_GAME_OVER: return 0x50014;
+    case SMM_TARVEL: return 0x60026;
+    case SMM_PUZZLE: return 0x70039;
+    case SMM_RV_CHESS: return 0x11005C;
+    case SMM_MENU:
+    case SMM_ATTRACT: return 0x90046;
+    case SMM_OSSARY: return 0x150068;
+    case SMM_PSELECT: return 0x17006A;
+    default: vdebug_print_message("Current scheme is: %d\n", int(scheme)); return 0;
+  }
+}
+
 s32 load_screen(const char* path, s32 slot, rvhdr* pdata, s32 unload_first) {
   screen_engine_client.SetArtSlot(slot);
   if (unload_first) unload_section_slot(slot);

@@ -374,6 +374,124 @@ extern memcard_change_masks memcard_changes;
 constexpr u32 MEMCARD_BUSY_LIMIT_MS = 5000;
 void memcard_set_busy_limit_ms(u32 milliseconds);
 
+// ---- Card message boxes -------------------------------------------------------------------------
+// Every card situation the player must see or decide is a message on a pop-up screen: a title, a
+// body and an options line from the card texts (hux_find_text table 0, "{" "}" "=" the buttons'
+// glyphs) and a layout type. A question (a halting message) freezes the game in game state 26
+// until a menu action answers it; a progress message tells what the calling process is doing
+// while it goes on. Every message function runs in the calling process and sleeps it: a question
+// returns once answered (its answer word), a progress message after its listed ticks. The flow
+// that showed a message ends it with mcard_msg_end; messages 18, 25, 27 and 42 end themselves.
+constexpr s32 MCARD_MSG_COUNT = 47;
+constexpr s32 MCARD_MSG_SAVE = 9;
+constexpr s32 MCARD_MSG_AUTO_SAVE = 37;
+// The pop-up screens: the adventure mode's (its own set), the menus' and the pause menu's.
+inline constexpr char MCARD_POPUP_ADVENTURE[] = "tarvel/tarvel_generic_popup";
+inline constexpr char MCARD_POPUP_COMMON[] = "common/c_generic_popup";
+inline constexpr char MCARD_POPUP_PAUSE[] = "pause_menu/pause_generic_popup";
+
+extern s32 mcard_msg_active;        // the message on screen (1..46), 0 for none
+extern s32 mcard_hault_msg_active;  // 1 while a question waits for its answer
+// Each message's answer word: 0 while its question is open, then 1, 2 or 3.
+extern s32 mcard_msg_answer[MCARD_MSG_COUNT];
+// Of messages 2, 32 and 36: the player (0 or 1) whose pad alone answers.
+extern s32 mcard_msg_player[MCARD_MSG_COUNT];
+
+// The messages by id. `text` is the caller's text (what was being saved; a blank when null),
+// `device` the card slot, `player` 0 or (any other number) 1, `name` a profile name (at most 10
+// characters are read; an empty one shows "error"). Questions return their answer.
+s32 mcard_msg_card_gone(s32 player, const char* name);    // 2: 1 retry, 2 no
+void mcard_msg_no_storage(const char* text);              // 3
+s32 mcard_msg_no_file(s32 device);                        // 4: 1 create, 2 no
+s32 mcard_msg_crc_failure(const char* text, s32 device);  // 5: 1 continue, 2 retry, 3 delete
+void mcard_msg_deleting_file(s32 device);                 // 6
+void mcard_msg_delete_successful(s32 device);             // 7
+void mcard_msg_delete_failed(s32 device);                 // 8
+void mcard_msg_save(s32 device);                          // 9
+void mcard_msg_create(s32 device);                        // 10
+void mcard_msg_deleting_data(s32 device);                 // 11
+// 12 to 17: 1 continue without, 2 retry; 13 and 14 also 3 format.
+s32 mcard_msg_mu_removed(const char* text, s32 device);
+s32 mcard_msg_sys_corrupt(const char* text, s32 device);
+s32 mcard_msg_another_market(const char* text, s32 device);
+s32 mcard_msg_card_damaged(const char* text, s32 device);
+s32 mcard_msg_wrong_device(const char* text, s32 device);
+s32 mcard_msg_incompatible_card(const char* text, s32 device);
+// 18, the card is full: 0 to go on without saving, 1 to retry. The third answer (manage the
+// card) restarts the game (manage_memory_card_restart).
+s32 gc_no_space_routine(const char* text, s32 device);
+s32 mcard_msg_format_confirmation(s32 device);  // 19: 1 format, 2 no
+void mcard_msg_formating(s32 device);           // 20
+void mcard_msg_format_successful(s32 device);   // 21
+s32 mcard_msg_format_failed(s32 device);        // 22: 1 retry, 2 no
+s32 gc_boot_space_check(const char* text);      // 25: 1 continue without, 2 retry
+void mcard_msg_name_conflict();                 // 27: closes on confirm
+s32 mcard_msg_no_cards_at_settings();           // 29: 1 continue without, 2 retry
+s32 mcard_msg_save_error_tarv_region();         // 30: 1 retry, 2 quit
+s32 mcard_msg_quit_confirmation();              // 31: 1 quit, 2 no
+s32 mcard_msg_save_no_card_tarv_region_hault(s32 player, const char* name);  // 32: 1 retry, 2 no
+s32 mcard_msg_cant_enter_tarvel(const char* name);  // 33: 2 remove (confirm), 1 main menu (back)
+s32 mcard_msg_profile_reset_confirmation();         // 34: 2 no (confirm), 1 yes (back)
+void mcard_msg_profile_damaged_in_tarvel();         // 35: closes on confirm
+s32 mcard_msg_load_no_card_tarv_region_hault(s32 player, const char* name);  // 36: 1 retry, 2 quit
+void mcard_msg_auto_save(s32 device);                                        // 37
+void mcard_msg_save_successful();                                            // 38
+void mcard_msg_save_failed();                                                // 39
+void mcard_msg_create_successful();                                          // 40
+void mcard_msg_create_failed();                                              // 41
+s32 mcard_msg_confirm_erase();                                               // 42: 1 erase, 2 no
+void mcard_msg_card_inaccessable_in_tarv();        // 43: closes on confirm
+s32 mcard_msg_card_changed_at_format(s32 device);  // 44: 1 format (third), 2 no
+void mcard_msg_delete_successful_generic();        // 45
+void mcard_msg_delete_failed_generic();            // 46
+
+// The message on screen ends: a progress message first stays 120 ticks to be read; the pop-up
+// goes, the game resumes (recover_from_message), the writing flag clears. Nothing without one.
+void mcard_msg_end();
+// The pause after a write: 60 ticks while the save (9) or auto-save (37) message is up, except
+// for save kinds 7 and 8 of the profile block save (caller 0).
+void mcard_msg_middle_sleep(s32 kind, s32 caller);
+// Once a frame while a question is up: its answer routine, with the controllers on meanwhile. A
+// new press of one of its menu actions (on the named player's pad, else on either player's) is
+// consumed on both pads, sound 6821 plays, the game resumes, the pop-up goes and the answer word
+// is set; actions pressed in one frame are taken confirm, back, third, the last answer holding.
+// An id outside 0..46 only resumes the game and removes the pop-up.
+void mcard_msg_handler();
+s32 is_this_a_hault_message();  // 1 when the message on screen is a question
+// A question's halting flag, else whether any message is on screen.
+s32 is_mcardmsg_active();
+s32 ck_mcard_msg();  // the halting flag: the main loop pumps while it is set
+// The mode switch forgets the message without resuming anything.
+void clear_mcard_msg_active();
+void mcard_msg_read();  // nothing
+
+// The pop-up's texts, each refused for "uninitalized" from 256, 512 and 128 characters on; types
+// outside 0..12 become 2.
+void set_memcard_popup_message_title_text(const char* text);
+void set_memcard_popup_message_body_text(const char* text);
+void set_memcard_popup_message_options_text(const char* text);
+void set_memcard_popup_message_type(s32 type);
+// The pop-up screen of the current section memory scheme: the adventure's in scheme 1, the
+// menus' in schemes 4, 7, 9 and 10, the pause menu's in any other.
+const char* memcard_popup_screen();
+// Removes any pop-up (event 8107) at once and stops the rumble.
+void init_memcard_msg_screen();
+// Loads the pop-up screen into the pause menu's art slot.
+void fire_up_memcard_mesage_screen();
+void mcard_msg_remove_screen();  // event 8107
+// A question freezes the game: halting flag, the running process stops running while paused,
+// every game process pauses, game state 26 goes on top.
+void prepare_for_haulting_message();
+// A progress message: the running process alone goes on while the game is paused.
+void prepare_for_sleeping_message();
+// Resumes the game: writing flag and the running process's run-while-paused flag cleared,
+// processes resumed, game state 26 taken off the top, halting flag cleared.
+void recover_from_message();
+// The host's answer to "manage the memory card" of message 18: one line naming the card's image
+// and cardtool (which frees space on it), the sound stopped, the picture black, and the game
+// restarted.
+[[noreturn]] void manage_memory_card_restart(s32 device);
+
 // ---- Services ---------------------------------------------------------------------------------
 // What the device layer asks of the flows, screens and message boxes above it. X(entry, type,
 // provider, if null, what it is): see kernel/proc/services.h.

@@ -351,4 +351,16 @@ void profile_install() {
   gamevar_services.profile_zell_count = [](s32 player, s32 kind) {
     return kind >= 0 && kind < CURRENCY_KINDS ? s32(live_of(player).profile->wallet[kind]) : 0;
   };
+  // The card's message boxes.
+  main_loop_services.ck_mcard_msg = ck_mcard_msg;
+  main_loop_services.mcard_msg_handler = mcard_msg_handler;
+  main_loop_services.clear_mcard_msg_active = clear_mcard_msg_active;
+  client_services.mcard_msg_no_cards_at_settings = mcard_msg_no_cards_at_settings;
+  client_services.mcard_msg_no_storage = mcard_msg_no_storage;
+  client_services.mcard_msg_end = mcard_msg_end;
+  memcard_services.mcard_msg_format_confirmation = mcard_msg_format_confirmation;
+  memcard_services.mcard_msg_formating = mcard_msg_formating;
+  memcard_services.mcard_msg_card_changed_at_format = mcard_msg_card_changed_at_format;
+  memcard_services.mcard_msg_format_failed = mcard_msg_format_failed;
+  memcard_services.mcard_msg_format_successful = mcard_msg_format_successful;
 }
