@@ -40,9 +40,9 @@ constexpr s8 NOT_TAKEN = -1;  // the action does not answer this message
 constexpr s8 CLOSES = 0;      // the action closes the message without an answer
 
 enum msg_flags : u8 {
-  HALTS = 1,        // waits for an answer; else a progress message
-  NAMES_PLAYER = 2, // only the named player's pad answers
-  ENDS_ITSELF = 4,  // ended as mcard_msg_end would, once answered
+  HALTS = 1,         // waits for an answer; else a progress message
+  NAMES_PLAYER = 2,  // only the named player's pad answers
+  ENDS_ITSELF = 4,   // ended as mcard_msg_end would, once answered
 };
 
 // A message: its kind, the ticks a progress message sleeps once shown, the card texts, the
@@ -64,10 +64,18 @@ struct msg_def {
 constexpr s8 N = NOT_TAKEN;
 constexpr s8 kLanguageSpanish = 1, kLanguageGerman = 2, kLanguageFrench = 3;
 
-#define HALT(title, body, options, type, a0, a1, a3) \
-  {HALTS, 0, title, body, options, type, -1, 0, {a0, a1, a3}}
-#define PROGRESS(wait, title, body, type) {0, wait, title, body, nullptr, type, -1, 0, {N, N, N}}
-#define NONE {HALTS, 0, -1, nullptr, nullptr, 0, -1, 0, {N, N, N}}
+#define HALT(title, body, options, type, a0, a1, a3)            \
+  {                                                             \
+    HALTS, 0, title, body, options, type, -1, 0, { a0, a1, a3 } \
+  }
+#define PROGRESS(wait, title, body, type)                   \
+  {                                                         \
+    0, wait, title, body, nullptr, type, -1, 0, { N, N, N } \
+  }
+#define NONE                                              \
+  {                                                       \
+    HALTS, 0, -1, nullptr, nullptr, 0, -1, 0, { N, N, N } \
+  }
 
 constexpr char kRetryOrContinue[] = "{18} {caller} {19} {21}";
 constexpr char kProfileNotFound[] = "{5}{player}  {6}{name:111}{7}{8}";
@@ -268,7 +276,8 @@ msg_args of_player(s32 player, const char* name) {
 
 }  // namespace
 
-// ---- The pop-up -----------------------------------------------------------------------------------
+// ---- The pop-up
+// -----------------------------------------------------------------------------------
 
 void set_memcard_popup_message_title_text(const char* text) {
   set_popup_title_text(text && std::strlen(text) < TITLE_LIMIT ? text : UNSET_TEXT);
@@ -312,7 +321,8 @@ void fire_up_memcard_mesage_screen() {
 
 void mcard_msg_remove_screen() { fire_screen_forge_event(REMOVE_POPUP_EVENT, 0); }
 
-// ---- Freezing and resuming ------------------------------------------------------------------------
+// ---- Freezing and resuming
+// ------------------------------------------------------------------------
 
 void prepare_for_haulting_message() {
   mcard_hault_msg_active = 1;
@@ -336,7 +346,8 @@ void recover_from_message() {
   mcard_hault_msg_active = 0;
 }
 
-// ---- The pump and the end -------------------------------------------------------------------------
+// ---- The pump and the end
+// -------------------------------------------------------------------------
 
 s32 is_this_a_hault_message() { return halts(mcard_msg_active) ? 1 : 0; }
 
@@ -376,7 +387,8 @@ void mcard_msg_middle_sleep(s32 kind, s32 caller) {
     rvproc_sleep(f32(MIDDLE_SLEEP_TICKS));
 }
 
-// ---- The messages ---------------------------------------------------------------------------------
+// ---- The messages
+// ---------------------------------------------------------------------------------
 
 s32 mcard_msg_card_gone(s32 player, const char* name) { return show(2, of_player(player, name)); }
 void mcard_msg_no_storage(const char* text) { show(3, on_device(-1, text)); }

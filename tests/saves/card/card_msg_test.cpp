@@ -45,7 +45,7 @@ constexpr u32 THIRD = 1u << ROW_RRT;
 
 // What the showing process does, and what it saw.
 std::function<void()> script;
-s32 frame;              // frames run by the test
+s32 frame;               // frames run by the test
 std::vector<s32> marks;  // frames the script marked
 s32 language;
 s32 counter_runs;  // turns of a game process that does not run while paused
@@ -139,7 +139,8 @@ class CardMsg : public ScreenTest {
   // is up, then the processes.
   void Frame(u32 port0 = 0, u32 port1 = 0) {
     const u32 pressed[2] = {port0, port1};
-    for (s32 p = 0; p < 2; ++p) g_game_info.ports[p].held = g_game_info.ports[p].pressed = pressed[p];
+    for (s32 p = 0; p < 2; ++p)
+      g_game_info.ports[p].held = g_game_info.ports[p].pressed = pressed[p];
     ++frame;
     do_delayed_mem_frees();
     if (ck_mcard_msg()) mcard_msg_handler();
@@ -267,8 +268,9 @@ TEST_F(CardMsg, AProgressMessageRunsWhilePausedAndEnds120TicksAfterItsEnd) {
   EXPECT_EQ(mcard_msg_active, MCARD_MSG_SAVE);
   EXPECT_EQ(ck_mcard_msg(), 0);
   EXPECT_EQ(is_mcardmsg_active(), 1);
-  EXPECT_STREQ(popup_message_text,
-               "Saving to Memory Card in Slot B. Do not touch the Memory Card or the POWER Button.");
+  EXPECT_STREQ(
+      popup_message_text,
+      "Saving to Memory Card in Slot B. Do not touch the Memory Card or the POWER Button.");
   EXPECT_STREQ(popup_options_text, "");
   pause_procs(1);  // the game paused meanwhile: the showing process goes on alone
   const s32 runs = counter_runs;
@@ -284,7 +286,7 @@ TEST_F(CardMsg, AProgressMessageRunsWhilePausedAndEnds120TicksAfterItsEnd) {
   EXPECT_EQ(marks[3] - marks[2], 120);
   EXPECT_EQ(mcard_msg_active, 0);
   EXPECT_FALSE(procs_paused());  // the end resumes the game
-  Frame();  // the screen's exit runs at the engine's next tick
+  Frame();                       // the screen's exit runs at the engine's next tick
   EXPECT_EQ(get_current_screen_name(), nullptr);
   EXPECT_TRUE(sounds.empty());
 }
@@ -295,9 +297,9 @@ TEST_F(CardMsg, TheMiddleSleepOnlyForTheSaveMessagesAndNotForKinds7And8OfTheProf
     s32 kind, caller, ticks;
   };
   const Case cases[] = {
-      {mcard_msg_save, 1, 0, 60},       {mcard_msg_auto_save, 2, 2, 60},
-      {mcard_msg_save, 7, 0, 0},        {mcard_msg_save, 8, 0, 0},
-      {mcard_msg_save, 7, 1, 60},       {mcard_msg_deleting_file, 1, 0, 0},
+      {mcard_msg_save, 1, 0, 60}, {mcard_msg_auto_save, 2, 2, 60},
+      {mcard_msg_save, 7, 0, 0},  {mcard_msg_save, 8, 0, 0},
+      {mcard_msg_save, 7, 1, 60}, {mcard_msg_deleting_file, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind * 10 + c.caller);
@@ -464,8 +466,8 @@ TEST_F(CardMsg, ThePopupScreenAndItsSlotFollowTheMemoryScheme) {
     s32 slot;
   };
   const Case cases[] = {
-      {SMM_MENU, "c_generic_popup", 0x90046},      {SMM_ATTRACT, "c_generic_popup", 0x90046},
-      {SMM_OSSARY, "c_generic_popup", 0x150068},   {SMM_PSELECT, "c_generic_popup", 0x17006A},
+      {SMM_MENU, "c_generic_popup", 0x90046},         {SMM_ATTRACT, "c_generic_popup", 0x90046},
+      {SMM_OSSARY, "c_generic_popup", 0x150068},      {SMM_PSELECT, "c_generic_popup", 0x17006A},
       {SMM_FIGHTING, "pause_generic_popup", 0x50014}, {SMM_PUZZLE, "pause_generic_popup", 0x70039},
       {SMM_LADDER, "pause_generic_popup", 0},
   };
@@ -556,5 +558,54 @@ TEST_F(CardMsgDeathTest, ManagingAFullCardNamesItsImageAndRestarts) {
         std::_Exit(3);
       },
       testing::ExitedWithCode(0), "Slot A is the image '" + image + "'.*cardtool");
+  std::filesystem::remove(image);
+}
+
+// The device layer's format asks through these messages: on an unformatted card, confirm formats
+// it (the formatting and success messages then run their ticks with the writing flag set), back
+// leaves it as it was.
+TEST_F(CardMsg, TheFormatAsksThroughTheMessageBoxes) {
+  profile_install();  // the format's questions
+  const std::string image =
+      (std::filesystem::temp_directory_path() / "df_card_msg_format_test.card").string();
+  static u8 work[CARD_WORKAREA_SIZE];
+  auto mounts = [&] {
+    const s32 result = CARDMount(CARD_SLOT_A, work, nullptr);
+    CARDUnmount(CARD_SLOT_A);
+    return result;
+  };
+  for (const u32 answer : {BACK, CONFIRM}) {
+    SCOPED_TRACE(answer == BACK ? "back" : "confirm");
+    CardProperties props;
+    props.formatted = false;
+    std::string error;
+    ASSERT_EQ(card_image_make(image.c_str(), props, true, &error), CARD_RESULT_READY) << error;
+    card_host_init(image.c_str(), nullptr);
+    s32 formatted = -1, writing = 0;
+    Run([&] {
+      formatted = gc_format_procedure(CARD_SLOT_A);
+      writing = f_writing_to_memcard;
+      mark();
+      mcard_msg_end();
+    });
+    EXPECT_EQ(mcard_msg_active, 19);
+    Frame(answer, 0);
+    if (answer == BACK) {
+      EXPECT_EQ(formatted, 0);
+    } else {
+      EXPECT_EQ(mcard_msg_active, 20);
+      EXPECT_EQ(f_writing_to_memcard, 1);
+      Frames(60 + 60);
+      EXPECT_EQ(formatted, 1);
+      EXPECT_EQ(writing, 0);  // cleared as the format ends
+      EXPECT_STREQ(popup_title_text, "FORMAT SUCCESSFUL");
+      Frames(120);
+    }
+    EXPECT_EQ(mcard_msg_active, 0);
+    EXPECT_EQ(get_game_state(), GAME_STATE_MENUS);
+    EXPECT_EQ(mounts(), answer == BACK ? CARD_RESULT_BROKEN : CARD_RESULT_READY);
+    card_host_init(nullptr, nullptr);
+    NextCase();
+  }
   std::filesystem::remove(image);
 }
