@@ -203,10 +203,17 @@ const character_record* plyr_char_record(const rvpdata_plyr* record) {
   return record ? record->char_record : nullptr;
 }
 
-s32 character_has_partner(rvpdata_plyr* record) {
+namespace {
+s32 character_flag(rvpdata_plyr* record, s32 flag) {
   const character_record* ch = plyr_char_record(record);
-  return ch && (ch->flags & CHAR_HAS_SIDEKICK) ? 1 : 0;
+  return ch && (ch->flags & flag) ? 1 : 0;
 }
+}  // namespace
+
+s32 has_sidekick(rvpdata_plyr* record) { return character_flag(record, CHAR_HAS_SIDEKICK); }
+s32 is_big_boss(rvpdata_plyr* record) { return character_flag(record, CHAR_BIG_BOSS); }
+s32 is_blind(rvpdata_plyr* record) { return character_flag(record, CHAR_BLIND); }
+s32 am_i_female(rvpdata_plyr* record) { return character_flag(record, CHAR_MALE) ? 0 : 1; }
 
 s32 reaction_cleanup_function(rvpdata_plyr* record) {
   const character_record* ch = plyr_char_record(record);

@@ -35,7 +35,10 @@ extern player_data_row global_player_data[];
 // The character record: the first row of the character script's first data table, one word a
 // column (docs/fighters.md lists the columns for script authors). Pairs and quadruples are
 // indexed by costume (normal, alternate) and, where four, by palette within it.
-constexpr s32 CHAR_HAS_SIDEKICK = 0x02;  // flags: the character has a partner object
+constexpr s32 CHAR_MALE = 0x01;          // flags: the character is a man
+constexpr s32 CHAR_HAS_SIDEKICK = 0x02;  // the character has a partner object
+constexpr s32 CHAR_BIG_BOSS = 0x04;
+constexpr s32 CHAR_BLIND = 0x08;
 struct character_record {
   s32 flags;                               // CHAR_*
   addr32<const char> art_section[4];       // normal, alternate palette, alternate costume, both
@@ -494,8 +497,13 @@ extern cmo* reactions_cmo;  // the shared reactions script (slot 14)
 
 // The character record of the record's character script, or null.
 const character_record* plyr_char_record(const rvpdata_plyr* record);
-// 1 when the record's character has a partner object.
-s32 character_has_partner(rvpdata_plyr* record);
+// The character predicates: 1 when the fighter and his character record exist and the flag is
+// set, else 0. am_i_female is 0 only for a character marked male, so a missing fighter or record
+// counts as female.
+s32 has_sidekick(rvpdata_plyr* record);
+s32 is_big_boss(rvpdata_plyr* record);
+s32 is_blind(rvpdata_plyr* record);
+s32 am_i_female(rvpdata_plyr* record);
 // The character's script function run before a partner swap, 0 for none.
 s32 reaction_cleanup_function(rvpdata_plyr* record);
 // A second "COSTUME" of the record's character for his partner, with the fighter object's set-up
@@ -564,7 +572,7 @@ bool plyr_render_player(s32 index, render_player* out);
     "moves the running fighter process into r_call_script_function (its pending function)")       \
   X(reaction_cleanup_function, s32(rvpdata_plyr* record), fight_fighter, DEFAULT(0),               \
     "the character record's reaction clean-up function, 0 for none")                               \
-  X(character_has_partner, s32(rvpdata_plyr* record), fight_fighter, DEFAULT(0),                   \
+  X(has_sidekick, s32(rvpdata_plyr* record), fight_fighter, DEFAULT(0),                   \
     "1 when the character record has the partner flag")                                            \
   X(load_partner_model, rvobj*(rvpdata_plyr* record), fight_fighter, DEFAULT(nullptr),             \
     "a second \"COSTUME\" of the fighter with his object set-up (no blood paths), or null")        \

@@ -63,7 +63,7 @@ void fighter_install() {
   script_services.pw_plyr = pw_plyr;
   snd_services.plyr_pdata = reinterpret_cast<rvhdr**>(&plyr_pdata);
   main_loop_services.delete_player = delete_player;
-  fighter_services.character_has_partner = character_has_partner;
+  fighter_services.has_sidekick = has_sidekick;
   fighter_services.reaction_cleanup_function = reaction_cleanup_function;
   fighter_services.load_partner_model = load_partner_model;
 

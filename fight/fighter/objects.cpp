@@ -260,7 +260,7 @@ void create_sidekick(s32 n, plyr_info_struct* info) {
   select_fighter_voice_in_bank(n, 0);
   rvpdata_plyr* record = info ? info->pdata.get() : nullptr;
   if (!record || rv_mode_of_play() == MODE_OF_PLAY_PUZZLE ||
-      !SERVICE(fighter_services, character_has_partner)(record))
+      !SERVICE(fighter_services, has_sidekick)(record))
     return;
   record->has_sidekick = 1;
   rvobj* partner_obj = SERVICE(fighter_services, load_partner_model)(record);

@@ -400,10 +400,10 @@ TEST_F(Creation, APartnerCharacterGetsHisPartnerObject) {
   info(1).character = PARTNER;
   ASSERT_EQ(create_player(0, &info(0)), 1);
   ASSERT_EQ(create_player(1, &info(1)), 1);
-  EXPECT_EQ(character_has_partner(record(0)), 0);
+  EXPECT_EQ(has_sidekick(record(0)), 0);
   EXPECT_EQ(reaction_cleanup_function(record(0)), 0);
   EXPECT_EQ(plyr_pdata_get_sidekick_obj(record(0)), nullptr);
-  EXPECT_EQ(character_has_partner(record(1)), 1);
+  EXPECT_EQ(has_sidekick(record(1)), 1);
   EXPECT_EQ(reaction_cleanup_function(record(1)), PARTNER_CLEANUP);
   EXPECT_EQ(record(1)->has_sidekick, 1);
   rvobj* partner = plyr_pdata_get_sidekick_obj(record(1));

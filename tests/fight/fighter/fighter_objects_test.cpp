@@ -366,13 +366,13 @@ TEST_F(FighterObjects, APartnerCharacterGetsAHiddenPartnerAnimatedAtHisStart) {
   fighter_services.load_partner_model = [](rvpdata_plyr* r) {
     return r == get_plyr_pdata_plyr_num(1) ? partner_model : nullptr;
   };
-  fighter_services.character_has_partner = [](rvpdata_plyr*) { return 0; };
+  fighter_services.has_sidekick = [](rvpdata_plyr*) { return 0; };
   p2_char_fvoice = 1;
   create_sidekick(1, &g_game_info.players[1]);  // no partner flag: only the voice set
   EXPECT_EQ(p2_char_fvoice, 0);
   EXPECT_EQ(record[1]->has_sidekick, 0);
 
-  fighter_services.character_has_partner = [](rvpdata_plyr*) { return 1; };
+  fighter_services.has_sidekick = [](rvpdata_plyr*) { return 1; };
   s32 puzzle = MODE_OF_PLAY_PUZZLE;
   const s32* mode = rv_services.mode_of_play;
   rv_services.mode_of_play = &puzzle;

@@ -36,6 +36,30 @@ TEST_F(FighterRecord, ThePoolHoldsTwoRecordsAndTakesBackTheLastGiven) {
   EXPECT_EQ(get_rvpdata_plyr(), second);
 }
 
+TEST_F(FighterRecord, TheCharacterPredicatesReadTheCharacterFlags) {
+  rvpdata_plyr* r = get_rvpdata_plyr();
+  character_record ch = {};
+  const struct {
+    s32 flags, sidekick, boss, blind, female;
+  } cases[] = {{0x00, 0, 0, 0, 1}, {0x01, 0, 0, 0, 0}, {0x02, 1, 0, 0, 1},
+               {0x04, 0, 1, 0, 1}, {0x08, 0, 0, 1, 1}, {0x0F, 1, 1, 1, 0}};
+  for (const auto& c : cases) {
+    ch.flags = c.flags;
+    r->char_record = &ch;
+    EXPECT_EQ(has_sidekick(r), c.sidekick) << c.flags;
+    EXPECT_EQ(is_big_boss(r), c.boss) << c.flags;
+    EXPECT_EQ(is_blind(r), c.blind) << c.flags;
+    EXPECT_EQ(am_i_female(r), c.female) << c.flags;
+  }
+  // Without a fighter or his record every flag reads as clear: no partner, no boss, not blind,
+  // and not a man.
+  r->char_record = nullptr;
+  for (rvpdata_plyr* record : {r, static_cast<rvpdata_plyr*>(nullptr)}) {
+    EXPECT_EQ(has_sidekick(record) + is_big_boss(record) + is_blind(record), 0);
+    EXPECT_EQ(am_i_female(record), 1);
+  }
+}
+
 TEST_F(FighterRecord, TakingARecordClearsWhatTheLastFighterLeft) {
   rvpdata_plyr* r = get_rvpdata_plyr();
   r->flags = 0xFF;
