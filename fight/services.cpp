@@ -10,6 +10,7 @@
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
+#include "fight/gameutil/gameutil.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/pads/pads.h"
@@ -157,4 +158,10 @@ void fight_install() {
   render_services.proc_create = proc_create;
   client_services.check_switch_edge = check_switch_edge;
   client_services.eat_switch_edge = eat_switch_edge;
+
+  // The game utilities: the screen engine's movies and the character predicates.
+  screen_client_services.screen_engine_play_movie = screen_engine_play_movie;
+  cmd_fighter_services.load_and_set_refl_on_weapon = load_and_set_refl_on_weapon;
+  states_services.is_big_boss = is_big_boss;
+  collision_services.is_big_boss = is_big_boss;
 }
