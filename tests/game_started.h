@@ -1,12 +1,24 @@
-// game_started.h -- the game's start-up run once in a test program, on the sample disc with the
-// display unpaced, for the fixtures whose tests need the started program (they call it from
-// SetUpTestSuite and assert its answer in SetUp).
+// game_started.h -- the game's start-up run once in a test program with the display unpaced, on
+// the sample disc or on a disc the test makes, for the fixtures whose tests need the started
+// program (they call it from SetUpTestSuite and assert its answer in SetUp).
 #pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "fight/loop/main_loop.h"
 #include "fight/services.h"
 #include "platform/dvd.h"
 #include "platform/sdl/vi.h"
+
+// The start-up on the disc at `root`, once a program: true when it succeeded.
+inline bool start_game_on_disc(const char* root) {
+  vi_host_set_paced(FALSE);
+  dvd_host_set_root(root);
+  services_install();
+  return game_startup();
+}
 
 // True when the start-up succeeded; every later call answers the first one's result.
 inline bool start_game_on_sample_disc() {
@@ -18,3 +30,23 @@ inline bool start_game_on_sample_disc() {
   }();
   return started;
 }
+
+// A suite that starts the game once on a disc its tests make with make_disc (a directory the
+// suite removes at its end); SetUp asserts started_.
+template <std::filesystem::path (*make_disc)()>
+class GameOnTestDisc : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool started = [] {
+      disc_ = make_disc();
+      return start_game_on_disc(disc_.c_str());
+    }();
+    started_ = started;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(disc_, ignored);
+  }
+  static inline std::filesystem::path disc_;
+  static inline bool started_ = false;
+};

@@ -21,9 +21,9 @@
 #include "platform/sdl/vi.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/tracking/tracking.h"
-#include "tools/bundle.h"
+#include "tests/game_started.h"
+#include "tests/test_disc.h"
 #include "tools/rvbasm.h"
-#include "tools/secwriter.h"
 
 namespace fs = std::filesystem;
 
@@ -69,67 +69,10 @@ std::vector<u8> assemble(const std::string& text, const char* name) {
   return image;
 }
 
-std::vector<u8> read_file(const fs::path& path) {
-  std::vector<u8> data;
-  std::string error;
-  EXPECT_TRUE(bundle_read_file(path.string(), data, error)) << error;
-  return data;
-}
-
 // The sample fighter's art with its model under the names given (each a copy of the model).
 std::vector<u8> fighter_art(const std::vector<std::string>& model_names) {
-  const std::vector<u8> bytes = read_file(fs::path(DF_SAMPLE_BUILD) / "fighter.sec");
-  u32 file_id = 0;
-  std::vector<sec_listed_item> listed;
-  std::string error;
-  EXPECT_TRUE(sec_list(bytes, &file_id, listed, &error)) << error;
-  sec_file art;
-  art.file_id = file_id;
-  for (const sec_listed_item& it : listed) {
-    sec_item item;
-    item.kind = it.kind;
-    item.data.assign(bytes.begin() + it.offset, bytes.begin() + it.offset + it.size);
-    item.align = 32;
-    item.phase = it.offset % 32;  // the item's streams stay on their boundaries
-    if (it.kind != SEC_KIND_MODEL) {
-      item.name = it.name;
-      art.items.push_back(item);
-      continue;
-    }
-    for (const std::string& name : model_names) {
-      item.name = name;
-      art.items.push_back(item);
-    }
-  }
-  std::vector<u8> out;
-  EXPECT_TRUE(sec_write(art, out, &error)) << error;
-  return out;
+  return renamed_art(read_test_file(fs::path(DF_SAMPLE_BUILD) / "fighter.sec"), model_names);
 }
-
-// A bundle of the test disc and its file table, as the build's generated tables describe one.
-struct test_bundle {
-  static constexpr int MAX = 8;
-  char names[MAX + 1][40];
-  rv_file_info records[MAX + 1];
-  rv_file_table table[MAX + 2];
-
-  void make(const fs::path& art_dir, const char* name, const std::vector<BundleMember>& members) {
-    std::vector<u8> image;
-    std::vector<BundleRow> rows;
-    std::string error;
-    ASSERT_TRUE(bundle_pack(members, image, rows, error)) << error;
-    ASSERT_TRUE(bundle_write_file((art_dir / name).string(), image.data(), image.size(), error));
-    std::snprintf(names[0], sizeof names[0], "%s", name);
-    records[0] = {names[0], table, RV_FILE_BUNDLE};
-    table[0] = {&records[0], 0, 0};
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::snprintf(names[i + 1], sizeof names[i + 1], "%s", rows[i].name.c_str());
-      records[i + 1] = {names[i + 1], table, rows[i].kind};
-      table[i + 1] = {&records[i + 1], rows[i].offset, rows[i].length};
-    }
-    table[rows.size() + 1] = {nullptr, 0, 0};
-  }
-};
 
 test_bundle tester_bundle, no_costume_bundle, long_bones_bundle, no_tables_bundle,
     many_bones_bundle;
@@ -165,18 +108,9 @@ std::string too_many_bone_rows() {
 // The test disc: the sample disc's files linked into a directory of its own, with the test
 // characters' bundles beside them.
 fs::path make_test_disc() {
-  char pattern[] = "/tmp/df_fighters_XXXXXX";
-  const fs::path root = mkdtemp(pattern);
-  const fs::path sample = DF_SAMPLE_DISC;
-  for (const auto& entry : fs::directory_iterator(sample))
-    if (entry.path().filename() != "art")
-      fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+  const fs::path root = make_linked_sample_disc(DF_SAMPLE_DISC, "df_fighters");
   const fs::path art = root / "art";
-  fs::create_directory(art);
-  for (const auto& entry : fs::directory_iterator(sample / "art"))
-    fs::create_symlink(entry.path(), art / entry.path().filename());
-
-  const std::vector<u8> anims = read_file(fs::path(DF_SAMPLE_BUILD) / "fighter_anims.sec");
+  const std::vector<u8> anims = read_test_file(fs::path(DF_SAMPLE_BUILD) / "fighter_anims.sec");
   const std::vector<u8> style = assemble(
       "table style word word word word word word string\n"
       "  row " +
@@ -218,23 +152,8 @@ fs::path make_test_disc() {
   return root;
 }
 
-class Creation : public testing::Test {
+class Creation : public GameOnTestDisc<make_test_disc> {
  protected:
-  static void SetUpTestSuite() {
-    static const bool started = [] {
-      disc_ = make_test_disc();
-      vi_host_set_paced(FALSE);
-      dvd_host_set_root(disc_.c_str());
-      services_install();
-      return game_startup();
-    }();
-    started_ = started;
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(disc_, ignored);
-  }
-
   void SetUp() override {
     ASSERT_TRUE(started_);
     gamelogic_jump(JUMP_FIGHT, p_idle);  // a fresh mode: the pool, the slots and the flags
@@ -284,8 +203,6 @@ class Creation : public testing::Test {
     return count;
   }
 
-  static inline fs::path disc_;
-  static inline bool started_ = false;
   static inline s32 controlled_ = 0;
   std::vector<player_data_row> saved_rows_;
   service_guard services_;
