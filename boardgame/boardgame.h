@@ -9,13 +9,19 @@
 // counter, which starts at 1. Everything runs on the main thread.
 #pragma once
 
+#include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_struct.h"
 #include "kernel/proc/services.h"
+#include "kernel/section/section.h"
 #include "platform/types.h"
 
+struct anim_script;
 struct cmo;
+struct ground_coll_row;
 struct rvobj;
+struct rvpdata_anim;
 struct rvproc;
+struct rvsobj;
 
 // ---- Geometry ----------------------------------------------------------------------------------
 constexpr s32 RVC_BOARD_SIZE = 10;
@@ -31,8 +37,10 @@ constexpr s32 RVC_EVENTS = 64;
 constexpr s32 RVC_MOVE_TARGETS = 8;
 constexpr s32 RVC_RESTRICTIONS = 6;
 constexpr s32 RVC_ROSTER_ROWS = 26;
+constexpr u32 RVC_SHORT_NAME_LIMIT = 12;  // a roster row's short name is shorter
 constexpr s32 RVC_SPELL_SLOTS = 4;
 constexpr s32 RVC_SPELL_PICTURES = 19;
+constexpr s32 RVC_HUD_PICTURES = 5;
 constexpr s32 RVC_MAX_LOADED_CHARACTERS = 10;
 constexpr u32 RVC_NO_SCRIPT = 0xABABAB00u;  // an event or stance script that is not set
 
@@ -107,8 +115,7 @@ struct rv_chess_spell_row {
 };
 static_assert(sizeof(rv_chess_spell_row) == 28);
 
-// ---- Classes
-// -------------------------------------------------------------------------------------
+// ---- Classes ------------------------------------------------------------------------------------
 struct rv_chess_movement_skill {
   u32 kind;         // RVC_SKILL_ORTHOGONAL, RVC_SKILL_DIAGONAL; other kinds give no moves
   u32 start_steps;  // start << 16 | steps: first examined cell, cells the line may run
@@ -144,8 +151,7 @@ extern rv_chess_controller g_board_game_controller;
 // Clears the configuration: no script, no tables, every class without skills or scripts.
 void rv_chess_clear_controller();
 
-// ---- The game definition
-// -------------------------------------------------------------------------
+// ---- The game definition ------------------------------------------------------------------------
 struct rv_chess_side_definition {
   u32 computer;  // 1: the computer plays the side
   u32 spare;
@@ -171,9 +177,20 @@ s32 rv_chess_definition_slot(s32 piece_class);
 // +1 for side 0, -1 for side 1.
 s32 rv_chess_fetch_current_side_based_on_ones(s32 side);
 
-// ---- Board, pieces and sides
-// ---------------------------------------------------------------------
+// ---- Board, pieces and sides --------------------------------------------------------------------
 struct rv_chess_piece;
+
+// What a piece's actions work with: its animation, the cells of the event being acted out, the
+// opponent of a fight event and the ticks it takes to settle back into its cell.
+struct rv_chess_piece_actor_data {
+  rvhdr hdr;
+  rvpdata_anim* anim_data;
+  rv_chess_piece* piece;
+  u8 from_x, from_y, to_x, to_y, stop_x, stop_y, spare[2];
+  rv_chess_piece* other;
+  f32 distance;
+  f32 blend_frames;
+};
 
 struct rv_chess_cell {
   f32 position[3];
@@ -232,10 +249,10 @@ struct rv_chess_piece {
   u32 script_to_run;
   u32 stance_script, default_stance_script;
   u32 stance_scratch;
-  void* anim_data;
-  rvproc* process;
+  rvpdata_anim* anim_data;
+  rvproc* process;  // null when the piece has no process
   u32 force_dead;
-  void* actor_data;
+  rv_chess_piece_actor_data* actor_data;
   rv_chess_move_map* move_map;
   u32 restrictions[RVC_RESTRICTIONS];  // the turn until which each holds
   rv_chess_piece_spells* spells;
@@ -253,7 +270,7 @@ struct rv_chess_team {
   void* team_monitor_data;
   rvproc* drone_monitor;
   void* drone_monitor_data;
-  item hud_pictures[5];
+  item hud_pictures[RVC_HUD_PICTURES];  // border, power-bar frame, red and green fills, banner
   item class_portraits[RVC_CLASSES];
   item imprison_model;
   u32 watchdog;
@@ -316,8 +333,7 @@ s32 rv_chess_side_of_team(const rv_chess_team* team);
 // Whether restriction r of the piece is in force this turn.
 bool rv_chess_restricted(const rv_chess_piece* piece, s32 r);
 
-// ---- Definitions
-// ---------------------------------------------------------------------------------
+// ---- Definitions --------------------------------------------------------------------------------
 extern rv_chess_piece* g_active_piece;
 extern rv_chess_team* g_active_team;
 extern rv_chess_piece* g_active_piece_being_defined;
@@ -348,9 +364,8 @@ s32 rv_chess_fetch_active_defined_teams_class(s32 piece_class);
 // The roster row holding the character, 0 when none does.
 s32 rv_chess_fetch_bp_num_based_on_pchr_num(s32 character);
 
-// ---- Move maps and move lines
-// -------------------------------------------------------------------- Recomputes the piece's move
-// map from its class's skills; returns 0.
+// ---- Move maps and move lines -------------------------------------------------------------------
+// Recomputes the piece's move map from its class's skills; returns 0.
 s32 rv_chess_calc_all_moves_cb(rv_chess_piece* piece);
 // Walks one direction of one skill from the piece's cell into the map.
 void rv_chess_iterate_thru_move(rv_chess_piece* piece, rv_chess_move_map* map,
@@ -378,9 +393,107 @@ rvproc* rv_chess_place_move_line_from_to(s32 set, s32 index, s32 x0, s32 y0, s32
 f32 p_rv_chess_move_line();
 f32 p_rv_chess_attack_burst();
 
-// ---- Services of other subsystems
-// ---------------------------------------------------------------- The arena's pebble sets that the
-// move lines draw with. X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// ---- Piece art, pieces and their processes ------------------------------------------------------
+// A piece's model and portrait come from the piece art of its character, "rvc_<short name>.sec"
+// (the short name in lower case) in the board-game bundle: its model is named by the short name,
+// its portrait "PORT_<short name>". At most ten characters' art is loaded in a game, each into
+// the art slot of its load order.
+constexpr s32 RVC_PIECE_OBJECT_ID = 0xA00A;
+constexpr s32 RVC_PICTURE_ID = 0xC01C;
+constexpr u32 RVC_PIECE_KIND = 0x200;  // the piece objects' kind word
+constexpr f32 RVC_PIECE_SCALE = 2.2f;
+constexpr s32 RVC_PORTRAIT_LAYER = 0x51;
+constexpr u32 RVC_SIDE_1_PICTURE = 0x20000000u;  // the flags of side 1's pictures
+constexpr s32 RVC_STANCE_FRAMES = 45;            // a new piece's stance starts at 0 to 44
+constexpr s32 RVC_PIECE_PID = 0xC01E;
+constexpr s32 RVC_PIECE_PRIORITY = 31;
+constexpr s32 RVC_ANIMS = 64;          // entries of the board animations' table
+constexpr s32 RVC_START_TOGETHER = 6;  // a side of 7 or more starts this many processes at once
+
+constexpr sec_slot_handle RVC_BOARD_ART_SLOT = 0xD003C;
+constexpr sec_slot_handle RVC_ANIM_SLOT = 0x12005E;
+constexpr s32 RVC_CONFIGURATION_SLOT = 16;  // the configuration script's script slot
+constexpr s32 RVC_MARKER_ID = 0xA00B;       // the board art's models: cursors, markers, imprison
+extern const sec_slot_handle piece_model_ss_tbl[RVC_MAX_LOADED_CHARACTERS];
+extern const s32 rv_chess_piece_bones[];
+extern const ground_coll_row rv_chess_piece_ground_colls[];
+// The board animations; rvc_animations points at them once they are loaded.
+extern addr32<anim_script> rvc_anims[RVC_ANIMS];
+extern addr32<anim_script>* rvc_animations;
+// Live piece processes.
+extern u32 G_BOARD_GAME_BIGSTACK_COUNTER;
+
+// Loads what the board needs of the current bundle (the board-game bundle) whatever the sides:
+// the board art (in the game's language) into its slot, the string bank, the configuration script
+// with its roster, stance and class tables (each refused, with a message, unless its columns are
+// the rows' own), each class row's definition function run with its class being defined and its
+// icons made, the lights of its table 16, the effect bank, the fonts, the board animations, the
+// four cursor markers and the spell-menu pictures. False, with a message, without a running mode
+// or a usable configuration script.
+bool rv_chess_load_common_data();
+// The manager's 19 spell-menu pictures, hidden.
+void rv_chess_load_board_spell_hud();
+// The side's HUD pictures (hidden; side 1's mirrored) and its imprison model (hidden).
+void rv_chess_load_team_art(s32 side);
+// The sides' colour markers: a template model per kind and side whose first sub-object, hidden,
+// is copied into the kind's pebble set of the side: strips 10 + side (8), bursts 12 + side (8),
+// dots 14 + side (36), outlines 16 + side (16).
+void rv_chess_load_team_fx();
+// Loads "chess_fast_anims.sec" of the current bundle into the board animations' slot, afresh,
+// and points rvc_animations at its table.
+void rv_chess_load_board_anims();
+
+// Roster row `index` of the configuration, or null outside the table.
+const rv_chess_roster_row* rv_chess_roster_row_at(u32 index);
+// The section name of the row's piece art, "rvc_<short name in lower case>.sec"; false (nothing
+// written) for a short name that is missing, has 12 or more characters, or holds '/', '\' or
+// "..": a bundle member's name, never a path.
+bool rv_chess_piece_art_name(const rv_chess_roster_row* row, char (&name)[24]);
+
+// Loads the piece art of the characters both sides define, class by class (5, 0, 1, 3, 2), side
+// 0 before side 1, while fewer than ten are loaded.
+void rv_chess_load_piece_art();
+// The row's piece model (not yet set up), loading its character's art first when needed; null
+// when ten other characters are loaded, or when the art or its model is missing.
+rvobj* rv_chess_create_piece_model_from_library(const rv_chess_roster_row* row);
+// The character's portrait, hidden, on layer 0x51 with the flags; null when its art is not
+// loaded or holds no portrait.
+struct rvpdata_screen_obj;
+rvpdata_screen_obj* rv_chess_create_portrait_from_library(const rv_chess_roster_row* row,
+                                                          u32 flags);
+// Makes the side's portrait of the class once, hidden, from the row (side 1's mirrored).
+void rv_chess_register_name_and_portrait_in_team(s32 side, u32 piece_class,
+                                                 const rv_chess_roster_row* row);
+// Makes the piece's model object (kind 0x200, scale 2.2, facing pi x side, its bone table, on the
+// foreground and ground lists) and makes it the piece's object; null (the piece keeps none) when
+// there is no model or it refuses the bone table.
+rvobj* rv_chess_create_piece_obj(rv_chess_piece* piece, s32 side, const rv_chess_roster_row* row);
+
+// Starts the processes of the live pieces of side 0, then side 1. A side of seven or more live
+// pieces starts its first six at once; every other piece's process is started after the one
+// before it has ended, the caller sleeping a tick at a time meanwhile. A caller that cannot sleep
+// (no own stack) starts them all at once.
+void rv_chess_alive_pieces_initialize();
+// The piece processes' hooks: the piece becomes g_active_piece while its process runs.
+void rv_chess_piece_pre_wake(rvproc* process);
+void rv_chess_piece_post_sleep(rvproc* process);
+// A piece process's life: the stance script run to its end, then the piece settles into its cell
+// (at once when nearly there, else over 120 or 300 ticks) and the process ends.
+f32 p_rv_chess_piece_init();
+f32 p_rv_chess_piece_proc_entry();
+f32 p_rv_chess_piece_constrain_to_cell();
+f32 p_rv_chess_piece_proc();
+
+// The active piece takes the look of its fight opponent (the attacker, or the defender when the
+// active piece attacks): a new model of the opponent's character on the active piece's side, at
+// its place, playing board animation `animation` from `frame` with the flags `arg` at `speed`.
+// Its old object is hidden, not destroyed. Nothing without an active piece or an opponent, or
+// when no model can be made.
+void rv_chess_shifter_switch(u32 animation, u32 arg, f32 speed, f32 frame);
+
+// ---- Services of other subsystems ---------------------------------------------------------------
+// The arena's pebble sets that the move lines and colour markers draw with, and its treatment of
+// the board's models. X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
 #define BOARDGAME_SERVICES(X)                                                                      \
   X(bgnd_pebble_set_current_pebble, void(s32 set, s32 index), arenas, SKIP,                        \
@@ -389,6 +502,12 @@ f32 p_rv_chess_attack_burst();
     "sets a field of the current pebble")                                                          \
   X(bgnd_pebble_fetch_current_info, f32(s32 field), arenas, DEFAULT(0.0f),                         \
     "reads a field of the current pebble")                                                         \
-  X(bgnd_unhide_pebbles, void(s32 set), arenas, SKIP, "shows every pebble of a set")
+  X(bgnd_unhide_pebbles, void(s32 set), arenas, SKIP, "shows every pebble of a set")               \
+  X(bgnd_make_rvobj_transl, void(rvobj* obj), arenas, SKIP,                                        \
+    "makes an object's first sub-object translucent")                                              \
+  X(bgnd_create_pebbles_with_sobj, void(rvsobj* sobj, s32 set, s32 shared, s32 count), arenas,     \
+    SKIP, "makes a pebble set of copies of a sub-object")                                          \
+  X(bgnd_attach_to_background, void(rvobj* obj), arenas, SKIP,                                     \
+    "attaches an object to the arena's background object")
 // clang-format on
 SERVICE_TABLE(boardgame_services, BOARDGAME_SERVICES);

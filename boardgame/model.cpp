@@ -1,8 +1,6 @@
 // model.cpp -- the board game's records, its constant tables and the definition commands that the
 // configuration script fills the classes and pieces with.
 
-#include <cstring>
-
 #include "boardgame/boardgame.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_pdata.h"
@@ -24,8 +22,6 @@ const s32 available_chess_bgnds[5] = {16, 1, 3, 20, 11};
 const rv_chess_start_cell g_starting_cells[RVC_PIECES] = {
     {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0},
     {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}};
-
-constexpr u32 RVC_SHORT_NAME_LIMIT = 12;  // a short name must be shorter
 
 void rv_chess_clear_controller() {
   g_board_game_controller = {};
@@ -105,51 +101,9 @@ bool rv_chess_restricted(const rv_chess_piece* piece, s32 r) {
 
 // ---- Pieces ------------------------------------------------------------------------------------
 
-namespace {
-
-const rv_chess_roster_row* roster_row(u32 index) {
+const rv_chess_roster_row* rv_chess_roster_row_at(u32 index) {
   const rv_chess_controller& c = g_board_game_controller;
   return c.roster && index < c.roster_rows ? &c.roster[index] : nullptr;
-}
-
-// A new move map, or the piece record's own one cleared: records are reused for the whole game.
-rv_chess_move_map* fresh_move_map(rv_chess_move_map* map) {
-  if (!map) map = reinterpret_cast<rv_chess_move_map*>(get_rvpdata_generic(sizeof *map));
-  if (map) zero_pdata_payload(sizeof *map, as_rvhdr(map));
-  return map;
-}
-
-}  // namespace
-
-rv_chess_piece* rv_chess_create_piece(u8 side, u32 element, u8 id, u8 x, u8 y, u32 roster_index,
-                                      s32 placed, f32 power) {
-  // A refused piece leaves nothing being defined, so that the commands that follow it cannot
-  // overwrite the piece defined before.
-  g_active_piece_being_defined = nullptr;
-  const rv_chess_roster_row* row = roster_row(roster_index);
-  if (side >= RVC_SIDES || id >= RVC_PIECES || element >= u32(RVC_PIECE_SLOTS) || !row ||
-      !row->short_name ||
-      strnlen(row->short_name.get(), RVC_SHORT_NAME_LIMIT) >= RVC_SHORT_NAME_LIMIT)
-    return nullptr;
-  if (!rv_chess_pdata || !rv_chess_pdata->teams[side]) return nullptr;
-  rv_chess_piece* piece = rv_chess_pdata->teams[side]->pieces[element];
-  rv_chess_move_map* map = fresh_move_map(piece->move_map);
-  if (!map) return nullptr;
-  *piece = {};
-  piece->id = id;
-  piece->character = row->character;
-  piece->power = power;
-  piece->side = side;
-  piece->roster_index = roster_index;
-  piece->move_map = map;
-  piece->stance_script = piece->default_stance_script = RVC_NO_SCRIPT;
-  if (placed && rvc_on_board(x, y)) {
-    piece->x = x;
-    piece->y = y;
-    rvc_cell(rv_chess_pdata->board, x, y)->piece = piece;
-  }
-  g_active_piece_being_defined = piece;
-  return piece;
 }
 
 // ---- Definition commands
@@ -209,6 +163,8 @@ void rv_chess_set_piece_type_as(u32 piece_class, u32 keep_power) {
   if (!piece) return;
   if (piece_class >= u32(RVC_CLASSES)) return;
   const rv_chess_class_definition& c = g_board_game_controller.classes[piece_class];
+  rv_chess_register_name_and_portrait_in_team(piece->side, piece_class,
+                                              rv_chess_roster_row_at(piece->roster_index));
   piece->piece_class = piece_class;
   u32 stance = c.event_scripts[0];
   if (stance == RVC_NO_SCRIPT && g_board_game_controller.stance)

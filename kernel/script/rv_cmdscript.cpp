@@ -591,6 +591,14 @@ s32 get_row_count_for_table(const cmo* script, s32 n) {
   return table_in_range(script, n) ? s32(script->table_descs[n - 1].row_count) : 0;
 }
 
+const u8* get_column_types_for_table(const cmo* script, s32 n, u32* count) {
+  *count = 0;
+  if (!table_in_range(script, n) || !script->table_descs[n - 1].format) return nullptr;
+  const u8* format = script->column_formats + script->table_descs[n - 1].format;
+  *count = be32(format) & 0xFF;
+  return format + 4;
+}
+
 const char* get_name_of_table(const cmo* script, s32 n) {
   if (!table_in_range(script, n) || !script->table_descs[n - 1].name) return nullptr;
   return script->name_pool + script->table_descs[n - 1].name - 1;

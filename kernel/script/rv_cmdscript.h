@@ -142,6 +142,9 @@ s32 check_script_function_exists(const cmo* script, const char* name);
 // 0 or above the table count (or an import resolved to nothing).
 void* get_data_table(const cmo* script, s32 n);
 s32 get_row_count_for_table(const cmo* script, s32 n);
+// The column types (CMO_COLUMN_*) of local table n and their count; null (count 0) for an import
+// or a table out of range.
+const u8* get_column_types_for_table(const cmo* script, s32 n, u32* count);
 const char* get_name_of_table(const cmo* script, s32 n);
 // The data table of function f (1-based), or null when it has none or f is out of range.
 void* get_function_attributes_table(const cmo* script, s32 f);
