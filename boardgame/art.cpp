@@ -1,11 +1,12 @@
 // art.cpp -- what the board needs of the board-game bundle whatever the sides: the board art, the
 // string bank, the configuration script with its tables and classes, the lights, effects, fonts
 // and board animations, the cursor markers and the spell-menu pictures; the sides' HUD pictures
-// and imprison models; the sides' colour markers.
+// and imprison models; the sides' colour markers; the arena's board row and the special cells.
 
 #include <cstring>
 
 #include "boardgame/boardgame.h"
+#include "fight/game/game_info.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/scriptdef/script_builtins.h"
 #include "kernel/section/section.h"
@@ -234,8 +235,8 @@ void rv_chess_load_team_art(s32 side) {
   constexpr s32 RED_FILL = 2;
   constexpr f32 RED_FILL_SCALE = 6.0f;
   for (s32 i = 0; i < RVC_HUD_PICTURES; ++i) {
-    rvpdata_screen_obj* picture = board_picture(&team->hud_pictures[i], kHud[i].names[side],
-                                                side_flags(side), kHud[i].layer);
+    rvpdata_screen_obj* picture =
+        board_picture(&team->hud_pictures[i], kHud[i].names[side], side_flags(side), kHud[i].layer);
     if (picture && i == RED_FILL) picture->scale_x = RED_FILL_SCALE;
   }
   rvobj* imprison =
@@ -259,7 +260,9 @@ void rv_chess_load_team_fx() {
   };
   static constexpr marker_set kMarkers[] = {
       {{"RVC2_GRADIENT_BLUE", "RVC2_GRADIENT_RED"}, {10, 11}, 8, MARKER_PRIORITY},
-      {{"RVC2_GRADIENT_HIGHLIGHT_RED", "RVC2_GRADIENT_HIGHLIGHT_BLUE"}, {12, 13}, 8,
+      {{"RVC2_GRADIENT_HIGHLIGHT_RED", "RVC2_GRADIENT_HIGHLIGHT_BLUE"},
+       {12, 13},
+       8,
        RAISED_PRIORITY},
       {{"RVC2_MOVEMENT_DOT_BLUE", "RVC2_MOVEMENT_DOT_RED"}, {14, 15}, RVC_DOTS, MARKER_PRIORITY},
       {{"RVC2_OUTLINE3_BLUE", "RVC2_OUTLINE3_RED"}, {16, 17}, 16, MARKER_PRIORITY}};
@@ -281,4 +284,64 @@ void rv_chess_load_team_fx() {
       SERVICE(boardgame_services, bgnd_create_pebbles_with_sobj)(sobj, m.sets[side], 1, m.copies);
       SERVICE(boardgame_services, bgnd_attach_to_background)(obj);
     }
+}
+
+// ---- The arena's board row and the special cells ------------------------------------------------
+
+void rv_chess_load_chess_table(const u32* row) {
+  const cmo* script = active_cmdscript ? active_cmdscript->script.get() : nullptr;
+  const s32 table = get_table_index_by_pointer(script, row);
+  u32 columns = 0;
+  get_column_types_for_table(script, table, &columns);
+  if (!table || columns < u32(RVC_ARENA_ROW_WORDS)) {
+    OSReport(
+        "duelforge: %s: the board row is not a table of %d columns of its own; it is not "
+        "registered\n",
+        script ? script->name : "a script", RVC_ARENA_ROW_WORDS);
+    return;
+  }
+  g_game_info.bgnd.board_game_word = addr_to_word(row);
+}
+
+const u32* rv_chess_fetch_chess_table() {
+  return word_to_addr<const u32>(g_game_info.bgnd.board_game_word);
+}
+
+void rv_chess_place_special_cell_at(u32 x, u32 y, u32 type, f32 p1, f32 p2, f32 p3, f32 p4,
+                                    s32 activated) {
+  constexpr u8 CHARGED = 0x40;
+  constexpr u32 POWER_CELL_KIND = 4;
+  if (!rv_chess_pdata || !rvc_on_board(s32(x), s32(y)) || type > RVC_CELL_TRAP) return;
+  rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, s32(x), s32(y));
+  cell->special_type = type;
+  cell->parameters[0] = p1;
+  cell->parameters[1] = p2;
+  cell->parameters[2] = p3;
+  cell->parameters[3] = p4;
+  cell->flags = 0;
+  if (type != RVC_CELL_POWER) return;
+  if (rvobj* obj =
+          load_named_model_from_slot(RVC_BOARD_ART_SLOT, "HEALTH_BASE02", RVC_POWER_CELL_ID, 0)) {
+    obj_create_sobjs(obj);
+    obj_set_all_sobjs_priority(obj, MARKER_PRIORITY);
+    insert_fgnd_rvobj(obj);
+    const RVVECTOR scale = {1.0f, 1.0f, 1.0f}, pos = {cell->position[0], 0.0f, cell->position[2]};
+    obj_set_scale(obj, &scale);
+    obj->further_words[0] = POWER_CELL_KIND;
+    obj_set_pos(obj, &pos);
+    unhide_obj(obj);
+    update_rvobj(obj);
+    SERVICE(boardgame_services, bgnd_attach_to_background)(obj);
+    cell->special_object = obj;
+  } else {
+    OSReport(
+        "duelforge: the board art has no model HEALTH_BASE02; the power cell on (%u, %u) "
+        "is not shown\n",
+        x, y);
+  }
+  if (activated && cell->piece) {
+    cell->flags |= CHARGED;
+    cell->parameters[1] = f32(cell->piece->side);
+    cell->parameters[2] = f32(cell->piece->id);
+  }
 }

@@ -491,6 +491,24 @@ f32 p_rv_chess_piece_proc();
 // when no model can be made.
 void rv_chess_shifter_switch(u32 animation, u32 arg, f32 speed, f32 frame);
 
+// ---- The arena's board row and the special cells ------------------------------------------------
+constexpr s32 RVC_ARENA_ROW_WORDS = 7;  // words of an arena's board row the mode reads
+// Stores the arena's board row (words 0, 2 and 3 functions of the arena script, 6 the board
+// music). The row must be the first row of a table of the running script with at least seven
+// columns; anything else is refused with a message, the stored row unchanged.
+void rv_chess_load_chess_table(const u32* row);
+// The stored row of the current arena, or null.
+const u32* rv_chess_fetch_chess_table();
+
+constexpr u32 RVC_CELL_POWER = 1, RVC_CELL_TRAP = 2;
+constexpr s32 RVC_POWER_CELL_ID = 0xC01D;
+// Makes cell (x, y) special (type 0 none, 1 power cell, 2 trap) with its four parameters, its
+// flags cleared; a power cell gets its base model on the cell. Activated, a power cell with a
+// piece on it is charged: flag 0x40, the piece's side and id in parameters 2 and 3. Nothing for x
+// or y of 10 or more or a type of 3 or more.
+void rv_chess_place_special_cell_at(u32 x, u32 y, u32 type, f32 p1, f32 p2, f32 p3, f32 p4,
+                                    s32 activated);
+
 // ---- Services of other subsystems ---------------------------------------------------------------
 // The arena's pebble sets that the move lines and colour markers draw with, and its treatment of
 // the board's models. X(entry, type, provider, if null, what it is): see kernel/proc/services.h.

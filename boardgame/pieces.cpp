@@ -53,9 +53,10 @@ s32 load_character_art(const rv_chess_roster_row* row) {
   const u32 i = d->loaded_count;
   char name[24];
   if (!rv_chess_piece_art_name(row, name))
-    OSReport("duelforge: character %d's board piece has an unusable short name; its pieces are "
-             "made without a model\n",
-             row->character);
+    OSReport(
+        "duelforge: character %d's board piece has an unusable short name; its pieces are "
+        "made without a model\n",
+        row->character);
   else if (!load_art_section_by_name(piece_model_ss_tbl[i], name))
     OSReport("duelforge: the board-game bundle has no %s; its pieces are made without a model\n",
              name);
@@ -117,8 +118,7 @@ bool rv_chess_piece_art_name(const rv_chess_roster_row* row, char (&name)[24]) {
   const char* shortname = row ? row->short_name.get() : nullptr;
   if (!shortname) return false;
   const size_t n = strnlen(shortname, RVC_SHORT_NAME_LIMIT);
-  if (n == 0 || n >= RVC_SHORT_NAME_LIMIT || strpbrk(shortname, "/\\") ||
-      strstr(shortname, ".."))
+  if (n == 0 || n >= RVC_SHORT_NAME_LIMIT || strpbrk(shortname, "/\\") || strstr(shortname, ".."))
     return false;
   char lower[RVC_SHORT_NAME_LIMIT];
   for (size_t i = 0; i <= n; ++i) lower[i] = char(std::tolower(u8(shortname[i])));
@@ -142,8 +142,7 @@ rvobj* rv_chess_create_piece_model_from_library(const rv_chess_roster_row* row) 
   s32 i = loaded_position(row->character);
   if (i < 0) i = load_character_art(row);
   if (i < 0) return nullptr;
-  return load_named_model_from_slot(piece_model_ss_tbl[i], row->short_name, RVC_PIECE_OBJECT_ID,
-                                    0);
+  return load_named_model_from_slot(piece_model_ss_tbl[i], row->short_name, RVC_PIECE_OBJECT_ID, 0);
 }
 
 rvpdata_screen_obj* rv_chess_create_portrait_from_library(const rv_chess_roster_row* row,
@@ -152,8 +151,8 @@ rvpdata_screen_obj* rv_chess_create_portrait_from_library(const rv_chess_roster_
   char name[24];
   if (i < 0 || !rv_chess_piece_art_name(row, name)) return nullptr;
   std::snprintf(name, sizeof name, "PORT_%s", row->short_name.get());
-  rvpdata_screen_obj* picture = load_named_2d_pfxobj(piece_model_ss_tbl[i], RVC_PICTURE_ID, name,
-                                                     flags, RVC_PORTRAIT_LAYER);
+  rvpdata_screen_obj* picture =
+      load_named_2d_pfxobj(piece_model_ss_tbl[i], RVC_PICTURE_ID, name, flags, RVC_PORTRAIT_LAYER);
   if (picture) hide_screen_obj(picture);
   return picture;
 }
@@ -182,9 +181,10 @@ rvobj* rv_chess_create_piece_obj(rv_chess_piece* piece, s32 side, const rv_chess
   obj_set_ang(obj, &angles);
   obj->motion |= RVOBJ_ANG_SET;
   if (!build_bones_tbl(obj, rv_chess_piece_bones)) {
-    OSReport("duelforge: the board piece model %s refuses the pieces' bone table; its piece is "
-             "made without a model\n",
-             row->short_name.get());
+    OSReport(
+        "duelforge: the board piece model %s refuses the pieces' bone table; its piece is "
+        "made without a model\n",
+        row->short_name.get());
     destroy_rvobj(obj);
     return nullptr;
   }
@@ -245,7 +245,8 @@ struct piece_proc_data {
 };
 
 rv_chess_piece* piece_of(rvproc* process) {
-  const auto* d = reinterpret_cast<const piece_proc_data*>(process ? pdata_of_proc(process) : nullptr);
+  const auto* d =
+      reinterpret_cast<const piece_proc_data*>(process ? pdata_of_proc(process) : nullptr);
   return d ? d->piece : nullptr;
 }
 
@@ -259,9 +260,8 @@ rv_chess_piece* running_piece() {
 void start_piece_process(rv_chess_piece* piece) {
   piece->force_dead = 0;
   rvhdr* data = nullptr;
-  rvproc* process = _create_rvproc_generic_bigstack(RVC_PIECE_PID, RVC_PIECE_PRIORITY,
-                                                    p_rv_chess_piece_init,
-                                                    sizeof(piece_proc_data), &data);
+  rvproc* process = _create_rvproc_generic_bigstack(
+      RVC_PIECE_PID, RVC_PIECE_PRIORITY, p_rv_chess_piece_init, sizeof(piece_proc_data), &data);
   if (!process) return;
   if (!data || !piece->actor_data) {
     rvhdr_destroy(&process->hdr);

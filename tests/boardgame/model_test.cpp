@@ -164,7 +164,7 @@ TEST_F(Definitions, FetchCommandsReadTheRosterAndTheDefinition) {
 TEST_F(Definitions, ScriptCommandsPassTheirArgumentsInOrder) {
   boardgame_cmds_install();
   const auto call = [](u32 n, std::initializer_list<u32> args) {
-    static u32 words[6];
+    static u32 words[10];
     u32 k = 0;
     words[k++] = u32(args.size());
     for (u32 a : args) words[k++] = a;
@@ -193,6 +193,17 @@ TEST_F(Definitions, ScriptCommandsPassTheirArgumentsInOrder) {
   call(1031, {88});
   EXPECT_EQ(team(0)->pieces[3]->power, 0.3f);
   EXPECT_EQ(team(0)->pieces[3]->stance_script, 88u);
+
+  // A trap on (4, 5); a cell off the board or a type of 3 or more is refused.
+  const u32 one = std::bit_cast<u32>(1.0f), two = std::bit_cast<u32>(2.0f);
+  call(1041, {4, 5, 2, one, two, 0, 0, 0});
+  call(1041, {10, 5, 2, two, 0, 0, 0, 0});
+  call(1041, {4, 10, 2, two, 0, 0, 0, 0});
+  call(1041, {4, 5, 3, two, 0, 0, 0, 0});
+  const rv_chess_cell* cell = rvc_cell(pdata.board, 4, 5);
+  EXPECT_EQ(cell->special_type, 2u);
+  EXPECT_EQ(cell->parameters[0], 1.0f);
+  EXPECT_EQ(cell->parameters[1], 2.0f);
 
   call(1103, {9});
   EXPECT_EQ(state.reg[0], 3u);

@@ -35,9 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr s32 CHARACTERS = 11;  // one more than a game can load
-constexpr u32 GHOST = CHARACTERS;      // a roster row whose art is not in the bundle
-constexpr u32 LONG_NAME = GHOST + 1;   // a short name of 12 characters
+constexpr s32 CHARACTERS = 11;        // one more than a game can load
+constexpr u32 GHOST = CHARACTERS;     // a roster row whose art is not in the bundle
+constexpr u32 LONG_NAME = GHOST + 1;  // a short name of 12 characters
 constexpr u32 PATH_NAME = LONG_NAME + 1;
 constexpr u32 ROWS = PATH_NAME + 1;
 
@@ -71,20 +71,45 @@ std::vector<u8> board_art() {
   }
   sec_file art;
   art.file_id = 0x0A43;
-  const char* models[] = {"CURSOR", "RVC2_GRADIENT_BLUE", "RVC2_GRADIENT_RED",
-                          "RVC2_GRADIENT_HIGHLIGHT_RED", "IMPRISON", "RVC2_GRADIENT_HIGHLIGHT_BLUE",
-                          "RVC2_MOVEMENT_DOT_BLUE", "RVC2_MOVEMENT_DOT_RED", "RVC2_OUTLINE3_BLUE",
-                          "RVC2_OUTLINE3_RED", "F10", "F11", "F12", "F13", "F14", "F15", "F16",
-                          "CURSOR_RED", "CURSOR_BLUE"};
+  const char* models[] = {"CURSOR",
+                          "RVC2_GRADIENT_BLUE",
+                          "RVC2_GRADIENT_RED",
+                          "RVC2_GRADIENT_HIGHLIGHT_RED",
+                          "IMPRISON",
+                          "RVC2_GRADIENT_HIGHLIGHT_BLUE",
+                          "RVC2_MOVEMENT_DOT_BLUE",
+                          "RVC2_MOVEMENT_DOT_RED",
+                          "RVC2_OUTLINE3_BLUE",
+                          "RVC2_OUTLINE3_RED",
+                          "HEALTH_BASE02",
+                          "F11",
+                          "F12",
+                          "F13",
+                          "F14",
+                          "F15",
+                          "F16",
+                          "CURSOR_RED",
+                          "CURSOR_BLUE"};
   for (const char* name : models) {
     model.name = name;
     art.items.push_back(model);
   }
-  const char* pictures[] = {"BLUE_BORDER", "RED_BORDER", "POWERBAR_FRAME", "POWERBAR_FILL_RED",
-                            "sign", "POWERBAR_FILL_GREEN", "PLYR_ONE_TURN", "PLYR_TWO_TURN",
-                            "SPELL_LIST_TOP", "SPELL_LIST_BOTTOM", "SPELL_LIST_BGND",
-                            "SPELL_LIST_GREYED_OUT", "SPELL_LIST_HIGHLIGHT", "SPELLCAST_ROLL",
-                            "SPELLCAST_PAPER", "ICON_A"};
+  const char* pictures[] = {"BLUE_BORDER",
+                            "RED_BORDER",
+                            "POWERBAR_FRAME",
+                            "POWERBAR_FILL_RED",
+                            "sign",
+                            "POWERBAR_FILL_GREEN",
+                            "PLYR_ONE_TURN",
+                            "PLYR_TWO_TURN",
+                            "SPELL_LIST_TOP",
+                            "SPELL_LIST_BOTTOM",
+                            "SPELL_LIST_BGND",
+                            "SPELL_LIST_GREYED_OUT",
+                            "SPELL_LIST_HIGHLIGHT",
+                            "SPELLCAST_ROLL",
+                            "SPELLCAST_PAPER",
+                            "ICON_A"};
   for (const char* name : pictures) {
     texture.name = name;
     art.items.push_back(texture);
@@ -116,7 +141,9 @@ std::string configuration() {
       "  row 2, \"ICON_A\", 20, 0, fn:walker\n"
       "end\n"
       "table stance int\n"
-      "  row " + std::to_string(DEFAULT_STANCE) + "\n"
+      "  row " +
+      std::to_string(DEFAULT_STANCE) +
+      "\n"
       "end\n"
       "function leader\n"
       "  _rv_chess_define_class_initial_power 0.75\n"
@@ -136,6 +163,31 @@ std::string configuration() {
   return std::string(image.begin(), image.end());
 }
 
+// An arena's script registering its board row, or a row too short.
+std::vector<u8> arena_script() {
+  const std::string text =
+      "table board int int int int int int int\n"
+      "  row 1, 0, 2, 3, 0, 0, 99\n"
+      "end\n"
+      "table short int int int\n"
+      "  row 1, 0, 2\n"
+      "end\n"
+      "function register\n"
+      "  ldtab r1, board\n"
+      "  feed r1, 1\n"
+      "  _rv_chess_load_chess_table 0\n"
+      "end\n"
+      "function register_short\n"
+      "  ldtab r1, short\n"
+      "  feed r1, 1\n"
+      "  _rv_chess_load_chess_table 0\n"
+      "end\n";
+  std::vector<u8> image;
+  std::string errors;
+  EXPECT_TRUE(rvbasm_assemble(text, "arena.rvs", &image, &errors)) << errors;
+  return image;
+}
+
 fs::path make_test_disc() {
   const fs::path root = make_linked_sample_disc(DF_SAMPLE_DISC, "df_board");
   const std::vector<u8> art = read_test_file(fs::path(DF_SAMPLE_BUILD) / "fighter.sec");
@@ -143,13 +195,14 @@ fs::path make_test_disc() {
   for (s32 k = 0; k < CHARACTERS; ++k) {
     const std::string name = short_name(k);
     std::string file = "rvc_knight" + std::to_string(k) + ".sec";
-    members.push_back(
-        {file, BUNDLE_KIND_ART,
-         renamed_art(art, {name}, {{"fighter_mask", "PORT_" + name}}, {"fighter", "fighter_mask"})});
+    members.push_back({file, BUNDLE_KIND_ART,
+                       renamed_art(art, {name}, {{"fighter_mask", "PORT_" + name}},
+                                   {"fighter", "fighter_mask"})});
   }
   members.push_back({"chess_fast_anims.sec", BUNDLE_KIND_ANIM,
                      read_test_file(fs::path(DF_SAMPLE_BUILD) / "fighter_anims.sec")});
   members.push_back({"rv_chess.sec", BUNDLE_KIND_ART, board_art()});
+  members.push_back({"arena.rvb", BUNDLE_KIND_SCRIPT, arena_script()});
   const std::string script = configuration();
   members.push_back(
       {"board_game_config.rvb", BUNDLE_KIND_SCRIPT, std::vector<u8>(script.begin(), script.end())});
@@ -168,15 +221,15 @@ s32 procs_of(s32 pid) {
 s32 objects_of(s32 id) {
   s32 count = 0;
   for (rvptr* node = first_rvptr(&fgnd_rvobj_list); node; node = next_rvptr(node))
-    if (rvhdr* h = node->target.get(); h && rv_read_instance(h))
-      count += as_rvobj(h)->id == id;
+    if (rvhdr* h = node->target.get(); h && rv_read_instance(h)) count += as_rvobj(h)->id == id;
   return count;
 }
 
 s32 pictures_of(s32 id) {
   s32 count = 0;
   for (rvptr* node = first_rvptr(&screen_obj_list); node; node = next_rvptr(node))
-    if (rvhdr* h = node->target.get(); h && rv_read_instance(h) && h->vtbl == &vtbl_rvpdata_screen_obj)
+    if (rvhdr* h = node->target.get();
+        h && rv_read_instance(h) && h->vtbl == &vtbl_rvpdata_screen_obj)
       count += reinterpret_cast<rvpdata_screen_obj*>(h)->id == id;
   return count;
 }
@@ -192,7 +245,6 @@ std::pair<const void*, const void*> model_data(const rvobj* obj) {
 
 class BoardPieces : public GameOnTestDisc<make_test_disc> {
  protected:
-
   void SetUp() override {
     ASSERT_TRUE(started_);
     gamelogic_jump(JUMP_BOARD_GAME, p_idle);  // a fresh mode: heaps, processes and objects
@@ -356,10 +408,14 @@ TEST_F(BoardPieces, PieceArtNames) {
     const char* file;  // null: refused
   };
   static char names[8][16];
-  const name_case cases[] = {{"Knight0", "rvc_knight0.sec"}, {"ELEVENCHARS", "rvc_elevenchars.sec"},
-                             {"Twelve_chars", nullptr},      {"", nullptr},
-                             {"a/b", nullptr},               {"a\\b", nullptr},
-                             {"..", nullptr},                {"x..y", nullptr}};
+  const name_case cases[] = {{"Knight0", "rvc_knight0.sec"},
+                             {"ELEVENCHARS", "rvc_elevenchars.sec"},
+                             {"Twelve_chars", nullptr},
+                             {"", nullptr},
+                             {"a/b", nullptr},
+                             {"a\\b", nullptr},
+                             {"..", nullptr},
+                             {"x..y", nullptr}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].shortname);
     std::snprintf(names[i], sizeof names[i], "%s", cases[i].shortname);
@@ -375,10 +431,10 @@ TEST_F(BoardPieces, PieceArtNames) {
 // once; an unknown character stands for roster row 0's.
 TEST_F(BoardPieces, PieceArtLoadsInClassOrderSideBySide) {
   // Definition slots: class 5 -> 0, 0 -> 4, 1 -> 3, 3 and 4 -> 2, 2 -> 1.
-  g_chess_definition_info.sides[0] = {0, 0, {character_of(1), character_of(2), character_of(3),
-                                             character_of(4), character_of(5)}};
-  g_chess_definition_info.sides[1] = {0, 0, {character_of(6), character_of(2), 999,
-                                             character_of(5), character_of(7)}};
+  g_chess_definition_info.sides[0] = {
+      0, 0, {character_of(1), character_of(2), character_of(3), character_of(4), character_of(5)}};
+  g_chess_definition_info.sides[1] = {
+      0, 0, {character_of(6), character_of(2), 999, character_of(5), character_of(7)}};
   rv_chess_load_piece_art();
   const s32 expected[] = {character_of(1), character_of(6), character_of(5), character_of(7),
                           character_of(4), character_of(3), character_of(0), character_of(2)};
@@ -436,8 +492,7 @@ TEST_F(BoardPieces, PieceProcessesStartStaggered) {
     SetUp();
     for (s32 side : {0, 1})
       for (u32 k = 0; k < c.live[side]; ++k)
-        ASSERT_NE(place(side, 0, 1 + s32(k % 8), side == 0 ? s32(k / 8) : 9 - s32(k / 8)),
-                  nullptr);
+        ASSERT_NE(place(side, 0, 1 + s32(k % 8), side == 0 ? s32(k / 8) : 9 - s32(k / 8)), nullptr);
     started_all = false;
     ASSERT_NE(_create_rvproc_generic_bigstack(0x2001, 35, p_start_pieces, 0, nullptr), nullptr);
     std::vector<s32> seen;
@@ -576,8 +631,8 @@ TEST_F(BoardPieces, CommonDataDefinesTheClassesAndMakesTheMarkers) {
   EXPECT_EQ(rvc_animations, rvc_anims);
 
   // The markers: items 0 (twice), 0x12 for side 0 and 0x11 for side 1.
-  for (const rv_chess_cursor* cursor :
-       {&pdata.square_cursor, &pdata.marker_cursor, &pdata.side_cursors[0], &pdata.side_cursors[1]}) {
+  for (const rv_chess_cursor* cursor : {&pdata.square_cursor, &pdata.marker_cursor,
+                                        &pdata.side_cursors[0], &pdata.side_cursors[1]}) {
     const rvobj* obj = as_rvobj(item_check(&cursor->marker));
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->id, RVC_MARKER_ID);
@@ -588,8 +643,9 @@ TEST_F(BoardPieces, CommonDataDefinesTheClassesAndMakesTheMarkers) {
   EXPECT_EQ(obj_first_sobj(as_rvobj(item_check(&pdata.square_cursor.marker)))->priority, 9);
   EXPECT_EQ(obj_first_sobj(as_rvobj(item_check(&pdata.side_cursors[1].marker)))->priority, 0x13);
 
-  const s32 layers[RVC_SPELL_PICTURES] = {0x56, 0x56, 0x57, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53, 0x53,
-                                          0x53, 0x55, 0x57, 0x57, 0x57, 0x57, 0x57, 0x57, 0x57};
+  const s32 layers[RVC_SPELL_PICTURES] = {0x56, 0x56, 0x57, 0x53, 0x53, 0x53, 0x53,
+                                          0x53, 0x53, 0x53, 0x53, 0x55, 0x57, 0x57,
+                                          0x57, 0x57, 0x57, 0x57, 0x57};
   for (s32 i = 0; i < RVC_SPELL_PICTURES; ++i) {
     const auto* picture =
         reinterpret_cast<rvpdata_screen_obj*>(item_check(&pdata.manager.spell_pictures[i]));
@@ -634,8 +690,8 @@ TEST_F(BoardPieces, TeamFxFillsThePebbleSets) {
     made.emplace_back(set, count);
   };
   rv_chess_load_team_fx();
-  const std::vector<std::pair<s32, s32>> expected = {{10, 8},  {12, 8}, {14, 36}, {16, 16},
-                                                     {11, 8},  {13, 8}, {15, 36}, {17, 16}};
+  const std::vector<std::pair<s32, s32>> expected = {{10, 8}, {12, 8}, {14, 36}, {16, 16},
+                                                     {11, 8}, {13, 8}, {15, 36}, {17, 16}};
   EXPECT_EQ(made, expected);
 }
 
@@ -644,4 +700,48 @@ TEST_F(BoardPieces, NoConfigurationNoBoardGame) {
   load_ssf(other_bundle.table);
   EXPECT_FALSE(rv_chess_load_common_data());
   EXPECT_EQ(g_board_game_controller.configuration_script, nullptr);
+}
+
+// An arena registers its board row from its own script; a table too short for one is refused and
+// the row registered before stays.
+TEST_F(BoardPieces, ArenaRegistersItsBoardRow) {
+  constexpr s32 SLOT = 17;
+  cmo* script = cmdscript_loadfile_by_name(SLOT, "arena.rvb");
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(rv_chess_fetch_chess_table(), nullptr);
+  cmdscript_call(script, get_script_function_by_name(script, "register"));
+  const u32* row = rv_chess_fetch_chess_table();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row, get_data_table(script, 1));
+  EXPECT_EQ(row[6], 99u);
+  cmdscript_call(script, get_script_function_by_name(script, "register_short"));
+  EXPECT_EQ(rv_chess_fetch_chess_table(), row);
+  unload_script(SLOT);
+}
+
+// A power cell shows its base on the cell; placed activated under a piece it is charged with the
+// piece's side and id. A trap shows nothing.
+TEST_F(BoardPieces, PowerCellShowsItsBaseAndChargesUnderAPiece) {
+  ASSERT_TRUE(rv_chess_load_common_data());
+  rv_chess_piece* piece = place(1, 0, 8, 5);
+  ASSERT_NE(piece, nullptr);
+  rv_chess_place_special_cell_at(1, 4, RVC_CELL_POWER, 0.5f, 0.0f, 0.0f, 0.0f, 0);
+  rv_chess_place_special_cell_at(8, 5, RVC_CELL_POWER, 0.5f, 0.0f, 0.0f, 0.0f, 1);
+  rv_chess_place_special_cell_at(3, 3, RVC_CELL_TRAP, 1.0f, 0.0f, 0.0f, 0.0f, 1);
+  EXPECT_EQ(objects_of(RVC_POWER_CELL_ID), 2);
+  const rv_chess_cell* idle = rvc_cell(pdata.board, 1, 4);
+  ASSERT_NE(idle->special_object, nullptr);
+  EXPECT_EQ(idle->special_object->further_words[0], 4u);
+  EXPECT_FLOAT_EQ(idle->special_object->pos.x, -7.0f);
+  EXPECT_FLOAT_EQ(idle->special_object->pos.z, -1.0f);
+  EXPECT_EQ(idle->flags, 0);
+  const rv_chess_cell* charged = rvc_cell(pdata.board, 8, 5);
+  EXPECT_EQ(charged->flags, 0x40);
+  EXPECT_FLOAT_EQ(charged->parameters[0], 0.5f);
+  EXPECT_FLOAT_EQ(charged->parameters[1], 1.0f);
+  EXPECT_FLOAT_EQ(charged->parameters[2], f32(piece->id));
+  const rv_chess_cell* trap = rvc_cell(pdata.board, 3, 3);
+  EXPECT_EQ(trap->special_type, RVC_CELL_TRAP);
+  EXPECT_EQ(trap->special_object, nullptr);
+  EXPECT_FLOAT_EQ(trap->parameters[0], 1.0f);
 }
