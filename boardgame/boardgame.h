@@ -340,9 +340,11 @@ extern rv_chess_piece* g_active_piece_being_defined;
 extern rv_chess_class_definition* g_active_class_definition;
 
 // Fills piece record `element` of the side as a new piece of the roster row with the given power,
-// standing on (x, y) when placed; it becomes the piece being defined. Refused, with no piece being
-// defined, for side 2 or more, id 16 or more, element 17 or more, a roster index outside the
-// table or a short name of 12 or more characters. Returns the piece or null.
+// its model standing on (x, y) when placed, else hidden at the origin, its stance started at the
+// frame randu0(45) draws; it becomes the piece being defined. A piece whose model cannot be made
+// has no object. Refused, with no piece being defined, for side 2 or more, id 16 or more, element
+// 17 or more, a roster index outside the table or a short name of 12 or more characters. Returns
+// the piece or null.
 rv_chess_piece* rv_chess_create_piece(u8 side, u32 element, u8 id, u8 x, u8 y, u32 roster_index,
                                       s32 placed, f32 power);
 
