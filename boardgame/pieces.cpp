@@ -275,8 +275,16 @@ void start_piece_process(rv_chess_piece* piece) {
   set_process_as_scriptable(process);
 }
 
-void wait_for_piece_process(const rv_chess_piece* piece) {
-  while (piece->process && aproc && rvproc_has_stack(aproc)) rvproc_sleep(1.0f);
+// Sleeps until the piece's process has ended; a process destroyed by others (by its pid) ends the
+// wait too.
+void wait_for_piece_process(rv_chess_piece* piece) {
+  while (piece->process && aproc && rvproc_has_stack(aproc)) {
+    if (!rvproc_lives(piece->process)) {
+      piece->process = nullptr;
+      return;
+    }
+    rvproc_sleep(1.0f);
+  }
 }
 
 }  // namespace

@@ -546,6 +546,24 @@ TEST_F(BoardPieces, PieceOffItsPlaceSettlesIntoIt) {
   }
 }
 
+// A piece process destroyed by others does not hold up the start of the next piece's.
+TEST_F(BoardPieces, DestroyedPieceProcessEndsTheWait) {
+  rv_chess_piece* first = place(0, 0, 4, 1);
+  rv_chess_piece* second = place(0, 0, 5, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->object->pos.x += 0.5f;  // it settles for 120 ticks
+  ASSERT_NE(_create_rvproc_generic_bigstack(0x2001, 35, p_start_pieces, 0, nullptr), nullptr);
+  game_frame_logic();
+  game_frame_logic();
+  ASSERT_NE(first->process, nullptr);
+  EXPECT_EQ(second->process, nullptr);
+  destroy_rvprocs_pid(RVC_PIECE_PID);
+  game_frame_logic();
+  EXPECT_EQ(first->process, nullptr);
+  EXPECT_NE(second->process, nullptr);
+}
+
 // The shape shifter takes its fight opponent's model where it stands, playing the animation
 // asked; its old object is hidden, not destroyed.
 TEST_F(BoardPieces, ShifterTakesItsOpponentsLook) {
