@@ -11,6 +11,7 @@
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
+#include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/pads/pads.h"
@@ -63,6 +64,7 @@ void services_install() {
   boardgame_cmds_install();
   fight_install();
   fighter_install();
+  loading_install();
   profile_install();
   combat_install();
   stance_install();

@@ -5,6 +5,7 @@
 
 #include "combat/stance/stance.h"
 #include "fight/fighter/fighter.h"
+#include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "platform/card/card.h"
@@ -68,6 +69,14 @@ void neighbours_install() {
   main_loop_services.p_attract_mode = standin_attract_mode;
   main_loop_services.init_memcard = init_memcard;
   main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
+
+  // The fight's loading: the main menu and the round loop; the stage's camera, the stage as the
+  // arena and its fighters as the fighters.
+  gamelogic_services.p_main_menu = standin_main_menu;
+  gamelogic_services.p_game_loop = standin_game_loop;
+  gamelogic_services.turn_camera_on = sample_stage_camera_on;
+  gamelogic_services.load_background = sample_stage_load_background;
+  gamelogic_services.start_plyrs = sample_stage_start_plyrs;
 
   // The sample stage in the arena's place.
   render_services.get_bgnd_flags = sample_stage_bgnd_flags;

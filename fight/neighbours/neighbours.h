@@ -1,8 +1,9 @@
 // neighbours.h -- stand-ins for the subsystems the fight runtime calls that are not built yet,
 // each doing only what its caller needs, and each going when its subsystem lands
 // (docs/neighbours.md lists them): the front end's attract mode, which shows the sample stage;
-// the sample stage itself in the arena's place, with its sample fighters in the place of the
-// fighter records; the memory card's start; and the arena block's clearing.
+// the sample stage itself in the arena's place and the fight camera's, with its sample fighters
+// in the place of the fighter records; the main menu and the round loop in the fight's loading;
+// the memory card's start; and the arena block's clearing.
 #pragma once
 
 #include "audio/game/game_sound.h"
@@ -20,11 +21,15 @@ void neighbours_install();
 // ---- The front end
 // -------------------------------------------------------------------------------
 
-// The attract mode's stand-in, the first top-level process: the sample stage with two directed
-// fighters. Without a display (SDL's offscreen driver) it lets three seconds play, captures the
-// frame to "/hostwrite/001.tga" (the save directory's hostwrite folder) and ends the program; a
-// stage that cannot be read ends it with status 1.
+// The attract mode's stand-in, the first top-level process: a fight (p_gamelogic) on the sample
+// stage with two directed fighters.
 f32 standin_attract_mode();
+// The main menu's stand-in: the program ends with status 1 (a fight that could not be loaded).
+f32 standin_main_menu();
+// The round loop's stand-in: the directed fighters play on. Without a display (SDL's offscreen
+// driver) it lets three seconds play, captures the frame to "/hostwrite/001.tga" (the save
+// directory's hostwrite folder) and ends the program.
+f32 standin_game_loop();
 
 // ---- The sample stage as a mode
 // ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "df_sample_disc.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
+#include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/neighbours/neighbours_local.h"
@@ -38,7 +39,7 @@ constexpr s32 PLAYER_FX_OWNER[2] = {FX_OWNER_PLAYER_1, FX_OWNER_PLAYER_2};
 // The script slot that each player's effect bank is read into, and the bank.
 constexpr s32 PLAYER_FX_SCRIPT_SLOT[2] = {16, 17};
 constexpr const char* FIGHTER_FX_BANK = "fx_sample.rvb";
-constexpr sec_slot_handle ANIM_SLOT = 0x50014;
+constexpr sec_slot_handle ANIM_SLOT = 0x50015;  // 0x50014 holds the load screen's pictures
 constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
 constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011, CAMERA_OBJECT_ID = 0x2012;
@@ -326,7 +327,9 @@ bool load_fighter(s32 player, bool directed) {
 
 // ---- The stage ----------------------------------------------------------------------------------
 
+// The stage's camera, made once a mode.
 void make_camera() {
+  if (item_check(&camera_item)) return;
   RwCamera* camera = RwCameraCreate();
   RwFrame* frame = RwFrameCreate();
   RwRaster* raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
@@ -501,9 +504,28 @@ anim_script* sample_animation(s32 n) {
                                          : nullptr;
 }
 
+void sample_stage_camera_on() { make_camera(); }
+
+s32 sample_stage_load_background(s32 /*arena*/) {
+  enter_stage_or_end();
+  return 1;
+}
+
+void sample_stage_start_plyrs() {}
+
 f32 standin_attract_mode() {
   sample_stage_configure(2, true);
-  enter_stage_or_end();
+  gamelogic_jump(JUMP_FIGHT, p_gamelogic);
+  idle();  // never reached from the turn: the jump ends it
+}
+
+f32 standin_main_menu() {
+  OSReport("duelforge: the main menu is not on this build; the program ends\n");
+  end_game_loop(1);
+  idle();
+}
+
+f32 standin_game_loop() {
   if (vi_host_has_window()) idle();
   // No display: three seconds of the fight, then the frame taken by the debug capture, whose
   // process writes it while the frames go on (ten seconds at the most).
