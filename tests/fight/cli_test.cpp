@@ -97,6 +97,8 @@ TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
   const std::vector<std::string> expected = {
       "bundle /art/fight.ssf: not on the disc",
       "bundle /art/gameart.ssf: not on the disc",
+      "bundle /art/loading.ssf: not on the disc",
+      "duelforge: the load screen has no \"LOADING_METER\"; it goes on without a meter",
       "duelforge: the sample fighter's animations cannot be read",
       "sound bank /cdrom/sndsgc/announcer.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/permanent.mbg" + no_sound,
