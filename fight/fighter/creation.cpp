@@ -341,6 +341,27 @@ rvpdata_anim* bind_anim(rvpdata_anim* state, rvobj* obj, rvpdata_plyr* record) {
   return state;
 }
 
+// Whether the first row of the script's first table can be read as a style table: enough
+// columns, and every cell read as an address either a string or table column or 0.
+bool holds_style_table(const cmo* script) {
+  u32 columns = 0;
+  const u8* types = get_column_types_for_table(script, 1, &columns);
+  if (get_row_count_for_table(script, 1) < 1 || !types || columns < STYLE_TABLE_COLUMNS)
+    return false;
+  const u32* row = static_cast<const u32*>(get_data_table(script, 1));
+  const auto is = [&](size_t offset, u8 type) {
+    return types[offset / 4] == type || row[offset / 4] == 0;
+  };
+  bool ok = is(offsetof(style_table_row, anim_section), CMO_COLUMN_STRING);
+  for (size_t i = 0; i < 2; ++i)
+    ok = ok && is(offsetof(style_table_row, weapon) + 4 * i, CMO_COLUMN_TABLE);
+  for (size_t i = 0; i < STYLE_AI_CATEGORIES; ++i)
+    ok = ok && is(offsetof(style_table_row, ai) + sizeof(style_ai_category) * i +
+                      offsetof(style_ai_category, table),
+                  CMO_COLUMN_TABLE);
+  return ok;
+}
+
 void load_player_style_scripts(rvpdata_plyr* record) {
   const character_record& ch = *record->char_record;
   for (s32 i = 0; i < 3; ++i) {
@@ -350,15 +371,15 @@ void load_player_style_scripts(rvpdata_plyr* record) {
                                                ch.style_script[i]);
     if (!style->script) continue;
     const cmo* script = style->script;
-    if (script->table_count >= 1 && script->table_descs[0].format &&
-        script->table_descs[0].row_count >= 1) {
-      u32 columns = 0;
-      column_types(script, script->table_descs[0], &columns);
-      // The style table is read up to its animation section's name.
-      if (columns > u32(STYLE_TABLE_ANIM_SECTION)) {
-        style->style_table = script->table_data.get() + script->table_descs[0].first_row;
-        style->style_word = s32(style->style_table[0]);
-      }
+    if (holds_style_table(script)) {
+      style->style_table = static_cast<style_table_row*>(get_data_table(style->script, 1));
+      style->style_word = s32(style->style_table->style_word);
+    } else {
+      OSReport(
+          "duelforge: style script %s has no style table (%d columns, a name or 0 at byte "
+          "0x18, tables or 0 for the weapons and the computer's categories); the style is "
+          "left out\n",
+          script->name, STYLE_TABLE_COLUMNS);
     }
     SERVICE(fighter_services, load_style_weapons)(record, style);
     SERVICE(fighter_services, generate_ai_table_moveset)(style);
@@ -383,9 +404,7 @@ void load_player_anim_files(rvpdata_plyr* record) {
   } else {
     for (moveset* style : record->styles) {
       if (!style->style_table) continue;
-      addr32<const char> name;
-      name.raw = style->style_table[STYLE_TABLE_ANIM_SECTION];
-      if (name)
+      if (const char* name = style->style_table->anim_section)
         add_anim_section_by_name_async(slot, name, as_output(style->anims), MOVESET_ANIMS, 0, 1);
     }
   }
@@ -398,7 +417,7 @@ void select_first_style(rvpdata_plyr* record) {
   record->active_style = 0;
   record->active_moveset = record->styles[0];
   record->weapon_record = record->styles[0]->weapons;
-  record->style_table = const_cast<u32*>(record->styles[0]->style_table.get());
+  record->style_table = record->styles[0]->style_table;
 }
 
 void setup_plyr_anims(rvpdata_plyr* record) {

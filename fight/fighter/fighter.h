@@ -61,19 +61,76 @@ constexpr s32 CHARACTER_RECORD_COLUMNS = s32(sizeof(character_record) / 4);
 
 constexpr s32 MOVESET_ANIMS = 78;
 constexpr s32 MOVESET_COUNT = 8;  // 0-2 player 1's styles, 3-5 player 2's, 6-7 the arena's
+constexpr s32 STYLE_AI_CATEGORIES = 14;
+constexpr s32 STYLE_ATTACK_BUTTONS = 4;
+constexpr s32 STYLE_STICK_STATES = 5;  // neutral, up, down, toward, away
+constexpr s32 STYLE_AI_ROW_BYTES = 64;
+
+// What a button entry of a style table runs, by its kind.
+constexpr s32 STYLE_KIND_STYLE_SCRIPT = 0;  // a function of the style's own script
+constexpr s32 STYLE_KIND_MOVE = 1;          // a move function of the program
+constexpr s32 STYLE_KIND_OWN_SCRIPT = 2;    // a function of the fighter's character script
+constexpr s32 STYLE_KIND_HIS_SCRIPT = 3;    // a function of the opponent's character script
+constexpr s32 STYLE_KIND_REACTIONS = 4;     // a function of the shared reactions script
+
+// A move category of the computer opponent: its row count (made at load) and its table of
+// STYLE_AI_ROW_BYTES-byte rows.
+struct style_ai_category {
+  s32 rows;
+  addr32<const u32> table;
+};
+struct style_button_entry {
+  s32 kind;  // STYLE_KIND_*
+  s32 value;
+};
+
+// The style table: the first row of a style script's first data table, read in place (pointers
+// fixed up by the script's load). Words named unread_* are the style's own.
+struct style_table_row {
+  u32 style_word;
+  addr32<const void> weapon[2];  // the weapon descriptors; 0 none
+  u32 unread_0c[3];
+  addr32<const char> anim_section;
+  s32 turned_stance;  // steps and side steps end in the turned stance when non-zero
+  u32 unread_20[2];
+  f32 step_forward[3];  // animation speed, animation weight, frame of the first leg
+  u32 unread_34;
+  f32 step_backward[3];  // the same
+  u32 unread_44;
+  f32 walk_forward_speed;
+  u32 unread_4c;
+  f32 walk_backward_speed;
+  u32 unread_54;
+  f32 side_step[3];  // last frame of the dodge scan, animation speed, animation weight
+  u32 unread_64[6];
+  f32 camera_value;  // read by the fight camera
+  style_ai_category ai[STYLE_AI_CATEGORIES];
+  style_button_entry buttons[STYLE_ATTACK_BUTTONS][STYLE_STICK_STATES];  // attack 1 to 4
+};
+static_assert(offsetof(style_table_row, anim_section) == 0x18);
+static_assert(offsetof(style_table_row, step_forward) == 0x28);
+static_assert(offsetof(style_table_row, step_backward) == 0x38);
+static_assert(offsetof(style_table_row, walk_forward_speed) == 0x48);
+static_assert(offsetof(style_table_row, walk_backward_speed) == 0x50);
+static_assert(offsetof(style_table_row, side_step) == 0x58);
+static_assert(offsetof(style_table_row, camera_value) == 0x7c);
+static_assert(offsetof(style_table_row, ai) == 0x80);
+static_assert(offsetof(style_table_row, buttons) == 0xf0);
+static_assert(sizeof(style_table_row) == 0x190);
+// A style script's first table needs this many columns to hold a style table.
+constexpr s32 STYLE_TABLE_COLUMNS = s32(sizeof(style_table_row) / 4);
+
 // A fighting style: its compiled script, whose first data table's first row is the style table,
 // and its animations.
 struct moveset {
   s32 style_word;  // the style table's first word
-  addr32<const u32> style_table;
+  addr32<style_table_row> style_table;
   cmo* script;
   item weapons[4];  // the hand weapons and their reflections
   item style_sign;
   addr32<anim_script> anims[MOVESET_ANIMS];  // the style's animation section, in item order
 };
 extern moveset global_movesets[MOVESET_COUNT];
-// The style table's word offset of the style's animation section name.
-constexpr s32 STYLE_TABLE_ANIM_SECTION = 0x18 / 4;
 
 // ---- The fighter record ------------------------------------------------------------------------
 
@@ -108,6 +165,8 @@ constexpr s32 COLLISION_NONE = -1;      // collision result before an attack's o
 constexpr s32 AI_WORD_BLOCK_START = 0, AI_WORD_BLOCKING_IN_REACTION = 1;
 
 typedef void plyr_tick_fn(rvpdata_plyr* record);
+// The style-change hook one character's set-up installs: the record and a weapon record.
+typedef void plyr_style_hook_fn(rvpdata_plyr* record, void* weapon_record);
 
 // The main animation's state that every sleep of a fighter process saves.
 struct plyr_saved_anim {
@@ -175,7 +234,7 @@ struct rvpdata_plyr {
   } disabled_moves[PLYR_DISABLED_MOVES];
   s32 vertical_held;
   s32 f_constrained;
-  s32 sequence_word;
+  s32 sequence_word;  // 1 once a special move's input matched
   s32 combo_breakers_left;
   s32 attack_word;
   s32 secondary_state;
@@ -197,7 +256,7 @@ struct rvpdata_plyr {
   s32 block_kind;
   s32 exit_words[3];
   s32 duck_counter;
-  s32 finisher_style;
+  s32 finisher_style;  // the finisher stance's ticks left
   s32 facial_damage_full;
   f32 script_floats[3];
   s32 computer_controlled;  // 1 while the computer opponent drives him
@@ -210,8 +269,8 @@ struct rvpdata_plyr {
   moveset* styles[3];
   s32 active_style;  // 0 to 2, ARENA_WEAPON_STYLE, NO_ACTIVE_STYLE
   moveset* active_moveset;
-  void* weapon_record;
-  void* style_table;
+  void* weapon_record;  // the active moveset's weapons
+  style_table_row* style_table;
   addr32<anim_script> anims[PLYR_CHAR_ANIMS];  // from entry 20 the reactions played on the opponent
   item reflection_double;                      // the "REFLECT" copy of the fighter, or none
   shadow_block shadow;                         // the shadow box made with the reflection double
@@ -234,7 +293,7 @@ struct rvpdata_plyr {
   s32 puzzle_word;
   item jaw_monitor;
   item blade_monitor;
-  plyr_tick_fn* moveset_callback;  // called when the active style advances
+  plyr_style_hook_fn* moveset_callback;  // called when the active style advances; or null
   s32 bgnd_repel_obj;
   s32 bgnd_reaction_override;  // -1 none
   s32 ai_duck_request;         // 1 stand up, 2 crouch-block, 3 block
@@ -578,8 +637,8 @@ bool plyr_render_player(s32 index, render_player* out);
     "a second \"COSTUME\" of the fighter with his object set-up (no blood paths), or null")        \
   X(generate_ai_table_player, void(rvpdata_plyr* record), ai, SKIP,                                \
     "the computer opponent counts the character script's move tables")                             \
-  X(generate_ai_table_moveset, void(moveset* style), ai, SKIP,                                     \
-    "the computer opponent counts a style's move tables")                                          \
+  X(generate_ai_table_moveset, void(moveset* style), combat, SKIP,                                 \
+    "the row counts of the computer opponent's move categories in a style table")                  \
   X(load_style_weapons, void(rvpdata_plyr* record, moveset* style), combat, SKIP,                  \
     "a weapon style's weapons and reflections on the fighter")                                     \
   X(load_style_signs, void(rvpdata_plyr* record), combat, SKIP, "the fighter's style signs")       \

@@ -23,6 +23,8 @@
 #include "scene/tracking/tracking.h"
 #include "tests/game_started.h"
 #include "tests/test_disc.h"
+#include "tests/fight/fighter/style_script.h"
+#include "tools/bundle.h"
 #include "tools/rvbasm.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +58,9 @@ std::string character_script(const char* art, bool bones_end, const char* bone_r
       "  row 0, \"" +
       std::string(art) + "\", \"" + art + "\", \"" + art + "\", \"" + art +
       "\", 0, 0, 0, 0, \"tester_anims.sec\", \"tester_anims.sec\", tab:bones, tab:bones, 7, 8, "
-      "0x55, 0x66, 0, 0, 0, \"style_a.rvb\", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\nend\n"
+      "0x55, 0x66, 0, 0, 0, \"style_a.rvb\", \"style_short.rvb\", \"style_bad.rvb\", 0, 0, 0, 0, "
+      "0, "
+      "0, 0, 0, 0, 0\nend\n"
       "table bones int\n" +
       bone_rows + (bones_end ? "  row 0\n" : "") + "end\n";
   return s;
@@ -111,11 +115,18 @@ fs::path make_test_disc() {
   const fs::path root = make_linked_sample_disc(DF_SAMPLE_DISC, "df_fighters");
   const fs::path art = root / "art";
   const std::vector<u8> anims = read_test_file(fs::path(DF_SAMPLE_BUILD) / "fighter_anims.sec");
-  const std::vector<u8> style = assemble(
-      "table style word word word word word word string\n"
-      "  row " +
-          std::to_string(STYLE_WORD) + ", 0, 0, 0, 0, 0, \"tester_style.sec\"\nend\n",
-      "style_a.rvs");
+  // Style 0 a whole style table whose second computer category has two rows before its -1 row;
+  // style 1's table too short, style 2's animation section a number: both left out.
+  style_script_text whole;
+  whole.set(0x00, "word", std::to_string(STYLE_WORD))
+      .set(0x18, "string", "\"tester_style.sec\"")
+      .set(0x8c, "table", "tab:close");
+  whole.rest = computer_table("close", {5, 6, -1});
+  style_script_text short_table;
+  short_table.columns = STYLE_TABLE_COLUMNS - 1;
+  style_script_text bad_name;
+  bad_name.set(0x18, "int", "77");
+  const std::vector<u8> style = assemble(whole.text(), "style_a.rvs");
   const auto member = [](const char* name, u32 kind, std::vector<u8> data) {
     return BundleMember{name, kind, std::move(data)};
   };
@@ -125,6 +136,8 @@ fs::path make_test_disc() {
               assemble(character_script("tester_art.sec", true), "tester.rvs")),
        member("partner.rvb", BUNDLE_KIND_SCRIPT, assemble(partner_script(), "partner.rvs")),
        member("style_a.rvb", BUNDLE_KIND_SCRIPT, style),
+       member("style_short.rvb", BUNDLE_KIND_SCRIPT, assemble(short_table.text(), "s.rvs")),
+       member("style_bad.rvb", BUNDLE_KIND_SCRIPT, assemble(bad_name.text(), "b.rvs")),
        member("tester_art.sec", BUNDLE_KIND_ART, fighter_art({"COSTUME", "REFLECT"})),
        member("tester_anims.sec", BUNDLE_KIND_ANIM, anims),
        member("tester_style.sec", BUNDLE_KIND_ANIM, anims)});
@@ -252,6 +265,13 @@ TEST_F(Creation, EachFighterGetsHisProcessesSlotsStylesAndPlace) {
     EXPECT_EQ(r->active_style, 0);
     EXPECT_EQ(r->active_moveset, r->styles[0]);
     EXPECT_EQ(r->styles[0]->style_word, STYLE_WORD);
+    EXPECT_EQ(r->style_table, r->styles[0]->style_table.get());
+    EXPECT_EQ(r->styles[0]->style_table->ai[0].rows, 0);  // no table
+    EXPECT_EQ(r->styles[0]->style_table->ai[1].rows, 2);  // the -1 row is not counted
+    for (s32 i : {1, 2}) {
+      ASSERT_NE(r->styles[i]->script, nullptr);
+      EXPECT_EQ(r->styles[i]->style_table.get(), nullptr) << "style " << i << " is left out";
+    }
     EXPECT_NE(r->styles[0]->anims[0].get(), nullptr);  // the stance
     EXPECT_NE(r->anims[0].get(), nullptr);             // the character's own animations
     EXPECT_NE(item_check(&r->anim_proc), nullptr);
