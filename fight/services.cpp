@@ -7,6 +7,7 @@
 #include "boardgame/cmds/cmds.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
+#include "combat/styles/styles.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -68,6 +69,7 @@ void services_install() {
   profile_install();
   combat_install();
   stance_install();
+  styles_install();
   neighbours_install();
   puzzle_install();
 }

@@ -1,14 +1,16 @@
-// install.cpp -- the entries of the pads', the move verbs' and the script commands' tables that
-// the combat verbs answer.
+// install.cpp -- the entries of the pads', the special moves', the move verbs' and the script
+// commands' tables that the combat verbs answer.
 
 #include "combat/anim/anim_verbs.h"
 #include "combat/states/states.h"
+#include "fight/specials/specials.h"
 #include "scene/cmds/script_cmds.h"
 
 void combat_install() {
   // The button handlers and the logs.
   pads_services.which_way_is_towards = which_way_is_towards;
   pads_services.is_this_move_disabled_exec = is_this_move_disabled_exec;
+  specials_services.plyr_going_to_attack_with_action = plyr_going_to_attack_with_action;
   pads_services.joypad_state_5 = [](plyr_info_struct* player) {
     return player ? joypad_state_5(player->pdata) : 0;
   };
