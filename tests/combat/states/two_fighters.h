@@ -1,7 +1,8 @@
 // two_fighters.h -- the started program's fresh fight mode (FighterTest) with two fighter records
 // from the pool, each in its player-info record with a bare object, a main animation state and a
 // human player on his own pad port, facing each other across the camera's view: player 1 at
-// x = -1, player 2 at x = +1, the camera at (0, 1, -5).
+// x = -1, player 2 at x = +1, the camera at (0, 1, -5). Their fighter processes have no stack
+// unless the fixture asks for them (with_stacks).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <functional>
 
 #include "combat/states/states.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "kernel/proc/rv_pdata.h"
 #include "tests/fight/fighter/fighter_fixture.h"
 
@@ -35,9 +37,14 @@ class TwoFighters : public FighterTest {
       ASSERT_TRUE(animation);
       item_set(&anim[n]->obj, as_rvhdr(obj[n]));
       item_set(&r[n]->anim_proc, as_rvhdr(animation));
-      proc[n] = create_rvproc(8, get_rvproc_nostack(nullptr), PID_PLYR_PROC + n, one_turn,
-                              as_rvhdr(r[n]));
+      proc[n] =
+          create_rvproc(8, with_stacks ? get_rvproc_bigstack(nullptr) : get_rvproc_nostack(nullptr),
+                        PID_PLYR_PROC + n, one_turn, as_rvhdr(r[n]));
       ASSERT_TRUE(proc[n]);
+      if (with_stacks) {
+        set_process_as_scriptable(proc[n]);
+        info.proc = proc[n];
+      }
       proc[n]->wake_hook = pw_plyr_hook;
       proc[n]->sleep_hook = ps_plyr_hook;
       info.pdata = r[n];
@@ -88,6 +95,9 @@ class TwoFighters : public FighterTest {
     g_game_info.ports[n].held = bits;
   }
 
+  // Set by a fixture before SetUp: the fighter processes get their own stacks and interpreters,
+  // as the game's do, and the player-info records name them.
+  bool with_stacks = false;
   rvpdata_plyr* r[2] = {};
   rvobj* obj[2] = {};
   rvpdata_anim* anim[2] = {};

@@ -3,14 +3,14 @@
 // further tables and functions the test adds.
 #pragma once
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "fight/fighter/fighter.h"
 
 // A table of the computer opponent's 64-byte rows (16 int columns), each row's first word given,
 // the others 0.
-inline std::string computer_table(const std::string& name, std::initializer_list<s32> firsts) {
+inline std::string computer_table(const std::string& name, const std::vector<s32>& firsts) {
   std::string s = "table " + name;
   for (s32 c = 0; c < STYLE_AI_ROW_BYTES / 4; ++c) s += " int";
   s += "\n";
