@@ -154,10 +154,18 @@ TEST_F(Styles, TheNextStyleByCharacterPartnerAndMissingTables) {
       {"an arena style returns to 0", 0, 1, ARENA_WEAPON_STYLE, {true, true, true}, 0},
       {"partners: 0 to 1", CHAR_PARTNERS, 0, 0, {true, true, true}, 1},
       {"partners: never 2", CHAR_PARTNERS, 0, 1, {true, true, true}, 0},
-      {"partners: arena style, partner 1 in front", CHAR_PARTNERS, 1, ARENA_WEAPON_STYLE,
-       {true, true, true}, 1},
-      {"partners: arena style, partner 0 in front", CHAR_PARTNERS, 0, ARENA_WEAPON_STYLE,
-       {true, true, true}, 0},
+      {"partners: arena style, partner 1 in front",
+       CHAR_PARTNERS,
+       1,
+       ARENA_WEAPON_STYLE,
+       {true, true, true},
+       1},
+      {"partners: arena style, partner 0 in front",
+       CHAR_PARTNERS,
+       0,
+       ARENA_WEAPON_STYLE,
+       {true, true, true},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,9 +258,8 @@ TEST_F(Styles, TheButtonDoesNothingForAFighterWhoMayNotChange) {
       {"blocking", [](rvpdata_plyr* f, plyr_info_struct*) { f->state = STATE_BLOCK; }},
       {"attacking", [](rvpdata_plyr* f, plyr_info_struct*) { f->state = STATE_ATTACK; }},
       {"no life", [](rvpdata_plyr*, plyr_info_struct* p) { p->life = 0.0f; }},
-      {"a joined player", [](rvpdata_plyr*, plyr_info_struct* p) {
-         p->control_state = PLYR_CONTROL_JOINED;
-       }},
+      {"a joined player",
+       [](rvpdata_plyr*, plyr_info_struct* p) { p->control_state = PLYR_CONTROL_JOINED; }},
   };
   style(0, 0);
   style(0, 1);
@@ -289,7 +296,7 @@ TEST_F(Styles, APartnerPairSwitchesInThePartnerProcess) {
   r[0]->has_sidekick = 1;
   press_style_change(0);
   EXPECT_EQ(r[0]->active_style, 0);  // the switch changes it, not the button
-  EXPECT_EQ(exits, 1);                // the standing fighter still leaves through j_exit
+  EXPECT_EQ(exits, 1);               // the standing fighter still leaves through j_exit
   const auto it = std::find_if(calls.begin(), calls.end(),
                                [](const call& c) { return c.what == "partner switch"; });
   ASSERT_NE(it, calls.end());
@@ -381,8 +388,8 @@ TEST_F(Styles, TheComputersRowCountsLeaveOutAClosingMinusOneRow) {
     std::vector<s32> firsts;
     s32 want;
   } categories[] = {
-      {"closed", {4, 5, -1}, 2},    {"open", {4, 5, 7}, 3}, {"one", {4}, 0},
-      {"one_closed", {4, -1}, 1},   {"only_end", {-1}, 0},
+      {"closed", {4, 5, -1}, 2},  {"open", {4, 5, 7}, 3}, {"one", {4}, 0},
+      {"one_closed", {4, -1}, 1}, {"only_end", {-1}, 0},
   };
   s32 c = 0;
   for (const auto& cat : categories) {
