@@ -59,9 +59,13 @@ class Specials : public TwoFighters {
     f_endstrike_available = 0;
     set_mode_of_play(MODE_OF_PLAY_VERSUS);
     pads_services.which_way_is_towards = [] { return facing; };
-    pads_services.is_this_move_disabled_exec = [](s32 move) { return move == disabled_move ? 1 : 0; };
+    pads_services.is_this_move_disabled_exec = [](s32 move) {
+      return move == disabled_move ? 1 : 0;
+    };
     specials_services.endstrike_check_distance = [](u32) { return distance_ok; };
-    specials_services.trial_register_special_move = [](u32 action) { dispatched.push_back(action); };
+    specials_services.trial_register_special_move = [](u32 action) {
+      dispatched.push_back(action);
+    };
     saved_exit_ = script_exit_table[SCRIPT_EXIT_J_EXIT];
     script_exit_table[SCRIPT_EXIT_J_EXIT] = p_j_exit;
     saved_reactions_ = reactions_cmo;
@@ -91,7 +95,8 @@ class Specials : public TwoFighters {
   cmo* saved_reactions_ = nullptr;
 };
 
-// ---- Matching ------------------------------------------------------------------------------------
+// ---- Matching
+// ------------------------------------------------------------------------------------
 
 TEST_F(Specials, EveryPressMustLieWithinTheWindowOfNowInclusive) {
   const std::vector<u32> down_toward =
@@ -146,8 +151,8 @@ TEST_F(Specials, TheLogRingIsReadBackAcrossItsWrap) {
   for (s32 i = 0; i < 28; ++i) presses({{ROW_UP, 40}});
   presses({{ROW_DOWN, 2}, {ROW_DOWN, 1}, {ROW_RIGHT, 0}});  // entries 28, 29 and 0
   ASSERT_EQ(p1_pad_log_index, 0);
-  scan(table({{0, kind(SCAN_KIND_MOVE, 25), MOVE, SCAN_CODE_DOWN, SCAN_CODE_DOWN,
-               SCAN_CODE_TOWARD}}));
+  scan(table(
+      {{0, kind(SCAN_KIND_MOVE, 25), MOVE, SCAN_CODE_DOWN, SCAN_CODE_DOWN, SCAN_CODE_TOWARD}}));
   EXPECT_EQ(moves, 1);
 }
 
@@ -192,14 +197,15 @@ TEST_F(Specials, NothingIsScannedBeforeTheFirstPressUnlessTheMissionDrivesTheFig
   EXPECT_TRUE(dispatched.empty());
 }
 
-// ---- The checks by move id -----------------------------------------------------------------------
+// ---- The checks by move id
+// -----------------------------------------------------------------------
 
 TEST_F(Specials, FinishingMovesMatchOnlyWithTheWindowOpenAtTheirDistance) {
   presses({{ROW_DOWN, 1}, {ROW_RIGHT, 0}});
   const std::vector<u32> finisher = table(
       {{u32(MOVE_ID_FINISHER), kind(SCAN_KIND_MOVE, 25), MOVE, SCAN_CODE_DOWN, SCAN_CODE_TOWARD}});
-  const std::vector<u32> self = table({{u32(MOVE_ID_SELF_FINISHER), kind(SCAN_KIND_MOVE, 25),
-                                        MOVE, SCAN_CODE_DOWN, SCAN_CODE_TOWARD}});
+  const std::vector<u32> self = table({{u32(MOVE_ID_SELF_FINISHER), kind(SCAN_KIND_MOVE, 25), MOVE,
+                                        SCAN_CODE_DOWN, SCAN_CODE_TOWARD}});
   struct {
     const char* what;
     s32 window_open, distance, mode, disabled;
@@ -250,7 +256,8 @@ TEST_F(Specials, ADisabledSpecialMoveDoesNotMatchAndMoveIdZeroIsNeverChecked) {
   EXPECT_EQ(moves, 1);
 }
 
-// ---- Substitutions and the dispatch --------------------------------------------------------------
+// ---- Substitutions and the dispatch
+// --------------------------------------------------------------
 
 TEST_F(Specials, TwoCharactersSubstituteAnAction) {
   presses({{ROW_UP, 1}});
