@@ -127,12 +127,13 @@ void generate_ai_table_moveset(moveset* style) {
   for (style_ai_category& category : table->ai) {
     const u32* rows = category.table;
     s32 n = rows ? get_table_index_by_pointer(style->script, rows) : 0;
-    if (n && get_column_count_for_table(style->script, n) != row_words) {
+    u32 columns = 0;
+    if (n &&
+        (!get_column_types_for_table(style->script, n, &columns) || columns != u32(row_words))) {
       OSReport(
-          "duelforge: style script %s: the computer's table %s has rows of %d columns, "
+          "duelforge: style script %s: the computer's table %s has rows of %u columns, "
           "not %d; it is not used\n",
-          style->script->name, get_name_of_table(style->script, n),
-          get_column_count_for_table(style->script, n), row_words);
+          style->script->name, get_name_of_table(style->script, n), columns, row_words);
       n = 0;
     }
     const s32 count = n ? get_row_count_for_table(style->script, n) : 0;
