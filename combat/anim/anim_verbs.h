@@ -189,6 +189,7 @@ void end_air_move();
     "the mirrored bit of the fighter's object copied to his weapons")                              \
   X(head_tracking_on, void(), combat, SKIP,                                                        \
     "head tracking of the current fighter on (off for a blind fighter or style 0x33)")             \
+  X(head_tracking_off, void(), combat, SKIP, "head tracking of the current fighter off")          \
   X(blend_to_stance, void(f32 blend), combat, STOP,                                                \
     "the current fighter's return to his stance, blended at the rate")                             \
   X(is_my_chest_to_screen, s32(), combat, STOP,                                                    \

@@ -13,6 +13,15 @@ void stance_install() {
   pads_services.x_angle_jump_left = x_angle_jump_left;
   pads_services.x_angle_jump_right = x_angle_jump_right;
 
+  // The movement moves the stance loop, the pads and exit 21 start.
+  stance_services.step_forward = step_forward;
+  stance_services.step_backward = step_backward;
+  stance_services.step_left = step_left;
+  stance_services.step_right = step_right;
+  stance_services.joy_dash_back = joy_dash_back;
+  pads_services.joy_dash_back = joy_dash_back;
+  stance_services.check_for_dead_movement = check_for_dead_movement;
+
   // The move verbs' return to stance.
   combat_anim_services.blend_to_stance = [](f32 rate) { blend_to_stance(rate); };
 

@@ -14,20 +14,18 @@
 
 s32 my_next_duck_state;
 
-namespace {
+void count_for_missions(s32 counter) {
+  if (plyr_pdata)
+    SERVICE(stance_services, trial_increment_state_value)(plyr_pdata->plyr_num, counter, 0);
+}
 
-[[noreturn]] void continue_in(rvproc_entry* entry) { jump_sleep(entry, 0.0f); }
+namespace {
 
 bool holds(s32 row) { return plyr_pdata && check_switch(plyr_pdata->switch_record, row); }
 
 bool down_and_side() { return holds(ROW_DOWN) && (holds(ROW_LEFT) || holds(ROW_RIGHT)); }
 
 bool is_computer(const rvpdata_plyr* me) { return me->computer_controlled != 0; }
-
-void count_for_missions(s32 counter) {
-  if (plyr_pdata)
-    SERVICE(stance_services, trial_increment_state_value)(plyr_pdata->plyr_num, counter, 0);
-}
 
 // Right or left held: turned round toward the opponent when facing away from him, else a step
 // away from him (`away`) or toward him.

@@ -66,8 +66,6 @@ void turn_around() {
 // The exit words' lockout of `ticks` 60 Hz ticks, or 0 for none.
 s32 lockout_tick(s32 ticks) { return ticks != 0 ? game_tick_after(ticks) : 0; }
 
-[[noreturn]] void continue_in(rvproc_entry* entry) { jump_sleep(entry, 0.0f); }
-
 // j_exit_react and j_exit_6; `react` chooses the launches' no-block word and leaves out the
 // lockout's airborne case.
 [[noreturn]] void exit_with_words(bool react) {

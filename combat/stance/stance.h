@@ -19,9 +19,15 @@
 
 // Animations of a fighting style that the stance code plays, by slot.
 constexpr s32 STYLE_ANIM_STANCE = 0;
+constexpr s32 STYLE_ANIM_STEP_FORWARD = 1, STYLE_ANIM_STEP_BACKWARD = 2;
+constexpr s32 STYLE_ANIM_SIDE_STEP_LEFT = 3, STYLE_ANIM_SIDE_STEP_RIGHT = 4;
+constexpr s32 STYLE_ANIM_WALK_FORWARD = 5, STYLE_ANIM_WALK_BACKWARD = 6;
+constexpr s32 STYLE_ANIM_WALK_LEFT = 7, STYLE_ANIM_WALK_RIGHT = 8;
 constexpr s32 STYLE_ANIM_WEAPON_DUCK_BLOCK = 14;
 constexpr s32 STYLE_ANIM_CROUCH = 20;
-// Shared animations (shared_ani) the exits and the crouch play.
+constexpr s32 STYLE_ANIM_DASH_BACK_LAYER = 77;  // played beside the dash back when the style has it
+// Shared animations (shared_ani) the exits, the crouch and the movement moves play.
+constexpr s32 SHARED_ANI_DASH_BACK = 8;
 constexpr s32 SHARED_ANI_CHAMBER = 149;
 constexpr s32 SHARED_ANI_CHAMBER_2 = 150;
 constexpr s32 SHARED_ANI_REVERSE = 156;
@@ -38,6 +44,8 @@ constexpr f32 BLEND_IN_X_MIN = 3.0f, BLEND_IN_X_MAX = 30.0f;
 
 // The moves the stance loop locks out, by move id (disable_this_move_exec).
 constexpr s32 MOVE_DODGE = 0x6004;
+constexpr s32 MOVE_REPEAT_LOCK =
+    40;  // ticks a sidestep's dodge or a dash back stays locked after it
 constexpr s32 VERTICAL_HELD_DODGE_LOCK = 30;  // ticks, renewed while up or down stays held
 // The dodge of a sidestep: closer than 3 units (squared), its speeds and its sound.
 constexpr f32 DODGE_DISTANCE_SQ = 9.0f;
@@ -55,7 +63,17 @@ constexpr s32 STAND_UP_TICKS = 5;  // the wait after blending out of a crouch
 // The computer opponent's duck requests.
 constexpr s32 DUCK_REQUEST_STAND = 1, DUCK_REQUEST_DUCK_BLOCK = 2, DUCK_REQUEST_BLOCK = 3;
 // Counters of the adventure missions' statistics the stance loop counts.
-constexpr s32 TRIAL_COUNT_CROUCH = 17, TRIAL_COUNT_DODGE = 21;
+constexpr s32 TRIAL_COUNT_STEP_FORWARD = 14, TRIAL_COUNT_STEP_BACKWARD = 15;
+constexpr s32 TRIAL_COUNT_CROUCH = 17, TRIAL_COUNT_DODGE = 21, TRIAL_COUNT_DASH_BACK = 23;
+
+// The movement moves.
+constexpr f32 SIDEWAYS_WALK_SPEED = 0.9f;
+// A forward walk stops turning toward an airborne opponent closer than this (squared).
+constexpr f32 WALK_STOP_FACING_DISTANCE_SQ = 1.0f;
+constexpr s32 SOUND_DASH = 3441;
+constexpr s32 VOICE_GROUP_MOVE = 9;  // the voice of jumps, dashes and rollups
+// The character who dashes back in two hops on his own animation CHAR_ANIM_DOUBLE_DASH.
+constexpr s32 CHAR_DOUBLE_DASH = 43, CHAR_ANIM_DOUBLE_DASH = 12;
 
 // The words of the main animation state (its spare words) that the jumps leave for the landing:
 // the frame the landing plays to and the last frame to restore afterwards.
@@ -138,6 +156,31 @@ f32 x_angle_jump_right();
 // while either is missing.
 f32 xz_distance_between_players();
 
+// ---- Movement moves ----------------------------------------------------------------------------
+// Fighter entries; each ends in j_exit. A step plays the style's step at its table values,
+// turning toward the opponent every frame, and becomes the matching walk when the stick still
+// stands where it stood at the start; otherwise it blends into the stance (the turned stance when
+// the style table's flag says so). A sidestep scans for the dodge (dodge_3d_scan) up to the
+// style's frame, then locks the dodge for MOVE_REPEAT_LOCK ticks. A walk lasts while the stick
+// stays where it was and a dead loser leaves it at the next tick.
+
+f32 step_forward();
+f32 step_backward();
+f32 step_left();
+f32 step_right();
+f32 walk_forward();  // stops turning for good toward an opponent jumping in close
+f32 walk_backward();
+f32 walk_left();  // state STATE_SIDESTEP, no turning
+f32 walk_right();
+// The dash back (state 0x6208) with the style's layer beside it; locked MOVE_REPEAT_LOCK ticks.
+f32 joy_dash_back();
+// 1 when the current fighter lost the round with no life left, else 0.
+s32 check_for_dead_movement();
+// The exits of the fight reset: the stance at once, then a wait until the fighter has life; or
+// the stance blended in over 0.1.
+f32 glitch_to_stance_j_exit();
+f32 blend_to_stance_j_exit();
+
 // Continuations of the movement moves while they are not built: the fighter holds his stance a
 // tick and the stance loop runs again; and a jump that only lets a tick pass.
 f32 p_joy_move_not_built();
@@ -161,6 +204,8 @@ void jump_not_built();
     "the jump away from the opponent; returns once he has landed")                                 \
   X(check_for_dead_movement, s32(), combat, DEFAULT(0),                                            \
     "1 when the current fighter lost the round with no life left")                                 \
+  X(dead_fighter_snd_chain_check, void(rvpdata_plyr* record, s32 delay, s32 delay_range,          \
+    s32 percent), combat, SKIP, "by chance, a delayed extra sound of one character's")             \
   X(end_of_round_check, void(), combat, SKIP,                                                      \
     "moves the current fighter into his round-end move once the round is over")                    \
   X(back_to_normal, void(), combat, STOP, "the current fighter reset to neutral")                  \

@@ -7,3 +7,7 @@
 anim_script* style_anim(const rvpdata_plyr* record, s32 slot);
 // Sleeps the running fighter process for `ticks` where it stands.
 inline void sleep_ticks(s32 ticks) { rvproc_sleep(f32(ticks)); }
+// Continues the running fighter process in `entry`.
+[[noreturn]] inline void continue_in(rvproc_entry* entry) { jump_sleep(entry, 0.0f); }
+// Counts an event in the running mission's statistics for the current fighter.
+void count_for_missions(s32 counter);
