@@ -3,6 +3,7 @@
 // dead loser's movement and the two small stance exits of the fight reset.
 
 #include <bit>
+#include <cstddef>
 
 #include "audio/game/game_sound.h"
 #include "combat/anim/anim_verbs.h"
@@ -13,17 +14,17 @@
 namespace {
 
 // Byte offsets of the movement values in a style table.
-constexpr s32 STYLE_TURNED_STANCE = 0x1c;
-constexpr s32 STYLE_STEP_FORWARD = 0x28;   // speed, weight, frame of the first leg
-constexpr s32 STYLE_STEP_BACKWARD = 0x38;  // the same
-constexpr s32 STYLE_WALK_FORWARD_SPEED = 0x48;
-constexpr s32 STYLE_WALK_BACKWARD_SPEED = 0x50;
-constexpr s32 STYLE_SIDE_STEP = 0x58;  // last frame of the dodge scan, speed, weight
+constexpr s32 STYLE_TURNED_STANCE = offsetof(style_table_row, turned_stance);
+constexpr s32 STYLE_STEP_FORWARD = offsetof(style_table_row, step_forward);
+constexpr s32 STYLE_STEP_BACKWARD = offsetof(style_table_row, step_backward);
+constexpr s32 STYLE_WALK_FORWARD_SPEED = offsetof(style_table_row, walk_forward_speed);
+constexpr s32 STYLE_WALK_BACKWARD_SPEED = offsetof(style_table_row, walk_backward_speed);
+constexpr s32 STYLE_SIDE_STEP = offsetof(style_table_row, side_step);
 
 // Word `byte / 4` of the current fighter's active style table; 0 without one.
 u32 style_word(s32 byte) {
-  const auto* table = plyr_pdata ? static_cast<const u32*>(plyr_pdata->style_table) : nullptr;
-  return table ? table[byte / 4] : 0u;
+  const style_table_row* table = plyr_pdata ? plyr_pdata->style_table : nullptr;
+  return table ? reinterpret_cast<const u32*>(table)[byte / 4] : 0u;
 }
 f32 style_float(s32 byte) { return std::bit_cast<f32>(style_word(byte)); }
 

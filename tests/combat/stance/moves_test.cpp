@@ -38,7 +38,7 @@ class Moves : public StanceTest {
       for (s32 slot : {STYLE_ANIM_WALK_FORWARD, STYLE_ANIM_WALK_BACKWARD, STYLE_ANIM_WALK_LEFT,
                        STYLE_ANIM_WALK_RIGHT})
         style[n].anims[slot] = walk;
-      record[n]->style_table = table_;
+      record[n]->style_table = &table_;
     }
   }
   void TearDown() override {
@@ -46,8 +46,10 @@ class Moves : public StanceTest {
     StanceTest::TearDown();
   }
 
-  void put(s32 byte, f32 value) { table_[byte / 4] = std::bit_cast<u32>(value); }
-  void turned_stance_flag(u32 value) { table_[0x1c / 4] = value; }
+  void put(s32 byte, f32 value) { words()[byte / 4] = std::bit_cast<u32>(value); }
+  void turned_stance_flag(u32 value) { words()[0x1c / 4] = value; }
+  // The table written word by word at its byte offsets, as a script lays it out.
+  u32* words() { return reinterpret_cast<u32*>(&table_); }
 
   // Frames until player 1's process runs `entry`, at most `limit`; the entries it ran on the way.
   s32 until(rvproc_entry* entry, s32 limit = 200) {
@@ -73,7 +75,7 @@ class Moves : public StanceTest {
   std::set<rvproc_entry*> seen;
 
  private:
-  u32 table_[0x80 / 4] = {};
+  style_table_row table_ = {};
   addr32<anim_script> saved_dash_;
 };
 
