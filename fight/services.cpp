@@ -8,6 +8,7 @@
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
+#include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -69,6 +70,7 @@ void services_install() {
   profile_install();
   combat_install();
   stance_install();
+  camera_install();
   styles_install();
   neighbours_install();
   puzzle_install();

@@ -74,14 +74,12 @@ void neighbours_install() {
   // arena and its fighters as the fighters.
   gamelogic_services.p_main_menu = standin_main_menu;
   gamelogic_services.p_game_loop = standin_game_loop;
-  gamelogic_services.turn_camera_on = sample_stage_camera_on;
   gamelogic_services.load_background = sample_stage_load_background;
   gamelogic_services.start_plyrs = sample_stage_start_plyrs;
 
   // The sample stage in the arena's place.
   render_services.get_bgnd_flags = sample_stage_bgnd_flags;
   snd_services.arena_row = sample_stage_arena_row;
-  snd_services.camera_position = sample_stage_camera_position;
 
   // Its fighters in the place of the fighter records.
   main_loop_services.delete_player = sample_stage_delete_player;

@@ -8,7 +8,6 @@
 void sample_stage_delete_player(s32 player);
 u32 sample_stage_bgnd_flags();  // the stage's arena-row flags while it is loaded, else 0
 const bgnd_sound_row* sample_stage_arena_row();
-bool sample_stage_camera_position(RVVECTOR* position);
 bool sample_stage_render_player(s32 index, render_player* out);
 shadow_block* sample_stage_shadow_block(rvpdata_plyr* record);
 s32 sample_stage_player_index(rvpdata_plyr* record);
@@ -20,6 +19,5 @@ const char_sound_banks* sample_stage_character_banks(s32 player);
 // In the fight's loading: the stage's camera in the fight camera's place; the stage as the arena
 // (any arena index; a stage that cannot be read ends the program with status 1); its sample
 // fighters, which came with it, in the place of the fighters that start_plyrs makes.
-void sample_stage_camera_on();
 s32 sample_stage_load_background(s32 arena);
 void sample_stage_start_plyrs();

@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "df_sample_disc.h"
+#include "fight/camera/camera.h"
+#include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
@@ -42,7 +44,7 @@ constexpr const char* FIGHTER_FX_BANK = "fx_sample.rvb";
 constexpr sec_slot_handle ANIM_SLOT = 0x50015;  // 0x50014 holds the load screen's pictures
 constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
-constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011, CAMERA_OBJECT_ID = 0x2012;
+constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011;
 constexpr s32 BANNER_OBJECT_ID = 0x2013, LAMP_OBJECT_ID = 0x2014;
 // The stand-in's own processes take pids that no part of the game uses.
 constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x7F10, PID_FIGHT_SOUNDS = 0x7F01;
@@ -107,12 +109,6 @@ void sample_stage_delete_player(s32 player) {
 
 u32 sample_stage_bgnd_flags() { return g_game_info.bgnd.bgnd_loaded ? STAGE_FLAGS : 0; }
 const bgnd_sound_row* sample_stage_arena_row() { return &STAGE_SOUNDS; }
-
-bool sample_stage_camera_position(RVVECTOR* position) {
-  const rvobj* camera = as_rvobj(item_check(&camera_item));
-  if (camera) *position = camera->pos;
-  return camera != nullptr;
-}
 
 bool sample_stage_render_player(s32 index, render_player* out) {
   sample_fighter* f = sample_fighter_of(index);
@@ -327,33 +323,22 @@ bool load_fighter(s32 player, bool directed) {
 
 // ---- The stage ----------------------------------------------------------------------------------
 
-// The stage's camera, made once a mode.
-void make_camera() {
-  if (item_check(&camera_item)) return;
-  RwCamera* camera = RwCameraCreate();
-  RwFrame* frame = RwFrameCreate();
-  RwRaster* raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
-  RwRaster* z = RwRasterCreate(640, 480, 0, rwRASTERTYPEZBUFFER);
-  if (!camera || !frame || !raster || !z)
-    OSPanic(__FILE__, __LINE__, "the camera cannot be made: the permanent heap is full");
-  RwCameraSetFrame(camera, frame);
-  RwCameraSetRaster(camera, raster);
-  RwCameraSetZRaster(camera, z);
-  const RwV2d window = {0.45f, 0.3375f};  // 640 x 480
-  RwCameraSetViewWindow(camera, &window);
-  RwCameraSetNearClipPlane(camera, 0.1f);
-  RwCameraSetFarClipPlane(camera, 100.0f);
-  RpWorldAddCamera(World, camera);
-  rvobj* obj = get_rvobj_frame(CAMERA_OBJECT_ID, frame);
-  if (!obj) OSPanic(__FILE__, __LINE__, "the camera object cannot be made");
+// The fight camera, placed where it first looks at the stage from, and handed to the follow body.
+// It frames the fighters once both are in; with one it stays where it was put.
+bool start_camera() {
+  if (!Camera && !init_camera()) {
+    OSReport("duelforge: the sample stage has no camera\n");
+    return false;
+  }
   const RVVECTOR pos = {0.0f, 1.3f, -3.4f}, angles = {0.1f, 0.0f, 0.0f};
-  obj_set_pos(obj, &pos);
-  obj_set_ang(obj, &angles);
-  obj->motion |= RVOBJ_ANG_SET;
-  update_rvobj(obj);
-  Camera = camera;
-  item_set(&camera_item, as_rvhdr(obj));
-  camera_mat = obj->matrix;
+  set_camera_position(&pos);
+  set_camera_angle(&angles);
+  if (rvobj* camera = camera_object()) update_rvobj(camera);
+  turn_camera_on();
+  start_constrain_proc();
+  force_midpoint_calculation_update = 1;
+  xfer_camera(p_camera_proc, 1);
+  return true;
 }
 
 // The stage's scenery at the back: the banner, whose material scrolls (its control made as the
@@ -422,7 +407,8 @@ bool enter_stage(s32 count, bool directed) {
   for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
                                PLAYER_FX_SLOT[1], ANIM_SLOT, STAGE_SLOT})
     unload_section_slot(slot);
-  make_camera();
+  push_game_state(GAME_STATE_FIGHT);  // the state the fight camera frames the fighters in
+  if (!start_camera()) return false;
   load_ssf(&fight_file_table[0]);
   for (s32 p = 0; p < count && p < 2; ++p) {
     load_art_section_async(PLAYER_ART_SLOT[p], &sec_fighter);
@@ -503,8 +489,6 @@ anim_script* sample_animation(s32 n) {
   return n >= 0 && n < SAMPLE_ANIM_COUNT ? static_cast<anim_script*>(fighter_anims[n].get())
                                          : nullptr;
 }
-
-void sample_stage_camera_on() { make_camera(); }
 
 s32 sample_stage_load_background(s32 /*arena*/) {
   enter_stage_or_end();

@@ -442,9 +442,11 @@ TEST_F(FighterNodes, TheDebugDrawingShowsEachKindInItsColour) {
 
   const screen_camera view;
   ASSERT_TRUE(view.ok());
+  RwCamera* game_camera = Camera;
   Camera = view.camera;
+  turn_display_on();  // the mode switch leaves it off until a camera is turned on
   game_frame_render();
-  Camera = nullptr;
+  Camera = game_camera;
   // The part of the frame from (64, 128) to (576, 352), at half size.
   gxtest::expect_ref("collision_debug", gxtest::read_scaled(64, 128, 512, 224, 2), 256, 112, 8);
   // The captured sphere was drawn: the next capture starts afresh.

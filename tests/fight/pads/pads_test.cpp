@@ -253,7 +253,7 @@ TEST_F(Pads, BothPadsPulledShowTwoMessagesAndTheBoxGoesWithTheSecondStart) {
 }
 
 // Player 1's pad pulled in a fight: the sample disc's black box darkens the frame (cleared to a
-// grey blue here, through a camera of the test's own, as this quiet mode makes none) and the
+// grey blue here, through a camera of the test's own in the place of the mode's) and the
 // message is drawn in its two fonts, as the reference picture shows; start takes
 // the box away.
 TEST_F(Pads, TheRemovedMessageIsDrawnOverTheDarkBox) {
@@ -265,9 +265,11 @@ TEST_F(Pads, TheRemovedMessageIsDrawnOverTheDarkBox) {
   ASSERT_TRUE(view.ok());
   const RwRGBA clear = background_color;
   set_background_color(90, 110, 150);
+  RwCamera* game_camera = Camera;
   Camera = view.camera;
+  turn_display_on();  // the mode switch leaves it off until a camera is turned on
   game_frame_render();
-  Camera = nullptr;
+  Camera = game_camera;
   background_color = clear;
   // The message's part of the frame, from (64, 112) to (512, 304), at half size.
   gxtest::expect_ref("controller_removed_p1", gxtest::read_scaled(64, 112, 448, 192, 2), 224, 96,

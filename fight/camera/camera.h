@@ -1,0 +1,222 @@
+// camera.h -- the fight camera: the one camera process that owns the camera object and the
+// renderer camera, its bodies swapped only through xfer_camera; the follow step that frames the
+// two fighters, the shake and offset overlay, cuts, the timed straight and orbit moves, the play
+// position and the small accessors.
+#pragma once
+
+#include "fight/fighter/fighter.h"
+#include "kernel/math/rv_math.h"
+#include "kernel/proc/rv_proc.h"
+#include "renderkit/rpworld.h"
+#include "scene/display/display.h"
+#include "scene/obj/rv_obj.h"
+
+// ---- Constants ---------------------------------------------------------------------------------
+
+constexpr s32 CAMERA_OBJECT_ID = 0x1003;
+constexpr s32 PID_CAMERA = 0x5005;
+constexpr s32 PRIORITY_CAMERA = 29;  // after the fighters, their collision and the fighting line
+constexpr s32 PID_CAMERA_SHAKE = 0x1007;
+constexpr s32 PRIORITY_CAMERA_SHAKE = 30;
+constexpr f32 DEFAULT_FIELD_OF_VIEW = 72.0f;  // degrees, horizontal
+constexpr f32 DEFAULT_ASPECTRATIO = 4.0f / 3.0f;
+constexpr f32 CAMERA_NEAR_PLANE = 0.25f;
+constexpr f32 CAMERA_FAR_PLANE = 125.0f;
+constexpr f32 CAMERA_MIN_DISTANCE = 2.6f;  // the follow distance's range
+constexpr f32 CAMERA_MAX_DISTANCE = 7.5f;
+// The fighter state that counts as standing still (fallen, or the loser of a finished match).
+constexpr s32 STATE_STATIONARY = 0x4200;
+
+// Flags of the camera record.
+constexpr u8 CAMERA_AT_DESTINATION = 0x80;  // a mode camera reached its destination
+constexpr u8 CAMERA_CUT_TO_DESTINATION = 0x40;
+constexpr u8 CAMERA_MIRROR_ANIMATION = 0x20;
+constexpr u8 CAMERA_PARENT_MATRIX = 0x04;  // the parent matrix applies before the animation
+
+// A rectangle of the frame buffer, in pixels.
+struct camera_rect {
+  s32 x, y, w, h;
+};
+
+// ---- The camera record -------------------------------------------------------------------------
+
+// The camera process's data, zeroed when the process is made. Nothing reads it by offset: on this
+// host its pointers are 64-bit, so the record is 312 bytes with its header (the console's was
+// 320); docs/camera.md.
+struct rvpdata_camera {
+  rvhdr hdr;                  // vtbl_rvpdata_camera
+  RwCamera* camera;           // Camera
+  RVVECTOR destination;       // where the follow and mode cameras want the camera
+  RVVECTOR target_angles;     // pitch, yaw, roll the camera turns toward
+  rvobj* followed;            // the object the adventure's follow camera keeps in view
+  rvobj* attacker;            // the winner for the victory and kick cameras
+  rvobj* victim;              // the loser for the victory camera
+  const f32* victory_params;  // the victory camera's seven parameters
+  f32 speed;                  // the camera animation's speed; the mode cameras' rate scale
+  item anim_record;           // the animation record that plays the camera animation
+  item camera_model;          // the camera-bone model
+  s32 animation;              // the animation to play
+  const void* events;         // the camera animation's event list
+  u8 flags;                   // CAMERA_AT_DESTINATION ...
+  u8 pad[3];
+  f32 intro_pause;         // ticks to hold the first frame of the next camera animation
+  s32 intro_path;          // 1 while an arena's animated intro plays
+  RVMATRIX parent_matrix;  // its translation row is the parent position
+  RVMATRIX mirror_matrix;
+  RVMATRIX offset_matrix;  // the shake offsets as a matrix; its translation is cam_pos_offset
+};
+static_assert(sizeof(rvpdata_camera) == 312);
+
+extern const rv_vtbl vtbl_rvpdata_camera;
+// Zeroes the stamp and frees the block.
+void vdestroy_rvpdata_camera(rvhdr* data);
+
+// ---- Globals -----------------------------------------------------------------------------------
+// Camera, camera_item and camera_mat live with the display (scene/display/display.h).
+
+extern rvobj* camera_obj;  // as camera_item holds it; read it through camera_object()
+struct camera_info_struct {
+  item process;
+  rvpdata_camera* record;  // valid while the process lives
+};
+extern camera_info_struct camera_info;
+extern s32 camera_mode;  // 1 from creation and the end of every intro: the follow step runs
+extern f32 camera_speed, cam_rot_speed;  // 0.05 from creation
+extern f32 cam_fov;  // last field of view: radians from the pre-wake hook, degrees from the focal
+                     // length; informative only
+// 1 / tan(half the horizontal field of view), refreshed by the pre-wake hook every tick.
+extern f32 field_of_view_ratio;
+extern RVVECTOR cam_right_uv, cam_forward_uv, cam_up_uv;  // the camera frame's axes
+// The view's left and right clipping planes of the picture, their normals pointing out of the
+// view, and the directions of the picture's left and right edges (normal x up, up x normal).
+extern RVVECTOR left_frustum_plane_normal, right_frustum_plane_normal;
+extern f32 left_frustum_plane_dist, right_frustum_plane_dist;
+extern RVVECTOR left_frustum_vector, right_frustum_vector;
+extern f32 last_camera_distance;  // the follow distance of the previous tick; 2.6 at start
+// Raised by whoever repositions the fighters: the next follow step reframes even when both
+// stand still. Cleared by the reframe.
+extern s32 force_midpoint_calculation_update;
+extern RVVECTOR midpoint;                // framing centre; (0, 1.55, 0) at start
+extern RVVECTOR cam_unit_vector;         // horizontal, midpoint toward camera; (0, 0, 1) at start
+extern RVVECTOR midpoint_to_cam_vector;  // cam_unit_vector x the follow distance
+// The offsets laid over the camera (shakes write the angle offsets), and those applied now.
+extern RVVECTOR cam_ang_offset, cam_pos_offset;
+extern RVVECTOR old_cam_ang_offset, old_cam_pos_offset;
+
+// ---- Creation and control ----------------------------------------------------------------------
+
+// Makes Camera (frame, 640 x 480 frame buffer and depth rasters; near 0.25, far 125, 72 degrees at
+// 4:3, perspective), the camera object 0x1003 on the foreground list with its velocity bits, and
+// the camera process (own stack, pid 0x5005, priority 29, body p_camera_proc, pre-wake hook
+// prewake_camera, record rvpdata_camera); camera_mode 1, speeds 0.05. 1 on success; 0 when Camera
+// exists already, or when a part cannot be made: then everything made is destroyed, Camera stays
+// null and "Cannot create camera." is reported. The mode switch calls it.
+s32 init_camera();
+// The camera process restarts in `entry` at its next turn; with `reset` the default view comes
+// back (72 degrees, 4:3, perspective) and the object's velocity bits are set. Nothing without a
+// camera process. Returns whether the reset was done.
+s32 xfer_camera(rvproc_entry* entry, s32 reset);
+// xfer_camera(p_idle_camera, 1).
+void camera_idle();
+f32 p_idle_camera();                    // sleeps 60 ticks at a time
+rvproc* get_camera_proc();              // null without a camera process
+rvpdata_camera* get_pdata_of_camera();  // null without a camera process
+// Off: the display-off flag set and Camera out of its world. On: Camera into World when it is in
+// none and the flag cleared. Nothing without Camera.
+void turn_camera_off();
+void turn_camera_on();
+// Destroys the camera object (clearing camera_item and camera_obj), takes the camera out of its
+// world, destroys its frame, rasters and the camera itself. The display's shutdown calls it.
+void CameraDestroy(RwCamera* camera);
+// Sizes the view: over the whole frame buffer the window is (view_tan, view_tan / aspect), as on
+// the console's full-screen picture; over a rectangle of width w and height h it is (view_tan,
+// view_tan x h / w) when h < w, else (view_tan x w / h, view_tan). The camera's rasters stay the
+// whole frame buffer (the renderer kit has no sub-rasters).
+void CameraSize(RwCamera* camera, const camera_rect* rect, f32 view_tan, f32 aspect);
+// view_tan = 20.7 / (2 f), cam_fov = 114.592 x atan(view_tan) degrees, CameraSize at 4:3.
+void set_camera_focal_length(f32 focal_length);
+
+// ---- Bodies and hooks --------------------------------------------------------------------------
+
+// The wake hook: the frame's axes, the left and right clipping planes and edges, cam_fov and
+// field_of_view_ratio from the renderer camera.
+void prewake_camera(rvproc* process);
+// The fight camera: adj_cam_pos each tick while the top game state is 7, 15 or 18 and the fight
+// is not loading.
+f32 p_camera_proc();
+// Holds the camera where it was put, re-applying the offsets each tick.
+f32 p_hold_camera_in_place();
+// One follow step: reframes the fighters when they moved (or when forced), then closes in on the
+// destination around the midpoint and turns toward the target angles, offsets removed first and
+// added last. Nothing without the camera object, either fighter, the fighting line, or in a
+// camera mode other than 1.
+void adj_cam_pos();
+// Moves the camera by `rate` of the way in radius, angle and height around `centre`, toward
+// `destination`. 1 (and nothing moved) when it is there; 0 otherwise or without a camera object.
+s32 radial_move_to_game_position(const RVVECTOR* destination, const RVVECTOR* centre, f32 rate);
+
+// ---- Cuts, offsets and shakes ------------------------------------------------------------------
+
+// The process holds the camera at pos, aimed at target (or with explicit angles).
+void go_to_camera_cut(const RVVECTOR* pos, const RVVECTOR* target);
+void go_to_camera_cut_with_angle(const RVVECTOR* pos, const RVVECTOR* angles);
+// add: the current offsets become the applied ones and are added to the camera object's angles
+// and position; remove: the applied ones are subtracted.
+void add_camera_offsets();
+void remove_camera_offsets();
+// A process (tiny stack, pid 0x1007, priority 30) that sets the pitch (shake_camera) or yaw
+// (shake_camera_y) offset to the amplitude for 3 ticks and to 0 for 3 ticks, count times, then
+// dies: a square wave of period 6 ticks, without decay.
+void shake_camera(s32 count, f32 amplitude);
+void shake_camera_y(s32 count, f32 amplitude);
+
+// ---- Accessors ---------------------------------------------------------------------------------
+// Each does nothing (or answers 0) without a live camera object.
+
+rvobj* camera_object();  // the camera object while camera_item holds it, else null
+void set_camera_position(const RVVECTOR* v);
+void get_camera_position(RVVECTOR* out);
+void set_camera_angle(const RVVECTOR* v);
+void get_camera_angle(RVVECTOR* out);
+void set_camera_velocity(const RVVECTOR* v);  // also sets the linear-velocity bit
+void get_camera_velocity(RVVECTOR* out);
+void look_at_target(const RVVECTOR* target);  // precise trigonometry
+void get_current_target(RVVECTOR* out);       // 2 units ahead along cam_forward_uv
+// On the camera record: the destination (clearing CAMERA_AT_DESTINATION), the target angles, the
+// speed scalar. Nothing without a camera process.
+void set_camera_destination(const RVVECTOR* v);
+void set_camera_target_angle(const RVVECTOR* v);
+void camera_set_speed_scalar(f32 s);
+void cam_set_ground_plane(f32 y);  // the camera object's ground height
+s32 intro_done();                  // the intro-done bit of g_game_info, 0 or 1
+
+// ---- Timed moves -------------------------------------------------------------------------------
+
+// out = unit(to - from) x |to - from| / (time x 60 x 0.6); nothing when a pointer is null.
+void get_target_movement_vector(const RVVECTOR* from, const RVVECTOR* to, RVVECTOR* out, f32 time);
+// One tick of a straight move to `end` over `time` seconds of 60 ticks: a speed of -1 means none
+// given; with one given, 20 % of the ticks blend from it (or toward it). Returns 1 when finished
+// (then *final_speed is the speed reached and the next call starts a new move); `reset` ends a
+// move at once.
+s32 move_to_end_point(const RVVECTOR* end, const f32* initial_speed, f32* final_speed, s32 reset,
+                      f32 time);
+// The same speed profile turning around `centre` toward `end`: direction 1 turns the heading up,
+// 0 down; radius and height change in step with the angle. *final_speed is linear at the end.
+s32 orbit_position_to_end_point(const RVVECTOR* centre, const RVVECTOR* end,
+                                const f32* initial_speed, f32* final_speed, s32 direction,
+                                s32 reset, f32 time);
+
+// ---- The fighters ------------------------------------------------------------------------------
+
+// Where the fight camera frames the two fighters from now, without its hysteresis. Nothing
+// without both fighter objects.
+void get_play_camera_position(RVVECTOR* out);
+// 1 when the fighter's state is STATE_STATIONARY or his animation process plays his active
+// style's stance; 0 otherwise and for a null record.
+s32 player_is_stationary(rvpdata_plyr* record);
+// The camera margin of the fighter's active style table (its float at byte 0x7c); 0 without a
+// style table or when the table's data ends before it.
+f32 style_camera_margin(const rvpdata_plyr* record);
+
+// Fills the camera's entries of the service tables.
+void camera_install();

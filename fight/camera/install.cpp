@@ -1,0 +1,35 @@
+// install.cpp -- the camera's entries in the service tables of the modules below it.
+
+#include "audio/game/game_sound.h"
+#include "combat/anim/anim_verbs.h"
+#include "combat/states/states.h"
+#include "fight/camera/camera.h"
+#include "fight/collision/collision.h"
+#include "fight/loading/loading.h"
+#include "fight/loop/main_loop.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/cmds/script_cmds.h"
+#include "scene/render/render.h"
+
+void camera_install() {
+  main_loop_services.init_camera = [] { init_camera(); };
+  main_loop_services.turn_camera_off = turn_camera_off;
+  gamelogic_services.turn_camera_on = turn_camera_on;
+  render_services.CameraDestroy = CameraDestroy;
+  rv_anim_services.set_camera_focal_length = set_camera_focal_length;
+  states_services.camera_obj = camera_object;
+  combat_anim_services.shake_camera = shake_camera;
+  collision_services.player_is_stationary = player_is_stationary;
+  snd_services.camera_position = [](RVVECTOR* position) {
+    const rvobj* c = camera_object();
+    if (c) *position = c->pos;
+    return c != nullptr;
+  };
+  cmd_camera_services.set_camera_position = set_camera_position;
+  cmd_camera_services.set_camera_angle = set_camera_angle;
+  cmd_camera_services.set_camera_destination = set_camera_destination;
+  cmd_camera_services.set_camera_target_angle = set_camera_target_angle;
+  cmd_camera_services.xfer_camera = [](rvproc_entry* entry, s32 reset) {
+    xfer_camera(entry, reset);
+  };
+}
