@@ -323,14 +323,15 @@ bool load_fighter(s32 player, bool directed) {
 
 // ---- The stage ----------------------------------------------------------------------------------
 
-// The fight camera, placed where it first looks at the stage from, and handed to the follow body.
-// It frames the fighters once both are in; with one it stays where it was put.
+// The fight camera, placed as it frames fighters close together in the middle of the stage (on
+// the side of -z, looking along +z), and handed to the follow body. It frames the fighters once
+// both are in; with one it stays where it was put.
 bool start_camera() {
   if (!Camera && !init_camera()) {
     OSReport("duelforge: the sample stage has no camera\n");
     return false;
   }
-  const RVVECTOR pos = {0.0f, 1.3f, -3.4f}, angles = {0.1f, 0.0f, 0.0f};
+  const RVVECTOR pos = {0.0f, 1.55f, -CAMERA_MIN_DISTANCE}, angles = {0.1f, 0.0f, 0.0f};
   set_camera_position(&pos);
   set_camera_angle(&angles);
   if (rvobj* camera = camera_object()) update_rvobj(camera);

@@ -96,7 +96,7 @@ TEST_F(SampleFight, TheBannerScrollsAndTheLampChangesColour) {
     u32 x0, y0, x1, y1;
     bool holds(u32 x, u32 y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
   };
-  const box banner = {8, 5, 152, 22}, lamp = {128, 24, 154, 48};
+  const box banner = {24, 24, 160, 41}, lamp = {108, 41, 136, 60};
   s32 in_banner = 0, in_lamp = 0, elsewhere = 0;
   for (u32 y = 0; y < kHeight / kScale; ++y)
     for (u32 x = 0; x < kWidth / kScale; ++x) {
@@ -108,7 +108,7 @@ TEST_F(SampleFight, TheBannerScrollsAndTheLampChangesColour) {
       (banner.holds(x, y) ? in_banner : lamp.holds(x, y) ? in_lamp : elsewhere) += 1;
     }
   EXPECT_GT(in_banner, 200) << "the banner's checks moved";
-  EXPECT_GT(in_lamp, 300) << "the lamp changed colour";
+  EXPECT_GT(in_lamp, 150) << "the lamp changed colour (most of its face, 15 by 14 here)";
   EXPECT_LT(elsewhere, 10) << "nothing else moved";
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/game/game_sound.h"
+#include "fight/camera/camera.h"
 #include "fight/loop/main_loop.h"
 #include "fight/services.h"
 #include "fight/util/util.h"
@@ -74,6 +75,7 @@ class Pads : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(started_);
     gamelogic_jump(JUMP_FIGHT, p_mode);  // a quiet mode of our own, outside a pass
+    turn_camera_on();                    // as a fight does once it is loaded
     calls.clear();
     for (plyr_info_struct& p : g_game_info.players) {
       init_plyr_info_struct(&p);
@@ -267,7 +269,6 @@ TEST_F(Pads, TheRemovedMessageIsDrawnOverTheDarkBox) {
   set_background_color(90, 110, 150);
   RwCamera* game_camera = Camera;
   Camera = view.camera;
-  turn_display_on();  // the mode switch leaves it off until a camera is turned on
   game_frame_render();
   Camera = game_camera;
   background_color = clear;
