@@ -10,6 +10,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "platform/sdl/ax.h"
+#include "scene/twod/twod.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
 
@@ -26,6 +27,9 @@ class Framing : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(started_);
     ASSERT_TRUE(sample_stage_enter(2, false));
+    // The banner's scroll and the lamp's texture stand still: the pictures show the framing.
+    stop_uv_scroll_process();
+    stop_ani_texture_control();
   }
   static inline bool started_ = false;
 };
