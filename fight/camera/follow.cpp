@@ -25,7 +25,6 @@ constexpr f32 LOW_HEIGHT = 1.55f;
 constexpr f32 FOLLOW_RATE = 0.1f;  // at the least distance; farther, proportionally slower
 constexpr f32 TURN_DEAD_ZONE = 0.000001f;
 constexpr f32 ARRIVED_ANGLE = 0.001f, ARRIVED_RADIUS = 0.01f;
-constexpr u32 STYLE_TABLE_CAMERA_MARGIN = 0x7c / 4;
 
 f32 clamp_distance(f32 d) {
   return d < CAMERA_MIN_DISTANCE ? CAMERA_MIN_DISTANCE
@@ -101,15 +100,11 @@ f32 turn_toward(f32 target, f32 current) {
 }  // namespace
 
 f32 style_camera_margin(const rvpdata_plyr* record) {
+  // A style table is taken on at load only when its script's row holds every column.
   const moveset* style = record ? record->active_moveset : nullptr;
-  if (!style || !style->style_table || !style->script) return 0.0f;
-  const u32* row = style->style_table.get();
-  const u32* data = style->script->table_data.get();
-  const u32 words = u32(style->script->table_data_bytes) / 4;
-  if (!data || row < data || u32(row - data) + STYLE_TABLE_CAMERA_MARGIN >= words) return 0.0f;
-  f32 margin;
-  std::memcpy(&margin, &row[STYLE_TABLE_CAMERA_MARGIN], sizeof margin);
-  return std::isfinite(margin) ? margin : 0.0f;
+  const style_table_row* table = style ? style->style_table.get() : nullptr;
+  if (!table) return 0.0f;
+  return std::isfinite(table->camera_value) ? table->camera_value : 0.0f;
 }
 
 s32 player_is_stationary(rvpdata_plyr* record) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "audio/game/game_sound.h"
@@ -428,20 +429,18 @@ TEST_F(Camera_, AFighterIsStationaryWhenFallenOrInHisStance) {
   EXPECT_EQ(player_is_stationary(record[0]), 0);
 }
 
-// The margin is the style table's float at 0x7c, read only within the script's table data.
-TEST_F(Camera_, TheStyleMarginIsReadWithinTheScriptsData) {
-  static u32 data[40] = {};
-  const f32 margin = 0.35f;
-  std::memcpy(&data[2 + 31], &margin, 4);
-  cmo script{};
-  script.table_data = data;
-  script.table_data_bytes = sizeof data;
+// The margin is the style table's float at 0x7c; one that is not a finite number counts as 0.
+TEST_F(Camera_, TheStyleMarginIsTheTablesFloatAt0x7c) {
+  static style_table_row table{};
+  u32* words = reinterpret_cast<u32*>(&table);
   moveset style{};
-  style.script = &script;
-  style.style_table = &data[2];
+  style.style_table = &table;
   record[0]->active_moveset = &style;
+  const f32 margin = 0.35f;
+  std::memcpy(&words[0x7c / 4], &margin, 4);
   EXPECT_EQ(style_camera_margin(record[0]), 0.35f);
-  style.style_table = &data[9];  // its word at 0x7c would lie past the data
+  const f32 not_a_number = std::numeric_limits<f32>::quiet_NaN();
+  std::memcpy(&words[0x7c / 4], &not_a_number, 4);
   EXPECT_EQ(style_camera_margin(record[0]), 0.0f);
   style.style_table = nullptr;
   EXPECT_EQ(style_camera_margin(record[0]), 0.0f);

@@ -255,9 +255,11 @@ TEST_F(Loading, TheScreenAsDrawn) {
   game_frame_logic();
   const screen_camera view;
   ASSERT_TRUE(view.ok());
+  RwCamera* game_camera = Camera;
   Camera = view.camera;
+  turn_display_on();  // the mode switch leaves it off until a camera is turned on
   game_frame_render();
-  Camera = nullptr;
+  Camera = game_camera;
   gxtest::expect_ref("load_screen", gxtest::read_scaled(0, 0, 640, 480, 2), 320, 240, 8);
   frames_until_closed();
 }
