@@ -13,6 +13,20 @@
 #include "boardgame/boardgame.h"
 #include "tests/kernel/proc/rv_proc_fixture.h"
 
+// A fresh board of the given roster: its records made, turn 1, nothing active or being defined.
+inline void start_board(rv_chess_roster_row* roster, u32 rows, rv_chess_pdata_t* pdata) {
+  g_board_game_controller.roster = roster;
+  g_board_game_controller.roster_rows = rows;
+  *pdata = {};
+  ASSERT_TRUE(rv_chess_make_board_records(pdata));
+  pdata->manager.turn_counter = 1;
+  rv_chess_pdata = pdata;
+  g_active_piece = nullptr;
+  g_active_team = nullptr;
+  g_active_piece_being_defined = nullptr;
+  g_active_class_definition = nullptr;
+}
+
 class BoardGameTest : public KernelTest {
  protected:
   // Static storage: below 4 GB, where script data tables lie.
@@ -30,16 +44,7 @@ class BoardGameTest : public KernelTest {
     roster[1] = {kShortNames[1], 2, 0, 1};
     roster[2] = {kShortNames[2], 7, 0, 0};
     roster[3] = {kShortNames[3], 9, 0, 0};
-    g_board_game_controller.roster = roster;
-    g_board_game_controller.roster_rows = 4;
-    pdata = {};
-    ASSERT_TRUE(rv_chess_make_board_records(&pdata));
-    pdata.manager.turn_counter = 1;
-    rv_chess_pdata = &pdata;
-    g_active_piece = nullptr;
-    g_active_team = nullptr;
-    g_active_piece_being_defined = nullptr;
-    g_active_class_definition = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_board(roster, 4, &pdata));
 
     pebbles.clear();
     shown.clear();

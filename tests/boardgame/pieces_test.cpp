@@ -27,6 +27,7 @@
 #include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
+#include "tests/boardgame/boardgame_fixture.h"
 #include "tests/game_started.h"
 #include "tests/test_disc.h"
 #include "tools/rvbasm.h"
@@ -259,16 +260,7 @@ class BoardPieces : public GameOnTestDisc<make_test_disc> {
       std::snprintf(short_names[r], sizeof short_names[r], "%s", name.c_str());
       roster[r] = {short_names[r], character_of(r), 0, 0};
     }
-    g_board_game_controller.roster = roster;
-    g_board_game_controller.roster_rows = ROWS;
-    pdata = {};
-    ASSERT_TRUE(rv_chess_make_board_records(&pdata));
-    pdata.manager.turn_counter = 1;
-    rv_chess_pdata = &pdata;
-    g_active_piece = nullptr;
-    g_active_team = nullptr;
-    g_active_piece_being_defined = nullptr;
-    g_active_class_definition = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_board(roster, ROWS, &pdata));
     G_BOARD_GAME_BIGSTACK_COUNTER = 0;
     rv_chess_load_board_anims();
     ASSERT_NE(rvc_anims[0].get(), nullptr);
