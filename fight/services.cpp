@@ -19,6 +19,7 @@
 #include "fight/pads/pads.h"
 #include "fight/util/util.h"
 #include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -63,6 +64,7 @@ void services_install() {
   pfxscript_install();
   limbs_install();
   client_install();
+  menus_install();
   boardgame_cmds_install();
   fight_install();
   fighter_install();

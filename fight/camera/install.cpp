@@ -7,6 +7,7 @@
 #include "fight/collision/collision.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
+#include "frontend/menus/menus.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/cmds/script_cmds.h"
 #include "scene/render/render.h"
@@ -15,6 +16,7 @@ void camera_install() {
   main_loop_services.init_camera = [] { init_camera(); };
   main_loop_services.turn_camera_off = turn_camera_off;
   gamelogic_services.turn_camera_on = turn_camera_on;
+  menu_services.turn_camera_on = turn_camera_on;
   render_services.CameraDestroy = CameraDestroy;
   rv_anim_services.set_camera_focal_length = set_camera_focal_length;
   states_services.camera_obj = camera_object;

@@ -8,6 +8,8 @@
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
+#include "frontend/menus/menus.h"
+#include "kernel/proc/rv_services.h"
 #include "platform/card/card.h"
 #include "scene/pfx/rv_particle.h"
 
@@ -67,12 +69,12 @@ void neighbours_install() {
 
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_attract_mode;
+  rv_services.atm_reset_current_page = [](s32 page) { standin_attract_page = page; };
+  menu_services.p_pselect = standin_pselect;
   main_loop_services.init_memcard = init_memcard;
   main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
 
-  // The fight's loading: the main menu and the round loop; the stage's camera, the stage as the
-  // arena and its fighters as the fighters.
-  gamelogic_services.p_main_menu = standin_main_menu;
+  // The fight's loading: the round loop; the stage as the arena and its fighters as the fighters.
   gamelogic_services.p_game_loop = standin_game_loop;
   gamelogic_services.load_background = sample_stage_load_background;
   gamelogic_services.start_plyrs = sample_stage_start_plyrs;

@@ -21,14 +21,19 @@ void neighbours_install();
 // ---- The front end
 // -------------------------------------------------------------------------------
 
-// The attract mode's stand-in, the first top-level process: a fight (p_gamelogic) on the sample
-// stage with two directed fighters.
+// The attract mode's stand-in, the first top-level process. On page 0 (the start-up's) it opens
+// the main menu at once, as a press on the title page would. On any other page (the menu's idle
+// return gives 1) it starts a demonstration fight (p_gamelogic) on the sample stage with two
+// directed fighters, which a button press leaves for the main menu.
 f32 standin_attract_mode();
-// The main menu's stand-in: the program ends with status 1 (a fight that could not be loaded).
-f32 standin_main_menu();
-// The round loop's stand-in: the directed fighters play on. Without a display (SDL's offscreen
-// driver) it lets three seconds play, captures the frame to "/hostwrite/001.tga" (the save
-// directory's hostwrite folder) and ends the program.
+extern s32 standin_attract_page;  // the page atm_reset_current_page gave last
+// The select screen's stand-in for the fighters' modes: a fight (p_gamelogic) on the sample stage
+// with two directed fighters.
+f32 standin_pselect();
+// The round loop's stand-in: the directed fighters play on; in the attract mode's demonstration a
+// button press goes to the main menu. Without a display (SDL's offscreen driver) it lets three
+// seconds play, captures the frame to "/hostwrite/001.tga" (the save directory's hostwrite
+// folder) and ends the program.
 f32 standin_game_loop();
 
 // ---- The sample stage as a mode

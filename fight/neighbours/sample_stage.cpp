@@ -14,6 +14,8 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/neighbours/neighbours_local.h"
+#include "fight/pads/pads.h"
+#include "frontend/menus/menus.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
@@ -404,7 +406,8 @@ f32 p_fight_sounds() {
 // it up; false (with a message) when a file of the disc cannot be used.
 bool enter_stage(s32 count, bool directed) {
   set_section_memory_scheme(SMM_FIGHTING);
-  // Every entry reads the stage afresh: the scenery's controls are made as its art is read.
+  // The camera is the one the mode switch made (init_camera). Every entry reads the stage
+  // afresh: the scenery's controls are made as its art is read.
   for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
                                PLAYER_FX_SLOT[1], ANIM_SLOT, STAGE_SLOT})
     unload_section_slot(slot);
@@ -498,20 +501,32 @@ s32 sample_stage_load_background(s32 /*arena*/) {
 
 void sample_stage_start_plyrs() {}
 
+s32 standin_attract_page = 0;
+
 f32 standin_attract_mode() {
+  // Power-on: the title page's press, straight into the main menu.
+  if (standin_attract_page == 0) gamelogic_jump(JUMP_MENUS, p_main_menu);
+  // Any other page: the demonstration fight.
+  sample_stage_configure(2, true);
+  g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
+  gamelogic_jump(JUMP_FIGHT, p_gamelogic);
+  idle();  // never reached from the turn: the jump ends it
+}
+
+f32 standin_pselect() {
   sample_stage_configure(2, true);
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }
 
-f32 standin_main_menu() {
-  OSReport("duelforge: the main menu is not on this build; the program ends\n");
-  end_game_loop(1);
-  idle();
-}
-
 f32 standin_game_loop() {
-  if (vi_host_has_window()) idle();
+  if (vi_host_has_window()) {
+    if (!(g_game_info.flags[4] & GI4_ATTRACT_DEMO)) idle();
+    // A press during the demonstration goes back to the menu, as the title page's would.
+    for (const s32 seen = last_switch_time; last_switch_time == seen;) rvproc_sleep(1.0f);
+    gamelogic_jump(JUMP_MENUS, p_main_menu);
+    idle();
+  }
   // No display: three seconds of the fight, then the frame taken by the debug capture, whose
   // process writes it while the frames go on (ten seconds at the most).
   constexpr f32 TICKS_BEFORE_CAPTURE = 180.0f;

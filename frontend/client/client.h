@@ -613,6 +613,8 @@ SERVICE_TABLE(client_services, CLIENT_SERVICES);
     "the entries of texture collection id (the gallery's: get_number_vistry_items)")               \
   X(fill_texture_collection, void(s32 id, GMTextureInfo_t* info), frontend, SKIP,                  \
     "fills the collection's textures (create_gallery_image_list and the like)")                    \
+  X(get_modeselect_portrait_list, void(GMTextureInfo_t* info), frontend, SKIP,                     \
+    "fills collection 9300 with the main menu's portrait (plain and alpha textures)")              \
   X(inventory_count, s32(), adventure, DEFAULT(0), "the adventure inventory's items")              \
   X(tarvel_set_current_inventory_item, void(s32 item), adventure, SKIP, "chooses an item")         \
   X(vistry_set_current_selection, void(s32 item), saves, SKIP, "the gallery's selection")          \

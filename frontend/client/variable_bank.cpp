@@ -333,8 +333,8 @@ int rvGameVariables::GetTextureCollection(int id, GMTextureInfo_t* out, unsigned
     case 8159:
     case 8169:
     case 8173:
-    case 8174:
-    case 9300: count = SERVICE(gamevar_services, texture_collection_count)(id); break;
+    case 8174: count = SERVICE(gamevar_services, texture_collection_count)(id); break;
+    case 9300: count = SERVICE(gamevar_services, get_num_modeselect_portraits)(); break;
     default: return 0;
   }
   if (count > 0) {
@@ -342,7 +342,10 @@ int rvGameVariables::GetTextureCollection(int id, GMTextureInfo_t* out, unsigned
         hvMemCalloc(wave_heap, 2 * u32(count), sizeof(RwTexture*), 0, "SS-texture cache"));
     if (out->textures) {
       out->count = count;
-      SERVICE(gamevar_services, fill_texture_collection)(id, out);
+      if (id == 9300)
+        SERVICE(gamevar_services, get_modeselect_portrait_list)(out);
+      else
+        SERVICE(gamevar_services, fill_texture_collection)(id, out);
     }
   }
   switch (id) {

@@ -1,0 +1,117 @@
+// menus.h -- the main menu, the hub of the front end: the process that owns the mode-select
+// screen (what it resets on entry, the fighter portrait it shows, the wait for a choice, the
+// choice turned into a mode of play and a jump, the idle return to attract mode), the controller
+// watcher, the menu's game variables, and the table through which the modes it starts are reached.
+#pragma once
+
+#include "frontend/client/client.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
+#include "kernel/section/section.h"
+
+// ---- The menu's state
+// ----------------------------------------------------------------------------
+
+// Frames without a button press before the menu returns to attract mode (60 s at 60 Hz).
+constexpr s32 MAIN_MENU_TIMEOUT = 3600;
+extern s32 main_menu_timeout_ticks;  // frames left
+extern s32 do_main_menu_timeout;     // 1 while the time-out counts
+// A menu sub-mode word, 0 to 3 (set_menu_mode); -1 once the select screens reset it.
+extern s32 menu_mode_net;
+
+// The menu's art slot: the mode-select screen's sets and the portrait section.
+constexpr sec_slot_handle MENU_ART_SLOT = 0x90046;
+constexpr const char* MAIN_MENU_SCREEN = "common/main_menu/m_mode_select";
+constexpr s32 PID_CONTROLLER_WATCHER = 0x902F;
+constexpr s32 CONTROLLER_WATCHER_PRIORITY = 31;
+// Screen events the menu fires: a controller came or went; a disc error was shown (broadcast).
+constexpr s32 EVENT_CONTROLLER_COUNT_CHANGED = 8173;
+constexpr s32 EVENT_DISC_ERROR_SHOWN = 9202;
+
+// ---- Portraits
+// -----------------------------------------------------------------------------------
+
+// A row of the portrait table: the section that holds the picture, and the character it shows
+// (low 16 bits the character id, PORTRAIT_ALTERNATE for the alternate costume's picture).
+struct portrait_row {
+  const char* section;
+  u32 character;
+};
+constexpr s32 PORTRAIT_ROWS = 52;  // 26 characters, then their alternate costumes in that order
+constexpr u32 PORTRAIT_ALTERNATE = 1u << 16;
+constexpr s32 PORTRAIT_DRAWS = 120;  // rows drawn at random before row 0 is taken
+extern const portrait_row portrait_list[PORTRAIT_ROWS];
+// The row of the menu's portrait: up to 120 draws of randu0(52), the first whose character is
+// not locked in its costume; row 0 when every draw was locked.
+s32 choose_main_menu_portrait();
+
+// ---- Choices
+// -------------------------------------------------------------------------------------
+
+// What the menu does with a value of target_game_mode: the mode of play it sets (-1 leaves it),
+// the jump mode, the mode's entry (attract mode for values outside the table) and whether the
+// profile follows the choosing pad (player 1's profile moved to player 2 when player 2 chose).
+struct main_menu_choice {
+  s32 mode_of_play;
+  s32 jump_mode;
+  rvproc_entry* entry;
+  bool profile_move;
+};
+main_menu_choice main_menu_choice_of(s32 target);
+// Acts on a choice: its extra steps, then gamelogic_jump. A mode whose entry is not built yet is
+// reported on one line and the menu opens again.
+void main_menu_dispatch(s32 target);
+
+// ---- Processes
+// -----------------------------------------------------------------------------------
+
+// The top-level process of the menu (jump mode 6): the entry's resets, the portrait, the watcher,
+// the mode-select screen; then a frame at a time, the choice, the idle time-out and the
+// disc-error event. Leaves only by gamelogic_jump.
+f32 p_main_menu();
+// Pid 0x902F: fires event 8173 whenever the number of connected controllers changes.
+f32 p_controller_watcher();
+// What a choice whose mode is not built yet starts: one line saying so, then the menu again.
+f32 p_mode_not_built();
+
+// ---- Game variables
+// ------------------------------------------------------------------------------
+
+// Stores the menu sub-mode when it is 3 or less; larger values are ignored.
+void set_menu_mode(s32 mode);
+// The name a player's menus show: his profile's when it is loaded, else "player 1" or "player 2"
+// from the permanent texts (0x10002, 0x10003).
+const char* get_p1_player_name();
+const char* get_p2_player_name();
+
+// ---- The modes the menu starts, and the steps of subsystems not built yet
+// ------------------------ X(entry, type, provider, if null, what it is): see
+// kernel/proc/services.h. A null mode entry starts p_mode_not_built.
+// clang-format off
+#define MENU_SERVICES(X)                                                                           \
+  /* ---- Mode entries ---- */                                                                     \
+  X(p_tarvel_mode, rvproc_entry, adventure, DEFAULT(p_mode_not_built), "the adventure mode")               \
+  X(p_pselect, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the fighters' select screen")           \
+  X(p_bg_pselect, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the board game's team select")       \
+  X(p_pz_pselect, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the puzzle mode's select")           \
+  X(p_controller_config, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the controller set-up")       \
+  X(p_game_options, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the game options")                 \
+  X(p_vistry, rvproc_entry, saves, DEFAULT(p_mode_not_built), "the gallery")                               \
+  X(p_ossary_mode, rvproc_entry, saves, DEFAULT(p_mode_not_built), "the vault")                            \
+  X(p_create_profile, rvproc_entry, saves, DEFAULT(p_mode_not_built), "the profile creation")              \
+  X(p_view_profile, rvproc_entry, saves, DEFAULT(p_mode_not_built), "the profile view")                    \
+  X(p_delete_profile, rvproc_entry, saves, DEFAULT(p_mode_not_built), "the profile deletion")              \
+  X(p_soundtrack, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the soundtrack player")              \
+  X(p_credits_screen, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the credits")                    \
+  /* ---- Steps ---- */                                                                            \
+  X(one_player_ladder_init, void(), frontend, SKIP, "the one-player ladder back to its start")     \
+  X(clear_region_buffer, void(), adventure, SKIP, "empties the adventure's region buffer")         \
+  X(load_tvd_buffer_from_memcard, void(), adventure, SKIP,                                         \
+    "reads the adventure's region buffer from the card")                                           \
+  X(turn_camera_on, void(), fight, SKIP, "starts the fight camera")
+// clang-format on
+SERVICE_TABLE(menu_services, MENU_SERVICES);
+
+// Fills the fight loading's way back to the menu (p_main_menu) and the game variables the menu
+// answers (the portrait collection, the players' names, the online account texts).
+void menus_install();
