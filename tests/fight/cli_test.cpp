@@ -81,8 +81,9 @@ TEST_F(GameCommandLine, AMissingSaveDirectoryIsMade) {
 }
 
 // A disc without the game's files: each one the game asks for is named once, with what is
-// wrong; the game goes on without its sounds, and ends with status 1 when it cannot go on. The
-// libraries' notes (heap sizes, the audio device) are not shown.
+// wrong; the game goes on without its sounds, the main menu that cannot be shown gives way to the
+// attract mode, and the game ends with status 1 when it cannot go on. The libraries' notes (heap
+// sizes, the audio device) are not shown.
 TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
   const ProgramRun r = run_program(
       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=print_suppressions=0 " +
@@ -98,9 +99,13 @@ TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
       "bundle /art/fight.ssf: not on the disc",
       "bundle /art/gameart.ssf: not on the disc",
       "bundle /art/loading.ssf: not on the disc",
+      "bundle /art/screen_engine.ssf: not on the disc",
       "duelforge: the load screen has no \"LOADING_METER\"; it goes on without a meter",
+      "duelforge: the main menu's screen common/main_menu/m_mode_select cannot be opened",
       "duelforge: the sample fighter's animations cannot be read",
       "sound bank /cdrom/sndsgc/announcer.mbg" + no_sound,
+      "sound bank /cdrom/sndsgc/frontend.mbg" + no_sound,
+      "sound bank /cdrom/sndsgc/frontend_music.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/permanent.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/soundtrack.mbg" + no_sound,
   };
