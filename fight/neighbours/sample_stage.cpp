@@ -3,6 +3,8 @@
 // entries of the scene's and the sound's tables that read them, and the attract mode's stand-in,
 // which shows the stage.
 
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 
 #include "df_sample_disc.h"
@@ -20,6 +22,7 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "particles/core/particle.h"
+#include "platform/dvd.h"
 #include "platform/host.h"
 #include "platform/os.h"
 #include "platform/sdl/vi.h"
@@ -520,6 +523,7 @@ f32 standin_pselect() {
 }
 
 f32 standin_game_loop() {
+  turn_camera_on();  // the loading leaves it off for the round loop's start
   if (vi_host_has_window()) {
     if (!(g_game_info.flags[4] & GI4_ATTRACT_DEMO)) idle();
     // A press during the demonstration goes back to the menu, as the title page's would.
@@ -532,12 +536,19 @@ f32 standin_game_loop() {
   constexpr f32 TICKS_BEFORE_CAPTURE = 180.0f;
   constexpr s32 TICKS_FOR_CAPTURE = 600;
   rvproc_sleep(TICKS_BEFORE_CAPTURE);
+  const s32 number = capture_num;
   save_screen = 1;
   rvproc_sleep(1.0f);
   for (s32 i = 0; i < TICKS_FOR_CAPTURE && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i)
     rvproc_sleep(1.0f);
-  OSReport("duelforge: no display; the frame was written to %s/hostwrite/001.tga\n",
-           host_options().save_dir);
-  end_game_loop(0);
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/%03d.tga", host_write_dir(), int(number));
+  if (capture_num != number && std::filesystem::exists(path)) {
+    OSReport("duelforge: no display; the frame was written to %s\n", path);
+    end_game_loop(0);
+  } else {
+    OSReport("duelforge: no display; the frame could not be captured to %s\n", path);
+    end_game_loop(1);
+  }
   idle();
 }
