@@ -1,7 +1,7 @@
 // sample_stage.cpp -- the sample stage as a mode, in the place of the arena and of the fighter
 // records until they are built: the stage and its sample fighters read from the sample disc, the
-// entries of the scene's and the sound's tables that read them, and the attract mode's stand-in,
-// which shows the stage.
+// entries of the scene's and the sound's tables that read them, and the stand-ins of the attract
+// mode, the select screen and the round loop, which start and show a fight on the stage.
 
 #include <cstdio>
 #include <filesystem>
@@ -409,8 +409,7 @@ f32 p_fight_sounds() {
 // it up; false (with a message) when a file of the disc cannot be used.
 bool enter_stage(s32 count, bool directed) {
   set_section_memory_scheme(SMM_FIGHTING);
-  // The camera is the one the mode switch made (init_camera). Every entry reads the stage
-  // afresh: the scenery's controls are made as its art is read.
+  // Every entry reads the stage afresh: the scenery's controls are made as its art is read.
   for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
                                PLAYER_FX_SLOT[1], ANIM_SLOT, STAGE_SLOT})
     unload_section_slot(slot);
