@@ -4,6 +4,7 @@
 // position and the small accessors.
 #pragma once
 
+#include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
@@ -217,6 +218,113 @@ s32 player_is_stationary(rvpdata_plyr* record);
 // The camera margin of the fighter's active style table (its float at byte 0x7c); 0 without a
 // style table or when the table's data ends before it.
 f32 style_camera_margin(const rvpdata_plyr* record);
+
+// ---- Projection ----------------------------------------------------------------------------
+
+// The pixel of the 2D layer (x from the left, y up from the bottom of the frame buffer) where
+// Camera shows the world point: 1, or 0 without Camera or for a point behind or at the camera,
+// which has no place on the screen. A point in front but outside the view gets its pixel
+// beyond the picture's edges.
+s32 camera_get_screen_pos_from_world_pos(const RVVECTOR* world, RwV2d* out);
+
+// ---- Letterbox bars ----------------------------------------------------------------------------
+
+constexpr u32 LETTERBOX_ART = 1 << 16 | 0x17;  // the system art's black box
+constexpr s32 LETTERBOX_SCREEN_ID = 0x2098;
+constexpr s32 LETTERBOX_LAYER = 15;
+constexpr s32 PID_LETTERBOX = 0x8229;
+constexpr s32 PRIORITY_LETTERBOX = 31;
+constexpr s32 SND_LETTERBOX = 0x15a4;
+constexpr s32 LETTERBOX_TICKS = 60;                // a slide in or out
+constexpr f32 LETTERBOX_UPPER_STEP = 7.0f / 6.0f;  // the upper bar's pixels a tick, any height
+
+// The two bar pictures while they are up.
+extern item upper_fade_box_item, lower_fade_box_item;
+// Two black bars across the picture (pictures of LETTERBOX_ART on layer 15) that slide in over
+// 60 ticks: the lower one's top rises to `height` pixels, the upper one's bottom falls by 7/6
+// pixel a tick (so the two match for a height of 70). Bars already up or sliding are replaced.
+// With the sound 0x15a4; the adventure's letterbox word is cleared, and set when they are in.
+void add_widescreen_bars(s32 height);
+// Stops a slide and slides the bars out over 60 ticks (the lower at a sixtieth of its height a
+// tick, the upper at 7/6 pixel), then destroys them. Nothing more without bars.
+void remove_widescreen_bars();
+// The bar process (tiny stack, pid 0x8229, priority 31); it ends at once without both bars.
+f32 p_move_widescreen_bars();
+
+// ---- Danger zones ------------------------------------------------------------------------------
+
+constexpr s32 MAX_DANGER_ZONES = 37;
+// What a zone does when triggered.
+enum : s32 {
+  DANGER_ZONE_LIFT = 0,         // the camera is lifted over the sphere
+  DANGER_ZONE_TRANSLUCENT = 1,  // the atomic is drawn at alpha 96
+  DANGER_ZONE_HIDE = 2,         // the atomic is hidden
+};
+// What triggers it.
+enum : s32 {
+  DANGER_ZONE_INSIDE = 0,   // the camera position lies inside the shape
+  DANGER_ZONE_BETWEEN = 1,  // the shape stands between the camera and the fighters
+};
+constexpr u8 DANGER_ZONE_ALPHA = 96;
+constexpr s32 DANGER_ZONE_HOLD_TICKS = 60;  // an effect outlasts the trigger by this many ticks
+
+// A volume of the arena that keeps the camera out, or clears the view of the scenery in it.
+struct danger_zone {
+  col_shape shape;   // a sphere, an upright cylinder or an upright box
+  RpAtomic* atomic;  // the scenery acted on; may be null for a lift zone
+  s32 effect;        // DANGER_ZONE_LIFT ...
+  s32 test;          // DANGER_ZONE_INSIDE or DANGER_ZONE_BETWEEN
+  s32 timer;     // set on triggering (60, or 1 for a lift), counted down while not triggered: the
+                 // effect is undone at 0
+  s32 disabled;  // 1: skipped
+};
+
+// Registered in order, never removed one by one.
+extern danger_zone background_danger_zones[MAX_DANGER_ZONES];
+extern s32 number_of_danger_zones;
+
+// Clears the table (the mode switch and arena scripts).
+void initialize_background_danger_zones();
+// The next zone: the atomic, effect and test; with an atomic its shape is the atomic's world
+// bounding sphere, and a translucent zone makes the atomic modulate its material colours and
+// sorts it as translucent. Null when the table is full, or for a translucent or hiding zone
+// without an atomic.
+danger_zone* add_background_danger_zone(RpAtomic* atomic, s32 effect, s32 test);
+// A zone of the sub-object's atomic, triggered while the camera is inside an upright box (the
+// centre and four values as build_col_shape_vertical_box takes them) or an upright cylinder on
+// the sub-object's world position: the "hide" ones make the atomic translucent, the "turn off"
+// ones hide it. Null when the table is full or the sub-object has no atomic.
+danger_zone* hide_sobj_if_camera_is_in_rectangle(rvsobj* sobj, const RVVECTOR* centre, f32 a, f32 b,
+                                                 f32 c, f32 d);
+danger_zone* turn_off_sobj_if_camera_is_in_rectangle(rvsobj* sobj, const RVVECTOR* centre, f32 a,
+                                                     f32 b, f32 c, f32 d);
+danger_zone* hide_sobj_if_camera_is_in_cylinder(rvsobj* sobj, f32 radius, f32 height);
+danger_zone* turn_off_sobj_if_camera_is_in_cylinder(rvsobj* sobj, f32 radius, f32 height);
+// A sphere's or cylinder's radius scaled and its centre (or base) raised; a box is left alone.
+void set_danger_zone_properties(danger_zone* zone, f32 radius_scale, f32 height_offset);
+// Zone n on or off; numbers outside the zones in use are ignored.
+void toggle_danger_zone(s32 n);
+void set_material_alpha(RpMaterial* material, u8 alpha);
+// Runs every enabled zone against the wanted camera position, once a tick: a lift zone raises
+// pos over its sphere, the scenery zones apply or undo their effect. 1 when pos was moved;
+// always 0 before the intro has ended.
+s32 keep_camera_out_of_danger_zones(RVVECTOR* pos);
+// 1 when the zone's sphere or cylinder (seen horizontally) stands between the camera at pos and
+// the fighters: in front of the camera, not beyond player 2 along their line, more than a unit
+// off it on the camera's side, and within the angle the two fighters span from the camera.
+s32 is_shape_in_frustum(const RVVECTOR* pos, const danger_zone* zone);
+// Each zone's shape in red while its timer runs, in green otherwise (collision debug drawing).
+void render_background_danger_areas();
+
+// ---- Services ----------------------------------------------------------------------------------
+// What the camera asks of the subsystems above it. X(entry, type, provider, if null, what it
+// is): see kernel/proc/services.h.
+// clang-format off
+#define CAMERA_SERVICES(X)                                                                         \
+  X(set_tarvel_letterbox, void(s32 on), adventure, SKIP,                                           \
+    "the adventure record's letterbox word: 1 while the letterbox bars are in")
+// clang-format on
+SERVICE_TABLE(camera_services, CAMERA_SERVICES);
 
 // Fills the camera's entries of the service tables.
 void camera_install();

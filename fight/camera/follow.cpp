@@ -92,6 +92,17 @@ void reframe(const rvobj* c, rvpdata_camera* r, const rvobj* p1, const rvobj* p2
   r->target_angles = {pitch, norm_angle(angles.y), angles.z};
 }
 
+// After a danger zone moved the destination: the camera looks from it at the midpoint again.
+// The view runs from the destination to the midpoint, so a lifted camera looks down.
+void reaim(rvpdata_camera* r) {
+  uv_v3_to_v3(&midpoint_to_cam_vector, &midpoint, &r->destination);
+  const RVVECTOR view = {-midpoint_to_cam_vector.x, -midpoint_to_cam_vector.y,
+                         -midpoint_to_cam_vector.z};
+  RVVECTOR angles;
+  v3_to_xy_ang_high_freq(&angles, &view);
+  r->target_angles = {angles.x, norm_angle(angles.y), angles.z};
+}
+
 // The remaining turn toward an angle, wrapped into [-pi, pi].
 f32 turn_toward(f32 target, f32 current) {
   return ang_sub_ang(norm_angle(target), norm_angle(current));
@@ -129,6 +140,7 @@ void adj_cam_pos() {
                      player_is_stationary(get_plyr_pdata_plyr_num(1));
   if ((force_midpoint_calculation_update || !still) && d_line > NO_REFRAME_DISTANCE)
     reframe(c, r, p1, p2, d_line);
+  if (keep_camera_out_of_danger_zones(&r->destination)) reaim(r);
 
   const f32 rate = FOLLOW_RATE / (last_camera_distance / CAMERA_MIN_DISTANCE);
   remove_camera_offsets();

@@ -5,9 +5,11 @@
 #include "combat/states/states.h"
 #include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
+#include "fight/gameutil/gameutil.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "frontend/menus/menus.h"
+#include "particles/twod/pfx2d.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/cmds/script_cmds.h"
 #include "scene/render/render.h"
@@ -22,6 +24,17 @@ void camera_install() {
   states_services.camera_obj = camera_object;
   combat_anim_services.shake_camera = shake_camera;
   collision_services.player_is_stationary = player_is_stationary;
+  collision_services.render_background_danger_areas = render_background_danger_areas;
+  main_loop_services.initialize_background_danger_zones = initialize_background_danger_zones;
+  gameutil_services.camera_exists = [] { return camera_object() ? 1 : 0; };
+  gameutil_services.camera_get_screen_pos_from_world_pos = [](const RVVECTOR* world, s32* x,
+                                                              s32* y) {
+    RwV2d screen;
+    if (!camera_get_screen_pos_from_world_pos(world, &screen)) return 0;
+    *x = trunc_s32(screen.x);
+    *y = trunc_s32(screen.y);
+    return 1;
+  };
   snd_services.camera_position = [](RVVECTOR* position) {
     const rvobj* c = camera_object();
     if (c) *position = c->pos;
