@@ -69,7 +69,8 @@ bool triggered(danger_zone* zone, const RVVECTOR* pos, f32* lift) {
       const col_sphere& s = shape.sphere;
       const f32 room = s.radius * s.radius - dist2_v3_to_v3(pos, &s.center);
       const bool inside = room > 0.0f;
-      const bool hit = inside || (zone->test == DANGER_ZONE_BETWEEN && is_shape_in_frustum(pos, zone));
+      const bool hit =
+          inside || (zone->test == DANGER_ZONE_BETWEEN && is_shape_in_frustum(pos, zone));
       if (hit && zone->effect == DANGER_ZONE_LIFT)
         *lift = s.center.y + (room > 0.0f ? std::sqrt(room) : 0.0f);
       return hit;

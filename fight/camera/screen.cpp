@@ -39,7 +39,8 @@ void destroy_bar(item* it) {
 }
 
 void set_adventure_letterbox(s32 on) {
-  if (rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE) SERVICE(camera_services, set_tarvel_letterbox)(on);
+  if (rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE)
+    SERVICE(camera_services, set_tarvel_letterbox)(on);
 }
 
 // Corners 0 and 3 are a quad's bottom, 1 and 2 its top (the sprite's default order).
@@ -90,10 +91,10 @@ void add_widescreen_bars(s32 height) {
     destroy_bar(&upper_fade_box_item);
     destroy_bar(&lower_fade_box_item);
   }
-  rvpdata_screen_obj* upper = load_2d_pfxobj(SEC_SLOT_SYSTEM_ART, LETTERBOX_SCREEN_ID,
-                                             LETTERBOX_ART, 0, LETTERBOX_LAYER);
-  rvpdata_screen_obj* lower = load_2d_pfxobj(SEC_SLOT_SYSTEM_ART, LETTERBOX_SCREEN_ID,
-                                             LETTERBOX_ART, 0, LETTERBOX_LAYER);
+  rvpdata_screen_obj* upper =
+      load_2d_pfxobj(SEC_SLOT_SYSTEM_ART, LETTERBOX_SCREEN_ID, LETTERBOX_ART, 0, LETTERBOX_LAYER);
+  rvpdata_screen_obj* lower =
+      load_2d_pfxobj(SEC_SLOT_SYSTEM_ART, LETTERBOX_SCREEN_ID, LETTERBOX_ART, 0, LETTERBOX_LAYER);
   if (!upper || !lower) {
     // One bar alone would show the art's own small square: neither is kept.
     if (upper) destroy_screen_obj(upper);

@@ -106,8 +106,8 @@ TEST_F(ScreenZones, APointProjectsToThePixelOfTheView) {
     RVVECTOR world;
     f32 x, y;
   } cases[] = {
-      {{0, 0, 5}, 320, 240},                            // straight ahead: the middle
-      {{kHalfWidth * 5, 0, 5}, 0, 240},                 // +x is the picture's left edge
+      {{0, 0, 5}, 320, 240},                              // straight ahead: the middle
+      {{kHalfWidth * 5, 0, 5}, 0, 240},                   // +x is the picture's left edge
       {{-kHalfWidth * 2, kHalfHeight * 2, 2}, 640, 480},  // the top right corner, y up
       {{1, 0.5f, 2}, 640 * (0.5f - 0.25f / kHalfWidth), 480 * (0.5f + 0.125f / kHalfHeight)},
   };
@@ -301,9 +301,10 @@ TEST_F(ScreenZones, SubObjectZonesAreBoxesAndCylindersAroundTheCamera) {
   danger_zone* cyl = hide_sobj_if_camera_is_in_cylinder(s, 1, 3);
   danger_zone* off_cyl = turn_off_sobj_if_camera_is_in_cylinder(s, 1, 3);
   ASSERT_TRUE(box && off_box && cyl && off_cyl);
-  for (auto [zone, kind, effect] :
-       {std::tuple{box, COL_BOX, DANGER_ZONE_TRANSLUCENT}, {off_box, COL_BOX, DANGER_ZONE_HIDE},
-        {cyl, COL_CYLINDER, DANGER_ZONE_TRANSLUCENT}, {off_cyl, COL_CYLINDER, DANGER_ZONE_HIDE}}) {
+  for (auto [zone, kind, effect] : {std::tuple{box, COL_BOX, DANGER_ZONE_TRANSLUCENT},
+                                    {off_box, COL_BOX, DANGER_ZONE_HIDE},
+                                    {cyl, COL_CYLINDER, DANGER_ZONE_TRANSLUCENT},
+                                    {off_cyl, COL_CYLINDER, DANGER_ZONE_HIDE}}) {
     EXPECT_EQ(col_kind(&zone->shape), kind);
     EXPECT_EQ(zone->effect, effect);
     EXPECT_EQ(zone->test, DANGER_ZONE_INSIDE);
@@ -358,8 +359,8 @@ TEST_F(ScreenZones, AZoneBetweenTheCameraAndTheFightersIsFound) {
   const struct {
     RVVECTOR centre;
     s32 between;
-  } cases[] = {{{0, 1, 3}, 1},   {{0.2f, 1, 4}, 1}, {{0, 1, 8}, 0},  {{0, 1, -2}, 0},
-               {{0, 1, 0.5f}, 0}, {{3, 1, 3}, 0},   {{-3, 1, 3}, 0}};
+  } cases[] = {{{0, 1, 3}, 1},    {{0.2f, 1, 4}, 1}, {{0, 1, 8}, 0}, {{0, 1, -2}, 0},
+               {{0, 1, 0.5f}, 0}, {{3, 1, 3}, 0},    {{-3, 1, 3}, 0}};
   for (const auto& c : cases) {
     danger_zone zone{};
     zone.shape.kind = COL_SPHERE;
