@@ -372,6 +372,12 @@ TEST_F(ScreenZones, AZoneBetweenTheCameraAndTheFightersIsFound) {
   danger_zone box{};
   build_col_shape_vertical_box(&box.shape, nullptr, 1, 1, 1, 0);
   EXPECT_EQ(is_shape_in_frustum(&camera, &box), 0);  // a box stands at the origin: on the line
+  // Fighters on one point draw no line: nothing stands between.
+  obj[1]->pos = obj[0]->pos;
+  danger_zone zone{};
+  zone.shape.kind = COL_SPHERE;
+  zone.shape.sphere = {{-1, 1, 3}, 0.5f};
+  EXPECT_EQ(is_shape_in_frustum(&camera, &zone), 0);
 }
 
 // A hiding zone tested between camera and fighters hides the scenery in the way, and shows it 60
