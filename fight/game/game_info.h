@@ -41,10 +41,10 @@ struct plyr_info_struct {
   f32 start_life;          // the life each round starts with; 0 is read as 1.0
   u8 flags[4];             // flags[0]: PLYR_ALT_COSTUME
   addr32<void> collision;  // the fighter's collision record; null: none
-  u8 bgnd_coll_flags;      // the arena's collision override flags for this player
+  u8 bgnd_coll_flags;      // the life bar's state lights (0xE0) and the arena's override (0x10)
   u8 bgnd_coll_unused[3];
-  u32 state_lights[8];  // handles of the fighting-state lights of the life bar
-  s32 rounds_won;       // in the current match
+  item state_lights[4];  // the life bar's state-light frame and its lights 1 to 3
+  s32 rounds_won;        // in the current match
   s32 wins_in_a_row;
   s32 puzzle_count;
   item wins_text;              // the wins-in-a-row text

@@ -35,7 +35,7 @@ const string_row string_table[string_tbl_size] = {
      "APPUIE SUR START", "PREMI START", "PRESS START"},
     /*   4 */ {"BUTTON", "BOT\xD3N", "TASTE", "BOUTON", "PULSANTE", "BUTTON"},
     /*   5 */
-    {"WINS: %d", "VICTORIAS: %d", "SIEGE: %d", "VICTOIRES : %d", "VITTORIE: %d", "WINS: %d"},
+    {"WINS: %d", "GANA: %d", "GEWONNEN: %d", "VICTOIRES: %d", "VITTORIE: %d", "WINS: %d"},
     /*   6 */ {"UNTOUCHED", "INTACTO", "UNBER\xDCHRT", "INTOUCHABLE", "INTATTO", "UNTOUCHED"},
     /*   7 */ {"%s WINS!", "\xA1%s GANA!", "%s GEWINNT!", "%s GAGNE!", "%s VINCE!", "%s WINS!"},
     /*   8 */ {"%d HITS", "%d GOLPES", "%d TREFFER", "%d COUPS", "%d COLPI", "%d HITS"},
