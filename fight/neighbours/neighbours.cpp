@@ -76,6 +76,7 @@ void neighbours_install() {
 
   // The fight's loading: the round loop; the stage as the arena and its fighters as the fighters.
   gamelogic_services.p_game_loop = standin_game_loop;
+  gamelogic_services.game_init = standin_game_init;
   gamelogic_services.load_background = sample_stage_load_background;
   gamelogic_services.start_plyrs = sample_stage_start_plyrs;
 

@@ -30,10 +30,13 @@ extern s32 standin_attract_page;  // the page atm_reset_current_page gave last
 // The select screen's stand-in for the fighters' modes: a fight (p_gamelogic) on the sample stage
 // with two directed fighters.
 f32 standin_pselect();
-// The round loop's stand-in: the directed fighters play on; in the attract mode's demonstration a
-// button press goes to the main menu. Without a display (SDL's offscreen driver) it lets three
-// seconds play, captures the frame to "/hostwrite/001.tga" (the save directory's hostwrite
-// folder) and ends the program.
+// The round loop's start of a fight: the life bars built.
+void standin_game_init();
+// The round loop's stand-in: the life bars slide in and the directed fighters play on, a round
+// lost by the one whose life runs out (a medal to the other, both lives full again); in the
+// attract mode's demonstration a button press goes to the main menu. Without a display (SDL's
+// offscreen driver) it lets three seconds play, captures the frame to "/hostwrite/001.tga" (the
+// save directory's hostwrite folder) and ends the program.
 f32 standin_game_loop();
 
 // ---- The sample stage as a mode

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "combat/lifebars/lifebars.h"
 #include "df_sample_disc.h"
 #include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
@@ -170,6 +171,8 @@ struct director_pdata {
 constexpr s32 IDLE = 0, WALK = 1, PUNCH = 2;
 constexpr f32 BLEND_RATE = 0.15f;
 constexpr s32 MOVE_TICKS[SAMPLE_ANIM_COUNT] = {100, 64, 26};
+// The life a punch takes from the opponent as its fist lands, as a hit would.
+constexpr f32 SAMPLE_PUNCH_DAMAGE = 0.05f;
 
 enum class cue_kind { footstep, whoosh, sparks_on, sparks_off };
 struct choreography_cue {
@@ -210,7 +213,10 @@ void play_cue(const director_pdata* d, cue_kind kind) {
   switch (kind) {
     case cue_kind::footstep: random_foot(FOOT_JOG); break;
     case cue_kind::whoosh: random_hit(HIT_WHOOSH_HIGH); break;
-    case cue_kind::sparks_on: fx_restart_emit(fighter_fx(d, "sparks")); break;
+    case cue_kind::sparks_on:
+      fx_restart_emit(fighter_fx(d, "sparks"));
+      adjust_player_life(1 - d->player, -SAMPLE_PUNCH_DAMAGE);  // the hits' stand-in
+      break;
     case cue_kind::sparks_off: fx_pause_emit(fighter_fx(d, "sparks")); break;
   }
 }
@@ -521,12 +527,35 @@ f32 standin_pselect() {
   idle();  // never reached from the turn: the jump ends it
 }
 
+namespace {
+
+// The round loop's stand-in for the rounds: a player whose life runs out loses the round, and
+// both start the next one full.
+void play_rounds_tick() {
+  plyr_info_struct* players = g_game_info.players;
+  const s32 loser = players[0].life <= 0.0f ? 0 : players[1].life <= 0.0f ? 1 : -1;
+  if (loser < 0) return;
+  players[1 - loser].rounds_won++;
+  update_plyr_medals();
+  for (s32 p = 0; p < 2; ++p) players[p].life = 1.0f;
+  f_p1_warning_given = f_p2_warning_given = 0;
+  g_game_info.round_number++;
+}
+
+}  // namespace
+
+void standin_game_init() { init_pwr_bars(); }
+
 f32 standin_game_loop() {
   turn_camera_on();  // the loading leaves it off for the round loop's start
+  extend_powerbars();
   if (vi_host_has_window()) {
-    if (!(g_game_info.flags[4] & GI4_ATTRACT_DEMO)) idle();
     // A press during the demonstration goes back to the menu, as the title page's would.
-    for (const s32 seen = last_switch_time; last_switch_time == seen;) rvproc_sleep(1.0f);
+    const bool demo = g_game_info.flags[4] & GI4_ATTRACT_DEMO;
+    for (const s32 seen = last_switch_time; !demo || last_switch_time == seen;) {
+      play_rounds_tick();
+      rvproc_sleep(1.0f);
+    }
     gamelogic_jump(JUMP_MENUS, p_main_menu);
     idle();
   }
