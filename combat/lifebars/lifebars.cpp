@@ -40,11 +40,11 @@ item* const p2_bolts[3] = {&p2_bolt_1_item, &p2_bolt_2_item, &p2_bolt_3_item};
 item* const* const bolts_of[2] = {p1_bolts, p2_bolts};
 
 plyr_info_struct& player(s32 p) { return g_game_info.players[p]; }
+plyr_info_struct* const P1 = &g_game_info.players[0];
+plyr_info_struct* const P2 = &g_game_info.players[1];
 
 // Every picture the slide-off moves and the take-down destroys: the bar pieces, then the light
 // frame and lights of player 1 and of player 2, interleaved.
-plyr_info_struct* const P1 = &g_game_info.players[0];
-plyr_info_struct* const P2 = &g_game_info.players[1];
 item* const pbar_item_list[] = {&p1_pbar_item,        &p1_pbar_back_item,   &p1_pbar_backb_item,
                                 &p1_bar_icon_item,    &p1_pbar_red_item,    &p2_pbar_item,
                                 &p2_pbar_back_item,   &p2_pbar_backb_item,  &p2_bar_icon_item,
