@@ -21,6 +21,8 @@ void stance_install() {
   stance_services.joy_dash_back = joy_dash_back;
   pads_services.joy_dash_back = joy_dash_back;
   stance_services.check_for_dead_movement = check_for_dead_movement;
+  stance_services.jump_towards_opponent = jump_towards_opponent;
+  stance_services.jump_away_opponent = jump_away_opponent;
 
   // The move verbs' return to stance.
   combat_anim_services.blend_to_stance = [](f32 rate) { blend_to_stance(rate); };

@@ -1,7 +1,6 @@
 // loop.cpp -- the human fighter's stance loop: the return into stance, one tick of the loop, the
 // crouch, the sidestep's dodge and the angle jumps.
 
-#include <cfloat>
 #include <cmath>
 
 #include "audio/game/game_sound.h"
@@ -238,14 +237,4 @@ f32 x_angle_jump_right() {
   continue_in(j_exit_blend_stance);
 }
 
-f32 xz_distance_between_players() {
-  const rvobj* a = g_game_info.players[0].obj;
-  const rvobj* b = g_game_info.players[1].obj;
-  if (!a || !b) return FLT_MAX;
-  const f32 dx = b->pos.x - a->pos.x, dz = b->pos.z - a->pos.z;
-  return dx * dx + dz * dz;
-}
-
 f32 p_joy_move_not_built() { jump_sleep(p_joy_loop, 1.0f); }
-
-void jump_not_built() { sleep_ticks(1); }

@@ -1,6 +1,7 @@
 // moves.cpp -- the movement moves the stance loop starts: the steps, which become walks while the
-// stick stays, the sidesteps with their dodge, the four walks and the dash back; the test of a
-// dead loser's movement and the two small stance exits of the fight reset.
+// stick stays, the sidesteps with their dodge, the four walks and the dash back; the step forward
+// of a script; the test of a dead loser's movement and the two small stance exits of the fight
+// reset.
 
 #include <bit>
 #include <cstddef>
@@ -38,10 +39,6 @@ void blend_to_style_stance(f32 rate) {
     blend_to_fstance(rate);
   else
     blend_to_stance(rate);
-}
-
-void sound_chance(s32 delay_range, s32 percent) {
-  SERVICE(stance_services, dead_fighter_snd_chain_check)(plyr_pdata, 0, delay_range, percent);
 }
 
 // ---- Walks -------------------------------------------------------------------------------------
@@ -198,6 +195,10 @@ struct step_kind {
 
 }  // namespace
 
+void sound_chance(s32 delay_range, s32 percent) {
+  SERVICE(motion_services, dead_fighter_snd_chain_check)(plyr_pdata, 0, delay_range, percent);
+}
+
 f32 step_forward() {
   step({TRIAL_COUNT_STEP_FORWARD, 15, STATE_STEP_FORWARD, STYLE_ANIM_STEP_FORWARD,
         STYLE_STEP_FORWARD, 13.0f, 0, walk_forward});
@@ -206,6 +207,16 @@ f32 step_forward() {
 f32 step_backward() {
   step({TRIAL_COUNT_STEP_BACKWARD, 20, STATE_STEP_BACKWARD, STYLE_ANIM_STEP_BACKWARD,
         STYLE_STEP_BACKWARD, 14.0f, 1, walk_backward});
+}
+
+void forced_step_forward() {
+  avoid_double_ani();
+  init_ground_move_no_aniproc();
+  face_opponent_now();
+  ani_no_pos();
+  blend_to_ani(my_style_anim(STYLE_ANIM_STEP_FORWARD), ANIM_MODE_HOLD, 0.33f);
+  set_ani_speed(style_float(STYLE_STEP_FORWARD));
+  set_ani_weight(style_float(STYLE_STEP_FORWARD + 4));
 }
 
 f32 step_left() { sidestep(STYLE_ANIM_SIDE_STEP_LEFT, walk_left); }

@@ -10,6 +10,7 @@
 // return to their caller. docs/stance.md gives the decisions.
 #pragma once
 
+#include "combat/motion/motion.h"
 #include "fight/fighter/fighter.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
@@ -28,6 +29,12 @@ constexpr s32 STYLE_ANIM_CROUCH = 20;
 constexpr s32 STYLE_ANIM_DASH_BACK_LAYER = 77;  // played beside the dash back when the style has it
 // Shared animations (shared_ani) the exits, the crouch and the movement moves play.
 constexpr s32 SHARED_ANI_DASH_BACK = 8;
+constexpr s32 SHARED_ANI_WALL_DODGE = 106, SHARED_ANI_WALL_DODGE_OTHER_SIDE = 107;
+constexpr s32 SHARED_ANI_JUMP_TOWARDS = 120, SHARED_ANI_JUMP_AWAY = 121;
+constexpr s32 SHARED_ANI_SEATED_ROLLUP = 122;
+constexpr s32 SHARED_ANI_FRONT_ROLL_LEFT = 124, SHARED_ANI_FRONT_ROLL_RIGHT = 125;
+constexpr s32 SHARED_ANI_BACK_ROLL_LEFT = 126, SHARED_ANI_BACK_ROLL_RIGHT = 127;
+constexpr s32 SHARED_ANI_FRONT_ROLLUP = 146;  // stays on the fighting line
 constexpr s32 SHARED_ANI_CHAMBER = 149;
 constexpr s32 SHARED_ANI_CHAMBER_2 = 150;
 constexpr s32 SHARED_ANI_REVERSE = 156;
@@ -72,6 +79,24 @@ constexpr f32 SIDEWAYS_WALK_SPEED = 0.9f;
 constexpr f32 WALK_STOP_FACING_DISTANCE_SQ = 1.0f;
 constexpr s32 SOUND_DASH = 3441;
 constexpr s32 VOICE_GROUP_MOVE = 9;  // the voice of jumps, dashes and rollups
+// The jumps: the launch plays the jump toward to this frame at this speed; the flight plays
+// JUMP_FLIGHT_FRAMES frames; the landing plays on to JUMP_LAND_EARLY frames before the end.
+constexpr f32 JUMP_LAUNCH_FRAME = 11.0f, JUMP_LAUNCH_SPEED = 2.0f;
+constexpr f32 JUMP_FLIGHT_FRAMES = 18.0f;
+constexpr f32 JUMP_LAND_EARLY = 10.0f;
+// A jump toward a grounded opponent closer than this (squared) flies farther, higher and faster.
+constexpr f32 JUMP_CLOSE_DISTANCE_SQ = 2.25f;
+constexpr f32 JUMP_CLOSE_BOOST_XZ = 1.2f, JUMP_CLOSE_BOOST_Y = 1.3f,
+              JUMP_CLOSE_BOOST_GRAVITY = 1.1f;
+// The jump away: its speed away from the opponent, its launch and its flight.
+constexpr f32 JUMP_AWAY_SPEED = 0.008f;
+constexpr f32 JUMP_AWAY_VELOCITY_Y = 0.07f, JUMP_AWAY_GRAVITY = -0.0035f;
+constexpr f32 JUMP_AWAY_START_FRAME = 8.0f;
+constexpr f32 JUMP_AWAY_SOUND_VOLUME = 0.5f;
+// The roll test of a wall dodge (drone_ai_should_roll).
+constexpr s32 ROLL_KIND_WALL_DODGE = 1;
+// A rollup's frames played on its own before the exit blends over the last ROLLUP_BLEND_FRAMES.
+constexpr f32 ROLLUP_MORE_FRAMES = 15.0f, ROLLUP_BLEND_FRAMES = 15.0f;
 // The character who dashes back in two hops on his own animation CHAR_ANIM_DOUBLE_DASH.
 constexpr s32 CHAR_DOUBLE_DASH = 43, CHAR_ANIM_DOUBLE_DASH = 12;
 
@@ -152,9 +177,6 @@ void dodge_3d_scan();
 // The angle jumps: toward or away from the opponent by the side he stands on, then the stance.
 f32 x_angle_jump_left();
 f32 x_angle_jump_right();
-// The squared horizontal distance between the two players' fighter objects; the largest float
-// while either is missing.
-f32 xz_distance_between_players();
 
 // ---- Movement moves ----------------------------------------------------------------------------
 // Fighter entries; each ends in j_exit. A step plays the style's step at its table values,
@@ -182,9 +204,49 @@ f32 glitch_to_stance_j_exit();
 f32 blend_to_stance_j_exit();
 
 // Continuations of the movement moves while they are not built: the fighter holds his stance a
-// tick and the stance loop runs again; and a jump that only lets a tick pass.
+// tick and the stance loop runs again.
 f32 p_joy_move_not_built();
-void jump_not_built();
+
+// ---- Jumps
+// ---------------------------------------------------------------------------------------
+// Subroutines of the fighter process that return once he has landed: the landing hands the rest
+// of the jump's animation to the animation process (aniproc_land), which blends into the stance.
+
+// The jump toward the opponent (states 0x6000, then 0x6001). A kick or a punch pressed during the
+// launch (state 0x6002 or 0x6003 by then) continues in an early flying attack instead, which does
+// not come back. Against a grounded opponent closer than JUMP_CLOSE_DISTANCE_SQ the jump flies
+// farther and higher and stops facing him. The flight lasts flight_ticks of its launch, counted
+// down by the game speed, while the animation plays JUMP_FLIGHT_FRAMES frames.
+void jump_towards_opponent();
+// The jump away from the opponent (state 0x6200), waiting until the grounding ends the fall.
+void jump_away_opponent();
+// The jump of an arena transition: the jump toward without the voice, the early flying attacks
+// and the close boost, facing the opponent at once.
+void jump_towards_opponent_bgnd_transition();
+// The step forward started for a script, which plays it on: returns at once.
+void forced_step_forward();
+
+// ---- After a wall hit and a knock-down
+// ----------------------------------------------------------- Fighter entries; each ends in a
+// stance exit.
+
+// The dodge along the wall, to the side of the stick choice (exit word 1: 1 up, 2 down) as the
+// fighter's chest faces; the other side's dodge ends in the turned stance. No dodge, when the
+// computer opponent chooses none: the stance.
+f32 wall_dodge();
+// The rollups: a side from the chest's facing, then rollup_finish into the turned stance.
+f32 j_front_roll_left();
+f32 j_front_roll_right();
+f32 j_back_rollup_OUT();
+f32 j_back_rollup_IN();
+f32 front_rollup_left();
+f32 front_rollup_right();
+f32 back_rollup_left();
+f32 back_rollup_right();
+f32 rollup_finish();
+// The front rollup that stays on the fighting line, and the seated one.
+f32 front_rollup();
+f32 j_ass_rollup();
 
 // ---- What the stance code asks of the subsystems not built yet ---------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
@@ -198,14 +260,20 @@ void jump_not_built();
   X(step_right, rvproc_entry, combat, DEFAULT(p_joy_move_not_built), "the sidestep to the right")  \
   X(joy_dash_back, rvproc_entry, combat, DEFAULT(p_joy_move_not_built),                            \
     "the dash back, the continuation of exit 21")                                                  \
-  X(jump_towards_opponent, void(), combat, DEFAULT(jump_not_built),                                \
+  X(jump_towards_opponent, void(), combat, STOP,                                                   \
     "the jump toward the opponent; returns once he has landed")                                    \
-  X(jump_away_opponent, void(), combat, DEFAULT(jump_not_built),                                   \
+  X(jump_away_opponent, void(), combat, STOP,                                                      \
     "the jump away from the opponent; returns once he has landed")                                 \
   X(check_for_dead_movement, s32(), combat, DEFAULT(0),                                            \
     "1 when the current fighter lost the round with no life left")                                 \
-  X(dead_fighter_snd_chain_check, void(rvpdata_plyr* record, s32 delay, s32 delay_range,          \
-    s32 percent), combat, SKIP, "by chance, a delayed extra sound of one character's")             \
+  X(j_flying_kick1_early, rvproc_entry, combat, STOP,                                              \
+    "the big character's flying kick asked for during a jump's launch")                            \
+  X(j_flying_kick2_early, rvproc_entry, combat, STOP,                                              \
+    "the flying kick asked for during a jump's launch")                                            \
+  X(j_flying_punch_early, rvproc_entry, combat, STOP,                                              \
+    "the flying punch asked for during a jump's launch")                                           \
+  X(drone_ai_should_roll, s32(s32 kind), ai, DEFAULT(1),                                           \
+    "1 when the fighter rolls: always for a human, by the computer opponent's choice otherwise")   \
   X(end_of_round_check, void(), combat, SKIP,                                                      \
     "moves the current fighter into his round-end move once the round is over")                    \
   X(back_to_normal, void(), combat, STOP, "the current fighter reset to neutral")                  \

@@ -11,3 +11,5 @@ inline void sleep_ticks(s32 ticks) { rvproc_sleep(f32(ticks)); }
 [[noreturn]] inline void continue_in(rvproc_entry* entry) { jump_sleep(entry, 0.0f); }
 // Counts an event in the running mission's statistics for the current fighter.
 void count_for_missions(s32 counter);
+// By chance a character's extra sound, after a random delay of up to `delay_range` ticks.
+void sound_chance(s32 delay_range, s32 percent);

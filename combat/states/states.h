@@ -55,6 +55,8 @@ constexpr s32 STATE_LIFTED = 0x4206;  // a fighter who was lifted cannot be impa
 constexpr s32 STATE_FINISHER_STANCE = 0x420D;
 constexpr s32 STATE_JUMP_LAUNCH = 0x6000;
 constexpr s32 STATE_JUMP_AIRBORNE = 0x6001;
+// A kick or a punch pressed during a jump's launch: the early flying attack follows it.
+constexpr s32 STATE_JUMP_KICK_EARLY = 0x6002, STATE_JUMP_PUNCH_EARLY = 0x6003;
 constexpr s32 STATE_JUMP_AWAY = 0x6200;
 constexpr s32 STATE_COUNTER_STANCE = 0x6205;
 constexpr s32 STATE_DASH_BACK = 0x6208;

@@ -46,6 +46,12 @@ f32 standin_hold_stance() {
 // the move ends.
 f32 standin_block() { jump_sleep(j_exit, 1.0f); }
 
+// The early flying attacks' stand-in: the fighter falls back to the ground and the move ends.
+f32 standin_flying_attack() {
+  wait_to_land();
+  jump_sleep(j_exit, 0.0f);
+}
+
 // The reset to neutral's stand-in: what the stance loop reads of it, the state words in stance
 // (the previous state too), the vertical-held flag, the collision result and the exit words.
 void standin_back_to_normal() {
@@ -66,6 +72,9 @@ void neighbours_install() {
   stance_services.x_block = standin_block;
   stance_services.j_duck_block_loop = standin_block;
   stance_services.back_to_normal = standin_back_to_normal;
+  stance_services.j_flying_kick1_early = standin_flying_attack;
+  stance_services.j_flying_kick2_early = standin_flying_attack;
+  stance_services.j_flying_punch_early = standin_flying_attack;
 
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_attract_mode;
