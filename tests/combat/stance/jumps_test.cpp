@@ -59,12 +59,11 @@ class Jumps : public StanceTest {
     for (s32 i : {SHARED_ANI_JUMP_TOWARDS, SHARED_ANI_JUMP_AWAY, SHARED_ANI_WALL_DODGE,
                   SHARED_ANI_WALL_DODGE_OTHER_SIDE, SHARED_ANI_SEATED_ROLLUP,
                   SHARED_ANI_FRONT_ROLL_LEFT, SHARED_ANI_FRONT_ROLL_RIGHT,
-                  SHARED_ANI_BACK_ROLL_LEFT, SHARED_ANI_BACK_ROLL_RIGHT,
-                  SHARED_ANI_FRONT_ROLLUP}) {
+                  SHARED_ANI_BACK_ROLL_LEFT, SHARED_ANI_BACK_ROLL_RIGHT, SHARED_ANI_FRONT_ROLLUP}) {
       saved_.push_back({i, shared_ani[i]});
       // Each its own animation, so the test can tell which one plays.
-      shared_ani[i] = i == SHARED_ANI_JUMP_TOWARDS || i == SHARED_ANI_JUMP_AWAY ? jump
-                                                                                : animation(50);
+      shared_ani[i] =
+          i == SHARED_ANI_JUMP_TOWARDS || i == SHARED_ANI_JUMP_AWAY ? jump : animation(50);
     }
     stance_services.j_flying_kick1_early = p_mark<kKick1>;
     stance_services.j_flying_kick2_early = p_mark<kKick2>;
