@@ -46,9 +46,11 @@ f32 standin_hold_stance() {
 // the move ends.
 f32 standin_block() { jump_sleep(j_exit, 1.0f); }
 
-// The early flying attacks' stand-in: the fighter falls back to the ground and the move ends.
+// The early flying attacks' stand-in: the fighter falls back to the ground, blends into his
+// stance and the move ends.
 f32 standin_flying_attack() {
   wait_to_land();
+  blend_to_stance(0.1f);
   jump_sleep(j_exit, 0.0f);
 }
 

@@ -65,6 +65,7 @@ class Jumps : public StanceTest {
       shared_ani[i] =
           i == SHARED_ANI_JUMP_TOWARDS || i == SHARED_ANI_JUMP_AWAY ? jump : animation(50);
     }
+    flying_kick_standin = stance_services.j_flying_kick2_early;
     stance_services.j_flying_kick1_early = p_mark<kKick1>;
     stance_services.j_flying_kick2_early = p_mark<kKick2>;
     stance_services.j_flying_punch_early = p_mark<kPunch>;
@@ -125,6 +126,7 @@ class Jumps : public StanceTest {
     return n;
   }
 
+  rvproc_entry* flying_kick_standin = nullptr;  // what the game has in the table
   anim_script* jump = nullptr;
   anim_script* roll = nullptr;
   anim_script* step = nullptr;
@@ -167,6 +169,23 @@ TEST_F(Jumps, APressDuringTheLaunchLeadsToTheEarlyFlyingAttack) {
     }
     stop_and_ground(0);
   }
+}
+
+// Until the flying attacks are built, the early kick lets the fighter fall back to the ground
+// and return to the stance loop in his stance.
+TEST_F(Jumps, TheEarlyFlyingKicksStandInLandsInTheStance) {
+  ASSERT_TRUE(flying_kick_standin);
+  stance_services.j_flying_kick2_early = flying_kick_standin;
+  record[0]->character = 5;  // not a big character: the second kick
+  start(0, p_jump_towards);
+  frames(2);
+  record[0]->state = STATE_JUMP_KICK_EARLY;
+  EXPECT_LT(until(p_joy_loop), 300);
+  EXPECT_FALSE(landed);
+  EXPECT_EQ(obj[0]->motion & RVOBJ_GRAVITY, 0);
+  EXPECT_EQ(obj[0]->gravity, 0.0f);
+  frames(20);
+  EXPECT_EQ(anim[0]->cur.anim.get(), stance);
 }
 
 TEST_F(Jumps, TheCloseBoostOnlyAgainstAGroundedOpponentCloserThanOnePointFive) {
