@@ -378,7 +378,9 @@ f32 dist_behind_me();
   X(get_weapon_collision_def, void(rvobj* weapon, f32 out[4]), combat, STOP,                       \
     "the weapon's collision radius and tip offset (in its last bone's space)")                     \
   X(render_background_danger_areas, void(), camera, SKIP,                                          \
-    "draws the camera's danger areas for the collision debug drawing")
+    "draws the camera's danger areas for the collision debug drawing")                             \
+  X(insert_collision_on_proper_tile_list, s32(collision_obj* box), adventure, DEFAULT(0),          \
+    "files a shadow-exclusion box on the list of the map tile holding its centre; 1 when filed")
 // clang-format on
 SERVICE_TABLE(collision_services, COLLISION_SERVICES);
 
@@ -556,6 +558,10 @@ void set_flag_for_all_collisions(collision_obj_list* holder, u32 bits);
 void exclusive_or_flags_for_all_collisions(collision_obj_list* holder, u32 bits);
 void set_global_collision_callback(world_collision_callback callback);
 
+// The shadow-exclusion boxes of a collision item (by art id): every quad becomes a box carrying
+// its block's id, filed by the adventure's map under the tile that holds it; triangles make
+// nothing. A box no tile takes is destroyed at once.
+void generate_shadow_collision_objects(sec_slot_handle slot, artid id);
 void insert_collision_list_on_tarvel_shadow_lists(collision_obj_list* holder);
 void remove_collision_list_from_tarvel_shadow_lists(collision_obj_list* holder);
 void destroy_tarvel_shadow_collision_lists();

@@ -67,48 +67,67 @@ void character_cylinder(col_shape* cylinder, const RVVECTOR* position, const RVV
   build_col_shape_vertical_cylinder(cylinder, &base, kCharacterRadius, kCharacterHeight);
 }
 
-}  // namespace
-
-void generate_collision_objects(sec_slot_handle slot, artid id, const RVVECTOR* offset,
-                                const RVVECTOR* angles, rvlist* extra) {
+// Calls fn(block id, vertex count, vertices) on every polygon of the collision item of the art
+// id; a missing item calls nothing.
+template <class Fn>
+void for_each_polygon(sec_slot_handle slot, artid id, Fn fn) {
   u32 size = 0;
   const void* data = load_binary_block(slot, id, &size);
   if (!data) return;
   char what[64];
   std::snprintf(what, sizeof what, "collision item 0x%08x", id);
   cdf_reader cdf(data, size, what);
-  RVMATRIX turn;
-  if (angles) YXZ_angles_to_RVMATRIX(angles, &turn);
   u32 block_id;
   while (cdf.next_block(&block_id)) {
     u32 n;
     RVVECTOR v[4];
-    while (cdf.next_polygon(&n, v)) {
-      collision_obj* object = nullptr;
-      if (n == 3) {
-        object = convert_cdf_triangle_to_collision_cylinder(v, angles, offset);
-      } else if (n == 4 && block_id == 1) {
-        object = get_collision_obj();
-        if (object) {
-          object->shape.kind = COL_QUAD;
-          for (int i = 0; i < 4; ++i) {
-            RVVECTOR& c = object->shape.quad.corner[i].p;
-            if (angles)
-              v3_x_mat(&c, &v[i], &turn);
-            else
-              c = v[i];
-            if (offset) v3_add_v3(&c, &c, offset);
-          }
-        }
-      } else if (n == 4) {
-        object = convert_cdf_quad_to_collision_box(v, angles, offset);
-      }
-      if (!object) continue;
-      object->id = block_id;
-      if (keep_on_list(object, &global_collision_list) && extra)
-        rv_insert_no_own(as_rvhdr(object), extra);
-    }
+    while (cdf.next_polygon(&n, v)) fn(block_id, n, v);
   }
+}
+
+}  // namespace
+
+void generate_collision_objects(sec_slot_handle slot, artid id, const RVVECTOR* offset,
+                                const RVVECTOR* angles, rvlist* extra) {
+  RVMATRIX turn;
+  if (angles) YXZ_angles_to_RVMATRIX(angles, &turn);
+  for_each_polygon(slot, id, [&](u32 block_id, u32 n, const RVVECTOR v[4]) {
+    collision_obj* object = nullptr;
+    if (n == 3) {
+      object = convert_cdf_triangle_to_collision_cylinder(v, angles, offset);
+    } else if (n == 4 && block_id == 1) {
+      object = get_collision_obj();
+      if (object) {
+        object->shape.kind = COL_QUAD;
+        for (int i = 0; i < 4; ++i) {
+          RVVECTOR& c = object->shape.quad.corner[i].p;
+          if (angles)
+            v3_x_mat(&c, &v[i], &turn);
+          else
+            c = v[i];
+          if (offset) v3_add_v3(&c, &c, offset);
+        }
+      }
+    } else if (n == 4) {
+      object = convert_cdf_quad_to_collision_box(v, angles, offset);
+    }
+    if (!object) return;
+    object->id = block_id;
+    if (keep_on_list(object, &global_collision_list) && extra)
+      rv_insert_no_own(as_rvhdr(object), extra);
+  });
+}
+
+void generate_shadow_collision_objects(sec_slot_handle slot, artid id) {
+  for_each_polygon(slot, id, [](u32 block_id, u32 n, const RVVECTOR v[4]) {
+    if (n != 4) return;
+    collision_obj* box = convert_cdf_quad_to_collision_box(v, nullptr, nullptr);
+    if (!box) return;
+    box->id = block_id;
+    // A box no tile list holds would be owned by nothing.
+    if (!SERVICE(collision_services, insert_collision_on_proper_tile_list)(box))
+      rvhdr_destroy(as_rvhdr(box));
+  });
 }
 
 collision_obj* add_shape_to_global_collision_list(const col_shape* shape, u32 id) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fight/collision/collision_local.h"
+#include "kernel/proc/services.h"
 #include "tests/fight/collision/list_members.h"
 #include "tests/scene/art/art_fixture.h"
 
@@ -426,6 +427,59 @@ TEST_F(ObstacleTest, ShadowExclusionZones) {
   destroy_tarvel_shadow_collision_lists();
   EXPECT_NE(holder->hdr.instance, 0u);
   rvhdr_destroy(as_rvhdr(holder));
+}
+
+// The map's tile lists as a holder that takes the boxes whose centre lies at x < 15.
+collision_obj_list* tile_list;
+std::vector<item> refused;  // the boxes no tile took, held by their stamps
+
+s32 file_on_tile(collision_obj* box) {
+  RVVECTOR centre;
+  get_center_for_shape(&box->shape, &centre);
+  if (centre.x < 15) return insert_on_collision_obj_list(box, tile_list) != nullptr;
+  item it;
+  item_set(&it, as_rvhdr(box));
+  refused.push_back(it);
+  return 0;
+}
+
+TEST_F(ObstacleTest, ShadowBoxesFiledOnTheirTiles) {
+  cdf_writer w;
+  w.word(3);
+  w.block(2, 61);  // a quad and a triangle, which makes nothing
+  box_polygon(w);
+  w.polygon({{5, 0, 5}, {6, 0, 5}, {5, 2, 5}});
+  w.block(1, 11);  // a quad of any id becomes a box
+  box_polygon(w, 10);
+  w.block(1, 0);  // a box no tile takes
+  box_polygon(w, 20);
+  load_item(w.bytes);
+  service_guard guard;
+  collision_services.insert_collision_on_proper_tile_list = file_on_tile;
+  tile_list = get_collision_obj_list();
+  ASSERT_TRUE(tile_list);
+  refused.clear();
+  generate_shadow_collision_objects(FIGHTINGART, 1u << 16);
+
+  const std::vector<collision_obj*> filed = members<collision_obj>(&tile_list->list);
+  ASSERT_EQ(filed.size(), 2u);
+  EXPECT_EQ(filed[0]->id, 11u);
+  EXPECT_EQ(filed[1]->id, 61u);
+  for (collision_obj* box : filed) EXPECT_EQ(col_kind(&box->shape), COL_BOX);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(item_check(&refused[0]), nullptr) << "destroyed";
+  EXPECT_EQ(members<collision_obj>(&global_collision_list).size(), 0u);
+
+  insert_collision_list_on_tarvel_shadow_lists(tile_list);
+  const RVVECTOR in_first = {1, 2.9f, 3.9f}, in_second = {11.9f, 0.1f, 0.1f};
+  const RVVECTOR above = {1, 3.1f, 2}, at_post = {5, 1, 5}, in_refused = {21, 1, 2};
+  EXPECT_EQ(is_point_inside_shadow_exclusion_zone(&in_first, 0), 1);
+  EXPECT_EQ(is_point_inside_shadow_exclusion_zone(&in_second, 0), 1);
+  EXPECT_EQ(is_point_inside_shadow_exclusion_zone(&above, 0), 0);
+  EXPECT_EQ(is_point_inside_shadow_exclusion_zone(&at_post, 0), 0);
+  EXPECT_EQ(is_point_inside_shadow_exclusion_zone(&in_refused, 0), 0);
+  destroy_tarvel_shadow_collision_lists();
+  rvhdr_destroy(as_rvhdr(tile_list));
 }
 
 }  // namespace
