@@ -122,6 +122,9 @@ void fight_install() {
     if (g_game_info.flags[1] & GI1_COLLISION_DEBUG) render_collision_regions();
   };
   fighter_services.set_constrain_last_pos = set_constrain_last_pos;
+  // A made fighter's collision record, freed with him.
+  fighter_services.init_player_collision = init_player_collision;
+  fighter_services.end_player_collision = term_player_collision;
 
   // The front end's parts of the start-up.
   main_loop_services.init_gsettings = init_gsettings;
