@@ -52,6 +52,7 @@ constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
 constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011;
 constexpr s32 BANNER_OBJECT_ID = 0x2013, LAMP_OBJECT_ID = 0x2014;
+constexpr s32 LOW_WALL_OBJECT_ID = 0x2015, PILLAR_OBJECT_ID = 0x2016;
 // The stand-in's own processes take pids that no part of the game uses.
 constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x7F10, PID_FIGHT_SOUNDS = 0x7F01;
 constexpr s32 STAGE_ARENA = 0;  // the stage stands in the first arena's place
@@ -63,6 +64,8 @@ constexpr s32 LIGHT_SET_BGND = 0, LIGHT_SET_BGND_SPEC = 1, LIGHT_SET_PLYR = 2;
 constexpr u32 STAGE_FLAGS = 0x1;
 constexpr RVVECTOR STAGE_SHADOW_ANGLES = {0.9f, 0.45f, 0.0f};
 constexpr f32 STAGE_SHADOW_STRENGTH = 0.6f;
+// ... and its collision item, which makes the low wall and the pillar solid.
+constexpr const char* STAGE_COLLISION = "stage_coll";
 // The floor draws before the shadow boxes (priority 12), which darken it.
 constexpr s32 FLOOR_PRIORITY = 6;
 // The stage's sound row, in the first arena's place: no banks of its own, concrete footsteps, the
@@ -375,20 +378,25 @@ bool load_stage() {
   const light_set* light_sets = block ? light_block_load(block, size, "stage.sec", &sets) : nullptr;
   rvobj* floor = load_named_model_for_bgnd("floor", FLOOR_OBJECT_ID, 0);
   rvobj* sky = load_named_model_for_bgnd("sky", SKY_OBJECT_ID, 0);
-  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky) {
+  rvobj* low_wall = load_named_model_for_bgnd("lowwall", LOW_WALL_OBJECT_ID, 0);
+  rvobj* pillar = load_named_model_for_bgnd("pillar", PILLAR_OBJECT_ID, 0);
+  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky || !low_wall || !pillar) {
     OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
     return false;
   }
   load_lights(&light_sets[LIGHT_SET_BGND], &bgnd_light_list);
   load_lights(&light_sets[LIGHT_SET_BGND_SPEC], &bgnd_spec_light_list);
   load_lights(&light_sets[LIGHT_SET_PLYR], &plyr_light_list);
-  floor->light_flags = LIGHT_BGND;
   obj_set_all_sobjs_priority(floor, FLOOR_PRIORITY);
-  insert_fgnd_rvobj(floor);
+  for (rvobj* obj : {floor, low_wall, pillar}) {
+    obj->light_flags = LIGHT_BGND;
+    insert_fgnd_rvobj(obj);
+    update_rvobj(obj);
+  }
+  initialize_bgnd_collisions(STAGE_COLLISION);
   g_game_info.bgnd.sky_obj = sky;
   ShadowStrength = STAGE_SHADOW_STRENGTH;
   UpdateShadowCameraLightSource(&STAGE_SHADOW_ANGLES);
-  update_rvobj(floor);
   return true;
 }
 
