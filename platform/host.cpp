@@ -18,8 +18,8 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0,     OS_LANG_ENGLISH, 0, false,   false,
-                      nullptr, nullptr, false, false,           0, nullptr, nullptr};
+HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0,       false, false, nullptr, nullptr,
+                      false,   false,   0, nullptr,         nullptr, false};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -28,7 +28,7 @@ std::string g_card_paths[2];  // slots A and B, resolved
 const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
-    "                 [--card-a PATH|none] [--card-b PATH|none]\n"
+    "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
     "                 [--record-input FILE | --replay-input FILE] [--seed N]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
@@ -45,6 +45,8 @@ const char kUsage[] =
     "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n"
     "  --verbose        also report the developer's notes: the libraries' diagnostics and the\n"
     "                   services not built yet\n"
+    "  --show-collision draw the fight's collision shapes over the frame: the fighters' spheres\n"
+    "                   and cylinders, the arena's obstacles\n"
     "  --seed N         seed the random numbers with N (0 to 4294967295) instead of the\n"
     "                   start-up's time, so that a run can be repeated\n";
 
@@ -191,6 +193,8 @@ void parse(int argc, char** argv) {
       save_dir_given = true;
     } else if (std::strcmp(a, "--verbose") == 0) {
       g_options.verbose = true;
+    } else if (std::strcmp(a, "--show-collision") == 0) {
+      g_options.show_collision = true;
     } else if (std::strcmp(a, "--language") == 0) {
       const char* v = value();
       if (!parse_language(v, &g_options.language)) usage_error("unknown language '%s'", v);

@@ -21,6 +21,7 @@ struct HostOptions {
   // slot. Defaults: cards/slot-a.card and cards/slot-b.card under the save directory.
   const char* card_a;
   const char* card_b;
+  bool show_collision;  // --show-collision: the fight draws its collision shapes over the frame
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).

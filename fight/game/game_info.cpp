@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/host.h"
+
 SERVICE_TABLE_DEFINE(game_info_services, GAME_INFO_SERVICES, fight_game);
 
 game_info_struct g_game_info;
@@ -29,6 +31,7 @@ s32 b_game_timer_off;
 
 void init_game_info_struct() {
   for (s32 i = 0; i < 3; ++i) g_game_info.flags[i] = 0;
+  if (host_options().show_collision) g_game_info.flags[1] |= GI1_COLLISION_DEBUG;
 }
 
 void init_plyr_info_struct(plyr_info_struct* info) {

@@ -200,7 +200,8 @@ static_assert(sizeof(game_info_struct) == 528);
 
 extern game_info_struct g_game_info;
 
-// Clears flag bytes 0 to 2 and nothing else (every mode switch).
+// Clears flag bytes 0 to 2 and nothing else (every mode switch), but for the collision drawing,
+// which --show-collision keeps on for the whole run.
 void init_game_info_struct();
 // The defaults of a player-info record: port NO_PORT, player number PLYR_UNASSIGNED, life 1.0,
 // character NO_CHARACTER; collision, fighter record, object, ground plane, process, AI record,

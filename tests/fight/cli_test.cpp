@@ -37,7 +37,10 @@ TEST_F(GameCommandLine, HelpListsTheOptions) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--save-dir DIR"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--card-a PATH|none"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--show-collision"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
+  // The switch is taken as an option, before --help ends the run.
+  EXPECT_EQ(run_program(DUELFORGE, "--show-collision --help").status, 0);
 }
 
 TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
