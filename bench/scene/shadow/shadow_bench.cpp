@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_game.h"
 #include "bench/bench_report.h"
 
 #include <chrono>
@@ -17,12 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "fight/services.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
-#include "platform/dvd.h"
 #include "platform/sdl/gx.h"
-#include "platform/sdl/vi.h"
 #include "scene/shadow/shadow.h"
 
 namespace {
@@ -48,14 +46,7 @@ void show_shadows(bool on) {
 }
 
 void BM_ShadowPass(benchmark::State& state) {
-  static bool started = false;
-  if (!started) {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    services_install();
-    started = game_startup();
-  }
-  if (!started || !sample_stage_enter(2, true)) {
+  if (!bench_game_started() || !sample_stage_enter(2, true)) {
     state.SkipWithError("the sample fight could not start");
     return;
   }
