@@ -110,6 +110,26 @@ void fight_install() {
   rvpfx_services.start_usec_timer = start_usec_timer;
   rvpfx_services.stop_usec_timer = stop_usec_timer;
 
+  // The profile saves' card flows: the player's card once his profile is found on it (-1 when it
+  // is not), and the write of that card's profile block with its messages (0 when written).
+  gameutil_services.validate_save_location = [](s32 player, s32) {
+    return validate_save_location(player) ? (player == 0 ? p1_profile_device : p2_profile_device)
+                                          : -1;
+  };
+  gameutil_services.validate_tarv_save_location = [](s32 player, s32) {
+    return validate_tarv_save_location(player)
+               ? (player == 0 ? p1_profile_device : p2_profile_device)
+               : -1;
+  };
+  gameutil_services.save_to_memcard_w_error = [](s32 card, s32 type, const char* message) {
+    if (save_to_memcard_w_error(card, type, message, &storage_status[card].card_image, 0))
+      return s32(MEMCARD_SUCCESS);
+    const s32 state = storage_status[card].state;
+    return state > MEMCARD_SUCCESS ? state : s32(MEMCARD_ERROR);
+  };
+  gameutil_services.mark_profile_as_in_use = mark_profile_as_in_use;
+  memcard_services.read_icon_file = read_card_icon_file;
+
   // The arena's obstacles and the collision process at the mode switch; the fighters' limb
   // overlap for the fighting line, which also keeps the last position a moved fighter leaves.
   main_loop_services.reset_obstacle_internal_id = reset_obstacle_internal_id;

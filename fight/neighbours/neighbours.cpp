@@ -1,5 +1,5 @@
-// neighbours.cpp -- the stand-ins' entries in the service tables, the memory card's start and the
-// arena block's clearing at a mode switch.
+// neighbours.cpp -- the stand-ins' entries in the service tables and the arena block's clearing
+// at a mode switch.
 
 #include "fight/neighbours/neighbours.h"
 
@@ -10,17 +10,9 @@
 #include "fight/neighbours/neighbours_local.h"
 #include "frontend/menus/menus.h"
 #include "kernel/proc/rv_services.h"
-#include "platform/card/card.h"
 #include "scene/pfx/rv_particle.h"
 
 namespace {
-
-// The profiles' start of the memory-card library: the card images of both slots (slot A's made
-// blank at the first start). It cannot fail on this host.
-s32 init_memcard() {
-  CARDInit();
-  return 1;
-}
 
 // The arena's per-mode words of the arena block, as the arena code clears them.
 void init_bgnd_info_struct() {
@@ -82,7 +74,6 @@ void neighbours_install() {
   main_loop_services.p_attract_mode = standin_attract_mode;
   rv_services.atm_reset_current_page = [](s32 page) { standin_attract_page = page; };
   menu_services.p_pselect = standin_pselect;
-  main_loop_services.init_memcard = init_memcard;
   main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
 
   // The fight's loading: the round loop; the stage as the arena and its fighters as the fighters.

@@ -3,7 +3,7 @@
 // (docs/neighbours.md lists them): the front end's attract mode, which shows the sample stage;
 // the sample stage itself in the arena's place and the fight camera's, with its sample fighters
 // in the place of the fighter records; the main menu and the round loop in the fight's loading;
-// the memory card's start; and the arena block's clearing.
+// and the arena block's clearing.
 #pragma once
 
 #include "audio/game/game_sound.h"

@@ -486,6 +486,10 @@ s32 get_menu_mode_sub_var();
 // The art slot the screen sets, their textures and fonts load from: the client's, which
 // load_screen sets.
 s32 screen_engine_art_slot();
+// The memory card's icon file (the name entry art's member "title.sec") read into the buffer: its
+// length, or 0 when it cannot be read or is longer than capacity. The current bundle is the same
+// afterwards.
+u32 read_card_icon_file(u8* buffer, u32 capacity);
 
 // ---- Services ---------------------------------------------------------------------------------
 // What the settings, the texts and the pad actions ask of the fight runtime, the card flow and

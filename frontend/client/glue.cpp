@@ -21,6 +21,8 @@
 
 // The bundle of the screen sets (made with the disc's tables).
 extern rv_file_table screen_engine_file_table[];
+extern rv_file_table nameentryart_file_table[];
+extern rv_file_info sec_title;
 
 ScreenMgr screen_manager;
 s32 target_game_mode = TARGET_GAME_MODE_NONE;
@@ -422,4 +424,17 @@ s32 get_menu_mode_sub_var() { return menu_mode_sub_var; }
 
 bool is_screen_engine_entry(const rvhdr* entry) {
   return entry && entry->vtbl.get() == &vtbl_screen_engine;
+}
+
+u32 read_card_icon_file(u8* buffer, u32 capacity) {
+  save_current_ssf();
+  load_ssf(nameentryart_file_table);
+  u32 length = 0;
+  if (rv_member_handle member = rv_file_open(&sec_title, "title.sec", "rb")) {
+    length = rv_file_length(member);
+    if (length > capacity || rv_file_read(buffer, length, 1, member) != 1) length = 0;
+    rv_file_close(member);
+  }
+  restore_previous_ssf();
+  return length;
 }

@@ -289,8 +289,96 @@ s32 is_storage_device_full(s32 device);
 // card, 9 wrong device.
 s32 find_device_display_status(s32 device);
 
+// ---- Save and load flows ------------------------------------------------------------------------
+// Every flow runs in the calling game process and sleeps it: it writes or reads, judges the result,
+// shows the messages and asks the player, and starts again while his answer asks for a retry.
+// Every write and every read is tried twice before its result is judged. A flow writes its
+// slot's free blocks and file entries, as the card last reported them, into the slot's record.
+
+// Save kinds: what a save shows while it writes and after.
+enum memcard_save_kind : s32 {
+  SAVE_KIND_QUIET = 0,           // nothing
+  SAVE_KIND_MENU = 1,            // saving (9), then successful (38) or failed (39)
+  SAVE_KIND_AUTO = 2,            // auto-saving (37), then as kind 1
+  SAVE_KIND_CREATE = 3,          // creating the file (10) with progress, then 40 or 41
+  SAVE_KIND_ERASE_PROFILE = 4,   // deleting data (11), then 45 or 46
+  SAVE_KIND_ERASE_REGION = 5,    // deleting data (11)
+  SAVE_KIND_NEW_PROFILE = 6,     // as kind 1
+  SAVE_KIND_ADVENTURE = 7,       // saving (9); failed only, success after a region save
+  SAVE_KIND_ADVENTURE_AUTO = 8,  // auto-saving (37), then as kind 7
+};
+
+// Start-up: the library, the icon, and both slots with no card (state 1). 1 when it started.
+s32 init_memcard();
+// A slot's record back to nothing known: state -1, no profile in use, the image's profiles and
+// settings the defaults, no profile counted (the unlock union is rebuilt). Other devices: nothing.
+void reset_storage_device_status_structure(s32 device);
+void reset_all_storage_devices_status_structure();
+// One profile slot of a record back to the defaults and not in use.
+void reset_sg_status(storage_device_status* record, s32 slot);
+// Recounts the record's profile count from the slot-used words.
+void storage_status_change_calculations(s32 device);
+void mark_profile_as_in_use(s32 device, s32 slot);
+s32 count_all_profiles();  // both cards
+// A card appeared in the slot: its profile block is read (with the load's messages, none in the
+// adventure mode) and every unused profile slot is named "EMPTY". Gone: the record is reset and
+// says no card.
+void insert_mu(s32 device);
+void remove_mu(s32 device);
+// The file-creation progress in percent; each change is announced with screen event 8123.
+constexpr s32 MU_PROGRESS_EVENT = 8123;
+s32 get_mu_access_progress();
+
+// Reads the slot's profile block into `destination` (native): 1 on success. Outside the adventure
+// mode the result is judged with messages and may be retried; in it, no message is shown.
+s32 load_from_memcard_w_error(s32 device, s32 kind, memcard_profile_block* destination,
+                              const char* text);
+// Writes the profile block `block` to the slot, creating the file first when `create` is set
+// (kind 3 also writes every region block empty, with progress): 1 on success. In the adventure
+// mode a failed automatic save (kinds 2, 8) leaves the mode.
+s32 save_to_memcard_w_error(s32 device, s32 kind, const char* text,
+                            const memcard_profile_block* block, s32 create);
+// Creates the game's file on a card that has none (state 2): 1 when created.
+s32 create_new_rvz_profile_file(s32 device);
+// Formats the card (asking first), then creates the file on it: the create's 1 or 0, 0 when the
+// format did not happen.
+s32 format_card_and_create_rvcp_file(s32 device);
+// Writes the profile block with the live settings copied into it: 1 on success; a set `create`
+// refuses at once.
+s32 save_settings_to_memcard_w_error(s32 device, s32 kind, const char* text,
+                                     memcard_profile_block* block, s32 create);
+// Writes or reads the region block of (slot 0..6, region 1..8): 1 on success, 0 at once for a
+// region outside 1..8. `region_buffer` holds MEMCARD_REGION_BLOCK_SIZE bytes, its card image.
+s32 save_tarvel_region_to_memcard_w_error(s32 device, s32 slot, s32 kind, s32 region,
+                                          u8* region_buffer);
+s32 load_tarvel_region_from_memcard_w_error(s32 device, s32 kind, s32 slot, s32 region,
+                                            u8* destination);
+// Removes a profile from a card: its regions written empty, then the profile block without it.
+void erase_player_profile(s32 device, s32 slot);
+// 1 when the player's profile is on a card, possibly after moving his device and slot to where it
+// is now; else the player is asked to put it back (2, or 32 and 36 in the adventure mode).
+s32 validate_save_location(s32 player);
+s32 validate_tarv_save_location(s32 player);
+s32 validate_tarv_load_location(s32 player);
+// After a card was read: marks the slots the players' profiles came from as in use, following a
+// profile to the new card when it is not where his device and slot say.
+void check_new_mu_for_in_use_profiles(s32 device);
+// Judges a card result, with messages: 1 when the flow may end, 0 to try again.
+s32 check_load_profile_result(s32 result, s32 device, const char* text);
+s32 check_save_profile_result(s32 result, s32 device, const char* text);
+s32 check_load_region_data_result(s32 result, s32 device, s32 damaged, s32 in_flow);
+s32 check_save_region_data_result(s32 result, s32 device, s32 kind);
+// The message after a write of that kind (caller 0 the profile block, 1 a region, 2 the settings).
+void end_save_message(s32 kind, s32 result, s32 device, s32 caller);
+// Unloads both profiles and goes to the menus.
+void quit_from_tarvel();
+// No card scanner process is ever started: 0, and nothing to kill.
+s32 is_memcard_scanner_running();
+void kill_async_memcard_scan();
+
 // Fills the entries this module provides in the tables of the fight runtime and the front end.
 void profile_install();
+void card_flow_install();
 
 // ---- Card result codes ------------------------------------------------------------------------
 enum memcard_result : s32 {
@@ -511,6 +599,9 @@ void recover_from_message();
     "the format failed; the answer, 1 to try again")                                               \
   X(mcard_msg_format_successful, void(s32 device), saves, SKIP, "shows the format succeeded")      \
   X(pselect_update_profile_settings, void(), frontend, SKIP,                                       \
-    "lets the select screens show what is unlocked now")
+    "lets the select screens show what is unlocked now")                                           \
+  X(validate_region_buffer, s32(const u8* region_block), adventure, DEFAULT(1),                    \
+    "whether a region block read from the card belongs to the adventure's current region")        \
+  X(clear_region_buffer, void(), adventure, SKIP, "empties the adventure's region buffer")
 // clang-format on
 SERVICE_TABLE(memcard_services, MEMCARD_SERVICES);

@@ -363,4 +363,5 @@ void profile_install() {
   memcard_services.mcard_msg_card_changed_at_format = mcard_msg_card_changed_at_format;
   memcard_services.mcard_msg_format_failed = mcard_msg_format_failed;
   memcard_services.mcard_msg_format_successful = mcard_msg_format_successful;
+  card_flow_install();
 }

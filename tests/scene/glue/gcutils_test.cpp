@@ -108,7 +108,8 @@ void frames_for(s64 ms) {
   while (debug_get_msec_timer() < end) handle_reset_switch();
 }
 
-volatile s32 card_writing, adventure_writing;
+std::atomic<s32> card_writing;
+volatile s32 adventure_writing;
 
 TEST(GcUtilsDeathTest, PressAndReleaseRestartsAtTheNextFrameBoundary) {
   // Without a command line to re-execute, a restart ends the program with status 0.
