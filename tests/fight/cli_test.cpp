@@ -99,9 +99,11 @@ TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
   std::sort(lines.begin(), lines.end());  // sound and art load side by side
   const std::string no_sound = ": not on the disc; the game goes on without its sounds";
   const std::vector<std::string> expected = {
+      "Memory card: no icon file of 65 to 4160 bytes (read 0); the game's file cannot be written",
       "bundle /art/fight.ssf: not on the disc",
       "bundle /art/gameart.ssf: not on the disc",
       "bundle /art/loading.ssf: not on the disc",
+      "bundle /art/nameentryart.ssf: not on the disc",
       "bundle /art/screen_engine.ssf: not on the disc",
       "duelforge: the load screen has no \"LOADING_METER\"; it goes on without a meter",
       "duelforge: the main menu's screen common/main_menu/m_mode_select cannot be opened",
