@@ -20,10 +20,10 @@ namespace {
 
 // An operand as written, kept until every name is known.
 struct operand {
-  enum kind_t { NUMBER, STRING, FUNCTION, TABLE, COMMAND, NAME, REGISTER, VARIABLE } kind;
+  enum kind_t { NUMBER, STRING, FUNCTION, TABLE, COMMAND, MOVE, NAME, REGISTER, VARIABLE } kind;
   u32 value = 0;      // NUMBER (bits), REGISTER, VARIABLE
   bool real = false;  // NUMBER written as a float
-  std::string text;   // STRING contents, or the name of FUNCTION, TABLE, COMMAND, NAME
+  std::string text;   // STRING contents, or the name of FUNCTION, TABLE, COMMAND, MOVE, NAME
 };
 
 // What a built-in operand position accepts.
@@ -327,7 +327,7 @@ class assembler {
       return true;
     };
     if (prefixed("fn:", operand::FUNCTION) || prefixed("tab:", operand::TABLE) ||
-        prefixed("cmd:", operand::COMMAND)) {
+        prefixed("cmd:", operand::COMMAND) || prefixed("move:", operand::MOVE)) {
       if (op->text.empty()) {
         error(line, "a name is missing after " + t);
         return false;
@@ -448,6 +448,8 @@ class assembler {
           t.types.push_back(CMO_COLUMN_FUNCTION);
         else if (type == "table")
           t.types.push_back(CMO_COLUMN_TABLE);
+        else if (type == "move")
+          t.types.push_back(CMO_COLUMN_MOVE);
         else if (type.rfind("type:", 0) == 0) {
           u32 v;
           if (!parse_number(type.substr(5), &v) || v > 255)
@@ -662,6 +664,9 @@ class assembler {
         if (!(*out = script_command_number(op.text.c_str())))
           error(line, "no command named " + op.text);
         return *out != 0;
+      case operand::MOVE:
+        error(line, "move:" + op.text + " belongs in a move column");
+        return false;
       case operand::NAME:
         if ((*out = u32(function_number(op.text)))) return true;
         if ((*out = u32(table_number(op.text)))) return true;
@@ -843,6 +848,12 @@ class assembler {
           error(line, "column " + std::to_string(c + 1) + " holds commands (cmd:name)");
         else
           value_of(line, op, &v);
+        break;
+      case CMO_COLUMN_MOVE:
+        if (op.kind == operand::MOVE)
+          v = name_offset(op.text);
+        else if (!zero)
+          error(line, "column " + std::to_string(c + 1) + " holds moves (move:name)");
         break;
       case CMO_COLUMN_TABLE:
         if (op.kind == operand::NAME || op.kind == operand::TABLE) {

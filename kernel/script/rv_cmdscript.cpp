@@ -250,6 +250,15 @@ class script_checker {
               ok = v == 0 || script_classify_word(v, &index) != SCRIPT_WORD_INVALID;
               break;
             case CMO_COLUMN_TABLE: ok = v <= T_; break;
+            case CMO_COLUMN_MOVE:
+              if (v == 0) break;
+              if (!pool_text_ok(names_, N_, v, false))
+                return fail("table %u row %u column %u has name offset %u outside the name pool",
+                            i + 1, r, c, v);
+              if (!script_move_find(reinterpret_cast<const char*>(names_ + v - 1)))
+                return fail("table %u row %u column %u names move %s, which the program lacks",
+                            i + 1, r, c, reinterpret_cast<const char*>(names_ + v - 1));
+              break;
             default: break;
           }
           if (!ok)
@@ -339,6 +348,9 @@ void fixup_data_tables(cmo* s) {
           case CMO_COLUMN_STRING: v = addr_to_word(s->string_pool + v - 1); break;
           case CMO_COLUMN_FUNCTION: v = script_command_address(v); break;
           case CMO_COLUMN_TABLE: v = local_table_address(s, v); break;
+          case CMO_COLUMN_MOVE:
+            v = codeaddr32<process_entry_fn>(script_move_find(s->name_pool + v - 1)).raw;
+            break;
           default: break;
         }
       }

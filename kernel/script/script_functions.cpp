@@ -9,6 +9,8 @@
 #include "platform/os.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 
 codeaddr32<script_command_fn> script_callable_function_table[SCRIPT_COMMAND_COUNT];
@@ -182,4 +184,23 @@ void script_exit_bind(const char* name, process_entry_fn* entry) {
       return;
     }
   OSPanic(__FILE__, __LINE__, "script_exit_bind: %s is not a move continuation", name);
+}
+
+// ---- Moves named by scripts
+// ----------------------------------------------------------------------
+
+namespace {
+
+std::map<std::string, process_entry_fn*>& moves_by_name() {
+  static std::map<std::string, process_entry_fn*> moves;
+  return moves;
+}
+
+}  // namespace
+
+void script_move_bind(const char* name, process_entry_fn* entry) { moves_by_name()[name] = entry; }
+
+process_entry_fn* script_move_find(const char* name) {
+  const auto it = moves_by_name().find(name);
+  return it == moves_by_name().end() ? nullptr : it->second;
 }

@@ -42,6 +42,14 @@ extern codeaddr32<process_entry_fn> script_exit_j_exit_react;
 // Binds a continuation by its name: one of script_exit_names, "j_exit_6" or "j_exit_react".
 void script_exit_bind(const char* name, process_entry_fn* entry);
 
+// ---- Moves named by scripts --------------------------------------------------------------------
+
+// Move functions that a table cell of type CMO_COLUMN_MOVE may name (`move:name`). A name bound
+// twice keeps the later entry.
+void script_move_bind(const char* name, process_entry_fn* entry);
+// The move bound under the name, or null.
+process_entry_fn* script_move_find(const char* name);
+
 // ---- Services of other subsystems ----------------------------------------------------------
 
 // What the control commands read and write of the current fighter and of the puzzle and

@@ -18,6 +18,9 @@ constexpr u8 CMO_COLUMN_FLOAT = 2;
 constexpr u8 CMO_COLUMN_STRING = 4;
 constexpr u8 CMO_COLUMN_FUNCTION = 6;
 constexpr u8 CMO_COLUMN_TABLE = 0x85;
+// A move function of the program (a fighter-process entry), by its name in the name pool; the
+// loader refuses a name no move was registered under.
+constexpr u8 CMO_COLUMN_MOVE = 7;
 
 // The operands of a built-in, one letter for each argument word a1, a2, ... in order:
 //   R  a register (0 to 13)              V  a frame word (0 to 19)

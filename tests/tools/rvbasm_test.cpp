@@ -154,6 +154,8 @@ TEST(Rvbasm, ErrorsNameFileAndLine) {
       {"table t string\n  row 5\nend\n", 2, "holds strings"},
       {"table t command\n  row \"x\"\nend\n", 2, "holds commands"},
       {"table t int\n  row \"x\"\nend\n", 2, "does not hold strings"},
+      {"table t move\n  row cmd:p_idle\nend\n", 2, "holds moves (move:name)"},
+      {"table t int\n  row move:step_left\nend\n", 2, "move:step_left belongs in a move column"},
       {"function f\n  ld r1, 1\n", 1, "function f has no end"},
       {"end\n", 1, "end without a function or table"},
       {"bogus line\n", 1, "expected function, table, strings or import"},

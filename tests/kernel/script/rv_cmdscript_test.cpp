@@ -426,6 +426,24 @@ TEST_F(ScriptLoad, TableWithoutColumnsAndBillionsOfRowsLoads) {
   EXPECT_EQ(get_row_count_for_table(s, 1), s32(0xFFFFFFF0u));
 }
 
+// A move cell keeps its name in the file and becomes the registered move's address at load; a
+// name no move was registered under refuses the file.
+TEST_F(ScriptLoad, MoveCellsNameRegisteredMovesAndUnknownNamesRefuseTheFile) {
+  static process_entry_fn* const move = [] { return 0.0f; };
+  script_move_bind("test_lunge", move);
+  cmo* s = load_text(3, "table t int move move\n  row 5, move:test_lunge, 0\nend\n", "moves.rvb");
+  ASSERT_NE(s, nullptr);
+  const u32* row = static_cast<const u32*>(get_data_table(s, 1));
+  EXPECT_EQ(row[0], 5u);
+  EXPECT_EQ(row[1], codeaddr32<process_entry_fn>(move).raw);
+  EXPECT_EQ(row[2], 0u);  // none
+  unload_script(3);
+
+  const std::vector<u8> image =
+      assemble_or_fail("table t move\n  row move:test_lunge_unbound\nend\n");
+  EXPECT_EQ(load_image(3, image, "unknown.rvb"), nullptr);
+}
+
 // ---- The command table --------------------------------------------------------------------------
 
 TEST(ScriptCommandTable, NamesAndNumbers) {
