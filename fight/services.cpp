@@ -5,6 +5,7 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/cmds/cmds.h"
+#include "combat/buttons/buttons.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -72,6 +73,7 @@ void services_install() {
   profile_install();
   combat_install();
   stance_install();
+  buttons_install();
   camera_install();
   styles_install();
   neighbours_install();

@@ -23,6 +23,12 @@ void stance_install() {
   stance_services.check_for_dead_movement = check_for_dead_movement;
   stance_services.jump_towards_opponent = jump_towards_opponent;
   stance_services.jump_away_opponent = jump_away_opponent;
+  // The movement moves a style table may name.
+  script_move_bind("step_forward", step_forward);
+  script_move_bind("step_backward", step_backward);
+  script_move_bind("step_left", step_left);
+  script_move_bind("step_right", step_right);
+  script_move_bind("joy_dash_back", joy_dash_back);
 
   // The move verbs' return to stance.
   combat_anim_services.blend_to_stance = [](f32 rate) { blend_to_stance(rate); };

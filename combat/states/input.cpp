@@ -98,6 +98,15 @@ f32 which_way_is_towards() {
 
 // ---- Button presses consumed from the input log -------------------------------------------------
 
+void set_my_current_switch_to_newest() {
+  if (!plyr_pdata) return;
+  const my_log log = log_of_current_player();
+  *log.cursor = *log.newest;
+  const bool any = in_log(*log.newest);
+  *log.current_bit = any ? log.entries[*log.newest].row : -1;
+  *log.current_time = any ? log.entries[*log.newest].tick : -1;
+}
+
 void advance_my_current_switch() {
   const my_log log = log_of_current_player();
   const s32 newest = *log.newest;
