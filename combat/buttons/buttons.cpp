@@ -105,7 +105,8 @@ void flying_attack(bool punch) {
   if (!am_i_airborn() || plyr_pdata->state != STATE_JUMP_AIRBORNE) return;
   if (punch) jump_sleep(SERVICE(buttons_services, j_flying_punch), 0.0f);
   jump_sleep(am_i_a_big_character() ? SERVICE(buttons_services, j_flying_kick)
-                                     : SERVICE(buttons_services, j_flying_kick2), 0.0f);
+                                    : SERVICE(buttons_services, j_flying_kick2),
+             0.0f);
 }
 
 void set_ducking_attack_state(s32 button) {
@@ -197,8 +198,9 @@ f32 x_attack_5() {
   flying_attack(false);
   pre_attack_chores();
   const s32 function = f->char_record ? s32(f->char_record->button5) : 0;
-  temp_throw_switch = function == 0 ? style_button_entry{STYLE_KIND_REACTIONS, DEFAULT_THROW_FUNCTION}
-                                    : style_button_entry{STYLE_KIND_OWN_SCRIPT, function};
+  temp_throw_switch = function == 0
+                          ? style_button_entry{STYLE_KIND_REACTIONS, DEFAULT_THROW_FUNCTION}
+                          : style_button_entry{STYLE_KIND_OWN_SCRIPT, function};
   plyr_going_to_attack_with(&temp_throw_switch.kind);
   dispatch(f, temp_throw_switch);
   exit_move();

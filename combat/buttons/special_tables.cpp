@@ -20,7 +20,7 @@
 namespace {
 
 constexpr u32 FINISHER_WINDOW = 50;
-constexpr s32 CHAR_TWO_TABLES = 31;  // the character with a second attack-1 table
+constexpr s32 CHAR_TWO_TABLES = 31;     // the character with a second attack-1 table
 constexpr s32 SECOND_TABLE_TAUNTS = 3;  // its second table only below this many taunts
 // The opponent's state that closes character 19's attack-4 table.
 constexpr s32 GATE_STATE_19 = 0x421A;
@@ -73,6 +73,37 @@ const character_row kRows[] = {
 };
 // clang-format on
 const char* const kSecondTable31 = "f24 DU 25";
+
+// The tables scanned only while the opponent allows it: fewer hits taken than hits_below, a state
+// other than state_not (0: any), and, where unhurt is set, no hit reaction (bit 0x400).
+struct opponent_gate {
+  s32 character, button;
+  s32 hits_below;
+  s32 state_not;
+  bool unhurt;
+};
+constexpr s32 ANY_HITS = 0x7FFFFFFF;
+constexpr opponent_gate kGates[] = {
+    {0, 1, 2, 0, false},
+    {3, 1, 2, 0, false},
+    {8, 1, 2, 0, false},
+    {18, 1, 2, 0, false},
+    {25, 1, 2, 0, false},
+    {26, 1, 2, 0, false},
+    {28, 1, 2, 0, false},
+    {11, 1, 5, 0, false},
+    {12, 1, 5, STATE_SLAM, false},
+    {22, 1, ANY_HITS, 0, true},
+    {CHAR_PARTNERS, 1, 1, 0, false},
+    {10, 2, ANY_HITS, 0, true},
+    {3, 3, 2, 0, false},
+    {15, 3, 5, 0, false},
+    {30, 3, ANY_HITS, 0, true},
+    {6, 4, 5, STATE_SLAM, false},
+    {25, 4, 5, STATE_SLAM, false},
+    {26, 4, 5, STATE_SLAM, false},
+    {19, 4, 2, GATE_STATE_19, false},
+};
 
 u32 code_of(char c) {
   switch (c) {
@@ -142,8 +173,8 @@ const built_tables& tables() {
         b.rows[i].has[k] = true;
       }
       if (row.self_finisher) {
-        put_entry(&b.rows[i].self_finisher, MOVE_ID_SELF_FINISHER, SCAN_KIND_MOVE,
-                  FINISHER_WINDOW, action_word(do_my_suicide), row.self_finisher);
+        put_entry(&b.rows[i].self_finisher, MOVE_ID_SELF_FINISHER, SCAN_KIND_MOVE, FINISHER_WINDOW,
+                  action_word(do_my_suicide), row.self_finisher);
         b.rows[i].self_finisher.push_back(MOVE_SCAN_END);
       }
     }
@@ -198,32 +229,10 @@ const u32* self_finisher_table(s32 character, s32* button) {
 
 s32 special_move_gate_open(s32 character, s32 button, const rvpdata_plyr* him) {
   if (!him) return 1;
-  const s32 hits = him->hit_count, state = him->state;
-  const bool unhurt = !(state & STATE_HIT);
-  switch (button) {
-    case 1:
-      switch (character) {
-        case 0: case 3: case 8: case 18: case 25: case 26: case 28: return hits < 2;
-        case 11: return hits < 5;
-        case 12: return hits < 5 && state != STATE_SLAM;
-        case 22: return unhurt;
-        case CHAR_PARTNERS: return hits < 1;
-      }
-      return 1;
-    case 2: return character == 10 ? unhurt : 1;
-    case 3:
-      switch (character) {
-        case 3: return hits < 2;
-        case 15: return hits < 5;
-        case 30: return unhurt;
-      }
-      return 1;
-    case 4:
-      switch (character) {
-        case 6: case 25: case 26: return hits < 5 && state != STATE_SLAM;
-        case 19: return hits < 2 && state != GATE_STATE_19;
-      }
-      return 1;
+  for (const opponent_gate& g : kGates) {
+    if (g.character != character || g.button != button) continue;
+    return him->hit_count < g.hits_below && (!g.state_not || him->state != g.state_not) &&
+           !(g.unhurt && (him->state & STATE_HIT));
   }
   return 1;
 }

@@ -392,9 +392,12 @@ TEST_F(Buttons, TheAttackStartKeepsSomeStatesAndMarksAShovedFightersAttack) {
   };
   struct {
     s32 from, want;
-  } cases[] = {{0, STATE_ATTACK},           {STATE_STEP_FORWARD, STATE_ATTACK},
-               {0x4208, 0x4208},            {0x4209, 0x4209},
-               {0x420A, 0x420A},            {0x1219, 0x1219},
+  } cases[] = {{0, STATE_ATTACK},
+               {STATE_STEP_FORWARD, STATE_ATTACK},
+               {0x4208, 0x4208},
+               {0x4209, 0x4209},
+               {0x420A, 0x420A},
+               {0x1219, 0x1219},
                {STATE_SHOVED, STATE_SHOVED}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
@@ -514,8 +517,8 @@ TEST(SpecialMoveTables, EntriesAreWrittenAsTheMatcherReadsThem) {
                               T, 0x3FFFFFFE, 0x01000032, second, T, A, T, A}));
   // Character 22, attack 1: a three-code special with a 35-tick window.
   EXPECT_EQ(words_of(special_move_table(22, 1, 0)),
-            (std::vector<u32>{0x422a, 0x03000023, 11, T, A, D, 0x3FFFFFFE, 0x01000032, first, D,
-                              U, A, A}));
+            (std::vector<u32>{0x422a, 0x03000023, 11, T, A, D, 0x3FFFFFFE, 0x01000032, first, D, U,
+                              A, A}));
   // The self-finisher of character 0: attack 1, DDUA.
   s32 button = 0;
   EXPECT_EQ(words_of(self_finisher_table(0, &button)),
@@ -546,12 +549,11 @@ TEST(SpecialMoveTables, TheOpponentGates) {
     s32 character, button, hits, state;
     s32 open;
   } cases[] = {
-      {0, 1, 1, 0, 1},           {0, 1, 2, 0, 0},           {11, 1, 4, 0, 1},
-      {11, 1, 5, 0, 0},          {12, 1, 4, 0x3203, 0},     {22, 1, 0, 0x0400, 0},
-      {22, 1, 9, 0, 1},          {27, 1, 1, 0, 0},          {27, 1, 0, 0, 1},
-      {10, 2, 0, 0x0401, 0},     {3, 3, 2, 0, 0},           {15, 3, 4, 0, 1},
-      {30, 3, 0, 0x0400, 0},     {6, 4, 4, 0x3203, 0},      {26, 4, 4, 0, 1},
-      {19, 4, 1, 0x421A, 0},     {19, 4, 1, 0, 1},          {1, 1, 50, 0x0400, 1},
+      {0, 1, 1, 0, 1},       {0, 1, 2, 0, 0},       {11, 1, 4, 0, 1}, {11, 1, 5, 0, 0},
+      {12, 1, 4, 0x3203, 0}, {22, 1, 0, 0x0400, 0}, {22, 1, 9, 0, 1}, {27, 1, 1, 0, 0},
+      {27, 1, 0, 0, 1},      {10, 2, 0, 0x0401, 0}, {3, 3, 2, 0, 0},  {15, 3, 4, 0, 1},
+      {30, 3, 0, 0x0400, 0}, {6, 4, 4, 0x3203, 0},  {26, 4, 4, 0, 1}, {19, 4, 1, 0x421A, 0},
+      {19, 4, 1, 0, 1},      {1, 1, 50, 0x0400, 1},
   };
   for (const auto& c : cases) {
     him.hit_count = c.hits;
