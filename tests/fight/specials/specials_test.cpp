@@ -63,6 +63,7 @@ class Specials : public TwoFighters {
       return move == disabled_move ? 1 : 0;
     };
     specials_services.endstrike_check_distance = [](u32) { return distance_ok; };
+    specials_services.pre_attack_chores = [] {};  // the attack's own start is the buttons' test
     specials_services.trial_register_special_move = [](u32 action) {
       dispatched.push_back(action);
     };
