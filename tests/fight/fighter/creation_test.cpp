@@ -46,9 +46,9 @@ constexpr s32 PARTNER_CLEANUP = 77;  // the partner character's reaction clean-u
 
 // The sample fighter's bones by tag, as the sample stage builds them.
 constexpr const char* BONE_ROWS =
-    "  row 1\n  row 2\n  row 3\n  row 4\n  row 5\n  row 6\n  row -1\n  row 8\n  row 9\n"
-    "  row 10\n  row 11\n  row 12\n  row -1\n  row 14\n  row 15\n  row 16\n  row 17\n  row -1\n"
-    "  row 19\n  row 20\n  row -1\n  row -1\n  row 23\n  row 24\n  row 25\n  row 26\n";
+    "  row 1\n  row 2\n  row 3\n  row 4\n  row 5\n  row 6\n  row 7\n  row 8\n  row 9\n"
+    "  row 10\n  row 11\n  row 12\n  row 13\n  row 14\n  row 15\n  row 16\n  row 17\n  row 18\n"
+    "  row 19\n  row 20\n  row 21\n  row 22\n  row 23\n  row 24\n  row 25\n  row 26\n";
 
 std::string character_script(const char* art, bool bones_end, const char* bone_rows = BONE_ROWS) {
   std::string s =
