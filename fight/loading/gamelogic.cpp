@@ -122,4 +122,5 @@ f32 p_gamelogic() {
 
 void loading_install() {
   rv_services.set_force_bgnd_num = [](s32 arena) { force_bgnd_num = arena; };
+  gamelogic_services.start_plyrs = start_plyrs;
 }

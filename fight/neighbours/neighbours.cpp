@@ -76,11 +76,10 @@ void neighbours_install() {
   menu_services.p_pselect = standin_pselect;
   main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
 
-  // The fight's loading: the round loop; the stage as the arena and its fighters as the fighters.
+  // The fight's loading: the round loop; the stage as the arena.
   gamelogic_services.p_game_loop = standin_game_loop;
   gamelogic_services.game_init = standin_game_init;
   gamelogic_services.load_background = sample_stage_load_background;
-  gamelogic_services.start_plyrs = sample_stage_start_plyrs;
 
   // The sample stage in the arena's place.
   render_services.get_bgnd_flags = sample_stage_bgnd_flags;

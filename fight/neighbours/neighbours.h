@@ -23,20 +23,21 @@ void neighbours_install();
 
 // The attract mode's stand-in, the first top-level process. On page 0 (the start-up's) it opens
 // the main menu at once, as a press on the title page would. On any other page (the menu's idle
-// return gives 1) it starts a demonstration fight (p_gamelogic) on the sample stage with two
-// directed fighters, which a button press leaves for the main menu.
+// return gives 1) it starts a demonstration fight (p_gamelogic) on the sample stage, character 0
+// against character 2, both the computer's, which a button press leaves for the main menu.
 f32 standin_attract_mode();
 extern s32 standin_attract_page;  // the page atm_reset_current_page gave last
-// The select screen's stand-in for the fighters' modes: a fight (p_gamelogic) on the sample stage
-// with two directed fighters.
+// The select screen's stand-in for the fighters' modes: a fight (p_gamelogic) on the sample stage,
+// character 0 for a human on the first port against character 2 for the computer.
 f32 standin_pselect();
 // The round loop's start of a fight: the life bars built.
 void standin_game_init();
-// The round loop's stand-in: the life bars slide in and the directed fighters play on, a round
-// lost by the one whose life runs out (a medal to the other, both lives full again); in the
-// attract mode's demonstration a button press goes to the main menu. Without a display (SDL's
-// offscreen driver) it lets three seconds play, captures the frame to "/hostwrite/001.tga" (the
-// save directory's hostwrite folder) and ends the program.
+// The round loop's stand-in: both fighters placed at the stage's start positions and shown, the
+// camera turned on, the controllers on and the fight's bit set, the life bars slid in; then the
+// fighters hold their stance, a round lost by the one whose life runs out (a medal to the other,
+// both lives full again); in the attract mode's demonstration a button press goes to the main
+// menu. Without a display (SDL's offscreen driver) it lets three seconds play, captures the frame
+// to "/hostwrite/001.tga" (the save directory's hostwrite folder) and ends the program.
 f32 standin_game_loop();
 
 // ---- The sample stage as a mode

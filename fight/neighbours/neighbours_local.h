@@ -16,8 +16,6 @@ void sample_stage_limb_player(plyr_info_struct* info, limb_player* out);
 void sample_stage_limb_fighter(rvpdata_plyr* record, limb_fighter* out);
 const char_sound_banks* sample_stage_character_banks(s32 player);
 
-// In the fight's loading: the stage's camera in the fight camera's place; the stage as the arena
-// (any arena index; a stage that cannot be read ends the program with status 1); its sample
-// fighters, which came with it, in the place of the fighters that start_plyrs makes.
+// In the fight's loading: the stage as the arena (any arena index; a stage that cannot be read ends
+// the program with status 1), with the sample fighters that the stage was configured with.
 s32 sample_stage_load_background(s32 arena);
-void sample_stage_start_plyrs();

@@ -68,6 +68,22 @@ constexpr f32 STAGE_SHADOW_STRENGTH = 0.6f;
 constexpr const char* STAGE_COLLISION = "stage_coll";
 // The floor draws before the shadow boxes (priority 12), which darken it.
 constexpr s32 FLOOR_PRIORITY = 6;
+// The stage's start positions, as an arena's level row gives them: player 1 on +x, player 2 on -x,
+// facing each other.
+struct stage_start_row {
+  RVVECTOR pos, angles;
+};
+constexpr stage_start_row STAGE_START[2] = {{{1.0f, 0.0f, 0.0f}, {0.0f, -RV_PI * 0.5f, 0.0f}},
+                                            {{-1.0f, 0.0f, 0.0f}, {0.0f, RV_PI * 0.5f, 0.0f}}};
+// The light lists that light a fighter: the players' lights and the point lights.
+constexpr u32 FIGHTER_LIGHTS = LIGHT_PLYR | LIGHT_POINT;
+// The fight the attract mode's stand-in starts: character 0 for player 1, a human on the first
+// port, against character 2 for player 2, the computer.
+struct sample_fight_player {
+  s32 character, control_state, port;
+};
+constexpr sample_fight_player SAMPLE_FIGHT[2] = {{0, PLYR_CONTROL_HUMAN, 0},
+                                                 {2, PLYR_CONTROL_COMPUTER, NO_PORT}};
 // The stage's sound row, in the first arena's place: no banks of its own, concrete footsteps, the
 // tunes of round 1 and of the later rounds, the finish and end stings.
 constexpr bgnd_sound_row STAGE_SOUNDS = {
@@ -434,7 +450,8 @@ bool enter_stage(s32 count, bool directed) {
     load_art_section_async(PLAYER_ART_SLOT[p], &sec_fighter);
     load_art_section_async(PLAYER_FX_SLOT[p], &sec_fighter_fx);
   }
-  add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, SAMPLE_ANIM_COUNT, 0, 1);
+  if (count > 0)
+    add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, SAMPLE_ANIM_COUNT, 0, 1);
   load_art_section_async(STAGE_SLOT, &sec_stage);
   for (s32 p = 0; p < count && p < 2; ++p) {
     wait_for_slot_load(PLAYER_ART_SLOT[p]);
@@ -447,7 +464,7 @@ bool enter_stage(s32 count, bool directed) {
   // however long the reads took.
   for (s32 p = 0; p < count && p < 2; ++p)
     cmdscript_loadfile_by_name(PLAYER_FX_SCRIPT_SLOT[p], FIGHTER_FX_BANK);
-  for (s32 n = 0; n < SAMPLE_ANIM_COUNT; ++n)
+  for (s32 n = 0; n < SAMPLE_ANIM_COUNT && count > 0; ++n)
     if (!fighter_anims[n]) {
       OSReport("duelforge: the sample fighter's animations cannot be read\n");
       return false;
@@ -515,22 +532,50 @@ s32 sample_stage_load_background(s32 /*arena*/) {
   return 1;
 }
 
-void sample_stage_start_plyrs() {}
-
 s32 standin_attract_page = 0;
+
+namespace {
+
+// The sample fight's players: the stage alone (the fight makes its fighters), character 0 for
+// player 1 against character 2 for player 2; a human on the first port against the computer, or
+// the computer on both sides for the demonstration.
+void set_up_sample_fight(bool demonstration) {
+  sample_stage_configure(0, false);
+  for (s32 p = 0; p < 2; ++p) {
+    plyr_info_struct& info = g_game_info.players[p];
+    init_plyr_info_struct(&info);
+    info.character = SAMPLE_FIGHT[p].character;
+    info.control_state = demonstration ? PLYR_CONTROL_COMPUTER : SAMPLE_FIGHT[p].control_state;
+    info.port = demonstration ? NO_PORT : SAMPLE_FIGHT[p].port;
+  }
+  g_game_info.bgnd.bgnd_row = STAGE_ARENA;
+}
+
+void move_plyrs_to_stage_start() {
+  for (s32 p = 0; p < 2; ++p) {
+    plyr_info_struct& info = g_game_info.players[p];
+    if (!info.obj) continue;
+    info.obj->light_flags = FIGHTER_LIGHTS;  // the stage lights its fighters, as an arena does
+    move_player(info.obj, &STAGE_START[p].pos, &STAGE_START[p].angles);
+    show_player(info.pdata);
+  }
+  force_midpoint_calculation_update = 1;
+}
+
+}  // namespace
 
 f32 standin_attract_mode() {
   // Power-on: the title page's press, straight into the main menu.
   if (standin_attract_page == 0) gamelogic_jump(JUMP_MENUS, p_main_menu);
   // Any other page: the demonstration fight.
-  sample_stage_configure(2, true);
+  set_up_sample_fight(true);
   g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }
 
 f32 standin_pselect() {
-  sample_stage_configure(2, true);
+  set_up_sample_fight(false);
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }
@@ -555,7 +600,10 @@ void play_rounds_tick() {
 void standin_game_init() { init_pwr_bars(); }
 
 f32 standin_game_loop() {
+  move_plyrs_to_stage_start();
   turn_camera_on();  // the loading leaves it off for the round loop's start
+  SERVICE(main_loop_services, turn_controllers_on)();
+  g_game_info.flags[0] |= GI0_FIGHTING;
   extend_powerbars();
   if (vi_host_has_window()) {
     // A press during the demonstration goes back to the menu, as the title page's would.

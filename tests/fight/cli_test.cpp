@@ -107,7 +107,7 @@ TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
       "bundle /art/screen_engine.ssf: not on the disc",
       "duelforge: the load screen has no \"LOADING_METER\"; it goes on without a meter",
       "duelforge: the main menu's screen common/main_menu/m_mode_select cannot be opened",
-      "duelforge: the sample fighter's animations cannot be read",
+      "duelforge: the sample stage cannot be read from stage.sec",
       "sound bank /cdrom/sndsgc/announcer.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/frontend.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/frontend_music.mbg" + no_sound,

@@ -1,0 +1,142 @@
+// sample_characters_test.cpp -- the fight that `make run` starts from the main menu, on the sample
+// disc: the select screen's stand-in loads characters 0 and 2 behind the load screen, then both
+// stand in their stance at the stage's start positions, against a reference picture; and the
+// sample fighter's skeleton as the fight and combat code number its bones.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <iterator>
+
+#include "fight/fighter/fighter.h"
+#include "fight/loading/loading.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "platform/sdl/ax.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/art/art.h"
+#include "scene/twod/twod.h"
+#include "tests/game_started.h"
+#include "tests/platform/sdl/gx_test_util.h"
+
+namespace {
+
+constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+
+// The skeleton's sides: the left bones of the model lie on +x, their mirrored bones on -x.
+constexpr s32 kLeft[] = {1, 4, 7, 10, 12, 15, 18, 20, 22, 24};
+constexpr s32 kRight[] = {2, 5, 8, 11, 14, 17, 19, 21, 23, 25};
+constexpr s32 kMiddle[] = {0, 3, 6, 9, 13, 16};
+
+class SampleCharacters : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
+    started_ = start_game_on_sample_disc();
+    if (!started_) return;
+    // The fight as the program starts it, until its round runs; the load screen seen on the way.
+    gamelogic_jump(JUMP_SELECT, standin_pselect);
+    // The loads run on the drive's thread: frames until the round runs, for 60 seconds at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(g_game_info.flags[0] & GI0_FIGHTING) && std::chrono::steady_clock::now() < deadline) {
+      game_frame_logic();
+      load_screen_seen_ = load_screen_seen_ || find_rvproc_pid(PID_LOAD_SCREEN);
+    }
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    ASSERT_TRUE(g_game_info.flags[0] & GI0_FIGHTING) << "the round never started";
+  }
+  static plyr_info_struct& info(s32 n) { return g_game_info.players[n]; }
+  static rvpdata_anim* main_anim(s32 n) {
+    rvproc* p = reinterpret_cast<rvproc*>(item_check(&info(n).pdata->anim_proc));
+    return p ? reinterpret_cast<rvpdata_anim*>(pdata_of_proc(p)) : nullptr;
+  }
+
+  static inline bool started_ = false, load_screen_seen_ = false;
+};
+
+TEST_F(SampleCharacters, BothCharactersAreMadeFromTheirBundleBehindTheLoadScreen) {
+  EXPECT_TRUE(load_screen_seen_);
+  EXPECT_EQ(find_rvproc_pid(PID_LOAD_SCREEN), nullptr);  // closed once the fight was loaded
+  const struct {
+    s32 character;
+    const char* script;
+    s32 control_state;
+  } expected[] = {{0, "fighter_0.rvb", PLYR_CONTROL_HUMAN},
+                  {2, "fighter_2.rvb", PLYR_CONTROL_COMPUTER}};
+  for (s32 n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const rvpdata_plyr* record = info(n).pdata;
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(info(n).obj, nullptr);
+    EXPECT_EQ(record->character, expected[n].character);
+    EXPECT_EQ(info(n).control_state, expected[n].control_state);
+    ASSERT_NE(record->script, nullptr);
+    EXPECT_STREQ(record->script->name, expected[n].script);
+    // The double that casts the shadow, the facial damage's five frames (the unhurt one and four
+    // more bruised), the head icon.
+    EXPECT_NE(item_check(&record->reflection_double), nullptr);
+    auto* damage = reinterpret_cast<ani_texture_control*>(
+        first_rvhdr(&const_cast<rvpdata_plyr*>(record)->anim_textures));
+    ASSERT_NE(damage, nullptr);
+    EXPECT_EQ(get_ani_texture_numframes(damage), 5);
+    EXPECT_NE(get_artid_of_named_item_in_slot(PLAYER_SHARED_SLOT[n], "LILHEAD"), 0u);
+    // The style with its table and stance; the character's own animations.
+    ASSERT_NE(record->styles[0], nullptr);
+    ASSERT_NE(record->styles[0]->style_table.get(), nullptr);
+    EXPECT_NE(record->styles[0]->anims[0].get(), nullptr);
+    EXPECT_NE(record->anims[0].get(), nullptr);
+  }
+}
+
+TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
+  const RVVECTOR start[2] = {{1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}};
+  const f32 heading[2] = {-RV_PI * 0.5f, RV_PI * 0.5f};
+  for (s32 n : {0, 1}) {
+    SCOPED_TRACE(n);
+    const rvobj* obj = info(n).obj;
+    EXPECT_NEAR(obj->pos.x, start[n].x, 1e-3f);
+    EXPECT_NEAR(obj->pos.y, start[n].y, 1e-3f);
+    EXPECT_NEAR(obj->pos.z, start[n].z, 1e-3f);
+    EXPECT_NEAR(std::remainder(obj->ang.y - heading[n], 2.0f * RV_PI), 0.0f, 1e-3f);
+    EXPECT_FALSE(obj->frame_flags & RVOBJ_HIDDEN);
+    rvpdata_anim* anim = main_anim(n);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->cur.anim.get(), info(n).pdata->styles[0]->anims[0].get());
+  }
+  for (s32 i = 0; i < 60; ++i) game_frame();
+  gxtest::expect_ref("sample_characters_in_stance",
+                     gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
+                     kHeight / kScale, 8);
+}
+
+// The skeleton's numbered bones in the model's rest pose: the left bones on +x, each mirrored
+// bone at the same place on -x, the middle ones on x = 0; every one of them is there.
+TEST_F(SampleCharacters, TheNumberedBonesAreTheLeftRightAndMiddleOfTheBody) {
+  constexpr s32 kObjectId = 0x7F20;  // a pid no part of the game uses
+  rvobj* obj = load_named_model_from_slot(PLAYER_CHAR_SLOT[0], "COSTUME", kObjectId, 0);
+  ASSERT_NE(obj, nullptr);
+  ASSERT_TRUE(build_bones_tbl(obj, sample_fighter_bones));
+  update_bone_hierarchy(obj);
+  const auto at = [&](s32 bone) {
+    RVVECTOR p = {};
+    EXPECT_NE(obj_bone(obj, bone), nullptr) << bone;
+    if (obj_bone(obj, bone)) get_bone_world_pos(obj, bone, &p);
+    return p;
+  };
+  for (size_t i = 0; i < std::size(kLeft); ++i) {
+    SCOPED_TRACE(kLeft[i]);
+    const RVVECTOR left = at(kLeft[i]), right = at(kRight[i]);
+    EXPECT_GT(left.x, 0.01f);
+    EXPECT_NEAR(right.x, -left.x, 1e-4f);
+    EXPECT_NEAR(right.y, left.y, 1e-4f);
+    EXPECT_NEAR(right.z, left.z, 1e-4f);
+  }
+  for (s32 bone : kMiddle) EXPECT_NEAR(at(bone).x, 0.0f, 1e-4f) << bone;
+  destroy_rvobj(obj);
+}
+
+}  // namespace
