@@ -100,7 +100,6 @@ TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
   const std::string no_sound = ": not on the disc; the game goes on without its sounds";
   const std::vector<std::string> expected = {
       "Memory card: no icon file of 65 to 4160 bytes (read 0); the game's file cannot be written",
-      "bundle /art/fight.ssf: not on the disc",
       "bundle /art/gameart.ssf: not on the disc",
       "bundle /art/loading.ssf: not on the disc",
       "bundle /art/nameentryart.ssf: not on the disc",

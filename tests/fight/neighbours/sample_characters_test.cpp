@@ -107,10 +107,12 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->cur.anim.get(), info(n).pdata->styles[0]->anims[0].get());
   }
+  // The lower half of the frame, the fighters on the floor: the banner and the lamp above them
+  // move from the stage's set-up, a number of frames before the round that the loads decide.
   for (s32 i = 0; i < 60; ++i) game_frame();
   gxtest::expect_ref("sample_characters_in_stance",
-                     gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
-                     kHeight / kScale, 8);
+                     gxtest::read_scaled(0, kHeight / 2, kWidth, kHeight / 2, kScale),
+                     kWidth / kScale, kHeight / 2 / kScale, 8);
 }
 
 // The skeleton's numbered bones in the model's rest pose: the left bones on +x, each mirrored
