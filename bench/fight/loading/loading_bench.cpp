@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_game.h"
 #include "bench/bench_report.h"
 
 #include <string>
@@ -18,8 +19,6 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/services.h"
-#include "platform/dvd.h"
-#include "platform/sdl/vi.h"
 
 namespace {
 
@@ -53,14 +52,7 @@ f32 timed_round_loop() {
 bool fighting() { return (g_game_info.flags[0] & GI0_FIGHTING) != 0; }
 
 void BM_FightLoading(benchmark::State& state) {
-  static bool started = false;
-  if (!started) {
-    vi_host_set_paced(FALSE);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    services_install();
-    started = game_startup();
-  }
-  if (!started) {
+  if (!bench_game_started()) {
     state.SkipWithError("the game could not start on the sample disc");
     return;
   }
