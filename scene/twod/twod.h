@@ -321,6 +321,10 @@ struct uv_scroll_control {
   s32 passes;  // 1: first coordinates scroll; 2: second
   f32 speed_u1, speed_v1, speed_u2, speed_v2;
   RwMatrix first, second;  // translation x and y are the offsets
+  // The scrolled materials point at `first` and `second`: the control holds a reference on its
+  // material or on its atomic's geometry, and its destructor takes its matrices off every
+  // material still pointing at them before releasing it, so no material keeps a dangling matrix.
+  addr32<RpGeometry> geometry;
 };
 extern rvlist uv_scroll_control_list;
 

@@ -72,12 +72,47 @@ void scroll_control(rvhdr* item) {
   }
 }
 
-// A control with both matrices the identity, its speeds and the passes they move.
+// Takes the control's matrices off a material still pointing at them.
+RpMaterial* forget_matrices(RpMaterial* m, void* data) {
+  auto* c = static_cast<uv_scroll_control*>(data);
+  RwMatrix* base = nullptr;
+  RwMatrix* dual = nullptr;
+  RpMatFXMaterialGetUVTransformMatrices(m, &base, &dual);
+  if (base == &c->first || base == &c->second) base = nullptr;
+  if (dual == &c->first || dual == &c->second) dual = nullptr;
+  RpMatFXMaterialSetUVTransformMatrices(m, base, dual);
+  return m;
+}
+
+void vdestroy_uv_scroll_control(rvhdr* item) {
+  auto* c = reinterpret_cast<uv_scroll_control*>(item);
+  if (c->kind == KIND_MATERIAL) {
+    auto* m = static_cast<RpMaterial*>(c->target.get());
+    forget_matrices(m, c);
+    RpMaterialDestroy(m);
+  } else if (RpGeometry* g = c->geometry.get()) {
+    RpGeometryForAllMaterials(g, forget_matrices, c);
+    RpGeometryDestroy(g);
+  }
+  vdestroy_rvhdr_generic(item);
+}
+
+const rv_vtbl vtbl_uv_scroll_control = {not_rvproc, not_rvpdata, not_rvsobj, not_rvmaterial,
+                                        vdestroy_uv_scroll_control};
+
+// A control with both matrices the identity, its speeds and the passes they move. It holds a
+// reference on the material it scrolls, or on the atomic's geometry, until it is destroyed.
 uv_scroll_control* new_control(rvhdr* owner, void* target, s32 kind, f32 u1, f32 v1, f32 u2,
                                f32 v2) {
-  rvhdr* h = get_rvhdr_generic(sizeof(uv_scroll_control));
+  rvhdr* h = get_rvhdr(&vtbl_uv_scroll_control, sizeof(uv_scroll_control));
   if (!h) return nullptr;
   auto* c = reinterpret_cast<uv_scroll_control*>(h);
+  c->geometry = nullptr;
+  if (kind == KIND_MATERIAL) {
+    RpMaterialAddRef(static_cast<RpMaterial*>(target));
+  } else if (RpGeometry* g = static_cast<RpAtomic*>(target)->geometry) {
+    c->geometry = RpGeometryAddRef(g);
+  }
   c->owner = owner;
   c->owner_stamp = owner->instance;
   c->target = target;

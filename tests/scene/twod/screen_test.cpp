@@ -282,8 +282,12 @@ TEST_F(AniTextures, ScrollOffsetsWrapAndKeepTheirSign) {
   rvhdr_destroy(owner);
   frame();  // controls of a dead owner stand still
   EXPECT_EQ(up->first.pos.x, 0.0f);
-  stop_uv_scroll_process();
+  // The controls outlive the art's own reference on a material and leave no material pointing
+  // at their freed matrices.
   RpMaterialDestroy(a);
+  stop_uv_scroll_process();
+  RpMatFXMaterialGetUVTransformMatrices(b, &base, &dual);
+  EXPECT_EQ(base, nullptr);
   RpMaterialDestroy(b);
 }
 
