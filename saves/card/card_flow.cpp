@@ -183,6 +183,13 @@ s32 answer_card_problem(s32 result, s32 device, const char* text) {
 
 void clear_card_name(s32 device) { storage_status[device].card_name[0] = '\0'; }
 
+// A missing file on a full card is a lack of space: the state says so and the player is asked
+// to make room. 1 to end the flow, 0 to try again.
+s32 ask_for_space(s32 device, const char* text) {
+  storage_status[device].state = MEMCARD_NO_SPACE;
+  return !gc_no_space_routine(text, device);
+}
+
 }  // namespace
 
 // ---- The cards in memory ------------------------------------------------------------------------
@@ -302,8 +309,7 @@ s32 check_load_profile_result(s32 result, s32 device, const char* text) {
     case MEMCARD_NO_FILE:
       if (is_storage_device_full(device)) {
         result = MEMCARD_NO_SPACE;
-        storage_status[device].state = result;
-        ends = !gc_no_space_routine(text, device);
+        ends = ask_for_space(device, text);
       }
       break;
     case MEMCARD_DATA_DAMAGED:
@@ -336,8 +342,7 @@ s32 check_save_profile_result(s32 result, s32 device, const char* text) {
     case MEMCARD_NO_FILE:
       if (is_storage_device_full(device)) {
         result = MEMCARD_NO_SPACE;
-        storage_status[device].state = result;
-        ends = !gc_no_space_routine(text, device);
+        ends = ask_for_space(device, text);
       } else if (mcard_msg_no_file(device) == 1) {
         storage_status[device].state = result;
         create_new_rvz_profile_file(device);
