@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
 
 #include <cstring>
 
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_start_heaps();
     init_cmdscript_system();
     register_c_table("fuzz_words", g_words);  // something for imports to resolve to
+    script_move_bind("fuzz_lunge", [] { return 0.0f; });  // and for move cells
     return true;
   }();
   (void)started;

@@ -28,6 +28,7 @@ const Seed kSeeds[] = {
      "  row 7, 1.5, \"jab\", cmd:p_idle, tab:texts, 3, 4\n"
      "  row 0, 2, 0, 0, tab:fuzz_words, 0, 0\nend\n"
      "table empty int\nend\n"
+     "table lunges int move\n  row 2, move:fuzz_lunge\n  row 3, 0\nend\n"
      "function attack data moves\n  ldtab r1, tab:moves\n  call helper, 5, 2.5\nend\n"
      "function helper\n  ldv r0, v3\nend\n"},
     {"arith",
