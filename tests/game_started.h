@@ -10,6 +10,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/services.h"
 #include "platform/dvd.h"
+#include "platform/sdl/ax.h"
 #include "platform/sdl/vi.h"
 
 // The start-up on the disc at `root`, once a program: true when it succeeded.
@@ -30,6 +31,17 @@ inline bool start_game_on_sample_disc() {
   }();
   return started;
 }
+
+// A suite on the started sample disc, its audio frames run only when a test asks; SetUp
+// asserts started_.
+class GameOnSampleDisc : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);
+    started_ = start_game_on_sample_disc();
+  }
+  static inline bool started_ = false;
+};
 
 // A suite that starts the game once on a disc its tests make with make_disc (a directory the
 // suite removes at its end); SetUp asserts started_.

@@ -12,7 +12,6 @@
 #include "fight/gameutil/gameutil.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
-#include "platform/sdl/ax.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
@@ -21,12 +20,8 @@ namespace {
 
 constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
 
-class Framing : public testing::Test {
+class Framing : public GameOnSampleDisc {
  protected:
-  static void SetUpTestSuite() {
-    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
-    started_ = start_game_on_sample_disc();
-  }
   void SetUp() override {
     ASSERT_TRUE(started_);
     ASSERT_TRUE(sample_stage_enter(2, false));
@@ -50,7 +45,6 @@ class Framing : public testing::Test {
     gxtest::expect_ref(ref, gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
                        kHeight / kScale, 8);
   }
-  static inline bool started_ = false;
 };
 
 // The fighters 1.4 and 10 apart on the x axis: after four seconds the camera has settled on the

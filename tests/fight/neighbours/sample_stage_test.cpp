@@ -38,12 +38,8 @@ namespace {
 
 constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
 
-class SampleFight : public testing::Test {
+class SampleFight : public GameOnSampleDisc {
  protected:
-  static void SetUpTestSuite() {
-    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
-    started_ = start_game_on_sample_disc();
-  }
   void SetUp() override {
     ASSERT_TRUE(started_);
     ASSERT_TRUE(sample_stage_enter(1, false));
@@ -52,7 +48,6 @@ class SampleFight : public testing::Test {
   // The frame as drawn, a quarter of its size each way (each pixel the mean of a 4 x 4 block).
   static std::vector<u8> picture() { return gxtest::read_scaled(0, 0, kWidth, kHeight, kScale); }
 
-  static inline bool started_ = false;
 };
 
 TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {

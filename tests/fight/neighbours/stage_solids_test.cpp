@@ -13,7 +13,6 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "kernel/proc/rv_proc.h"
-#include "platform/sdl/ax.h"
 #include "scene/twod/twod.h"
 #include "tests/fight/collision/list_members.h"
 #include "tests/game_started.h"
@@ -29,12 +28,8 @@ constexpr RVVECTOR kPillar = {2.5f, 0.0f, -7.6f};  // the pillar's base
 constexpr f32 kPillarRadius = 0.35f;
 constexpr f32 kFighterRadius = 0.3f;  // of the cylinder a fighter is pushed out with
 
-class StageSolids : public testing::Test {
+class StageSolids : public GameOnSampleDisc {
  protected:
-  static void SetUpTestSuite() {
-    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);  // audio frames run when a test asks
-    started_ = start_game_on_sample_disc();
-  }
   void SetUp() override {
     ASSERT_TRUE(started_);
     ASSERT_TRUE(sample_stage_enter(2, false));
@@ -78,7 +73,6 @@ class StageSolids : public testing::Test {
     return obj->pos;
   }
 
-  static inline bool started_ = false;
 };
 
 TEST_F(StageSolids, TheStageCollisionItemMakesTheWallAndThePillar) {

@@ -65,13 +65,8 @@ rvproc_entry* top_level_entry() {
   return top ? top->entry.get() : nullptr;
 }
 
-class MainMenu : public testing::Test {
+class MainMenu : public GameOnSampleDisc {
  protected:
-  static void SetUpTestSuite() {
-    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);
-    started_ = start_game_on_sample_disc();
-  }
-
   void SetUp() override {
     ASSERT_TRUE(started_);
     menu_services.p_tarvel_mode = fake_tarvel;
@@ -137,7 +132,6 @@ class MainMenu : public testing::Test {
   }
 
   service_guard services_;
-  static inline bool started_ = false;
 };
 
 // Every value of target_game_mode against the mode of play it sets, the jump mode and the entry
