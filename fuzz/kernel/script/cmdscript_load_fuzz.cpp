@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
     fuzz_start_heaps();
     init_cmdscript_system();
-    register_c_table("fuzz_words", g_words);  // something for imports to resolve to
+    register_c_table("fuzz_words", g_words);              // something for imports to resolve to
     script_move_bind("fuzz_lunge", [] { return 0.0f; });  // and for move cells
     return true;
   }();

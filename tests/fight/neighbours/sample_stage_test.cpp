@@ -47,7 +47,6 @@ class SampleFight : public GameOnSampleDisc {
 
   // The frame as drawn, a quarter of its size each way (each pixel the mean of a 4 x 4 block).
   static std::vector<u8> picture() { return gxtest::read_scaled(0, 0, kWidth, kHeight, kScale); }
-
 };
 
 TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {

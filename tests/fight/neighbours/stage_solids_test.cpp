@@ -72,7 +72,6 @@ class StageSolids : public GameOnSampleDisc {
     }
     return obj->pos;
   }
-
 };
 
 TEST_F(StageSolids, TheStageCollisionItemMakesTheWallAndThePillar) {
