@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_game.h"
 #include "bench/bench_report.h"
 #include "fight/loop/main_loop.h"
-#include "fight/services.h"
 #include "frontend/menus/menus.h"
-#include "platform/dvd.h"
-#include "platform/sdl/ax.h"
 #include "platform/sdl/gx.h"
-#include "platform/sdl/vi.h"
 #include "scene/display/display.h"
 
 namespace {
@@ -34,15 +31,7 @@ void kit_frame() {
 }
 
 void BM_MainMenuFrame(benchmark::State& state) {
-  static bool started = false;
-  if (!started) {
-    vi_host_set_paced(FALSE);
-    ai_host_set_device(AI_HOST_DEVICE_NULL, nullptr);
-    dvd_host_set_root(DF_SAMPLE_DISC);
-    services_install();
-    started = game_startup();
-  }
-  if (!started) {
+  if (!bench_game_started()) {
     state.SkipWithError("the game could not start on the sample disc");
     return;
   }
