@@ -19,7 +19,7 @@
 
 namespace {
 HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0,       false, false, nullptr, nullptr,
-                      false,   false,   0, nullptr,         nullptr, false};
+                      false,   false,   0, nullptr,         nullptr, false, -1};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -29,7 +29,7 @@ const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
     "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
-    "                 [--record-input FILE | --replay-input FILE] [--seed N]\n"
+    "                 [--record-input FILE | --replay-input FILE] [--seed N] [--humans 0|1|2]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
     "$XDG_DATA_HOME/duelforge)\n"
@@ -48,7 +48,10 @@ const char kUsage[] =
     "  --show-collision draw the fight's collision shapes over the frame: the fighters' spheres\n"
     "                   and cylinders, the arena's obstacles\n"
     "  --seed N         seed the random numbers with N (0 to 4294967295) instead of the\n"
-    "                   start-up's time, so that a run can be repeated\n";
+    "                   start-up's time, so that a run can be repeated\n"
+    "  --humans N       start straight into the sample fight with N human players: 0 the\n"
+    "                   computer on both sides, 1 the first controller against the computer, 2\n"
+    "                   the first two controllers against each other\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -223,6 +226,11 @@ void parse(int argc, char** argv) {
         usage_error("bad seed '%s' (a whole number from 0 to 4294967295)", v);
       g_options.seed_given = true;
       g_options.seed = static_cast<u32>(seed);
+    } else if (std::strcmp(a, "--humans") == 0) {
+      const char* v = value();
+      if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '2')
+        usage_error("bad number of human players '%s' (0, 1 or 2)", v);
+      g_options.humans = s8(v[0] - '0');
     } else if (std::strcmp(a, "--reset-code") == 0) {
       const char* v = value();
       char* end;

@@ -22,6 +22,10 @@ struct HostOptions {
   const char* card_a;
   const char* card_b;
   bool show_collision;  // --show-collision: the fight draws its collision shapes over the frame
+  // --humans 0|1|2: the program starts straight into the sample fight with that many human
+  // players (0: the computer on both sides; 1: a player on the first port against the computer;
+  // 2: players on the first two ports); -1 (the default): the title page and the menus.
+  s8 humans;
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).

@@ -77,13 +77,8 @@ constexpr stage_start_row STAGE_START[2] = {{{1.0f, 0.0f, 0.0f}, {0.0f, -RV_PI *
                                             {{-1.0f, 0.0f, 0.0f}, {0.0f, RV_PI * 0.5f, 0.0f}}};
 // The light lists that light a fighter: the players' lights and the point lights.
 constexpr u32 FIGHTER_LIGHTS = LIGHT_PLYR | LIGHT_POINT;
-// The fight the attract mode's stand-in starts: character 0 for player 1, a human on the first
-// port, against character 2 for player 2, the computer.
-struct sample_fight_player {
-  s32 character, control_state, port;
-};
-constexpr sample_fight_player SAMPLE_FIGHT[2] = {{0, PLYR_CONTROL_HUMAN, 0},
-                                                 {2, PLYR_CONTROL_COMPUTER, NO_PORT}};
+// The sample fight's characters: 0 for player 1, 2 for player 2.
+constexpr s32 SAMPLE_FIGHT_CHARACTERS[2] = {0, 2};
 // The stage's sound row, in the first arena's place: no banks of its own, concrete footsteps, the
 // tunes of round 1 and of the later rounds, the finish and end stings.
 constexpr bgnd_sound_row STAGE_SOUNDS = {
@@ -537,16 +532,16 @@ s32 standin_attract_page = 0;
 namespace {
 
 // The sample fight's players: the stage alone (the fight makes its fighters), character 0 for
-// player 1 against character 2 for player 2; a human on the first port against the computer, or
-// the computer on both sides for the demonstration.
-void set_up_sample_fight(bool demonstration) {
+// player 1 against character 2 for player 2; the first `humans` of them play on ports 0 and 1,
+// the others are the computer's.
+void set_up_sample_fight(s32 humans) {
   sample_stage_configure(0, false);
   for (s32 p = 0; p < 2; ++p) {
     plyr_info_struct& info = g_game_info.players[p];
     init_plyr_info_struct(&info);
-    info.character = SAMPLE_FIGHT[p].character;
-    info.control_state = demonstration ? PLYR_CONTROL_COMPUTER : SAMPLE_FIGHT[p].control_state;
-    info.port = demonstration ? NO_PORT : SAMPLE_FIGHT[p].port;
+    info.character = SAMPLE_FIGHT_CHARACTERS[p];
+    info.control_state = p < humans ? PLYR_CONTROL_HUMAN : PLYR_CONTROL_COMPUTER;
+    info.port = p < humans ? p : NO_PORT;
   }
   g_game_info.bgnd.bgnd_row = STAGE_ARENA;
 }
@@ -565,17 +560,25 @@ void move_plyrs_to_stage_start() {
 }  // namespace
 
 f32 standin_attract_mode() {
+  // Power-on with the developer's switch: straight into the sample fight, once.
+  static bool switch_taken = false;
+  if (const s32 humans = host_options().humans; humans >= 0 && !switch_taken) {
+    switch_taken = true;
+    set_mode_of_play(humans == 2 ? MODE_OF_PLAY_VERSUS : MODE_OF_PLAY_ARCADE);
+    set_up_sample_fight(humans);
+    gamelogic_jump(JUMP_FIGHT, p_gamelogic);
+  }
   // Power-on: the title page's press, straight into the main menu.
   if (standin_attract_page == 0) gamelogic_jump(JUMP_MENUS, p_main_menu);
   // Any other page: the demonstration fight.
-  set_up_sample_fight(true);
+  set_up_sample_fight(0);
   g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }
 
 f32 standin_pselect() {
-  set_up_sample_fight(false);
+  set_up_sample_fight(rv_mode_of_play() == MODE_OF_PLAY_VERSUS ? 2 : 1);
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }

@@ -38,6 +38,7 @@ TEST_F(GameCommandLine, HelpListsTheOptions) {
   EXPECT_NE(r.out.find("--save-dir DIR"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--card-a PATH|none"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--show-collision"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--humans N"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   // The switch is taken as an option, before --help ends the run.
   EXPECT_EQ(run_program(DUELFORGE, "--show-collision --help").status, 0);
@@ -68,6 +69,8 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
       {"--seed -1", "bad seed '-1' (a whole number from 0 to 4294967295)" + kHelp},
       {"--seed 4294967296", "bad seed '4294967296' (a whole number from 0 to 4294967295)" + kHelp},
       {"--seed 12x", "bad seed '12x' (a whole number from 0 to 4294967295)" + kHelp},
+      {"--humans 3", "bad number of human players '3' (0, 1 or 2)" + kHelp},
+      {"--humans 01", "bad number of human players '01' (0, 1 or 2)" + kHelp},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(DUELFORGE, c.args);
