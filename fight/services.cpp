@@ -6,6 +6,7 @@
 #include "audio/game/game_sound.h"
 #include "boardgame/cmds/cmds.h"
 #include "combat/buttons/buttons.h"
+#include "combat/cmds/cmds.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -76,6 +77,7 @@ void services_install() {
   buttons_install();
   camera_install();
   styles_install();
+  combat_cmds_install();
   neighbours_install();
   puzzle_install();
 }
