@@ -63,9 +63,13 @@ void set_r0(u32 value) {
 #define SVC(entry) CALL(combat_cmds_services, entry)
 
 // A row whose command is "_fn" and whose words pass unchanged to fn's parameters.
-#define ROW(n, fn, ...) \
-  { n, "_" #fn, [] { __VA_ARGS__; } }
+#define ROW(n, fn, ...)             \
+  {                                 \
+    n, "_" #fn, [] { __VA_ARGS__; } \
+  }
 
+// One row a line, as the table of commands lists them.
+// clang-format off
 const combat_cmd_binding kBindings[] = {
     // ---- Move verbs and fight utilities, first block
     ROW(126, blend_to_stance, blend_to_stance(float_arg(1))),  // its crouch answer is not a result
@@ -270,7 +274,8 @@ const combat_cmd_binding kBindings[] = {
     ROW(273, camera_get_attacker,
         set_r0(addr_to_word(CALL(cmd_camera_services, camera_get_attacker)()))),
     ROW(274, camera_set_victim, SVC(camera_set_victim)(addr_arg<rvobj>(1))),
-    ROW(275, camera_get_victim, set_r0(addr_to_word(CALL(cmd_camera_services, camera_get_victim)()))),
+    ROW(275, camera_get_victim,
+        set_r0(addr_to_word(CALL(cmd_camera_services, camera_get_victim)()))),
     ROW(276, camera_set_speed_scalar, camera_set_speed_scalar(float_arg(1))),
     ROW(277, camera_run_animation, SVC(camera_run_animation)(int_arg(1))),
     ROW(278, turn_camera_on, turn_camera_on()),
@@ -322,6 +327,7 @@ const combat_cmd_binding kBindings[] = {
     ROW(303, rvh_set_flipped_bones, rvh_set_flipped_bones(addr_arg<const flip_bone_table>(1))),
     ROW(304, rvh_start_thulgar_arms_fixup, rvh_start_thulgar_arms_fixup()),  // no result
 };
+// clang-format on
 static_assert(std::size(kBindings) == 304 - 126 + 1);
 
 #undef ROW

@@ -67,6 +67,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"combat_anim_services",
      {"kill_movement_proc", "plyr_match_weapon_flip_to_obj_flip", "head_tracking_on",
       "head_tracking_off"}},
+    {"combat_cmds_services", {"*"}},
     {"fighter_services",
      {"resolve_alternate_palettes", "damage_p1", "damage_p2", "drone_ai_watcher",
       "bgnd_clear_danger_zone_callback", "plyr_weapon_show", "plyr_weapon_hide", "load_weapon",
