@@ -158,8 +158,7 @@ TEST_F(CombatCmdCalls, EachShapeOfArgumentsReachesItsParametersInOrder) {
        {{"myvel_my_angle_y", {f2w(1.5f), f2w(0.2f), f2w(0.3f)}}}},
       {"_air_collision_pause 5, 12.0, -0.004",
        {{"air_collision_pause", {5, f2w(12.0f), f2w(-0.004f)}}}},
-      {"_land_chores 100, 200, 3.0, 0.05",
-       {{"land_chores", {100, 200, f2w(3.0f), f2w(0.05f)}}}},
+      {"_land_chores 100, 200, 3.0, 0.05", {{"land_chores", {100, 200, f2w(3.0f), f2w(0.05f)}}}},
       {"_special_move_cam_setup 2.5, 3.5, 2.0, -0.4, 0.15, 25, 70, 1",
        {{"special_move_cam_setup",
          {f2w(2.5f), f2w(3.5f), f2w(2.0f), f2w(-0.4f), f2w(0.15f), 25, 70, 1}}}},
@@ -185,8 +184,7 @@ TEST_F(CombatCmdCalls, WordsOfOtherTypesOrOrderGoToTheFunctionsParameters) {
   static RVVECTOR angles = {0.5f, 1.5f, -2.0f};
   expect({
       // float, int, float, int: delay 15 and decay ticks 6, speed 0.11 and decay 0.975.
-      {"_force_away 0.11, 15, 0.975, 6",
-       {{"force_away", {15, 6, f2w(0.11f), f2w(0.975f)}}}},
+      {"_force_away 0.11, 15, 0.975, 6", {{"force_away", {15, 6, f2w(0.11f), f2w(0.975f)}}}},
       {"_force_forward 0.1325, 120, 0.9, 20",
        {{"force_forward", {120, 20, f2w(0.1325f), f2w(0.9f)}}}},
       // int, float, int, int: 3 shake ticks at amplitude 0.05, hit row -1, voice row 7.
