@@ -1,6 +1,7 @@
-// attack_test.cpp -- a whole attack of a style script run through the combat commands in a fighter's
-// process on the sample stage: the move's set-up, the wind-up played frame by frame, the swing and
-// the hit window (the attack verbs not built yet recorded), the return to the stance and the exit.
+// attack_test.cpp -- a whole attack of a style script run through the combat commands in a
+// fighter's process on the sample stage: the move's set-up, the wind-up played frame by frame, the
+// swing and the hit window (the attack verbs not built yet recorded), the return to the stance and
+// the exit.
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST_F(StyleScriptAttack, AStyleFunctionPerformsAWholeAttackThroughTheCommands) 
   EXPECT_GT(anim[0]->cur.frame, 4.0f);
   EXPECT_LT(anim[0]->cur.frame, 20.0f);
   EXPECT_EQ(recorded_calls, (std::vector<recorded_call>{{"set_attackers_attack_region", {2}},
-                                                         {"set_block_requirement", {0}}}));
+                                                        {"set_block_requirement", {0}}}));
   EXPECT_EQ(exits, 0);
 
   // The swing, the hit window, the stance and the exit.
