@@ -7,6 +7,7 @@
 #include "boardgame/cmds/cmds.h"
 #include "combat/buttons/buttons.h"
 #include "combat/cmds/cmds.h"
+#include "combat/hits/hits.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -78,6 +79,7 @@ void services_install() {
   camera_install();
   styles_install();
   combat_cmds_install();
+  hits_install();
   neighbours_install();
   puzzle_install();
 }

@@ -18,12 +18,6 @@ bool falling(const rvobj* obj) { return obj->pos_vel.y != 0.0f && obj->gravity !
 // Whether the running process is player 1's fighter process: "mine" is then player 1.
 bool running_as_player_1() { return aproc && aproc->pid == PID_PLYR_PROC; }
 
-s32 duck_blocking(rvpdata_plyr* record) {
-  if (record->computer_controlled)
-    return (record->state & STATE_BLOCKING) && (record->state & STATE_CROUCHING) ? 1 : 0;
-  return is_plyr_blocking(record) && check_switch(record->switch_record, ROW_DOWN) ? 1 : 0;
-}
-
 }  // namespace
 
 // ---- The state words ----------------------------------------------------------------------------
@@ -116,11 +110,17 @@ s32 is_plyr_blocking(rvpdata_plyr* record) {
 
 s32 is_he_blocking() { return is_plyr_blocking(his_pdata); }
 s32 am_i_blocking() { return is_plyr_blocking(plyr_pdata); }
-s32 is_he_duck_blocking() { return his_pdata ? duck_blocking(his_pdata) : 0; }
-s32 am_i_duck_blocking() { return plyr_pdata ? duck_blocking(plyr_pdata) : 0; }
+s32 is_plyr_duck_blocking(rvpdata_plyr* record) {
+  if (!record) return 0;
+  if (record->computer_controlled)
+    return (record->state & STATE_BLOCKING) && (record->state & STATE_CROUCHING) ? 1 : 0;
+  return is_plyr_blocking(record) && check_switch(record->switch_record, ROW_DOWN) ? 1 : 0;
+}
+s32 is_he_duck_blocking() { return his_pdata ? is_plyr_duck_blocking(his_pdata) : 0; }
+s32 am_i_duck_blocking() { return plyr_pdata ? is_plyr_duck_blocking(plyr_pdata) : 0; }
 
 s32 is_he_blocking_throw() {
-  if (!his_pdata || !is_plyr_blocking(his_pdata) || duck_blocking(his_pdata)) return 0;
+  if (!his_pdata || !is_plyr_blocking(his_pdata) || is_plyr_duck_blocking(his_pdata)) return 0;
   switch (his_pdata->state) {
     case STATE_CROUCHED:
     case STATE_PASSED_OVER:

@@ -106,6 +106,7 @@ s32 is_plyr_blocking(rvpdata_plyr* record);
 s32 is_he_blocking();
 s32 am_i_blocking();
 // A computer fighter: state bits 0x800 and 0x100; a human: blocking with the stick held down.
+s32 is_plyr_duck_blocking(rvpdata_plyr* record);
 s32 is_he_duck_blocking();
 s32 am_i_duck_blocking();
 // His blocking test, not duck blocking, and not in 0x0101, 0x0302, 0x0900 or 0x0901.

@@ -152,6 +152,9 @@ f32 p_plyr_start() {
   pw_plyr();
 
   record->life_raise_factor = 1.0f;
+  record->damage_multiplier = 1.0f;
+  record->bgnd_reaction_override = -1;
+  record->own_attack_reaction = NO_REACTION;
   record->finisher_style = 0;
   record->facial_damage = 0.0f;
   start_head_tracking(record, obj);

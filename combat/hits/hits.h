@@ -1,0 +1,220 @@
+// hits.h -- hit resolution: the one operation through which every landed or blocked blow of a
+// fight passes (reaction_xfer_him), the constant reaction table it dispatches by, the loadable
+// reaction slots, the boss's reaction remap, the damage operations without a reaction, the queries
+// on the current attack's reaction, the script trampolines a reaction runs in and the attacker
+// header that every process landing blows keeps. docs/hits.md gives the decisions.
+#pragma once
+
+#include <array>
+
+#include "fight/fighter/fighter.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/services.h"
+
+// ---- The reaction table ------------------------------------------------------------------------
+
+// How a reaction runs in the victim's fighter process.
+constexpr s32 XFER_C_HANDLER = 1;        // target: a reaction handler (reaction_handler_id)
+constexpr s32 XFER_OWN_SCRIPT = 2;       // target: a function of the victim's character script
+constexpr s32 XFER_ATTACKER_SCRIPT = 3;  // target: a function of the attacker's character script
+constexpr s32 XFER_SHARED_SCRIPT = 4;    // target: a function of the shared reactions script
+constexpr s32 XFER_ARENA_SCRIPT = 5;     // target: a function of the arena's script
+
+// Flags of a reaction.
+constexpr u32 XFER_GROUND_MOVE = 0x001;  // the victim starts with the ground-move initialiser
+constexpr u32 XFER_AIR_MOVE = 0x002;     // the air-move initialiser
+constexpr u32 XFER_3D_MOVE = 0x004;      // the 3D-move initialiser
+constexpr u32 XFER_UNBLOCKABLE = 0x008;
+constexpr u32 XFER_AIR_OK = 0x010;      // an airborne victim keeps it instead of the air hit
+constexpr u32 XFER_ARENA_BITS = 0x0E0;  // passed to the arena's notice, not read here
+constexpr u32 XFER_KEEP_DANGER_ZONE = 0x100;
+constexpr u32 XFER_BREAKABLE = 0x200;  // the victim may break the combo
+
+// Launch kinds.
+constexpr s32 LAUNCH_GROUND = 0, LAUNCH_LAUNCHER = 1, LAUNCH_RESET_BLOCKS = 2;
+
+// One reaction: five 32-bit words.
+struct xfer_entry {
+  s32 kind;  // XFER_*
+  u32 target;
+  s32 power;  // 0, 1, 3, 4, 5; 100 for projectiles
+  s32 launch_kind;
+  u32 flags;
+};
+static_assert(sizeof(xfer_entry) == 20);
+
+constexpr s32 REACTION_COUNT = 315;
+constexpr s32 REACTION_COMBO_BREAKER = 0x78, REACTION_COMBO_BROKEN_1 = 0x79,
+              REACTION_COMBO_BROKEN_2 = 0x7A;
+constexpr s32 REACTION_COUNTER_CATCH = 0xBE;
+constexpr s32 REACTION_AIR_HIT = 0xF1;
+constexpr s32 REACTION_BLOCK_P0 = 0xF2, REACTION_BLOCK_P1 = 0xF3, REACTION_BLOCK_P3 = 0xF4,
+              REACTION_BLOCK_P5 = 0xF5, REACTION_BLOCK_PROJECTILE = 0xF6;
+constexpr s32 POWER_PROJECTILE = 100;
+// The loadable reactions: ids LOADABLE_REACTION_FIRST + slot, slot 0 to 7.
+constexpr s32 LOADABLE_REACTION_FIRST = 0xE6, LOADABLE_REACTION_SLOTS = 8;
+
+// The reaction handlers the table's C rows name. A handler is a process entry of the victim's
+// fighter process; the modules that write them bind them by name (reaction_handler_bind).
+// clang-format off
+#define REACTION_HANDLERS(X)                                                                       \
+  X(r_ZZZZZZZ) X(r_gut3_onbutt) X(r_gut3_onfeet) X(r_gut3_onfeet_hard) X(r_chest2_stumble)         \
+  X(r_chest2_separate) X(r_chest2_stumble_shake) X(r_face3_onback) X(r_head3_onback)               \
+  X(r_feet3_swept_out) X(r_feet3_sweptin_rev) X(r_feet3_sweptout_rev) X(r_feet3_swept_in)          \
+  X(r_combo_breaker) X(r_combo_broken_part1) X(r_combo_broken_part2) X(r_feet1_stay_close)         \
+  X(r_feet1a) X(r_sidehead3_spin) X(r_sidehead3_dive) X(r_sidehead3_dive_opposite)                 \
+  X(r_frimmel_iceball) X(r_iceball_reversal) X(r_vexmire_spear_1) X(r_vexmire_spear_2) X(r_throw)  \
+  X(r_esp1_A) X(r_esp1_B) X(r_piston_lo) X(r_piston_hi) X(r_summon_flames) X(r_pallux_slam)        \
+  X(r_stomped) X(r_judo_throw1) X(r_counter_catch_med) X(r_counter_caught_abort) X(r_shocker_fall) \
+  X(r_saw_blade) X(r_post_surf_throw) X(r_fan_lift) X(r_slamdown_final_hitter)                     \
+  X(r_popup_final_hitter) X(r_obstacle_falldown) X(p_gw_throw_plyr_in_grinder)                     \
+  X(r_enough_air_already) X(r_hit_airborn1) X(r_block_hit_p0) X(r_block_hit_p1) X(r_block_hit_p3)  \
+  X(r_block_hit_p5) X(r_block_hit_projectile) X(r_corner_repell) X(r_null) X(r_ysvarra_hit)        \
+  X(r_lightning_launch) X(r_airborn_small_lift) X(r_arena_fall_transition) X(r_odrevan_slam)       \
+  X(r_corner_repell_ani) X(r_charge_launch)
+// clang-format on
+#define REACTION_HANDLER_ID(name) RH_##name,
+enum reaction_handler_id : u32 { REACTION_HANDLERS(REACTION_HANDLER_ID) REACTION_HANDLER_COUNT };
+#undef REACTION_HANDLER_ID
+// The target of the three C rows that name no handler (ids 168, 186 and 225).
+constexpr u32 RH_NONE = 0xFFFFFFFFu;
+
+// Rows 0 to 314, constant.
+extern const xfer_entry tbl_xfer_addresses[REACTION_COUNT];
+// The loadable slots: only kind and target are read; power, launch kind and flags come from the
+// main table's rows 0xE6 to 0xED. At start-up every slot is the arena's script, function 0.
+extern xfer_entry g_loadable_reaction_scripts[LOADABLE_REACTION_SLOTS];
+// The boss's replacement of ids 0 to 312; -1 keeps the id.
+constexpr s32 BIG_BOSS_TABLE_SIZE = 313;
+extern const std::array<s32, BIG_BOSS_TABLE_SIZE> big_boss_reaction_tbl;
+
+// The handler's name ("r_throw"), or null for an id that is not one.
+const char* reaction_handler_name(u32 handler);
+// Binds the handler's entry by its name; false (nothing bound) for a name the table does not use.
+bool reaction_handler_bind(const char* name, rvproc_entry* entry);
+// The entry bound for the handler, or null.
+rvproc_entry* reaction_handler_entry(u32 handler);
+// 1 when the id names a reaction that can run: within the table and not one of the three rows
+// without a handler.
+s32 reaction_id_valid(s32 reaction);
+
+// ---- The attacker header -----------------------------------------------------------------------
+
+// What a process that lands blows keeps right after the managed header of its data: the victim,
+// in the order of a fighter record's opponent fields.
+struct attacker_header {
+  item his_proc;
+  rvpdata_plyr* his_pdata;
+  rvobj* his_obj;
+};
+// The operation table of generic data that begins with an attacker header (projectiles, the
+// spear, decoys); destroyed as generic data.
+extern const rv_vtbl vtbl_rvpdata_attacker;
+// Data of `size` bytes (header included, at least the attacker header) with that table, the
+// attacker header cleared; null when out of memory.
+rvhdr* get_rvpdata_attacker(u32 size);
+// The header of attacker data, or null for any other data.
+attacker_header* pdata_attacker_header(rvhdr* data);
+// The attacker header of a process's data: a fighter record's opponent fields or the header of
+// attacker data. False for any other data (nothing written).
+bool blow_victim(rvhdr* data, attacker_header* out);
+
+// The computer opponent was faked out; every resolution clears it.
+extern s32 g_drone_faked_out;
+
+// ---- Hit resolution ----------------------------------------------------------------------------
+
+// Block requirements: the attack's height class.
+constexpr s32 BLOCK_STANDING = 0, BLOCK_DUCKING = 1, BLOCK_NONE = 2, BLOCK_COMPUTER_ONLY = 3,
+              BLOCK_STANDING_4 = 4, BLOCK_ANY = 5, BLOCK_BOSS_ONLY = 6, BLOCK_STANDING_7 = 7,
+              BLOCK_DUCKING_8 = 8, BLOCK_ANY_9 = 9;
+
+// The victim is taken from the running process's attacker header. 1 when the blow went through
+// (hit or ordinary block); 0 when it was refused (an arena finisher or transition under way, a
+// finishing move started this round, an id that names no reaction, a process without an attacker
+// header, no victim) or the computer victim decided to block. Returns with the context it found.
+s32 reaction_xfer_him(s32 reaction, s32 block_requirement, f32 damage);
+// While the opponent is launched: one hit less in his count, then the reaction unblockable with no
+// damage. Otherwise nothing.
+void reaction_xfer_him_nohit(s32 reaction);
+// The boss's replacement for a reaction; 0x7A first shows the breaker over the boss.
+s32 big_boss_reaction_remap(s32 reaction);
+
+// The flags (0 without a current attack) and the power (2 without one) of the current attack
+// reaction of player 2's fighter for player 1, else player 1's fighter.
+u32 reaction_fetch_current_flags(s32 player);
+s32 reaction_fetch_current_power_level(s32 player);
+// Slot 0 to 7 (another value does nothing): the script function of loadable reaction 0xE6 + slot.
+void load_script_as_reaction(u32 slot, s32 function);
+
+// ---- Damage without a reaction -----------------------------------------------------------------
+
+// Each scales the amount (x 0.8; x the attacker's boost while it lasts; x 1.15 against a boss or a
+// weapon style), takes it off the victim's life and adds it to his combo damage.
+void damage_player(rvpdata_plyr* record, f32 amount);
+void damage_him(f32 amount);  // the running fighter's opponent
+void damage_me(f32 amount);   // the running fighter; nothing outside a fighter's context
+void damage_p1(f32 amount);
+void damage_p2(f32 amount);
+
+// ---- Process entries of the victim's process ---------------------------------------------------
+
+// Each runs the function left pending in the process's interpreter, from a fresh script stack:
+// of the shared reactions script, of the running fighter's own script, of his opponent's.
+f32 r_call_script_function();
+f32 r_call_player_char_script_function();
+f32 r_call_other_player_char_script_function();
+// The running fighter process continues in r_call_script_function at once.
+void jump_to_pending_script_function();
+// A placeholder reaction: the process idles a tick at a time until moved on.
+f32 r_ZZZZZZZ();
+// Stands in for a reaction handler not written yet: the victim plays a shared hit animation to
+// its end and leaves through j_exit_react. Each handler's name is reported once.
+f32 r_handler_stand_in();
+constexpr s32 STAND_IN_HIT_SHARED_ANIM = 1;
+
+// ---- What hit resolution asks of its neighbours ------------------------------------------------
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
+// clang-format off
+#define HITS_SERVICES(X)                                                                           \
+  X(show_boss_breaker, void(rvpdata_plyr* boss), combat, SKIP,                                     \
+    "the breaker flash and picture over the boss whose combo was broken")                          \
+  X(drone_ai_get_big_boss_damage_scale, f32(rvpdata_plyr* record), ai, DEFAULT(0.9f),              \
+    "the damage scale of a computer-controlled boss")                                              \
+  X(drone_ai_check_block_at_reactions, s32(), ai, DEFAULT(0),                                      \
+    "1 when the current computer fighter blocks the blow now")                                     \
+  X(drone_ai_check_combo_breaker, s32(), ai, DEFAULT(0),                                           \
+    "1 when the current computer fighter breaks the combo")                                        \
+  X(drone_ai_hit, void(), ai, SKIP, "tells the current fighter's AI that he was hit")              \
+  X(drone_ai_reset_ai_cmd, void(), ai, SKIP, "clears the current computer fighter's command")      \
+  X(run_reaction_cleanup_function, void(rvpdata_plyr* record), combat, SKIP,                       \
+    "runs the fighter's reaction clean-up script function")                                        \
+  X(normal_scale, void(rvpdata_plyr* record), combat, SKIP,                                        \
+    "returns the fighter to his normal scale")                                                     \
+  X(weapon_rest_anim, anim_script*(rvpdata_plyr* record), combat, DEFAULT(nullptr),                \
+    "the weapon rest animation of the fighter's active style, or null")                            \
+  X(clear_wall_mark, void(rvobj* obj), combat, SKIP, "clears the wall monitor's mark of the object")\
+  X(check_for_combo_message, void(), combat, DEFAULT(close_combo_counts),                          \
+    "closes the current fighter's combo: its message, the mission's record, the counts cleared")   \
+  X(unfreeze_player, void(), combat, SKIP, "the current fighter's frozen look undone")             \
+  X(stop_prison_grab_proc, void(), finishers, SKIP, "stops the arena's prison-grab processes")    \
+  X(check_damage_valid_yq, s32(s32 player, f32 damage), arenas, DEFAULT(0),                        \
+    "1 when the arena takes the blow's damage as 0")                                               \
+  X(trial_damage_callback, f32(s32 player, s32 requirement, f32 damage), adventure,                \
+    DEFAULT(keep_damage), "the adventure mission's damage for a blow")                             \
+  X(enable_bgnd_obj_repel, void(s32 object), arenas, SKIP,                                         \
+    "restarts the arena's repulsion by the object")                                                \
+  X(bgnd_rx_notify, void(plyr_info_struct* info, s32 reaction, s32 power, u32 flags), arenas,      \
+    SKIP, "the arena's notice of a reaction")                                                      \
+  X(xfer_player_proc_to_script, void(rvobj* fighter, s32 function), arenas, STOP,                  \
+    "moves the fighter's process into a function of the arena's script")
+// clang-format on
+// The fallbacks: the current fighter's hit, air-hit and combo counts and combo damage cleared; the
+// damage as it is.
+void close_combo_counts();
+f32 keep_damage(s32 player, s32 requirement, f32 damage);
+SERVICE_TABLE(hits_services, HITS_SERVICES);
+
+// Binds r_ZZZZZZZ, fills the fighter code's damage and pending-function entries and the script
+// commands' reaction entries.
+void hits_install();
