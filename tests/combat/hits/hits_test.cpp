@@ -8,6 +8,7 @@
 
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/stance/stance.h"
 #include "kernel/proc/rv_pdata.h"
 #include "scene/cmds/script_cmds.h"
 #include "tests/combat/states/two_fighters.h"
@@ -383,6 +384,24 @@ TEST_F(Hits, TheFightersDamageAndPendingFunctionEntriesAreFilled) {
   EXPECT_EQ(fighter_services.damage_p2, damage_p2);
   EXPECT_EQ(fighter_services.jump_to_pending_script_function, jump_to_pending_script_function);
   EXPECT_EQ(cmd_combat_services.reaction_xfer_him_nohit, reaction_xfer_him_nohit);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hits, TheStandInHandlerPlaysAHitAndReturnsToStance) {
+  load_shared_and_hand_anims();
+  ASSERT_TRUE(shared_ani[STAND_IN_HIT_SHARED_ANIM].get()) << "the sample's shared animations";
+  as_fighter(0, [] { reaction_xfer_him(3, BLOCK_NONE, 0.0f); });  // r_gut3_onbutt: not written
+  rvproc_dispatch();
+  EXPECT_EQ(anim[1]->cur.anim.get(), shared_ani[STAND_IN_HIT_SHARED_ANIM].get());
+  s32 frames = 0;
+  for (; frames < 600 && proc[1]->entry.get() != p_joy_entry; ++frames) {
+    ++game_tick_ctr;
+    rvproc_dispatch();
+  }
+  EXPECT_EQ(proc[1]->entry.get(), p_joy_entry) << "still in the reaction after " << frames;
 }
 
 }  // namespace
