@@ -5,6 +5,7 @@
 #include "combat/hits/hits.h"
 
 #include <bitset>
+#include <cstddef>
 
 #include "audio/game/game_sound.h"
 
@@ -37,6 +38,10 @@ struct attacker_pdata {
   rvhdr hdr;
   attacker_header victim;
 };
+// A fighter record's opponent fields are the same header in the same place.
+static_assert(offsetof(rvpdata_plyr, his_proc) == offsetof(attacker_pdata, victim.his_proc));
+static_assert(offsetof(rvpdata_plyr, his_pdata) == offsetof(attacker_pdata, victim.his_pdata));
+static_assert(offsetof(rvpdata_plyr, his_obj) == offsetof(attacker_pdata, victim.his_obj));
 
 }  // namespace
 
