@@ -3,6 +3,7 @@
 
 #include "fight/services.h"
 
+#include "ai/drone/drone.h"
 #include "audio/game/game_sound.h"
 #include "boardgame/cmds/cmds.h"
 #include "combat/buttons/buttons.h"
@@ -80,6 +81,7 @@ void services_install() {
   styles_install();
   combat_cmds_install();
   hits_install();
+  ai_install();
   neighbours_install();
   puzzle_install();
 }

@@ -261,6 +261,8 @@ struct rvpdata_plyr {
   f32 script_floats[3];
   s32 computer_controlled;  // 1 while the computer opponent drives him
   s32 computer_takeover;    // non-zero hands him to the computer at the next stance tick
+  s32 hold;                 // non-zero holds him: the computer opponent does not act
+  s32 block_tally;          // the computer's blocks held: the block loops raise and lower it
   s32 collision_disable;
   s32 ai_words[PLYR_AI_WORDS];
   s32 block_requirement;

@@ -159,6 +159,8 @@ rvpdata_plyr* get_rvpdata_plyr() {
   for (s32& word : r->ai_words) word = 0;
   r->computer_controlled = 0;
   r->computer_takeover = 0;
+  r->hold = 0;
+  r->block_tally = 0;
   r->ai_duck_request = 0;
   r->active_style = NO_ACTIVE_STYLE;
   r->active_moveset = nullptr;

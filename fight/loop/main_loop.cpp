@@ -343,7 +343,7 @@ void init_global_vars() {
   reset_game_state();
   push_game_state(top);
   SERVICE(main_loop_services, turn_controllers_on)();
-  SERVICE(main_loop_services, setDroneOverrideSwitch)(0, 0);
+  SERVICE(main_loop_services, setDroneOverrideSwitch)(0, nullptr);
   register_c_table("g_game_info", &g_game_info);
   for (const char* name : {"tarvel_human_bones", "flipped_tarvel_human_bones", "monk_ground_colls"})
     if (void* table = SERVICE(main_loop_services, adventure_script_table)(name))

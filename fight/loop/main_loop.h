@@ -8,6 +8,8 @@
 #include "kernel/proc/services.h"
 #include "scene/glue/gcutils.h"
 
+struct DroneOverrideInfo;  // the computer opponent's mission override
+
 // ---- The program
 // ---------------------------------------------------------------------------------
 
@@ -139,8 +141,8 @@ u64 stop_usec_timer(s32 n);
   X(init_screen_engine, void(), frontend, SKIP, "starts the screen engine for the mode")           \
   /* ---- init_global_vars ---- */                                                                 \
   X(init_bgnd_info_struct, void(), arenas, SKIP, "clears the arena block's per-mode words")        \
-  X(setDroneOverrideSwitch, void(s32 button, s32 on), ai, SKIP,                                    \
-    "the computer opponent's forced button")                                                       \
+  X(setDroneOverrideSwitch, void(s32 on, const DroneOverrideInfo* info), ai, SKIP,                 \
+    "the computer opponent's mission override, off")                                               \
   X(adventure_script_table, void*(const char* name), adventure, DEFAULT(nullptr),                  \
     "the adventure's table of that name that scripts read, or null")
 // clang-format on

@@ -27,13 +27,6 @@ void init_bgnd_info_struct() {
   b.bgnd_item_serial = 0;
 }
 
-// The computer opponent's stand-in: the fighter holds his stance, its animation playing, and does
-// nothing else.
-f32 standin_hold_stance() {
-  if (plyr_anim_proc) xfer_proc(plyr_anim_proc, p_animate);
-  jump_sleep(p_idle, 0.0f);
-}
-
 // The block's stand-in, standing and crouching: the fighter holds what he does for a tick and
 // the move ends.
 f32 standin_block() { jump_sleep(j_exit, 1.0f); }
@@ -60,9 +53,7 @@ void standin_back_to_normal() {
 }  // namespace
 
 void neighbours_install() {
-  // The computer opponent, and the moves of combat the stance loop goes into.
-  fighter_services.drone_start = standin_hold_stance;
-  stance_services.drone_entry = standin_hold_stance;
+  // The moves of combat the stance loop goes into.
   stance_services.x_block = standin_block;
   stance_services.j_duck_block_loop = standin_block;
   stance_services.back_to_normal = standin_back_to_normal;

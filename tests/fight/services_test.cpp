@@ -23,6 +23,7 @@ namespace {
 // The entries that may be null today, by table: "*" for every entry of the table. An entry that
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
+    {"ai_services", {"*"}},
     {"boardgame_services", {"*"}},
     {"buttons_services", {"*"}},
     {"camera_services", {"set_tarvel_letterbox"}},
@@ -163,8 +164,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"main_loop_services",
      {"tarvel_state_init", "service_game_timers", "destroy_background_extras", "clear_ground_fx",
       "cleanup_minigame_system", "cleanup_tarvel", "rv_chess_cleanup", "cleanup_drone_ai",
-      "cleanup_fight", "menu_init", "bleed_init", "setDroneOverrideSwitch",
-      "adventure_script_table"}},
+      "cleanup_fight", "menu_init", "bleed_init", "adventure_script_table"}},
     {"memcard_services",
      {"reset_ppwls_timeout", "pselect_update_profile_settings", "validate_region_buffer",
       "clear_region_buffer"}},
@@ -271,9 +271,8 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"specials_services",
      {"endstrike_check_distance", "share_my_attack_info", "trial_register_special_move"}},
     {"stance_services",
-     {"end_of_round_check", "drone_ai_should_roll", "drone_ai_finished_request",
-      "p_plyr_pz_fighter_entry", "round_winner", "trial_increment_state_value",
-      "trial_clear_provision"}},
+     {"end_of_round_check", "drone_ai_should_roll", "p_plyr_pz_fighter_entry", "round_winner",
+      "trial_increment_state_value", "trial_clear_provision"}},
     {"states_services",
      {"trial_block_callback", "drone_ai_check_button_press", "drone_ai_check_button_direction",
       "advance_cur_cmd_idx"}},
