@@ -301,6 +301,31 @@ f32 drone_ai_get_big_boss_damage_scale(rvpdata_plyr* fighter);
 // chosen, else 0 (a passive phase may still begin).
 s32 drone_ai_should_passive_state_switch(DroneAI* ai);
 
+// ---- The AI state -------------------------------------------------------------------------------
+
+// A character's weights of the AI states 0 to 8 (percentages), below skill 6 and from 6 on.
+struct drone_character_weights {
+  s32 character;  // -1: every character without a row of his own
+  s32 weights[2][DRONE_STATE_COUNT];
+};
+constexpr s32 DRONE_CHARACTER_WEIGHT_ROWS = 40;
+extern const drone_character_weights g_likelihoodOfPCHRChangingState[DRONE_CHARACTER_WEIGHT_ROWS];
+// The weights the next state is drawn with: the beginner's at ladder level 0, the weakest at skill
+// 0, the easy ones below skill 3, the strongest above skill 4 at difficulty option 4, else the
+// fighter's character's by skill.
+const s32* drone_ai_state_weights(const DroneAI* ai);
+// The next AI state. Once its decision tick has come (at once late in a round the computer is not
+// winning, from skill 3 on), a state is drawn by its weight and the next decision put 60 to 449
+// exec ticks ahead; late in such a round the draw becomes an attack unless it is one already (or
+// berserk, knockdown or dodge attack), and in the attract demo passive and defend become attack.
+// Before the decision tick, or when the weights reach no state, the state stays.
+s32 drone_ai_fetch_next_AIState(DroneAI* ai);
+void drone_ai_check_next_AIState(DroneAI* ai);  // ai_state = the above
+// The rules that override the state before its handler runs, in order: a state outside 0 to 8
+// initialises the record; difficulty option 2 or more at ladder level 4 (but in capture fights)
+// makes a ducker; the attract demo turns passive and ducker into attack; a boss masses attacks.
+void drone_ai_override_state(DroneAI* ai);
+
 // ---- What the opponent asks of subsystems not built yet
 // ---------------------------------------------- X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h.
