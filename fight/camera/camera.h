@@ -9,6 +9,7 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "renderkit/rpworld.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/display/display.h"
 #include "scene/obj/rv_obj.h"
 
@@ -34,6 +35,23 @@ constexpr u8 CAMERA_CUT_TO_DESTINATION = 0x40;
 constexpr u8 CAMERA_MIRROR_ANIMATION = 0x20;
 constexpr u8 CAMERA_PARENT_MATRIX = 0x04;  // the parent matrix applies before the animation
 
+// An event of a camera animation: 20 bytes, in a list ended by a CAMERA_EVENT_END record.
+enum : s32 {
+  CAMERA_EVENT_HOLD = 0,              // the posing pass at its time is skipped
+  CAMERA_EVENT_SOUND = 1,             // pan_vol_snd_req(value, b, a)
+  CAMERA_EVENT_ARENA_SCRIPT = 2,      // the arena script's function `value`, one-shot
+  CAMERA_EVENT_ADVENTURE_SCRIPT = 3,  // the adventure script's function `value`
+  CAMERA_EVENT_END = 4,
+};
+struct camera_event {
+  s32 kind;  // CAMERA_EVENT_*
+  f32 time;  // the animation frame at 60 ticks a second; its whole part counts
+  s32 value;
+  f32 a;  // the sound's volume
+  f32 b;  // the sound's pan
+};
+static_assert(sizeof(camera_event) == 20);
+
 // A rectangle of the frame buffer, in pixels.
 struct camera_rect {
   s32 x, y, w, h;
@@ -42,23 +60,23 @@ struct camera_rect {
 // ---- The camera record -------------------------------------------------------------------------
 
 // The camera process's data, zeroed when the process is made. Nothing reads it by offset: on this
-// host its pointers are 64-bit, so the record is 312 bytes with its header (the console's was
-// 320); docs/camera.md.
+// host its pointers are 64-bit, and the record is 320 bytes with its header, as the console's
+// was with 4-byte pointers and other padding; docs/camera.md.
 struct rvpdata_camera {
-  rvhdr hdr;                  // vtbl_rvpdata_camera
-  RwCamera* camera;           // Camera
-  RVVECTOR destination;       // where the follow and mode cameras want the camera
-  RVVECTOR target_angles;     // pitch, yaw, roll the camera turns toward
-  rvobj* followed;            // the object the adventure's follow camera keeps in view
-  rvobj* attacker;            // the winner for the victory and kick cameras
-  rvobj* victim;              // the loser for the victory camera
-  const f32* victory_params;  // the victory camera's seven parameters
-  f32 speed;                  // the camera animation's speed; the mode cameras' rate scale
-  item anim_record;           // the animation record that plays the camera animation
-  item camera_model;          // the camera-bone model
-  s32 animation;              // the animation to play
-  const void* events;         // the camera animation's event list
-  u8 flags;                   // CAMERA_AT_DESTINATION ...
+  rvhdr hdr;                   // vtbl_rvpdata_camera
+  RwCamera* camera;            // Camera
+  RVVECTOR destination;        // where the follow and mode cameras want the camera
+  RVVECTOR target_angles;      // pitch, yaw, roll the camera turns toward
+  rvobj* followed;             // the object the adventure's follow camera keeps in view
+  rvobj* attacker;             // the winner for the victory and kick cameras
+  rvobj* victim;               // the loser for the victory camera
+  const f32* victory_params;   // the victory camera's seven parameters
+  f32 speed;                   // the camera animation's speed; the mode cameras' rate scale
+  item anim_record;            // the animation record that plays the camera animation
+  item camera_model;           // the camera-bone model
+  anim_script* animation;      // the animation to play
+  const camera_event* events;  // the camera animation's event list, or null
+  u8 flags;                    // CAMERA_AT_DESTINATION ...
   u8 pad[3];
   f32 intro_pause;         // ticks to hold the first frame of the next camera animation
   s32 intro_path;          // 1 while an arena's animated intro plays
@@ -66,7 +84,7 @@ struct rvpdata_camera {
   RVMATRIX mirror_matrix;
   RVMATRIX offset_matrix;  // the shake offsets as a matrix; its translation is cam_pos_offset
 };
-static_assert(sizeof(rvpdata_camera) == 312);
+static_assert(sizeof(rvpdata_camera) == 320);
 
 extern const rv_vtbl vtbl_rvpdata_camera;
 // Zeroes the stamp and frees the block.
@@ -207,6 +225,72 @@ s32 orbit_position_to_end_point(const RVVECTOR* centre, const RVVECTOR* end,
                                 const f32* initial_speed, f32* final_speed, s32 direction,
                                 s32 reset, f32 time);
 
+// Ends both timed moves at once: the next call of either starts a new move.
+void reset_timed_moves();
+
+// ---- Animated cameras --------------------------------------------------------------------------
+// A camera animation is a skeletal animation of the camera model "CAM_BONE" (permanent art, slot
+// 0): its first bone's rotation, turned half a turn about the vertical axis, is the camera's, and
+// the animation's root translation its position. The model and its animation state are made at
+// the first run, owned by the camera object, and reused by every later one.
+
+constexpr s32 CAMERA_MODEL_ID = 0x900d;
+extern const char CAMERA_MODEL_NAME[];  // "CAM_BONE"
+// The camera model's bone table: bone i is the node tagged i + 1.
+extern const s32 camera_bones[10];
+// The half turn about y, diagonal (-1, 1, -1), from the camera bone's axes to the camera's.
+extern const RVMATRIX camera_anim_fixup_matrix;
+// The body the camera returns to when its animation ends.
+extern rvproc_entry* old_camera_function;
+
+// Prepares a camera animation: the animation, the body to return to (return_fn, or the camera
+// process's current body when null), parent and mirror matrices identity, mirroring off, speed 1,
+// no events. Nothing without a camera process.
+void camera_init_animation(anim_script* animation, rvproc_entry* return_fn);
+// camera_run_animation_start_end(wait, 0, 0, 0).
+void camera_run_animation(s32 wait);
+// Loads the camera model and makes its animation state when they are gone, sets the animation at
+// frame `start` (ranged: playing only start to end) or 0, and moves the camera process into
+// p_animate_camera_move with the default view. With `wait` the calling process sleeps a tick at a
+// time until the animation has ended. Without a camera process only the model and state are
+// prepared, and nothing waits.
+void camera_run_animation_start_end(s32 wait, s32 ranged, f32 start, f32 end);
+// Sleeps the calling process a tick at a time while the camera plays an animation.
+void camera_wait_for_animation_completion();
+// The mirror matrix: identity, then plane 1 negates its up row's y, 2 its at row's z, 3 its right
+// row's x, and mirroring is turned on; plane 0 only makes it identity (mirroring stays as it was);
+// any other plane turns mirroring on with the identity.
+void camera_set_animation_mirror_plane(s32 plane);
+// The parent matrix's translation, and its rotation from Y-X-Z angles; parent_first 1 applies the
+// parent before the animation's rotation, 0 after it.
+void camera_set_animation_parent_position(const RVVECTOR* v);
+void camera_set_animation_parent_angle(const RVVECTOR* angles, s32 parent_first);
+// The event list of the next animation (null: none). The list is read while it plays.
+void camera_set_anim_aux_data(const camera_event* list);
+void cam_set_intro_cam_speed(f32 s);            // the animation's speed, as camera_set_speed_scalar
+void cam_set_intro_cam_pause_ticks(f32 ticks);  // the first frame of the next run is held this long
+void set_intro_camera_path(s32 n);
+s32 get_intro_camera_path();  // 0 without a camera process
+
+// The animated body: poses the model a tick at a time and copies its camera bone into the camera,
+// handling the events (at most one a tick); holds the first frame for the intro pause; returns to
+// old_camera_function after the last frame, or at once when the model or its state is gone.
+f32 p_animate_camera_move();
+// The animated intro's end: the intro-done bit, follow mode, no forced reframe, the timed moves
+// reset, the destination and target angles where the camera is; then it waits for the fight
+// camera to take over.
+f32 p_animated_intro_done();
+// The fight camera's start without an intro: the camera at the play position, aimed between the
+// fighters a little below their heads; follow mode, the intro-done bit, a reframe forced.
+void skip_camera_intro();
+// Keeps the last animated pose: the camera object no longer integrates; sleeps for good.
+f32 p_animate_and_freeze();
+// The fight's intro of round one, run in the round loop's process, which it sleeps until the
+// intro has played: the arena's intro camera animation (not in practice), with the arena's set-up
+// and end scripts around it and the screen faded in from black over 20 ticks as it starts; without
+// one the camera is turned on at the play position (skip_camera_intro) and the screen faded in.
+void play_fight_intro();
+
 // ---- The fighters ------------------------------------------------------------------------------
 
 // Where the fight camera frames the two fighters from now, without its hysteresis. Nothing
@@ -322,7 +406,17 @@ void render_background_danger_areas();
 // clang-format off
 #define CAMERA_SERVICES(X)                                                                         \
   X(set_tarvel_letterbox, void(s32 on), adventure, SKIP,                                           \
-    "the adventure record's letterbox word: 1 while the letterbox bars are in")
+    "the adventure record's letterbox word: 1 while the letterbox bars are in")                    \
+  X(bgnd_intro_camera_animation, anim_script*(), arenas, DEFAULT(nullptr),                         \
+    "the arena's intro camera animation of round one, or null")                                    \
+  X(bgnd_anim_camera_setup, void(), arenas, SKIP,                                                  \
+    "the arena script's function run before its intro camera (pause, speed, events, mirror)")      \
+  X(bgnd_anim_camera_ended, void(), arenas, SKIP,                                                  \
+    "the arena script's function run after its intro camera")                                      \
+  X(bgnd_script_function, void(s32 f), arenas, SKIP,                                               \
+    "runs function f of the arena's compiled script in a one-shot script process")                 \
+  X(adventure_script_function, void(s32 f), adventure, SKIP,                                       \
+    "runs function f of the adventure mode's script")
 // clang-format on
 SERVICE_TABLE(camera_services, CAMERA_SERVICES);
 

@@ -307,6 +307,12 @@ s32 move_to_end_point(const RVVECTOR* end, const f32* initial_speed, f32* final_
   return 0;
 }
 
+void reset_timed_moves() {
+  straight.finish();
+  orbit.speed.finish();
+  orbit.angle = UNSET_ANGLE;
+}
+
 s32 orbit_position_to_end_point(const RVVECTOR* centre, const RVVECTOR* end,
                                 const f32* initial_speed, f32* final_speed, s32 direction,
                                 s32 reset, f32 time) {

@@ -44,6 +44,8 @@ void camera_install() {
   cmd_camera_services.set_camera_angle = set_camera_angle;
   cmd_camera_services.set_camera_destination = set_camera_destination;
   cmd_camera_services.set_camera_target_angle = set_camera_target_angle;
+  cmd_camera_services.camera_init_animation = camera_init_animation;
+  cmd_camera_services.p_animated_intro_done = p_animated_intro_done;
   cmd_camera_services.xfer_camera = [](rvproc_entry* entry, s32 reset) {
     xfer_camera(entry, reset);
   };
