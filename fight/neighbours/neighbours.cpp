@@ -4,6 +4,7 @@
 #include "fight/neighbours/neighbours.h"
 
 #include "combat/stance/stance.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
@@ -74,6 +75,8 @@ void neighbours_install() {
 
   // The sample stage in the arena's place.
   render_services.get_bgnd_flags = sample_stage_bgnd_flags;
+  camera_services.bgnd_intro_camera_animation = sample_stage_intro_camera;
+  camera_services.bgnd_anim_camera_setup = sample_stage_camera_setup;
   snd_services.arena_row = sample_stage_arena_row;
 
   // Its fighters in the place of the fighter records.

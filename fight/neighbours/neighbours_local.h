@@ -16,6 +16,11 @@ void sample_stage_limb_player(plyr_info_struct* info, limb_player* out);
 void sample_stage_limb_fighter(rvpdata_plyr* record, limb_fighter* out);
 const char_sound_banks* sample_stage_character_banks(s32 player);
 
+// The stage's intro camera while it is loaded (else null), and its camera set-up: the first frame
+// held half a second, a whoosh as the camera sweeps in and a hold as it slows.
+anim_script* sample_stage_intro_camera();
+void sample_stage_camera_setup();
+
 // In the fight's loading: the stage as the arena (any arena index; a stage that cannot be read ends
 // the program with status 1), with the sample fighters that the stage was configured with.
 s32 sample_stage_load_background(s32 arena);

@@ -66,6 +66,17 @@ constexpr RVVECTOR STAGE_SHADOW_ANGLES = {0.9f, 0.45f, 0.0f};
 constexpr f32 STAGE_SHADOW_STRENGTH = 0.6f;
 // ... and its collision item, which makes the low wall and the pillar solid.
 constexpr const char* STAGE_COLLISION = "stage_coll";
+// The stage's animation section, read into the arena's animation table: entry 0 its intro camera.
+constexpr const char* STAGE_ANIMS = "stage_anims.sec";
+constexpr s32 STAGE_INTRO_ANIM = 0;
+// What the stage's camera set-up gives its intro: the first frame held half a second, a low
+// whoosh as the camera sweeps in and a hold as it slows toward the fighters.
+constexpr f32 STAGE_INTRO_PAUSE = 30.0f;
+constexpr s32 SND_WHOOSH_LOW = 3439;
+constexpr camera_event STAGE_INTRO_EVENTS[] = {
+    {CAMERA_EVENT_SOUND, 20.0f, SND_WHOOSH_LOW, 1.0f, 0.0f},
+    {CAMERA_EVENT_HOLD, 90.0f, 0, 0.0f, 0.0f},
+    {CAMERA_EVENT_END, 0.0f, 0, 0.0f, 0.0f}};
 // The floor draws before the shadow boxes (priority 12), which darken it.
 constexpr s32 FLOOR_PRIORITY = 6;
 // The stage's start positions, as an arena's level row gives them: player 1 on +x, player 2 on -x,
@@ -405,6 +416,10 @@ bool load_stage() {
     update_rvobj(obj);
   }
   initialize_bgnd_collisions(STAGE_COLLISION);
+  // The pillar at the near edge turns translucent while it stands between the camera and the
+  // fighters.
+  add_background_danger_zone(obj_get_1st_atomic(pillar), DANGER_ZONE_TRANSLUCENT,
+                             DANGER_ZONE_BETWEEN);
   g_game_info.bgnd.sky_obj = sky;
   ShadowStrength = STAGE_SHADOW_STRENGTH;
   UpdateShadowCameraLightSource(&STAGE_SHADOW_ANGLES);
@@ -465,6 +480,11 @@ bool enter_stage(s32 count, bool directed) {
       return false;
     }
   if (!load_stage()) return false;
+  load_background_anims(STAGE_ANIMS, STAGE_ARENA);
+  if (!bgnd_animations[STAGE_INTRO_ANIM]) {
+    OSReport("duelforge: the sample stage's intro camera cannot be read from %s\n", STAGE_ANIMS);
+    return false;
+  }
   bgnd_info_struct& bgnd = g_game_info.bgnd;
   bgnd.bgnd_row = STAGE_ARENA;
   bgnd.ground_height = STAGE_FLOOR_HEIGHT;
@@ -520,6 +540,16 @@ sample_fighter* sample_fighter_of(s32 player) {
 anim_script* sample_animation(s32 n) {
   return n >= 0 && n < SAMPLE_ANIM_COUNT ? static_cast<anim_script*>(fighter_anims[n].get())
                                          : nullptr;
+}
+
+anim_script* sample_stage_intro_camera() {
+  return sample_stage_ready() ? static_cast<anim_script*>(bgnd_animations[STAGE_INTRO_ANIM].get())
+                              : nullptr;
+}
+
+void sample_stage_camera_setup() {
+  cam_set_intro_cam_pause_ticks(STAGE_INTRO_PAUSE);
+  camera_set_anim_aux_data(STAGE_INTRO_EVENTS);
 }
 
 s32 sample_stage_load_background(s32 /*arena*/) {

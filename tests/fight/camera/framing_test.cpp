@@ -1,7 +1,8 @@
 // framing_test.cpp -- the fight camera on the sample stage with two fighters, rendered headless:
 // close together it frames them from the least distance, far apart from the greatest, higher and
 // looking down; with the letterbox bars in; lifted over a danger zone; seeing through the banner
-// a danger zone made translucent. Against reference pictures.
+// a danger zone made translucent; the stage's intro camera on its held first frame. Against
+// reference pictures.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,39 @@ TEST_F(Framing, ATranslucentZoneShowsTheSkyThroughTheBanner) {
   stand_apart(1.4f);
   EXPECT_EQ(zone->timer, 60);
   expect_picture("camera_danger_translucent");
+}
+
+// The stage's intro as the round loop starts it: its first frame held half a second, high and wide
+// looking at the fighters' middle; two seconds later the camera has come down to where the fight
+// camera frames fighters 2 apart, still looking at them, and the intro's end holds it there.
+TEST_F(Framing, TheStagesIntroSweepsDownToThePlayPosition) {
+  sample_fighter_of(0)->obj->pos.x = 1.0f;
+  sample_fighter_of(1)->obj->pos.x = -1.0f;
+  anim_script* intro = SERVICE(camera_services, bgnd_intro_camera_animation)();
+  ASSERT_NE(intro, nullptr);
+  camera_init_animation(intro, p_animated_intro_done);
+  SERVICE(camera_services, bgnd_anim_camera_setup)();
+  EXPECT_EQ(get_pdata_of_camera()->intro_pause, 30.0f);
+  camera_run_animation(0);
+  const rvobj* cam = camera_object();
+  ASSERT_NE(cam, nullptr);
+  for (s32 i = 0; i < 20; ++i) game_frame_logic();
+  // From (6, 4.5, -9) toward (0, 1.2, 0): heading atan2(-6, 9), pitched down.
+  EXPECT_NEAR(cam->pos.x, 6.0f, 0.01f);
+  EXPECT_NEAR(cam->pos.y, 4.5f, 0.01f);
+  EXPECT_NEAR(cam->pos.z, -9.0f, 0.01f);
+  EXPECT_NEAR(std::sin(cam->ang.y), -6.0f / std::hypot(6.0f, 9.0f), 0.01f);
+  EXPECT_NEAR(cam->ang.x, std::atan2(3.3f, std::hypot(6.0f, 9.0f)), 0.01f);
+  expect_picture("camera_intro_first_frame");
+  for (s32 i = 0; i < 150 && get_camera_proc()->entry.get() != &p_animated_intro_done; ++i)
+    game_frame_logic();
+  EXPECT_EQ(get_camera_proc()->entry.get(), &p_animated_intro_done);
+  EXPECT_EQ(intro_done(), 1);
+  EXPECT_NEAR(cam->pos.x, 0.0f, 0.1f);  // frame 119 is the last shown
+  EXPECT_NEAR(cam->pos.y, 1.8f, 0.05f);
+  EXPECT_NEAR(cam->pos.z, -2.6f, 0.1f);
+  EXPECT_NEAR(std::cos(cam->ang.y), 1.0f, 0.01f);  // along +z
+  EXPECT_NEAR(cam->ang.x, std::atan2(0.6f, 2.6f), 0.02f);
 }
 
 }  // namespace

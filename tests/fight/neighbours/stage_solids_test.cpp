@@ -105,7 +105,8 @@ TEST_F(StageSolids, AFighterCannotWalkThroughTheWallOrThePillar) {
 
 // The collision drawing with the two fighters before the wall, the camera framing them from the
 // middle of the floor: the wall's box behind them and the pillar's cylinder beside them (blue),
-// the fighters' body spheres (yellow), limb spheres (blue) and body cylinders (green).
+// the pillar's camera danger zone round it (green: not triggered), the fighters' body spheres
+// (yellow), limb spheres (blue) and body cylinders (green).
 TEST_F(StageSolids, TheCollisionDrawingShowsTheSolidsAndTheFighters) {
   sample_fighter_of(0)->obj->pos = {1.0f, 0.0f, -6.2f};
   sample_fighter_of(1)->obj->pos = {-0.4f, 0.0f, -6.2f};
