@@ -9,6 +9,7 @@
 #include "combat/buttons/buttons.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
+#include "combat/lifebars/lifebars.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -21,6 +22,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/pads/pads.h"
+#include "fight/round/round.h"
 #include "fight/util/util.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
@@ -197,6 +199,14 @@ void fight_install() {
   render_services.proc_create = proc_create;
   client_services.check_switch_edge = check_switch_edge;
   client_services.eat_switch_edge = eat_switch_edge;
+
+  // The round loop after a fight's loading, its clock and the fight's records at a mode switch.
+  gamelogic_services.game_init = game_init;
+  gamelogic_services.p_game_loop = p_game_loop;
+  gamelogic_services.p_demo_fight_timer = p_demo_fight_timer;
+  main_loop_services.service_game_timers = service_game_timers;
+  main_loop_services.cleanup_fight = cleanup_fight;
+  lifebars_services.round_clock_text = round_clock_text;
 
   // The game utilities: the screen engine's movies and the character predicates.
   screen_client_services.screen_engine_play_movie = screen_engine_play_movie;

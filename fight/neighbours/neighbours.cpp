@@ -8,6 +8,7 @@
 #include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
+#include "fight/round/round.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "frontend/menus/menus.h"
 #include "kernel/proc/rv_services.h"
@@ -68,10 +69,15 @@ void neighbours_install() {
   menu_services.p_pselect = standin_pselect;
   main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
 
-  // The fight's loading: the round loop; the stage as the arena.
-  gamelogic_services.p_game_loop = standin_game_loop;
-  gamelogic_services.game_init = standin_game_init;
+  // The fight's loading and rounds: the stage as the arena, lighting its fighters; the entries a
+  // match ends in start the next sample fight.
   gamelogic_services.load_background = sample_stage_load_background;
+  gamelogic_services.start_plyrs = sample_stage_start_plyrs;
+  round_services.bgnd_start_row = sample_stage_start_row;
+  round_services.p_atm_loop = standin_attract_mode;
+  round_services.p_ladder_select = standin_pselect;
+  round_services.p_do_ending = standin_pselect;
+  round_services.do_continue = standin_pselect;
 
   // The sample stage in the arena's place.
   render_services.get_bgnd_flags = sample_stage_bgnd_flags;

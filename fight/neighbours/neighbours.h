@@ -27,18 +27,12 @@ void neighbours_install();
 // against character 2, both the computer's, which a button press leaves for the main menu.
 f32 standin_attract_mode();
 extern s32 standin_attract_page;  // the page atm_reset_current_page gave last
-// The select screen's stand-in for the fighters' modes: a fight (p_gamelogic) on the sample stage,
-// character 0 for a human on the first port against character 2 for the computer.
+// The select screen's stand-in for the fighters' modes, and for every entry a match ends in (the
+// ladder, the continue, the ending): a fight (p_gamelogic) on the sample stage, character 0 for a
+// human on the first port against character 2 for the computer. Without a display (SDL's
+// offscreen driver) the program instead ends after its first match, the attract mode's stand-in
+// too, with the winner, rounds won and lives on one line.
 f32 standin_pselect();
-// The round loop's start of a fight: the life bars built.
-void standin_game_init();
-// The round loop's stand-in: both fighters placed at the stage's start positions and shown, the
-// camera turned on, the controllers on and the fight's bit set, the life bars slid in; then the
-// fighters hold their stance, a round lost by the one whose life runs out (a medal to the other,
-// both lives full again); in the attract mode's demonstration a button press goes to the main
-// menu. Without a display (SDL's offscreen driver) it lets three seconds play, captures the frame
-// to "/hostwrite/001.tga" (the save directory's hostwrite folder) and ends the program.
-f32 standin_game_loop();
 
 // ---- The sample stage as a mode
 // ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "fight/game/game_info.h"
 #include "fight/neighbours/neighbours.h"
+#include "fight/round/round.h"
 
 void sample_stage_delete_player(s32 player);
 u32 sample_stage_bgnd_flags();  // the stage's arena-row flags while it is loaded, else 0
@@ -24,3 +25,6 @@ void sample_stage_camera_setup();
 // In the fight's loading: the stage as the arena (any arena index; a stage that cannot be read ends
 // the program with status 1), with the sample fighters that the stage was configured with.
 s32 sample_stage_load_background(s32 arena);
+// The stage's start rows for the round loop, and the fighters made and lit by the stage's lights.
+round_start_row* sample_stage_start_row(s32 player);
+void sample_stage_start_plyrs();

@@ -3,8 +3,6 @@
 // entries of the scene's and the sound's tables that read them, and the stand-ins of the attract
 // mode, the select screen and the round loop, which start and show a fight on the stage.
 
-#include <cstdio>
-#include <filesystem>
 #include <initializer_list>
 
 #include "combat/lifebars/lifebars.h"
@@ -18,13 +16,13 @@
 #include "fight/neighbours/neighbours.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "fight/pads/pads.h"
+#include "fight/round/round.h"
 #include "frontend/menus/menus.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "particles/core/particle.h"
 #include "platform/dvd.h"
-#include "platform/host.h"
 #include "platform/os.h"
 #include "platform/sdl/vi.h"
 #include "scene/art/art.h"
@@ -80,12 +78,11 @@ constexpr camera_event STAGE_INTRO_EVENTS[] = {
 // The floor draws before the shadow boxes (priority 12), which darken it.
 constexpr s32 FLOOR_PRIORITY = 6;
 // The stage's start positions, as an arena's level row gives them: player 1 on +x, player 2 on -x,
-// facing each other.
-struct stage_start_row {
-  RVVECTOR pos, angles;
-};
-constexpr stage_start_row STAGE_START[2] = {{{1.0f, 0.0f, 0.0f}, {0.0f, -RV_PI * 0.5f, 0.0f}},
-                                            {{-1.0f, 0.0f, 0.0f}, {0.0f, RV_PI * 0.5f, 0.0f}}};
+// facing each other. The round loop writes into the live rows, which each entry of the stage
+// takes afresh.
+constexpr round_start_row STAGE_START[2] = {
+    {{1.0f, 0.0f, 0.0f}, {0.0f, -RV_PI * 0.5f, 0.0f}, 0.0f},
+    {{-1.0f, 0.0f, 0.0f}, {0.0f, RV_PI * 0.5f, 0.0f}, 0.0f}};
 // The light lists that light a fighter: the players' lights and the point lights.
 constexpr u32 FIGHTER_LIGHTS = LIGHT_PLYR | LIGHT_POINT;
 // The sample fight's characters: 0 for player 1, 2 for player 2.
@@ -106,6 +103,7 @@ constexpr s32 FOOT_JOG = 0, HIT_WHOOSH_HIGH = 7;
 addr32<void> fighter_anims[SAMPLE_ANIM_COUNT];
 load_context fx_context[2];  // of the fighters' effect banks, for as long as the mode lasts
 sample_fighter fighters[2];
+round_start_row stage_start[2];
 s32 configured_fighters = 2;
 bool configured_directed = true;
 
@@ -488,6 +486,7 @@ bool enter_stage(s32 count, bool directed) {
   bgnd_info_struct& bgnd = g_game_info.bgnd;
   bgnd.bgnd_row = STAGE_ARENA;
   bgnd.ground_height = STAGE_FLOOR_HEIGHT;
+  for (s32 p = 0; p < 2; ++p) stage_start[p] = STAGE_START[p];
   g_game_info.round_number = 1;
   for (s32 p = 0; p < count && p < 2; ++p)
     if (!load_fighter(p, directed)) return false;
@@ -561,10 +560,28 @@ s32 standin_attract_page = 0;
 
 namespace {
 
+// A match on the stage has been played since start-up.
+bool sample_match_played = false;
+
+// Without a display the program ends after its first match, with the result on one line.
+void end_headless_after_match() {
+  if (!sample_match_played || vi_host_has_window()) return;
+  const plyr_info_struct* players = g_game_info.players;
+  OSReport("duelforge: match over: winner %s, rounds %d-%d, lives %.3f-%.3f\n",
+           winner == 1   ? "player 1"
+           : winner == 2 ? "player 2"
+                         : "none",
+           int(players[0].rounds_won), int(players[1].rounds_won), double(players[0].life),
+           double(players[1].life));
+  end_game_loop(0);
+  idle();
+}
+
 // The sample fight's players: the stage alone (the fight makes its fighters), character 0 for
 // player 1 against character 2 for player 2; the first `humans` of them play on ports 0 and 1,
 // the others are the computer's.
 void set_up_sample_fight(s32 humans) {
+  sample_match_played = true;
   sample_stage_configure(0, false);
   for (s32 p = 0; p < 2; ++p) {
     plyr_info_struct& info = g_game_info.players[p];
@@ -574,22 +591,13 @@ void set_up_sample_fight(s32 humans) {
     info.port = p < humans ? p : NO_PORT;
   }
   g_game_info.bgnd.bgnd_row = STAGE_ARENA;
-}
-
-void move_plyrs_to_stage_start() {
-  for (s32 p = 0; p < 2; ++p) {
-    plyr_info_struct& info = g_game_info.players[p];
-    if (!info.obj) continue;
-    info.obj->light_flags = FIGHTER_LIGHTS;  // the stage lights its fighters, as an arena does
-    move_player(info.obj, &STAGE_START[p].pos, &STAGE_START[p].angles);
-    show_player(info.pdata);
-  }
-  force_midpoint_calculation_update = 1;
+  g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
 }
 
 }  // namespace
 
 f32 standin_attract_mode() {
+  end_headless_after_match();
   // Power-on with the developer's switch: straight into the sample fight, once.
   static bool switch_taken = false;
   if (const s32 humans = host_options().humans; humans >= 0 && !switch_taken) {
@@ -600,72 +608,27 @@ f32 standin_attract_mode() {
   }
   // Power-on: the title page's press, straight into the main menu.
   if (standin_attract_page == 0) gamelogic_jump(JUMP_MENUS, p_main_menu);
-  // Any other page: the demonstration fight.
+  // Any other page: the demonstration fight, played as an arcade fight.
   set_up_sample_fight(0);
   g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
+  set_mode_of_play(MODE_OF_PLAY_ARCADE);
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }
 
 f32 standin_pselect() {
+  end_headless_after_match();
   set_up_sample_fight(rv_mode_of_play() == MODE_OF_PLAY_VERSUS ? 2 : 1);
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }
 
-namespace {
-
-// The round loop's stand-in for the rounds: a player whose life runs out loses the round, and
-// both start the next one full.
-void play_rounds_tick() {
-  plyr_info_struct* players = g_game_info.players;
-  const s32 loser = players[0].life <= 0.0f ? 0 : players[1].life <= 0.0f ? 1 : -1;
-  if (loser < 0) return;
-  players[1 - loser].rounds_won++;
-  update_plyr_medals();
-  for (s32 p = 0; p < 2; ++p) players[p].life = 1.0f;
-  f_p1_warning_given = f_p2_warning_given = 0;
-  g_game_info.round_number++;
+round_start_row* sample_stage_start_row(s32 player) {
+  return player == 0 || player == 1 ? &stage_start[player] : nullptr;
 }
 
-}  // namespace
-
-void standin_game_init() { init_pwr_bars(); }
-
-f32 standin_game_loop() {
-  move_plyrs_to_stage_start();
-  turn_camera_on();  // the loading leaves it off for the round loop's start
-  SERVICE(main_loop_services, turn_controllers_on)();
-  g_game_info.flags[0] |= GI0_FIGHTING;
-  extend_powerbars();
-  if (vi_host_has_window()) {
-    // A press during the demonstration goes back to the menu, as the title page's would.
-    const bool demo = g_game_info.flags[4] & GI4_ATTRACT_DEMO;
-    for (const s32 seen = last_switch_time; !demo || last_switch_time == seen;) {
-      play_rounds_tick();
-      rvproc_sleep(1.0f);
-    }
-    gamelogic_jump(JUMP_MENUS, p_main_menu);
-    idle();
-  }
-  // No display: three seconds of the fight, then the frame taken by the debug capture, whose
-  // process writes it while the frames go on (ten seconds at the most).
-  constexpr f32 TICKS_BEFORE_CAPTURE = 180.0f;
-  constexpr s32 TICKS_FOR_CAPTURE = 600;
-  rvproc_sleep(TICKS_BEFORE_CAPTURE);
-  const s32 number = capture_num;
-  save_screen = 1;
-  rvproc_sleep(1.0f);
-  for (s32 i = 0; i < TICKS_FOR_CAPTURE && find_rvproc_pid(PID_SCREEN_CAPTURE); ++i)
-    rvproc_sleep(1.0f);
-  char path[512];
-  std::snprintf(path, sizeof path, "%s/%03d.tga", host_write_dir(), int(number));
-  if (capture_num != number && std::filesystem::exists(path)) {
-    OSReport("duelforge: no display; the frame was written to %s\n", path);
-    end_game_loop(0);
-  } else {
-    OSReport("duelforge: no display; the frame could not be captured to %s\n", path);
-    end_game_loop(1);
-  }
-  idle();
+void sample_stage_start_plyrs() {
+  start_plyrs();
+  for (plyr_info_struct& info : g_game_info.players)
+    if (info.obj) info.obj->light_flags = FIGHTER_LIGHTS;  // the stage lights its fighters
 }
