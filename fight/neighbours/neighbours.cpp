@@ -65,7 +65,7 @@ void neighbours_install() {
 
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_attract_mode;
-  rv_services.atm_reset_current_page = [](s32 page) { standin_attract_page = page; };
+  rv_services.atm_reset_current_page = standin_atm_reset_current_page;
   menu_services.p_pselect = standin_pselect;
   main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
 

@@ -27,6 +27,7 @@ void neighbours_install();
 // against character 2, both the computer's, which a button press leaves for the main menu.
 f32 standin_attract_mode();
 extern s32 standin_attract_page;  // the page atm_reset_current_page gave last
+void standin_atm_reset_current_page(s32 page);
 // The select screen's stand-in for the fighters' modes, and for every entry a match ends in (the
 // ladder, the continue, the ending): a fight (p_gamelogic) on the sample stage, character 0 for a
 // human on the first port against character 2 for the computer. Without a display (SDL's

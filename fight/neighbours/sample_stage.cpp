@@ -560,12 +560,18 @@ s32 standin_attract_page = 0;
 
 namespace {
 
-// A match on the stage has been played since start-up.
-bool sample_match_played = false;
+// The count of matches the round loop had ended when the last sample fight was set up (-1
+// before), and whether the attract sequence was restarted since.
+s32 matches_at_set_up = -1;
+bool attract_reset_since_set_up = false;
 
-// Without a display the program ends after its first match, with the result on one line.
+// Without a display the program ends after its first match, with the result on one line: once
+// the round loop has counted a match since the sample fight was set up, or a round without a hit
+// sent the game back to the attract mode.
 void end_headless_after_match() {
-  if (!sample_match_played || vi_host_has_window()) return;
+  const bool ended = matches_at_set_up >= 0 &&
+                     (game_loop_count != matches_at_set_up || attract_reset_since_set_up);
+  if (!ended || vi_host_has_window()) return;
   const plyr_info_struct* players = g_game_info.players;
   OSReport("duelforge: match over: winner %s, rounds %d-%d, lives %.3f-%.3f\n",
            winner == 1   ? "player 1"
@@ -581,7 +587,8 @@ void end_headless_after_match() {
 // player 1 against character 2 for player 2; the first `humans` of them play on ports 0 and 1,
 // the others are the computer's.
 void set_up_sample_fight(s32 humans) {
-  sample_match_played = true;
+  matches_at_set_up = game_loop_count;
+  attract_reset_since_set_up = false;
   sample_stage_configure(0, false);
   for (s32 p = 0; p < 2; ++p) {
     plyr_info_struct& info = g_game_info.players[p];
@@ -595,6 +602,11 @@ void set_up_sample_fight(s32 humans) {
 }
 
 }  // namespace
+
+void standin_atm_reset_current_page(s32 page) {
+  standin_attract_page = page;
+  attract_reset_since_set_up = true;
+}
 
 f32 standin_attract_mode() {
   end_headless_after_match();
