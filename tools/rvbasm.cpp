@@ -391,8 +391,10 @@ class assembler {
         tab = begin_table(line, head == "strings", rest);
       else if (head == "import")
         add_import(line, rest);
+      else if (head == "main")
+        set_main(line, rest);
       else
-        error(line, "expected function, table, strings or import, not " + head);
+        error(line, "expected function, table, strings, import or main, not " + head);
     }
     if (fn) error(fn->line, "function " + fn->name + " has no end");
     if (tab) error(tab->line, "table " + tab->name + " has no end");
@@ -420,6 +422,15 @@ class assembler {
     tables_.push_back(t);
   }
 
+  // `main NAME`: the table that header word 5 names, for scripts whose main table holds data
+  // rows rather than strings (an arena's data row).
+  void set_main(int line, const std::string& rest) {
+    if (!main_table_.empty() || has_strings_)
+      error(line, "a script has one main table: a strings table or one main line");
+    main_table_ = rest;
+    main_line_ = line;
+  }
+
   table_def* begin_table(int line, bool strings, const std::string& rest) {
     std::string name, types;
     split_head(rest, &name, &types);
@@ -430,6 +441,8 @@ class assembler {
     if (strings) {
       if (!types.empty()) error(line, "a strings table has one string column; no types are given");
       if (has_strings_) error(line, "only one strings table may be given");
+      if (!main_table_.empty())
+        error(line, "a script has one main table: a strings table or one main line");
       has_strings_ = true;
       t.types = {CMO_COLUMN_STRING};
     } else {
@@ -788,6 +801,11 @@ class assembler {
     u32 string_table = 0;
     for (size_t i = 0; i < tables_.size(); ++i)
       if (tables_[i].strings) string_table = u32(i + 1);
+    if (!main_table_.empty()) {
+      string_table = u32(table_number(main_table_));
+      if (!string_table || tables_[string_table - 1].import)
+        error(main_line_, "main names no table of this script: " + main_table_);
+    }
 
     std::vector<u8> function_rows;
     for (size_t i = 0; i < functions_.size(); ++i) {
@@ -887,6 +905,8 @@ class assembler {
   std::vector<function_def> functions_;
   std::vector<table_def> tables_;
   bool has_strings_ = false;
+  std::string main_table_;
+  int main_line_ = 0;
   std::vector<u8> name_pool_, string_pool_;
   std::map<std::string, u32> name_offsets_, string_offsets_;
 };

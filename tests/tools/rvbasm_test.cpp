@@ -158,11 +158,14 @@ TEST(Rvbasm, ErrorsNameFileAndLine) {
       {"table t int\n  row move:step_left\nend\n", 2, "move:step_left belongs in a move column"},
       {"function f\n  ld r1, 1\n", 1, "function f has no end"},
       {"end\n", 1, "end without a function or table"},
-      {"bogus line\n", 1, "expected function, table, strings or import"},
+      {"bogus line\n", 1, "expected function, table, strings, import or main"},
       {"function f data nope\nend\n", 1, "no table named nope"},
       {"function f\nx:\nx:\nend\n", 3, "label x is already defined"},
       {"function f\n  _branch somename\nend\n", 2, "no function or table named somename"},
       {"strings a\nend\nstrings b\nend\n", 3, "only one strings table"},
+      {"main t\nstrings a\nend\n", 2, "one main table"},
+      {"table t int\nend\nmain t\nmain t\n", 4, "one main table"},
+      {"main nope\n", 1, "main names no table of this script: nope"},
       {"function f\n  _print_s \"\\q\"\nend\n", 2, "unknown escape"},
       {"function f\n  _print_i r1\nend\n", 2, "operands of built-in operations only"},
       {"function f\n  ld r1, 1\x1b[2J\nend\n", 2, "bad number 1\\x1b[2J"},
@@ -181,6 +184,15 @@ TEST(Rvbasm, ErrorsNameFileAndLine) {
     EXPECT_TRUE(found) << c.text << "\nwanted " << where << "..." << c.message << "\ngot "
                        << errors;
   }
+}
+
+TEST(Rvbasm, MainLineNamesTheMainTable) {
+  std::vector<u8> v;
+  std::string errors;
+  ASSERT_TRUE(rvbasm_assemble("table a int\nend\nmain b\ntable b int\n  row 1\nend\n", "m.rvs", &v,
+                              &errors))
+      << errors;
+  EXPECT_EQ(be(v, 20), 2u);
 }
 
 TEST(Rvbasm, FileFormWritesOnlyOnSuccess) {
