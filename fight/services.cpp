@@ -4,6 +4,7 @@
 #include "fight/services.h"
 
 #include "ai/drone/drone.h"
+#include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
 #include "boardgame/cmds/cmds.h"
 #include "combat/buttons/buttons.h"
@@ -84,6 +85,7 @@ void services_install() {
   combat_cmds_install();
   hits_install();
   ai_install();
+  bgnd_install();
   neighbours_install();
   puzzle_install();
 }

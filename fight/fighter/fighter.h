@@ -306,6 +306,7 @@ struct rvpdata_plyr {
   s32 has_sidekick;
   s32 stance_entry;
   s32 taunt_count;
+  s32 frozen;  // 1 while an arena finisher or a level transition holds the fight
   // What severing keeps in the record.
   item limbs[LIMB_COUNT];
   item limb_process;

@@ -1,5 +1,4 @@
-// neighbours.cpp -- the stand-ins' entries in the service tables and the arena block's clearing
-// at a mode switch.
+// neighbours.cpp -- the stand-ins' entries in the service tables.
 
 #include "fight/neighbours/neighbours.h"
 
@@ -27,6 +26,11 @@ void init_bgnd_info_struct() {
   b.bgnd_obj = nullptr;
   b.sky_obj = nullptr;
   b.bgnd_item_serial = 0;
+// The computer opponent's stand-in: the fighter holds his stance, its animation playing, and does
+// nothing else.
+f32 standin_hold_stance() {
+  if (plyr_anim_proc) xfer_proc(plyr_anim_proc, p_animate);
+  jump_sleep(p_idle, 0.0f);
 }
 
 // The block's stand-in, standing and crouching: the fighter holds what he does for a tick and
@@ -67,7 +71,6 @@ void neighbours_install() {
   main_loop_services.p_attract_mode = standin_attract_mode;
   rv_services.atm_reset_current_page = standin_atm_reset_current_page;
   menu_services.p_pselect = standin_pselect;
-  main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
 
   // The fight's loading and rounds: the stage as the arena, lighting its fighters; the entries a
   // match ends in start the next sample fight.

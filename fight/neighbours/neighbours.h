@@ -2,8 +2,8 @@
 // each doing only what its caller needs, and each going when its subsystem lands
 // (docs/neighbours.md lists them): the front end's attract mode, which shows the sample stage;
 // the sample stage itself in the arena's place and the fight camera's, with its sample fighters
-// in the place of the fighter records; the main menu and the round loop in the fight's loading;
-// and the arena block's clearing.
+// in the place of the fighter records; and the main menu and the round loop in the fight's
+// loading.
 #pragma once
 
 #include "audio/game/game_sound.h"

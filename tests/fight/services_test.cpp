@@ -24,6 +24,7 @@ namespace {
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"ai_services", {"*"}},
+    {"bgnd_services", {"*"}},
     {"boardgame_services", {"*"}},
     {"buttons_services", {"*"}},
     {"camera_services",
@@ -166,6 +167,9 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "cleanup_minigame_system", "cleanup_tarvel", "rv_chess_cleanup", "cleanup_drone_ai",
       "cleanup_fight", "menu_init", "bleed_init", "adventure_script_table"}},
       "menu_init", "bleed_init", "setDroneOverrideSwitch", "adventure_script_table"}},
+     {"tarvel_state_init", "service_game_timers", "clear_ground_fx", "cleanup_minigame_system",
+      "cleanup_tarvel", "rv_chess_cleanup", "cleanup_drone_ai", "cleanup_fight", "menu_init",
+      "bleed_init", "setDroneOverrideSwitch", "adventure_script_table"}},
     {"memcard_services",
      {"reset_ppwls_timeout", "pselect_update_profile_settings", "validate_region_buffer",
       "clear_region_buffer"}},

@@ -1,0 +1,42 @@
+// bgnd_forget.cpp -- forgetting the arena at the mode switch: this module's own references, then
+// the forgettings that the other arena modules register, and the install of the arenas' entries.
+
+#include "arenas/bgnd/bgnd.h"
+
+#include "fight/loading/loading.h"
+#include "fight/loop/main_loop.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "scene/render/render.h"
+
+namespace {
+
+void (*forgettings[BGND_FORGETTINGS_MAX])();
+s32 forgetting_count = 0;
+
+}  // namespace
+
+bool bgnd_add_forgetting(void (*forget)()) {
+  for (s32 i = 0; i < forgetting_count; ++i)
+    if (forgettings[i] == forget) return true;
+  if (!forget || forgetting_count == BGND_FORGETTINGS_MAX) return false;
+  forgettings[forgetting_count++] = forget;
+  return true;
+}
+
+void destroy_background_extras() {
+  bgnd_info_struct& b = g_game_info.bgnd;
+  for (s32 fighter = 0; fighter < 2; ++fighter) unload_script(BGND_STYLE_SCRIPT_SLOT + fighter);
+  for (rvlist* list : {&b.bgnd_item_list, &b.bgnd_weapon_list, &b.bgnd_npc_list})
+    if (*list) destroy_list(list);
+  b.wall_hider = nullptr;
+  item_destroy(&b.camera_wall_item);
+  item_clear(&b.camera_wall_item);
+  for (s32 i = 0; i < forgetting_count; ++i) forgettings[i]();
+}
+
+void bgnd_install() {
+  main_loop_services.init_bgnd_info_struct = init_bgnd_info_struct;
+  main_loop_services.destroy_background_extras = destroy_background_extras;
+  gamelogic_services.load_background = load_background;
+  render_services.get_bgnd_flags = get_bgnd_flags;
+}
