@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fight/fighter/fighter.h"
+#include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
 #include "fight/pads/pads.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -14,6 +15,7 @@
 #include "saves/card/memcard.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/art/art.h"
+#include "scene/cloth/cloth.h"
 #include "scene/display/display.h"
 #include "scene/fxbank/pfxscript.h"
 #include "scene/shadow/shadow.h"
@@ -148,44 +150,55 @@ const char* arena_script_fault(const cmo* script) {
 }
 
 // The definitions of a light table as a light_set (the table holds up to three).
-void load_light_table(const light_def* defs, rvlist* list) {
-  if (!defs) return;
+light_set light_set_of(const light_def* defs) {
   light_set set = {};
   table_shape shape;
-  shape_of(bgnd().bgnd_script.get(), defs, &shape);
-  for (s32 i = 0; i < shape.rows; ++i) set.defs[i] = &defs[i];
+  if (defs && shape_of(bgnd().bgnd_script.get(), defs, &shape))
+    for (s32 i = 0; i < shape.rows; ++i) set.defs[i] = &defs[i];
+  return set;
+}
+
+void load_light_table(const light_def* defs, rvlist* list) {
+  if (!defs) return;
+  const light_set set = light_set_of(defs);
   load_lights(&set, list);
 }
 
-// ---- Routines
-// -------------------------------------------------------------------------------------
+// ---- Routines ----------------------------------------------------------------------------
 
-// Runs routine f of the arena script in the running interpreter, or on the global one when
-// nothing runs.
-void run_routine(s32 f) {
+// Runs routine f (0: none) of the arena script in the active interpreter.
+void run_in_active(s32 f) {
   cmo* script = bgnd().bgnd_script.get();
   if (!f || !script) return;
-  if (!active_cmdscript) {
-    cmdscript_call(script, f);
-    return;
-  }
   cmdscript_setup_execution(script, f);
   cmdscript_execute(script);
 }
 
-// Runs routine f in a fresh interpreter made active for the call, then destroyed.
-void run_routine_fresh(s32 f) {
-  cmo* script = bgnd().bgnd_script.get();
-  cmdscript* fresh = alloc_cmdscript();
-  if (!fresh) return;
+// Runs routine f in the running interpreter, or on the global one when nothing runs.
+void run_routine(s32 f) {
+  if (active_cmdscript)
+    run_in_active(f);
+  else if (f && bgnd().bgnd_script)
+    cmdscript_call(bgnd().bgnd_script.get(), f);
+}
+
+// A fresh interpreter, active for as long as it lives; then the previous one is active again.
+struct fresh_interpreter {
+  cmdscript* state = alloc_cmdscript();
   cmdscript* previous = active_cmdscript;
-  active_cmdscript = fresh;
-  if (f && script) {
-    cmdscript_setup_execution(script, f);
-    cmdscript_execute(script);
+  fresh_interpreter() {
+    if (state) active_cmdscript = state;
   }
-  active_cmdscript = previous;
-  rvhdr_destroy(as_rvhdr(fresh));
+  ~fresh_interpreter() {
+    if (!state) return;
+    active_cmdscript = previous;
+    rvhdr_destroy(as_rvhdr(state));
+  }
+};
+
+void run_routine_fresh(s32 f) {
+  fresh_interpreter fresh;
+  if (fresh.state) run_in_active(f);
 }
 
 void set_clip_planes(const bgnd_data_table_row* data) {
@@ -344,6 +357,60 @@ const bgnd_level_row* bgnd_level() { return bgnd().bgnd_level.get(); }
 
 void add_rvj_light_obj_to_bgnd_cleanup_list(rvhdr* light) {
   if (rvobj* bg = bgnd().bgnd_obj.get()) rv_insert(light, &bg->further_list);
+}
+
+// ---- Levels -----------------------------------------------------------------------------------
+
+void bgnd_set_new_ground_plane(f32 h) {
+  if (bgnd().bgnd_row >= 0) bgnd().ground_height = h;
+  cloth_change_ground_plane_for(h);
+  for (plyr_info_struct& info : g_game_info.players)
+    if (rvobj* obj = info.obj.get()) {
+      obj->ground_y = h;
+      shadow_set_new_ground_plane(info.pdata.get(), obj, h);
+    }
+  cam_set_ground_plane(h);
+}
+
+void bgnd_swap_level(s32 n) {
+  bgnd_info_struct& b = bgnd();
+  cmo* script = b.bgnd_script.get();
+  bgnd_data_table_row* data = b.bgnd_data.get();
+  bgnd_level_row* levels = data ? data->levels.get() : nullptr;
+  // The table's last row is no usable level; a negative n would read before the table.
+  if (!script || !levels || n < 0 || n >= get_row_count_for_table_by_pointer(script, levels) - 1)
+    return;
+  fresh_interpreter fresh;
+  if (!fresh.state) return;
+
+  const bgnd_level_row* level = &levels[n];
+  b.bgnd_level = &levels[n];
+  rvobj* bg = b.bgnd_obj.get();
+  if (level->bgnd_lights) {
+    const light_set set = light_set_of(level->bgnd_lights.get());
+    load_back_in_lights(&set, &bgnd_light_list);
+    if (bg) bg->light_flags = BGND_OBJ_LIGHTS;
+  } else {
+    clear_all_lights_in(&bgnd_light_list);
+    if (bg) bg->light_flags = 0;
+  }
+  if (level->bgnd_spec_lights) {
+    const light_set set = light_set_of(level->bgnd_spec_lights.get());
+    load_back_in_lights(&set, &bgnd_spec_light_list);
+  }
+  if (level->plyr_lights) {
+    const light_set set = light_set_of(level->plyr_lights.get());
+    load_back_in_lights(&set, &plyr_light_list);
+  } else {
+    clear_all_lights_in(&plyr_light_list);
+  }
+  if (data->flags & BGND_FLAG_SHADOWS) UpdateShadowCameraLightSource(&level->shadow_angles);
+  ShadowStrength = level->shadow_strength;
+  bgnd_set_new_ground_plane(level->ground_height);
+
+  run_in_active(level->entry_routine);
+  b.bgnd_level_num = u32(n);
+  run_in_active(level->after_load_routine);
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------

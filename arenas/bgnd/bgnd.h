@@ -188,8 +188,7 @@ void bgnd_level_endstrike_end();
 void bgnd_level_transition_start();
 void bgnd_level_transition_end();
 
-// ---- Forgetting the arena
-// ------------------------------------------------------------------------
+// ---- Forgetting the arena ------------------------------------------------------------------
 
 // Forgets everything of the arena at the mode switch (the world and the background object's
 // clean-up list destroy the objects): the arena-supplied styles' script slots, the placed items',
@@ -201,9 +200,8 @@ void destroy_background_extras();
 constexpr s32 BGND_FORGETTINGS_MAX = 32;
 bool bgnd_add_forgetting(void (*forget)());
 
-// ---- What the arena loading asks of modules not built yet
-// ------------------------------------------ X(entry, type, provider, if null, what it is): see
-// kernel/proc/services.h.
+// ---- What the arena loading asks of modules not built yet ------------------------------
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
 #define BGND_SERVICES(X)                                                                           \
   X(init_misc_bgnd_data, void(), arenas, SKIP, "clears the miscellaneous arena record at a load")  \
@@ -222,3 +220,15 @@ SERVICE_TABLE(bgnd_services, BGND_SERVICES);
 
 // Fills the fight runtime's and the scene's entries that the arenas answer.
 void bgnd_install();
+
+// ---- Levels ------------------------------------------------------------------------------------
+
+// Makes level row n current, in a fresh interpreter made active for the call: the background,
+// specular and fighter lights put back or cleared (the background object's light flags 0x1009 or
+// 0), the shadow light, the ground (bgnd_set_new_ground_plane), the row's entry routine,
+// bgnd_level_num = n, then its after-load routine. n outside 0 to the row count - 2 (the last
+// row is no usable level) changes nothing.
+void bgnd_swap_level(s32 n);
+// The floor at height h: ground_height (while an arena row is set), the cloth's ground plane,
+// each fighter object's floor and shadow plane, the camera's ground plane.
+void bgnd_set_new_ground_plane(f32 h);

@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 
-// ---- The effect banks the load asks for, seen at the call (load_effect_bank wrapped at link time)
+// ---- The effect banks the load asks for, seen at the call (load_effect_bank wrapped)
 
 struct bank_call {
   std::string name;
@@ -46,8 +46,7 @@ extern "C" u32 __wrap__Z16load_effect_bankPKc(const char* name) {
 
 namespace {
 
-// ---- The fixture scripts
-// --------------------------------------------------------------------------
+// ---- The fixture scripts ------------------------------------------------------------------
 
 // A row of `words` cells set by byte offset, each a plain word 0 unless set.
 struct row_text {
@@ -71,7 +70,8 @@ struct row_text {
 };
 
 constexpr f32 LEVEL_1_GROUND = 2.5f;
-constexpr u32 MARK_LOAD = 1, MARK_AFTER_LOAD = 2, MARK_CAMERA_SETUP = 3, MARK_CAMERA_ENDED = 4;
+constexpr u32 MARK_LOAD = 1, MARK_AFTER_LOAD = 2, MARK_CAMERA_SETUP = 3, MARK_CAMERA_ENDED = 4,
+              MARK_ENTRY = 5;
 
 row_text data_row() {
   row_text r(BGND_DATA_ROW_WORDS);
@@ -98,6 +98,7 @@ row_text data_row() {
 row_text level_row(f32 ground, bool lights) {
   row_text r(BGND_LEVEL_ROW_WORDS);
   r.set(0x00, "float", std::to_string(ground))
+      .set(0x04, "int", "fn:on_entry")
       .set(0x48, "table", lights ? "tab:lights_bgnd" : "0")
       .set(0x4C, "table", "tab:lights_spec")
       .set(0x50, "table", "tab:lights_plyr")
@@ -144,6 +145,9 @@ function cam_setup
 end
 function cam_ended
   call mark, 4
+end
+function on_entry
+  call mark, 5
 end
 )";
 
@@ -437,8 +441,42 @@ TEST_F(Arenas, RowsThatCannotBeReadInPlaceAreRefused) {
   EXPECT_EQ(load_background(BGND_ROW_COUNT), 0);
 }
 
-// ---- Hooks
-// ---------------------------------------------------------------------------------------
+// ---- Levels --------------------------------------------------------------------------------
+
+TEST_F(Arenas, ASwapOutsideTheUsableLevelsChangesNothing) {
+  ASSERT_EQ(load_background(0), 1);
+  b().ground_height = 7.0f;
+  const bgnd_level_row* level = b().bgnd_level.get();
+  for (s32 n : {2, 3, -1, -40}) {
+    SCOPED_TRACE(n);
+    bgnd_swap_level(n);
+    EXPECT_EQ(b().bgnd_level.get(), level);
+    EXPECT_EQ(b().bgnd_level_num, 0u);
+    EXPECT_EQ(b().ground_height, 7.0f);
+    EXPECT_EQ(marks(), (std::vector<u32>{MARK_LOAD, MARK_AFTER_LOAD}));
+  }
+}
+
+TEST_F(Arenas, ASwapEntersTheLevelItsGroundAndLightsInAFreshInterpreter) {
+  ASSERT_EQ(load_background(0), 1);
+  cmdscript* before = active_cmdscript;
+  bgnd_swap_level(1);
+  EXPECT_EQ(active_cmdscript, before);
+  EXPECT_EQ(b().bgnd_level_num, 1u);
+  EXPECT_EQ(b().bgnd_level.get(), b().bgnd_data.get()->levels.get() + 1);
+  EXPECT_EQ(b().ground_height, LEVEL_1_GROUND);
+  EXPECT_EQ(b().bgnd_obj.get()->light_flags, 0x1009u);
+  EXPECT_EQ(marks(), (std::vector<u32>{MARK_LOAD, MARK_AFTER_LOAD, MARK_ENTRY, MARK_AFTER_LOAD}));
+  // A level without background lights takes them away, and the object's light flags with them.
+  fresh_mode();
+  use_script("dark.rvb");
+  ASSERT_EQ(load_background(0), 1);
+  EXPECT_EQ(b().bgnd_obj.get()->light_flags, 0x1000u);
+  bgnd_swap_level(0);
+  EXPECT_EQ(b().bgnd_obj.get()->light_flags, 0u);
+}
+
+// ---- Hooks ---------------------------------------------------------------------------------
 
 TEST_F(Arenas, TheIntroCameraHooksRunTheirRoutinesInAFreshInterpreter) {
   ASSERT_EQ(load_background(0), 1);
@@ -516,8 +554,7 @@ TEST_F(Arenas, FinisherAndTransitionHooksHoldAndReleaseTheFight) {
   }
 }
 
-// ---- Forgetting
-// ----------------------------------------------------------------------------------
+// ---- Forgetting ----------------------------------------------------------------------------
 
 s32 forgot_a = 0, forgot_b = 0;
 void forget_a() { ++forgot_a; }
