@@ -15,24 +15,6 @@
 
 namespace {
 
-// The arena's per-mode words of the arena block, as the arena code clears them.
-void init_bgnd_info_struct() {
-  bgnd_info_struct& b = g_game_info.bgnd;
-  b.bgnd_loaded = 0;
-  b.bgnd_data = nullptr;
-  b.bgnd_level = nullptr;
-  b.board_game_word = 0;
-  b.bgnd_level_num = 0;
-  b.bgnd_obj = nullptr;
-  b.sky_obj = nullptr;
-  b.bgnd_item_serial = 0;
-// The computer opponent's stand-in: the fighter holds his stance, its animation playing, and does
-// nothing else.
-f32 standin_hold_stance() {
-  if (plyr_anim_proc) xfer_proc(plyr_anim_proc, p_animate);
-  jump_sleep(p_idle, 0.0f);
-}
-
 // The block's stand-in, standing and crouching: the fighter holds what he does for a tick and
 // the move ends.
 f32 standin_block() { jump_sleep(j_exit, 1.0f); }

@@ -23,6 +23,7 @@
 #include "kernel/section/section.h"
 #include "particles/core/particle.h"
 #include "platform/dvd.h"
+#include "platform/host.h"
 #include "platform/os.h"
 #include "platform/sdl/vi.h"
 #include "scene/art/art.h"

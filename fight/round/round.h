@@ -138,9 +138,6 @@ void blend_to_round_start(rvpdata_plyr* record);
   X(bgnd_start_row, round_start_row*(s32 player), arenas, DEFAULT(nullptr),                       \
     "the arena's start row of player 0 or 1; null: the fighters stay where they are")              \
   X(bgnd_swap_level, void(s32 level), arenas, SKIP, "makes the arena's level current")             \
-  X(round_intro, s32(), fight, DEFAULT(0),                                                         \
-    "plays the arena's intro camera path and waits for its end; 0: the arena has none")            \
-  X(skip_camera_intro, void(), fight, SKIP, "ends the intro camera at once")                       \
   X(reset_camera_paths, void(), fight, SKIP, "forgets the camera paths of the last fight")         \
   X(pos_cam_for_current_level, void(), fight, SKIP, "puts the camera at the level's start")        \
   X(p_attract_camera, rvproc_entry, fight, DEFAULT(p_camera_proc),                           \

@@ -77,15 +77,10 @@ void restart_animation(s32 p) {
 
 // Round 1's camera: the arena's intro path when it has one (never in practice), else the camera
 // straight on; later rounds show both fighters after a pause, or fade in after an arena finisher.
-void start_round_camera(s32 mode) {
+void start_round_camera() {
   if (g_game_info.round_number == 1) {
     SERVICE(round_services, sidekick_intro_check)();
-    const bool intro = mode != MODE_OF_PLAY_PRACTICE && SERVICE(round_services, round_intro)();
-    if (!intro) {
-      turn_camera_on();
-      SERVICE(round_services, skip_camera_intro)();
-      fade_from_black(20, 1);
-    }
+    play_fight_intro();
     if (!demonstration()) extend_powerbars();
     return;
   }
@@ -339,13 +334,13 @@ f32 p_game_loop() {
     SERVICE(round_services, trial_start_new_round)();
     SERVICE(round_services, trial_round_init)();
   } else {
-    start_round_camera(mode);
+    start_round_camera();
   }
   if (mode == MODE_OF_PLAY_BOARD_GAME_FIGHT) SERVICE(round_services, rv_chess_advantage_hud)();
   if (demonstration()) {
     xfer_camera(SERVICE(round_services, p_attract_camera), 1);
   } else {
-    if (!intro_done()) SERVICE(round_services, skip_camera_intro)();
+    if (!intro_done()) skip_camera_intro();
     xfer_camera(p_camera_proc, 1);
   }
   big_boss_intro();

@@ -163,13 +163,8 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"lifebars_services", {"mission_shows_fight_messages"}},
     {"limbs_services", {"es_fake_bone_matcher"}},
     {"main_loop_services",
-     {"tarvel_state_init", "destroy_background_extras", "clear_ground_fx",
-      "cleanup_minigame_system", "cleanup_tarvel", "rv_chess_cleanup", "cleanup_drone_ai",
-      "cleanup_fight", "menu_init", "bleed_init", "adventure_script_table"}},
-      "menu_init", "bleed_init", "setDroneOverrideSwitch", "adventure_script_table"}},
-     {"tarvel_state_init", "service_game_timers", "clear_ground_fx", "cleanup_minigame_system",
-      "cleanup_tarvel", "rv_chess_cleanup", "cleanup_drone_ai", "cleanup_fight", "menu_init",
-      "bleed_init", "setDroneOverrideSwitch", "adventure_script_table"}},
+     {"tarvel_state_init", "clear_ground_fx", "cleanup_minigame_system", "cleanup_tarvel",
+      "rv_chess_cleanup", "cleanup_drone_ai", "menu_init", "bleed_init", "adventure_script_table"}},
     {"memcard_services",
      {"reset_ppwls_timeout", "pselect_update_profile_settings", "validate_region_buffer",
       "clear_region_buffer"}},
@@ -211,8 +206,6 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"arena_sky_far_plane", "plyr_turn_off_mirrorguy", "render_tarvel_shadows"}},
     {"round_services",
      {"bgnd_swap_level",
-      "round_intro",
-      "skip_camera_intro",
       "reset_camera_paths",
       "pos_cam_for_current_level",
       "p_attract_camera",
@@ -325,7 +318,8 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"tracking_services",
      {"weapon_pair", "arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
     {"twod_services", {"snd_get_game_vol", "snd_set_game_vol", "game_volume"}},
-};
+}
+;
 
 // Every table and the entries of each, from the program's registrations.
 std::map<std::string, std::vector<std::string>> entries_by_table() {
