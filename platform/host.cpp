@@ -19,7 +19,7 @@
 
 namespace {
 HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0,       false, false, nullptr, nullptr,
-                      false,   false,   0, nullptr,         nullptr, false, -1};
+                      false,   false,   0, nullptr,         nullptr, false, -1,    nullptr};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -30,6 +30,7 @@ const char kUsage[] =
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
     "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
     "                 [--record-input FILE | --replay-input FILE] [--seed N] [--humans 0|1|2]\n"
+    "                 [--mode NAME]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
     "$XDG_DATA_HOME/duelforge)\n"
@@ -51,7 +52,9 @@ const char kUsage[] =
     "                   start-up's time, so that a run can be repeated\n"
     "  --humans N       start straight into the sample fight with N human players: 0 the\n"
     "                   computer on both sides, 1 the first controller against the computer, 2\n"
-    "                   the first two controllers against each other\n";
+    "                   the first two controllers against each other\n"
+    "  --mode NAME      start in a mode instead of the main menu: puzzle (a human against the\n"
+    "                   computer) or puzzle-demo (the computer on both sides)\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -231,6 +234,8 @@ void parse(int argc, char** argv) {
       if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '2')
         usage_error("bad number of human players '%s' (0, 1 or 2)", v);
       g_options.humans = s8(v[0] - '0');
+    } else if (std::strcmp(a, "--mode") == 0) {
+      g_options.mode = value();
     } else if (std::strcmp(a, "--reset-code") == 0) {
       const char* v = value();
       char* end;

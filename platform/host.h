@@ -26,6 +26,9 @@ struct HostOptions {
   // players (0: the computer on both sides; 1: a player on the first port against the computer;
   // 2: players on the first two ports); -1 (the default): the title page and the menus.
   s8 humans;
+  // --mode NAME: the game starts in that mode of the front end's instead of the main menu; null
+  // for none. The front end checks the name.
+  const char* mode;
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).

@@ -9,6 +9,9 @@
 #pragma once
 
 #include "audio/hsl/hsl.h"
+#include "fight/loop/main_loop.h"
+#include "frontend/menus/menus.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "kernel/proc/rv_struct.h"
 #include "kernel/proc/services.h"
 #include "platform/types.h"
@@ -281,8 +284,10 @@ struct pz_ctrl {
   s32 start_picture_alpha;
   f32 explosion_speeds[PZ_CELLS][2];
   item score_texts[2];
-  s32 scores[2];  // in hundreds
-  item name_texts[2];
+  s32 scores[2];       // in hundreds
+  item name_texts[2];  // the players' captions
+  char caption_text[2][32];
+  char winner_text[64];
   const s32* sequence;  // piece types; its length counts the entries before the negative end
   s32 sequence_length;
   hsl_sound_handle finisher_sound;  // the match's finisher sound while it plays; 0 none
@@ -376,7 +381,31 @@ enum pz_art_piece : s32 { PZ_ART_CLOUD, PZ_ART_LIGHTNING, PZ_ART_EDGES, PZ_ART_D
     "makes a super move's art for the board; 0 when it can't (without a display none is drawn)")   \
   X(art_remove, void(pz_art_piece piece), puzzle_display, SKIP, "removes a super move's art")      \
   X(storm, void(s32 owner, f32 aim), puzzle_display, SKIP,                                         \
-    "the storm effect of owner 1 or 2 on, its first emitter aimed; owner 0: off")
+    "the storm effect of owner 1 or 2 on, its first emitter aimed; owner 0: off")                  \
+  X(make_display, s32(pz_ctrl* ctrl), puzzle_display, DEFAULT(1),                                  \
+    "the mode's art, fonts, pictures, texts and piece effects (init_pz_pfx_2d); 0 if one fails")   \
+  X(remove_display, void(pz_ctrl* ctrl), puzzle_display, SKIP, "destroys what make_display made")  \
+  X(show_win_marker, void(s32 player, s32 win), puzzle_display, SKIP,                              \
+    "the board's win marker of its first or second win becomes the win picture")                   \
+  X(start_fighters, void(), puzzle_fighters, SKIP,                                                 \
+    "makes the two small fighters and starts their bleeding (start_plyrs)")                        \
+  X(fighter_round_over, s32(), puzzle_fighters, DEFAULT(1),                                        \
+    "1 once the small fighters have acted the round's end out (pz_fighter_is_round_over)")         \
+  X(fighter_endstrike_over, s32(), puzzle_fighters, DEFAULT(1),                                    \
+    "1 once the loser's finish has played (pz_fighter_endstrike_over)")                            \
+  X(fighters_cleanup, void(), puzzle_fighters, SKIP,                                               \
+    "zeroes the small fighters' engine record and cleans the hazards up between modes")            \
+  X(ladder_rung, s32(), frontend, DEFAULT(0), "the one-player ladder's rung")                      \
+  X(advance_ladder_position, s32(), frontend, DEFAULT(0),                                          \
+    "the ladder's next rung after a won match; 1 when the ladder is finished")                     \
+  X(p_ladder_select, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the ladder screen")       \
+  X(do_continue, rvproc_entry, frontend, DEFAULT(p_mode_not_built),                                \
+    "the continue screen after a match lost to the computer")                                      \
+  X(wager_kind, s32(), frontend, DEFAULT(0),                                                       \
+    "the currency kind of the wager (get_current_wager_zell)")                                     \
+  X(reset_wagering, void(), frontend, SKIP, "clears the wager after it is paid")                   \
+  X(mode_jump, void(s32 mode, rvproc_entry* entry), fight, DEFAULT(::gamelogic_jump),              \
+    "the switch to another top-level mode (gamelogic_jump)")
 // clang-format on
 SERVICE_TABLE(puzzle_services, PUZZLE_SERVICES);
 
@@ -615,3 +644,169 @@ struct pz_msg_record {
 // The message process: once a tick it moves the objects still present and fades them; ends when
 // the life runs out or the objects are gone, destroying what is left.
 f32 p_puzzle_fighter_chain_msg();
+
+// ---- The mode flow -----------------------------------------------------------------------------
+// One process runs the mode, from entry function to entry function: p_puzzle_fighter (loading),
+// p_puzzle_fighter_real_one (the match's start), then per round p_pz_mode_clear, p_pz_mode_start,
+// p_pz_mode_play, p_pz_mode_who_won and p_pz_mode_fill, which starts the next round or goes on to
+// p_pz_mode_endofgame and p_pz_mode_exit.
+
+// The mode's compiled script and the numbers of its data tables.
+constexpr s32 PZ_SCRIPT_SLOT = 11;
+constexpr const char* PZ_SCRIPT_NAME = "puzzle_fraxa.rvb";
+constexpr s32 PZ_TABLE_SUPER_MOVES = 9;  // {super fill, super strength}, row = super move
+constexpr s32 PZ_TABLE_ARENAS = 10;      // {unused word, hazard kind}, row = puzzle arena
+constexpr s32 PZ_TABLE_SEQUENCES = 111;  // {piece sequence, unused word}, ended by a null sequence
+// Texts of the script's string table: the win count's format ("%d" of it) and the winner's line.
+constexpr s32 PZ_TEXT_WINS = 5;
+constexpr s32 PZ_TEXT_WINNER = 7;
+constexpr s32 PZ_ARENAS = 6;
+constexpr s32 PZ_DEMO_TICKS = 1800;
+constexpr u32 PZ_STAT_MAX = 999999;  // a profile's puzzle counters stop here
+
+struct pz_super_row {
+  f32 fill;
+  s32 strength;
+};
+struct pz_arena_row {
+  u32 unused;
+  s32 hazard;  // the arena's hazard kind, 0 to 6
+};
+// A piece sequence is a one-column table of whole numbers ended by a negative one.
+struct pz_sequence_row {
+  addr32<const s32> sequence;
+  u32 unused;
+};
+// The tables the mode reads from its script, their rows counted.
+struct pz_mode_tables {
+  const cmo* script;
+  const pz_super_row* super_moves;
+  s32 super_move_rows;
+  const pz_arena_row* arenas;
+  s32 arena_rows;
+  const pz_sequence_row* sequences;
+  s32 sequence_rows;  // the rows before the null sequence
+};
+extern pz_mode_tables puzzle_array_table_local;
+// Reads the three tables of a loaded script and checks their shapes: false, with a message naming
+// the table, when one is missing or not as above.
+bool pz_read_mode_tables(const cmo* script, pz_mode_tables* out);
+
+// The number of entries of a piece sequence given as a table of `rows` values: those before the
+// first negative one, or all of them. -1 when the sequence is refused: empty, of specials only,
+// or holding a 0 or any value other than 1 to 9 and 0xF000. *own_specials tells whether it holds
+// a special.
+s32 pz_validate_sequence(const s32* values, s32 rows, bool* own_specials);
+// Draws a row of the sequences table (randu0 of the rows) and gives its sequence to the control
+// block; 0 when there is no row or the sequence is refused.
+s32 pz_choose_sequence(pz_ctrl* ctrl, const pz_mode_tables* tables);
+
+// A character's part in the puzzle: the row of pz_super_move_table of his super move and the
+// sound of his win speech (-1 none). Characters without a record of their own share the first.
+struct pz_character_record {
+  s32 character;
+  s32 super_move;
+  s32 win_speech;
+};
+const pz_character_record* pz_character(s32 character);
+
+// What the fighters are told of the match at its start.
+struct pz_start_record {
+  s32 character;  // the first player's
+  s32 unused;
+  s32 wins;  // the first player's win count
+  s32 blood_level;
+  s32 arena;   // 0 to PZ_ARENAS - 1
+  s32 hazard;  // the arena's hazard kind
+  s32 warmup;  // 0 to 2, never the previous match's
+};
+extern pz_start_record pz_start;
+extern s32 pz_last_warmup;  // the previous match's warm-up; -1 before the first
+// The puzzle arena of each fight-arena row (0 to 21), ended by -1.
+extern const s32 pz_map_arcade_bgnd[23];
+// The arena, its hazard and the warm-up of the match (pz_start).
+void pz_preinit_world(const pz_mode_tables* tables);
+
+// Set-up and teardown of the control block and what lives with it; the set-up answers 0 when
+// the mode must leave (an allocation, the display or the piece sequence failed).
+s32 minigame_puzzlefighter_setup();
+void minigame_puzzlefighter_destroy();
+// The board reset of every round: both boards zeroed but for the kept fields (fall interval
+// data, AI skill, super bar, round wins, profile statistics, super clean-up), their first pairs
+// drawn, their players, super moves and computer players set up.
+void puzzle_fighter_mode_clear();
+
+// The mode process's entries.
+f32 p_puzzle_fighter();
+f32 p_puzzle_fighter_real_one();
+f32 p_pz_mode_clear();
+f32 p_pz_mode_start();
+f32 p_pz_mode_play();
+f32 p_pz_mode_who_won();
+f32 p_pz_mode_fill();
+f32 p_pz_mode_endofgame();
+f32 p_pz_mode_exit();
+
+// One tick of play: the speed-up, both boards' state functions; 0 once a board has lost (each
+// losing board then carries PZ_TOPPED_OUT).
+s32 pz_mode_play_tick(pz_ctrl* ctrl);
+// The round's winners counted and told (event 2, then 14 at the match's end or 11); 1 when the
+// match is over.
+s32 pz_count_round_wins(pz_ctrl* ctrl);
+// One tick of the losing board's explosion; 1 once both boards are finished.
+s32 pz_explosion_tick(pz_ctrl* ctrl);
+// 1 when a board has the rounds to win, or in a demonstration.
+s32 pz_match_over(const pz_ctrl* ctrl);
+
+// Where the mode goes after a match.
+enum pz_exit_route : s32 {
+  PZ_EXIT_ATTRACT,   // a demonstration's end, or an abandoned round
+  PZ_EXIT_LADDER,    // a human beat the computer and the ladder goes on
+  PZ_EXIT_CREDITS,   // ... and the ladder is finished
+  PZ_EXIT_CONTINUE,  // the computer beat the human
+  PZ_EXIT_PSELECT,   // two humans played
+};
+// The route for a demonstration, whether a board was the computer's, whether the human won (his
+// board has more wins) and whether that finished the ladder.
+pz_exit_route pz_exit_destination(bool demonstration, bool computer, bool human_won,
+                                  bool ladder_finished);
+
+// A start message (0 the match's opening, 1 to 3 the rounds, 4 the fight picture, 5 the win
+// marker, 6 and 7 the winner's and loser's pictures, 8 and 9 the finish for a male or female
+// loser) in place of the current one; the ticks to wait.
+constexpr s32 PID_PZ_FIGHT_MSG = 0x6010;
+constexpr s32 PZ_START_PICTURE_ID = 0x601D;
+s32 puzzle_fighter_mode_start(s32 message);
+f32 p_puzzle_fighter_fight_msg();
+
+// The music's volume moves 0.01 a tick toward the target (process 0x6011, priority 31, in the
+// mode's list); downward past it, the music stops. Without the process the music stops at once
+// when the target is 0.
+constexpr s32 PID_PZ_MUSIC_FADE = 0x6011;
+f32 p_puzzle_music_fade();
+void pz_start_music_fade(f32 target);
+void pz_set_music_volume(f32 volume);
+
+// Asks the mode to leave: flag 1 (the pause menu's quit) leaves the destination to the caller,
+// which sleeps 3 ticks; flag 0 (the attract mode's start button) lets the exit choose.
+void xfer_puzzle_exit(s32 flag);
+// The game's clean-up between modes: the fighters' record and hazards, the control block and the
+// display's flag.
+void cleanup_minigame_system();
+// The credits' champion screen: two pictures for 960 ticks, faded out.
+void load_puzzle_champion_screen();
+// The two board backgrounds' heights on the screen; nothing without a control block.
+void minigame_set_bgnd_y_value(s32 first, s32 second);
+void minigame_get_bgnd_y_value(s32* first, s32* second);
+// The hazards' event: the mode takes none.
+void minigame_event();
+
+// A player's puzzle counters in his profile.
+struct pz_profile_stats {
+  u32 computer_wins, computer_losses;
+  u32 human_wins, human_losses;
+  u32 best_chain, best_attack;
+};
+// Each board's counters after a match (PZ_STAT_MAX at most): against the computer only the human
+// board's, with two humans both.
+void pz_update_plyr_profile_status();

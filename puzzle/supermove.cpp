@@ -41,13 +41,6 @@ const pz_super_move pz_super_move_table[PZ_SUPER_MOVES + 1] = {
 
 namespace {
 
-constexpr s32 kMusicVolumeId = 0x1C03;
-
-void set_music_volume(f32 volume) {
-  puzzle_ctrl->music_volume = volume;
-  set_snd_vol(g_puzzle_music, kMusicVolumeId, volume);
-}
-
 const pz_super_move& running_move(const pz_board* board) {
   const s32 row = board->super_running;
   return pz_super_move_table[row >= 0 && row < PZ_SUPER_MOVES ? row : PZ_SUPER_MOVES - 1];
@@ -114,7 +107,7 @@ s32 puzzle_fighter_mode_play__supermove(pz_board* board, pz_board* other) {
   }
   puzzle_ctrl->super_timer = 40;
   pz_display_supermove_msg_sideways(board);
-  set_music_volume(0.5f);
+  pz_set_music_volume(0.5f);
   snd_req(0x1B0A);
   pz_send_event(board->player, 7);
   board->state = puzzle_fighter_mode_play__supermove_fade_out;
@@ -123,7 +116,7 @@ s32 puzzle_fighter_mode_play__supermove(pz_board* board, pz_board* other) {
 
 s32 puzzle_fighter_mode_play__supermove_fade_out(pz_board* board, pz_board* other) {
   s32& timer = puzzle_ctrl->super_timer;
-  set_music_volume(static_cast<f32>(timer / 80));
+  pz_set_music_volume(static_cast<f32>(timer / 80));
   SERVICE(puzzle_services, background_alpha)((4 * timer + 80) % 256);
   if (--timer <= 0) {
     timer = running_move(board).wind_up;
@@ -154,7 +147,7 @@ s32 puzzle_fighter_mode_play__supermove_do(pz_board* board, pz_board* other) {
 s32 puzzle_fighter_mode_play__supermove_wind_down(pz_board* board, pz_board* other) {
   s32& timer = puzzle_ctrl->super_timer;
   if (timer++ < 10) {
-    set_music_volume(static_cast<f32>(timer / 10));
+    pz_set_music_volume(static_cast<f32>(timer / 10));
     SERVICE(puzzle_services, background_alpha)((25 * timer) % 256);
   } else {
     board->state = puzzle_fighter_mode_play__supermove_done;
@@ -163,7 +156,7 @@ s32 puzzle_fighter_mode_play__supermove_wind_down(pz_board* board, pz_board* oth
 }
 
 s32 puzzle_fighter_mode_play__supermove_done(pz_board* board, pz_board* other) {
-  set_music_volume(1.0f);
+  pz_set_music_volume(1.0f);
   board->super_running = -1;
   board->super_step = 0;
   puzzle_ctrl->super_timer = 0;

@@ -282,6 +282,13 @@ void save_both_profiles(s32 type) {
   save_profile(1, type);
 }
 
+s32 game_save_loop_count = 0;
+
+void ck_do_profile_save() {
+  save_both_profiles(2);
+  game_save_loop_count = 0;
+}
+
 s32 load_profile(s32 player, const u8 code[PROFILE_CODE_SYMBOLS], const char* name) {
   player = player == 0 ? 0 : 1;
   profile_books books = books_of(player);

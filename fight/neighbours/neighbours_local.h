@@ -28,3 +28,11 @@ s32 sample_stage_load_background(s32 arena);
 // The stage's start rows for the round loop, and the fighters made and lit by the stage's lights.
 round_start_row* sample_stage_start_row(s32 player);
 void sample_stage_start_plyrs();
+
+// The sample players: character 0 for player 1 against character 2 for player 2; the first
+// `humans` of them play on ports 0 and 1, the others are the computer's.
+void standin_set_up_players(s32 humans);
+// At power-on, the mode --mode names, started as its select screen would start it (never
+// returns); nothing without --mode, or once it was taken. An unknown name ends the program with
+// status 2 and a line naming the modes there are.
+void standin_start_mode();

@@ -591,6 +591,7 @@ void set_up_sample_fight(s32 humans) {
   matches_at_set_up = game_loop_count;
   attract_reset_since_set_up = false;
   sample_stage_configure(0, false);
+void standin_set_up_players(s32 humans) {
   for (s32 p = 0; p < 2; ++p) {
     plyr_info_struct& info = g_game_info.players[p];
     init_plyr_info_struct(&info);
@@ -598,6 +599,14 @@ void set_up_sample_fight(s32 humans) {
     info.control_state = p < humans ? PLYR_CONTROL_HUMAN : PLYR_CONTROL_COMPUTER;
     info.port = p < humans ? p : NO_PORT;
   }
+}
+
+namespace {
+
+// The sample fight: the stage alone (the fight makes its fighters) with the sample players.
+void set_up_sample_fight(s32 humans) {
+  sample_stage_configure(0, false);
+  standin_set_up_players(humans);
   g_game_info.bgnd.bgnd_row = STAGE_ARENA;
   g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
 }
@@ -622,6 +631,13 @@ f32 standin_attract_mode() {
   // Power-on: the title page's press, straight into the main menu.
   if (standin_attract_page == 0) gamelogic_jump(JUMP_MENUS, p_main_menu);
   // Any other page: the demonstration fight, played as an arcade fight.
+  // Power-on: the mode the command line names, else the title page's press, straight into the
+  // main menu.
+  if (standin_attract_page == 0) {
+    standin_start_mode();
+    gamelogic_jump(JUMP_MENUS, p_main_menu);
+  }
+  // Any other page: the demonstration fight.
   set_up_sample_fight(0);
   g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
   set_mode_of_play(MODE_OF_PLAY_ARCADE);
