@@ -215,7 +215,12 @@ TEST_F(PuzzleFlow, HumanBeatsTheComputerIsPaidCountedAndGoesToTheLadder) {
   stats->best_chain = 3;
   g_game_info.award_kind = 2;
   g_game_info.award_amount = 40;
+  g_game_info.players[0].puzzle_count = 3;
   start();
+  ASSERT_TRUE(until_play());
+  // The win count through the disc's text 5; the second player has none and no caption.
+  EXPECT_STREQ(puzzle_ctrl->caption_text[0], "3 WINS");
+  EXPECT_STREQ(puzzle_ctrl->caption_text[1], "");
   end_round(plays_on, loses);
   ASSERT_TRUE(until_play());
   EXPECT_EQ(puzzle_ctrl->boards[0].round_wins, 1);
@@ -249,7 +254,8 @@ TEST_F(PuzzleFlow, HumanBeatsTheComputerIsPaidCountedAndGoesToTheLadder) {
   EXPECT_EQ(stats->computer_wins, PZ_STAT_MAX);
   EXPECT_EQ(stats->computer_losses, 0u);
   EXPECT_EQ(stats->best_chain, 7u);
-  EXPECT_EQ(g_game_info.players[0].puzzle_count, 1);
+  EXPECT_EQ(g_game_info.players[0].puzzle_count, 4);
+  EXPECT_EQ(g_game_info.players[1].puzzle_count, 0);
   EXPECT_EQ(puzzle_ctrl, nullptr);
   EXPECT_EQ(__mini_game_display_ctrl, 0);
   EXPECT_EQ(game_save_loop_count, 0);  // saved on the way to the ladder
