@@ -22,6 +22,7 @@ struct rvobj;
 struct rvpdata_anim;
 struct rvproc;
 struct rvsobj;
+struct rv_file_table;
 
 // ---- Geometry ----------------------------------------------------------------------------------
 constexpr s32 RVC_BOARD_SIZE = 10;
@@ -326,6 +327,8 @@ extern rv_chess_pdata_t* rv_chess_pdata;
 // Makes the board block and both side records with their 17 piece records each (wave heap), every
 // cell at its centre and empty; returns false (nothing kept) when memory runs out.
 bool rv_chess_make_board_records(rv_chess_pdata_t* pdata);
+// Every cell at its centre, empty and plain.
+void rv_chess_clear_board(rv_chess_board* board);
 // The manager record of the running mode, or null.
 rv_chess_manager_info* rv_chess_fetch_manager_info();
 // The side number of a side record of the running mode, or -1.
@@ -422,6 +425,8 @@ extern const ground_coll_row rv_chess_piece_ground_colls[];
 // The board animations; rvc_animations points at them once they are loaded.
 extern addr32<anim_script> rvc_anims[RVC_ANIMS];
 extern addr32<anim_script>* rvc_animations;
+// The in-game animations of the board's fights, loaded at set-up.
+extern addr32<anim_script> rvc_in_fight_anims[RVC_ANIMS];
 // Live piece processes.
 extern u32 G_BOARD_GAME_BIGSTACK_COUNTER;
 
@@ -511,6 +516,120 @@ constexpr s32 RVC_POWER_CELL_ID = 0xC01D;
 void rv_chess_place_special_cell_at(u32 x, u32 y, u32 type, f32 p1, f32 p2, f32 p3, f32 p4,
                                     s32 activated);
 
+// ---- The snapshot of a game across a capture fight ----------------------------------------------
+// Outside the mode's memory, so that it survives the jumps into the fight and back.
+constexpr s32 RVC_SAVED_EFFECTS = 5;
+struct rv_chess_saved_effect {
+  u32 kind, expiry_turn;
+};
+struct rv_chess_saved_piece {
+  u8 id;
+  u32 piece_class;
+  u8 x, y;
+  f32 power;
+  u32 roster_index;
+  u32 used_spells;
+  u32 event_pending;  // 0 or 1
+  u32 queued_event, queued_event_turn;
+  u32 restrictions[RVC_RESTRICTIONS];
+  rv_chess_saved_effect effects[RVC_SAVED_EFFECTS];
+  u32 effect_count;
+};
+constexpr s32 RVC_STATISTICS = 5;  // pieces left at the end, ..., fights won (the fifth)
+constexpr s32 RVC_STAT_FIGHTS_WON = 4;
+struct rv_chess_saved_side {
+  u32 live_count, dead_count;
+  rv_chess_saved_piece pieces[RVC_PIECE_SLOTS];  // the side's array: live first, dead from 16
+  u32 statistics[RVC_STATISTICS];
+  u32 strategy[RVC_CLASSES];
+  u32 knowledge_base[RVC_CLASSES];
+  u32 trap_x, trap_y;
+};
+struct rv_chess_saved_cell {
+  u32 special_type;
+  f32 parameters[4];
+};
+constexpr u8 RVC_SAVE_DEMO = 0x01;  // board flags: the game is the attract demo
+struct rv_chess_save_data {
+  u32 snapshot_present;  // 1 from the snapshot before a capture fight until the restore
+  u8 board_flags;        // RVC_SAVE_*
+  u8 game_over_flags;
+  f32 camera_return[3];
+  rv_chess_saved_side sides[RVC_SIDES];
+  u32 fight_word;
+  u8 last_picked[4];  // x of side 0's, x of side 1's, y of side 0's, y of side 1's
+  u32 side_to_move;
+  u32 fighter_ids[RVC_SIDES];
+  f32 fighter_powers[RVC_SIDES];
+  f32 fight_start_lives[RVC_SIDES];  // players 1 and 2 when the fight started
+  u32 turn_counter;
+  u32 winning_side;
+  rv_chess_saved_cell cells[RVC_CELLS];  // x outer, y inner, as the board
+  u8 attacker_cell[2], defender_cell[2];
+};
+extern rv_chess_save_data board_game_save_data;
+
+// ---- Mode entry and set-up
+// ------------------------------------------------------------------------ The mode's entry, which
+// gamelogic_jump(5, p_rv_chess) starts (the front end's board-game choice and the attract mode's
+// demo): the mode's globals and the snapshot cleared, then as p_rv_chess_continue.
+// p_rv_chess_continue is the entry back from a capture fight, keeping the snapshot: it makes the
+// mode's own process (pid 0x2001, priority 35, own stack, data rv_chess_pdata) in p_rv_chess_init
+// and ends; a failure goes to the attract mode.
+f32 p_rv_chess();
+f32 p_rv_chess_continue();
+// The mode's process: a snapshot present goes to the restore (not built: reported, the attract
+// mode), else the definition is completed (the default game when none is valid) and the game set
+// up in p_rv_chess_game_setup, which ends idle in p_rv_chess_loop.
+f32 p_rv_chess_init();
+f32 p_rv_chess_game_setup();
+f32 p_rv_chess_loop();  // 1.0: a tick at a time
+
+constexpr s32 RVC_MODE_PID = 0x2001;
+constexpr s32 RVC_MODE_PRIORITY = 35;
+constexpr u32 RVC_DEFAULT_ARENA = 16;
+constexpr u32 RVC_ARENAS = 35;  // an arena of 35 or more in a definition is drawn at random
+constexpr s32 RVC_CHARACTER_DRAWS = 50;
+
+// The definitions: the default game (arena 16, two humans, characters drawn), the attract demo's
+// (an arena of available_chess_bgnds drawn, two computer sides, characters drawn), and the
+// passed-in one completed (an arena of 35 or more drawn; characters drawn for each computer side).
+// Drawing a side's characters: slots 0 to 4 in order, each draws randu0(26) of
+// available_chess_chars until the character is neither in an earlier slot of the side nor locked;
+// its 50th draw is character 0 whatever it gave.
+void rv_chess_set_default_chess_game();
+void rv_chess_set_default_chess_demo_game();
+void rv_chess_set_up_passed_in_chess_game();
+// Resets a side for a new game: no live or dead pieces, no portraits, the computer's step 0, the
+// knowledge of every class 4, and the computer's strategy drawn for the board game's difficulty
+// (redrawn in the attract demo).
+void rv_chess_team_init(s32 side);
+// After a fight of p0 (side 0) and p1 (side 1), their powers the fight's end lives, won by
+// `winner` (1 side 0, 2 side 1): each side's knowledge of the other fighter's class from the two
+// sides' losses since the fight's start lives of the snapshot.
+void rv_chess_calc_knowledge_base(const rv_chess_piece* p0, const rv_chess_piece* p1, s32 winner);
+// The board camera: a view tangent of tan(0.287979); at (0, 30.2, -33.2), or (0, 30.2, 33.2) when
+// side 1 is to move, or the snapshot's return position, looking at the board's centre. For the
+// trap placement it looks from (-38.45, 24.8, 0).
+void rv_chess_camera_init();
+void rv_chess_camera_init_for_place_traps();
+// The demo's orbit: 1 and 0.1 in *out while the camera object's z is at most 20.3, else 0.
+s32 rv_chess_fake_demo_cam(f32* out);
+// Clears the configuration, the mode's data and the definition globals; every mode switch calls it.
+void rv_chess_cleanup();
+// Runs word 2 of the arena's board row (a function of the arena's script), when there is one; the
+// arena's loading calls it in a capture fight.
+void rv_chess_init_bgnd_for_fight_mode();
+
+// Fills the entries of other tables that the board game answers: the mode switch's clean-up.
+void boardgame_install();
+
+// Until the manager, the turn flow and the trap placement exist: the manager's new game (side 0 to
+// move, turn 1, no last-picked pieces; each live piece's move map; the sides' markers; the players'
+// control states from the definition) and the game mode kept.
+void rv_chess_game_manager_init(s32 restoring);
+void rv_chess_set_game_mode(u32 mode);
+
 // ---- Services of other subsystems ---------------------------------------------------------------
 // The arena's pebble sets that the move lines and colour markers draw with, and its treatment of
 // the board's models. X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
@@ -528,6 +647,10 @@ void rv_chess_place_special_cell_at(u32 x, u32 y, u32 type, f32 p1, f32 p2, f32 
   X(bgnd_create_pebbles_with_sobj, void(rvsobj* sobj, s32 set, s32 shared, s32 count), arenas,     \
     SKIP, "makes a pebble set of copies of a sub-object")                                          \
   X(bgnd_attach_to_background, void(rvobj* obj), arenas, SKIP,                                     \
-    "attaches an object to the arena's background object")
+    "attaches an object to the arena's background object")                                         \
+  X(board_game_bundle, rv_file_table*(), fight, DEFAULT(nullptr),                                  \
+    "the disc's board-game bundle rv_chess.ssf; null: the disc has none")                          \
+  X(board_game_ingame_bundle, rv_file_table*(), fight, DEFAULT(nullptr),                           \
+    "the disc's in-game bundle rvchess_ingame_art.ssf; null: the disc has none")
 // clang-format on
 SERVICE_TABLE(boardgame_services, BOARDGAME_SERVICES);

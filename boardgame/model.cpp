@@ -42,6 +42,16 @@ s32 rv_chess_definition_slot(s32 piece_class) {
 
 s32 rv_chess_fetch_current_side_based_on_ones(s32 side) { return side == 0 ? 1 : -1; }
 
+void rv_chess_clear_board(rv_chess_board* board) {
+  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
+    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) {
+      rv_chess_cell* cell = rvc_cell(board, x, y);
+      *cell = {};
+      cell->position[0] = rvc_cell_centre(x);
+      cell->position[2] = rvc_cell_centre(y);
+    }
+}
+
 bool rv_chess_make_board_records(rv_chess_pdata_t* pdata) {
   auto* board = static_cast<rv_chess_board*>(get_mem(sizeof(rv_chess_board)));
   rv_chess_team* teams[RVC_SIDES] = {};
@@ -64,12 +74,7 @@ bool rv_chess_make_board_records(rv_chess_pdata_t* pdata) {
     return false;
   }
   *board = {};
-  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
-    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) {
-      f32* position = rvc_cell(board, x, y)->position;
-      position[0] = rvc_cell_centre(x);
-      position[2] = rvc_cell_centre(y);
-    }
+  rv_chess_clear_board(board);
   pdata->board = board;
   for (s32 side = 0; side < RVC_SIDES; ++side) {
     rv_chess_team* team = teams[side];

@@ -6,6 +6,7 @@
 #include "ai/drone/drone.h"
 #include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
+#include "boardgame/boardgame.h"
 #include "boardgame/cmds/cmds.h"
 #include "combat/buttons/buttons.h"
 #include "combat/cmds/cmds.h"
@@ -72,6 +73,7 @@ void services_install() {
   limbs_install();
   client_install();
   menus_install();
+  boardgame_install();
   boardgame_cmds_install();
   fight_install();
   fighter_install();
