@@ -169,7 +169,8 @@ void load_ingame_art() {
 
 }  // namespace
 
-// ---- Definitions ----------------------------------------------------------------------------------
+// ---- Definitions
+// ----------------------------------------------------------------------------------
 
 void rv_chess_set_default_chess_game() {
   rv_chess_definition& d = g_chess_definition_info;
@@ -241,7 +242,8 @@ void rv_chess_calc_knowledge_base(const rv_chess_piece* p0, const rv_chess_piece
   learn(rv_chess_pdata->teams[1], p0->piece_class, r0);
 }
 
-// ---- The manager's start, until its monitors exist -------------------------------------------------
+// ---- The manager's start, until its monitors exist
+// -------------------------------------------------
 
 void rv_chess_game_manager_init(s32 restoring) {
   rv_chess_pdata_t* d = rv_chess_pdata;
@@ -281,7 +283,8 @@ void rv_chess_set_game_mode(u32 mode) {
   rv_chess_pdata->manager.game_mode = mode;
 }
 
-// ---- The board camera -------------------------------------------------------------------------------
+// ---- The board camera
+// -------------------------------------------------------------------------------
 
 void rv_chess_camera_init() {
   CameraSize(Camera, nullptr, std::tan(VIEW_ANGLE), DEFAULT_ASPECTRATIO);
@@ -341,6 +344,7 @@ f32 p_rv_chess_continue() {
   set_mode_of_play(MODE_OF_PLAY_BOARD_GAME);
   RwResourcesSetArenaSize(RESOURCE_ARENA);
   display_load_meter(LOAD_METER_SLOT);
+  rvproc_sleep(1.0f);  // the load screen makes its bundle current once, before the loads here
   SERVICE(gamelogic_services, turn_camera_on)();
   load_ssf(loading_disc.game_art_bundle);
   load_art_section_language(FIGHTING_ART_SLOT, loading_disc.fighting_art);

@@ -1,10 +1,10 @@
 // pieces_test.cpp -- the pieces on a started game: their models and portraits from piece art of
 // at most ten characters, the stance's random frame, the staggered start of their processes and
-// the shape shifter's change of look. The test disc holds, beside the sample disc's bundles, a
-// board-game bundle of eleven characters' piece art (the sample fighter's art with its model
-// under the character's short name, without its textures to fit the pieces' slots, and a
-// copy of its small texture as its portrait) and the sample
-// fighter's animations as the board animations.
+// the shape shifter's change of look; the mode entered and its board set up. The test disc holds,
+// beside the sample disc's bundles, a board-game bundle of eleven characters' piece art (the sample
+// fighter's art with its model under the character's short name, without its textures to fit the
+// pieces' slots, and a copy of its small texture as its portrait) and the sample fighter's
+// animations as the board animations.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "boardgame/boardgame.h"
+#include "fight/camera/camera.h"
+#include "fight/game/game_info.h"
+#include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/services.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/dvd.h"
@@ -120,8 +124,18 @@ std::vector<u8> board_art() {
   return out;
 }
 
+// The side's sixteen pieces of roster row 0, the fifth the leader (class 5), the others class 2.
+std::string team_function() {
+  std::string text;
+  for (s32 id = 0; id < RVC_PIECES; ++id)
+    text += "  _rv_chess_init_piece " + std::to_string(id) + ", 0\n  _rv_chess_set_piece_type_as " +
+            (id == 4 ? "5" : "2") + ", 0\n";
+  return text;
+}
+
 // The configuration: a roster of two, an ambient light, classes 5 and 2 (class 2 defined twice:
-// the second row's definition runs on a cleared class), a stance table.
+// the second row's definition runs on a cleared class), a stance table; its first function
+// defines a side's pieces.
 constexpr f32 LEADER_POWER = 0.75f;
 constexpr u32 DEFAULT_STANCE = 7;
 std::string configuration() {
@@ -145,6 +159,9 @@ std::string configuration() {
       "  row " +
       std::to_string(DEFAULT_STANCE) +
       "\n"
+      "end\n"
+      "function team\n" +
+      team_function() +
       "end\n"
       "function leader\n"
       "  _rv_chess_define_class_initial_power 0.75\n"
@@ -754,4 +771,140 @@ TEST_F(BoardPieces, PowerCellShowsItsBaseAndChargesUnderAPiece) {
   EXPECT_EQ(trap->special_type, RVC_CELL_TRAP);
   EXPECT_EQ(trap->special_object, nullptr);
   EXPECT_FLOAT_EQ(trap->parameters[0], 1.0f);
+}
+
+// ---- The mode's entry
+// -----------------------------------------------------------------------------
+
+namespace {
+
+s32 loaded_arena = -1;
+bool board_bundle_missing = false;
+
+// The arena's loading: the arena is noted and its script registers its board row (music 99, its
+// word 0 the registering function itself).
+s32 load_board_arena(s32 arena) {
+  constexpr s32 ARENA_SCRIPT_SLOT = 17;
+  loaded_arena = arena;
+  save_current_ssf();
+  load_ssf(board_bundle.table);
+  cmo* script = cmdscript_loadfile_by_name(ARENA_SCRIPT_SLOT, "arena.rvb");
+  restore_previous_ssf();
+  if (!script) return 0;
+  g_game_info.bgnd.bgnd_script = script;
+  cmdscript_call(script, get_script_function_by_name(script, "register"));
+  return 1;
+}
+
+// The board game entered on this disc: the arena's loading noted, no attract demo, no definition;
+// frames run until the mode's process rests in p_rv_chess_loop, at most 10,000 of them. The mode's
+// process, or null. The suite's service guard puts the entries back.
+rvproc* enter_board_game(bool demo) {
+  boardgame_services.board_game_bundle = [] {
+    return board_bundle_missing ? nullptr : board_bundle.table;
+  };
+  gamelogic_services.load_background = load_board_arena;
+  loaded_arena = -1;
+  g_chess_definition_info = {};
+  g_game_info.flags[4] = demo ? u8(g_game_info.flags[4] | GI4_ATTRACT_DEMO)
+                              : u8(g_game_info.flags[4] & ~GI4_ATTRACT_DEMO);
+  gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
+  rvproc* mode = nullptr;
+  for (s32 f = 0; f < 10000 && !mode; ++f) {
+    game_frame_logic();
+    mode = find_rvproc_pid(RVC_MODE_PID);
+    if (mode && mode->entry.get() != p_rv_chess_loop) mode = nullptr;
+  }
+  g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
+  return mode;
+}
+
+void expect_camera_at(f32 x, f32 y, f32 z) {
+  const rvobj* camera = camera_object();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_NEAR(camera->pos.x, x, 1e-4f);
+  EXPECT_NEAR(camera->pos.y, y, 1e-4f);
+  EXPECT_NEAR(camera->pos.z, z, 1e-4f);
+}
+
+}  // namespace
+
+// Without a definition two humans play in arena 16: both sides' sixteen pieces stand on their
+// starting cells (side 1's rows mirrored), the trap view is taken, and until the trap placement
+// exists the traps are preset on (4, 4) and (5, 5) and side 0 picks freely on turn 1.
+TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
+  ASSERT_NE(enter_board_game(false), nullptr);
+  EXPECT_EQ(loaded_arena, 16);
+  EXPECT_EQ(rv_mode_of_play(), MODE_OF_PLAY_BOARD_GAME);
+  EXPECT_EQ(get_game_state(), GAME_STATE_BOARD_CONTINUE);
+  rv_chess_pdata_t* d = rv_chess_pdata;
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(board_game_save_data.board_flags & RVC_SAVE_DEMO, 0);
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(g_chess_definition_info.sides[side].computer, 0u);
+    EXPECT_EQ(g_game_info.players[side].control_state, PLYR_CONTROL_HUMAN);
+    const rv_chess_team* team = d->teams[side];
+    ASSERT_EQ(team->live_count, 16u);
+    EXPECT_EQ(team->dead_count, 0u);
+    for (u32 k : team->knowledge_base) EXPECT_EQ(k, 4u);
+    const s32 front = side == 0 ? 1 : 8, back = side == 0 ? 0 : 9;
+    const rv_chess_piece* first = team->pieces[0];
+    EXPECT_EQ(first->x, 1);
+    EXPECT_EQ(first->y, back);
+    EXPECT_EQ(rvc_cell(d->board, 1, back)->piece, first);
+    EXPECT_EQ(rvc_cell(d->board, 8, front)->piece, team->pieces[15]);
+    EXPECT_EQ(team->pieces[4]->piece_class, 5u);
+    EXPECT_FLOAT_EQ(team->pieces[4]->power, 0.75f);
+    ASSERT_NE(first->object, nullptr);
+    EXPECT_EQ(first->move_map->target_count + first->move_map->rows[front], 0u);  // walled in
+  }
+  EXPECT_EQ(d->manager.game_mode, 0u);
+  EXPECT_EQ(d->manager.turn_counter, 1u);
+  EXPECT_EQ(d->manager.side_to_move, 0u);
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    const rv_chess_cell* trap = rvc_cell(d->board, 4 + side, 4 + side);
+    EXPECT_EQ(trap->special_type, RVC_CELL_TRAP);
+    EXPECT_FLOAT_EQ(trap->parameters[0], f32(side));
+    EXPECT_EQ(d->teams[side]->trap_x, u32(4 + side));
+  }
+  EXPECT_NE(rv_chess_fetch_chess_table(), nullptr);
+  expect_camera_at(-38.45f, 24.8f, 0.0f);
+}
+
+// The attract demo: two computer sides in a drawn board arena, the demo flag in the snapshot, the
+// board camera behind side 0, and the demo's orbit running while the camera's z is at most 20.3.
+TEST_F(BoardPieces, AttractDemoIsPlayedByTheComputer) {
+  ASSERT_NE(enter_board_game(true), nullptr);
+  EXPECT_EQ(get_game_state(), GAME_STATE_ATTRACT);
+  EXPECT_NE(board_game_save_data.board_flags & RVC_SAVE_DEMO, 0);
+  EXPECT_TRUE(loaded_arena == 16 || loaded_arena == 1 || loaded_arena == 3 || loaded_arena == 20 ||
+              loaded_arena == 11)
+      << loaded_arena;
+  for (s32 side = 0; side < RVC_SIDES; ++side)
+    EXPECT_EQ(g_game_info.players[side].control_state, PLYR_CONTROL_COMPUTER);
+  EXPECT_EQ(rvc_cell(rv_chess_pdata->board, 5, 5)->special_type, RVC_CELL_TRAP);
+  expect_camera_at(0.0f, 30.2f, -33.2f);
+
+  f32 step = 0.0f;
+  EXPECT_EQ(rv_chess_fake_demo_cam(&step), 1);
+  EXPECT_FLOAT_EQ(step, 0.1f);
+  camera_object()->pos.z = 20.3f;
+  EXPECT_EQ(rv_chess_fake_demo_cam(&step), 1);
+  camera_object()->pos.z = 20.31f;
+  step = 0.0f;
+  EXPECT_EQ(rv_chess_fake_demo_cam(&step), 0);
+  EXPECT_FLOAT_EQ(step, 0.0f);
+}
+
+// A disc without the board-game bundle sends the game to the attract mode, with a message.
+TEST_F(BoardPieces, MissingBundleGoesToTheAttractMode) {
+  main_loop_services.p_attract_mode = p_idle;
+  board_bundle_missing = true;
+  EXPECT_EQ(enter_board_game(false), nullptr);
+  board_bundle_missing = false;
+  rvproc* top = find_rvproc_pid(PID_TOP_LEVEL);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->entry.get(), p_idle);
+  EXPECT_EQ(rv_chess_pdata, nullptr);
 }

@@ -127,10 +127,10 @@ TEST_F(BoardSetup, TeamInitDrawsTheStrategyByDifficulty) {
     s32 difficulty;
     u32 roll, strategy;
   };
-  const strategy_row rows[] = {
-      {0, 99, 0}, {1, 50, 0}, {2, 19, 0}, {2, 20, 2}, {2, 59, 2}, {2, 60, 4}, {2, 94, 4},
-      {2, 95, 1}, {3, 0, 2},  {3, 20, 3}, {3, 45, 1}, {3, 89, 1}, {3, 90, 5}, {4, 44, 3},
-      {4, 45, 1}, {4, 54, 1}, {4, 55, 5}, {4, 99, 5}, {9, 55, 5}, {-1, 99, 0}};
+  const strategy_row rows[] = {{0, 99, 0}, {1, 50, 0}, {2, 19, 0}, {2, 20, 2}, {2, 59, 2},
+                               {2, 60, 4}, {2, 94, 4}, {2, 95, 1}, {3, 0, 2},  {3, 20, 3},
+                               {3, 45, 1}, {3, 89, 1}, {3, 90, 5}, {4, 44, 3}, {4, 45, 1},
+                               {4, 54, 1}, {4, 55, 5}, {4, 99, 5}, {9, 55, 5}, {-1, 99, 0}};
   const s32 kept = game_settings.boardgame_difficulty;
   rv_chess_team* t = team(1);
   for (const strategy_row& r : rows) {
