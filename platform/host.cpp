@@ -54,7 +54,8 @@ const char kUsage[] =
     "                   computer on both sides, 1 the first controller against the computer, 2\n"
     "                   the first two controllers against each other\n"
     "  --mode NAME      start in a mode instead of the main menu: puzzle (a human against the\n"
-    "                   computer) or puzzle-demo (the computer on both sides)\n";
+    "                   computer), puzzle-demo (the computer on both sides), board (the board\n"
+    "                   game, two players) or board-demo (the board game's demonstration)\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

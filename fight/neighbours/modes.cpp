@@ -10,6 +10,7 @@
 #include "fight/neighbours/neighbours_local.h"
 #include "platform/host.h"
 #include "puzzle/puzzle.h"
+#include "boardgame/boardgame.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ void start_puzzle(bool demonstration) {
   gamelogic_jump(JUMP_PUZZLE, p_puzzle_fighter);
 }
 
+// The board game's set-up makes its own players from the game's definition.
+void start_board_game(bool demonstration) {
+  if (demonstration) g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
+  gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
+}
+
 struct standin_mode {
   const char* name;
   void (*start)(bool demonstration);
@@ -28,6 +35,8 @@ struct standin_mode {
 constexpr standin_mode kModes[] = {
     {"puzzle", start_puzzle, false},
     {"puzzle-demo", start_puzzle, true},
+    {"board", start_board_game, false},
+    {"board-demo", start_board_game, true},
 };
 
 bool mode_taken = false;

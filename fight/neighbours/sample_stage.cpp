@@ -584,13 +584,8 @@ void end_headless_after_match() {
   idle();
 }
 
-// The sample fight's players: the stage alone (the fight makes its fighters), character 0 for
-// player 1 against character 2 for player 2; the first `humans` of them play on ports 0 and 1,
-// the others are the computer's.
-void set_up_sample_fight(s32 humans) {
-  matches_at_set_up = game_loop_count;
-  attract_reset_since_set_up = false;
-  sample_stage_configure(0, false);
+}  // namespace
+
 void standin_set_up_players(s32 humans) {
   for (s32 p = 0; p < 2; ++p) {
     plyr_info_struct& info = g_game_info.players[p];
@@ -605,6 +600,8 @@ namespace {
 
 // The sample fight: the stage alone (the fight makes its fighters) with the sample players.
 void set_up_sample_fight(s32 humans) {
+  matches_at_set_up = game_loop_count;
+  attract_reset_since_set_up = false;
   sample_stage_configure(0, false);
   standin_set_up_players(humans);
   g_game_info.bgnd.bgnd_row = STAGE_ARENA;
@@ -620,7 +617,8 @@ void standin_atm_reset_current_page(s32 page) {
 
 f32 standin_attract_mode() {
   end_headless_after_match();
-  // Power-on with the developer's switch: straight into the sample fight, once.
+  // Power-on with a developer's switch: straight into the sample fight or the mode the command
+  // line names, once; else the title page's press, straight into the main menu.
   static bool switch_taken = false;
   if (const s32 humans = host_options().humans; humans >= 0 && !switch_taken) {
     switch_taken = true;
@@ -628,16 +626,11 @@ f32 standin_attract_mode() {
     set_up_sample_fight(humans);
     gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   }
-  // Power-on: the title page's press, straight into the main menu.
-  if (standin_attract_page == 0) gamelogic_jump(JUMP_MENUS, p_main_menu);
-  // Any other page: the demonstration fight, played as an arcade fight.
-  // Power-on: the mode the command line names, else the title page's press, straight into the
-  // main menu.
   if (standin_attract_page == 0) {
     standin_start_mode();
     gamelogic_jump(JUMP_MENUS, p_main_menu);
   }
-  // Any other page: the demonstration fight.
+  // Any other page: the demonstration fight, played as an arcade fight.
   set_up_sample_fight(0);
   g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
   set_mode_of_play(MODE_OF_PLAY_ARCADE);

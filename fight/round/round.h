@@ -26,7 +26,6 @@ extern s32 game_time_tick;             // ticks left in the clock's current seco
 extern s32 last_timer_sec;             // the clock value last drawn; -1 forces a redraw
 extern item game_timer_item;           // the clock's text
 extern s32 game_loop_count;            // matches played
-extern s32 game_save_loop_count;       // matches since the profiles were last saved
 extern s32 go_into_major_pain_please;  // the round's loser lies down in pain
 extern s32 go_into_twitch_death_please;
 extern s32 g_GameLossesInARow;  // matches the single human lost in a row

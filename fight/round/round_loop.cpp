@@ -31,7 +31,6 @@ SERVICE_TABLE_DEFINE(round_services, ROUND_SERVICES, fight_round);
 
 s32 winner = -1;
 s32 game_loop_count = 0;
-s32 game_save_loop_count = 0;
 s32 go_into_major_pain_please = 0;
 s32 go_into_twitch_death_please = 0;
 s32 g_GameLossesInARow = 0;
@@ -46,7 +45,6 @@ constexpr s32 DEMO_TEXT_ID = 0x2010, DEMO_TEXT_FONT = 29, DEMO_TEXT_Y = 80, DEMO
 constexpr s32 LANGUAGE_FRENCH = 3;
 constexpr s32 SOUND_IDLE_GAME = 16;
 constexpr s32 PROFILE_SAVE_EVERY = 5;  // matches
-constexpr s32 SAVE_TYPE_MATCH = 2;
 constexpr s32 PID_IMPALE = 0x501B, PID_LODGED_PROJECTILE = 0x2026;
 constexpr f32 ARENA_TRANSITION_WAIT = 420.0f;
 constexpr f32 LATER_ROUND_WAIT = 90.0f, PRACTICE_ROUND_WAIT = 100.0f;
@@ -119,9 +117,7 @@ s32 humans() {
 }
 
 void save_profiles_if_due(s32 due) {
-  if (game_save_loop_count < due) return;
-  save_both_profiles(SAVE_TYPE_MATCH);
-  game_save_loop_count = 0;
+  if (game_save_loop_count >= due) ck_do_profile_save();
 }
 
 [[noreturn]] void leave_to(s32 jump, rvproc_entry* entry) {
@@ -188,8 +184,7 @@ void save_profiles_if_due(s32 due) {
 [[noreturn]] void idle_game_to_attract() {
   SERVICE(round_services, ck_restore_purselet)(0, 0);
   fade_to_black(12, 1);
-  save_both_profiles(SAVE_TYPE_MATCH);
-  game_save_loop_count = 0;
+  ck_do_profile_save();
   turn_controllers_off();
   snd_req(SOUND_IDLE_GAME);
   rvproc_sleep(45.0f);

@@ -164,10 +164,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"limbs_services", {"es_fake_bone_matcher"}},
     {"main_loop_services",
      {"tarvel_state_init", "clear_ground_fx", "cleanup_minigame_system", "cleanup_tarvel",
-      "rv_chess_cleanup", "cleanup_drone_ai", "menu_init", "bleed_init", "adventure_script_table"}},
-     {"tarvel_state_init", "service_game_timers", "destroy_background_extras", "clear_ground_fx",
-      "cleanup_minigame_system", "cleanup_tarvel", "cleanup_drone_ai", "cleanup_fight", "menu_init",
-      "bleed_init", "setDroneOverrideSwitch", "adventure_script_table"}},
+      "cleanup_drone_ai", "menu_init", "bleed_init", "adventure_script_table"}},
     {"memcard_services",
      {"reset_ppwls_timeout", "pselect_update_profile_settings", "validate_region_buffer",
       "clear_region_buffer"}},
@@ -326,8 +323,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"tracking_services",
      {"weapon_pair", "arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
     {"twod_services", {"snd_get_game_vol", "snd_set_game_vol", "game_volume"}},
-}
-;
+};
 
 // Every table and the entries of each, from the program's registrations.
 std::map<std::string, std::vector<std::string>> entries_by_table() {
