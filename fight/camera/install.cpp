@@ -27,6 +27,9 @@ void camera_install() {
   collision_services.render_background_danger_areas = render_background_danger_areas;
   main_loop_services.initialize_background_danger_zones = initialize_background_danger_zones;
   gameutil_services.camera_exists = [] { return camera_object() ? 1 : 0; };
+  gameutil_services.camera_skip_intro = skip_camera_intro;
+  gameutil_services.camera_request_midpoint = [] { force_midpoint_calculation_update = 1; };
+  gameutil_services.camera_restart = [] { xfer_camera(p_camera_proc, 1); };
   gameutil_services.camera_get_screen_pos_from_world_pos = [](const RVVECTOR* world, s32* x,
                                                               s32* y) {
     RwV2d screen;

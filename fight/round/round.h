@@ -138,7 +138,6 @@ void blend_to_round_start(rvpdata_plyr* record);
     "the arena's start row of player 0 or 1; null: the fighters stay where they are")              \
   X(bgnd_swap_level, void(s32 level), arenas, SKIP, "makes the arena's level current")             \
   X(reset_camera_paths, void(), fight, SKIP, "forgets the camera paths of the last fight")         \
-  X(pos_cam_for_current_level, void(), fight, SKIP, "puts the camera at the level's start")        \
   X(p_attract_camera, rvproc_entry, fight, DEFAULT(p_camera_proc),                           \
     "the demonstration's camera body; null: the fight camera's")                                   \
   /* ---- Combat and finishers ---- */                                                            \

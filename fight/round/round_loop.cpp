@@ -489,7 +489,7 @@ void reset_fight(s32 arena_finisher_done) {
       xfer_proc(proc, mission ? glitch_to_stance_j_exit : blend_to_stance_j_exit);
   }
   if (!find_rvproc_pid(PID_FIGHTING_LINE)) start_constrain_proc();
-  SERVICE(round_services, pos_cam_for_current_level)();
+  pos_cam_for_current_level();
   rvproc_sleep(1.0f);
 }
 
