@@ -14,7 +14,7 @@
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_services.h"
 #include "scene/cmds/script_cmds.h"
-#include "tests/fight/collision/fighter_collision_fixture.h"
+#include "tests/fight/camera/camera_fixture.h"
 #include "tools/animwriter.h"
 
 namespace {
@@ -54,14 +54,11 @@ channel pos bone 0
   12 0 12 0
 )";
 
-class CameraAnimation : public FighterCollisionTest {
+class CameraAnimation : public CameraFixture {
  protected:
   void SetUp() override {
-    FighterCollisionTest::SetUp();
-    cam = camera_object();
-    ASSERT_NE(cam, nullptr);
-    rec = get_pdata_of_camera();
-    ASSERT_NE(rec, nullptr);
+    CameraFixture::SetUp();
+    if (HasFatalFailure()) return;
     sounds.clear();
     set_game_speed(1.0f);
     cam_ang_offset = cam_pos_offset = old_cam_ang_offset = old_cam_pos_offset = {0, 0, 0};
@@ -103,8 +100,6 @@ class CameraAnimation : public FighterCollisionTest {
     return xs;
   }
 
-  rvobj* cam = nullptr;
-  rvpdata_camera* rec = nullptr;
   std::vector<void*> blocks_;
 };
 

@@ -13,7 +13,7 @@
 #include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "scene/anim/rv_anim.h"
-#include "tests/fight/collision/fighter_collision_fixture.h"
+#include "tests/fight/camera/camera_fixture.h"
 
 namespace {
 
@@ -27,14 +27,11 @@ f32 asked_distance(f32 d) { return 1.03f * (0.75f + 0.5f * d) * kRatio; }
 // The separation that asks for a distance.
 f32 separation_for(f32 dist) { return 2.0f * (dist / (1.03f * kRatio) - 0.75f); }
 
-class Camera_ : public FighterCollisionTest {
+class Camera_ : public CameraFixture {
  protected:
   void SetUp() override {
-    FighterCollisionTest::SetUp();
-    cam = camera_object();
-    ASSERT_NE(cam, nullptr);
-    rec = get_pdata_of_camera();
-    ASSERT_NE(rec, nullptr);
+    CameraFixture::SetUp();
+    if (HasFatalFailure()) return;
     // The line along +x: the camera's side is +z, looking back along -z.
     tightrope_uv = {1, 0, 0};
     tightrope_perp_uv = {0, 0, -1};
@@ -57,9 +54,6 @@ class Camera_ : public FighterCollisionTest {
   static f32 planar(const RVVECTOR& a, const RVVECTOR& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
   }
-
-  rvobj* cam = nullptr;
-  rvpdata_camera* rec = nullptr;
 };
 
 // ---- Making and the view

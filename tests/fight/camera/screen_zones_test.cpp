@@ -13,7 +13,7 @@
 #include "particles/twod/pfx2d.h"
 #include "scene/plugins/rv_plugins.h"
 #include "scene/twod/twod.h"
-#include "tests/fight/collision/fighter_collision_fixture.h"
+#include "tests/fight/camera/camera_fixture.h"
 
 namespace {
 
@@ -22,14 +22,11 @@ constexpr f32 kEps = 1e-3f;
 const f32 kHalfWidth = std::tan(36.0f * 3.14159265f / 180.0f);
 const f32 kHalfHeight = kHalfWidth * 0.75f;
 
-class ScreenZones : public FighterCollisionTest {
+class ScreenZones : public CameraFixture {
  protected:
   void SetUp() override {
-    FighterCollisionTest::SetUp();
-    cam = camera_object();
-    ASSERT_NE(cam, nullptr);
-    rec = get_pdata_of_camera();
-    ASSERT_NE(rec, nullptr);
+    CameraFixture::SetUp();
+    if (HasFatalFailure()) return;
     // The camera at the origin looking along +z: the frame's right row (+x) is the picture's left.
     cam->pos = {0, 0, 0};
     cam->ang = {0, 0, 0};
@@ -94,9 +91,6 @@ class ScreenZones : public FighterCollisionTest {
   static void run(RVVECTOR p, s32 ticks) {
     for (s32 i = 0; i < ticks; ++i) keep_camera_out_of_danger_zones(&p);
   }
-
-  rvobj* cam = nullptr;
-  rvpdata_camera* rec = nullptr;
 };
 
 // ---- Projection -----------------------------------------------------------------------------
