@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!script) return 0;
   pz_mode_tables tables{};
   if (pz_read_mode_tables(script, &tables)) {
-    fuzz_require(tables.super_move_rows >= 0 && tables.arena_rows >= 0 &&
-                     tables.sequence_rows >= 0,
+    fuzz_require(tables.super_move_rows >= 0 && tables.arena_rows >= 0 && tables.sequence_rows >= 0,
                  "negative row counts (%d, %d, %d)", tables.super_move_rows, tables.arena_rows,
                  tables.sequence_rows);
     g_ctrl = {};
