@@ -29,6 +29,7 @@ void camera_install() {
   gameutil_services.camera_exists = [] { return camera_object() ? 1 : 0; };
   gameutil_services.camera_skip_intro = skip_camera_intro;
   gameutil_services.camera_request_midpoint = [] { force_midpoint_calculation_update = 1; };
+  gameutil_services.camera_adjust_position = adj_cam_pos;
   gameutil_services.camera_restart = [] { xfer_camera(p_camera_proc, 1); };
   gameutil_services.camera_get_screen_pos_from_world_pos = [](const RVVECTOR* world, s32* x,
                                                               s32* y) {

@@ -230,7 +230,7 @@ rvobj* find_obj_by_id(rvlist* list, s32 id);
   X(camera_exists, s32(), camera, DEFAULT(0), "1 while the camera object exists")                 \
   X(camera_skip_intro, void(), camera, SKIP, "ends the camera's intro path")                       \
   X(camera_request_midpoint, void(), camera, SKIP, "recomputes the fighters' midpoint")            \
-  X(camera_adjust_position, void(), camera, SKIP, "moves the camera to its place at once")         \
+  X(camera_adjust_position, void(), camera, SKIP, "one follow step of the fight camera, now")      \
   X(camera_restart, void(), camera, SKIP, "restarts the camera process")
 // clang-format on
 SERVICE_TABLE(gameutil_services, GAMEUTIL_SERVICES);

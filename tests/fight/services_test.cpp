@@ -154,7 +154,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "set_current_soundtrack"}},
     {"gameutil_services",
      {"fighter_weapon_objs", "ladder_zell_type_to_string", "cancel_pending_save",
-      "scan_storage_for_code", "camera_adjust_position"}},
+      "scan_storage_for_code"}},
     {"gamelogic_services",
      {"trial_setup_fight", "rv_chess_in_fight_setup", "adventure_realm", "ladder_get_current_bgnd",
       "get_pause_menu_ssh", "get_pause_menu_name"}},

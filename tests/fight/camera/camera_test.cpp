@@ -12,6 +12,7 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
+#include "fight/gameutil/gameutil.h"
 #include "scene/anim/rv_anim.h"
 #include "tests/fight/camera/camera_fixture.h"
 
@@ -225,6 +226,20 @@ TEST_F(Camera_, FarApartTheDistanceStopsAtItsMostLookingDown) {
   EXPECT_NEAR(cam->pos.z, 3.0f + 4.5f * rate, 1e-3f);
   EXPECT_NEAR(cam->pos.y, 1.0f + 3.375f * rate, 1e-3f);
   EXPECT_NEAR(cam->ang.x, 0.4f * rate, 1e-3f);
+}
+
+// Placing the camera for a level: the intro skipped to the play position, then one follow step
+// at once, which reframes still fighters because the placing asked for it.
+TEST_F(Camera_, PlacingTheCameraForTheLevelFramesStillFightersAtOnce) {
+  stand(-5, 5);
+  fighters_still();
+  pos_cam_for_current_level();
+  EXPECT_EQ(force_midpoint_calculation_update, 0);
+  EXPECT_FLOAT_EQ(last_camera_distance, 7.5f);
+  EXPECT_NEAR(rec->destination.z, 7.5f, kEps);
+  EXPECT_NEAR(rec->destination.y, 3.875f, kEps);
+  EXPECT_NEAR(cam->pos.z, 7.5f, 1e-3f);
+  EXPECT_NEAR(cam->pos.y, 3.875f, 1e-3f);
 }
 
 // Between 3.9 and 7.5 the camera rises and tilts in step: half way (5.7) at pitch 0.25 and height
