@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
@@ -113,6 +114,12 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
   gxtest::expect_ref("sample_characters_in_stance",
                      gxtest::read_scaled(0, kHeight / 2, kWidth, kHeight / 2, kScale),
                      kWidth / kScale, kHeight / 2 / kScale, 8);
+  // The life bars the round slid in across the top, each read where its body is opaque, so the
+  // moving stage behind them does not show.
+  constexpr u32 kBarY = 44, kBarH = 20, kBarW = 256;
+  for (const auto& [name, x] : {std::pair{"life_bar_player_1", 24u}, {"life_bar_player_2", 360u}})
+    gxtest::expect_ref(name, gxtest::read_scaled(x, kBarY, kBarW, kBarH, kScale), kBarW / kScale,
+                       kBarH / kScale, 8);
 }
 
 // The skeleton's numbered bones in the model's rest pose: the left bones on +x, each mirrored
