@@ -28,6 +28,7 @@
 #include "fight/util/util.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "frontend/widgets/widgets.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -72,6 +73,7 @@ void services_install() {
   pfxscript_install();
   limbs_install();
   client_install();
+  widgets_install();
   menus_install();
   boardgame_install();
   boardgame_cmds_install();

@@ -256,7 +256,6 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "create_text_list",
       "create_spreadsheet_text",
       "create_spreadsheet_image",
-      "create_text_item",
       "create_wif_image",
       "spreadsheet_selected_item",
       "movelist_change_style",
