@@ -41,6 +41,9 @@ extern "C" s32 __wrap__Z28broadcast_screen_forge_eventii(s32 event, s32 top_only
 
 namespace {
 
+constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+constexpr s32 PID_ASKING = 0x7001;  // the process that asks the card's question
+
 // Entries that stand in for the modes: each idles, so that the test sees where the jump went.
 f32 fake_tarvel() { return 1000.0f; }
 f32 fake_pselect() { return 1000.0f; }
@@ -120,6 +123,33 @@ class MainMenu : public GameOnSampleDisc {
   }
   static void Frames(s32 n) {
     for (s32 i = 0; i < n; ++i) Frame();
+  }
+
+  // Port 0's presses replayed as recorded input: each held one read and followed by five reads
+  // with nothing held.
+  static void ReplayPresses(const std::vector<u16>& presses) {
+    std::vector<u8> bytes(pad::kRecordMagic, pad::kRecordMagic + 8);
+    for (u8 b : {u8(pad::kRecordVersion), u8(0), u8(0), u8(0)}) bytes.push_back(b);
+    PADStatus last[PAD_MAX_CONTROLLERS];
+    bool first = true;
+    for (u16 press : presses)
+      for (s32 read = 0; read < 6; ++read) {
+        PADStatus s[PAD_MAX_CONTROLLERS] = {};
+        for (s32 p = 1; p < PAD_MAX_CONTROLLERS; p++) s[p].err = PAD_ERR_NO_CONTROLLER;
+        s[0].button = read == 0 ? press : 0;
+        pad::encode_record(s, last, first, &bytes);
+        first = false;
+      }
+    std::string error;
+    ASSERT_TRUE(pad_host_replay_bytes(bytes.data(), bytes.size(), &error)) << error;
+  }
+
+  // Drawn frames with their audio frames, as the menu runs on screen.
+  static void DrawnFrames(s32 n) {
+    for (s32 i = 0; i < n; ++i) {
+      game_frame();
+      ai_host_run_frames(3, nullptr);
+    }
   }
 
   // A profile from a card in a player's slot (status 1).
@@ -370,13 +400,48 @@ TEST(MainMenuPortraits, TheDrawTakesTheFirstOpenRowElseRowZero) {
 // the menu's font, the first item lit, and the sample fighter's portrait.
 TEST_F(MainMenu, TheMenuDrawsItsItemsAndPortrait) {
   EnterMenu();
-  for (s32 i = 0; i < 40; ++i) {
-    game_frame();
-    ai_host_run_frames(3, nullptr);
-  }
-  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  DrawnFrames(40);
   gxtest::expect_ref("main_menu", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
                      kWidth / kScale, kHeight / kScale, 8);
+}
+
+// The card's messages 12 (no card in the slot) and 18 (the card is full) as they stand over the
+// menu, and the confirming button answering each: go on without saving (1 and 0).
+TEST_F(MainMenu, CardMessagesStandOverTheMenuUntilAnswered) {
+  static s32 (*ask)();
+  static s32 answer;
+  const struct {
+    const char* ref;
+    s32 (*ask)();
+    s32 answer;
+  } messages[] = {
+      {"card_message_12", [] { return mcard_msg_mu_removed(nullptr, CARD_SLOT_A); }, 1},
+      {"card_message_18", [] { return gc_no_space_routine("saving", CARD_SLOT_A); }, 0},
+  };
+  EnterMenu();
+  DrawnFrames(40);
+  for (const auto& message : messages) {
+    SCOPED_TRACE(message.ref);
+    ask = message.ask;
+    answer = -1;
+    ASSERT_NE(_create_rvproc_generic_bigstack(
+                  PID_ASKING, 10,
+                  [] {
+                    answer = ask();
+                    return -1.0f;
+                  },
+                  0, nullptr),
+              nullptr);
+    DrawnFrames(30);
+    EXPECT_EQ(ck_mcard_msg(), 1);
+    gxtest::expect_ref(message.ref, gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                       kWidth / kScale, kHeight / kScale, 8);
+    ReplayPresses({PAD_BUTTON_A});
+    for (s32 i = 0; i < 30 && answer == -1; ++i) Frame();
+    pad_host_stop_replay();
+    EXPECT_EQ(answer, message.answer);
+    EXPECT_EQ(ck_mcard_msg(), 0);
+  }
 }
 
 // Pad presses replayed frame by frame walk the items: down twice from Arcade is Practice, and up
@@ -396,21 +461,7 @@ TEST_F(MainMenu, ARecordedWalkOverTheItemsChoosesTheItemReached) {
   for (const auto& walk : walks) {
     EnterMenu();
     Frames(30);  // the slide-in
-    // Each press is held one read and followed by five reads with nothing held.
-    std::vector<u8> bytes(pad::kRecordMagic, pad::kRecordMagic + 8);
-    for (u8 b : {u8(pad::kRecordVersion), u8(0), u8(0), u8(0)}) bytes.push_back(b);
-    PADStatus last[PAD_MAX_CONTROLLERS];
-    bool first = true;
-    for (u16 press : walk.presses)
-      for (s32 read = 0; read < 6; ++read) {
-        PADStatus s[PAD_MAX_CONTROLLERS] = {};
-        for (s32 p = 1; p < PAD_MAX_CONTROLLERS; p++) s[p].err = PAD_ERR_NO_CONTROLLER;
-        s[0].button = read == 0 ? press : 0;
-        pad::encode_record(s, last, first, &bytes);
-        first = false;
-      }
-    std::string error;
-    ASSERT_TRUE(pad_host_replay_bytes(bytes.data(), bytes.size(), &error)) << error;
+    ReplayPresses(walk.presses);
     for (s32 i = 0; i < 120 && top_level_entry() == &p_main_menu; ++i) Frame();
     EXPECT_EQ(top_level_entry(), walk.entry);
     EXPECT_EQ(get_mode_of_play(), walk.mode_of_play);
