@@ -152,7 +152,12 @@ void TextItem::HandleEvent(ScreenMgr*, int event, int) {
       m_lineCount = -1;
       RefreshOption();
       return;
-    case SCREEN_EVENT_CLOSED: FreeText(); return;
+    case SCREEN_EVENT_CLOSED:
+      // The element outlives the closing and makes its string again from its text when the
+      // screen opens once more: it must not keep pointing into the copy freed here.
+      if (m_element && m_copy) m_element->SetText("");
+      FreeText();
+      return;
     default: return;
   }
 }

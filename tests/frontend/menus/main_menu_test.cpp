@@ -144,6 +144,12 @@ class MainMenu : public GameOnSampleDisc {
     ASSERT_TRUE(pad_host_replay_bytes(bytes.data(), bytes.size(), &error)) << error;
   }
 
+  static bool HasFired(s32 event) {
+    for (const auto& [fired, param] : fired_events)
+      if (fired == event) return true;
+    return false;
+  }
+
   // Drawn frames with their audio frames, as the menu runs on screen.
   static void DrawnFrames(s32 n) {
     for (s32 i = 0; i < n; ++i) {
@@ -405,43 +411,61 @@ TEST_F(MainMenu, TheMenuDrawsItsItemsAndPortrait) {
                      kWidth / kScale, kHeight / kScale, 8);
 }
 
-// The card's messages 12 (no card in the slot) and 18 (the card is full) as they stand over the
-// menu, and the confirming button answering each: go on without saving (1 and 0).
-TEST_F(MainMenu, CardMessagesStandOverTheMenuUntilAnswered) {
-  static s32 (*ask)();
+// Up twice from Arcade is the item that saves the settings. With no card in either slot the save
+// asks through message 12 over the menu, for slot A and then for slot B; A goes on without saving
+// each time, the last message says no card is there, the save ends (the screens hear event 8171)
+// and the menu stays.
+TEST_F(MainMenu, TheSaveItemWithoutACardAsksThroughMessage12) {
+  EnterMenu();
+  Frames(30);  // the slide-in
+  fired_events.clear();
+  ReplayPresses({PAD_BUTTON_UP, PAD_BUTTON_UP, PAD_BUTTON_A});
+  for (s32 i = 0; i < 600 && !ck_mcard_msg(); ++i) Frame();
+  pad_host_stop_replay();
+  ASSERT_EQ(ck_mcard_msg(), 1);
+  EXPECT_TRUE(find_rvproc_pid(SAVE_SETTINGS_PID));
+  EXPECT_STREQ(popup_title_text, "NO MEMORY CARD INSERTED");
+  DrawnFrames(30);
+  gxtest::expect_ref("card_message_12", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                     kWidth / kScale, kHeight / kScale, 8);
+  std::vector<std::string> titles;
+  for (s32 answers = 0; answers < 4 && !HasFired(SAVE_SETTINGS_DONE_EVENT); ++answers) {
+    if (ck_mcard_msg()) titles.emplace_back(popup_title_text);
+    ReplayPresses({PAD_BUTTON_A});
+    for (s32 i = 0; i < 300 && !HasFired(SAVE_SETTINGS_DONE_EVENT); ++i) Frame();
+    pad_host_stop_replay();
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"NO MEMORY CARD INSERTED", "NO MEMORY CARD INSERTED",
+                                              "NO MEMORY CARDS ARE INSERTED"}));
+  EXPECT_TRUE(HasFired(SAVE_SETTINGS_DONE_EVENT));
+  EXPECT_EQ(ck_mcard_msg(), 0);
+  EXPECT_EQ(top_level_entry(), &p_main_menu);
+}
+
+// The card's message 18 (the card is full) as it stands over the menu; the confirming button
+// answers it: go on without saving.
+TEST_F(MainMenu, TheFullCardMessageStandsOverTheMenuUntilAnswered) {
   static s32 answer;
-  const struct {
-    const char* ref;
-    s32 (*ask)();
-    s32 answer;
-  } messages[] = {
-      {"card_message_12", [] { return mcard_msg_mu_removed(nullptr, CARD_SLOT_A); }, 1},
-      {"card_message_18", [] { return gc_no_space_routine("saving", CARD_SLOT_A); }, 0},
-  };
   EnterMenu();
   DrawnFrames(40);
-  for (const auto& message : messages) {
-    SCOPED_TRACE(message.ref);
-    ask = message.ask;
-    answer = -1;
-    ASSERT_NE(_create_rvproc_generic_bigstack(
-                  PID_ASKING, 10,
-                  [] {
-                    answer = ask();
-                    return -1.0f;
-                  },
-                  0, nullptr),
-              nullptr);
-    DrawnFrames(30);
-    EXPECT_EQ(ck_mcard_msg(), 1);
-    gxtest::expect_ref(message.ref, gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
-                       kWidth / kScale, kHeight / kScale, 8);
-    ReplayPresses({PAD_BUTTON_A});
-    for (s32 i = 0; i < 30 && answer == -1; ++i) Frame();
-    pad_host_stop_replay();
-    EXPECT_EQ(answer, message.answer);
-    EXPECT_EQ(ck_mcard_msg(), 0);
-  }
+  answer = -1;
+  ASSERT_NE(_create_rvproc_generic_bigstack(
+                PID_ASKING, 10,
+                [] {
+                  answer = gc_no_space_routine("saving", CARD_SLOT_A);
+                  return -1.0f;
+                },
+                0, nullptr),
+            nullptr);
+  DrawnFrames(30);
+  EXPECT_EQ(ck_mcard_msg(), 1);
+  gxtest::expect_ref("card_message_18", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                     kWidth / kScale, kHeight / kScale, 8);
+  ReplayPresses({PAD_BUTTON_A});
+  for (s32 i = 0; i < 30 && answer == -1; ++i) Frame();
+  pad_host_stop_replay();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(ck_mcard_msg(), 0);
 }
 
 // Pad presses replayed frame by frame walk the items: down twice from Arcade is Practice, and up

@@ -73,7 +73,8 @@ class TextBox : public SceneTwod {
     record_.y = 400;
     record_.width = 600;
     record_.height = f32(visible * int(font->metrics->line_height));
-    element_ = new (SCREEN_MEM_INIT, "SS-Text") ScreenText(&record_, {font, sizeof(font_metrics)}, "");
+    element_ =
+        new (SCREEN_MEM_INIT, "SS-Text") ScreenText(&record_, {font, sizeof(font_metrics)}, "");
     ASSERT_NE(element_, nullptr);
     element_->ProcessEngineEvent(nullptr, SCREEN_EVENT_INSERTED);
     box_ = new (SCREEN_MEM_INIT, "TextItem") TextItem;
@@ -188,10 +189,15 @@ TEST_F(TextBox, EventsResetAndFreeTheBox) {
   bank_.answers = false;
   box_->RefreshOption();
   EXPECT_EQ(Shown(), "L0\nL1\nL2\nL3\n");
-  // Closing frees the copy and the line table (the element's text goes with the screen).
+  // Closing frees the copy and the line table; the element, which makes its string again when
+  // the screen reopens, no longer points into the copy.
   box_->HandleEvent(nullptr, SCREEN_EVENT_CLOSED, 0);
   EXPECT_EQ(box_->m_copy, nullptr);
   EXPECT_EQ(box_->m_lineStarts, nullptr);
+  EXPECT_EQ(Shown(), "");
+  element_->Close();
+  element_->ProcessEngineEvent(nullptr, SCREEN_EVENT_INSERTED);
+  EXPECT_EQ(Shown(), "");
 }
 
 }  // namespace
