@@ -227,8 +227,10 @@ BOOL PADInit() {
   std::string error;
   if (const char* f = host_options().record_input; f && !pad_host_record(f, &error))
     std::fprintf(stderr, "pad: %s\n", error.c_str());
-  if (const char* f = host_options().replay_input; f && !pad_host_replay(f, &error))
+  if (const char* f = host_options().replay_input; f && !pad_host_replay(f, &error)) {
     std::fprintf(stderr, "pad: %s\n", error.c_str());
+    g.replay_error = error;
+  }
   pad_host_poll();  // the controllers already plugged in take their ports now
   return TRUE;
 }
@@ -341,10 +343,9 @@ BOOL pad_host_record(const char* path, std::string* error) {
     *error = std::string(path) + ": cannot be written (" + std::strerror(errno) + ")";
     return FALSE;
   }
-  u8 header[kRecordHeaderSize];
-  std::memcpy(header, kRecordMagic, 8);
-  for (u32 i = 0; i < 4; i++) header[8 + i] = u8(kRecordVersion >> (8 * i));
-  std::fwrite(header, 1, sizeof header, g.record);
+  std::vector<u8> header;
+  encode_header(&header);
+  std::fwrite(header.data(), 1, header.size(), g.record);
   g.record_name = path;
   g.record_first = true;
   return TRUE;

@@ -3,34 +3,11 @@
 // files that stand in for the devices when a run is replayed.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/padfile/pad_file.h"
 
 #include <string>
 
-// ---- Pad status ----------------------------------------------------------------------------
-constexpr s32 PAD_MAX_CONTROLLERS = 4;
-
-// Buttons of PADStatus::button.
-constexpr u16 PAD_BUTTON_LEFT = 0x0001;
-constexpr u16 PAD_BUTTON_RIGHT = 0x0002;
-constexpr u16 PAD_BUTTON_DOWN = 0x0004;
-constexpr u16 PAD_BUTTON_UP = 0x0008;
-constexpr u16 PAD_TRIGGER_Z = 0x0010;
-constexpr u16 PAD_TRIGGER_R = 0x0020;
-constexpr u16 PAD_TRIGGER_L = 0x0040;
-constexpr u16 PAD_BUTTON_A = 0x0100;
-constexpr u16 PAD_BUTTON_B = 0x0200;
-constexpr u16 PAD_BUTTON_X = 0x0400;
-constexpr u16 PAD_BUTTON_Y = 0x0800;
-constexpr u16 PAD_BUTTON_START = 0x1000;
-constexpr u16 PAD_BUTTON_ALL = 0x1F7F;
-
-// PADStatus::err.
-constexpr s8 PAD_ERR_NONE = 0;
-constexpr s8 PAD_ERR_NO_CONTROLLER = -1;
-constexpr s8 PAD_ERR_NOT_READY = -2;  // the port was reset and answers from the next read on
-constexpr s8 PAD_ERR_TRANSFER = -3;
-
+// ---- Pad library ---------------------------------------------------------------------------
 // Channel masks of PADReset and PADRead's result.
 constexpr u32 PAD_CHAN0_BIT = 0x80000000u;
 constexpr u32 PAD_CHAN1_BIT = 0x40000000u;
@@ -42,26 +19,6 @@ constexpr u32 PAD_MOTOR_STOP = 0;
 constexpr u32 PAD_MOTOR_RUMBLE = 1;
 constexpr u32 PAD_MOTOR_STOP_HARD = 2;
 
-// Stick ranges. Devices give sticks within +-PAD_STICK_RAW (full deflection); PADClampCircle
-// takes a radial dead zone of PAD_STICK_DEAD_ZONE off and limits the main stick to a circle of
-// radius PAD_MAIN_STICK_RADIUS and the C-stick to one of PAD_SUBSTICK_RADIUS. Up and right are
-// positive. Analogue triggers read 0 (released) to 255 (pressed home); the L and R buttons are
-// set from PAD_TRIGGER_CLICK on.
-constexpr s32 PAD_STICK_RAW = 100;
-constexpr s32 PAD_STICK_DEAD_ZONE = 15;
-constexpr s32 PAD_MAIN_STICK_RADIUS = 56;
-constexpr s32 PAD_SUBSTICK_RADIUS = 44;
-constexpr u8 PAD_TRIGGER_CLICK = 200;
-
-struct PADStatus {
-  u16 button;
-  s8 stickX, stickY;
-  s8 substickX, substickY;
-  u8 triggerLeft, triggerRight;
-  u8 analogA, analogB;
-  s8 err;
-};
-
 // Starts the library once: the game-controller devices (with SDL's controller database and
 // any "gamecontrollerdb.txt" in the save directory), the keyboard mapping of the save
 // directory (pad_host_load_keymap), and the record or replay file the command line names.
@@ -72,7 +29,8 @@ BOOL PADInit();
 // input. While a recorded file is replayed its frames are returned instead of the devices;
 // while one is recorded, every read is appended to it.
 u32 PADRead(PADStatus* status);
-// Limits the sticks of every answering status to their circles (see the ranges above).
+// Limits the sticks of every answering status to their circles (see the ranges in
+// platform/padfile/pad_file.h).
 void PADClampCircle(PADStatus* status);
 // Resets the ports of the channel mask: each connected one answers PAD_ERR_NOT_READY at the
 // next read and normally from the one after. Returns TRUE.
@@ -139,7 +97,8 @@ void pad_host_stop_recording();
 void pad_host_stop_replay();
 // TRUE while a replay still has reads to give.
 BOOL pad_host_replaying();
-// The message that ended a replay early (a damaged file), or empty.
+// The message that ended a replay early (a damaged file) or refused the command line's replay
+// file, or empty.
 const std::string& pad_host_replay_error();
 
 // Tests: the motor command last given to a port.

@@ -1,6 +1,7 @@
 # The tools' command lines, run as programs.
 df_add_test(test_tool_cli SOURCES cli_test.cpp)
-set(cli_tools bundletool rvbasm screentool movietool fontsheet romfont bootpic gfxdemo colltool)
+set(cli_tools bundletool rvbasm screentool movietool fontsheet romfont bootpic gfxdemo colltool
+              padrec)
 add_dependencies(test_tool_cli ${cli_tools})
 foreach(tool ${cli_tools})
   string(TOUPPER ${tool} macro)
@@ -11,7 +12,7 @@ endforeach()
 # and the graphics demo do.
 set(device_free_tools)
 foreach(tool rvbasm bundletool animtool sectool modeltool hslbank sndsynth movietool fontsheet
-        romfont bootpic colltool)
+        romfont bootpic colltool padrec)
   list(APPEND device_free_tools $<TARGET_FILE:${tool}>)
 endforeach()
 add_test(NAME tools_link_no_devices

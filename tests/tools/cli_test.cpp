@@ -33,6 +33,7 @@ TEST(ToolCommandLines, HelpGoesToStandardOutput) {
       {BOOTPIC, "boot picture"},
       {GFXDEMO, "tori"},
       {COLLTOOL, "collision item"},
+      {PADREC, "recorded-input file"},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(c.program, "--help");
@@ -63,6 +64,12 @@ TEST(ToolCommandLines, AnUnreadableInputIsNamedOnceWithTheReason) {
       {ROMFONT, missing + " " + out, "romfont: " + missing + ": " + absent},
       {BOOTPIC, missing + " " + out, "bootpic: " + missing + ": " + absent},
       {COLLTOOL, "build " + missing + " -o " + out, "colltool: " + missing + ": " + absent},
+      {PADREC, "build " + missing + " -o " + out, "padrec: " + missing + ": " + absent},
+      {PADREC, "text " + missing, "padrec: " + missing + ": " + absent},
+      {PADREC, "text " + text,
+       "padrec: " + text + ": not a recorded-input file (it must start with \"DFPADREC\")"},
+      {PADREC, "build " + text + " -o " + out,
+       "padrec: " + text + ":1: a line starts with its number of reads, 1 to 216000, not \"no\""},
       {FONTSHEET, missing + " 16 64 64 " + out, "fontsheet: " + missing + ": " + absent},
       // Only a file that can be read and is no font is called one.
       {ROMFONT, text + " " + out, "romfont: " + text + ": not a font FreeType can read"},
@@ -129,6 +136,26 @@ TEST(ToolCommandLines, TheCollisionToolWritesAnItemOrNamesTheLineOfAFault) {
   EXPECT_EQ(r.err, "colltool: " + in + ":2: a polygon takes x y z for each of its vertices\n");
   r = run_program(COLLTOOL, "build " + in);
   EXPECT_EQ(r.status, 2);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+}
+
+TEST(ToolCommandLines, TheInputRecorderWritesAFileAndPrintsItBackAsText) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  const std::string in = dir + "/padrec_cli_test.txt", out = dir + "/padrec_cli_test.rec";
+  std::ofstream(in) << "2 a | -  # both ports\n1 none\n";
+  ProgramRun r = run_program(PADREC, "build " + in + " -o " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The header, the first read naming every port, a read repeating them, one naming port 0 and 1.
+  EXPECT_EQ(std::filesystem::file_size(out), 12u + 49u + 1u + 25u);
+  r = run_program(PADREC, "text " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n2 a | -\n1 none\n"), std::string::npos) << r.out;
+  r = run_program(PADREC, "build " + in);
+  EXPECT_EQ(r.status, 2);
+  r = run_program(PADREC, "play " + in);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("padrec: unknown command \"play\"\n", 0), 0u) << r.err;
   std::remove(in.c_str());
   std::remove(out.c_str());
 }

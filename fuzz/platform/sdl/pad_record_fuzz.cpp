@@ -2,7 +2,7 @@
 // report, and a damaged file ends the replay with a message.
 
 #include "fuzz/fuzz_support.h"
-#include "platform/sdl/pad_local.h"
+#include "platform/padfile/pad_file.h"
 
 #include <vector>
 

@@ -21,9 +21,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const std::string keymap = pad_host_default_keymap_text();
   const std::string odd = "port = 2\na = Space, J, Keypad 5, Left Shift\nb = Nope\nx\n# end\n";
-  // The magic, then the version word (pushed: g++ 12 warns falsely on inserting a list).
-  std::vector<u8> rec(pad::kRecordMagic, pad::kRecordMagic + 8);
-  for (u8 b : {u8(pad::kRecordVersion), u8(0), u8(0), u8(0)}) rec.push_back(b);
+  std::vector<u8> rec;
+  pad::encode_header(&rec);
   PADStatus last[PAD_MAX_CONTROLLERS], s[PAD_MAX_CONTROLLERS] = {};
   for (u32 frame = 0; frame < 8; frame++) {
     s[0].button = u16(frame & 1 ? PAD_BUTTON_A | PAD_BUTTON_LEFT : 0);

@@ -21,7 +21,6 @@
 #include "kernel/proc/rv_services.h"
 #include "platform/sdl/ax.h"
 #include "platform/sdl/pad.h"
-#include "platform/sdl/pad_local.h"
 #include "saves/card/memcard.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
@@ -330,8 +329,8 @@ TEST_F(MainMenu, ADiscErrorIsBroadcastAsEvent9202) {
 // Port 1's controller pulled out, plugged in, pulled out and plugged in again: one 8173 each time.
 TEST_F(MainMenu, EachControllerChangeFiresEvent8173Once) {
   const bool plugged[] = {true, false, false, true, true, true, false, false, true, true};
-  std::vector<u8> bytes(pad::kRecordMagic, pad::kRecordMagic + 8);
-  for (u8 b : {u8(pad::kRecordVersion), u8(0), u8(0), u8(0)}) bytes.push_back(b);
+  std::vector<u8> bytes;
+  pad::encode_header(&bytes);
   PADStatus last[PAD_MAX_CONTROLLERS];
   bool first = true;
   for (bool in : plugged) {
@@ -486,6 +485,21 @@ TEST_F(MainMenu, ARecordedWalkOverTheItemsChoosesTheItemReached) {
     EnterMenu();
     Frames(30);  // the slide-in
     ReplayPresses(walk.presses);
+    // Each press is held one read and followed by five reads with nothing held.
+    std::vector<u8> bytes;
+    pad::encode_header(&bytes);
+    PADStatus last[PAD_MAX_CONTROLLERS];
+    bool first = true;
+    for (u16 press : walk.presses)
+      for (s32 read = 0; read < 6; ++read) {
+        PADStatus s[PAD_MAX_CONTROLLERS] = {};
+        for (s32 p = 1; p < PAD_MAX_CONTROLLERS; p++) s[p].err = PAD_ERR_NO_CONTROLLER;
+        s[0].button = read == 0 ? press : 0;
+        pad::encode_record(s, last, first, &bytes);
+        first = false;
+      }
+    std::string error;
+    ASSERT_TRUE(pad_host_replay_bytes(bytes.data(), bytes.size(), &error)) << error;
     for (s32 i = 0; i < 120 && top_level_entry() == &p_main_menu; ++i) Frame();
     EXPECT_EQ(top_level_entry(), walk.entry);
     EXPECT_EQ(get_mode_of_play(), walk.mode_of_play);

@@ -7,7 +7,7 @@
 #include "tests/platform/sdl/gx_test_util.h"
 #include "kernel/mem/game_heaps.h"
 #include "particles/twod/pfx2d.h"
-#include "platform/sdl/pad_local.h"
+#include "platform/sdl/pad.h"
 #include "scene/glue/gcdisplay.h"
 #include "scene/glue/gcutils.h"
 
@@ -55,9 +55,8 @@ struct NativeDisplayTest : testing::Test {
 
   // Replays pad reads: each entry is port 0's buttons for one read; port 1 has no controller.
   static void replay(std::initializer_list<u16> reads) {
-    // The magic, then the version word (pushed: g++ 12 warns falsely on inserting a list).
-    std::vector<u8> bytes(pad::kRecordMagic, pad::kRecordMagic + 8);
-    for (u8 b : {u8(pad::kRecordVersion), u8(0), u8(0), u8(0)}) bytes.push_back(b);
+    std::vector<u8> bytes;
+    pad::encode_header(&bytes);
     PADStatus last[PAD_MAX_CONTROLLERS];
     bool first = true;
     for (u16 buttons : reads) {

@@ -1,21 +1,21 @@
-// pad_record.cpp -- the recorded-input file's codec: one record per pad read, holding only the
+// pad_file.cpp -- the recorded-input file's codec: one record per pad read, holding only the
 // ports whose status changed.
 
-#include "platform/sdl/pad_local.h"
+#include "platform/padfile/pad_file.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace pad {
 
-namespace {
-
-bool same(const PADStatus& a, const PADStatus& b) {
+bool same_status(const PADStatus& a, const PADStatus& b) {
   return a.button == b.button && a.stickX == b.stickX && a.stickY == b.stickY &&
          a.substickX == b.substickX && a.substickY == b.substickY &&
          a.triggerLeft == b.triggerLeft && a.triggerRight == b.triggerRight &&
          a.analogA == b.analogA && a.analogB == b.analogB && a.err == b.err;
 }
+
+namespace {
 
 void put_status(const PADStatus& s, std::vector<u8>* out) {
   const u8 b[kRecordStatusSize] = {u8(s.button),  u8(s.button >> 8), u8(s.stickX),
@@ -27,6 +27,11 @@ void put_status(const PADStatus& s, std::vector<u8>* out) {
 
 }  // namespace
 
+void encode_header(std::vector<u8>* out) {
+  out->insert(out->end(), kRecordMagic, kRecordMagic + sizeof kRecordMagic);
+  for (u32 i = 0; i < 4; i++) out->push_back(u8(kRecordVersion >> (8 * i)));
+}
+
 PADStatus no_controller() {
   PADStatus s{};
   s.err = PAD_ERR_NO_CONTROLLER;
@@ -36,7 +41,7 @@ PADStatus no_controller() {
 void encode_record(const PADStatus* status, PADStatus* last, bool first, std::vector<u8>* out) {
   u8 mask = 0;
   for (s32 p = 0; p < PAD_MAX_CONTROLLERS; p++)
-    if (first || !same(status[p], last[p])) mask |= u8(1u << p);
+    if (first || !same_status(status[p], last[p])) mask |= u8(1u << p);
   out->push_back(mask);
   for (s32 p = 0; p < PAD_MAX_CONTROLLERS; p++) {
     if (!(mask & (1u << p))) continue;
@@ -63,16 +68,12 @@ bool Replay::open(const char* name, std::vector<u8> bytes, std::string* error) {
   pos_ = kRecordHeaderSize;
   record_ = 0;
   for (PADStatus& s : last_) s = no_controller();
-  active_ = true;
+  active_ = bytes_.size() > kRecordHeaderSize;
   return true;
 }
 
 bool Replay::next(PADStatus* status) {
   if (!active_) return false;
-  if (pos_ == bytes_.size()) {
-    active_ = false;
-    return false;
-  }
   auto fail = [&](const char* what) {
     char buf[160];
     std::snprintf(buf, sizeof buf, ": read %llu (byte %zu): %s; the replay ends here",
@@ -112,6 +113,7 @@ bool Replay::next(PADStatus* status) {
   std::memcpy(status, decoded, sizeof decoded);
   pos_ += need;
   record_++;
+  active_ = pos_ < bytes_.size();  // the last read given: used up at once
   return true;
 }
 
