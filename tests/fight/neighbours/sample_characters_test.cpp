@@ -122,6 +122,27 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
                        kBarH / kScale, 8);
 }
 
+// The shared animations at their numbers: the sample fighter's three at 0 to 2, the jumps toward
+// (41 frames) and away (37) at 120 and 121, each ending in its landing; the numbers between and
+// after are empty.
+TEST_F(SampleCharacters, TheSharedTableHoldsTheJumpsAtTheirNumbers) {
+  const struct {
+    s32 index;
+    u32 frames;  // 0: empty
+  } cases[] = {{0, 61}, {1, 33}, {2, 25}, {3, 0}, {119, 0}, {120, 41}, {121, 37}, {122, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const anim_script* anim = shared_ani[c.index].get();
+    if (c.frames == 0) {
+      EXPECT_EQ(anim, nullptr);
+      continue;
+    }
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->index, c.index);
+    EXPECT_EQ(anim->frame_count, c.frames);
+  }
+}
+
 // The skeleton's numbered bones in the model's rest pose: the left bones on +x, each mirrored
 // bone at the same place on -x, the middle ones on x = 0; every one of them is there.
 TEST_F(SampleCharacters, TheNumberedBonesAreTheLeftRightAndMiddleOfTheBody) {
