@@ -1,18 +1,45 @@
 // main.cpp -- the program: console memory and the game's main thread, then the game: the service
 // tables filled (and, under --verbose, the entries still null listed), then the fight runtime's
-// main: start-up and the frame loop.
+// main: start-up and the frame loop; at the end, the picture of the last frame when asked for.
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "fight/loop/main_loop.h"
 #include "fight/services.h"
 #include "kernel/proc/services.h"
 #include "platform/host.h"
+#include "platform/png.h"
+#include "platform/sdl/vi.h"
 
 namespace {
+
+// The last frame shown as a PNG (--last-frame); false, with a line naming the fault, when there
+// is none or it cannot be written.
+bool write_last_frame(const char* path) {
+  constexpr u32 kMaxSide = 1024;
+  std::vector<u8> rgba(size_t(kMaxSide) * kMaxSide * 4);
+  u32 w = 0, h = 0;
+  std::string error;
+  if (!vi_host_read_shown(rgba.data(), u32(rgba.size()), &w, &h)) {
+    std::fprintf(stderr, "duelforge: --last-frame %s: no frame was shown\n", path);
+    return false;
+  }
+  if (png_write(path, rgba.data(), w, h, &error)) return true;
+  std::fprintf(stderr, "duelforge: --last-frame %s\n", error.c_str());
+  return false;
+}
+
 int run_game() {
   services_install();
   if (host_options().verbose) services_print_report();
-  return game_main();
+  const int status = game_main();
+  if (const char* path = host_options().last_frame; path && !write_last_frame(path))
+    return status ? status : 1;
+  return status;
 }
+
 }  // namespace
 
 int main(int argc, char** argv) { return platform_main(argc, argv, run_game); }

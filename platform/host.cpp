@@ -18,8 +18,9 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0, OS_LANG_ENGLISH, 0,       false, false, nullptr, nullptr,
-                      false,   false,   0, nullptr,         nullptr, false, -1,    nullptr};
+HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,      false,   false,
+                      nullptr, nullptr, false,   false,           0,      nullptr, nullptr,
+                      false,   -1,      nullptr, false,           nullptr};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -30,7 +31,7 @@ const char kUsage[] =
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
     "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
     "                 [--record-input FILE | --replay-input FILE] [--seed N] [--humans 0|1|2]\n"
-    "                 [--mode NAME]\n"
+    "                 [--mode NAME] [--end-with-replay] [--last-frame FILE]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
     "$XDG_DATA_HOME/duelforge)\n"
@@ -44,6 +45,8 @@ const char kUsage[] =
     "                   or none (default: cards/slot-b.card in the save directory)\n"
     "  --record-input FILE  record every controller read into FILE\n"
     "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n"
+    "  --end-with-replay  end the program once the replayed input is used up\n"
+    "  --last-frame FILE  when the program ends, write the last frame shown to FILE (PNG)\n"
     "  --verbose        also report the developer's notes: the libraries' diagnostics and the\n"
     "                   services not built yet\n"
     "  --show-collision draw the fight's collision shapes over the frame: the fighters' spheres\n"
@@ -154,6 +157,20 @@ void set_defaults(const char* argv0) {
 
 // A slot's card image: the option's path (checked: not a directory, in a directory that
 // exists), "" for "none", or the default under the save directory.
+// A file the program writes: not a directory, in a directory that exists.
+void check_file_to_write(const char* option, const char* path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  struct stat st;
+  const char* why = nullptr;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+    why = "is a directory";
+  else if (stat(parent.empty() ? "." : parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    why = "its directory does not exist";
+  if (!why) return;
+  std::fprintf(stderr, "duelforge: %s %s: %s\n", option, path, why);
+  std::exit(2);
+}
+
 void resolve_card(const char* option, const char* given, const char* name, std::string* out) {
   if (!given) {
     *out = std::string(g_options.save_dir) + "/cards/" + name;
@@ -164,16 +181,7 @@ void resolve_card(const char* option, const char* given, const char* name, std::
     return;
   }
   *out = given;
-  const std::filesystem::path parent = std::filesystem::path(given).parent_path();
-  struct stat st;
-  const char* why = nullptr;
-  if (stat(given, &st) == 0 && S_ISDIR(st.st_mode))
-    why = "is a directory";
-  else if (stat(parent.empty() ? "." : parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    why = "its directory does not exist";
-  if (!why) return;
-  std::fprintf(stderr, "duelforge: %s %s: %s\n", option, given, why);
-  std::exit(2);
+  check_file_to_write(option, given);
 }
 
 void parse(int argc, char** argv) {
@@ -221,6 +229,12 @@ void parse(int argc, char** argv) {
     } else if (std::strcmp(a, "--replay-input") == 0) {
       g_options.replay_input = value();
       continue;
+    } else if (std::strcmp(a, "--end-with-replay") == 0) {
+      g_options.end_with_replay = true;
+      continue;  // as the replay, this run's alone
+    } else if (std::strcmp(a, "--last-frame") == 0) {
+      g_options.last_frame = value();
+      check_file_to_write("--last-frame", g_options.last_frame);
     } else if (std::strcmp(a, "--seed") == 0) {
       const char* v = value();
       char* end;
@@ -249,6 +263,8 @@ void parse(int argc, char** argv) {
     }
     for (int k = first; k <= i; k++) g_argv.push_back(argv[k]);
   }
+  if (g_options.end_with_replay && !g_options.replay_input)
+    usage_error("--end-with-replay needs --replay-input FILE");
   if (!save_dir_given) check_directory("the save directory", g_options.save_dir, true, true);
   resolve_card("--card-a", card_given[0], "slot-a.card", &g_card_paths[0]);
   resolve_card("--card-b", card_given[1], "slot-b.card", &g_card_paths[1]);

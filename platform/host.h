@@ -29,6 +29,8 @@ struct HostOptions {
   // --mode NAME: the game starts in that mode of the front end's instead of the main menu; null
   // for none. The front end checks the name.
   const char* mode;
+  bool end_with_replay;    // --end-with-replay: the program ends once the replay is used up
+  const char* last_frame;  // --last-frame FILE: the last frame shown is written to FILE (PNG)
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).

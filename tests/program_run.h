@@ -18,21 +18,44 @@ struct ProgramRun {
   std::string err;  // and to standard error
 };
 
-// Runs "program args" through the shell.
-inline ProgramRun run_program(const std::string& program, const std::string& args) {
+// A program started and not yet waited for.
+struct ProgramStarted {
+  FILE* pipe = nullptr;
+  std::string err_path;
+};
+
+// Starts "program args" through the shell, so that several can run at once.
+inline ProgramStarted start_program(const std::string& program, const std::string& args) {
   char err_path[] = "/tmp/df_program_run_XXXXXX";
-  ProgramRun r;
+  ProgramStarted s;
   const int fd = mkstemp(err_path);
-  if (fd < 0) return r;
+  if (fd < 0) return s;
   close(fd);
-  if (FILE* p = popen((program + " " + args + " 2>" + err_path).c_str(), "r")) {
+  s.err_path = err_path;
+  s.pipe = popen((program + " " + args + " 2>" + err_path).c_str(), "r");
+  return s;
+}
+
+// Waits for a started program and collects what it wrote.
+inline ProgramRun finish_program(ProgramStarted* s) {
+  ProgramRun r;
+  if (s->pipe) {
     std::array<char, 4096> buf;
-    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
-    const int status = pclose(p);
+    for (size_t n; (n = fread(buf.data(), 1, buf.size(), s->pipe)) > 0;)
+      r.out.append(buf.data(), n);
+    const int status = pclose(s->pipe);
+    s->pipe = nullptr;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::ifstream in(err_path);
+  if (s->err_path.empty()) return r;
+  std::ifstream in(s->err_path);
   r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(err_path);
+  std::remove(s->err_path.c_str());
   return r;
+}
+
+// Runs "program args" through the shell.
+inline ProgramRun run_program(const std::string& program, const std::string& args) {
+  ProgramStarted s = start_program(program, args);
+  return finish_program(&s);
 }

@@ -36,8 +36,7 @@ int build(const char* in, const char* out) {
   if (!read_input(in, &bytes)) return 1;
   std::vector<PadTextRun> runs;
   std::string errors;
-  if (!padtext_parse(std::string(bytes.begin(), bytes.end()), tool_printable(in), &runs,
-                     &errors)) {
+  if (!padtext_parse(std::string(bytes.begin(), bytes.end()), tool_printable(in), &runs, &errors)) {
     std::istringstream lines(errors);
     for (std::string l; std::getline(lines, l);) std::fprintf(stderr, "padrec: %s\n", l.c_str());
     return 1;
@@ -61,8 +60,7 @@ int text(const char* in) {
     return 1;
   }
   const std::string t = padtext_format(runs);
-  return std::fwrite(t.data(), 1, t.size(), stdout) == t.size() && std::fflush(stdout) == 0 ? 0
-                                                                                             : 1;
+  return std::fwrite(t.data(), 1, t.size(), stdout) == t.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -16,12 +16,18 @@ struct ButtonName {
   u16 bit;
 };
 constexpr ButtonName kButtons[] = {
-    {"a", PAD_BUTTON_A},           {"b", PAD_BUTTON_B},
-    {"x", PAD_BUTTON_X},           {"y", PAD_BUTTON_Y},
-    {"z", PAD_TRIGGER_Z},          {"l", PAD_TRIGGER_L},
-    {"r", PAD_TRIGGER_R},          {"start", PAD_BUTTON_START},
-    {"dpad_up", PAD_BUTTON_UP},    {"dpad_down", PAD_BUTTON_DOWN},
-    {"dpad_left", PAD_BUTTON_LEFT}, {"dpad_right", PAD_BUTTON_RIGHT},
+    {"a", PAD_BUTTON_A},
+    {"b", PAD_BUTTON_B},
+    {"x", PAD_BUTTON_X},
+    {"y", PAD_BUTTON_Y},
+    {"z", PAD_TRIGGER_Z},
+    {"l", PAD_TRIGGER_L},
+    {"r", PAD_TRIGGER_R},
+    {"start", PAD_BUTTON_START},
+    {"dpad_up", PAD_BUTTON_UP},
+    {"dpad_down", PAD_BUTTON_DOWN},
+    {"dpad_left", PAD_BUTTON_LEFT},
+    {"dpad_right", PAD_BUTTON_RIGHT},
 };
 
 // The error codes a status may carry besides PAD_ERR_NONE.

@@ -1,7 +1,8 @@
 // texture.h -- encoders of the console's texture formats (tiled, big-endian, as the graphics
-// layer and the disc hold them), and a small PNG writer and reader for pictures and fixtures.
+// layer and the disc hold them); the PNG writer and reader for pictures and fixtures come with it.
 #pragma once
 
+#include "platform/png.h"
 #include "platform/types.h"
 
 #include <string>
@@ -22,11 +23,3 @@ bool tex_encode(const u8* rgba, u32 w, u32 h, u32 fmt, u32 levels, std::vector<u
 // colours than the table holds gets the nearest ones.
 bool tex_encode_ci(const u8* rgba, u32 w, u32 h, u32 ci_fmt, u32 tlut_fmt, std::vector<u8>& image,
                    std::vector<u8>& tlut, u32* entries, std::string* err);
-
-// Writes an 8-bit RGBA PNG (rows from the top). False, with a message, when the file cannot
-// be written.
-bool png_write(const char* path, const u8* rgba, u32 w, u32 h, std::string* err);
-
-// Reads an 8-bit RGBA or RGB PNG whose image data is stored uncompressed (as png_write makes
-// them) into RGBA rows. False, with a message naming the file, for anything else.
-bool png_read(const char* path, std::vector<u8>& rgba, u32* w, u32* h, std::string* err);

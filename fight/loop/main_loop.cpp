@@ -23,6 +23,7 @@
 #include "particles/core/particle.h"
 #include "platform/host.h"
 #include "platform/os.h"
+#include "platform/sdl/pad.h"
 #include "platform/sdl/vi.h"
 #include "renderkit/rwcore.h"
 #include "renderkit/rwdraw.h"
@@ -219,6 +220,10 @@ void game_frame_render() {
 
 bool game_frame() {
   if (game_frame_logic()) game_frame_render();
+  // A replay that ends the run: after the frame that took its last read (or at once when the
+  // file was refused or damaged, which is a failure).
+  if (host_options().end_with_replay && !pad_host_replaying())
+    end_game_loop(pad_host_replay_error().empty() ? 0 : 1);
   return keep_running();
 }
 

@@ -26,7 +26,8 @@ int game_main();
 // The service tables are filled before it (services_install). Once per run.
 bool game_startup();
 // One pass of the frame loop. False once the program is to end: end_game_loop was called, the
-// window was closed, or a top-level process could not be made twice.
+// window was closed, a top-level process could not be made twice, or under --end-with-replay the
+// replayed input is used up (status 0) or was refused or damaged (status 1).
 bool game_frame();
 // The pass's two halves, for the tests and the frame benchmark that time or skip the drawing.
 // The logic: the counters, delayed frees, pads, timers, the card message, unstacking, the

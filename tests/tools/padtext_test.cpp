@@ -107,30 +107,36 @@ TEST(PadText, FaultyLinesAreNamedEachWithItsReason) {
       {"a b\n", "t.txt:1: a line starts with its number of reads, 1 to 216000, not \"a\""},
       {"0 a\n", "t.txt:1: a line starts with its number of reads, 1 to 216000, not \"0\""},
       {"+3 a\n", "t.txt:1: a line starts with its number of reads, 1 to 216000, not \"+3\""},
-      {"216001 -\n", "t.txt:1: a line starts with its number of reads, 1 to 216000, not "
-                     "\"216001\""},
+      {"216001 -\n",
+       "t.txt:1: a line starts with its number of reads, 1 to 216000, not "
+       "\"216001\""},
       {"| a\n", "t.txt:1: a line starts with its number of reads, 1 to 216000"},
-      {"1\n", "t.txt:1: port 0: holds no word (\"-\" is a connected port holding nothing, "
-              "\"none\" no controller)"},
+      {"1\n",
+       "t.txt:1: port 0: holds no word (\"-\" is a connected port holding nothing, "
+       "\"none\" no controller)"},
       {"1 - | - | - | - | -\n", "t.txt:1: a line holds at most 4 ports, not 5"},
       {"1 a |\n", "t.txt:1: port 1: holds no word"},
       {"1 a banana\n", "t.txt:1: port 0: unknown word \"banana\""},
       {"1 a a\n", "t.txt:1: port 0: \"a\" is named twice"},
       {"1 - a\n", "t.txt:1: port 0: \"-\" stands alone for its port"},
       {"1 a none\n", "t.txt:1: port 0: \"none\" stands alone for its port"},
-      {"1 stick_left stick_right\n", "t.txt:1: port 0: \"stick_right\": the stick's x is given "
-                                     "twice"},
-      {"1 cstick_up cstick=0,0\n", "t.txt:1: port 0: \"cstick=0,0\": the cstick's y is given "
-                                   "twice"},
-      {"1 stick=128,0\n", "t.txt:1: port 0: \"stick=128,0\": the stick takes x,y, each from "
-                          "-128 to 127"},
+      {"1 stick_left stick_right\n",
+       "t.txt:1: port 0: \"stick_right\": the stick's x is given "
+       "twice"},
+      {"1 cstick_up cstick=0,0\n",
+       "t.txt:1: port 0: \"cstick=0,0\": the cstick's y is given "
+       "twice"},
+      {"1 stick=128,0\n",
+       "t.txt:1: port 0: \"stick=128,0\": the stick takes x,y, each from "
+       "-128 to 127"},
       {"1 stick=3\n", "t.txt:1: port 0: \"stick=3\": the stick takes x,y"},
       {"1 stick=,3\n", "t.txt:1: port 0: \"stick=,3\": the stick takes x,y"},
       {"1 trigger_l=256\n", "t.txt:1: port 0: \"trigger_l=256\": trigger_l takes 0 to 255"},
       {"1 analog_b=-1\n", "t.txt:1: port 0: \"analog_b=-1\": analog_b takes 0 to 255"},
       {"1 analog_a=1 analog_a=2\n", "t.txt:1: port 0: \"analog_a=2\": analog_a is given twice"},
-      {"1 err=gone\n", "t.txt:1: port 0: \"err=gone\": err takes no_controller, not_ready or "
-                       "transfer"},
+      {"1 err=gone\n",
+       "t.txt:1: port 0: \"err=gone\": err takes no_controller, not_ready or "
+       "transfer"},
       {"1 - | \x1b[2J\n", "t.txt:1: port 1: unknown word \"\\x1b[2J\""},
       {"200000 -\n16001 -\n", "t.txt:2: the text holds more than 216000 reads"},
       {"# nothing\n\n", "t.txt: no reads"},

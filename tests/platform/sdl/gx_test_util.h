@@ -61,12 +61,10 @@ inline std::vector<u8> read_corner() {
   return px;
 }
 
-// The w x h pixels of the frame buffer from (x, y), each `scale` x `scale` block averaged into
-// one pixel (w and h multiples of scale): whole frames compared at a size that keeps references
-// small and forgives a pixel's rasterisation.
-inline std::vector<u8> read_scaled(u32 x, u32 y, u32 w, u32 h, u32 scale) {
-  std::vector<u8> full(size_t(w) * h * 4);
-  gx_host_read_efb(x, y, w, h, full.data());
+// A w x h RGBA picture with each `scale` x `scale` block averaged into one pixel (w and h
+// multiples of scale): whole frames compared at a size that keeps references small and forgives
+// a pixel's rasterisation.
+inline std::vector<u8> scaled(const std::vector<u8>& full, u32 w, u32 h, u32 scale) {
   const u32 sw = w / scale, sh = h / scale;
   std::vector<u8> small(size_t(sw) * sh * 4);
   for (u32 py = 0; py < sh; ++py)
@@ -79,6 +77,13 @@ inline std::vector<u8> read_scaled(u32 x, u32 y, u32 w, u32 h, u32 scale) {
         small[(size_t(py) * sw + px) * 4 + c] = u8(sum / (scale * scale));
       }
   return small;
+}
+
+// The w x h pixels of the frame buffer from (x, y), scaled down so.
+inline std::vector<u8> read_scaled(u32 x, u32 y, u32 w, u32 h, u32 scale) {
+  std::vector<u8> full(size_t(w) * h * 4);
+  gx_host_read_efb(x, y, w, h, full.data());
+  return scaled(full, w, h, scale);
 }
 
 inline const u8* at(const std::vector<u8>& px, u32 x, u32 y) { return &px[(y * kSize + x) * 4]; }

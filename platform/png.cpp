@@ -1,7 +1,7 @@
-// texture_png.cpp -- a small PNG writer (image data in stored, uncompressed deflate blocks) and
-// a reader for such files, used for screenshots and the drawing tests' reference pictures.
+// png.cpp -- a small PNG writer (image data in stored, uncompressed deflate blocks) and a reader
+// for such files.
 
-#include "tools/texture.h"
+#include "platform/png.h"
 
 #include "platform/crc32.h"
 

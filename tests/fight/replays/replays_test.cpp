@@ -1,0 +1,23 @@
+// replays_test.cpp -- the game played from recorded input, as a user runs it: each replay of
+// sample/replays runs twice with its seed and must end alike, on its reference picture. A replay
+// is added with its text and one row here.
+
+#include "tests/replay_run.h"
+
+namespace {
+
+const ReplayCase kReplays[] = {
+    // Both players step, walk and sidestep; player 1 dashes back, jumps toward and away.
+    {"movement", 7, 2},
+};
+
+class Replays : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(Replays, TwoRunsEndAlikeOnTheReferencePicture) { expect_replay(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(SampleDisc, Replays, testing::ValuesIn(kReplays),
+                         [](const testing::TestParamInfo<ReplayCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,87 @@
+// replay_run.h -- the game run as a user runs it, headless, on the sample disc with recorded
+// input that the build writes from sample/replays/<name>.txt: two runs of a replay must end alike,
+// exit status, output and last frame, and the last frame must match the replay's reference
+// picture. A test program that uses it defines DUELFORGE (the program), DF_SAMPLE_DISC,
+// DF_REPLAY_DIR (the written replays) and DF_GFX_REF_DIR (the reference pictures).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/png.h"
+#include "tests/platform/sdl/gx_test_util.h"
+#include "tests/program_run.h"
+
+// One replay: its name (sample/replays/<name>.txt, the reference picture <name>.png), the seed
+// of the random numbers and the number of human players.
+struct ReplayCase {
+  const char* name;
+  u32 seed;
+  int humans;
+};
+
+// The outcome of one run of a replay.
+struct ReplayRun {
+  ProgramRun program;
+  std::vector<u8> frame;  // the last frame shown, RGBA rows from the top
+  u32 width = 0, height = 0;
+};
+
+// The program's arguments for one run of the replay; its save directory and last frame go in dir.
+inline std::string replay_args(const ReplayCase& c, const std::filesystem::path& dir) {
+  return std::string("--disc ") + DF_SAMPLE_DISC + " --save-dir " + (dir / "saves").string() +
+         " --unpaced --humans " + std::to_string(c.humans) + " --seed " + std::to_string(c.seed) +
+         " --replay-input " + DF_REPLAY_DIR + "/" + c.name + ".rec" +
+         " --end-with-replay --last-frame " + (dir / "last.png").string();
+}
+
+// Runs the program `runs` times at once on the replay, each in a directory of its own.
+inline std::vector<ReplayRun> run_replay(const ReplayCase& c, int runs) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> dirs;
+  std::vector<ProgramStarted> started;
+  for (int i = 0; i < runs; ++i) {
+    dirs.push_back(fs::temp_directory_path() /
+                   ("df_replay_" + std::string(c.name) + "_" + std::to_string(getpid()) + "_" +
+                    std::to_string(i)));
+    fs::remove_all(dirs.back());
+    fs::create_directories(dirs.back() / "saves");
+    started.push_back(start_program(DUELFORGE, replay_args(c, dirs.back())));
+  }
+  std::vector<ReplayRun> out(static_cast<size_t>(runs));
+  for (int i = 0; i < runs; ++i) {
+    ReplayRun& r = out[size_t(i)];
+    r.program = finish_program(&started[size_t(i)]);
+    std::string error;
+    if (!png_read((dirs[size_t(i)] / "last.png").c_str(), r.frame, &r.width, &r.height, &error))
+      ADD_FAILURE() << error;
+    fs::remove_all(dirs[size_t(i)]);
+  }
+  return out;
+}
+
+// Runs the replay twice: both runs end with status 0, alike, and on the reference picture
+// (compared a quarter the size in each direction, as the drawing tests compare whole frames).
+inline void expect_replay(const ReplayCase& c) {
+  SCOPED_TRACE(c.name);
+  // The two runs go side by side: a whole game under the sanitizers takes its time.
+  const std::vector<ReplayRun> runs = run_replay(c, 2);
+  const ReplayRun &first = runs[0], &second = runs[1];
+  EXPECT_EQ(first.program.status, 0) << first.program.err;
+  EXPECT_EQ(second.program.status, first.program.status);
+  EXPECT_EQ(second.program.out, first.program.out);
+  EXPECT_EQ(second.program.err, first.program.err);
+  ASSERT_FALSE(first.frame.empty());
+  EXPECT_EQ(second.width, first.width);
+  EXPECT_EQ(second.height, first.height);
+  EXPECT_TRUE(second.frame == first.frame) << "the two runs' last frames differ";
+  constexpr u32 kScale = 4;
+  gxtest::expect_ref(std::string("replay_") + c.name,
+                     gxtest::scaled(first.frame, first.width, first.height, kScale),
+                     first.width / kScale, first.height / kScale, 8);
+}
