@@ -71,6 +71,11 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
       {"--seed 12x", "bad seed '12x' (a whole number from 0 to 4294967295)" + kHelp},
       {"--humans 3", "bad number of human players '3' (0, 1 or 2)" + kHelp},
       {"--humans 01", "bad number of human players '01' (0, 1 or 2)" + kHelp},
+      {"--end-with-replay", "--end-with-replay needs --replay-input FILE" + kHelp},
+      {"--disc " + path("disc") + saves + " --last-frame " + path("missing") + "/last.png",
+       "--last-frame " + path("missing") + "/last.png: its directory does not exist\n"},
+      {"--disc " + path("disc") + saves + " --last-frame " + path("saves"),
+       "--last-frame " + path("saves") + ": is a directory\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(DUELFORGE, c.args);
