@@ -5,6 +5,7 @@
 
 #include "ai/drone/drone.h"
 #include "arenas/bgnd/bgnd.h"
+#include "arenas/cmds/cmds.h"
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
 #include "boardgame/cmds/cmds.h"
@@ -77,6 +78,7 @@ void services_install() {
   menus_install();
   boardgame_install();
   boardgame_cmds_install();
+  arenas_cmds_install();
   fight_install();
   fighter_install();
   loading_install();
@@ -177,6 +179,7 @@ void fight_install() {
   render_services.sky_object = [] { return g_game_info.bgnd.sky_obj.get(); };
   cloth_services.retrieve_bgnd_obj = [] { return g_game_info.bgnd.bgnd_obj.get(); };
   pfxscript_services.background_obj = [] { return g_game_info.bgnd.bgnd_obj.get(); };
+  boardgame_services.bgnd_make_rvobj_transl = bgnd_make_rvobj_transl;
   pfxscript_services.player_obj = [](s32 player) {
     plyr_info_struct* info = player_info(player);
     return info ? info->obj.get() : nullptr;

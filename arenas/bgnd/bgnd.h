@@ -200,6 +200,8 @@ void destroy_background_extras();
 constexpr s32 BGND_FORGETTINGS_MAX = 32;
 bool bgnd_add_forgetting(void (*forget)());
 
+struct rvpdata_plyr;
+
 // ---- What the arena loading asks of modules not built yet ------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
@@ -214,7 +216,12 @@ bool bgnd_add_forgetting(void (*forget)());
   X(cam_set_intro_cam_pause_ticks, void(f32 ticks), fight, SKIP,                                   \
     "the intro camera's pause before it moves")                                                    \
   X(rv_chess_init_bgnd_for_fight_mode, void(), boardgame, SKIP,                                    \
-    "a capture fight's arena set-up after the load")
+    "a capture fight's arena set-up after the load")                                               \
+  X(spad_event_source, void(s32 source, RVVECTOR* v), arenas, SKIP,                                \
+    "the pad's sources 18 to 30: the current reaction's and the running obstacle event's values")\
+  X(start_blood_particles, u32(s32 types, s32 bone, rvpdata_plyr* record, rvobj* obj), finishers,  \
+    DEFAULT(0u), "blood particles of the types at the fighter's bone: the last emitter handle")  \
+  X(kill_all_fstyle_signs, void(), combat, SKIP, "takes every fighting-style sign down")
 // clang-format on
 SERVICE_TABLE(bgnd_services, BGND_SERVICES);
 
@@ -232,3 +239,391 @@ void bgnd_swap_level(s32 n);
 // The floor at height h: ground_height (while an arena row is set), the cloth's ground plane,
 // each fighter object's floor and shadow plane, the camera's ground plane.
 void bgnd_set_new_ground_plane(f32 h);
+
+// ---- The active sub-object and the vector pad --------------------------------------------------
+// Arena scripts have no vectors of their own: they act on one chosen sub-object and on a pad of
+// nine vectors that commands fill from the scene, combine and read back by component. Every
+// operation checks what the script passes: an operation on no active sub-object, or a pad index
+// outside 0 to 8, does nothing and answers 0 (reported once in debug builds).
+
+// Model slot that names the background object itself instead of a preloaded model.
+constexpr u32 BGND_OBJ_SLOT = 0xDDDDEEEE;
+// Passed as a component (555999.625, compared by its bits): keep the current value.
+constexpr u32 BGND_KEEP_VALUE_BITS = 0x4907BDFA;
+constexpr s32 SPAD_VECTOR_COUNT = 9;
+extern RVVECTOR g_bgnd_scratch_pad_vectors[SPAD_VECTOR_COUNT];
+// The pad's source that names the collision record's impact vector in spad_scale_vector.
+constexpr s32 SPAD_SOURCE_IMPACT = 240;
+
+// The active sub-object while it lives, else null.
+rvsobj* bgnd_active_sobj();
+// The background object's sub-object with the id, or null.
+void bgnd_set_active_sobj(s32 id);
+// Slot BGND_OBJ_SLOT: as bgnd_set_active_sobj. Otherwise the preloaded model of the slot is shown
+// and its sub-object with the id taken (its first when none has the id); null for an empty slot.
+void bgnd_set_active_sobj_in_obj(u32 slot, s32 id);
+void bgnd_set_active_sobj_pos(f32 x, f32 y, f32 z);
+void bgnd_set_active_sobj_ang(f32 x, f32 y, f32 z);
+void bgnd_set_active_sobj_scale(f32 x, f32 y, f32 z);
+// Each component replaced unless its bits are BGND_KEEP_VALUE_BITS; the velocity flag set.
+void bgnd_set_active_sobj_pos_vel(f32 vx, f32 vy, f32 vz);
+void bgnd_apply_active_sobj_pos_vel_drag(f32 fx, f32 fy, f32 fz);
+// The position turned about the vertical axis through the origin, the y angle set to the angle,
+// the sub-object updated at once.
+void bgnd_rotate_xz_about_orgin_active_sobj(f32 angle);
+void bgnd_get_active_sobj_pos(RVVECTOR* out);
+void bgnd_hide_active_sobj();
+void bgnd_unhide_active_sobj();
+s32 bgnd_is_active_sobj_hidden();
+void bgnd_set_active_sobj_rop(s32 priority);
+void bgnd_set_active_sobj_zoffset(f32 z);
+void bgnd_active_sobj_no_ztest();
+void bgnd_active_sobj_no_zwrite();
+void bgnd_update_active_rvsobj();
+// Index 6: the angles zeroed, then y = arccos(a1) + a2. 0.0 always.
+f32 bgnd_process_active_sobj_info(s32 index, f32 a1, f32 a2);
+// The background sub-object's velocity and angular velocity stopped and switched off.
+void bgnd_reset_sobj(s32 id);
+
+void spad_set_vector_setting(s32 v, f32 x, f32 y, f32 z);
+// v = the scene value the source names (see docs/arenas.md); other sources leave v unchanged.
+void spad_set_vector(s32 v, s32 source);
+void spad_add_vector(s32 v, f32 x, f32 y, f32 z);
+void spad_sub_vectors(s32 dst, s32 a, s32 b);
+void spad_scale_vector(s32 dst, s32 src, f32 s);  // src SPAD_SOURCE_IMPACT: the impact vector
+void spad_set_vector_y(s32 v, f32 y);
+void spad_norm_vector(s32 v);  // unchanged when its squared length is not above 0
+void spad_rotate_xz_vector(s32 v, f32 angle);
+f32 spad_get_pos(s32 v, s32 axis);  // axis 1 y, 2 z, any other x
+f32 spad_xz_dot_xz(s32 a, s32 b);   // the dot product of all three components
+f32 spad_xz_length_vector(s32 v);
+f32 spad_xz_cos_two_vectors(s32 a, s32 b);
+// v = (sin t, 0, cos t) for t = a + b wrapped into one turn.
+void spad_set_heading_vector_to(s32 v, f32 a, f32 b);
+// v = (0, heading of (x, 0, z) + offset wrapped into one turn, 0).
+void spad_set_y_angle_plus_offset_from_xz_vector(s32 v, f32 x, f32 z, f32 offset);
+// Fighter 1 (fighter = 1) or 0 put at pad vector pos with pad vector ang as angles.
+void bgnd_move_player(s32 fighter, s32 pos, s32 ang);
+// v = the centre of the first collision shape of the background obstacle with the id; 1, or 0
+// when there is none (v unchanged).
+s32 bgnd_get_first_shape_center_for_obstacle_id(u32 id, s32 v);
+
+// ---- Verbs on the arena's scene objects --------------------------------------------------------
+// An id names a sub-object of the background object. The verbs whose comment says "made" first
+// make the sub-object records for the id; every verb does nothing when the background object or
+// the sub-object is missing, and a query answers 0.0 then.
+
+struct morph_anim;
+struct anim_script;
+
+// Morph scripts of the arena verbs: linear ramps, quarter-step rises and falls, and a ring of six
+// targets (the morph types of bgnd_sobj_start_morph and bgnd_start_preload_sobj_morph).
+extern const morph_anim linear_slow_script, linear_140_script, linear_240_script, cos_script,
+    cos_fast_script, cloudspire_banner_script, morvast_banner_script;
+
+void bgnd_hide_sobj(s32 id);                 // made
+void bgnd_unhide_sobj(s32 id);               // made
+void bgnd_hide_sobj_and_children(s32 id);    // made; every atomic below it too
+void bgnd_unhide_sobj_and_children(s32 id);  // made
+// Zero-terminated id lists. The unhiding walk stops for good at 99 or 101 while sub-object 202
+// is hidden, and at 100 or 102 while 203 is.
+void bgnd_hide_sobj_list(const s32* ids);
+void bgnd_unhide_sobj_list(const s32* ids);
+void bgnd_sobj_set_pos(s32 id, f32 x, f32 y, f32 z);  // made; the position flag set
+void bgnd_sobj_set_rel_pos(s32 id, f32 dx, f32 dy, f32 dz);
+void bgnd_sobj_set_pos_vel(s32 id, f32 vx, f32 vy, f32 vz);  // made
+void bgnd_sobj_set_ang(s32 id, f32 x, f32 y, f32 z);         // made
+void bgnd_rotate_sobj(s32 id, f32 ax, f32 ay, f32 az);       // made: the angular velocity
+void bgnd_sobj_get_ang(s32 id, RVVECTOR* out);               // made
+f32 bgnd_sobj_get_x_pos(s32 id);                             // made
+f32 bgnd_sobj_get_y_pos(s32 id);                             // made
+f32 bgnd_sobj_get_z_pos(s32 id);                             // made
+f32 bgnd_get_sobj_ang_y(s32 id);                             // made
+void bgnd_apply_zoffset(s32 id, f32 z);                      // made
+void bgnd_sobj_set_priority(s32 id, s32 priority);           // made
+void bgnd_always_face_y(s32 id);                             // made
+void bgnd_no_z_test(s32 id);                                 // made
+void bgnd_no_z_write(s32 id);                                // made
+void bgnd_sobj_set_alpha(s32 id, s32 alpha);                 // every material of its atomic
+void bgnd_make_object_transl(s32 id);
+void bgnd_make_rvobj_transl(rvobj* obj);  // the object's first sub-object
+void make_subobject_transl(rvsobj* sobj);
+// Type 1 cos_script, 4 cos_fast_script, 6 cloudspire_banner_script, any other linear_slow_script;
+// the object is shown.
+void bgnd_sobj_start_morph(rvobj* obj, s32 id, s32 type);
+void bgnd_create_sobjs();
+
+// Rows of the scripts' tables, each list ended by a row with id 0.
+struct bgnd_texture_row {
+  s32 id, material_id;
+  addr32<const char> texture;
+  s32 flag;
+};
+struct bgnd_material_row {
+  s32 id, material_id;
+};
+struct bgnd_uv_scroll_row {
+  s32 id;
+  f32 rates[4];  // u and v of the first, then of the second texture layer
+  s32 flag;
+};
+static_assert(sizeof(bgnd_texture_row) == 16 && sizeof(bgnd_material_row) == 8);
+static_assert(sizeof(bgnd_uv_scroll_row) == 24);
+
+// The named texture becomes one more frame of the material's animated texture (made); the art
+// slot is the ladder screen's for its arena, else the arena's.
+void bgnd_append_texture_to_material(s32 id, s32 material_id, const char* texture, s32 flag);
+void bgnd_append_texture_to_material_tbl(const bgnd_texture_row* rows);
+// Frames 0 and 1 only; any other frame changes nothing.
+void bgnd_swap_textures(s32 id, s32 material_id, s32 frame);
+void bgnd_swap_textures_tbl(const bgnd_material_row* rows, s32 frame);
+void bgnd_sobj_set_ani_frame(s32 id, s32 material_id, s32 frame);  // any frame
+void bgnd_sobj_set_ani_framerate(s32 id, s32 material_id, f32 rate);
+// The animated texture of a type: its item name and the art slot it is taken from.
+struct bgnd_wiff {
+  const char* name;
+  sec_slot_handle slot;
+};
+bgnd_wiff bgnd_wiff_of_type(s32 type);
+// The sub-object's material textures replaced by the type's animated texture (made), then its
+// rate and frame set.
+void bgnd_replace_tex_with_wiff_and_ani(s32 id, const char* texture, f32 rate, s32 frame, s32 type);
+// Material id 0: every material of the sub-object; otherwise that material.
+void bgnd_force_specularity_off_for_material(s32 id, s32 material_id);
+// The mipmap K and L values have no counterpart here: nothing is set.
+void bgnd_sobj_set_texture_kl_values(s32 id, s32 material_id, s32 dual, f32 k, s32 l);
+// The alpha of all materials of its atomic (modulated by the material colour), then the specular.
+void obj_sobj_set_material(rvsobj* sobj, s32 alpha, s32 specular);
+
+// Texture scrolls of the background object; flag 1 also turns the sub-object to the camera.
+void bgnd_start_sobj_uv_scroll(s32 id, f32 u1, f32 v1, f32 u2, f32 v2, s32 flag);
+void bgnd_start_sobj_uv_scroll_tbl(const bgnd_uv_scroll_row* rows);
+// Eight slots that keep a scroll's control record for later changes; a slot is free when its
+// record no longer lives. 1 when a record was kept; 0 when the slot is busy or outside 0 to 7.
+constexpr s32 BGND_UV_SLOTS = 8;
+extern item bgnd_uv_scroll_control_item[BGND_UV_SLOTS];
+s32 bgnd_start_sobj_uv_scroll_w_control(s32 id, s32 flag, s32 slot, f32 u1, f32 v1, f32 u2, f32 v2);
+void bgnd_set_sobj_uv_scroll_rate_values(s32 slot, f32 u1, f32 v1, f32 u2, f32 v2);
+// The u and v translations of the record's two texture matrices.
+void bgnd_set_sobj_uv_scroll_abs_values(s32 slot, f32 u1, f32 v1, f32 u2, f32 v2);
+void bgnd_destroy_sobj_uv_scroll_w_control(s32 slot);
+void bgnd_init_all_uv_scroll_w_control();
+
+// Other objects (a null object is ignored), lights and the fighters.
+void set_obj_pos(rvobj* obj, f32 x, f32 y, f32 z);
+void set_obj_ang(rvobj* obj, f32 x, f32 y, f32 z);
+void set_obj_light_flags(rvobj* obj, u32 flags);
+// An animation process (pid 0x5002) on the object: the bone table built from the tag list when
+// one is given, a4 and a5 kept in the object's two posing words, the animation started at the
+// speed, root motion moving the object with the root flag. The animation state's address, or 0.
+constexpr s32 BGND_PID_ANIMATE_OBJ = 0x5002;
+constexpr u32 BGND_ANIMATE_OBJ_MODE = 0x21;
+s32 animate_obj(rvobj* obj, anim_script* anim, s32 bone_table, s32 a4, s32 a5, f32 speed,
+                s32 root_flag);
+// The renderer light of the foreground object with the id gets the colour.
+void bgnd_light_set_color(s32 id, f32 r, f32 g, f32 b);
+// Kind 0: bit 0 of on becomes the blood bit of the arena's floor byte. 0.0 always.
+constexpr u8 BGND_FLOOR_BLOOD = 0x20;  // in floor_bytes[0]
+f32 bgnd_blood_control(s32 kind, s32 on);
+void bgnd_shadow_control(s32 on);  // both fighters' reflection doubles and shadow boxes
+void bgnd_unhide_mirror_guys();
+void bgnd_hide_mirror_guys();
+void bgnd_clear_face_opponent_flags();
+f32 bgnd_get_anim_info(s32 kind);  // kind 0: the current fighter's animation frame
+
+// Camera zones of a sub-object's atomic: translucent while it stands between the camera and the
+// fighters, or lifting the camera over it; the zone's sphere scaled and raised.
+void bgnd_sobj_cam_frustum_test_into_transparent(s32 id, f32 radius_scale, f32 height_offset);
+void obj_sobj_cam_frustum_test_into_transparent(rvobj* obj, s32 id, f32 radius_scale,
+                                                f32 height_offset);
+void bgnd_sobj_cam_volume_test_steer_over(s32 id, f32 radius_scale, f32 height_offset);
+
+// Small services of the scripts.
+f32 script_fabs(f32 x);
+f32 degrees_to_rad(f32 x);
+f32 rad_to_degrees(f32 x);
+f32 int_to_float(s32 x);
+s32 float_to_int(f32 x);  // toward zero
+// 0: 1; 1: the level number; 2 to 4: the round-set-up, loading and fighting bits of the game
+// record's first flag byte; 5: intro_done(); others 0.
+s32 bgnd_get_int(s32 n);
+f32 bgnd_get_float(s32 n);      // 0: ground_height; others 0.0
+s32 bgnd_get_u32(s32 n);        // 0
+f32 bgnd_get_camera_z_pos();    // 0.0 without a camera
+f32 bgnd_get_camera_y_angle();  // 0.0 without a camera
+void bgnd_pfx_resume_effect(const char* name);
+void bgnd_pfx_reset_effect(const char* name);
+void bgnd_end_the_game_and_restart();  // a fresh fight with the same settings
+// Store the value at the address when it lies inside the arena script's tables; any other
+// address is refused (reported once in debug builds).
+void qo_bgnd_set_in_setup_zone(u32* at, s32 value);
+void qo_bgnd_set_smasher_mode(u32* at, s32 value);
+void hux_script_debug_point();
+
+// ---- Arena effects and preloaded models --------------------------------------------------------
+// Effects are found by name among the banks the arena owns (FX_OWNER_ARENA); an unknown name does
+// nothing and a spawn answers 0.
+
+typedef u32 fx_handle;
+constexpr s32 BGND_FX_CARRIER_ID = 0x8227;    // the object an effect is launched on
+constexpr s32 BGND_FX_SPAWN_ID = 0x6015;      // the object of a single spawned emitter
+constexpr s32 BGND_BONE_OBJECT = 0x40000000;  // as a bone: the object itself
+
+// The object that carries the effect most recently launched at a point, or null.
+rvobj* g_latest_obj_pfx();
+// The effect reset, its carrier (its first emitter's object, or a new one) put at the point and
+// made the latest, the effect resumed.
+void bgnd_launch_fx_at_position(const char* name, f32 x, f32 y, f32 z);
+void bgnd_launch_fx_at_sobj_pos(const char* name, s32 id, f32 dy);  // raised by dy
+void bgnd_launch_fx_at_active_sobj_pos_with_offset(const char* name, f32 dx, f32 dy, f32 dz);
+// On a new carrier at the current fighter's x and z and the given y.
+void bgnd_launch_fx_at_plyr_pos_and_y(const char* name, f32 y);
+// The emission restarted and its emitters bound to the background sub-object.
+void bgnd_launch_fx_to_sobj(const char* name, s32 id);
+// The emission restarted, bound to the bone (of the current fighter's object) and resumed.
+void bgnd_launch_fx_at_plyr_bid(const char* name, s32 bone);
+void bgnd_launch_fx_at_bid_of_rvobj(const char* name, rvobj* obj, s32 bone);
+// The effect's next free emitter, resumed and bound alone to a new object at the point, or to the
+// object's bone (BGND_BONE_OBJECT: the object); its handle, or 0 when any step fails.
+fx_handle pfxhandle_bgnd_spawn_at_position(const char* name, f32 x, f32 y, f32 z);
+fx_handle bgnd_pfxhandle_spawn_at_bid(const char* name, rvobj* obj, s32 bone);
+void bgnd_kill_fx(const char* name);  // reset
+void bgnd_set_fx_z_offset(const char* name, f32 z);
+// The latest carrier's y angle: the angle, or the heading of the collision record's impact.
+void bgnd_set_fx_ang_y(f32 angle);
+void bgnd_set_fx_ang_dir_to_i_vector();
+// The effect's first emitter object, also made the latest; null without one.
+rvobj* bgnd_fx_get_binded_obj(fx_handle handle);
+// The blood particles of the types at the bone of the current fighter.
+fx_handle bgnd_launch_plyr_blood_fx(s32 types, s32 bone);
+
+// Fifteen slots of models preloaded from the arena's art, object 0xC000 + n, hidden at the load,
+// dying with the background object. A slot outside 0 to 14 reads as empty (reported once in
+// debug builds).
+constexpr s32 BGND_PRELOAD_SLOTS = 15;
+constexpr s32 BGND_PRELOAD_OBJECT_ID = 0xC000;
+// Loaded from the arena's art slot into slot n at the origin, light flags 1, its sub-objects made,
+// hidden, on the foreground list and the background object's clean-up list; null when the model
+// is missing or n lies outside 0 to 14.
+rvobj* bgnd_preload_named_model(const char* name, s32 n);
+// A model from the named section of the current bundle (added to the arena's art slot), placed,
+// turned and scaled, on the foreground list; it takes no slot. Null when missing.
+rvobj* zov_bgnd_preload_named_model(const char* section, const char* model, s32 id, s32 translucent,
+                                    const RVVECTOR* pos, const RVVECTOR* ang,
+                                    const RVVECTOR* scale);
+// Position and angles from the vectors, scale 1, the object updated.
+void bgnd_enable_obj_pos_and_ang_setting(rvobj* obj, const RVVECTOR* pos, const RVVECTOR* ang);
+rvobj* bgnd_get_preload_obj(s32 n);
+void bgnd_hide_preload_obj(s32 n);
+void bgnd_unhide_preload_obj(s32 n);
+// Types 0 to 6: linear_slow, cos, linear_140, linear_240, cos_fast, morvast_banner and
+// cloudspire_banner; null for any other.
+const morph_anim* bgnd_preload_morph_script(s32 type);
+void bgnd_start_preload_sobj_morph(s32 n, s32 id, s32 type);  // other types: nothing
+void bgnd_start_preload_sobj_uv_scroll(s32 n, s32 id, f32 u1, f32 v1, f32 u2, f32 v2);
+
+// ---- Fades, pulses and point lights ------------------------------------------------------------
+// Small processes (pid BGND_PID_FADE, priority 31) that sleep a tick at a time while they work.
+// Those started on the background object go onto its clean-up list and also die on the first
+// tick without a background object; a missing sub-object or a process that cannot be made starts
+// nothing.
+
+constexpr s32 BGND_PID_FADE = 0xA00D;
+constexpr s32 BGND_FADE_PRIORITY = 31;
+
+// The background sub-object fades from alpha 255 to 0 by step a tick (alpha and specular set
+// together) and is hidden at 0.
+void bgnd_fade_object(s32 id, f32 step);
+f32 p_bgnd_fade_object();
+
+// A pulse: visible, fading out, hidden, fading in, forever. A phase of fading runs until its alpha
+// reaches the bound, then ends on the next tick.
+enum : u32 {
+  BGND_PULSE_VISIBLE = 0,
+  BGND_PULSE_FADING_OUT = 1,
+  BGND_PULSE_HIDDEN = 2,
+  BGND_PULSE_FADING_IN = 3,
+};
+constexpr u32 BGND_PULSE_FADE_COUNTER = 1000;
+constexpr s32 BGND_PULSE_PRIORITY = 14;
+constexpr f32 BGND_PULSE_Z_OFFSET = -0.2f;
+struct bgnd_pulse_data {
+  rvhdr hdr;
+  item sobj;
+  u32 visible_ticks;
+  f32 fade_in;
+  u32 hidden_ticks;
+  f32 fade_out;
+  u32 counter;
+  u32 phase;  // BGND_PULSE_*
+  f32 alpha;
+  s32 alpha_int;
+  u32 min_alpha, max_alpha;
+  f32 spare[2];      // kept; no step reads them
+  f32 min_scale[2];  // x (and z), y
+  f32 max_scale[2];
+};
+// Between alpha 0 and 255, scale limits 1; the sub-object drawn at priority 14, z offset -0.2.
+void bgnd_pulsate_object(s32 id, s32 visible, s32 hidden, f32 fade_in, f32 fade_out);
+// Between the given alphas, starting at the maximum.
+void bgnd_pulsate_object_with_caps(s32 id, s32 visible, s32 hidden, s32 min_alpha, s32 max_alpha,
+                                   f32 fade_in, f32 fade_out);
+// The same, the scale swelling with the alpha from the minimum to the maximum scale along the
+// sine table; the sub-object's scale starts at 1. Equal alpha bounds leave the scale alone.
+void bgnd_pulsate_object_with_caps_and_scale(s32 id, s32 visible, s32 hidden, s32 min_alpha,
+                                             s32 max_alpha, f32 fade_in, f32 fade_out, f32 spare_1,
+                                             f32 spare_2, f32 min_x, f32 min_y, f32 max_x,
+                                             f32 max_y);
+// The plain pulse on a sub-object of any object, on that object's clean-up list; it does not
+// look for a background object.
+void pulsate_object(rvobj* obj, s32 id, s32 visible, s32 hidden, f32 fade_in, f32 fade_out);
+f32 p_bgnd_pulsate_object();
+f32 p_pulsate_object();
+
+// A point light from the definition (moved half its radius toward the camera across the fighting
+// line when bit 0 of toward is set; the definition itself is left as written) that lives `ticks`
+// ticks, then shrinks or grows by rate a tick until it is done (rate 0: goes at once). Its
+// carrier object, or null when the light cannot be made.
+rvobj* bgnd_place_point_light_for_ticks(const light_def* def, s32 ticks, s32 toward, f32 rate);
+f32 p_bgnd_point_light_life_span();
+// Tracking entry for light definitions: keeps light_obj's y angle fixed relative to the camera's.
+f32 p_track_cam_ang_y_light();
+
+// The lightning bolt of a finisher: 20 ticks, then "BOLT_OBJECT" of the player's art at the point
+// on the floor with sound 691, a shake and the flashes of lightning_alpha, then a fade by 8 a tick.
+struct bgnd_flash {
+  s32 alpha, ticks;  // {-1, -1} ends the table
+};
+extern const bgnd_flash lightning_alpha[];
+constexpr s32 BGND_PID_BOLT = 0x2099;
+constexpr s32 BGND_BOLT_DELAY_TICKS = 20;
+constexpr const char* BGND_BOLT_MODEL = "BOLT_OBJECT";
+constexpr sec_slot_handle BGND_BOLT_SLOT_1 = 0x3000B, BGND_BOLT_SLOT_2 = 0x4000B;
+constexpr s32 BGND_BOLT_SOUND = 691;
+constexpr s32 BGND_BOLT_PRIORITY = 19;
+constexpr s32 BGND_BOLT_FADE_STEP = 8;
+void do_lightning_strike(const plyr_info_struct* info, const RVVECTOR* pos);
+f32 p_lightning_strike_effect();
+
+// Clears the fight display for a finisher: the power bars slide off (pid 0x2078), the style signs
+// go and the text object 0x201E is deleted.
+constexpr s32 BGND_PID_PBARS_OFF = 0x2078;
+constexpr s32 BGND_FIGHT_TEXT_ID = 0x201E;
+void setup_screen_for_endstrike();
+
+// ---- The sine table ----------------------------------------------------------------------------
+
+// One sine period in 1,024 entries, built on the first request.
+constexpr s32 SOUL_SINE_ENTRIES = 1024;
+extern f32 soul_sine[SOUL_SINE_ENTRIES];
+void build_sine_table();
+s32 build_sine_table_for_scripts();  // 1,024
+// Entry i; 0.0 for i outside 0 to 1,023 (reported once in debug builds).
+f32 get_soul_sine(s32 i);
+
+// ---- Glass shards ------------------------------------------------------------------------------
+
+// 1: every running glass-shard effect ends on its next tick, and new ones on their first.
+extern s32 g_kill_shard_fx;
+void allow_shard_pfx_now();
+void kill_shard_pfx_now();

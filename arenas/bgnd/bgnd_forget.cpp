@@ -3,6 +3,10 @@
 
 #include "arenas/bgnd/bgnd.h"
 
+#include "arenas/bgnd/bgnd_local.h"
+#include "scene/cloth/cloth.h"
+#include "scene/cmds/script_cmds.h"
+
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -39,4 +43,12 @@ void bgnd_install() {
   main_loop_services.destroy_background_extras = destroy_background_extras;
   gamelogic_services.load_background = load_background;
   render_services.get_bgnd_flags = get_bgnd_flags;
+  cmd_mode_services.setup_screen_for_endstrike = setup_screen_for_endstrike;
+  cmd_mode_services.animate_obj = animate_obj;
+  cmd_mode_services.bgnd_sobj_set_texture_kl_values = bgnd_sobj_set_texture_kl_values;
+  cmd_mode_services.bgnd_force_specularity_off_for_material =
+      bgnd_force_specularity_off_for_material;
+  cloth_services.bgnd_preloaded_model = bgnd_get_preload_obj;
+  for (void (*forget)() : {forget_vector_pad, forget_verbs, forget_effects})
+    bgnd_add_forgetting(forget);
 }

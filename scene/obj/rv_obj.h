@@ -371,6 +371,9 @@ void obj_set_material_fade(rvobj* obj, u32 material_id, u8 value);
 // material colour. Null geometry: nothing.
 RpAtomic* set_atomic_material_alpha(RpAtomic* atomic, u8 alpha);
 RpAtomic* force_atomic_material_alpha(RpAtomic* atomic, u8 alpha);
+// Every material's specular coefficient multiplied by value / 255, ambient and diffuse kept.
+// Null geometry: nothing.
+RpAtomic* set_atomic_material_specular(RpAtomic* atomic, s32 value);
 void obj_for_all_atomics_set_material_alpha(rvobj* obj, u8 alpha);
 
 // Fades a material of the first sub-object with sobj_id by step colour units per tick for

@@ -478,6 +478,15 @@ RpAtomic* set_atomic_material_alpha(RpAtomic* atomic, u8 alpha) {
   return atomic;
 }
 
+RpAtomic* set_atomic_material_specular(RpAtomic* atomic, s32 value) {
+  RpGeometry* g = RpAtomicGetGeometry(atomic);
+  if (!g) return atomic;
+  const f32 factor = f32(value) / 255.0f;
+  for (s32 i = 0; i < g->matList.numMaterials; ++i)
+    g->matList.materials[i]->surfaceProps.specular *= factor;
+  return atomic;
+}
+
 RpAtomic* force_atomic_material_alpha(RpAtomic* atomic, u8 alpha) {
   if (RpGeometry* g = RpAtomicGetGeometry(atomic)) g->flags |= rpGEOMETRYMODULATEMATERIALCOLOR;
   return set_atomic_material_alpha(atomic, alpha);

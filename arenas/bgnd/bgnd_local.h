@@ -1,0 +1,27 @@
+// bgnd_local.h -- what the arena modules share among themselves: the refusal of a script's bad
+// argument, and the preloaded models' slots.
+#pragma once
+
+#include "platform/os.h"
+
+// Reports a refused argument once per call site in debug builds; release builds stay quiet.
+#ifndef NDEBUG
+#define BGND_REFUSE(...)        \
+  do {                          \
+    static bool reported_;      \
+    if (!reported_) {           \
+      reported_ = true;         \
+      OSReport(__VA_ARGS__);    \
+    }                           \
+  } while (0)
+#else
+#define BGND_REFUSE(...) \
+  do {                   \
+  } while (0)
+#endif
+
+// Each arena module's forgetting of its globals at the mode switch (registered by bgnd_install).
+void forget_vector_pad();
+void forget_verbs();
+void forget_fades();
+void forget_effects();

@@ -1,0 +1,184 @@
+// cmds.cpp -- the arena toolkit's bindings, one row a command in number order.
+
+#include "arenas/cmds/cmds.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
+#include "arenas/bgnd/bgnd.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+
+namespace {
+
+s32 i(int k) { return s32(current_args[k]); }
+f32 f(int k) { return std::bit_cast<f32>(current_args[k]); }
+const char* s(int k) { return get_script_string_arg(k); }
+template <class T>
+T* a(int k) {
+  return word_to_addr<T>(current_args[k]);
+}
+
+void r0(u32 value) {
+  if (active_cmdscript) active_cmdscript->reg[0] = value;
+}
+void r0(s32 value) { r0(u32(value)); }
+void r0(f32 value) { r0(std::bit_cast<u32>(value)); }
+void r0(const void* p) { r0(addr_to_word(p)); }
+
+// A row whose command is "_fn".
+#define ROW(n, fn, ...)             \
+  {                                 \
+    n, "_" #fn, [] { __VA_ARGS__; } \
+  }
+
+// clang-format off
+const arena_cmd_binding kBindings[] = {
+    ROW(672, bgnd_get_anim_info, r0(bgnd_get_anim_info(i(1)))),  // words 2 and 3 unread
+    ROW(749, bgnd_place_point_light_for_ticks,
+        r0(bgnd_place_point_light_for_ticks(a<const light_def>(1), i(2), i(4), f(3)))),
+    ROW(777, bgnd_create_sobjs, bgnd_create_sobjs()),
+    ROW(778, bgnd_start_sobj_uv_scroll, bgnd_start_sobj_uv_scroll(i(1), f(2), f(3), f(4), f(5), i(6))),
+    ROW(779, bgnd_apply_zoffset, bgnd_apply_zoffset(i(1), f(2))),
+    ROW(780, bgnd_always_face_y, bgnd_always_face_y(i(1))),
+    ROW(784, bgnd_no_z_write, bgnd_no_z_write(i(1))),
+    ROW(786, bgnd_pulsate_object, bgnd_pulsate_object(i(1), i(2), i(4), f(3), f(5))),
+    ROW(787, bgnd_pulsate_object_with_caps,
+        bgnd_pulsate_object_with_caps(i(1), i(2), i(4), i(6), i(7), f(3), f(5))),
+    ROW(788, bgnd_pulsate_object_with_caps_and_scale,
+        bgnd_pulsate_object_with_caps_and_scale(i(1), i(2), i(4), i(6), i(7), f(3), f(5), f(8), f(9),
+                                                f(10), f(11), f(12), f(13))),
+    ROW(789, bgnd_replace_tex_with_wiff_and_ani,
+        bgnd_replace_tex_with_wiff_and_ani(i(1), s(2), f(3), i(4), i(5))),
+    ROW(796, bgnd_hide_sobj, bgnd_hide_sobj(i(1))),
+    ROW(797, bgnd_unhide_sobj, bgnd_unhide_sobj(i(1))),
+    ROW(798, bgnd_hide_sobj_and_children, bgnd_hide_sobj_and_children(i(1))),
+    ROW(799, bgnd_unhide_sobj_and_children, bgnd_unhide_sobj_and_children(i(1))),
+    ROW(800, bgnd_sobj_get_x_pos, r0(bgnd_sobj_get_x_pos(i(1)))),
+    ROW(801, bgnd_sobj_get_y_pos, r0(bgnd_sobj_get_y_pos(i(1)))),
+    ROW(802, bgnd_sobj_get_z_pos, r0(bgnd_sobj_get_z_pos(i(1)))),
+    ROW(803, bgnd_sobj_set_pos, bgnd_sobj_set_pos(i(1), f(2), f(3), f(4))),
+    ROW(804, bgnd_sobj_set_pos_vel, bgnd_sobj_set_pos_vel(i(1), f(2), f(3), f(4))),
+    ROW(805, bgnd_sobj_get_ang, bgnd_sobj_get_ang(i(1), a<RVVECTOR>(2))),
+    ROW(806, bgnd_sobj_set_ang, bgnd_sobj_set_ang(i(1), f(2), f(3), f(4))),
+    ROW(807, bgnd_sobj_set_rel_pos, bgnd_sobj_set_rel_pos(i(1), f(2), f(3), f(4))),
+    ROW(808, bgnd_sobj_set_alpha, bgnd_sobj_set_alpha(i(1), i(2))),
+    ROW(809, bgnd_sobj_set_ani_frame, bgnd_sobj_set_ani_frame(i(1), i(2), i(3))),
+    ROW(810, bgnd_sobj_set_ani_framerate, bgnd_sobj_set_ani_framerate(i(1), i(2), f(3))),
+    ROW(814, bgnd_preload_named_model, r0(bgnd_preload_named_model(s(1), i(2)))),
+    ROW(815, bgnd_get_preload_obj, r0(bgnd_get_preload_obj(i(1)))),
+    ROW(829, bgnd_rotate_sobj, bgnd_rotate_sobj(i(1), f(2), f(3), f(4))),
+    ROW(830, bgnd_sobj_cam_volume_test_steer_over, bgnd_sobj_cam_volume_test_steer_over(i(1), f(2), f(3))),
+    ROW(831, obj_sobj_cam_frustum_test_into_transparent,
+        obj_sobj_cam_frustum_test_into_transparent(a<rvobj>(1), i(2), f(3), f(4))),
+    ROW(832, bgnd_sobj_cam_frustum_test_into_transparent,
+        bgnd_sobj_cam_frustum_test_into_transparent(i(1), f(2), f(3))),
+    ROW(852, bgnd_set_active_sobj, bgnd_set_active_sobj(i(1))),
+    ROW(853, bgnd_unhide_active_sobj, bgnd_unhide_active_sobj()),
+    ROW(854, bgnd_hide_active_sobj, bgnd_hide_active_sobj()),
+    ROW(855, bgnd_rotate_xz_about_orgin_active_sobj, bgnd_rotate_xz_about_orgin_active_sobj(f(1))),
+    ROW(856, bgnd_get_sobj_ang_y, r0(bgnd_get_sobj_ang_y(i(1)))),
+    ROW(857, bgnd_fade_object, bgnd_fade_object(i(1), f(2))),
+    ROW(861, spad_set_vector, spad_set_vector(i(1), i(2))),
+    ROW(862, spad_xz_dot_xz, r0(spad_xz_dot_xz(i(1), i(2)))),
+    ROW(863, spad_rotate_xz_vector, spad_rotate_xz_vector(i(1), f(2))),
+    ROW(864, spad_norm_vector, spad_norm_vector(i(1))),
+    ROW(867, spad_set_vector_y, spad_set_vector_y(i(1), f(2))),
+    ROW(868, spad_scale_vector, spad_scale_vector(i(1), i(2), f(3))),
+    ROW(870, float_to_int, r0(float_to_int(f(1)))),
+    ROW(871, int_to_float, r0(int_to_float(i(1)))),
+    ROW(872, bgnd_apply_active_sobj_pos_vel_drag, bgnd_apply_active_sobj_pos_vel_drag(f(1), f(2), f(3))),
+    ROW(873, bgnd_set_active_sobj_pos_vel, bgnd_set_active_sobj_pos_vel(f(1), f(2), f(3))),
+    ROW(874, bgnd_set_active_sobj_pos, bgnd_set_active_sobj_pos(f(1), f(2), f(3))),
+    ROW(875, bgnd_set_active_sobj_scale, bgnd_set_active_sobj_scale(f(1), f(2), f(3))),
+    ROW(876, bgnd_set_active_sobj_rop, bgnd_set_active_sobj_rop(i(1))),
+    ROW(878, bgnd_reset_sobj, bgnd_reset_sobj(i(1))),
+    ROW(881, bgnd_blood_control, r0(bgnd_blood_control(i(1), i(2)))),  // word 3 unread
+    ROW(882, bgnd_process_active_sobj_info, r0(bgnd_process_active_sobj_info(i(1), f(2), f(3)))),
+    ROW(883, spad_set_vector_setting, spad_set_vector_setting(i(1), f(2), f(3), f(4))),
+    ROW(884, spad_set_y_angle_plus_offset_from_xz_vector,
+        spad_set_y_angle_plus_offset_from_xz_vector(i(1), f(2), f(3), f(4))),
+    ROW(897, bgnd_launch_fx_at_plyr_pos_and_y, bgnd_launch_fx_at_plyr_pos_and_y(s(1), f(2))),
+    ROW(898, spad_add_vector, spad_add_vector(i(1), f(2), f(3), f(4))),
+    ROW(900, spad_get_pos, r0(spad_get_pos(i(1), i(2)))),
+    ROW(903, spad_sub_vectors, spad_sub_vectors(i(1), i(2), i(3))),
+    ROW(904, bgnd_move_player, bgnd_move_player(i(1), i(2), i(3))),
+    ROW(906, bgnd_shadow_control, bgnd_shadow_control(i(1))),
+    ROW(907, bgnd_update_active_rvsobj, bgnd_update_active_rvsobj()),
+    ROW(910, bgnd_set_fx_z_offset, bgnd_set_fx_z_offset(s(1), f(2))),
+    ROW(911, kill_shard_pfx_now, kill_shard_pfx_now()),
+    ROW(912, allow_shard_pfx_now, allow_shard_pfx_now()),
+    ROW(919, spad_xz_length_vector, r0(spad_xz_length_vector(i(1)))),
+    ROW(921, spad_xz_cos_two_vectors, r0(spad_xz_cos_two_vectors(i(1), i(2)))),
+    ROW(932, bgnd_launch_fx_at_position, bgnd_launch_fx_at_position(s(1), f(2), f(3), f(4))),
+    ROW(933, bgnd_launch_fx_to_sobj, bgnd_launch_fx_to_sobj(s(1), i(2))),
+    ROW(934, pfxhandle_bgnd_spawn_at_position, r0(pfxhandle_bgnd_spawn_at_position(s(1), f(2), f(3), f(4)))),
+    ROW(935, bgnd_set_active_sobj_in_obj, bgnd_set_active_sobj_in_obj(u32(i(1)), i(2))),
+    ROW(936, bgnd_set_fx_ang_dir_to_i_vector, bgnd_set_fx_ang_dir_to_i_vector()),
+    ROW(937, bgnd_is_active_sobj_hidden, r0(bgnd_is_active_sobj_hidden())),
+    ROW(938, build_sine_table_for_scripts, r0(build_sine_table_for_scripts())),
+    ROW(939, bgnd_set_active_sobj_ang, bgnd_set_active_sobj_ang(f(1), f(2), f(3))),
+    ROW(940, get_soul_sine, r0(get_soul_sine(i(1)))),
+    ROW(956, rad_to_degrees, r0(rad_to_degrees(f(1)))),
+    ROW(957, degrees_to_rad, r0(degrees_to_rad(f(1)))),
+    ROW(958, spad_set_heading_vector_to, spad_set_heading_vector_to(i(1), f(2), f(3))),
+    ROW(976, bgnd_set_active_sobj_zoffset, bgnd_set_active_sobj_zoffset(f(1))),
+    ROW(977, bgnd_active_sobj_no_zwrite, bgnd_active_sobj_no_zwrite()),
+    ROW(978, bgnd_launch_fx_at_active_sobj_pos_with_offset,
+        bgnd_launch_fx_at_active_sobj_pos_with_offset(s(1), f(2), f(3), f(4))),
+    ROW(979, bgnd_start_preload_sobj_uv_scroll,
+        bgnd_start_preload_sobj_uv_scroll(i(1), i(2), f(3), f(4), f(5), f(6))),
+    ROW(980, bgnd_start_preload_sobj_morph, bgnd_start_preload_sobj_morph(i(1), i(2), i(3))),  // word 4 unread
+    ROW(988, bgnd_launch_fx_at_plyr_bid, bgnd_launch_fx_at_plyr_bid(s(1), i(2))),
+    ROW(989, bgnd_launch_fx_at_bid_of_rvobj, bgnd_launch_fx_at_bid_of_rvobj(s(1), a<rvobj>(2), i(3))),
+    ROW(990, bgnd_pfxhandle_spawn_at_bid, r0(bgnd_pfxhandle_spawn_at_bid(s(1), a<rvobj>(2), i(3)))),
+    ROW(991, bgnd_sobj_set_priority, bgnd_sobj_set_priority(i(1), i(2))),
+    ROW(992, bgnd_launch_plyr_blood_fx, bgnd_launch_plyr_blood_fx(i(1), i(2))),
+    ROW(993, bgnd_set_fx_ang_y, bgnd_set_fx_ang_y(f(1))),
+
+    // ---- The arena commands of the finisher family
+    ROW(1101, bgnd_enable_obj_pos_and_ang_setting,
+        bgnd_enable_obj_pos_and_ang_setting(a<rvobj>(1), a<const RVVECTOR>(2), a<const RVVECTOR>(3))),
+    ROW(1102, bgnd_fx_get_binded_obj, r0(bgnd_fx_get_binded_obj(fx_handle(i(1))))),
+    ROW(1182, bgnd_unhide_preload_obj, bgnd_unhide_preload_obj(i(1))),
+    ROW(1183, bgnd_hide_preload_obj, bgnd_hide_preload_obj(i(1))),
+    ROW(1264, bgnd_get_int, r0(bgnd_get_int(i(1)))),
+    ROW(1265, bgnd_get_u32, r0(bgnd_get_u32(i(1)))),
+    ROW(1266, bgnd_get_float, r0(bgnd_get_float(i(1)))),
+    ROW(1267, bgnd_light_set_color, bgnd_light_set_color(i(1), f(2), f(3), f(4))),
+    ROW(1268, bgnd_append_texture_to_material,
+        bgnd_append_texture_to_material(i(1), i(2), s(3), i(4))),
+    ROW(1269, bgnd_append_texture_to_material_tbl,
+        bgnd_append_texture_to_material_tbl(a<const bgnd_texture_row>(1))),
+    ROW(1270, bgnd_swap_textures, bgnd_swap_textures(i(1), i(2), i(3))),
+    ROW(1271, bgnd_swap_textures_tbl, bgnd_swap_textures_tbl(a<const bgnd_material_row>(1), i(2))),
+    ROW(1279, bgnd_get_first_shape_center_for_obstacle_id,
+        r0(bgnd_get_first_shape_center_for_obstacle_id(u32(i(1)), i(2)))),
+    ROW(1280, bgnd_launch_fx_at_sobj_pos, bgnd_launch_fx_at_sobj_pos(s(1), i(2), f(3))),
+    ROW(1285, bgnd_clear_face_opponent_flags, bgnd_clear_face_opponent_flags()),
+    ROW(1296, bgnd_sobj_start_morph, bgnd_sobj_start_morph(a<rvobj>(1), i(2), i(3))),  // word 4 unread
+    ROW(1298, bgnd_hide_sobj_list, bgnd_hide_sobj_list(a<const s32>(1))),
+    ROW(1299, bgnd_unhide_sobj_list, bgnd_unhide_sobj_list(a<const s32>(1))),
+    ROW(1300, set_obj_pos, set_obj_pos(a<rvobj>(1), f(2), f(3), f(4))),
+    ROW(1301, set_obj_ang, set_obj_ang(a<rvobj>(1), f(2), f(3), f(4))),
+    ROW(1302, set_obj_light_flags, set_obj_light_flags(a<rvobj>(1), u32(i(2)))),
+    ROW(1303, script_fabs, r0(script_fabs(f(1)))),
+    ROW(1343, do_lightning_strike,
+        do_lightning_strike(a<const plyr_info_struct>(1), a<const RVVECTOR>(2))),
+    ROW(1367, bgnd_make_object_transl, bgnd_make_object_transl(i(1))),
+    ROW(1406, zov_bgnd_preload_named_model,
+        r0(zov_bgnd_preload_named_model(s(1), s(2), i(3), i(4), a<const RVVECTOR>(5),
+                                        a<const RVVECTOR>(6), a<const RVVECTOR>(7)))),
+};
+// clang-format on
+
+#undef ROW
+
+}  // namespace
+
+std::span<const arena_cmd_binding> arena_cmd_bindings() { return kBindings; }
+
+void arenas_cmds_install() {
+  for (const arena_cmd_binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
+}

@@ -1,0 +1,23 @@
+// cmds.h -- the arena toolkit's script commands: the verbs on the arena's scene objects, the
+// fades, pulses and point lights, the active sub-object and the vector pad, the arena's effects
+// and preloaded models, the glass shards' switches and the sine table, and the lightning strike.
+// Each reads its argument words in script order (ints and texts filling the operation's integer
+// and address parameters in order, floats its float parameters in order), calls its operation
+// once and leaves a result in R0 when it has one. The operations check what the words hold.
+#pragma once
+
+#include <span>
+
+#include "platform/types.h"
+
+// Binds the commands into the script command table, once before the first script loads.
+void arenas_cmds_install();
+
+// One binding: its number, the table's name for it, and the function it runs.
+struct arena_cmd_binding {
+  u32 n;
+  const char* name;
+  void (*fn)();
+};
+// Every binding, by number.
+std::span<const arena_cmd_binding> arena_cmd_bindings();
