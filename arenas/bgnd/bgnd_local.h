@@ -6,13 +6,13 @@
 
 // Reports a refused argument once per call site in debug builds; release builds stay quiet.
 #ifndef NDEBUG
-#define BGND_REFUSE(...)        \
-  do {                          \
-    static bool reported_;      \
-    if (!reported_) {           \
-      reported_ = true;         \
-      OSReport(__VA_ARGS__);    \
-    }                           \
+#define BGND_REFUSE(...)     \
+  do {                       \
+    static bool reported_;   \
+    if (!reported_) {        \
+      reported_ = true;      \
+      OSReport(__VA_ARGS__); \
+    }                        \
   } while (0)
 #else
 #define BGND_REFUSE(...) \

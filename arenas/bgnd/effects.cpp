@@ -214,8 +214,8 @@ rvobj* bgnd_preload_named_model(const char* name, s32 n) {
   return obj;
 }
 
-rvobj* zov_bgnd_preload_named_model(const char* section, const char* model, s32 id,
-                                    s32 translucent, const RVVECTOR* pos, const RVVECTOR* ang,
+rvobj* zov_bgnd_preload_named_model(const char* section, const char* model, s32 id, s32 translucent,
+                                    const RVVECTOR* pos, const RVVECTOR* ang,
                                     const RVVECTOR* scale) {
   rv_file_info* record = section ? find_section_by_name(section) : nullptr;
   if (!record || !model || !add_art_section(BGND_ART_SLOT, record)) return nullptr;
@@ -253,9 +253,10 @@ void bgnd_unhide_preload_obj(s32 n) {
 }
 
 const morph_anim* bgnd_preload_morph_script(s32 type) {
-  static const morph_anim* const scripts[] = {
-      &linear_slow_script, &cos_script,            &linear_140_script,       &linear_240_script,
-      &cos_fast_script,    &morvast_banner_script, &cloudspire_banner_script};
+  static const morph_anim* const scripts[] = {&linear_slow_script,      &cos_script,
+                                              &linear_140_script,       &linear_240_script,
+                                              &cos_fast_script,         &morvast_banner_script,
+                                              &cloudspire_banner_script};
   return type >= 0 && type < s32(std::size(scripts)) ? scripts[type] : nullptr;
 }
 

@@ -20,8 +20,8 @@
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 
-const bgnd_flash lightning_alpha[] = {{255, 6}, {0, 4}, {255, 3}, {0, 2}, {255, 3}, {0, 1},
-                                      {-1, -1}};
+const bgnd_flash lightning_alpha[] = {{255, 6}, {0, 4}, {255, 3}, {0, 2},
+                                      {255, 3}, {0, 1}, {-1, -1}};
 
 namespace {
 
@@ -63,8 +63,8 @@ rvsobj* data_sobj(const item& it) { return reinterpret_cast<rvsobj*>(item_check(
 template <class T>
 T* start(rvproc_entry* entry, rvobj* owner) {
   rvhdr* data = nullptr;
-  rvproc* p = _create_rvproc_generic_tinystack(BGND_PID_FADE, BGND_FADE_PRIORITY, entry,
-                                               sizeof(T), &data);
+  rvproc* p =
+      _create_rvproc_generic_tinystack(BGND_PID_FADE, BGND_FADE_PRIORITY, entry, sizeof(T), &data);
   if (!p) return nullptr;
   zero_pdata_payload(sizeof(T), data);
   if (owner) rv_insert(&p->hdr, &owner->further_list);
@@ -344,9 +344,7 @@ f32 p_lightning_strike_effect() {
   if (!d) return DIE;
   rvobj* bolt = reinterpret_cast<rvobj*>(item_check(&d->bolt));
   switch (d->step) {
-    case BOLT_WAIT:
-      d->step = BOLT_APPEAR;
-      return f32(BGND_BOLT_DELAY_TICKS);
+    case BOLT_WAIT: d->step = BOLT_APPEAR; return f32(BGND_BOLT_DELAY_TICKS);
     case BOLT_APPEAR: {
       bolt = load_named_model_from_slot(d->slot, BGND_BOLT_MODEL, BGND_PID_BOLT, 0);
       if (!bolt) return DIE;
@@ -388,9 +386,7 @@ f32 p_lightning_strike_effect() {
       if (bolt) obj_set_sobj_alpha(bolt, 1, u8(d->alpha));
       d->alpha -= BGND_BOLT_FADE_STEP;
       return SLEEP_TICK;
-    default:
-      item_destroy(&d->bolt);
-      return DIE;
+    default: item_destroy(&d->bolt); return DIE;
   }
 }
 

@@ -17,9 +17,7 @@ namespace {
 // Held weakly: a sub-object that died with its object reads as none.
 item active_sobj;
 
-void set_active(rvsobj* sobj) {
-  item_set(&active_sobj, sobj ? &sobj->hdr : nullptr);
-}
+void set_active(rvsobj* sobj) { item_set(&active_sobj, sobj ? &sobj->hdr : nullptr); }
 
 // The active sub-object, or null with a report naming the operation.
 rvsobj* active(const char* op) {
@@ -43,9 +41,7 @@ const bgnd_collision_info& collision() { return g_game_info.bgnd.collision_info;
 
 void forget_vector_pad() { item_clear(&active_sobj); }
 
-rvsobj* bgnd_active_sobj() {
-  return reinterpret_cast<rvsobj*>(item_check(&active_sobj));
-}
+rvsobj* bgnd_active_sobj() { return reinterpret_cast<rvsobj*>(item_check(&active_sobj)); }
 
 void bgnd_set_active_sobj(s32 id) {
   rvobj* bg = retrieve_bgnd_obj();

@@ -41,21 +41,22 @@ constexpr morph_key linear_slow_keys[] = {{0, 0, 0, 0.0f}, {90, 0, 1, 1.0f}, {18
 constexpr morph_key linear_140_keys[] = {{0, 0, 0, 0.0f}, {140, 0, 1, 1.0f}, {280, 1, 0, 1.0f}};
 constexpr morph_key linear_240_keys[] = {{0, 0, 0, 0.0f}, {240, 0, 1, 1.0f}, {480, 1, 0, 1.0f}};
 // A rise from target 0 to 1 and the fall back, in quarter steps at the given frames.
-#define RISE_AND_FALL(a, b, c, d, e, f, g, h, i)                                                  \
-  {                                                                                               \
-    {a, 0, 1, 0.0f}, {b, 0, 1, 0.25f}, {c, 0, 1, 0.5f}, {d, 0, 1, 0.75f}, {e, 0, 1, 1.0f},        \
-        {f, 1, 0, 0.25f}, {g, 1, 0, 0.5f}, {h, 1, 0, 0.75f}, {i, 1, 0, 1.0f},                     \
+#define RISE_AND_FALL(a, b, c, d, e, f, g, h, i)                                           \
+  {                                                                                        \
+    {a, 0, 1, 0.0f}, {b, 0, 1, 0.25f}, {c, 0, 1, 0.5f}, {d, 0, 1, 0.75f}, {e, 0, 1, 1.0f}, \
+        {f, 1, 0, 0.25f}, {g, 1, 0, 0.5f}, {h, 1, 0, 0.75f}, {i, 1, 0, 1.0f},              \
   }
 constexpr morph_key cos_keys[] = RISE_AND_FALL(0, 80, 120, 160, 240, 320, 360, 400, 480);
 constexpr morph_key cos_fast_keys[] = RISE_AND_FALL(0, 46, 70, 93, 140, 186, 210, 233, 280);
 constexpr morph_key cloudspire_banner_keys[] = RISE_AND_FALL(0, 25, 37, 50, 75, 100, 112, 125, 150);
 #undef RISE_AND_FALL
 // Six targets in a ring: 1 to 2 from frame 0, then on round to 1 again, 24 frames a step.
-#define RING_STEP(from, to, start)                                                          \
-  {start + 6, from, to, 0.25f}, {start + 12, from, to, 0.5f}, {start + 18, from, to, 0.75f}, \
-      {start + 24, from, to, 1.0f}
+#define RING_STEP(from, to, start)                                                             \
+  {start + 6, from, to, 0.25f}, {start + 12, from, to, 0.5f}, {start + 18, from, to, 0.75f}, { \
+    start + 24, from, to, 1.0f                                                                 \
+  }
 constexpr morph_key morvast_banner_keys[] = {
-    {0, 1, 2, 0.0f},      RING_STEP(1, 2, 0),   RING_STEP(2, 3, 24), RING_STEP(3, 4, 48),
+    {0, 1, 2, 0.0f},     RING_STEP(1, 2, 0),  RING_STEP(2, 3, 24), RING_STEP(3, 4, 48),
     RING_STEP(4, 5, 72), RING_STEP(5, 6, 96), RING_STEP(6, 1, 120)};
 #undef RING_STEP
 
@@ -249,22 +250,16 @@ void bgnd_sobj_set_ani_framerate(s32 id, s32 material_id, f32 rate) {
 
 bgnd_wiff bgnd_wiff_of_type(s32 type) {
   switch (type) {
-    case 2:
-      return {"CK_THUNDER", BGND_ART_SLOT};
+    case 2: return {"CK_THUNDER", BGND_ART_SLOT};
     case 3: {
       const s32 mode = rv_mode_of_play();
       return {"BV_BOLT", mode == 9 || mode == 10 ? BGND_ART_SLOT_BOARD_GAME : BGND_ART_SLOT};
     }
-    case 4:
-      return {"OSSARY_SINGLEFIRE", BGND_ART_SLOT_VAULT};
-    case 5:
-      return {"DX_PINCONES1", BGND_ART_SLOT};
-    case 6:
-      return {"DX_LIONSHADOW1", BGND_ART_SLOT};
-    case 7:
-      return {"GREEN_FIRE_WIF", BGND_ART_SLOT};
-    default:
-      return {"SINGLEFIRE", 0x10005};
+    case 4: return {"OSSARY_SINGLEFIRE", BGND_ART_SLOT_VAULT};
+    case 5: return {"DX_PINCONES1", BGND_ART_SLOT};
+    case 6: return {"DX_LIONSHADOW1", BGND_ART_SLOT};
+    case 7: return {"GREEN_FIRE_WIF", BGND_ART_SLOT};
+    default: return {"SINGLEFIRE", 0x10005};
   }
 }
 
@@ -273,8 +268,8 @@ void bgnd_replace_tex_with_wiff_and_ani(s32 id, const char* texture, f32 rate, s
   rvsobj* s = bgnd_sobj(id, true);
   if (!s) return;
   const bgnd_wiff wiff = bgnd_wiff_of_type(type);
-  ani_texture_control* c = replace_sobj_texture_with_named_wiff(&s->hdr, wiff.slot, wiff.name,
-                                                                texture);
+  ani_texture_control* c =
+      replace_sobj_texture_with_named_wiff(&s->hdr, wiff.slot, wiff.name, texture);
   if (!c) return;
   set_ani_texture_framerate(c, rate);
   set_ani_texture_frame(c, frame);
@@ -470,8 +465,7 @@ void obj_sobj_cam_frustum_test_into_transparent(rvobj* obj, s32 id, f32 radius_s
 }
 
 void bgnd_sobj_cam_frustum_test_into_transparent(s32 id, f32 radius_scale, f32 height_offset) {
-  obj_sobj_cam_frustum_test_into_transparent(retrieve_bgnd_obj(), id, radius_scale,
-                                             height_offset);
+  obj_sobj_cam_frustum_test_into_transparent(retrieve_bgnd_obj(), id, radius_scale, height_offset);
 }
 
 void bgnd_sobj_cam_volume_test_steer_over(s32 id, f32 radius_scale, f32 height_offset) {
@@ -492,20 +486,13 @@ s32 float_to_int(f32 x) { return trunc_s32_sat(x); }
 s32 bgnd_get_int(s32 n) {
   const u8 flags = g_game_info.flags[0];
   switch (n) {
-    case 0:
-      return 1;
-    case 1:
-      return s32(g_game_info.bgnd.bgnd_level_num);
-    case 2:
-      return (flags & GI0_ROUND_SET_UP) ? 1 : 0;
-    case 3:
-      return (flags & GI0_LOADING) ? 1 : 0;
-    case 4:
-      return (flags & GI0_FIGHTING) ? 1 : 0;
-    case 5:
-      return intro_done();
-    default:
-      return 0;
+    case 0: return 1;
+    case 1: return s32(g_game_info.bgnd.bgnd_level_num);
+    case 2: return (flags & GI0_ROUND_SET_UP) ? 1 : 0;
+    case 3: return (flags & GI0_LOADING) ? 1 : 0;
+    case 4: return (flags & GI0_FIGHTING) ? 1 : 0;
+    case 5: return intro_done();
+    default: return 0;
   }
 }
 
