@@ -7,6 +7,8 @@
 
 #include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
+#include "fight/gameutil/gameutil.h"
+#include "scene/display/display.h"
 #include "scene/light/light.h"
 #include "tests/arenas/bgnd/toolkit_fixture.h"
 
@@ -117,6 +119,122 @@ TEST_F(Fades, TheScaleSwellsAlongTheSineTable) {
   EXPECT_EQ(alpha_of(s), 127);
   const f32 sine = std::sin(2.0f * std::numbers::pi_v<f32> * 127.0f / 1024.0f);
   expect_v3(s->scale, 0.5f + sine, 0.5f + sine, 0.5f + sine, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fades, ThePreloadSlotsHoldHiddenModelsOnTheBackgroundsCleanUpList) {
+  test_models["PROP"] = {1};
+  EXPECT_EQ(bgnd_preload_named_model("PROP", 15), nullptr);
+  EXPECT_EQ(bgnd_preload_named_model("PROP", -1), nullptr);
+  EXPECT_TRUE(model_requests.empty());
+  EXPECT_EQ(bgnd_preload_named_model("NONE", 0), nullptr);
+  rvobj* prop = bgnd_preload_named_model("PROP", 14);
+  ASSERT_TRUE(prop);
+  EXPECT_EQ(model_requests.back().slot, BGND_ART_SLOT);
+  EXPECT_EQ(prop->id, 0xC000 + 14);
+  EXPECT_EQ(prop->light_flags, 1u);
+  EXPECT_TRUE(prop->frame_flags & RVOBJ_HIDDEN);
+  EXPECT_TRUE(obj_find_sobj_by_id(prop, 1));
+  EXPECT_TRUE(find_in_rvlist(&prop->hdr, &bg_->further_list));
+  EXPECT_EQ(bgnd_get_preload_obj(14), prop);
+  EXPECT_EQ(bgnd_get_preload_obj(15), nullptr);
+  bgnd_unhide_preload_obj(14);
+  EXPECT_FALSE(prop->frame_flags & RVOBJ_HIDDEN);
+  bgnd_hide_preload_obj(14);
+  EXPECT_TRUE(prop->frame_flags & RVOBJ_HIDDEN);
+  bgnd_hide_preload_obj(15);  // refused
+  g_game_info.bgnd.bgnd_row = BGND_ROW_LADDER;
+  bgnd_preload_named_model("PROP", 0);
+  EXPECT_EQ(model_requests.back().slot, BGND_ART_SLOT_LADDER);
+  g_game_info.bgnd.bgnd_row = 0;
+  s32 mode = 9;
+  rv_services.mode_of_play = &mode;
+  bgnd_preload_named_model("PROP", 1);
+  EXPECT_EQ(model_requests.back().slot, BGND_ART_SLOT_BOARD_GAME);
+}
+
+TEST_F(Fades, APointLightWithRateZeroGoesAtOnceAfterItsTicks) {
+  World = RpWorldCreate(nullptr);
+  ASSERT_TRUE(World);
+  light_def def{};
+  def.type = LIGHT_DEF_POINT;
+  def.color = {1.0f, 1.0f, 1.0f, 1.0f};
+  def.point.radius = 2.0f;
+  def.point.position = {1.0f, 2.0f, 3.0f};
+  rvobj* light = bgnd_place_point_light_for_ticks(&def, 3, 0, 0.0f);
+  ASSERT_TRUE(light);
+  const u32 stamp = light->hdr.instance;
+  run_frames(3);
+  EXPECT_EQ(rv_read_instance(&light->hdr), stamp);
+  frame();
+  EXPECT_NE(rv_read_instance(&light->hdr), stamp);
+  EXPECT_FALSE(find_rvproc_pid(BGND_PID_FADE));
+  RpWorldDestroy(World);
+  World = nullptr;
+}
+
+TEST_F(Fades, TheBoltAppearsAfterTwentyTicksFlashesAndFadesByEight) {
+  test_models[BGND_BOLT_MODEL] = {1};
+  plyr_info_struct info{};
+  info.plyr_num = 1;
+  const RVVECTOR at{2.0f, 9.0f, -1.0f};
+  g_game_info.bgnd.ground_height = 0.5f;
+  do_lightning_strike(&info, &at);
+  int waited = 0;
+  while (model_requests.empty() && waited < 100) {
+    frame();
+    ++waited;
+  }
+  EXPECT_EQ(waited, 21);  // the first turn sleeps 20 ticks
+  ASSERT_EQ(model_requests.size(), 1u);
+  EXPECT_EQ(model_requests[0].slot, BGND_BOLT_SLOT_2);
+  EXPECT_EQ(model_requests[0].id, 0x2099);
+  rvobj* bolt = find_obj_by_id(&fgnd_rvobj_list, BGND_PID_BOLT);
+  ASSERT_TRUE(bolt);
+  expect_v3(bolt->pos, 2.0f, 0.5f, -1.0f);
+  rvsobj* s = obj_find_sobj_by_id(bolt, 1);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->priority, 19);
+  EXPECT_EQ(s->render & (RVSOBJ_NO_ZWRITE | RVSOBJ_FACE_CAMERA),
+            RVSOBJ_NO_ZWRITE | RVSOBJ_FACE_CAMERA);
+  EXPECT_EQ(sounds, std::vector<s32>{691});
+  ASSERT_EQ(shakes.size(), 1u);
+  EXPECT_EQ(shakes[0], (std::pair<s32, f32>{2, 0.02f}));
+  std::vector<s32> seen{alpha_of(s)};
+  const u32 stamp = bolt->hdr.instance;
+  for (int i = 0; i < 100 && rv_read_instance(&bolt->hdr) == stamp; ++i) {
+    frame();
+    if (rv_read_instance(&bolt->hdr) == stamp) seen.push_back(alpha_of(s));
+  }
+  std::vector<s32> expected = join(
+      {repeat(255, 6), repeat(0, 4), repeat(255, 3), repeat(0, 2), repeat(255, 3), repeat(0, 1)});
+  for (s32 a = 255; a > 0; a -= 8) expected.push_back(a);
+  EXPECT_EQ(seen, expected);
+  EXPECT_NE(rv_read_instance(&bolt->hdr), stamp);
+}
+
+TEST_F(Fades, TheSineTableIsBuiltOnceAndReadInRange) {
+  EXPECT_EQ(build_sine_table_for_scripts(), 1024);
+  EXPECT_NEAR(get_soul_sine(256), 1.0f, 1e-4f);
+  EXPECT_NEAR(get_soul_sine(768), -1.0f, 1e-4f);
+  EXPECT_NEAR(get_soul_sine(0), 0.0f, 1e-4f);
+  EXPECT_NEAR(get_soul_sine(128), std::sqrt(0.5f), 1e-4f);
+  const f32 kept = soul_sine[5];
+  soul_sine[5] = 42.0f;
+  build_sine_table();
+  EXPECT_EQ(get_soul_sine(5), 42.0f);  // not built again
+  soul_sine[5] = kept;
+  for (s32 bad : {-1, 1024, 1 << 30}) EXPECT_EQ(get_soul_sine(bad), 0.0f);
+}
+
+TEST_F(Fades, TheShardSwitch) {
+  kill_shard_pfx_now();
+  EXPECT_EQ(g_kill_shard_fx, 1);
+  allow_shard_pfx_now();
+  EXPECT_EQ(g_kill_shard_fx, 0);
 }
 
 }  // namespace

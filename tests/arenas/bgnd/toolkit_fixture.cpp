@@ -17,8 +17,8 @@ std::map<std::string, std::vector<u32>> test_models;
 std::vector<model_request> model_requests;
 
 extern "C" rvobj* __wrap__Z26load_named_model_from_slotiPKcii(sec_slot_handle slot,
-                                                               const char* name, s32 id,
-                                                               s32 translucent) {
+                                                              const char* name, s32 id,
+                                                              s32 translucent) {
   (void)translucent;
   model_requests.push_back({slot, name ? name : "", id});
   const auto it = name ? test_models.find(name) : test_models.end();

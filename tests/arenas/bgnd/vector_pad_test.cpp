@@ -193,8 +193,8 @@ TEST_F(VectorPad, SourcesReadTheSceneAndTheCollisionRecord) {
     s32 source;
     RVVECTOR value;
   } cases[] = {
-      {1, {7.0f, 0.0f, 9.0f}},  {2, {1.0f, 2.0f, 3.0f}},  {16, {4.0f, 5.0f, 6.0f}},
-      {17, {0.1f, 0.2f, 0.3f}}, {23, {0.5f, 0.6f, 0.7f}}, {49, {7.0f, 8.0f, 9.0f}},
+      {1, {7.0f, 0.0f, 9.0f}},  {2, {1.0f, 2.0f, 3.0f}},    {16, {4.0f, 5.0f, 6.0f}},
+      {17, {0.1f, 0.2f, 0.3f}}, {23, {0.5f, 0.6f, 0.7f}},   {49, {7.0f, 8.0f, 9.0f}},
       {54, {1.1f, 1.2f, 1.3f}}, {3, {-1.0f, -1.0f, -1.0f}},  // not a source: unchanged
   };
   for (const auto& k : cases) {

@@ -68,8 +68,7 @@ TEST_F(ArenaVerbs, PositionAndFlagVerbsWriteTheirFieldAndFlag) {
   expect_v3(ang, 0.4f, 0.5f, 0.6f);
   bgnd_sobj_set_alpha(7, 40);
   EXPECT_EQ(alpha_of(sobj(7)), 40);
-  EXPECT_TRUE(RpAtomicGetGeometry(sobj(7)->atomic)->flags &
-              rpGEOMETRYMODULATEMATERIALCOLOR);
+  EXPECT_TRUE(RpAtomicGetGeometry(sobj(7)->atomic)->flags & rpGEOMETRYMODULATEMATERIALCOLOR);
 }
 
 TEST_F(ArenaVerbs, AMissingIdOrBackgroundReadsZeroAndChangesNothing) {
@@ -119,12 +118,12 @@ TEST_F(ArenaVerbs, AnimatedTexturesByType) {
     const char* name;
     sec_slot_handle slot;
   } cases[] = {
-      {0, 1, "SINGLEFIRE", 0x10005},       {1, 1, "SINGLEFIRE", 0x10005},
-      {8, 1, "SINGLEFIRE", 0x10005},       {9, 1, "SINGLEFIRE", 0x10005},
-      {-1, 1, "SINGLEFIRE", 0x10005},      {2, 1, "CK_THUNDER", 0x2001E},
-      {3, 1, "BV_BOLT", 0x2001E},          {3, 9, "BV_BOLT", 0x8003D},
-      {3, 10, "BV_BOLT", 0x8003D},         {4, 1, "OSSARY_SINGLEFIRE", 0x140064},
-      {5, 1, "DX_PINCONES1", 0x2001E},     {6, 1, "DX_LIONSHADOW1", 0x2001E},
+      {0, 1, "SINGLEFIRE", 0x10005},     {1, 1, "SINGLEFIRE", 0x10005},
+      {8, 1, "SINGLEFIRE", 0x10005},     {9, 1, "SINGLEFIRE", 0x10005},
+      {-1, 1, "SINGLEFIRE", 0x10005},    {2, 1, "CK_THUNDER", 0x2001E},
+      {3, 1, "BV_BOLT", 0x2001E},        {3, 9, "BV_BOLT", 0x8003D},
+      {3, 10, "BV_BOLT", 0x8003D},       {4, 1, "OSSARY_SINGLEFIRE", 0x140064},
+      {5, 1, "DX_PINCONES1", 0x2001E},   {6, 1, "DX_LIONSHADOW1", 0x2001E},
       {7, 1, "GREEN_FIRE_WIF", 0x2001E},
   };
   for (const auto& c : cases) {
@@ -182,16 +181,15 @@ TEST_F(ArenaVerbs, TheMorphScriptsKeys) {
             (std::vector<K>{{0, 0, 0, 0.0f}, {90, 0, 1, 1.0f}, {180, 1, 0, 1.0f}}));
   EXPECT_EQ(keys_of(linear_240_script),
             (std::vector<K>{{0, 0, 0, 0.0f}, {240, 0, 1, 1.0f}, {480, 1, 0, 1.0f}}));
-  EXPECT_EQ(keys_of(cos_fast_script),
-            (std::vector<K>{{0, 0, 1, 0.0f},
-                            {46, 0, 1, 0.25f},
-                            {70, 0, 1, 0.5f},
-                            {93, 0, 1, 0.75f},
-                            {140, 0, 1, 1.0f},
-                            {186, 1, 0, 0.25f},
-                            {210, 1, 0, 0.5f},
-                            {233, 1, 0, 0.75f},
-                            {280, 1, 0, 1.0f}}));
+  EXPECT_EQ(keys_of(cos_fast_script), (std::vector<K>{{0, 0, 1, 0.0f},
+                                                      {46, 0, 1, 0.25f},
+                                                      {70, 0, 1, 0.5f},
+                                                      {93, 0, 1, 0.75f},
+                                                      {140, 0, 1, 1.0f},
+                                                      {186, 1, 0, 0.25f},
+                                                      {210, 1, 0, 0.5f},
+                                                      {233, 1, 0, 0.75f},
+                                                      {280, 1, 0, 1.0f}}));
   const auto ring = keys_of(morvast_banner_script);
   ASSERT_EQ(ring.size(), 25u);  // 24 keys and the closing one
   EXPECT_EQ(ring[4], (K{24, 1, 2, 1.0f}));
