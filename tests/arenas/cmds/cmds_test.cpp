@@ -1,0 +1,104 @@
+// cmds_test.cpp -- the arena toolkit's commands: each row under the table's name for its number,
+// in number order, inside the arena family or the finisher family; and commands run on argument
+// words (ints and texts filling the integer parameters in order, floats the float parameters),
+// the result left in R0 only by the commands that have one.
+
+#include "arenas/cmds/cmds.h"
+
+#include <bit>
+#include <vector>
+
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+#include "tests/arenas/bgnd/toolkit_fixture.h"
+
+namespace {
+
+constexpr u32 MARK = 0x5EED;  // what R0 holds before a command that leaves it alone
+
+TEST(ArenaCmdBindings, EveryRowUnderItsNameInNumberOrderInsideItsFamily) {
+  u32 last = 0;
+  for (const arena_cmd_binding& b : arena_cmd_bindings()) {
+    EXPECT_GT(b.n, last) << b.name;
+    last = b.n;
+    EXPECT_TRUE((b.n >= 672 && b.n <= 1015) || (b.n >= 1096 && b.n <= 1532)) << b.name;
+    EXPECT_STREQ(b.name, script_command_names[b.n - 1]);
+    EXPECT_NE(b.fn, nullptr) << b.name;
+  }
+  // The arena family: 34 scene-object verbs, 5 fades and lights, 32 of the active sub-object and
+  // the pad, 16 effects and preloads, 4 of the sine table and shards; the finisher family: 17
+  // verbs, the lightning, 6 effects and preloads, the obstacle centre.
+  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 17 + 1 + 6 + 1);
+}
+
+// The command's function, found by number.
+void (*command(u32 n))() {
+  for (const arena_cmd_binding& b : arena_cmd_bindings())
+    if (b.n == n) return b.fn;
+  return nullptr;
+}
+
+u32 f2w(f32 f) { return std::bit_cast<u32>(f); }
+
+class ArenaCmds : public ArenaToolkit {
+ protected:
+  void SetUp() override {
+    ArenaToolkit::SetUp();
+    state_ = alloc_cmdscript();
+    ASSERT_TRUE(state_);
+  }
+  void TearDown() override {
+    active_cmdscript = nullptr;
+    current_args = nullptr;
+    rvhdr_destroy(&state_->hdr);
+    ArenaToolkit::TearDown();
+  }
+  // Runs command n on the argument words; R0 afterwards (MARK before).
+  u32 run(u32 n, std::vector<u32> words) {
+    words.insert(words.begin(), u32(words.size()));  // the count word
+    args_ = words;
+    current_args = args_.data();
+    active_cmdscript = state_;
+    state_->reg[0] = MARK;
+    auto* fn = command(n);
+    EXPECT_TRUE(fn) << n;
+    if (fn) fn();
+    return state_->reg[0];
+  }
+
+  cmdscript* state_ = nullptr;
+  std::vector<u32> args_;
+};
+
+TEST_F(ArenaCmds, WordsReachTheirParametersAndOnlyResultsWriteR0) {
+  EXPECT_EQ(run(803, {5, f2w(1.0f), f2w(2.0f), f2w(3.0f)}), MARK);  // _bgnd_sobj_set_pos
+  expect_v3(sobj(5)->pos, 1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(run(800, {5}), f2w(1.0f));     // _bgnd_sobj_get_x_pos
+  EXPECT_EQ(run(870, {f2w(-2.5f)}), u32(-2));  // _float_to_int
+  EXPECT_EQ(run(1264, {0}), 1u);           // _bgnd_get_int
+  // int, int, float, int, float: id 7, visible 10, fade in 4.0, hidden 20, fade out 8.0.
+  EXPECT_EQ(run(786, {7, 10, f2w(4.0f), 20, f2w(8.0f)}), MARK);
+  rvproc* pulse = find_rvproc_pid(BGND_PID_FADE);
+  ASSERT_TRUE(pulse);
+  const auto* d = reinterpret_cast<const bgnd_pulse_data*>(pdata_of_proc(pulse));
+  EXPECT_EQ(d->visible_ticks, 10u);
+  EXPECT_EQ(d->hidden_ticks, 20u);
+  EXPECT_EQ(d->fade_in, 4.0f);
+  EXPECT_EQ(d->fade_out, 8.0f);
+  // The pad: set, then read a component; a pad index outside the pad answers 0.
+  run(883, {2, f2w(1.0f), f2w(2.0f), f2w(3.0f)});
+  EXPECT_EQ(run(900, {2, 2}), f2w(3.0f));
+  EXPECT_EQ(run(900, {12, 2}), f2w(0.0f));
+  EXPECT_EQ(run(938, {}), 1024u);  // _build_sine_table_for_scripts
+  EXPECT_NEAR(std::bit_cast<f32>(run(940, {256})), 1.0f, 1e-4f);
+  EXPECT_EQ(run(940, {1024}), f2w(0.0f));
+}
+
+TEST_F(ArenaCmds, AnIdListIsReadThroughItsAddress) {
+  static s32 ids[] = {5, 7, 0};
+  run(1298, {addr_to_word(ids)});  // _bgnd_hide_sobj_list
+  EXPECT_TRUE(hidden(sobj(5)) && hidden(sobj(7)));
+  EXPECT_FALSE(hidden(sobj(99)));
+}
+
+}  // namespace
