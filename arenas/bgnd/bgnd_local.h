@@ -1,5 +1,5 @@
-// bgnd_local.h -- what the arena modules share among themselves: the refusal of a script's bad
-// argument, and the preloaded models' slots.
+// bgnd_local.h -- what the arena's source files share among themselves: the report of a script's
+// refused argument, and each file's forgetting of its globals.
 #pragma once
 
 #include "platform/os.h"
@@ -23,5 +23,4 @@
 // Each arena module's forgetting of its globals at the mode switch (registered by bgnd_install).
 void forget_vector_pad();
 void forget_verbs();
-void forget_fades();
 void forget_effects();

@@ -179,8 +179,6 @@ f32 pulse_step(bgnd_pulse_data* d) {
 
 }  // namespace
 
-void forget_fades() {}
-
 // ---- Fades and pulses ---------------------------------------------------------------------------
 
 f32 p_bgnd_fade_object() {

@@ -73,9 +73,9 @@ class ArenaCmds : public ArenaToolkit {
 TEST_F(ArenaCmds, WordsReachTheirParametersAndOnlyResultsWriteR0) {
   EXPECT_EQ(run(803, {5, f2w(1.0f), f2w(2.0f), f2w(3.0f)}), MARK);  // _bgnd_sobj_set_pos
   expect_v3(sobj(5)->pos, 1.0f, 2.0f, 3.0f);
-  EXPECT_EQ(run(800, {5}), f2w(1.0f));     // _bgnd_sobj_get_x_pos
+  EXPECT_EQ(run(800, {5}), f2w(1.0f));         // _bgnd_sobj_get_x_pos
   EXPECT_EQ(run(870, {f2w(-2.5f)}), u32(-2));  // _float_to_int
-  EXPECT_EQ(run(1264, {0}), 1u);           // _bgnd_get_int
+  EXPECT_EQ(run(1264, {0}), 1u);               // _bgnd_get_int
   // int, int, float, int, float: id 7, visible 10, fade in 4.0, hidden 20, fade out 8.0.
   EXPECT_EQ(run(786, {7, 10, f2w(4.0f), 20, f2w(8.0f)}), MARK);
   rvproc* pulse = find_rvproc_pid(BGND_PID_FADE);
