@@ -10,6 +10,7 @@
 #include "audio/game/game_sound.h"
 
 #include "combat/anim/anim_verbs.h"
+#include "combat/cmds/cmds.h"
 #include "combat/lifebars/lifebars.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
@@ -538,4 +539,30 @@ void hits_install() {
   fighter_services.damage_p2 = damage_p2;
   fighter_services.jump_to_pending_script_function = jump_to_pending_script_function;
   cmd_combat_services.reaction_xfer_him_nohit = reaction_xfer_him_nohit;
+
+  // The attack verbs of the core commands, their words in the order scripts write them: the end
+  // frame, the region, the size, the attack value, the reaction, the damage, the requirement.
+  cmd_combat_services.ani_col_abort = [](f32 end_frame, s32 region, f32 size, f32 attack,
+                                         s32 reaction, f32 damage, s32 block) {
+    return ani_col_abort(region, reaction, block, end_frame, size, attack, damage);
+  };
+  cmd_combat_services.two_player_animation = two_player_animation;
+  cmd_combat_services.two_player_animation_match_attacker = two_player_animation_match_attacker;
+  cmd_combat_services.two_player_animation_flip = two_player_animation_flip;
+  // Words: the animation, the speed, the frame, the his-animation flag, the flip flag.
+  cmd_combat_services.two_player_animation_blend = [](anim_script* anim, f32 speed, f32 frame,
+                                                      s32 his_anim, s32 flip) {
+    two_player_animation_blend(anim, his_anim, flip, speed, frame);
+    return 0.0f;
+  };
+
+  // The combat family's commands.
+  combat_cmds_services.ani_to_frame_x_col = ani_to_frame_x_col;
+  combat_cmds_services.air_collision_pause = air_collision_pause;
+  combat_cmds_services.step_throw_into_check = step_throw_into_check;
+  combat_cmds_services.step_throw_outof_retract = step_throw_outof_retract;
+  combat_cmds_services.qov_release_other_player = qov_release_other_player;
+  combat_cmds_services.qov_too_close_repell = qov_too_close_repell;
+  combat_cmds_services.damage_me = damage_me;
+  combat_cmds_services.damage_him = damage_him;
 }

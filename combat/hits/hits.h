@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "combat/stance/stance.h"
 #include "fight/fighter/fighter.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
@@ -173,6 +174,82 @@ f32 r_ZZZZZZZ();
 f32 r_handler_stand_in();
 constexpr s32 STAND_IN_HIT_SHARED_ANIM = 1;
 
+// ---- Attacks
+// ------------------------------------------------------------------------------------- The verbs a
+// move script attacks with. Each acts for the current fighter (the attacker) against his opponent
+// (the victim), in the attacker's own process, which the stepping verbs sleep a tick at a time.
+// Arguments: the attack region (0 the weapon's nodes), the reaction row, the block requirement, the
+// end frame, the size of the attack spheres, the attack value (their lead along the attacker's
+// heading) and the damage (a share of a full life bar).
+
+// Collision results beside COLLISION_NONE (-1).
+constexpr s32 COLLISION_MISSED = 0, COLLISION_HIT = 1, COLLISION_BLOCKED = 2,
+              COLLISION_DONT_CARE = 3;  // the attack's outcome does not matter: a miss at its end
+// Attack phases.
+constexpr s32 ATTACK_PHASE_RUNNING = 1, ATTACK_PHASE_OVER = 3;
+// A throw's block requirement: the victim's state decides whether he can be taken at all.
+constexpr s32 BLOCK_THROW = BLOCK_BOSS_ONLY;
+// A throw takes a victim whose own attack started fewer than this many ticks ago.
+constexpr s32 THROW_EARLY_ATTACK_TICKS = 10;
+// The attacker's secondary-state bit that stops an attack on its first contact.
+constexpr s32 SECONDARY_STOP_AT_CONTACT = 0x400;
+// The push that moves a too-close opponent away, and the throw of the step throw.
+constexpr s32 REACTION_TOO_CLOSE = 0x135, REACTION_STEP_THROW = 0xAD;
+
+// Steps the animation a frame a tick to the end frame, testing the region each frame, until the
+// first contact (hit or block, handed to reaction_xfer_him) or the end. The animation stays on the
+// frame of the contact. 1 on a hit or a block, 0 on a miss; a contact with an opponent in the
+// counter stance moves the attacker's process into j_counter_caught instead.
+s32 ani_col_abort(s32 region, s32 reaction, s32 block, f32 end_frame, f32 size, f32 attack,
+                  f32 damage);
+// The same, but the animation always steps on to the end frame (the first contact lands the blow,
+// later frames test no more), unless the attacker's secondary state has SECONDARY_STOP_AT_CONTACT.
+// Block requirements 0, 5 and 7 pass over low or ducking victims, 6 is a throw.
+void ani_to_frame_x_col(s32 region, s32 reaction, s32 block, f32 end_frame, f32 size, f32 attack,
+                        f32 damage);
+// One test of the region against the opponent (extend: the chains' extension); no hit applied.
+s32 collision_2(s32 region, f32 size, f32 extend);
+// The collision result from the opponent's block: blocked or hit.
+void set_collision_made_flag();
+// A pending result (none or don't care) becomes a miss, told to the mission's statistics.
+void check_to_register_miss();
+// A cylinder of the radius and height from the attacker's position along his heading against
+// the opponent; on contact the blow lands and the answer is 1 (also when it was refused).
+s32 player_area_collision_check(s32 reaction, s32 block, f32 radius, f32 height, f32 damage);
+// A summoned strike: where the opponent stands now (script floats 1 and 2), then the strike there
+// half a unit wide.
+void vexmire_summon_read();
+void vexmire_summon_collide();
+// A ground quake: every opponent not in the air is hit.
+void quake_collision_check();
+// A propelled body attack: region 7 tested for at most 20 ticks.
+void frimmel_propell_collision();
+// After a hit or a block in the air (nothing otherwise): the fighter hangs, playing to the frame
+// over the ticks (or sleeping them), then falls under the gravity given.
+void air_collision_pause(s32 ticks, f32 frame, f32 gravity);
+
+// ---- Two-fighter animations
+// ---------------------------------------------------------------------- The attacker's animation
+// poses both fighters: the victim's process idles, his state is STATE_HELD_VICTIM, his bones are
+// held to the attacker's by the grab, and his own animation fades out over 10 ticks while the
+// attacker's fades in. Each sleeps a tick except the blend variant without his animation.
+
+void idle_victim();
+void two_player_animation(anim_script* anim, f32 speed);
+void two_player_animation_match_attacker(anim_script* anim, f32 speed);  // his mirroring follows
+void two_player_animation_flip(anim_script* anim, f32 speed);            // both mirrored
+// his_anim 0: his animation stays as it is and the grab holds him loosely (no share, no approach);
+// the attacker's animation starts at the frame at once.
+void two_player_animation_blend(anim_script* anim, s32 his_anim, s32 flip, f32 speed, f32 frame);
+// The held opponent released into the reaction.
+void qov_release_other_player(s32 reaction);
+// An opponent closer than a unit is pushed away (reaction REACTION_TOO_CLOSE).
+void qov_too_close_repell();
+// The step throw, continuations of the fighter's process: the step in and the throw's test, which
+// goes on in the reaction when it takes; and the retreat when it missed or was blocked.
+void step_throw_into_check();
+[[noreturn]] void step_throw_outof_retract();
+
 // ---- What hit resolution asks of its neighbours ------------------------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
@@ -207,7 +284,11 @@ constexpr s32 STAND_IN_HIT_SHARED_ANIM = 1;
   X(bgnd_rx_notify, void(plyr_info_struct* info, s32 reaction, s32 power, u32 flags), arenas,      \
     SKIP, "the arena's notice of a reaction")                                                      \
   X(xfer_player_proc_to_script, void(rvobj* fighter, s32 function), arenas, STOP,                  \
-    "moves the fighter's process into a function of the arena's script")
+    "moves the fighter's process into a function of the arena's script")                           \
+  X(trial_state_collision_check, void(s32 hit, s32 player_1), adventure, SKIP,                     \
+    "tells the adventure mission's statistics of an attack's contact (1) or miss (0)")             \
+  X(j_counter_caught, rvproc_entry, combat, DEFAULT(j_exit),                                       \
+    "where an attacker caught by the counter stance goes on; null: his move ends")
 // clang-format on
 // The fallbacks: the current fighter's hit, air-hit and combo counts and combo damage cleared; the
 // damage as it is.

@@ -219,7 +219,9 @@ struct rvpdata_plyr {
   s32 plyr_num;   // 0 or 1
   s32 reflection_word;
   // Combat words (their Parts give their meanings).
-  s32 collision_result;  // COLLISION_NONE, 0 missed, 1 hit, 2 blocked
+  s32 collision_result;   // COLLISION_NONE, 0 missed, 1 hit, 2 blocked
+  s32 attack_phase;       // 1 while an attack's window runs, 3 once it is over; 0 none
+  s32 attack_start_tick;  // game_tick_ctr when the attack started
   s32 open_when_hit;
   s32 block_disabled;
   s32 launched;

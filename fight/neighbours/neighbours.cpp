@@ -28,13 +28,15 @@ f32 standin_flying_attack() {
 }
 
 // The reset to neutral's stand-in: what the stance loop reads of it, the state words in stance
-// (the previous state too), the vertical-held flag, the collision result and the exit words.
+// (the previous state too), the vertical-held flag, the collision result, the attack phase and
+// the exit words.
 void standin_back_to_normal() {
   rvpdata_plyr* me = plyr_pdata;
   if (!me) return;
   me->state = me->previous_state = me->secondary_state = 0;
   me->vertical_held = 0;
   me->collision_result = COLLISION_NONE;
+  me->attack_phase = 0;
   for (s32& word : me->exit_words) word = 0;
 }
 
