@@ -176,9 +176,9 @@ s32 ani_col_abort(s32 region, s32 reaction, s32 block, f32 end_frame, f32 size, 
     step_tick(s);
     end_reached = clamp_to_end(s, end_frame);
     if (!pending(me)) continue;
-    const bool passes_over = block == BLOCK_ANY && his_pdata &&
-                             (his_pdata->state == STATE_CROUCHED ||
-                              his_pdata->state == STATE_PASSED_OVER);
+    const bool passes_over =
+        block == BLOCK_ANY && his_pdata &&
+        (his_pdata->state == STATE_CROUCHED || his_pdata->state == STATE_PASSED_OVER);
     if (passes_over || is_big_boss(me) || !attack_contact(region, size, 0.0f)) continue;
     mark_contact();
     if (!countered(region)) land_blow(reaction, block, damage);
@@ -414,7 +414,8 @@ void qov_too_close_repell() {
   if (dx * dx + dz * dz < 1.0f) reaction_xfer_him(REACTION_TOO_CLOSE, BLOCK_NONE, 0.0f);
 }
 
-// ---- The step throw -------------------------------------------------------------------------------
+// ---- The step throw
+// -------------------------------------------------------------------------------
 
 namespace {
 

@@ -19,6 +19,11 @@ void combat_install() {
   combat_anim_services.is_my_chest_to_screen = is_my_chest_to_screen;
   combat_anim_services.is_his_chest_to_screen = is_his_chest_to_screen;
 
+  // The move verb of the core script commands that starts a move's animation.
+  cmd_combat_services.blend_to_ani = [](anim_script* anim, s32 flags, f32 blend) {
+    blend_to_ani(anim, u32(flags), blend);
+  };
+
   // The tests of the core script commands.
   cmd_combat_services.disable_impale_check = disable_impale_check;
   cmd_combat_services.am_i_flipped = am_i_flipped;

@@ -60,6 +60,9 @@ constexpr s32 CHARACTER_RECORD_COLUMNS = s32(sizeof(character_record) / 4);
 // ---- Fighting styles ---------------------------------------------------------------------------
 
 constexpr s32 MOVESET_ANIMS = 78;
+// From this slot on, the animations an opponent hit by the style plays (the moveset's second
+// table).
+constexpr s32 MOVESET_OPPONENT_ANIMS = 57;
 constexpr s32 MOVESET_COUNT = 8;  // 0-2 player 1's styles, 3-5 player 2's, 6-7 the arena's
 constexpr s32 STYLE_AI_CATEGORIES = 14;
 constexpr s32 STYLE_ATTACK_BUTTONS = 4;

@@ -124,6 +124,13 @@ void fighter_install() {
   cmd_fighter_services.plyr_pdata_anims = [](rvpdata_plyr* record) {
     return anim_table{record->anims, PLYR_CHAR_ANIMS};
   };
+  // Table 0: every animation of the active moveset; table 1: those its opponents play.
+  cmd_fighter_services.active_moveset_anims = [](rvpdata_plyr* record, s32 which) {
+    const moveset* style = record->active_moveset;
+    if (!style) return anim_table{};
+    const s32 first = which == 1 ? MOVESET_OPPONENT_ANIMS : 0;
+    return anim_table{style->anims + first, MOVESET_ANIMS - first};
+  };
   cmd_fighter_services.active_moveset_index = [](rvpdata_plyr* record) {
     return record->active_style;
   };

@@ -99,8 +99,10 @@ class Attacks : public StanceTest {
   f32 life(s32 n) const { return g_game_info.players[n].life; }
 
   static constexpr std::pair<const char*, rvproc_entry*> kBound[] = {
-      {"r_chest2_stumble", kStumble},        {"r_block_hit_p3", kBlockP3},
-      {"r_counter_catch_med", kCounterCatch}, {"r_corner_repell_ani", kPushedAway}};
+      {"r_chest2_stumble", kStumble},
+      {"r_block_hit_p3", kBlockP3},
+      {"r_counter_catch_med", kCounterCatch},
+      {"r_corner_repell_ani", kPushedAway}};
 };
 
 s32 abort_attack(s32 block = BLOCK_STANDING) {
@@ -210,11 +212,16 @@ TEST_F(Attacks, LowAndDuckingVictimsPassUnderByRequirement) {
     bool tested;
   };
   const row rows[] = {
-      {BLOCK_STANDING, STATE_CROUCH, false},    {BLOCK_STANDING, STATE_CROUCHED, false},
-      {BLOCK_STANDING, STATE_ATTACK_DOWN, false}, {BLOCK_STANDING, STATE_DUCK_BLOCK_START, false},
-      {BLOCK_ANY, STATE_DUCK_BLOCK, false},     {BLOCK_ANY, STATE_DUCK_BLOCK_START, true},
-      {BLOCK_STANDING_7, STATE_DUCK_BLOCK_START, false}, {BLOCK_STANDING_7, STATE_CROUCHED, true},
-      {BLOCK_NONE, STATE_CROUCHED, true},       {BLOCK_DUCKING, STATE_PASSED_OVER, true},
+      {BLOCK_STANDING, STATE_CROUCH, false},
+      {BLOCK_STANDING, STATE_CROUCHED, false},
+      {BLOCK_STANDING, STATE_ATTACK_DOWN, false},
+      {BLOCK_STANDING, STATE_DUCK_BLOCK_START, false},
+      {BLOCK_ANY, STATE_DUCK_BLOCK, false},
+      {BLOCK_ANY, STATE_DUCK_BLOCK_START, true},
+      {BLOCK_STANDING_7, STATE_DUCK_BLOCK_START, false},
+      {BLOCK_STANDING_7, STATE_CROUCHED, true},
+      {BLOCK_NONE, STATE_CROUCHED, true},
+      {BLOCK_DUCKING, STATE_PASSED_OVER, true},
   };
   for (const row& c : rows) {
     record[0]->collision_result = COLLISION_NONE;
