@@ -1,6 +1,7 @@
 // sample_blows_test.cpp -- the sample disc's punch between the two fighters of the sample stage:
-// the style script as the disc's build assembled it, its punch played with the disc's animation by player 1's fighter process a frame a tick, against player 2 standing in front of
-// him at a chosen distance. The reaction the blow sends player 2 into is read before it runs.
+// the style script as the disc's build assembled it, its punch played with the disc's animation by
+// player 1's fighter process a frame a tick, against player 2 standing in front of him at a chosen
+// distance. The reaction the blow sends player 2 into is read before it runs.
 
 #include <gtest/gtest.h>
 
