@@ -6,8 +6,11 @@
 
 #include <algorithm>
 
+#include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
 #include "combat/anim/anim_verbs.h"
+#include "combat/cmds/cmds.h"
+#include "combat/hits/hits.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "fight/camera/camera.h"
@@ -15,6 +18,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/util/util.h"
 #include "kernel/math/mtrand2.h"
+#include "kernel/script/script_functions.h"
 #include "scene/anim/rv_anim.h"
 
 SERVICE_TABLE_DEFINE(ai_services, AI_SERVICES, ai_drone);
@@ -181,6 +185,20 @@ f32 drone_entry() {
   ai->super_combo_in_progress = 0;
   if (ai->block_extended == 1) ai->evading = 0;
 
+  // The requests of the last action: a counter-attack run here, or a combo close enough; a taunt.
+  if (ai->counter_request == 1) {
+    ai->counter_request = 0;
+    if (ai->skill > 0) SERVICE(ai_services, drone_ai_check_attack)(ai, 1, 1);
+  } else if (ai->combo_request == 1) {
+    ai->combo_request = 0;
+    if (ai->distance_sq < DRONE_CLOSE_RANGE_SQ)
+      jump_sleep(SERVICE(ai_services, drone_ai_perform_combo_attack), 0.0f);
+  }
+  if (ai->taunt_request == 1) {
+    ai->taunt_request = 0;
+    SERVICE(ai_services, drone_ai_perform_taunt)();
+  }
+
   // A ducker that was crouching crouches again, its duck back-dated a little.
   if (ai->ai_state == DRONE_DUCKER && (entry_state & STATE_CROUCHING)) {
     set_my_state(STATE_CROUCH);
@@ -281,6 +299,8 @@ void drone_ai_clear_avoidance_area_duration(s32 player_number) {
   (player_number == 0 ? g_DroneAI1 : g_DroneAI2).avoid_area_ticks = 0.0f;
 }
 
+void force_ai_style() {}
+
 void random_wz_foot() {
   const u32 roll = randu0(100);
   snd_req(roll < 33 ? 432 : roll < 66 ? 433 : 434);
@@ -291,7 +311,25 @@ void random_wz_foot() {
 
 void ai_install() {
   fighter_services.drone_start = drone_start;
+  fighter_services.generate_ai_table_player = generate_ai_table_player;
   stance_services.drone_entry = drone_entry;
   stance_services.drone_ai_finished_request = [](rvpdata_plyr*) { drone_ai_finished_request(); };
+  states_services.advance_cur_cmd_idx = advance_cur_cmd_idx;
   main_loop_services.setDroneOverrideSwitch = setDroneOverrideSwitch;
+  main_loop_services.cleanup_drone_ai = cleanup_drone_ai;
+  bgnd_services.drone_ai_dont_think = drone_ai_dont_think;
+  bgnd_services.drone_ai_ok_to_think = drone_ai_ok_to_think;
+  hits_services.drone_ai_get_big_boss_damage_scale = drone_ai_get_big_boss_damage_scale;
+  hits_services.drone_ai_check_combo_breaker = drone_ai_check_combo_breaker;
+  hits_services.drone_ai_hit = drone_ai_hit;
+  hits_services.drone_ai_reset_ai_cmd = [] { drone_ai_reset_ai_cmd(my_drone_ai()); };
+  combat_cmds_services.drone_super_combo_refresh = [] { drone_super_combo_refresh(); };
+
+  // The opponent's script commands; a boss's stage names his fighter record by its address, which
+  // is only compared with the players' records, never read.
+  script_command_bind(680, "_random_wz_foot", random_wz_foot);
+  script_command_bind(707, "_drone_ai_increase_big_boss_stage", [] {
+    drone_ai_increase_big_boss_stage(word_to_addr<rvpdata_plyr>(current_args[1]));
+  });
+  script_command_bind(1144, "_force_ai_style", force_ai_style);
 }

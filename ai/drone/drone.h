@@ -31,11 +31,9 @@ enum drone_ai_state : s32 {
 constexpr f32 DRONE_CLOSE_RANGE_SQ = 5.945794582366943f;
 
 struct DroneAI;
-// A move the opponent chose: its kind (0 to 4) and value.
-struct drone_move_entry {
-  s32 kind;
-  s32 value;
-};
+// A move the opponent chose: its kind (0 to 4, STYLE_KIND_*) and value; the entries of a style's
+// button table are such moves.
+using drone_move_entry = style_button_entry;
 // What the watcher calls each tick while a victim handler is set.
 typedef void drone_victim_handler(DroneAI* ai);
 
@@ -218,6 +216,9 @@ void drone_ai_set_avoidance_area(const RVVECTOR* position, f32 ticks);
 void drone_ai_clear_avoidance_area_duration(s32 player_number);
 // A boss's footstep: sound 432, 433 or 434 at equal odds and a short camera shake.
 void random_wz_foot();
+// The script command that would force the opponent's style: the opponent chooses its styles
+// itself, so it does nothing.
+void force_ai_style();
 
 // ---- Skill level and difficulty -----------------------------------------------------------------
 
@@ -326,6 +327,102 @@ void drone_ai_check_next_AIState(DroneAI* ai);  // ai_state = the above
 // makes a ducker; the attract demo turns passive and ducker into attack; a boss masses attacks.
 void drone_ai_override_state(DroneAI* ai);
 
+// ---- The state handlers -------------------------------------------------------------------------
+
+// The handler of each AI state, in drone_ai_state order. Each finds its record from the current
+// fighter, tries its state's actions in turn and stops at the first that starts something; the
+// result (0, or 1 on one mass-attack path) means nothing. They run in the fighter's auxiliary
+// process; what they start runs in his fighter process.
+typedef f32 drone_ai_state_handler();
+f32 drone_ai_passive();
+f32 drone_ai_attack();
+f32 drone_ai_defend();
+f32 drone_ai_evade();
+f32 drone_ai_mass_attack();
+f32 drone_ai_berserk();
+f32 drone_ai_dodge_attack();
+f32 drone_ai_knockdown();
+f32 drone_ai_ducker();
+extern drone_ai_state_handler* const g_DroneAIJumpTable[DRONE_STATE_COUNT];
+
+// Starts an action: the fighter's process moved into `entry` and the record busy until the
+// fighter is back in drone_entry. Nothing without a fighter process.
+void drone_ai_start_action(DroneAI* ai, rvproc_entry* entry);
+// The world at a mode switch: both records cleared, with no pointer left into the fight that ends
+// (fighter, chosen move, victim handler, command row).
+void cleanup_drone_ai();
+
+// ---- Move categories and move choice ----------------------------------------------------------
+
+// The move categories the opponent chooses from (others are data only).
+enum ai_move_category : s32 {
+  AI_CAT_CLOSE = 0,
+  AI_CAT_MID_RANGE = 1,
+  AI_CAT_LONG_RANGE = 2,
+  AI_CAT_LOW = 3,
+  AI_CAT_REVERSAL = 5,
+  AI_CAT_ESCAPE = 6,
+  AI_CAT_TAUNT = 7,
+  AI_CAT_CHARGE_UP = 8,
+  AI_CAT_DOWNED = 9,
+  AI_CAT_POP_UP = 10,
+  AI_CAT_THROW = 11,
+  AI_CAT_AIRBORNE = 12,
+};
+// A category row is AI_ROW_WORDS command words; a word's kind is its top 12 bits, its argument
+// the low 20. A word of -1 ends the row.
+constexpr s32 AI_ROW_WORDS = STYLE_AI_ROW_BYTES / 4;
+constexpr u32 AI_WORD_KIND = 0xFFF00000u, AI_WORD_ARG = 0x000FFFFFu;
+constexpr u32 AI_WORD_BUTTON = 0x00000000u;         // press button-table entry `argument`
+constexpr u32 AI_WORD_MAX_HIS_COMBO = 0x00100000u;  // condition: his combo count below it
+constexpr u32 AI_WORD_STYLE = 0x01000000u;          // change fighting style
+constexpr u32 AI_WORD_WAIT = 0x02000000u;           // ticks before the next word
+constexpr u32 AI_WORD_SPECIAL = 0x04000000u;        // a function of the fighter's own script
+constexpr u32 AI_WORD_WALK_IN = 0x08000000u;        // ticks of walking toward him
+constexpr u32 AI_WORD_WALK_AWAY = 0x10000000u;      // ticks of walking away
+constexpr u32 AI_WORD_CHARACTER = 0x20000000u;      // first word: the row is for that character
+constexpr u32 AI_WORD_NEEDS_MOVE = 0x40000000u;     // condition: that special move enabled
+constexpr u32 AI_WORD_HIS_STATE = 0x80000000u;      // condition on his state
+// Button words 2, 12 and 17: buttons of slots 0, 2 and 3 with the stick down, the low attacks.
+bool is_low_attack_entry(const moveset* style, const drone_move_entry* entry);
+
+// The row counts of the character record's categories (the fighter set-up calls it).
+void generate_ai_table_player(rvpdata_plyr* fighter);
+// A row index of a style category, in a window of its rows that the ladder level, difficulty
+// option and skill of the current fighter's record choose (rows run from plain to strong); mode 1
+// leans to stronger rows, 2 opens the window's bottom, 3 takes the last two rows.
+s32 get_random_fightstyle_index(s32 category, const style_ai_category* cat, s32 mode);
+// A move of the style's category for the current fighter, the rest of its row queued in his
+// record's command stream; null (the stream reset) when three rows drawn were another
+// character's, or the row holds no move this picker can use.
+const drone_move_entry* get_random_fightstyle_attack(moveset* style, s32 category, s32 mode);
+// The special move the current fighter's command stream stands on, past its conditions: the
+// record's special_entry {2, function}; null (the stream reset) when a condition refuses it or the
+// function is none of his script's.
+const drone_move_entry* get_special_move();
+// A move of the category: one of the character's special moves taken with the chance 100 -
+// `percent`, else a move of the active style, else that special move; *from_character says which
+// (1 a special move, 0 a style move).
+const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32 percent,
+                                                           s32* from_character);
+// The current fighter's command stream one word on; reset after the 16th word or at a -1 word.
+void advance_cur_cmd_idx();
+// The distance behind the fighter (against his facing) to the nearest background obstacle, 100
+// when none lies within 100; -1 for a fighter without an object.
+f32 drone_ai_clearance_behind(const rvpdata_plyr* fighter);
+
+// The restriction predicates: code about to use category k asks entry k first and gives up on 0.
+typedef s32 drone_restriction_fn();
+s32 always_true();
+s32 always_false();
+s32 drone_ai_check_reversal_restrictions();    // not against an airborne or rising opponent
+s32 drone_ai_check_escape_restrictions();      // room behind the fighter
+s32 drone_ai_check_taunt_restrictions();       // always
+s32 drone_ai_check_charge_up_restrictions();   // the charge-up's cool-down passed
+s32 drone_ai_check_throw_restrictions();       // he can be thrown
+constexpr s32 RESTRICTION_TABLE_ENTRIES = 14;  // categories 0 to 12 and a null
+extern drone_restriction_fn* const fight_style_restriction_table[RESTRICTION_TABLE_ENTRIES];
+
 // ---- What the opponent asks of subsystems not built yet
 // ---------------------------------------------- X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h.
@@ -338,7 +435,49 @@ void drone_ai_override_state(DroneAI* ai);
     "the level 0 to 8 the board game chose for player 0 or 1's side in a capture fight")           \
   X(boss_stage_strike, void(rvpdata_plyr* target), combat, SKIP,                                   \
     "a boss's stage strikes the fighter: his two hit flags, his reaction clean-up and his "        \
-    "process into script function 111")
+    "process into script function 111")                                                            \
+  X(drone_ai_check_attack, s32(DroneAI* ai, s32 force, s32 in_process), ai, DEFAULT(0),            \
+    "the attack decision: 1 when an attack was started (or run, in the fighter process)")          \
+  X(drone_ai_check_change_style, s32(DroneAI* ai), ai, DEFAULT(0),                                 \
+    "1 when a change of fighting style was started")                                               \
+  X(drone_ai_check_push, s32(DroneAI* ai), ai, DEFAULT(0), "1 when a push was started")            \
+  X(drone_ai_perform_script_attack, rvproc_entry, ai, DEFAULT(drone_entry),                        \
+    "the fighter process's run of the chosen move")                                                \
+  X(drone_ai_perform_combo_attack, rvproc_entry, ai, DEFAULT(drone_entry),                         \
+    "the fighter process's combo attack")                                                          \
+  X(drone_ai_perform_range_attack, rvproc_entry, ai, DEFAULT(drone_entry),                         \
+    "the fighter process's special move at range")                                                 \
+  X(drone_ai_perform_knockdown, rvproc_entry, ai, DEFAULT(drone_entry),                            \
+    "the fighter process's follow-up on a downed opponent")                                        \
+  X(drone_ai_perform_taunt, rvproc_entry, ai, DEFAULT(drone_entry),                                \
+    "the fighter process's taunt")                                                                 \
+  X(drone_ai_check_for_throw, s32(DroneAI* ai), ai, DEFAULT(0), "1 when a throw was started")      \
+  X(drone_ai_check_for_extreme_throw, s32(DroneAI* ai), ai, DEFAULT(0),                            \
+    "1 when a throw against a long guard was started")                                             \
+  X(drone_ai_check_for_aggressive_throw, s32(DroneAI* ai), ai, DEFAULT(0),                         \
+    "1 when an aggressive throw was started")                                                      \
+  X(drone_ai_check_for_evade_attack, s32(DroneAI* ai), ai, DEFAULT(0),                             \
+    "1 when the evade state's attack was started")                                                 \
+  X(drone_ai_check_for_passive_movement, s32(DroneAI* ai), ai, DEFAULT(0),                         \
+    "the passive state's movement: 1 when one was started")                                        \
+  X(drone_ai_check_for_aggressive_movement, s32(DroneAI* ai), ai, DEFAULT(0),                      \
+    "the attack state's movement")                                                                 \
+  X(drone_ai_check_for_defend_movement, s32(DroneAI* ai), ai, DEFAULT(0),                          \
+    "the defend state's movement")                                                                 \
+  X(drone_ai_check_for_evade_movement, s32(DroneAI* ai), ai, DEFAULT(0),                           \
+    "the evade state's movement")                                                                  \
+  X(drone_ai_check_for_big_boss_passive_movement, s32(DroneAI* ai), ai, DEFAULT(0),                \
+    "a boss's movement in his passive phase")                                                      \
+  X(drone_ai_check_for_big_boss_aggressive_movement, s32(DroneAI* ai), ai, DEFAULT(0),             \
+    "a boss's movement in his aggressive phase")                                                   \
+  X(drone_ai_check_for_berserker_movement, s32(DroneAI* ai), ai, DEFAULT(0),                       \
+    "the berserk state's movement")                                                                \
+  X(drone_ai_check_for_knockdown_movement, s32(DroneAI* ai), ai, DEFAULT(0),                       \
+    "the knockdown state's movement")                                                              \
+  X(drone_ai_check_for_dodge_movement, s32(DroneAI* ai), ai, DEFAULT(0),                           \
+    "the dodge-attack state's movement")                                                           \
+  X(drone_ai_check_for_ducker_movement, s32(DroneAI* ai), ai, DEFAULT(0),                          \
+    "the ducker state's movement")
 // clang-format on
 SERVICE_TABLE(ai_services, AI_SERVICES);
 

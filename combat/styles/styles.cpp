@@ -121,26 +121,8 @@ anim_script* active_style_stance(rvpdata_plyr* record) {
 }
 
 void generate_ai_table_moveset(moveset* style) {
-  style_table_row* table = style ? style->style_table.get() : nullptr;
-  if (!table) return;
-  constexpr s32 row_words = STYLE_AI_ROW_BYTES / 4;
-  for (style_ai_category& category : table->ai) {
-    const u32* rows = category.table;
-    s32 n = rows ? get_table_index_by_pointer(style->script, rows) : 0;
-    u32 columns = 0;
-    if (n &&
-        (!get_column_types_for_table(style->script, n, &columns) || columns != u32(row_words))) {
-      OSReport(
-          "duelforge: style script %s: the computer's table %s has rows of %u columns, "
-          "not %d; it is not used\n",
-          style->script->name, get_name_of_table(style->script, n), columns, row_words);
-      n = 0;
-    }
-    const s32 count = n ? get_row_count_for_table(style->script, n) : 0;
-    s32 counted = count > 0 ? count - 1 : 0;
-    if (counted > 0 && s32(rows[counted * row_words]) != -1) counted = count;
-    category.rows = counted;
-  }
+  if (style_table_row* table = style ? style->style_table.get() : nullptr)
+    count_ai_move_rows(style->script, table->ai, "style");
 }
 
 // ---- The style-change button and the finisher stance --------------------------------------------

@@ -29,9 +29,10 @@ moveset* get_active_moveset_from_pdata(rvpdata_plyr* record);
 s32 is_weapon_style(const moveset* style);
 // The stance (animation slot 0) of the record's active style, or null.
 anim_script* active_style_stance(rvpdata_plyr* record);
-// The computer opponent's row count of each category of the style's table: the rows of its
-// table but the last, unless the last does not begin with -1; 0 for no table, no rows, or a
-// table whose rows are not STYLE_AI_ROW_BYTES long (reported).
+// The computer opponent's row count of each category of the style's table (count_ai_move_rows):
+// the rows of its table but the last, unless the last does not begin with -1; 0 for no table, no
+// rows, or a table that is not the script's or whose rows are not STYLE_AI_ROW_BYTES long
+// (reported).
 void generate_ai_table_moveset(moveset* style);
 
 // The style-change button's handler body (run in the button's handler process): a human or

@@ -53,13 +53,14 @@ s32 look_of(const plyr_info_struct* info) {
 
 // ---- The character record ----------------------------------------------------------------------
 
-// What each column of the record must hold (CMO_COLUMN_WORD: any word).
-constexpr u8 S = CMO_COLUMN_STRING, T = CMO_COLUMN_TABLE, W = 0;
-constexpr u8 RECORD_COLUMN_TYPES[CHARACTER_RECORD_COLUMNS] = {W, S, S, S, S, S, S, S, S, S, S,
-                                                              T, T, W, W, W, W, W, W, S, S, S,
-                                                              S, S, T, T, W, W, W, W, W, W, W};
+// What each column of the record must hold (CMO_COLUMN_WORD: any word; Z: a table or 0).
+constexpr u8 S = CMO_COLUMN_STRING, T = CMO_COLUMN_TABLE, W = 0, Z = 0xFF;
+constexpr u8 RECORD_COLUMN_TYPES[CHARACTER_RECORD_COLUMNS] = {
+    W, S, S, S, S, S, S, S, S, S, S, T, T, W, W, W, W, W, W, S, S, S, S, S, T, T, W, W, W, W, W,
+    W, W, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z, W, Z};
 static_assert(offsetof(character_record, bone_table) == 11 * 4);
 static_assert(offsetof(character_record, effect_banks) == 24 * 4);
+static_assert(offsetof(character_record, ai) == 33 * 4);
 
 const u8* column_types(const cmo* script, const cmo_table_desc& d, u32* count) {
   const u8* format = script->column_formats + d.format;
@@ -80,7 +81,7 @@ bool ends_within_table_data(const cmo* script, const u32* p) {
 }
 
 // The first row of the first table, when its columns are those of a character record.
-const character_record* read_char_record(const cmo* script, s32 character) {
+character_record* read_char_record(const cmo* script, s32 character) {
   const char* why = nullptr;
   if (script->table_count < 1) {
     why = "it has no data tables";
@@ -91,9 +92,12 @@ const character_record* read_char_record(const cmo* script, s32 character) {
     if (!types || d.row_count < 1 || count < u32(CHARACTER_RECORD_COLUMNS)) {
       why = "its first table is not a character record";
     } else {
-      for (s32 c = 0; c < CHARACTER_RECORD_COLUMNS && !why; ++c)
-        if (RECORD_COLUMN_TYPES[c] != W && types[c] != RECORD_COLUMN_TYPES[c])
-          why = "a column of its character record has the wrong type";
+      const u32* row = script->table_data.get() + d.first_row;
+      for (s32 c = 0; c < CHARACTER_RECORD_COLUMNS && !why; ++c) {
+        const u8 want = RECORD_COLUMN_TYPES[c];
+        const bool ok = want == W || types[c] == want || (want == Z && (types[c] == T || !row[c]));
+        if (!ok) why = "a column of its character record has the wrong type";
+      }
     }
   }
   if (why) {
@@ -101,8 +105,8 @@ const character_record* read_char_record(const cmo* script, s32 character) {
              why);
     return nullptr;
   }
-  return reinterpret_cast<const character_record*>(script->table_data.get() +
-                                                   script->table_descs[0].first_row);
+  return reinterpret_cast<character_record*>(script->table_data.get() +
+                                             script->table_descs[0].first_row);
 }
 
 // The costume's bone table, checked to end within the script's data; false when it does not.
@@ -198,6 +202,35 @@ rvproc* make_process(rvproc* process, s32 pid, rvpdata_plyr* record) {
 }
 
 }  // namespace
+
+// ---- The computer's move categories -------------------------------------------------------------
+
+void count_ai_move_rows(const cmo* script, style_ai_category* categories, const char* owner) {
+  constexpr s32 row_words = STYLE_AI_ROW_BYTES / 4;
+  for (s32 i = 0; i < STYLE_AI_CATEGORIES; ++i) {
+    style_ai_category& category = categories[i];
+    const u32* rows = category.table;
+    s32 n = rows ? get_table_index_by_pointer(script, rows) : 0;
+    u32 columns = 0;
+    if (rows && !n) {
+      OSReport(
+          "duelforge: %s script %s: the computer's category %d is no table of the script; it "
+          "is not used\n",
+          owner, script->name, i);
+    } else if (n &&
+               (!get_column_types_for_table(script, n, &columns) || columns != u32(row_words))) {
+      OSReport(
+          "duelforge: %s script %s: the computer's table %s has rows of %u columns, not %d; it "
+          "is not used\n",
+          owner, script->name, get_name_of_table(script, n), columns, row_words);
+      n = 0;
+    }
+    const s32 count = n ? get_row_count_for_table(script, n) : 0;
+    s32 counted = count > 0 ? count - 1 : 0;
+    if (counted > 0 && s32(rows[counted * row_words]) != -1) counted = count;
+    category.rows = counted;
+  }
+}
 
 const character_record* plyr_char_record(const rvpdata_plyr* record) {
   return record ? record->char_record : nullptr;

@@ -39,6 +39,16 @@ constexpr s32 CHAR_MALE = 0x01;          // flags: the character is a man
 constexpr s32 CHAR_HAS_SIDEKICK = 0x02;  // the character has a partner object
 constexpr s32 CHAR_BIG_BOSS = 0x04;
 constexpr s32 CHAR_BLIND = 0x08;
+// The computer opponent's move categories, in the character record (the character's special
+// moves) and in each style table (the style's moves).
+constexpr s32 STYLE_AI_CATEGORIES = 14;
+constexpr s32 STYLE_AI_ROW_BYTES = 64;
+// A move category of the computer opponent: its row count (made at load) and its table of
+// STYLE_AI_ROW_BYTES-byte rows.
+struct style_ai_category {
+  s32 rows;
+  addr32<const u32> table;
+};
 struct character_record {
   s32 flags;                               // CHAR_*
   addr32<const char> art_section[4];       // normal, alternate palette, alternate costume, both
@@ -54,6 +64,7 @@ struct character_record {
   addr32<const u32> effect_banks[2];       // a table of bank names ending with a 0 row; 0 none
   u32 finisher, computer, getup, victory, pain, button5;  // read by the moves and the opponent
   s32 reaction_cleanup_function;                          // run before a partner swap; 0 none
+  style_ai_category ai[STYLE_AI_CATEGORIES];              // the counts are written at load
 };
 constexpr s32 CHARACTER_RECORD_COLUMNS = s32(sizeof(character_record) / 4);
 
@@ -64,10 +75,8 @@ constexpr s32 MOVESET_ANIMS = 78;
 // table).
 constexpr s32 MOVESET_OPPONENT_ANIMS = 57;
 constexpr s32 MOVESET_COUNT = 8;  // 0-2 player 1's styles, 3-5 player 2's, 6-7 the arena's
-constexpr s32 STYLE_AI_CATEGORIES = 14;
 constexpr s32 STYLE_ATTACK_BUTTONS = 4;
 constexpr s32 STYLE_STICK_STATES = 5;  // neutral, up, down, toward, away
-constexpr s32 STYLE_AI_ROW_BYTES = 64;
 
 // What a button entry of a style table runs, by its kind.
 constexpr s32 STYLE_KIND_STYLE_SCRIPT = 0;  // a function of the style's own script
@@ -76,12 +85,6 @@ constexpr s32 STYLE_KIND_OWN_SCRIPT = 2;    // a function of the fighter's chara
 constexpr s32 STYLE_KIND_HIS_SCRIPT = 3;    // a function of the opponent's character script
 constexpr s32 STYLE_KIND_REACTIONS = 4;     // a function of the shared reactions script
 
-// A move category of the computer opponent: its row count (made at load) and its table of
-// STYLE_AI_ROW_BYTES-byte rows.
-struct style_ai_category {
-  s32 rows;
-  addr32<const u32> table;
-};
 struct style_button_entry {
   s32 kind;  // STYLE_KIND_*
   s32 value;
@@ -122,6 +125,13 @@ static_assert(offsetof(style_table_row, buttons) == 0xf0);
 static_assert(sizeof(style_table_row) == 0x190);
 // A style script's first table needs this many columns to hold a style table.
 constexpr s32 STYLE_TABLE_COLUMNS = s32(sizeof(style_table_row) / 4);
+
+// The row counts of the computer opponent's move categories of a character record or a style
+// table, whose tables are the script's: each the table's rows but the last, unless that last row
+// begins with a word other than -1 (so a table of one row counts none). A category whose table is
+// no table of the script, or whose rows are not 16 words wide, is reported and counted as empty,
+// never read. `owner` names the script's kind in the report ("style", "character").
+void count_ai_move_rows(const cmo* script, style_ai_category* categories, const char* owner);
 
 // A fighting style: its compiled script, whose first data table's first row is the style table,
 // and its animations.
@@ -242,6 +252,7 @@ struct rvpdata_plyr {
   s32 sequence_word;  // 1 once a special move's input matched
   s32 combo_breakers_left;
   s32 attack_word;
+  s32 attack_phase;  // 1 wind-up, 2 active, 3 recovery; 0 none
   s32 secondary_state;
   s32 state;
   s32 previous_state;
@@ -296,7 +307,7 @@ struct rvpdata_plyr {
   hsl_sound_handle reaction_sound;  // the looping sound of a slipping reaction, or 0
   s32 announced_attack[2];
   s32 getup_word;
-  const character_record* char_record;
+  character_record* char_record;  // the count words of its move categories are written at load
   s32 puzzle_word;
   item jaw_monitor;
   item blade_monitor;

@@ -3,6 +3,8 @@
 // thinking switch, the control hand-back, the mission override and the avoidance area.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "combat/anim/anim_verbs.h"
 #include "combat/stance/stance.h"
@@ -254,6 +256,65 @@ TEST_F(Drone, EntryWaitsWhileTheFighterCannotAct) {
   g_game_info.flags[1] &= u8(~GI1_CONTROLLERS_OFF);
   proc[1]->sleep = 0.0f;
   rvproc_dispatch();
+  EXPECT_EQ(entry_of(proc[1]), drone_loop);
+}
+
+std::vector<std::string> requests;
+f32 p_combo() {
+  requests.push_back("combo");
+  return 1000.0f;
+}
+f32 p_taunt() {
+  requests.push_back("taunt");
+  return 1.0f;
+}
+
+TEST_F(Drone, EntryServesTheRequestsOfTheLastAction) {
+  using list = std::vector<std::string>;
+  requests.clear();
+  ai_services.drone_ai_check_attack = [](DroneAI*, s32 force, s32 in_process) {
+    requests.push_back("attack " + std::to_string(force) + " " + std::to_string(in_process));
+    return 0;
+  };
+  ai_services.drone_ai_perform_combo_attack = p_combo;
+  ai_services.drone_ai_perform_taunt = p_taunt;
+  r[1]->computer_controlled = 1;
+  DroneAI& ai = g_DroneAI2;
+  const auto enter = [&] {
+    requests.clear();
+    proc[1]->entry = drone_entry;
+    proc[1]->sleep = 0.0f;
+    rvproc_dispatch();
+  };
+  // A counter-attack runs in the process from skill 1 on; the combo waits for the next return.
+  ai.skill = 3;
+  ai.counter_request = ai.combo_request = 1;
+  ai.distance_sq = 2.0f;
+  enter();
+  EXPECT_EQ(requests, list{"attack 1 1"});
+  EXPECT_EQ(ai.counter_request, 0);
+  EXPECT_EQ(ai.combo_request, 1);
+  enter();
+  EXPECT_EQ(requests, list{"combo"});
+  EXPECT_EQ(ai.combo_request, 0);
+  EXPECT_EQ(entry_of(proc[1]), p_combo);
+  // At skill 0 the counter is dropped; beyond close range the combo is.
+  ai.skill = 0;
+  ai.counter_request = 1;
+  enter();
+  EXPECT_EQ(requests, list{});
+  EXPECT_EQ(ai.counter_request, 0);
+  ai.combo_request = 1;
+  ai.distance_sq = 9.0f;
+  enter();
+  EXPECT_EQ(requests, list{});
+  EXPECT_EQ(ai.combo_request, 0);
+  EXPECT_EQ(entry_of(proc[1]), drone_loop);
+  // A taunt is called on the way to the stance loop.
+  ai.taunt_request = 1;
+  enter();
+  EXPECT_EQ(requests, list{"taunt"});
+  EXPECT_EQ(ai.taunt_request, 0);
   EXPECT_EQ(entry_of(proc[1]), drone_loop);
 }
 
