@@ -17,7 +17,9 @@ constexpr f32 LONG_RANGE_SQ = 14.6f;
 
 bool chance(u32 percent) { return randu0(100) < percent; }
 
-const rvpdata_plyr* him(const DroneAI* ai) { return ai->fighter ? ai->fighter->his_pdata : nullptr; }
+const rvpdata_plyr* him(const DroneAI* ai) {
+  return ai->fighter ? ai->fighter->his_pdata : nullptr;
+}
 s32 his_state(const DroneAI* ai) { return him(ai) ? him(ai)->state : 0; }
 
 // A boss's special move at range: the character's category by distance (none up close), started
@@ -151,9 +153,9 @@ f32 drone_ai_ducker() {
 }
 
 drone_ai_state_handler* const g_DroneAIJumpTable[DRONE_STATE_COUNT] = {
-    drone_ai_passive,      drone_ai_attack,   drone_ai_defend,
+    drone_ai_passive,      drone_ai_attack,      drone_ai_defend,
     drone_ai_evade,        drone_ai_mass_attack, drone_ai_berserk,
-    drone_ai_dodge_attack, drone_ai_knockdown, drone_ai_ducker,
+    drone_ai_dodge_attack, drone_ai_knockdown,   drone_ai_ducker,
 };
 
 void cleanup_drone_ai() {

@@ -48,8 +48,7 @@ void set_up_stream(DroneAI* ai, const u32* row, s32 first, s32 character) {
 u32 current_word(const DroneAI* ai) { return u32(ai->cmd_row[ai->cmd_index]); }
 
 // A special move of the character's category: the stream on one of its rows drawn at random.
-const drone_move_entry* character_special_move(DroneAI* ai, const rvpdata_plyr* me,
-                                               s32 category) {
+const drone_move_entry* character_special_move(DroneAI* ai, const rvpdata_plyr* me, s32 category) {
   const style_ai_category* cats = me->char_record ? me->char_record->ai : nullptr;
   if (!cats || cats[category].rows <= 0) return nullptr;
   const style_ai_category& cat = cats[category];
@@ -201,10 +200,9 @@ const drone_move_entry* get_special_move() {
   }
   const u32 word = current_word(ai);
   const rvpdata_plyr* him = opponent();
-  const bool refused =
-      (ai->cmd_needs_move && is_this_move_disabled_exec(ai->cmd_needs_move)) ||
-      (ai->cmd_his_state && him && him->state == ai->cmd_his_state) ||
-      (ai->cmd_max_his_combo && him && him->combo_count >= ai->cmd_max_his_combo);
+  const bool refused = (ai->cmd_needs_move && is_this_move_disabled_exec(ai->cmd_needs_move)) ||
+                       (ai->cmd_his_state && him && him->state == ai->cmd_his_state) ||
+                       (ai->cmd_max_his_combo && him && him->combo_count >= ai->cmd_max_his_combo);
   if (refused) {
     drone_ai_reset_ai_cmd(ai);
     return nullptr;
@@ -237,8 +235,7 @@ const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32 per
 // ---- The restriction predicates -----------------------------------------------------------------
 
 f32 drone_ai_clearance_behind(const rvpdata_plyr* fighter) {
-  const rvobj* obj =
-      fighter ? reinterpret_cast<const rvobj*>(item_check(&fighter->obj)) : nullptr;
+  const rvobj* obj = fighter ? reinterpret_cast<const rvobj*>(item_check(&fighter->obj)) : nullptr;
   if (!obj) return -1.0f;
   const f32 a = obj->ang.y;
   const RVVECTOR end = {obj->pos.x - CLEARANCE_REACH * std::sin(a), obj->pos.y,

@@ -79,9 +79,9 @@ class Handlers : public DroneTest {
 
 TEST_F(Handlers, JumpTableInStateOrder) {
   drone_ai_state_handler* const order[] = {
-      drone_ai_passive,   drone_ai_attack,       drone_ai_defend,
-      drone_ai_evade,     drone_ai_mass_attack,  drone_ai_berserk,
-      drone_ai_dodge_attack, drone_ai_knockdown, drone_ai_ducker};
+      drone_ai_passive,      drone_ai_attack,      drone_ai_defend,
+      drone_ai_evade,        drone_ai_mass_attack, drone_ai_berserk,
+      drone_ai_dodge_attack, drone_ai_knockdown,   drone_ai_ducker};
   for (s32 s = 0; s < DRONE_STATE_COUNT; ++s) EXPECT_EQ(g_DroneAIJumpTable[s], order[s]) << s;
 }
 
@@ -97,7 +97,9 @@ TEST_F(Handlers, EachTriesItsActionsInOrderAndStopsAtTheFirstStarted) {
        {"style", "extreme", "attack 0 0", "throw", "aggressive move", "attack 0 0"}},
       {DRONE_ATTACK, "style", {"style"}},
       {DRONE_ATTACK, "attack 0 0", {"style", "extreme", "attack 0 0"}},
-      {DRONE_ATTACK, "aggressive move", {"style", "extreme", "attack 0 0", "throw", "aggressive move"}},
+      {DRONE_ATTACK,
+       "aggressive move",
+       {"style", "extreme", "attack 0 0", "throw", "aggressive move"}},
       {DRONE_EVADE, "", {"evade attack", "evade move", "extreme", "throw"}},
       {DRONE_EVADE, "evade move", {"evade attack", "evade move"}},
   };

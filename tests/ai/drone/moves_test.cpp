@@ -220,8 +220,8 @@ TEST_F(Moves, SpecialMoveConditions) {
   } cases[] = {
       {{SPECIAL | 2}, 2},
       {{SPECIAL | 3}, 3},
-      {{SPECIAL | 0}, 0},               // no function 0
-      {{SPECIAL | 4}, 0},               // beyond the script's three
+      {{SPECIAL | 0}, 0},                     // no function 0
+      {{SPECIAL | 4}, 0},                     // beyond the script's three
       {{HIS_STATE | 0x101, SPECIAL | 1}, 0},  // his state equals the condition
       {{HIS_STATE | 0x100, SPECIAL | 1}, 1},
       {{MAX_COMBO | 2, SPECIAL | 1}, 0},  // his combo count has reached it
@@ -265,8 +265,7 @@ TEST_F(Moves, ChooseMixesSpecialAndStyleMoves) {
   // No style move: the special move after all.
   r[1]->active_moveset = nullptr;
   draws({{2, 0}, {100, 0}});
-  EXPECT_EQ(drone_ai_choose_move_from_category(11, 75, &from_character),
-            &g_DroneAI2.special_entry);
+  EXPECT_EQ(drone_ai_choose_move_from_category(11, 75, &from_character), &g_DroneAI2.special_entry);
   EXPECT_EQ(from_character, 1);
   // Neither: nothing.
   ch_.ai[11].rows = 0;
@@ -283,9 +282,9 @@ TEST_F(Moves, RestrictionPredicates) {
   const struct {
     s32 state, phase, bits, want;
   } throws[] = {
-      {0, 0, 0, 1},     {0x101, 0, 0, 0},  {0x302, 0, 0, 0},
-      {0x900, 0, 0, 0}, {0x901, 0, 0, 0},  {0x400, 0, 0, 0},
-      {0, 3, 0, 0},     {0, 2, 0, 1},      {0, 0, DRONE_OVERRIDE_NO_THROWS, 0},
+      {0, 0, 0, 1},     {0x101, 0, 0, 0}, {0x302, 0, 0, 0},
+      {0x900, 0, 0, 0}, {0x901, 0, 0, 0}, {0x400, 0, 0, 0},
+      {0, 3, 0, 0},     {0, 2, 0, 1},     {0, 0, DRONE_OVERRIDE_NO_THROWS, 0},
   };
   for (const auto& c : throws) {
     r[0]->state = c.state;

@@ -50,17 +50,30 @@ constexpr const char* BONE_ROWS =
     "  row 10\n  row 11\n  row 12\n  row 13\n  row 14\n  row 15\n  row 16\n  row 17\n  row 18\n"
     "  row 19\n  row 20\n  row 21\n  row 22\n  row 23\n  row 24\n  row 25\n  row 26\n";
 
+// The cells of the computer's 14 move categories: no rows, no table.
+std::string ai_cells() {
+  std::string s;
+  for (s32 c = 0; c < STYLE_AI_CATEGORIES; ++c) s += ", 0, 0";
+  return s;
+}
+
 std::string character_script(const char* art, bool bones_end, const char* bone_rows = BONE_ROWS) {
+  std::string ai_types;
+  for (s32 c = 0; c < STYLE_AI_CATEGORIES; ++c) ai_types += " int word";
   std::string s =
       "table character int string string string string string string string string string "
       "string table table int int int int int int string string string string string table table "
-      "word word word word word word int\n"
+      "word word word word word word int" +
+      ai_types +
+      "\n"
       "  row 0, \"" +
       std::string(art) + "\", \"" + art + "\", \"" + art + "\", \"" + art +
       "\", 0, 0, 0, 0, \"tester_anims.sec\", \"tester_anims.sec\", tab:bones, tab:bones, 7, 8, "
       "0x55, 0x66, 0, 0, 0, \"style_a.rvb\", \"style_short.rvb\", \"style_bad.rvb\", 0, 0, 0, 0, "
       "0, "
-      "0, 0, 0, 0, 0\nend\n"
+      "0, 0, 0, 0, 0" +
+      ai_cells() +
+      "\nend\n"
       "table bones int\n" +
       bone_rows + (bones_end ? "  row 0\n" : "") + "end\n";
   return s;
@@ -97,8 +110,9 @@ std::string wrong_column_script() {
 std::string partner_script() {
   std::string text = character_script("tester_art.sec", true);
   text.replace(text.find("  row 0, "), 9, "  row 2, ");
-  const std::string last = ", 0\nend\n";
-  text.replace(text.find(last), last.size(), ", " + std::to_string(PARTNER_CLEANUP) + "\nend\n");
+  const std::string last = ", 0" + ai_cells() + "\nend\n";
+  text.replace(text.find(last), last.size(),
+               ", " + std::to_string(PARTNER_CLEANUP) + ai_cells() + "\nend\n");
   return text;
 }
 
