@@ -83,6 +83,18 @@ void drone_ai_reset_ai_cmd(DroneAI* ai) {
   ai->combo_in_progress = 0;
 }
 
+void advance_cur_cmd_idx() {
+  DroneAI* ai = my_drone_ai();
+  if (!ai->cmd_row) return;
+  ++ai->cmd_index;
+  if (ai->cmd_index >= CMD_ROW_WORDS || drone_ai_cmd_word(ai) == CMD_END) drone_ai_reset_ai_cmd(ai);
+}
+
+u32 drone_ai_cmd_word(const DroneAI* ai) {
+  if (!ai->cmd_row || ai->cmd_index < 0 || ai->cmd_index >= CMD_ROW_WORDS) return CMD_END;
+  return u32(ai->cmd_row[ai->cmd_index]);
+}
+
 s32 drone_ai_start_level() {
   s32 level = std::clamp(SERVICE(ai_services, get_ladder_position)(), 0, LADDER_TOP_RUNG);
   if (get_game_state() == GAME_STATE_ATTRACT) level = ATTRACT_LEVEL;

@@ -30,6 +30,16 @@ enum drone_ai_state : s32 {
 // Squared horizontal distance beyond which the fighters are out of close range (2.4384 squared).
 constexpr f32 DRONE_CLOSE_RANGE_SQ = 5.945794582366943f;
 
+// The words of an AI move row: its kind in the top 12 bits, its argument in the low 20.
+constexpr u32 CMD_KIND_MASK = 0xFFF00000u, CMD_ARG_MASK = 0x000FFFFFu;
+constexpr u32 CMD_BUTTON = 0x00000000u, CMD_MAX_HIS_COMBO = 0x00100000u,
+              CMD_CHANGE_STYLE = 0x01000000u, CMD_WAIT = 0x02000000u, CMD_SPECIAL = 0x04000000u,
+              CMD_WALK_FORWARD = 0x08000000u, CMD_WALK_BACKWARD = 0x10000000u,
+              CMD_CHARACTER = 0x20000000u, CMD_NEEDS_MOVE = 0x40000000u,
+              CMD_HIS_STATE = 0x80000000u;
+constexpr s32 CMD_ROW_WORDS = 16;  // a row's words; a -1 word ends it sooner
+constexpr u32 CMD_END = 0xFFFFFFFFu;
+
 struct DroneAI;
 // A move the opponent chose: its kind (0 to 4, STYLE_KIND_*) and value; the entries of a style's
 // button table are such moves.
@@ -137,6 +147,11 @@ s32 drone_ai_fighter_ready(const rvpdata_plyr* fighter);
 // Abandons the scripted command stream: no row, index 0, no character (-1), no wait, no
 // conditions, no combo in progress. The walk's ticks stay.
 void drone_ai_reset_ai_cmd(DroneAI* ai);
+// The current fighter's stream moves on to its next word, and ends after the 16th word or at a -1
+// word.
+void advance_cur_cmd_idx();
+// The current word of the record's stream; -1 (the end) when none runs.
+u32 drone_ai_cmd_word(const DroneAI* ai);
 
 // The level the match's place asks for, 0 to 8: the ladder rung (at most 7); 8 in the attract
 // demo; the mission drone's level in adventure fights; 4 in board-game capture fights.
@@ -345,9 +360,9 @@ f32 drone_ai_knockdown();
 f32 drone_ai_ducker();
 extern drone_ai_state_handler* const g_DroneAIJumpTable[DRONE_STATE_COUNT];
 
-// Starts an action: the fighter's process moved into `entry` and the record busy until the
-// fighter is back in drone_entry. Nothing without a fighter process.
-void drone_ai_start_action(DroneAI* ai, rvproc_entry* entry);
+// Starts an action: the fighter process of my player number moved into `action` and the record
+// busy until the fighter is back in drone_entry; 1.
+s32 drone_ai_start_action(DroneAI* ai, rvproc_entry* action);
 // The world at a mode switch: both records cleared, with no pointer left into the fight that ends
 // (fighter, chosen move, victim handler, command row).
 void cleanup_drone_ai();
@@ -369,20 +384,6 @@ enum ai_move_category : s32 {
   AI_CAT_THROW = 11,
   AI_CAT_AIRBORNE = 12,
 };
-// A category row is AI_ROW_WORDS command words; a word's kind is its top 12 bits, its argument
-// the low 20. A word of -1 ends the row.
-constexpr s32 AI_ROW_WORDS = STYLE_AI_ROW_BYTES / 4;
-constexpr u32 AI_WORD_KIND = 0xFFF00000u, AI_WORD_ARG = 0x000FFFFFu;
-constexpr u32 AI_WORD_BUTTON = 0x00000000u;         // press button-table entry `argument`
-constexpr u32 AI_WORD_MAX_HIS_COMBO = 0x00100000u;  // condition: his combo count below it
-constexpr u32 AI_WORD_STYLE = 0x01000000u;          // change fighting style
-constexpr u32 AI_WORD_WAIT = 0x02000000u;           // ticks before the next word
-constexpr u32 AI_WORD_SPECIAL = 0x04000000u;        // a function of the fighter's own script
-constexpr u32 AI_WORD_WALK_IN = 0x08000000u;        // ticks of walking toward him
-constexpr u32 AI_WORD_WALK_AWAY = 0x10000000u;      // ticks of walking away
-constexpr u32 AI_WORD_CHARACTER = 0x20000000u;      // first word: the row is for that character
-constexpr u32 AI_WORD_NEEDS_MOVE = 0x40000000u;     // condition: that special move enabled
-constexpr u32 AI_WORD_HIS_STATE = 0x80000000u;      // condition on his state
 // Button words 2, 12 and 17: buttons of slots 0, 2 and 3 with the stick down, the low attacks.
 bool is_low_attack_entry(const moveset* style, const drone_move_entry* entry);
 
@@ -405,8 +406,6 @@ const drone_move_entry* get_special_move();
 // (1 a special move, 0 a style move).
 const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32 percent,
                                                            s32* from_character);
-// The current fighter's command stream one word on; reset after the 16th word or at a -1 word.
-void advance_cur_cmd_idx();
 // The distance behind the fighter (against his facing) to the nearest background obstacle, 100
 // when none lies within 100; -1 for a fighter without an object.
 f32 drone_ai_clearance_behind(const rvpdata_plyr* fighter);

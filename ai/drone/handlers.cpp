@@ -36,11 +36,10 @@ bool range_attack(DroneAI* ai, u32 percent) {
 
 }  // namespace
 
-void drone_ai_start_action(DroneAI* ai, rvproc_entry* entry) {
-  rvhdr* process = ai->fighter ? item_check(&ai->fighter->own_proc) : nullptr;
-  if (!process) return;
-  xfer_player_proc(reinterpret_cast<rvproc*>(process), entry);
+s32 drone_ai_start_action(DroneAI* ai, rvproc_entry* action) {
+  if (rvproc* process = get_player_proc(plyr_obj)) xfer_proc(process, action);
   ai->busy = 1;
+  return 1;
 }
 
 f32 drone_ai_passive() {

@@ -28,11 +28,11 @@ constexpr s32 NO_REVERSAL_STATES[] = {0x120B, 0x120C, 0x1210, 0x1211, 0x3204, 0x
 constexpr s32 NO_THROW_STATES[] = {0x101, 0x302, 0x900, 0x901};
 constexpr s32 ATTACK_PHASE_RECOVERY = 3;
 
-u32 kind_of(u32 word) { return word & AI_WORD_KIND; }
-s32 argument_of(u32 word) { return s32(word & AI_WORD_ARG); }
+u32 kind_of(u32 word) { return word & CMD_KIND_MASK; }
+s32 argument_of(u32 word) { return s32(word & CMD_ARG_MASK); }
 
 const u32* row_at(const style_ai_category& cat, s32 index) {
-  return cat.table.get() + index * AI_ROW_WORDS;
+  return cat.table.get() + index * CMD_ROW_WORDS;
 }
 
 // The stream set up on a row: played from word `first`, for `character` (-1 any).
@@ -44,8 +44,6 @@ void set_up_stream(DroneAI* ai, const u32* row, s32 first, s32 character) {
   ai->cmd_his_state = 0;
   ai->cmd_max_his_combo = 0;
 }
-
-u32 current_word(const DroneAI* ai) { return u32(ai->cmd_row[ai->cmd_index]); }
 
 // A special move of the character's category: the stream on one of its rows drawn at random.
 const drone_move_entry* character_special_move(DroneAI* ai, const rvpdata_plyr* me, s32 category) {
@@ -78,15 +76,6 @@ bool is_low_attack_entry(const moveset* style, const drone_move_entry* entry) {
   const drone_move_entry* first = &table->buttons[0][0];
   return std::any_of(std::begin(LOW_ATTACK_ENTRIES), std::end(LOW_ATTACK_ENTRIES),
                      [&](s32 i) { return entry == first + i; });
-}
-
-// ---- The command stream -------------------------------------------------------------------------
-
-void advance_cur_cmd_idx() {
-  DroneAI* ai = my_drone_ai();
-  if (!ai->cmd_row) return;
-  ai->cmd_index += 1;
-  if (ai->cmd_index >= AI_ROW_WORDS || ai->cmd_row[ai->cmd_index] == -1) drone_ai_reset_ai_cmd(ai);
 }
 
 // ---- The pickers --------------------------------------------------------------------------------
@@ -148,25 +137,25 @@ const drone_move_entry* get_random_fightstyle_attack(moveset* style, s32 categor
   s32 first = 0, character = -1;
   for (s32 tries = 0; tries < PICK_TRIES && !row; ++tries) {
     const u32* candidate = row_at(cat, get_random_fightstyle_index(category, &cat, mode));
-    if (kind_of(candidate[0]) == AI_WORD_BUTTON) {
+    if (kind_of(candidate[0]) == CMD_BUTTON) {
       row = candidate;
-    } else if (kind_of(candidate[0]) == AI_WORD_CHARACTER &&
+    } else if (kind_of(candidate[0]) == CMD_CHARACTER &&
                argument_of(candidate[0]) == me->character) {
       row = candidate, first = 1, character = me->character;
     }
   }
-  if (!row || row[first] == u32(-1)) {
+  if (!row || row[first] == CMD_END) {
     drone_ai_reset_ai_cmd(ai);
     return nullptr;
   }
   set_up_stream(ai, row, first, character);
   const u32 word = row[first];
   switch (kind_of(word)) {
-    case AI_WORD_SPECIAL:
-    case AI_WORD_NEEDS_MOVE:
-    case AI_WORD_HIS_STATE:
-    case AI_WORD_MAX_HIS_COMBO: return get_special_move();
-    case AI_WORD_BUTTON: break;
+    case CMD_SPECIAL:
+    case CMD_NEEDS_MOVE:
+    case CMD_HIS_STATE:
+    case CMD_MAX_HIS_COMBO: return get_special_move();
+    case CMD_BUTTON: break;
     default: drone_ai_reset_ai_cmd(ai); return nullptr;
   }
   // A button word beyond this build's button table is refused like any invalid one.
@@ -186,19 +175,19 @@ const drone_move_entry* get_special_move() {
   const struct {
     u32 kind;
     s32 DroneAI::*field;
-  } conditions[] = {{AI_WORD_NEEDS_MOVE, &DroneAI::cmd_needs_move},
-                    {AI_WORD_HIS_STATE, &DroneAI::cmd_his_state},
-                    {AI_WORD_MAX_HIS_COMBO, &DroneAI::cmd_max_his_combo}};
+  } conditions[] = {{CMD_NEEDS_MOVE, &DroneAI::cmd_needs_move},
+                    {CMD_HIS_STATE, &DroneAI::cmd_his_state},
+                    {CMD_MAX_HIS_COMBO, &DroneAI::cmd_max_his_combo}};
   for (const auto& c : conditions) {
-    if (!ai->cmd_row || kind_of(current_word(ai)) != c.kind) continue;
-    ai->*c.field = argument_of(current_word(ai));
+    if (!ai->cmd_row || kind_of(drone_ai_cmd_word(ai)) != c.kind) continue;
+    ai->*c.field = argument_of(drone_ai_cmd_word(ai));
     advance_cur_cmd_idx();
   }
-  if (!ai->cmd_row || kind_of(current_word(ai)) != AI_WORD_SPECIAL) {
+  if (!ai->cmd_row || kind_of(drone_ai_cmd_word(ai)) != CMD_SPECIAL) {
     drone_ai_reset_ai_cmd(ai);
     return nullptr;
   }
-  const u32 word = current_word(ai);
+  const u32 word = drone_ai_cmd_word(ai);
   const rvpdata_plyr* him = opponent();
   const bool refused = (ai->cmd_needs_move && is_this_move_disabled_exec(ai->cmd_needs_move)) ||
                        (ai->cmd_his_state && him && him->state == ai->cmd_his_state) ||

@@ -58,7 +58,7 @@ class Handlers : public DroneTest {
     ai_services.drone_ai_perform_range_attack = p_range_attack;
     ai_services.drone_ai_perform_knockdown = p_knockdown;
     ai_services.drone_ai_perform_script_attack = p_script_attack;
-    item_set(&r[1]->own_proc, as_rvhdr(proc[1]));
+    g_game_info.players[1].proc = proc[1];
     proc[1]->entry = drone_loop;
     become(1);
   }
@@ -230,7 +230,7 @@ TEST_F(Handlers, MassAttackByPhase) {
 TEST_F(Handlers, DuckerAnswersAnAttackUpCloseWithALowOne) {
   DroneAI& ai = g_DroneAI2;
   // A style whose low category's rows press entry 2 (a low attack) and entry 0 (not one).
-  static u32 rows[3][AI_ROW_WORDS];
+  static u32 rows[3][CMD_ROW_WORDS];
   for (auto& row : rows)
     for (u32& w : row) w = u32(-1);
   rows[0][0] = 2;
@@ -272,7 +272,7 @@ TEST_F(Handlers, DuckerAnswersAnAttackUpCloseWithALowOne) {
 
 TEST_F(Handlers, CleanupLeavesNoPointerIntoTheFight) {
   static const drone_move_entry move = {0, 1};
-  static const s32 row[AI_ROW_WORDS] = {};
+  static const s32 row[CMD_ROW_WORDS] = {};
   for (DroneAI* ai : {&g_DroneAI1, &g_DroneAI2}) {
     ai->chosen_move = &move;
     ai->cmd_row = row;

@@ -13,18 +13,17 @@
 
 namespace {
 
-constexpr u32 SPECIAL = AI_WORD_SPECIAL, HIS_STATE = AI_WORD_HIS_STATE,
-              MAX_COMBO = AI_WORD_MAX_HIS_COMBO, NEEDS = AI_WORD_NEEDS_MOVE,
-              FOR_CHAR = AI_WORD_CHARACTER, WAIT = AI_WORD_WAIT;
+constexpr u32 SPECIAL = CMD_SPECIAL, HIS_STATE = CMD_HIS_STATE, MAX_COMBO = CMD_MAX_HIS_COMBO,
+              NEEDS = CMD_NEEDS_MOVE, FOR_CHAR = CMD_CHARACTER, WAIT = CMD_WAIT;
 
 // A table of 16-word rows, each given by its first words (the rest -1).
 std::string rows_table(const std::string& name, const std::vector<std::vector<u32>>& rows) {
   std::string s = "table " + name;
-  for (s32 c = 0; c < AI_ROW_WORDS; ++c) s += " int";
+  for (s32 c = 0; c < CMD_ROW_WORDS; ++c) s += " int";
   s += "\n";
   for (const auto& row : rows) {
     s += "  row";
-    for (s32 c = 0; c < AI_ROW_WORDS; ++c)
+    for (s32 c = 0; c < CMD_ROW_WORDS; ++c)
       s += (c ? ", " : " ") + std::to_string(s32(c < s32(row.size()) ? row[c] : u32(-1)));
     s += "\n";
   }
@@ -93,7 +92,7 @@ TEST_F(Moves, RowCountsOfTheCharacterRecord) {
   EXPECT_EQ(ch_.ai[1].rows, 0) << "a table of one row counts none";
   // An address inside a table is no table of the script: empty, never read.
   specials(1, {{SPECIAL | 1}, {SPECIAL | 2}, {SPECIAL | 3}});
-  ch_.ai[1].table = ch_.ai[1].table.get() + AI_ROW_WORDS;
+  ch_.ai[1].table = ch_.ai[1].table.get() + CMD_ROW_WORDS;
   ch_.ai[2].table = reinterpret_cast<const u32*>(&ch_);  // not in the script at all
   generate_ai_table_player(r[1]);
   EXPECT_EQ(ch_.ai[1].rows, 0);
@@ -191,7 +190,7 @@ TEST_F(Moves, StylePickerRefusesWhatItCannotPlay) {
   } refused[] = {
       {u32(-1), "an empty row"},
       {WAIT | 5, "a wait first"},
-      {AI_WORD_STYLE | 1, "a style change first"},
+      {CMD_CHANGE_STYLE | 1, "a style change first"},
       {20, "a button beyond the style's button table"},
       {FOR_CHAR | 5, "a row of the character whose second word ends it"},
   };
