@@ -27,6 +27,7 @@
 #include "fight/pads/pads.h"
 #include "fight/round/round.h"
 #include "fight/util/util.h"
+#include "finishers/endstrike/endstrike.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
 #include "frontend/widgets/widgets.h"
@@ -92,6 +93,7 @@ void services_install() {
   hits_install();
   ai_install();
   bgnd_install();
+  endstrike_install();
   neighbours_install();
   puzzle_install();
 }

@@ -157,6 +157,8 @@ void blend_to_round_start(rvpdata_plyr* record);
   X(unimpale_victim, void(rvpdata_plyr* record), combat, SKIP, "frees an impaled fighter")         \
   X(reload_fan, void(rvpdata_plyr* record), combat, SKIP, "gives a thrown weapon back")            \
   X(ck_do_endstrike, void(), fight, SKIP, "the finisher window at the match's end")                \
+  X(play_final_endstrike_music, void(), finishers, SKIP,                                           \
+    "stops the finisher's start sound and plays its close")                                        \
   X(show_endstrike_titles, void(), finishers, SKIP, "the finishing move's title pictures")         \
   X(hide_endstrike_titles, void(), finishers, SKIP, "fades the title pictures out and removes them") \
   X(play_name_call, void(s32 player), combat, SKIP, "the announcer calls the winner's name")       \

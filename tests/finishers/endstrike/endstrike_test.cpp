@@ -1,0 +1,321 @@
+// endstrike_test.cpp -- the finisher machinery on two fighters whose character script (assembled)
+// holds a finisher record and the performer's and victim's functions: the distance window, the
+// circle test, refused and accepted starts run in the performer's own process tick by tick, the
+// self-finisher and the closing sound. The camera's and the combat layer's calls are recorded.
+
+#include "finishers/endstrike/endstrike.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "combat/buttons/buttons.h"
+#include "combat/hits/hits.h"
+#include "fight/round/round.h"
+#include "scene/display/display.h"
+#include "tests/combat/states/two_fighters.h"
+#include "tests/finishers/endstrike/recorded_sounds.h"
+#include "tests/kernel/script/rv_cmdscript_fixture.h"
+
+namespace {
+
+std::vector<std::string> calls;
+std::vector<s32>& sounds = requested_sounds;
+std::vector<hsl_sound_handle>& stopped = stopped_sounds;
+constexpr hsl_sound_handle SOUND_HANDLE = RECORDED_SOUND_HANDLE;
+
+// Registers the functions mark: the performer's r5 (the state's address) and r6 (which function
+// ran), the victim's r7 (the state's address).
+const char* const kCharacterScript = R"(
+table finisher string int int float float int string int int float float int int int int int
+  row "open_1", fn:perform_1, fn:suffer, 1.5, 3.0, 0, "open_2", fn:perform_2, 0, 0.5, 2.0, 0, 0, fn:self, fn:self_partner, 0
+end
+function perform_1
+  ldv r5, v3
+  ld r6, 1
+  _script_sleep 1
+end
+function suffer
+  ldv r7, v3
+end
+function perform_2
+  ldv r5, v3
+  ld r6, 2
+end
+function self
+  ldv r5, v3
+  ld r6, 3
+end
+function self_partner
+  ld r6, 4
+end
+)";
+
+}  // namespace
+
+extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  sounds.push_back(id);
+  return SOUND_HANDLE;
+}
+extern "C" void __wrap__Z8snd_stopj(hsl_sound_handle handle) { stopped.push_back(handle); }
+
+class Endstrike : public TwoFighters {
+ protected:
+  void SetUp() override {
+    with_stacks = true;
+    TwoFighters::SetUp();
+    if (HasFatalFailure()) return;
+    calls.clear();
+    sounds.clear();
+    stopped.clear();
+    endstrike_services.xfer_idle_camera = [] { calls.push_back("idle camera"); };
+    endstrike_services.camera_init_animation = [](anim_script*, rvproc_entry*) {
+      calls.push_back("camera animation");
+    };
+    endstrike_services.camera_set_animation_parent_angle = [](const RVVECTOR*, s32) {};
+    endstrike_services.camera_set_animation_parent_position = [](const RVVECTOR*) {};
+    endstrike_services.camera_run_animation = [](s32) { calls.push_back("camera runs"); };
+    endstrike_services.camera_set_animation_mirror_plane = [](s32 plane) {
+      calls.push_back("mirror " + std::to_string(plane));
+    };
+    endstrike_services.init_ground_move = [] { calls.push_back("ground move"); };
+    endstrike_services.set_ani_speed = [](f32) {};
+    endstrike_services.glitch_to_stance = [](f32) { calls.push_back("stance"); };
+    endstrike_services.face_opponent_now = [] { calls.push_back("face"); };
+    endstrike_services.is_my_chest_to_screen = [] { return s32(1); };
+    endstrike_services.advance_active_moveset = [](rvpdata_plyr*) { calls.push_back("style"); };
+    endstrike_services.release_other_player = [] { calls.push_back("release"); };
+    endstrike_services.two_player_animation_blend = [](anim_script*, s32, s32 side, f32, f32) {
+      calls.push_back("paired " + std::to_string(side));
+    };
+    endstrike_services.is_a_to_the_right_of_b = [](rvobj* a, rvobj* b) {
+      return s32(a->pos.x > b->pos.x);
+    };
+    round_services.unimpale_victim = [](rvpdata_plyr*) {};
+    hits_services.run_reaction_cleanup_function = [](rvpdata_plyr*) {};
+
+    script = load_text(5, kCharacterScript, "character.rvb");
+    ASSERT_TRUE(script);
+    record = {};
+    record.finisher = addr_to_word(get_data_table(script, 1));
+    for (s32 n = 0; n < 2; ++n) {
+      r[n]->char_record = &record;
+      r[n]->script = script;
+      item_set(&r[n]->his_proc, &proc[1 - n]->hdr);
+    }
+    reset_game_state();
+    push_game_state(GAME_STATE_FIGHT);
+    g_game_info.endstrike_kind = -1;
+    f_endstrike_finished = 0;
+    endstrike_loop_sound = 0;
+  }
+  void TearDown() override {
+    TwoFighters::TearDown();
+    unload_script(5);
+  }
+
+  // Player 1's fighter process jumps into the start body; `ticks` frames run.
+  void start(rvproc_entry* body, s32 ticks) {
+    if (plyr_pdata) exit_plyr_proc();
+    xfer_proc(proc[0], body);
+    step(ticks);
+  }
+  void step(s32 ticks) {
+    for (s32 t = 0; t < ticks; ++t) rvproc_dispatch();
+  }
+  u32 reg(s32 n, s32 k) { return get_cmdscript_for_proc(proc[n])->reg[k]; }
+  // The finisher state's word at a byte offset, as scripts read it.
+  u32 state_word(u32 offset) {
+    u32 w;
+    std::memcpy(&w, reinterpret_cast<const u8*>(get_endstrike_state_ptr()) + offset, 4);
+    return w;
+  }
+
+  // The far plane already at 10: the fade does not sleep.
+  void no_fade() {
+    if (Camera) RwCameraSetFarClipPlane(Camera, ENDSTRIKE_FAR_PLANE);
+  }
+
+  cmo* script = nullptr;
+  static inline character_record record;
+};
+
+TEST_F(Endstrike, DistanceWindowIsStrictAndOnlyForTheFinishers) {
+  // The fighters stand 2 apart; finisher 2's window is (0.5, 2.0).
+  auto* info = const_cast<endstrike_info*>(endstrike_info_of(r[0]));
+  ASSERT_TRUE(info);
+  struct window {
+    f32 min, max;
+    s32 pass;
+  };
+  become(0);
+  const u32 first = codeaddr32<rvproc_entry>(do_my_endstrike).raw;
+  const u32 second = codeaddr32<rvproc_entry>(do_my_2nd_endstrike).raw;
+  for (window w : {window{2.0f, 3.0f, 0}, window{1.0f, 2.0f, 0}, window{1.0f, 3.0f, 1},
+                   window{2.5f, 3.0f, 0}, window{0.0f, 1.9f, 0}}) {
+    info->min_distance_1 = w.min;
+    info->max_distance_1 = w.max;
+    EXPECT_EQ(endstrike_check_distance(first), w.pass) << w.min << " to " << w.max;
+  }
+  EXPECT_EQ(endstrike_check_distance(second), 0);  // the exact maximum
+  EXPECT_EQ(endstrike_check_distance(codeaddr32<rvproc_entry>(do_my_suicide).raw), 1);
+  EXPECT_EQ(endstrike_check_distance(0x1234), 1);
+  record.finisher = 0;  // no finishers: the finisher actions are refused, the others pass
+  EXPECT_EQ(endstrike_check_distance(first), 0);
+  EXPECT_EQ(endstrike_check_distance(0x1234), 1);
+}
+
+TEST_F(Endstrike, CircleTest) {
+  struct circle_case {
+    const char* what;
+    s32 mode;
+    f32 radius;
+    f32 performer_x, victim_x;
+    s32 character, kind;
+    s32 result;
+    f32 moved_performer_x, moved_victim_x, moved_camera_x;
+  };
+  // Centre (0, 0, 0). The move puts the farther fighter at 0.65 r along his direction and moves
+  // the other and the camera (at x 0) by the same offset: victim 3 -> 0.65, offset -2.35.
+  const circle_case cases[] = {
+      {"test, both inside", 0, 2.0f, -1.0f, 1.5f, 0, 1, 1, -1.0f, 1.5f, 0.0f},
+      {"test, one outside", 0, 2.0f, -1.0f, 2.5f, 0, 1, 0, -1.0f, 2.5f, 0.0f},
+      {"test outside, both out", 0, -2.0f, -3.0f, 2.0f, 0, 1, 1, -3.0f, 2.0f, 0.0f},
+      {"test outside, one in", 0, -2.0f, -3.0f, 1.0f, 0, 1, 0, -3.0f, 1.0f, 0.0f},
+      {"move the farther in", 1, 1.0f, -0.5f, 3.0f, 0, 1, 1, -2.85f, 0.65f, -2.35f},
+      {"move, exactly on the circle", 1, 2.0f, -1.0f, 2.0f, 0, 1, 1, -1.0f, 2.0f, 0.0f},
+      {"character 18's first", 1, 1.0f, -0.5f, 3.0f, 18, 1, 1, -0.5f, 3.0f, 0.0f},
+      {"character 18's second", 1, 1.0f, -0.5f, 3.0f, 18, 2, 1, -2.85f, 0.65f, -2.35f},
+      {"move outside answers as the test", 1, -2.0f, -3.0f, 1.0f, 0, 1, 0, -3.0f, 1.0f, 0.0f},
+      {"move outside, both out", 1, -2.0f, -3.0f, 2.5f, 0, 1, 1, -3.0f, 2.5f, 0.0f},
+  };
+  rvobj* cam = as_rvobj(item_check(&camera_item));
+  for (const circle_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    obj[0]->pos = {c.performer_x, 0.0f, 0.0f};
+    obj[1]->pos = {c.victim_x, 0.0f, 0.0f};
+    if (cam) cam->pos = {0.0f, 1.0f, -5.0f};
+    r[0]->character = c.character;
+    g_game_info.endstrike_kind = c.kind;
+    become(0);
+    const endstrike_circle circle = {c.mode, {0.0f, 7.0f, 0.0f}, c.radius};
+    EXPECT_EQ(est_bgnd_char_setup_radius_check(&circle), c.result);
+    EXPECT_NEAR(obj[0]->pos.x, c.moved_performer_x, 1e-5f);
+    EXPECT_NEAR(obj[1]->pos.x, c.moved_victim_x, 1e-5f);
+    EXPECT_EQ(obj[1]->pos.z, 0.0f);
+    if (cam) EXPECT_NEAR(cam->pos.x, c.moved_camera_x, 1e-5f);
+  }
+}
+
+TEST_F(Endstrike, RefusedPerformersLeaveTheStateStackAlone) {
+  for (s32 character : {2, 13}) {
+    SCOPED_TRACE(character);
+    r[0]->character = character;
+    f_endstrike_finished = 0;
+    sounds.clear();
+    rvproc_entry* victim_body = proc[1]->entry.get();
+    start(start_endstrike, 1);
+    EXPECT_EQ(g_game_info.endstrike_kind, ENDSTRIKE_NONE);
+    EXPECT_EQ(f_endstrike_finished, 1);
+    step(ENDSTRIKE_END_TICKS + 2);
+    EXPECT_EQ(game_state_depth, 0);
+    EXPECT_EQ(get_game_state(), GAME_STATE_FIGHT);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(proc[1]->entry.get(), victim_body);
+    EXPECT_TRUE(calls.empty());
+  }
+}
+
+TEST_F(Endstrike, AcceptedFinisherRunsBothScriptsAndEnds) {
+  if (!Camera) init_camera();
+  ASSERT_TRUE(Camera);
+  RwCameraSetFarClipPlane(Camera, 40.0f);
+  obj[0]->pos.x = 1.0f;  // the performer on the right
+  obj[1]->pos.x = -1.0f;
+  const u32 state = addr_to_word(get_endstrike_state_ptr());
+  std::memset(get_endstrike_state_ptr(), 0xAB, sizeof(endstrike_state));
+
+  start(start_endstrike, 1);
+  EXPECT_EQ(g_game_info.endstrike_kind, ENDSTRIKE_FIRST);
+  EXPECT_EQ(get_game_state(), GAME_STATE_FINISHER);
+  EXPECT_EQ(state_word(0), addr_to_word(&g_game_info.players[0]));
+  EXPECT_EQ(state_word(4), addr_to_word(obj[0]));
+  EXPECT_EQ(state_word(8), addr_to_word(proc[0]));
+  EXPECT_EQ(state_word(16), addr_to_word(anim[0]));
+  EXPECT_EQ(state_word(20), addr_to_word(r[0]));
+  EXPECT_EQ(state_word(24), addr_to_word(&g_game_info.players[1]));
+  EXPECT_EQ(state_word(28), addr_to_word(obj[1]));
+  EXPECT_EQ(state_word(32), addr_to_word(proc[1]));
+  EXPECT_EQ(state_word(40), addr_to_word(anim[1]));
+  EXPECT_EQ(state_word(44), addr_to_word(r[1]));
+  for (u32 offset : {52u, 132u, 172u}) EXPECT_EQ(state_word(offset), 0u) << offset;
+  EXPECT_EQ(state_word(62), 0xABABABABu);  // the scripts' own bytes stay
+  EXPECT_EQ((std::vector<std::string>{"ground move", "stance", "idle camera"}), calls);
+
+  // The far plane sinks from 40 to 10 in 30 ticks: the first tick took the first step.
+  EXPECT_FLOAT_EQ(RwCameraGetFarClipPlane(Camera), 39.0f);
+  step(28);
+  EXPECT_FLOAT_EQ(RwCameraGetFarClipPlane(Camera), 11.0f);
+  EXPECT_TRUE(sounds.empty());
+  step(1);
+  EXPECT_FLOAT_EQ(RwCameraGetFarClipPlane(Camera), 10.0f);
+  step(1);  // the fade's last sleep ends: the start sound and the sequence to its one-tick wait
+  EXPECT_EQ(sounds, std::vector<s32>{SND_ENDSTRIKE_START});
+  EXPECT_EQ(state_word(48), 1u);
+  step(1);  // the performer's function to its sleep, then the victim's in his own process
+  EXPECT_EQ(reg(0, 5), state);
+  EXPECT_EQ(reg(0, 6), 1u);
+  EXPECT_EQ(reg(1, 7), state);
+  EXPECT_EQ(f_endstrike_finished, 0);
+  step(1);  // the performer's function ends: the end
+  EXPECT_EQ(f_endstrike_finished, 1);
+  EXPECT_EQ(proc[1]->entry.get(), player_sleep_forever);
+  EXPECT_EQ(get_game_state(), GAME_STATE_FINISHER);
+  step(ENDSTRIKE_END_TICKS - 1);
+  EXPECT_EQ(get_game_state(), GAME_STATE_FINISHER);
+  step(2);
+  EXPECT_EQ(get_game_state(), GAME_STATE_FIGHT);
+  EXPECT_EQ(game_state_depth, 0);
+
+  stopped.clear();
+  play_final_endstrike_music();
+  EXPECT_EQ(stopped, std::vector<hsl_sound_handle>{SOUND_HANDLE});
+  EXPECT_EQ(sounds, (std::vector<s32>{SND_ENDSTRIKE_START, SND_ENDSTRIKE_CLOSE}));
+}
+
+TEST_F(Endstrike, VictimFunctionZeroLeavesTheVictimsProcessAlone) {
+  no_fade();
+  start(start_2nd_endstrike, 2);
+  EXPECT_EQ(reg(0, 6), 2u);
+  EXPECT_EQ(f_endstrike_finished, 1);
+  EXPECT_EQ(reg(1, 7), 0u);
+  EXPECT_EQ(get_cmdscript_for_proc(proc[1])->next_function, 0);
+}
+
+TEST_F(Endstrike, SelfFinisher) {
+  no_fade();
+  start(start_suicide, 2);
+  EXPECT_EQ(g_game_info.endstrike_kind, ENDSTRIKE_SELF);
+  EXPECT_EQ(reg(0, 6), 3u);
+  EXPECT_EQ(reg(0, 5), addr_to_word(get_endstrike_state_ptr()));
+  EXPECT_EQ(state_word(24), state_word(0));
+  EXPECT_EQ(state_word(28), addr_to_word(obj[1]));
+  EXPECT_EQ(sounds.front(), SND_SELF_ENDSTRIKE_START);
+  play_final_endstrike_music();
+  EXPECT_EQ(sounds.back(), SND_SELF_ENDSTRIKE_CLOSE);
+}
+
+TEST_F(Endstrike, PartnerCharacterTakesHisSecondPartnersEntries) {
+  r[0]->character = CHAR_PARTNERS;
+  r[0]->sidekick_active = 1;
+  no_fade();
+  start(start_suicide, 2);
+  EXPECT_EQ(reg(0, 6), 4u);
+  // With his first partner in front he may not perform finisher 2: nothing runs.
+  r[0]->sidekick_active = 0;
+  get_cmdscript_for_proc(proc[0])->reg[6] = 0;
+  start(start_2nd_endstrike, 2);
+  EXPECT_EQ(reg(0, 6), 0u);
+  EXPECT_EQ(f_endstrike_finished, 1);
+}
