@@ -12,6 +12,9 @@
 
 #include "combat/buttons/buttons.h"
 #include "combat/hits/hits.h"
+#include "arenas/bgnd/bgnd.h"
+#include "kernel/script/script_functions.h"
+#include "kernel/scriptdef/script_command_names.h"
 #include "fight/round/round.h"
 #include "scene/display/display.h"
 #include "tests/combat/states/two_fighters.h"
@@ -50,7 +53,33 @@ end
 function self_partner
   ld r6, 4
 end
+function arena_level_0
+  ld r8, 5
+end
+function arena_level_1
+  ldv r9, v3
+  ld r8, 7
+end
+function commands
+  _get_endstrike_state_ptr
+  mov r10, r0
+  ldv r0, v3
+  feed r0, 1
+  _est_bgnd_char_setup_radius_check 0
+end
 )";
+
+struct blood_call {
+  s32 type, bone;
+  rvobj* limb;
+  bool operator==(const blood_call&) const = default;
+};
+std::vector<blood_call> blood;
+
+f32 explode_player_2() {
+  endstrike_explode_victim(&g_game_info.players[1], 1.0f, 2.0f);
+  return 1000.0f;
+}
 
 }  // namespace
 
@@ -318,4 +347,109 @@ TEST_F(Endstrike, PartnerCharacterTakesHisSecondPartnersEntries) {
   start(start_2nd_endstrike, 2);
   EXPECT_EQ(reg(0, 6), 0u);
   EXPECT_EQ(f_endstrike_finished, 1);
+}
+
+TEST_F(Endstrike, ArenaHookRunsOnlyWhenLevelRowZeroHasOne) {
+  static bgnd_level_row levels[2];
+  static bgnd_data_table_row row;
+  row.levels = levels;
+  g_game_info.bgnd.bgnd_data = &row;
+  g_game_info.bgnd.bgnd_level = &levels[1];
+  g_game_info.bgnd.bgnd_script = script;
+  struct hook_case {
+    s32 level_0, current;
+    u32 mark;  // r8: 7 when the current level's routine ran
+  };
+  const s32 f0 = fn(script, "arena_level_0"), f1 = fn(script, "arena_level_1");
+  for (hook_case c : {hook_case{0, f1, 0}, hook_case{f0, 0, 0}, hook_case{f0, f1, 7}}) {
+    levels[0].endstrike_routine = c.level_0;
+    levels[1].endstrike_routine = c.current;
+    get_cmdscript_for_proc(proc[0])->reg[8] = 0;
+    no_fade();
+    start(start_2nd_endstrike, 1);
+    EXPECT_EQ(reg(0, 8), c.mark) << c.level_0 << ", " << c.current;
+    if (c.mark) EXPECT_EQ(reg(0, 9), addr_to_word(get_endstrike_state_ptr()));
+  }
+  g_game_info.bgnd.bgnd_data = nullptr;
+  g_game_info.bgnd.bgnd_level = nullptr;
+  g_game_info.bgnd.bgnd_script = nullptr;
+}
+
+TEST_F(Endstrike, BurstSkipsGoneLimbsAndPausesTenTicks) {
+  blood.clear();
+  endstrike_services.start_blood_particles = [](s32 type, s32 bone, rvpdata_plyr*, rvobj* limb) {
+    blood.push_back({type, bone, limb});
+    return s32(1);
+  };
+  rvobj* limb[3] = {};
+  const s32 alive[3] = {0, 13, 14};  // every other limb is gone
+  for (s32 i = 0; i < 3; ++i) {
+    limb[i] = get_rvobj_frame(RVOBJ_ID_LIMB_2, nullptr);
+    item_set(&r[1]->limbs[alive[i]], as_rvhdr(limb[i]));
+  }
+  start(explode_player_2, 1);
+  // Limb 13 has no bone 3 and takes bone 0.
+  EXPECT_EQ(blood, (std::vector<blood_call>{{24, 16, limb[0]}, {24, 0, limb[1]}, {2, 0, limb[1]}}));
+  step(9);
+  EXPECT_EQ(blood.size(), 3u);
+  step(1);
+  // Limb 14 has no bone 13 and takes bone 9 for its second spray.
+  EXPECT_EQ(blood, (std::vector<blood_call>{{24, 16, limb[0]},
+                                            {24, 0, limb[1]},
+                                            {2, 0, limb[1]},
+                                            {24, 15, limb[2]},
+                                            {1, 9, limb[2]}}));
+}
+
+TEST_F(Endstrike, CommandsAreBoundUnderTheirNumbers) {
+  struct command {
+    u32 n;
+    const char* name;
+  };
+  for (command c :
+       {command{1397, "_obj_match_obj_pos"}, command{1433, "_endstrike_release_other_player"},
+        command{1435, "_es_fake_bone_matcher"}, command{1438, "_est_bgnd_char_setup_radius_check"},
+        command{1456, "_bone_matcher_reset_dest_mat_rot"},
+        command{1485, "_fire_multi_emitter_pfx_via_tbl"},
+        command{1518, "_get_endstrike_state_ptr"}}) {
+    EXPECT_TRUE(script_command_is_bound(c.n)) << c.name;
+    EXPECT_STREQ(script_command_names[c.n - 1], c.name);
+  }
+  // A circle test from a script: both fighters 1 from the centre, inside radius 2.
+  become(0);
+  static endstrike_circle circle = {0, {0.0f, 0.0f, 0.0f}, 2.0f};
+  const u32 args[] = {addr_to_word(&circle)};
+  EXPECT_EQ(cmdscript_call(script, fn(script, "commands"), 1, args), 1u);
+  EXPECT_EQ(global_script_interpreter.reg[10], addr_to_word(get_endstrike_state_ptr()));
+  circle.radius = 0.5f;
+  EXPECT_EQ(cmdscript_call(script, fn(script, "commands"), 1, args), 0u);
+}
+
+TEST_F(Endstrike, MissingArtAndEffectsStartNothing) {
+  become(0);
+  start_bodyslam_bodysplat(1.0f, 2.0f, 1.0f, 3.0f, 0.5f);  // no "BODYSPLAT" in the art slot
+  EXPECT_EQ(find_rvproc_pid(PID_BODYSPLAT), nullptr);
+  EXPECT_EQ(load_cloth_boned_model("NO_SUCH_PROP", 0, 0, 0x6100, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(pfxhandle_spawn_at_bid("no_such_effect", obj[0], BONE_OBJECT), 0u);
+  EXPECT_EQ(pfxhandle_spawn_at_bid_next(0, obj[0], 3), 0u);
+  EXPECT_EQ(pfxhandle_spawn_at_bid_next_bind_render(0, obj[0], 3), 0u);
+  EXPECT_EQ(pfxhandle_bgnd_spawn_at_sobj_id("no_such_effect", 4), 0u);
+  fx_handle out[2] = {7, 7};
+  const multi_emitter_row rows[] = {{3, {1.0f, 2.0f, 3.0f}}, {-1, {}}};
+  fire_multi_emitter_pfx_via_tbl("no_such_effect", rows, obj[0], out);
+  EXPECT_EQ(out[0], 7u);
+}
+
+TEST_F(Endstrike, PlacingTheVictimTurnsTheOffsetWithThePerformer) {
+  obj[0]->pos = {1.0f, 0.0f, 2.0f};
+  obj[0]->ang = {0.0f, RV_PI / 2.0f, 0.0f};  // a quarter turn: his z axis points along +x
+  obj[0]->motion |= RVOBJ_ANG_SET | RVOBJ_POS_SET;
+  update_rvobj(obj[0]);
+  obj[1]->pos.y = 0.25f;
+  become(0);
+  set_victim_v3_units_away(0.0f, 3.0f);
+  // The matrix comes from the game's fast sine, good to about 1e-5 of a unit.
+  EXPECT_NEAR(obj[1]->pos.x, 4.0f, 1e-4f);
+  EXPECT_NEAR(obj[1]->pos.z, 2.0f, 1e-4f);
+  EXPECT_EQ(obj[1]->pos.y, 0.25f);
 }
