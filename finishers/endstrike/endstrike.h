@@ -225,6 +225,10 @@ f32 p_obj_grnd_bounce();
 f32 p_obj_scalar_proc();
 f32 p_obj_pos_matcher();
 
+// Unless he is the partner character, the fighter's next style until a weapon style, at most
+// three times.
+void advance_to_weapon_style(rvpdata_plyr* record);
+
 // Binds the finisher family's commands of the machinery and the props into the command table.
 void endstrike_cmds_install();
 

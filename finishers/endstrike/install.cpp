@@ -74,6 +74,7 @@ const binding kBindings[] = {
         set_r0(u32(est_bgnd_char_setup_radius_check(addr_arg<const endstrike_circle>(1))))),
     ROW(1440, obj_hide_material_by_id, obj_hide_material_by_id(obj_arg(1), int_arg(2))),
     ROW(1441, obj_unhide_material_by_id, obj_unhide_material_by_id(obj_arg(1), int_arg(2))),
+    ROW(1448, advance_to_weapon_style, advance_to_weapon_style(addr_arg<rvpdata_plyr>(1))),
     ROW(1455, bone_matcher_set_ang_pos,
         bone_matcher_set_ang_pos(addr_arg<bone_matcher>(1), obj_arg(2), int_arg(3), vec_arg(4),
                                  vec_arg(5), int_arg(6))),

@@ -349,3 +349,11 @@ void bone_matcher_set_ang_pos(bone_matcher* m, rvobj* obj, s32 bone, const RVVEC
   }
   if (offset) bone_matcher_parent_set_offset(m, offset);
 }
+
+// ---- Weapons -------------------------------------------------------------------------------
+
+void advance_to_weapon_style(rvpdata_plyr* record) {
+  if (!record || record->character == CHAR_PARTNERS) return;
+  for (s32 n = 0; n < 3 && !SVC(is_weapon_style)(record->active_moveset); ++n)
+    SVC(advance_active_moveset)(record);
+}

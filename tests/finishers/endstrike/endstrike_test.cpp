@@ -453,3 +453,25 @@ TEST_F(Endstrike, PlacingTheVictimTurnsTheOffsetWithThePerformer) {
   EXPECT_NEAR(obj[1]->pos.z, 2.0f, 1e-4f);
   EXPECT_EQ(obj[1]->pos.y, 0.25f);
 }
+
+TEST_F(Endstrike, AdvanceToWeaponStyleStopsAtOneOrAfterThreeTurns) {
+  struct advance_case {
+    s32 character;
+    s32 weapon_style;  // the index of the weapon style, -1 none
+    s32 advances;
+  };
+  static s32 style, weapon, advanced;
+  endstrike_services.is_weapon_style = [](const moveset*) { return s32(style == weapon); };
+  endstrike_services.advance_active_moveset = [](rvpdata_plyr*) {
+    style = (style + 1) % 3;
+    ++advanced;
+  };
+  for (advance_case c : {advance_case{0, 0, 0}, advance_case{0, 2, 2}, advance_case{0, -1, 3},
+                         advance_case{CHAR_PARTNERS, 2, 0}}) {
+    style = advanced = 0;
+    weapon = c.weapon_style;
+    r[0]->character = c.character;
+    advance_to_weapon_style(r[0]);
+    EXPECT_EQ(advanced, c.advances) << c.character << ", " << c.weapon_style;
+  }
+}
