@@ -200,7 +200,8 @@ f32 start_suicide() {
   const s32 function = !info                   ? 0
                        : partner && front == 1 ? info->self_function_partner
                                                : info->self_function;
-  if (!info || !function_set(info->self_function)) jump_sleep(end_of_endstrike, 0.0f);
+  if (!info || !function_set(info->self_function) || !function_set(function))
+    jump_sleep(end_of_endstrike, 0.0f);
 
   if (!SVC(is_my_chest_to_screen)()) toggle_mirror(plyr_anim_pdata, plyr_obj);
   run_arena_hook();
