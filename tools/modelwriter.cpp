@@ -257,6 +257,125 @@ std::vector<rww_plugin> material_plugins(u32 id, const ModelMaterial* look) {
   return plugins;
 }
 
+// The skeleton a model's geometry is skinned to.
+struct model_skeleton {
+  const ModelDesc& desc;
+  const std::map<s32, size_t>& bone_index;  // bone number -> index in desc.bones
+  const std::vector<s32>& node_order;       // bone indices, depth first
+  const std::map<size_t, s32>& node_of_bone;
+};
+
+// The geometry of atomic `atomic`: its parts' triangles, material 0 the plain one and each
+// material id its boxes name its own, in order of use; `dual` set when a material has a second
+// texture.
+bool build_geometry(const model_skeleton& skeleton, size_t atomic, const atlas& a,
+                    const std::map<std::string, u32>& cells, rww_geometry* out, bool* dual,
+                    std::string* error) {
+  const ModelDesc& d = skeleton.desc;
+  std::vector<u32> material_ids = {0};
+  mesh m;
+  for (const ModelPart& part : d.parts) {
+    if (part.atomic != atomic) continue;
+    auto used = std::find(material_ids.begin(), material_ids.end(), part.material);
+    m.material = u16(used - material_ids.begin());
+    if (used == material_ids.end()) material_ids.push_back(part.material);
+    auto paint = cells.find(part.paint);
+    auto front = cells.find(part.front.empty() ? part.paint : part.front);
+    if (paint == cells.end() || front == cells.end()) {
+      *error = "a " + part.kind + " uses an unknown paint";
+      return false;
+    }
+    if (part.kind == "box") {
+      auto b = skeleton.bone_index.find(part.bone);
+      if (d.bones.empty() ? part.bone != -1 : b == skeleton.bone_index.end()) {
+        *error = "a box is on bone " + std::to_string(part.bone) + ", which the model lacks";
+        return false;
+      }
+      f32 centre[3];
+      const f32* joint = d.bones.empty() ? nullptr : d.bones[b->second].joint;
+      for (int k = 0; k < 3; ++k) centre[k] = part.center[k] + (joint ? joint[k] : 0.0f);
+      const u8 node = d.bones.empty() ? 0 : u8(skeleton.node_of_bone.at(b->second));
+      add_box(&m, centre, part.size, a, paint->second, front->second, node);
+    } else if (part.kind == "plane") {
+      if (part.tiles != 1.0f && a.grid != 1) {
+        *error = "a tiled plane needs a texture of one paint";
+        return false;
+      }
+      add_plane(&m, part, a, paint->second);
+    } else {
+      add_dome(&m, part, a, paint->second);
+    }
+  }
+  if (m.verts.empty() || m.verts.size() / 3 > 65535) {
+    *error = "a model has 1 to 65535 vertices";
+    return false;
+  }
+
+  rww_geometry& g = *out;
+  const s32 nv = s32(m.verts.size() / 3);
+  g.numVertices = nv;
+  g.format =
+      FORMAT_POSITIONS | FORMAT_TEXTURED | (d.lit ? FORMAT_NORMALS | FORMAT_LIGHT : FORMAT_PRELIT);
+  if (!d.lit) g.prelit.assign(size_t(nv) * 4, 255);
+  g.texCoords = {m.uvs};
+  g.triangles = m.triangles;
+  rww_morph_target mt;
+  f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (s32 i = 0; i < nv; ++i)
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], m.verts[size_t(i) * 3 + k]);
+      hi[k] = std::max(hi[k], m.verts[size_t(i) * 3 + k]);
+    }
+  f32 radius = 0;
+  for (int k = 0; k < 3; ++k) mt.sphere[k] = (lo[k] + hi[k]) * 0.5f;
+  for (s32 i = 0; i < nv; ++i) {
+    f32 d2 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const f32 dk = m.verts[size_t(i) * 3 + k] - mt.sphere[k];
+      d2 += dk * dk;
+    }
+    radius = std::max(radius, std::sqrt(d2));
+  }
+  mt.sphere[3] = radius;
+  mt.verts = m.verts;
+  if (d.lit) mt.normals = m.normals;
+  g.morphTargets.push_back(mt);
+
+  static rww_texture_ref texture_ref;  // the material keeps a pointer to it until written
+  texture_ref = {d.name, "", 0x1102};
+  for (u32 id : material_ids) {
+    const ModelMaterial* look = nullptr;
+    for (const ModelMaterial& l : d.materials)
+      if (l.id == id) look = &l;
+    rww_material mat;
+    mat.texture = &texture_ref;
+    mat.plugins = material_plugins(id, look);
+    *dual |= look && !look->dual.empty();
+    g.materials.push_back(mat);
+  }
+  g.plugins.push_back({MESH_PLUGIN, rww_mesh_body(g)});
+  if (!d.bones.empty()) {
+    rww_skin skin;
+    skin.numBones = u32(skeleton.node_order.size());
+    for (size_t n = 0; n < skeleton.node_order.size(); ++n) skin.usedBones.push_back(u8(n));
+    skin.maxWeights = 2;
+    for (u8 node : m.bone_of_vertex) {
+      skin.indices.insert(skin.indices.end(), {node, 0});
+      skin.weights.insert(skin.weights.end(), {255, 0});
+    }
+    for (size_t n = 0; n < skeleton.node_order.size(); ++n) {
+      rww_matrix inv = rww_identity();
+      const f32* joint = d.bones[size_t(skeleton.node_order[n])].joint;
+      inv.m[12] = -joint[0];
+      inv.m[13] = -joint[1];
+      inv.m[14] = -joint[2];
+      skin.inverseBind.push_back(inv);
+    }
+    g.plugins.push_back({SKIN_PLUGIN, rww_skin_body(skin, nv)});
+  }
+  return true;
+}
+
 }  // namespace
 
 bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, std::string* error) {
@@ -344,8 +463,6 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
     clump->frames.push_back(f);
   }
 
-  // Material 0 is the plain one; each material id the boxes name gets its own, in order of use.
-  std::vector<u32> material_ids = {0};
   for (const ModelMaterial& look : d.materials) {
     const bool named = look.id == 0 || std::any_of(d.parts.begin(), d.parts.end(),
                                                    [&](auto& p) { return p.material == look.id; });
@@ -354,115 +471,36 @@ bool model_build(const ModelDesc& d, rww_clump* clump, std::vector<u8>* rgba, st
       return false;
     }
   }
-  mesh m;
-  for (const ModelPart& part : d.parts) {
-    auto used = std::find(material_ids.begin(), material_ids.end(), part.material);
-    m.material = u16(used - material_ids.begin());
-    if (used == material_ids.end()) material_ids.push_back(part.material);
-    auto paint = cells.find(part.paint);
-    auto front = cells.find(part.front.empty() ? part.paint : part.front);
-    if (paint == cells.end() || front == cells.end()) {
-      *error = "a " + part.kind + " uses an unknown paint";
-      return false;
-    }
-    if (part.kind == "box") {
-      auto b = bone_index.find(part.bone);
-      if (d.bones.empty() ? part.bone != -1 : b == bone_index.end()) {
-        *error = "a box is on bone " + std::to_string(part.bone) + ", which the model lacks";
-        return false;
-      }
-      f32 centre[3];
-      const f32* joint = d.bones.empty() ? nullptr : d.bones[b->second].joint;
-      for (int k = 0; k < 3; ++k) centre[k] = part.center[k] + (joint ? joint[k] : 0.0f);
-      const u8 node = d.bones.empty() ? 0 : u8(node_of_bone[b->second]);
-      add_box(&m, centre, part.size, a, paint->second, front->second, node);
-    } else if (part.kind == "plane") {
-      if (part.tiles != 1.0f && a.grid != 1) {
-        *error = "a tiled plane needs a texture of one paint";
-        return false;
-      }
-      add_plane(&m, part, a, paint->second);
-    } else {
-      add_dome(&m, part, a, paint->second);
-    }
-  }
-  if (m.verts.empty() || m.verts.size() / 3 > 65535) {
-    *error = "a model has 1 to 65535 vertices";
+  if (d.atomics.size() > 1 && !d.bones.empty()) {
+    *error = "a model with a skeleton has one atomic";
     return false;
   }
-
-  rww_geometry g;
-  const s32 nv = s32(m.verts.size() / 3);
-  g.numVertices = nv;
-  g.format =
-      FORMAT_POSITIONS | FORMAT_TEXTURED | (d.lit ? FORMAT_NORMALS | FORMAT_LIGHT : FORMAT_PRELIT);
-  if (!d.lit) g.prelit.assign(size_t(nv) * 4, 255);
-  g.texCoords = {m.uvs};
-  g.triangles = m.triangles;
-  rww_morph_target mt;
-  f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-  for (s32 i = 0; i < nv; ++i)
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], m.verts[size_t(i) * 3 + k]);
-      hi[k] = std::max(hi[k], m.verts[size_t(i) * 3 + k]);
+  const model_skeleton skeleton = {d, bone_index, node_order, node_of_bone};
+  for (size_t i = 0; i < d.atomics.size(); ++i) {
+    const ModelAtomic& at = d.atomics[i];
+    rww_atomic atomic;
+    atomic.frame = 0;
+    atomic.geometry = s32(i);
+    if (d.atomics.size() > 1) {  // a frame of its own under the clump's
+      rww_frame f;
+      std::copy(at.at, at.at + 3, f.pos);
+      f.parent = 0;
+      atomic.frame = s32(clump->frames.size());
+      clump->frames.push_back(f);
     }
-  f32 radius = 0;
-  for (int k = 0; k < 3; ++k) mt.sphere[k] = (lo[k] + hi[k]) * 0.5f;
-  for (s32 i = 0; i < nv; ++i) {
-    f32 d2 = 0;
-    for (int k = 0; k < 3; ++k) {
-      const f32 dk = m.verts[size_t(i) * 3 + k] - mt.sphere[k];
-      d2 += dk * dk;
+    rww_geometry g;
+    bool dual = false;
+    if (!build_geometry(skeleton, i, a, cells, &g, &dual, error)) {
+      if (d.atomics.size() > 1) *error = "atomic " + std::to_string(at.id) + ": " + *error;
+      return false;
     }
-    radius = std::max(radius, std::sqrt(d2));
+    clump->geometries.push_back(std::move(g));
+    // A second texture is drawn by the material-effects pipeline, which the atomic then takes.
+    if (dual) atomic.plugins.push_back({MATFX_PLUGIN, rww_matfx_atomic_body(true)});
+    atomic.plugins.push_back(
+        {rwID_RVSOBJPLUGIN, be_words({RVSOBJ_CHUNK_VERSION, at.id, 0, at.pipeline})});
+    clump->atomics.push_back(atomic);
   }
-  mt.sphere[3] = radius;
-  mt.verts = m.verts;
-  if (d.lit) mt.normals = m.normals;
-  g.morphTargets.push_back(mt);
-
-  static rww_texture_ref texture_ref;  // the material keeps a pointer to it until written
-  texture_ref = {d.name, "", 0x1102};
-  bool dual = false;
-  for (u32 id : material_ids) {
-    const ModelMaterial* look = nullptr;
-    for (const ModelMaterial& l : d.materials)
-      if (l.id == id) look = &l;
-    rww_material mat;
-    mat.texture = &texture_ref;
-    mat.plugins = material_plugins(id, look);
-    dual |= look && !look->dual.empty();
-    g.materials.push_back(mat);
-  }
-  g.plugins.push_back({MESH_PLUGIN, rww_mesh_body(g)});
-  if (!d.bones.empty()) {
-    rww_skin skin;
-    skin.numBones = u32(node_order.size());
-    for (size_t n = 0; n < node_order.size(); ++n) skin.usedBones.push_back(u8(n));
-    skin.maxWeights = 2;
-    for (u8 node : m.bone_of_vertex) {
-      skin.indices.insert(skin.indices.end(), {node, 0});
-      skin.weights.insert(skin.weights.end(), {255, 0});
-    }
-    for (size_t n = 0; n < node_order.size(); ++n) {
-      rww_matrix inv = rww_identity();
-      const f32* joint = d.bones[size_t(node_order[n])].joint;
-      inv.m[12] = -joint[0];
-      inv.m[13] = -joint[1];
-      inv.m[14] = -joint[2];
-      skin.inverseBind.push_back(inv);
-    }
-    g.plugins.push_back({SKIN_PLUGIN, rww_skin_body(skin, nv)});
-  }
-  clump->geometries.push_back(g);
-
-  rww_atomic atomic;
-  atomic.frame = 0;
-  // A second texture is drawn by the material-effects pipeline, which the atomic then takes.
-  if (dual) atomic.plugins.push_back({MATFX_PLUGIN, rww_matfx_atomic_body(true)});
-  atomic.plugins.push_back(
-      {rwID_RVSOBJPLUGIN, be_words({RVSOBJ_CHUNK_VERSION, d.atomic_id, 0, d.pipeline})});
-  clump->atomics.push_back(atomic);
   return true;
 }
 
@@ -473,6 +511,7 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
   std::istringstream in(text);
   std::string line;
   int number = 0;
+  bool atomic_named = false;  // the first atomic line names the model's first atomic
   auto fault = [&](const std::string& what) {
     *errors += filename + ":" + std::to_string(number) + ": " + what + "\n";
   };
@@ -501,9 +540,14 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
     } else if (word == "texture") {
       ok = bool(w >> d->texture_width >> d->texture_height);
     } else if (word == "atomic") {
-      ok = bool(w >> d->atomic_id);
+      if (atomic_named) d->atomics.emplace_back();
+      atomic_named = true;
+      ModelAtomic& atomic = d->atomics.back();
+      ok = bool(w >> atomic.id);
+      std::string key;
+      if (ok && w >> key) ok = key == "at" && floats(atomic.at, 3);
     } else if (word == "pipeline") {
-      ok = bool(w >> std::setbase(0) >> d->pipeline);
+      ok = bool(w >> std::setbase(0) >> d->atomics.back().pipeline);
     } else if (word == "unlit") {
       d->lit = false;
     } else if (word == "material") {
@@ -549,6 +593,7 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
     } else if (word == "box") {
       ModelPart p;
       p.kind = word;
+      p.atomic = d->atomics.size() - 1;
       ok = bool(w >> p.bone) && floats(p.center, 3) && floats(p.size, 3) && bool(w >> p.paint);
       for (std::string key; ok && w >> key;) {
         if (key == "front")
@@ -561,6 +606,7 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
     } else if (word == "plane") {
       ModelPart p;
       p.kind = word;
+      p.atomic = d->atomics.size() - 1;
       std::string key;
       ok = floats(p.size, 2) && bool(w >> key) && key == "tiles" && floats(&p.tiles, 1) &&
            bool(w >> p.paint);
@@ -568,6 +614,7 @@ bool model_parse(const std::string& text, const std::string& filename, ModelDesc
     } else if (word == "dome") {
       ModelPart p;
       p.kind = word;
+      p.atomic = d->atomics.size() - 1;
       std::string k1, k2;
       ok = floats(p.size, 1) && bool(w >> k1 >> p.rings >> k2 >> p.segments) && k1 == "rings" &&
            k2 == "segments" && p.rings > 0 && p.rings <= 64 && p.segments > 2 &&

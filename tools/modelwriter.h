@@ -38,6 +38,14 @@ struct ModelPart {
   std::string paint;
   std::string front;  // a box's +z face (the face of a head); empty: the box's paint
   u32 material = 0;   // a box's material id (its Rvmaterial chunk); 0: the model's plain material
+  size_t atomic = 0;  // the atomic it belongs to (index in ModelDesc::atomics)
+};
+// An atomic of the model: its id word and pipeline id (its Rvsobj chunk), and where its own frame
+// sits in the model (the first atomic of a model with a skeleton is on the clump's frame).
+struct ModelAtomic {
+  u32 id = 0;
+  u32 pipeline = 0;  // 0: the renderer's choice
+  f32 at[3] = {};
 };
 // How the pipelines draw a material (by its id; 0 the plain one): its highlight's specular value
 // (0: none), a texture of the model's section whose green channel is its alpha, a second texture
@@ -55,9 +63,8 @@ struct ModelDesc {
   std::string name;        // the model's and its texture's name
   u32 texture_width = 64;  // powers of two
   u32 texture_height = 64;
-  u32 atomic_id = 0;  // the atomic's id word (its Rvsobj chunk)
-  u32 pipeline = 0;   // the atomic's pipeline id (its Rvsobj chunk); 0: the renderer's choice
-  bool lit = true;    // false: prelit white, drawn in its texture's colours
+  std::vector<ModelAtomic> atomics = {{}};  // one at least; parts name theirs
+  bool lit = true;                          // false: prelit white, drawn in its texture's colours
   std::vector<ModelPaint> paints;
   std::vector<ModelBone> bones;  // parents before children
   std::vector<ModelPart> parts;
@@ -68,11 +75,13 @@ struct ModelDesc {
 // hold 0), with its limb number in bits 16 to 19.
 inline s32 model_node_id(s32 bone_number, s32 limb = 0) { return (limb << 16) | (bone_number + 1); }
 
-// Builds the clump (one atomic; one material with the texture, and one more over the same texture
-// for each material id the boxes name; the skeleton's frames, hierarchy and skin when there are
-// bones) and the texture's RGBA rows. False, with a message, for a part on an unknown bone or
-// paint, a repeated paint or bone, a parent listed after its child, a tiled plane in a texture of
-// several paints, or a texture size that is not a power of two to 1024.
+// Builds the clump (one geometry per atomic, each with one material with the texture and one more
+// over the same texture for each material id its boxes name; the skeleton's frames, hierarchy and
+// skin when there are bones; with several atomics, each on a frame of its own under the clump's)
+// and the texture's RGBA rows. False, with a message, for a part on an unknown bone or paint, a
+// repeated paint or bone, a parent listed after its child, a skeleton in a model of several
+// atomics, an atomic without parts, a tiled plane in a texture of several paints, or a texture
+// size that is not a power of two to 1024.
 bool model_build(const ModelDesc& desc, rww_clump* clump, std::vector<u8>* rgba,
                  std::string* error);
 

@@ -1,6 +1,6 @@
 // modelwriter_test.cpp -- the sample models' writer: limb numbers in the skeleton's node ids,
-// boxes of their own materials, the pipeline id and the materials' looks, and the text form's
-// refusals.
+// boxes of their own materials, the pipeline id and the materials' looks, models of several
+// atomics, and the text form's refusals.
 
 #include "scene/plugins/rv_plugins.h"
 #include "tools/modelwriter.h"
@@ -165,6 +165,75 @@ TEST(ModelWriter, APlaneSpansAnAtlasOfOnePaintExactly) {
   }
 }
 
+// Each atomic after the first starts a geometry of its own with the parts that follow it, on a
+// frame of its own under the clump's frame; the pipeline line is its atomic's.
+TEST(ModelWriter, SeveralAtomicsEachHaveTheirFrameIdAndGeometry) {
+  const char* const text = R"(
+model scene
+texture 16 16
+paint p plain 1 2 3
+paint q plain 4 5 6
+atomic 7
+box -1 0 0.5 0 1 1 1 p
+atomic 9 at 0 -2 0.5
+pipeline 0x300
+plane 4 4 tiles 1 q
+box -1 0 0 0 1 1 1 q material 3
+)";
+  ModelDesc d;
+  std::string errors;
+  ASSERT_TRUE(model_parse(text, "scene.model", &d, &errors)) << errors;
+  rww_clump clump;
+  std::vector<u8> rgba;
+  ASSERT_TRUE(model_build(d, &clump, &rgba, &errors)) << errors;
+  ASSERT_EQ(clump.frames.size(), 3u);
+  ASSERT_EQ(clump.atomics.size(), 2u);
+  ASSERT_EQ(clump.geometries.size(), 2u);
+  struct want_atomic {
+    s32 frame;
+    u32 id, pipeline;
+    f32 at[3];
+    s32 vertices;  // a box 24, a plane 4
+    size_t materials;
+  };
+  const want_atomic want[] = {{1, 7, 0, {0, 0, 0}, 24, 1}, {2, 9, 0x300, {0, -2, 0.5f}, 28, 2}};
+  for (size_t i = 0; i < 2; ++i) {
+    const rww_atomic& a = clump.atomics[i];
+    EXPECT_EQ(a.frame, want[i].frame);
+    EXPECT_EQ(a.geometry, s32(i));
+    const std::vector<u8>& sobj = a.plugins.back().body;
+    EXPECT_EQ(be32(sobj, 4), want[i].id);
+    EXPECT_EQ(be32(sobj, 12), want[i].pipeline);
+    const rww_frame& f = clump.frames[size_t(want[i].frame)];
+    EXPECT_EQ(f.parent, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(f.pos[k], want[i].at[k]) << i << " " << k;
+    EXPECT_EQ(clump.geometries[i].numVertices, want[i].vertices);
+    EXPECT_EQ(clump.geometries[i].materials.size(), want[i].materials);
+  }
+  // A model of one atomic keeps it on the clump's frame.
+  ASSERT_TRUE(model_parse("model m\natomic 4\npaint p plain 1 2 3\nbox -1 0 0 0 1 1 1 p\n",
+                          "m.model", &d, &errors));
+  ASSERT_TRUE(model_build(d, &clump, &rgba, &errors)) << errors;
+  ASSERT_EQ(clump.frames.size(), 1u);
+  EXPECT_EQ(clump.atomics[0].frame, 0);
+}
+
+TEST(ModelWriter, AtomicsWithoutPartsOrBesideASkeletonAreRefused) {
+  const char* const faults[] = {
+      "model m\npaint p plain 1 2 3\natomic 1\nbox -1 0 0 0 1 1 1 p\natomic 2\n",
+      "model m\npaint p plain 1 2 3\nbone 0 -1 0 0 0\nbox 0 0 0 0 1 1 1 p\natomic 1\natomic 2\n"
+      "box 0 0 0 0 1 1 1 p\n",
+  };
+  for (const char* text : faults) {
+    ModelDesc d;
+    std::string errors;
+    ASSERT_TRUE(model_parse(text, "m.model", &d, &errors)) << errors;
+    rww_clump clump;
+    std::vector<u8> rgba;
+    EXPECT_FALSE(model_build(d, &clump, &rgba, &errors)) << text;
+  }
+}
+
 TEST(ModelWriter, LimbsAndMaterialIdsOutOfRangeAreRefused) {
   const char* const faults[] = {
       "model m\npaint p plain 1 2 3\nbone 0 -1 0 0 0 limb 16\n",
@@ -178,6 +247,8 @@ TEST(ModelWriter, LimbsAndMaterialIdsOutOfRangeAreRefused) {
       "model m\npaint p plain 1 2 3\nmaterial 3 specular -1\n",
       "model m\npaint p plain 1 2 3\nmaterial 3 shiny 2\n",
       "model m\npaint p plain 1 2 3\npipeline big\n",
+      "model m\npaint p plain 1 2 3\natomic 2 at 0 1\n",
+      "model m\npaint p plain 1 2 3\natomic 2 by 0 1 2\n",
   };
   for (const char* text : faults) {
     ModelDesc d;
