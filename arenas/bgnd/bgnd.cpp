@@ -4,12 +4,15 @@
 
 #include "arenas/bgnd/bgnd.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "fight/fighter/fighter.h"
 #include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
 #include "fight/pads/pads.h"
+#include "fight/round/round.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
 #include "saves/card/memcard.h"
@@ -121,6 +124,8 @@ const char* arena_script_fault(const cmo* script) {
   for (size_t table :
        {offsetof(bgnd_data_table_row, effect_banks), offsetof(bgnd_data_table_row, levels)})
     if (!cell_is(shape, data, table, CMO_COLUMN_TABLE)) return "a data-row list is not a table";
+  // The music code's own operations would be code addresses, which data cannot give.
+  if (data->music_start || data->music_stop) return "its data row names music operations";
 
   if (const addr32<const char>* banks = data->effect_banks.get()) {
     table_shape list;
@@ -353,6 +358,36 @@ u32 get_bgnd_flags() {
 }
 
 const bgnd_data_table_row* bgnd_data_row() { return bgnd().bgnd_data.get(); }
+
+const bgnd_sound_row* bgnd_arena_sound_row() {
+  static bgnd_sound_row row;
+  const bgnd_data_table_row* data = bgnd().bgnd_data.get();
+  if (!bgnd().bgnd_loaded || !data) return nullptr;
+  std::copy(std::begin(data->sound_banks), std::end(data->sound_banks), row.banks);
+  row.first_tune = data->tunes[0];
+  row.later_tune = data->tunes[1];
+  row.second_music = data->second_music;
+  row.finish_music = data->finish_music;
+  row.end_music = data->end_music;
+  row.music_start = nullptr;  // the load refuses a row that names music operations
+  row.music_end = nullptr;
+  return &row;
+}
+
+round_start_row* bgnd_start_row(s32 player) {
+  static round_start_row rows[2];
+  const bgnd_level_row* level = bgnd().bgnd_loaded ? bgnd().bgnd_level.get() : nullptr;
+  if ((player != 0 && player != 1) || !level) return nullptr;
+  round_start_row& row = rows[player];
+  row.pos = level->start[player].pos;
+  row.pos.y = level->ground_height;  // the row's own height is unused
+  row.angles = level->start[player].angles;
+  return &row;
+}
+
+anim_script* bgnd_intro_camera_animation() {
+  return bgnd().bgnd_loaded ? static_cast<anim_script*>(bgnd_animations[0].get()) : nullptr;
+}
 const bgnd_level_row* bgnd_level() { return bgnd().bgnd_level.get(); }
 
 void add_rvj_light_obj_to_bgnd_cleanup_list(rvhdr* light) {
@@ -383,6 +418,7 @@ void bgnd_swap_level(s32 n) {
   fresh_interpreter fresh;
   if (!fresh.state) return;
 
+  bgnd_pause_wall_hider();
   const bgnd_level_row* level = &levels[n];
   b.bgnd_level = &levels[n];
   rvobj* bg = b.bgnd_obj.get();
@@ -410,7 +446,11 @@ void bgnd_swap_level(s32 n) {
 
   run_in_active(level->entry_routine);
   b.bgnd_level_num = u32(n);
+  // The level's after-load routine adds the hider's checks for this level.
+  item seen = {};
+  bgnd_wall_hider_forget_checks(&seen);
   run_in_active(level->after_load_routine);
+  bgnd_wall_hider_resume(&seen);
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------

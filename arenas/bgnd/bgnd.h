@@ -7,7 +7,9 @@
 
 #include <cstddef>
 
+#include "audio/game/game_sound.h"
 #include "fight/game/game_info.h"
+#include "fight/round/round.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/services.h"
 #include "kernel/section/section.h"
@@ -170,6 +172,13 @@ u32 get_bgnd_flags();
 // The data row and the current level row of the loaded arena script; null without.
 const bgnd_data_table_row* bgnd_data_row();
 const bgnd_level_row* bgnd_level();
+// The loaded arena's sound columns for the music code; null while no arena is loaded.
+const bgnd_sound_row* bgnd_arena_sound_row();
+// Player 0's or 1's start place on the current level (its height the level's floor), a row the
+// round loop may write its heading into; null for another player or while no arena is loaded.
+round_start_row* bgnd_start_row(s32 player);
+// The intro camera of round one: the first animation of the arena's animation table, or null.
+anim_script* bgnd_intro_camera_animation();
 // Puts a live light wrapper on the background object's clean-up list (applied to light lists).
 void add_rvj_light_obj_to_bgnd_cleanup_list(rvhdr* light);
 
@@ -189,6 +198,12 @@ void bgnd_level_transition_start();
 void bgnd_level_transition_end();
 
 // ---- Forgetting the arena ------------------------------------------------------------------
+
+// Gives fighter 0 or 1 (any other is ignored) the style script `name` of the arena's bundle as
+// the arena's moveset record (global_movesets[6 + fighter], script slot 12 + fighter): its style
+// table (refused with a message when the script's first table is none), its weapons, unless one
+// is in place already, and its animation section from the arena's art slot.
+void load_bgnd_style(s32 fighter, const char* name);
 
 // Forgets everything of the arena at the mode switch (the world and the background object's
 // clean-up list destroy the objects): the arena-supplied styles' script slots, the placed items',
@@ -222,6 +237,9 @@ struct rvpdata_plyr;
   X(start_blood_particles, u32(s32 types, s32 bone, rvpdata_plyr* record, rvobj* obj), finishers,  \
     DEFAULT(0u), "blood particles of the types at the fighter's bone: the last emitter handle")  \
   X(kill_all_fstyle_signs, void(), combat, SKIP, "takes every fighting-style sign down")
+  X(load_weapon_from_slot, rvobj*(sec_slot_handle slot, const void* weapon), fight,                \
+    DEFAULT(nullptr), "an arena style's weapon from its descriptor; null: the style has none")     \
+  X(load_bgnd_fstyle_sign, void(s32 fighter), fight, SKIP, "the sign art of an arena style")
 // clang-format on
 SERVICE_TABLE(bgnd_services, BGND_SERVICES);
 
@@ -627,3 +645,44 @@ f32 get_soul_sine(s32 i);
 extern s32 g_kill_shard_fx;
 void allow_shard_pfx_now();
 void kill_shard_pfx_now();
+// ---- Fighters and floors ---------------------------------------------------------------------
+// Moves both fighters to the current level's start places, on ground_height, headings pi/2 for
+// fighter 1 and -pi/2 for fighter 2, held (PLYR_HELD_BY_HAZARD) and off the fighting line while
+// they move; asks the camera for a new midpoint, sleeps the calling process 4 ticks, then gives
+// the records their flags back.
+void bgnd_move_plyrs_to_initial_pos();
+// Fighter n's (0 or 1) floor and shadow plane at height h.
+void bgnd_set_player_shadow_ground_plane(s32 n, f32 h);
+// The floor of fighter 2's object for n = 1, of fighter 1's for any other n.
+void bgnd_force_plyr_ground_plane(s32 n, f32 h);
+void bgnd_force_ground_to(f32 h);  // ground_height only
+// The current fighter's object falls with gravity g.
+void bgnd_set_plyr_gravity(f32 g);
+// The arena floor byte (floor_bytes[0] of the arena block): the floor is kept clean of blood.
+constexpr u8 BGND_FLOOR_CLEAN = 0x80;
+void bgnd_allow_dirty_floor();
+void bgnd_clean_up_floor();
+// ---- The wall hider ----------------------------------------------------------------------------
+// A process (pid 0x8107) on the background object's clean-up list that, every tick, flips each of
+// its plane checks: while the camera's squared distance from the origin is at least the hide
+// distance and its heading's direction (0, 0, 1 turned about y) dotted with the check's normal is
+// at least its d, the check's walls to hide are hidden, its walls to show shown and its effects
+// hidden; otherwise the other way round. A check flips once per crossing. The process dies when
+// the camera, its data or the background object is gone.
+void bgnd_start_wall_hider();         // hide distance 100, not paused; kept in wall_hider
+void bgnd_enable_wall_hider(s32 on);  // 0 pauses it
+void bgnd_set_wall_hide_distance(f32 d);
+// A new check of the plane, which the adding operations below then fill. Each adding operation
+// does nothing without a hider or a check, or when its list is full.
+void bgnd_add_new_normal_check_for_hider(f32 nx, f32 ny, f32 nz, f32 d);
+void bgnd_add_wall_to_hide(u32 id);    // up to 8 sub-object ids, each shown now
+void bgnd_add_wall_to_unhide(u32 id);  // up to 8, each drawn at render priority 20, hidden now
+void bgnd_add_fx_to_hide(const char* name);  // up to 4 of the background's effects
+// Takes the id off the hide list of every check (the list's last id moves into its place).
+void bgnd_remove_wall_from_hider(u32 id);
+// Around a level swap: the hider paused; then paused with its checks destroyed, remembered in
+// `seen` for the level's after-load routine to add new ones; then both the hider seen and the
+// current one running again.
+void bgnd_pause_wall_hider();
+void bgnd_wall_hider_forget_checks(item* seen);
+void bgnd_wall_hider_resume(const item* seen);

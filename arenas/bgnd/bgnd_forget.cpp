@@ -7,6 +7,7 @@
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
 
+#include "fight/camera/camera.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -51,4 +52,11 @@ void bgnd_install() {
   cloth_services.bgnd_preloaded_model = bgnd_get_preload_obj;
   for (void (*forget)() : {forget_vector_pad, forget_verbs, forget_effects})
     bgnd_add_forgetting(forget);
+  snd_services.arena_row = bgnd_arena_sound_row;
+  round_services.bgnd_start_row = bgnd_start_row;
+  round_services.bgnd_swap_level = bgnd_swap_level;
+  camera_services.bgnd_intro_camera_animation = bgnd_intro_camera_animation;
+  camera_services.bgnd_anim_camera_setup = bgnd_anim_camera_setup;
+  camera_services.bgnd_anim_camera_ended = bgnd_anim_camera_ended;
+  bgnd_services.cam_set_intro_cam_pause_ticks = cam_set_intro_cam_pause_ticks;
 }

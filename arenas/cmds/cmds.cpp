@@ -3,10 +3,13 @@
 #include "arenas/cmds/cmds.h"
 
 #include <algorithm>
+// cmds.cpp -- the arena family's script commands: each reads its arguments in script order and
+// calls the routine of the same name.
 #include <bit>
 #include <iterator>
 
 #include "arenas/bgnd/bgnd.h"
+#include "fight/camera/camera.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 
@@ -181,4 +184,52 @@ std::span<const arena_cmd_binding> arena_cmd_bindings() { return kBindings; }
 
 void arenas_cmds_install() {
   for (const arena_cmd_binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
+u32 word_arg(int k) { return current_args[k]; }
+s32 int_arg(int k) { return s32(current_args[k]); }
+f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
+// The intro camera's event list: a table of the running script whose rows are camera_event
+// records (kind, time, value, volume, pan) with an ending row, for the camera reads it on until
+// that row. Anything else is refused and the camera keeps the list it had.
+void set_anim_aux_data() {
+  const auto* list = word_to_addr<const camera_event>(current_args[1]);
+  const cmo* script = active_cmdscript ? active_cmdscript->script.get() : nullptr;
+  if (!list || !script) return camera_set_anim_aux_data(nullptr);
+  const s32 table = get_table_index_by_pointer(script, list);
+  u32 columns = 0;
+  const u8* types = table ? get_column_types_for_table(script, table, &columns) : nullptr;
+  const s32 rows = table ? get_row_count_for_table(script, table) : 0;
+  if (!types || columns * 4 != sizeof(camera_event))
+    return cmdscript_refuse("_camera_set_anim_aux_data: its argument is no table of events");
+  for (s32 i = 0; i < rows; ++i)
+    if (list[i].kind == CAMERA_EVENT_END) return camera_set_anim_aux_data(list);
+  cmdscript_refuse("_camera_set_anim_aux_data: its events have no ending row");
+struct binding {
+  u32 n;
+  const char* name;
+  script_command_fn* fn;
+const binding kBindings[] = {
+    {595, "_camera_set_anim_aux_data", set_anim_aux_data},
+    // The console's culling switches of the arena have nothing to switch here.
+    {785, "_bgnd_turn_on_backface_culling", [] {}},
+    {827, "_bgnd_set_new_ground_plane", [] { bgnd_set_new_ground_plane(float_arg(1)); }},
+    {828, "_bgnd_set_wall_hide_distance", [] { bgnd_set_wall_hide_distance(float_arg(1)); }},
+    {833, "_bgnd_turn_off_backface_culling", [] {}},
+    {834, "_bgnd_start_wall_hider", [] { bgnd_start_wall_hider(); }},
+    {835, "_bgnd_add_wall_to_unhide", [] { bgnd_add_wall_to_unhide(word_arg(1)); }},
+    {836, "_bgnd_add_wall_to_hide", [] { bgnd_add_wall_to_hide(word_arg(1)); }},
+    {837, "_bgnd_remove_wall_from_hider", [] { bgnd_remove_wall_from_hider(word_arg(1)); }},
+    {838, "_bgnd_add_new_normal_check_for_hider",
+     [] {
+       bgnd_add_new_normal_check_for_hider(float_arg(1), float_arg(2), float_arg(3), float_arg(4));
+     }},
+    {845, "_bgnd_swap_level", [] { bgnd_swap_level(int_arg(1)); }},
+    {887, "_bgnd_force_ground_to", [] { bgnd_force_ground_to(float_arg(1)); }},
+    {891, "_bgnd_allow_dirty_floor", [] { bgnd_allow_dirty_floor(); }},
+    {892, "_bgnd_clean_up_floor", [] { bgnd_clean_up_floor(); }},
+    {905, "_bgnd_set_plyr_gravity", [] { bgnd_set_plyr_gravity(float_arg(1)); }},
+    {909, "_bgnd_force_plyr_ground_plane",
+     [] { bgnd_force_plyr_ground_plane(int_arg(1), float_arg(2)); }},
+    {987, "_cam_set_intro_cam_pause_ticks", [] { cam_set_intro_cam_pause_ticks(float_arg(1)); }},
+    {1015, "_bgnd_enable_wall_hider", [] { bgnd_enable_wall_hider(int_arg(1)); }},
+  for (const binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
 }

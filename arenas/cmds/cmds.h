@@ -21,3 +21,7 @@ struct arena_cmd_binding {
 };
 // Every binding, by number.
 std::span<const arena_cmd_binding> arena_cmd_bindings();
+// cmds.h -- the arena family's script commands: what arena scripts call to swap levels, set the
+// floors, the fighters' gravity and the floor switches, to run the wall hider, and to give the
+// intro camera its pause and events.
+// Binds the commands into the script command table. Once, at start-up, before any script loads.

@@ -366,16 +366,6 @@ s32 create_player(s32 n, plyr_info_struct* info) {
 // ---- Animations and styles
 // -----------------------------------------------------------------------
 
-namespace {
-
-rvpdata_anim* bind_anim(rvpdata_anim* state, rvobj* obj, rvpdata_plyr* record) {
-  item_set(&state->obj, &obj->hdr);
-  item_set(&state->fighter, &record->hdr);
-  return state;
-}
-
-// Whether the first row of the script's first table can be read as a style table: enough
-// columns, and every cell read as an address either a string or table column or 0.
 bool holds_style_table(const cmo* script) {
   u32 columns = 0;
   const u8* types = get_column_types_for_table(script, 1, &columns);
@@ -393,6 +383,14 @@ bool holds_style_table(const cmo* script) {
                       offsetof(style_ai_category, table),
                   CMO_COLUMN_TABLE);
   return ok;
+}
+
+namespace {
+
+rvpdata_anim* bind_anim(rvpdata_anim* state, rvobj* obj, rvpdata_plyr* record) {
+  item_set(&state->obj, &obj->hdr);
+  item_set(&state->fighter, &record->hdr);
+  return state;
 }
 
 void load_player_style_scripts(rvpdata_plyr* record) {

@@ -56,21 +56,13 @@ void neighbours_install() {
   rv_services.atm_reset_current_page = standin_atm_reset_current_page;
   menu_services.p_pselect = standin_pselect;
 
-  // The fight's loading and rounds: the stage as the arena, lighting its fighters; the entries a
+  // The fight's loading and rounds: the sample arena dressed and its fighters lit; the entries a
   // match ends in start the next sample fight.
-  gamelogic_services.load_background = sample_stage_load_background;
   gamelogic_services.start_plyrs = sample_stage_start_plyrs;
-  round_services.bgnd_start_row = sample_stage_start_row;
   round_services.p_atm_loop = standin_attract_mode;
   round_services.p_ladder_select = standin_pselect;
   round_services.p_do_ending = standin_pselect;
   round_services.do_continue = standin_pselect;
-
-  // The sample stage in the arena's place.
-  render_services.get_bgnd_flags = sample_stage_bgnd_flags;
-  camera_services.bgnd_intro_camera_animation = sample_stage_intro_camera;
-  camera_services.bgnd_anim_camera_setup = sample_stage_camera_setup;
-  snd_services.arena_row = sample_stage_arena_row;
 
   // Its fighters in the place of the fighter records.
   main_loop_services.delete_player = sample_stage_delete_player;

@@ -58,10 +58,11 @@ struct sample_fighter {
 // `directed`, else holding idle at frame 0 until the caller poses it.
 void sample_stage_configure(s32 fighters, bool directed);
 // A top-level entry (own stack): in its first turn the stage is read and set up in the world that
-// the mode switch made: the camera, the floor, sky, scrolling banner, animated lamp and light
-// sets, the fighters facing each other with their effect banks, and a process that sets up the
-// fight's sound banks and starts the round's music once they are loaded; then it idles. A file of
-// the disc that cannot be used is reported and ends the program with status 1.
+// the mode switch made: the camera, the sample arena (row 0) through the arena's load with its
+// scrolling banner and animated lamp, the fighters facing each other with their effect banks, and a
+// process that sets up the fight's sound banks and starts the round's music once they are loaded;
+// then it idles. A file of the disc that cannot be used is reported and ends the program with
+// status 1.
 f32 p_sample_stage();
 // True once the stage of the current mode is up.
 bool sample_stage_ready();

@@ -1,7 +1,8 @@
-// sample_stage.cpp -- the sample stage as a mode, in the place of the arena and of the fighter
-// records until they are built: the stage and its sample fighters read from the sample disc, the
-// entries of the scene's and the sound's tables that read them, and the stand-ins of the attract
-// mode, the select screen and the round loop, which start and show a fight on the stage.
+// sample_stage.cpp -- the sample stage as a mode, in the place of the fighter records until they
+// are built: the sample arena (row 0 of the arena table) with the sample fighters read from the
+// sample disc, the entries of the scene's and the sound's tables that read them, the dressing of
+// the sample arena that its script cannot give yet, and the stand-ins of the attract mode, the
+// select screen and the round loop, which start and show a fight on the arena.
 
 #include <initializer_list>
 
@@ -47,51 +48,20 @@ constexpr s32 PLAYER_FX_OWNER[2] = {FX_OWNER_PLAYER_1, FX_OWNER_PLAYER_2};
 constexpr s32 PLAYER_FX_SCRIPT_SLOT[2] = {16, 17};
 constexpr const char* FIGHTER_FX_BANK = "fx_sample.rvb";
 constexpr sec_slot_handle ANIM_SLOT = 0x50015;  // 0x50014 holds the load screen's pictures
-constexpr sec_slot_handle STAGE_SLOT = 0x2001e;
+constexpr sec_slot_handle ARENA_SLOT = 0x2001e;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
-constexpr s32 FLOOR_OBJECT_ID = 0x2010, SKY_OBJECT_ID = 0x2011;
 constexpr s32 BANNER_OBJECT_ID = 0x2013, LAMP_OBJECT_ID = 0x2014;
-constexpr s32 LOW_WALL_OBJECT_ID = 0x2015, PILLAR_OBJECT_ID = 0x2016;
+// Sub-objects of the sample arena's background: the floors and the pillar.
+constexpr u32 FLOOR_SOBJ = 2, LOWER_FLOOR_SOBJ = 8, PILLAR_SOBJ = 7;
 // The stand-in's own processes take pids that no part of the game uses.
 constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x7F10, PID_FIGHT_SOUNDS = 0x7F01;
-constexpr s32 STAGE_ARENA = 0;  // the stage stands in the first arena's place
-constexpr f32 STAGE_FLOOR_HEIGHT = 0.0f;
-// The light sets of the stage's block, in the arena's order.
-constexpr s32 LIGHT_SET_BGND = 0, LIGHT_SET_BGND_SPEC = 1, LIGHT_SET_PLYR = 2;
-// The stage's arena row as far as the scene reads it: the fighters cast shadows, along the key
-// light of the floor (the background's directional light), at this strength.
-constexpr u32 STAGE_FLAGS = 0x1;
-constexpr RVVECTOR STAGE_SHADOW_ANGLES = {0.9f, 0.45f, 0.0f};
-constexpr f32 STAGE_SHADOW_STRENGTH = 0.6f;
-// ... and its collision item, which makes the low wall and the pillar solid.
-constexpr const char* STAGE_COLLISION = "stage_coll";
-// The stage's animation section, read into the arena's animation table: entry 0 its intro camera.
-constexpr const char* STAGE_ANIMS = "stage_anims.sec";
-constexpr s32 STAGE_INTRO_ANIM = 0;
-// What the stage's camera set-up gives its intro: the first frame held half a second, a low
-// whoosh as the camera sweeps in and a hold as it slows toward the fighters.
-constexpr f32 STAGE_INTRO_PAUSE = 30.0f;
-constexpr s32 SND_WHOOSH_LOW = 3439;
-constexpr camera_event STAGE_INTRO_EVENTS[] = {
-    {CAMERA_EVENT_SOUND, 20.0f, SND_WHOOSH_LOW, 1.0f, 0.0f},
-    {CAMERA_EVENT_HOLD, 90.0f, 0, 0.0f, 0.0f},
-    {CAMERA_EVENT_END, 0.0f, 0, 0.0f, 0.0f}};
-// The floor draws before the shadow boxes (priority 12), which darken it.
+constexpr s32 STAGE_ARENA = 0;  // the stage is the arena table's first row
+// The floors draw before the shadow boxes (priority 12), which darken them.
 constexpr s32 FLOOR_PRIORITY = 6;
-// The stage's start positions, as an arena's level row gives them: player 1 on +x, player 2 on -x,
-// facing each other. The round loop writes into the live rows, which each entry of the stage
-// takes afresh.
-constexpr round_start_row STAGE_START[2] = {
-    {{1.0f, 0.0f, 0.0f}, {0.0f, -RV_PI * 0.5f, 0.0f}, 0.0f},
-    {{-1.0f, 0.0f, 0.0f}, {0.0f, RV_PI * 0.5f, 0.0f}, 0.0f}};
 // The light lists that light a fighter: the players' lights and the point lights.
 constexpr u32 FIGHTER_LIGHTS = LIGHT_PLYR | LIGHT_POINT;
 // The sample fight's characters: 0 for player 1, 2 for player 2.
 constexpr s32 SAMPLE_FIGHT_CHARACTERS[2] = {0, 2};
-// The stage's sound row, in the first arena's place: no banks of its own, concrete footsteps, the
-// tunes of round 1 and of the later rounds, the finish and end stings.
-constexpr bgnd_sound_row STAGE_SOUNDS = {
-    {-1, -1, -1, SB_FIRST_FOOTSTEPS}, 6988, 6989, -1, 6991, 6992, nullptr, nullptr};
 // The sample fighter's character record as the sound banks read it: the first voice set's bank.
 constexpr char_sound_banks FIGHTER_SOUNDS = {-1, SB_FIRST_VOICES, -1, -1};
 // The bank lists a fight applies: the stage's, player 1's and player 2's early parts, then the
@@ -104,7 +74,6 @@ constexpr s32 FOOT_JOG = 0, HIT_WHOOSH_HIGH = 7;
 addr32<void> fighter_anims[SAMPLE_ANIM_COUNT];
 load_context fx_context[2];  // of the fighters' effect banks, for as long as the mode lasts
 sample_fighter fighters[2];
-round_start_row stage_start[2];
 s32 configured_fighters = 2;
 bool configured_directed = true;
 
@@ -136,9 +105,6 @@ void sample_stage_delete_player(s32 player) {
   }
   delete_player(player);
 }
-
-u32 sample_stage_bgnd_flags() { return g_game_info.bgnd.bgnd_loaded ? STAGE_FLAGS : 0; }
-const bgnd_sound_row* sample_stage_arena_row() { return &STAGE_SOUNDS; }
 
 bool sample_stage_render_player(s32 index, render_player* out) {
   sample_fighter* f = sample_fighter_of(index);
@@ -382,9 +348,9 @@ bool start_camera() {
 bool load_scenery() {
   rvobj* banner = load_named_model_for_bgnd("banner", BANNER_OBJECT_ID, 0);
   rvobj* lamp = load_named_model_for_bgnd("sign", LAMP_OBJECT_ID, 0);
-  const u32 frames = get_artid_of_named_item_in_slot(STAGE_SLOT, "sign_frames");
+  const u32 frames = get_artid_of_named_item_in_slot(ARENA_SLOT, "sign_frames");
   if (!banner || !lamp || !frames ||
-      !attach_wiff_to_atomic_material(STAGE_SLOT, frames, obj_get_1st_atomic(lamp), "sign"))
+      !attach_wiff_to_atomic_material(ARENA_SLOT, frames, obj_get_1st_atomic(lamp), "sign"))
     return false;
   for (rvobj* obj : {banner, lamp}) {
     insert_fgnd_rvobj(obj);
@@ -393,35 +359,20 @@ bool load_scenery() {
   return true;
 }
 
-bool load_stage() {
-  u32 size = 0, sets = 0;
-  void* block = load_named_binary_block(STAGE_SLOT, "stage_lights", &size);
-  const light_set* light_sets = block ? light_block_load(block, size, "stage.sec", &sets) : nullptr;
-  rvobj* floor = load_named_model_for_bgnd("floor", FLOOR_OBJECT_ID, 0);
-  rvobj* sky = load_named_model_for_bgnd("sky", SKY_OBJECT_ID, 0);
-  rvobj* low_wall = load_named_model_for_bgnd("lowwall", LOW_WALL_OBJECT_ID, 0);
-  rvobj* pillar = load_named_model_for_bgnd("pillar", PILLAR_OBJECT_ID, 0);
-  if (!light_sets || sets <= u32(LIGHT_SET_PLYR) || !floor || !sky || !low_wall || !pillar) {
-    OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
+// What the sample arena's script will do once the scene-object verbs are bound: the floors drawn
+// before the shadow boxes, the pillar at the near edge turning translucent while it stands between
+// the camera and the fighters, and the scenery.
+bool dress_sample_arena() {
+  rvobj* bg = g_game_info.bgnd.bgnd_obj.get();
+  if (!bg) return false;
+  obj_create_sobjs(bg);
+  for (u32 floor : {FLOOR_SOBJ, LOWER_FLOOR_SOBJ}) obj_set_sobj_priority(bg, floor, FLOOR_PRIORITY);
+  const rvsobj* pillar = obj_find_sobj_by_id(bg, PILLAR_SOBJ);
+  if (!pillar || !load_scenery()) {
+    OSReport("duelforge: the sample arena cannot be dressed from arena_sample.sec\n");
     return false;
   }
-  load_lights(&light_sets[LIGHT_SET_BGND], &bgnd_light_list);
-  load_lights(&light_sets[LIGHT_SET_BGND_SPEC], &bgnd_spec_light_list);
-  load_lights(&light_sets[LIGHT_SET_PLYR], &plyr_light_list);
-  obj_set_all_sobjs_priority(floor, FLOOR_PRIORITY);
-  for (rvobj* obj : {floor, low_wall, pillar}) {
-    obj->light_flags = LIGHT_BGND;
-    insert_fgnd_rvobj(obj);
-    update_rvobj(obj);
-  }
-  initialize_bgnd_collisions(STAGE_COLLISION);
-  // The pillar at the near edge turns translucent while it stands between the camera and the
-  // fighters.
-  add_background_danger_zone(obj_get_1st_atomic(pillar), DANGER_ZONE_TRANSLUCENT,
-                             DANGER_ZONE_BETWEEN);
-  g_game_info.bgnd.sky_obj = sky;
-  ShadowStrength = STAGE_SHADOW_STRENGTH;
-  UpdateShadowCameraLightSource(&STAGE_SHADOW_ANGLES);
+  add_background_danger_zone(pillar->atomic.get(), DANGER_ZONE_TRANSLUCENT, DANGER_ZONE_BETWEEN);
   return true;
 }
 
@@ -450,7 +401,7 @@ bool enter_stage(s32 count, bool directed) {
   set_section_memory_scheme(SMM_FIGHTING);
   // Every entry reads the stage afresh: the scenery's controls are made as its art is read.
   for (sec_slot_handle slot : {PLAYER_ART_SLOT[0], PLAYER_ART_SLOT[1], PLAYER_FX_SLOT[0],
-                               PLAYER_FX_SLOT[1], ANIM_SLOT, STAGE_SLOT})
+                               PLAYER_FX_SLOT[1], ANIM_SLOT, ARENA_SLOT})
     unload_section_slot(slot);
   push_game_state(GAME_STATE_FIGHT);  // the state the fight camera frames the fighters in
   if (!start_camera()) return false;
@@ -461,13 +412,11 @@ bool enter_stage(s32 count, bool directed) {
   }
   if (count > 0)
     add_anim_section_async(ANIM_SLOT, &sec_fighter_anims, fighter_anims, SAMPLE_ANIM_COUNT, 0, 1);
-  load_art_section_async(STAGE_SLOT, &sec_stage);
   for (s32 p = 0; p < count && p < 2; ++p) {
     wait_for_slot_load(PLAYER_ART_SLOT[p]);
     wait_for_slot_load(PLAYER_FX_SLOT[p]);
   }
   wait_for_slot_load(ANIM_SLOT);
-  wait_for_slot_load(STAGE_SLOT);
   // The fighters' effect scripts are read with the rest, so that the set-up below waits for
   // nothing: the stage's scenery and the fighters' sashes move a step a tick from its end,
   // however long the reads took.
@@ -478,26 +427,15 @@ bool enter_stage(s32 count, bool directed) {
       OSReport("duelforge: the sample fighter's animations cannot be read\n");
       return false;
     }
-  if (!load_stage()) return false;
-  load_background_anims(STAGE_ANIMS, STAGE_ARENA);
-  if (!bgnd_animations[STAGE_INTRO_ANIM]) {
-    OSReport("duelforge: the sample stage's intro camera cannot be read from %s\n", STAGE_ANIMS);
+  // The arena's load sets its row, floor and loaded word.
+  if (!SERVICE(gamelogic_services, load_background)(STAGE_ARENA) || !dress_sample_arena())
     return false;
-  }
-  bgnd_info_struct& bgnd = g_game_info.bgnd;
-  bgnd.bgnd_row = STAGE_ARENA;
-  bgnd.ground_height = STAGE_FLOOR_HEIGHT;
-  for (s32 p = 0; p < 2; ++p) stage_start[p] = STAGE_START[p];
+  load_ssf(&fight_file_table[0]);  // the arena's load made its own bundle current
   g_game_info.round_number = 1;
   for (s32 p = 0; p < count && p < 2; ++p)
     if (!load_fighter(p, directed)) return false;
-  if (!load_scenery()) {
-    OSReport("duelforge: the sample stage cannot be read from stage.sec\n");
-    return false;
-  }
   if (msi)
     create_rvproc(31, get_rvproc_bigstack(nullptr), PID_FIGHT_SOUNDS, p_fight_sounds, nullptr);
-  bgnd.bgnd_loaded = 1;
   return true;
 }
 
@@ -540,21 +478,6 @@ sample_fighter* sample_fighter_of(s32 player) {
 anim_script* sample_animation(s32 n) {
   return n >= 0 && n < SAMPLE_ANIM_COUNT ? static_cast<anim_script*>(fighter_anims[n].get())
                                          : nullptr;
-}
-
-anim_script* sample_stage_intro_camera() {
-  return sample_stage_ready() ? static_cast<anim_script*>(bgnd_animations[STAGE_INTRO_ANIM].get())
-                              : nullptr;
-}
-
-void sample_stage_camera_setup() {
-  cam_set_intro_cam_pause_ticks(STAGE_INTRO_PAUSE);
-  camera_set_anim_aux_data(STAGE_INTRO_EVENTS);
-}
-
-s32 sample_stage_load_background(s32 /*arena*/) {
-  enter_stage_or_end();
-  return 1;
 }
 
 s32 standin_attract_page = 0;
@@ -645,11 +568,11 @@ f32 standin_pselect() {
   idle();  // never reached from the turn: the jump ends it
 }
 
-round_start_row* sample_stage_start_row(s32 player) {
-  return player == 0 || player == 1 ? &stage_start[player] : nullptr;
-}
-
 void sample_stage_start_plyrs() {
+  if (!dress_sample_arena()) {
+    end_game_loop(1);
+    rvproc_die();
+  }
   start_plyrs();
   for (plyr_info_struct& info : g_game_info.players)
     if (info.obj) info.obj->light_flags = FIGHTER_LIGHTS;  // the stage lights its fighters

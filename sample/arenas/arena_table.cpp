@@ -1,6 +1,6 @@
 // arena_table.cpp -- the sample disc's arena table: each row's display name and kind. The disc
-// carries no arena bundle yet, so no row names a bundle and every load of an arena is refused
-// with a message; the fight runs on the sample stage meanwhile.
+// carries one arena, the sample arena (arena_sample.ssf), and every row names it, so that the
+// select screens, the attract mode and the board game can load any row.
 
 #include "arenas/bgnd/bgnd.h"
 #include "df_sample_disc.h"
@@ -8,45 +8,47 @@
 namespace {
 
 constexpr u32 V = BGND_VERSUS, VB = BGND_VERSUS | BGND_BOARD_GAME;
+rv_file_table* const A = arena_sample_file_table;
+constexpr const char* S = "arena_sample.rvb";
 
 }  // namespace
 
 bgnd_table_row global_background_data[BGND_ROW_COUNT] = {
-    {nullptr, nullptr, 18, V},
-    {nullptr, nullptr, 28, VB},
-    {nullptr, nullptr, 36, V},
-    {nullptr, nullptr, 32, VB},
-    {nullptr, nullptr, 38, V},
-    {nullptr, nullptr, 26, V},
-    {nullptr, nullptr, 27, V},
-    {nullptr, nullptr, 34, V},
-    {nullptr, nullptr, 25, V},
-    {nullptr, nullptr, 19, V},
-    {nullptr, nullptr, 35, V},
-    {nullptr, nullptr, 39, VB},
-    {nullptr, nullptr, 22, V},
-    {nullptr, nullptr, 33, V},
-    {nullptr, nullptr, 23, V},
-    {nullptr, nullptr, 40, V},
-    {nullptr, nullptr, 29, VB},
-    {nullptr, nullptr, 21, V},
-    {nullptr, nullptr, 24, V},
-    {nullptr, nullptr, 20, V},
-    {nullptr, nullptr, 30, VB},
-    {nullptr, nullptr, 31, V},
+    {A, S, 18, V},
+    {A, S, 28, VB},
+    {A, S, 36, V},
+    {A, S, 32, VB},
+    {A, S, 38, V},
+    {A, S, 26, V},
+    {A, S, 27, V},
+    {A, S, 34, V},
+    {A, S, 25, V},
+    {A, S, 19, V},
+    {A, S, 35, V},
+    {A, S, 39, VB},
+    {A, S, 22, V},
+    {A, S, 33, V},
+    {A, S, 23, V},
+    {A, S, 40, V},
+    {A, S, 29, VB},
+    {A, S, 21, V},
+    {A, S, 24, V},
+    {A, S, 20, V},
+    {A, S, 30, VB},
+    {A, S, 31, V},
     // The ladder screen's, the puzzle ladder screen's, the vault.
-    {nullptr, nullptr, 0, BGND_LADDER},
-    {nullptr, nullptr, 0, BGND_LADDER},
-    {nullptr, nullptr, 0, BGND_VAULT},
+    {A, S, 0, BGND_LADDER},
+    {A, S, 0, BGND_LADDER},
+    {A, S, 0, BGND_VAULT},
     // The adventure's fight arenas (rows 25 and 26 share one arena), the cinematic arena.
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, BGND_ADVENTURE},
-    {nullptr, nullptr, 0, 0},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, BGND_ADVENTURE},
+    {A, S, 0, 0},
 };

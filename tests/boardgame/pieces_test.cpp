@@ -56,11 +56,11 @@ s32 character_of(u32 row) { return s32(100 + row); }
 
 test_bundle board_bundle, other_bundle;
 
-// The board art: file 0x0A43, models (the sample stage's sign) at items 0, 4, 0x11 and 0x12 and
+// The board art: file 0x0A43, models (the sample arena's sign) at items 0, 4, 0x11 and 0x12 and
 // under the colour markers' names, the HUD's and spell menu's pictures and a class icon (copies of
 // the sign's texture, which the model takes as its ordinal 4).
 std::vector<u8> board_art() {
-  const std::vector<u8> stage = read_test_file(fs::path(DF_SAMPLE_BUILD) / "stage.sec");
+  const std::vector<u8> stage = read_test_file(fs::path(DF_SAMPLE_BUILD) / "arena_sample.sec");
   u32 file_id = 0;
   std::vector<sec_listed_item> listed;
   std::string error;

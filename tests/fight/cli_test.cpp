@@ -108,13 +108,14 @@ TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
   const std::string no_sound = ": not on the disc; the game goes on without its sounds";
   const std::vector<std::string> expected = {
       "Memory card: no icon file of 65 to 4160 bytes (read 0); the game's file cannot be written",
+      "bundle /art/arena_sample.ssf: not on the disc",
       "bundle /art/gameart.ssf: not on the disc",
       "bundle /art/loading.ssf: not on the disc",
       "bundle /art/nameentryart.ssf: not on the disc",
       "bundle /art/screen_engine.ssf: not on the disc",
+      "duelforge: arena 0 (arena_sample.rvb) cannot be loaded: its script cannot be read",
       "duelforge: the load screen has no \"LOADING_METER\"; it goes on without a meter",
       "duelforge: the main menu's screen common/main_menu/m_mode_select cannot be opened",
-      "duelforge: the sample stage cannot be read from stage.sec",
       "sound bank /cdrom/sndsgc/announcer.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/frontend.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/frontend_music.mbg" + no_sound,

@@ -1,7 +1,7 @@
 // bgnd_test.cpp -- the arena table's locks and cycle, and arenas loaded from assembled arena
-// scripts in a test bundle beside the sample disc (their art the sample stage's models under the
-// names "BACKGROUND" and "SKY"): refusals by mode and row flag, the slots, what the load makes and
-// in which order, the rows checked before they are read in place, the hooks and the forgetting.
+// scripts in a test bundle beside the sample disc (their art the sample arena's): refusals by mode
+// and row flag, the slots, what the load makes and in which order, the rows checked before they
+// are read in place, the hooks, the arena-supplied styles and the forgetting.
 
 #include "arenas/bgnd/bgnd.h"
 
@@ -86,7 +86,7 @@ row_text data_row() {
       .set(0x20, "float", "20.0")
       .set(0x24, "int", "1")
       .set(0x64, "int", "fn:on_load")
-      .set(0x68, "string", "\"stage_coll\"")
+      .set(0x68, "string", "\"arena_coll\"")
       .set(0x70, "int", "1")
       .set(0x8C, "string", "\"SKY\"")
       .set(0x9C, "table", "tab:banks")
@@ -222,8 +222,15 @@ fs::path make_arena_disc() {
        script("intname.rvb", int_name), script("tracking.rvb", tracking),
        script("fourlights.rvb", four_lights),
        BundleMember{"arena_art.sec", BUNDLE_KIND_ART,
-                    renamed_art(read_test_file(fs::path(DF_SAMPLE_BUILD) / "stage.sec"),
-                                {"BACKGROUND", "SKY"})}});
+                    renamed_art(read_test_file(fs::path(DF_SAMPLE_BUILD) / "arena_sample.sec"),
+                                {"BACKGROUND", "SKY"})},
+       // An arena-supplied style: the sample fighters' style and its animations.
+       BundleMember{"arena_style.rvb", BUNDLE_KIND_SCRIPT,
+                    read_test_file(fs::path(DF_SAMPLE_BUILD) / "style_basic.rvb")},
+       BundleMember{"style_anims.sec", BUNDLE_KIND_ANIM,
+                    read_test_file(fs::path(DF_SAMPLE_BUILD) / "style_anims.sec")},
+       BundleMember{"nostyle.rvb", BUNDLE_KIND_SCRIPT,
+                    assemble("table t int\n  row 1\nend\n", "nostyle.rvs")}});
   return root;
 }
 
@@ -552,6 +559,36 @@ TEST_F(Arenas, FinisherAndTransitionHooksHoldAndReleaseTheFight) {
     destroy_rvpdata_plyr(records[n]);
     rvhdr_destroy(as_rvhdr(objs[n]));
   }
+}
+
+// ---- Arena-supplied styles -------------------------------------------------------------------
+
+TEST_F(Arenas, AnArenaStyleComesFromTheArenasBundleIntoItsMovesetRecord) {
+  static std::vector<s32> signs;
+  signs.clear();
+  bgnd_services.load_bgnd_fstyle_sign = [](s32 fighter) { signs.push_back(fighter); };
+  set_mode_of_play(MODE_OF_PLAY_VERSUS);
+  ASSERT_EQ(load_background(0), 1);
+  load_bgnd_style(1, "arena_style.rvb");
+  const moveset& style = global_movesets[7];
+  ASSERT_NE(style.script, nullptr);
+  EXPECT_EQ(style.script, cmdscript_of_slot(BGND_STYLE_SCRIPT_SLOT + 1));
+  ASSERT_NE(style.style_table.get(), nullptr);
+  EXPECT_EQ(style.style_word, 1);
+  EXPECT_NE(style.anims[0].get(), nullptr);  // the style's animations, from the arena's slot
+  EXPECT_EQ(signs, std::vector<s32>{1});
+  // Other fighters are ignored; a script without a style table, or none of that name in the
+  // bundle, gives no style.
+  load_bgnd_style(2, "arena_style.rvb");
+  load_bgnd_style(-1, "arena_style.rvb");
+  EXPECT_EQ(global_movesets[6].script, nullptr);
+  load_bgnd_style(0, "nostyle.rvb");
+  EXPECT_NE(global_movesets[6].script, nullptr);
+  EXPECT_EQ(global_movesets[6].style_table.get(), nullptr);
+  EXPECT_EQ(signs, std::vector<s32>{1});
+  global_movesets[6] = {};
+  load_bgnd_style(0, "../arena_style.rvb");
+  EXPECT_EQ(global_movesets[6].script, nullptr);
 }
 
 // ---- Forgetting ----------------------------------------------------------------------------

@@ -1,0 +1,307 @@
+// sample_arena_test.cpp -- the sample disc's arena, loaded through the arena table: its
+// background's sub-objects by id with the lower floor on a frame of its own, the sky, lights,
+// obstacles, intro camera and sound columns, its levels swapped, the fighters moved to a level's
+// start places, the floor and gravity setters, and the wall hider on its walls.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+#include "arenas/bgnd/bgnd.h"
+#include "fight/camera/camera.h"
+#include "fight/collision/collision.h"
+#include "fight/fighter/fighter.h"
+#include "fight/util/util.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/section/section.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/light/light.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/shadow/shadow.h"
+#include "tests/fight/collision/list_members.h"
+#include "tests/game_started.h"
+
+namespace {
+
+// The sample arena as its model and script place it.
+constexpr u32 kFloor = 2, kLowWall = 6, kPillar = 7, kLowerFloor = 8;
+constexpr f32 kLowerGround = -3.0f;
+
+s32 count(rvlist* list) {
+  s32 n = 0;
+  for (rvptr* p = first_rvptr(list); p; p = next_rvptr(p)) ++n;
+  return n;
+}
+
+class SampleArena : public GameOnSampleDisc {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    gamelogic_jump(JUMP_FIGHT, p_idle);
+    set_mode_of_play(MODE_OF_PLAY_VERSUS);
+    set_section_memory_scheme(SMM_FIGHTING);
+  }
+  void TearDown() override { gamelogic_jump(JUMP_FIGHT, p_idle); }
+  static bgnd_info_struct& b() { return g_game_info.bgnd; }
+};
+
+TEST_F(SampleArena, RowZeroLoadsTheArenaWithItsArtLightsAndSolids) {
+  ASSERT_EQ(load_background(0), 1);
+  rvobj* bg = retrieve_bgnd_obj();
+  ASSERT_NE(bg, nullptr);
+  ASSERT_NE(b().sky_obj.get(), nullptr);
+  // Each atomic of the background is a sub-object found by its id; the lower floor's frame
+  // puts it three metres down and twenty beyond.
+  obj_create_sobjs(bg);
+  update_rvobj(bg);
+  for (u32 id : {kFloor, kLowWall, kPillar, kLowerFloor})
+    EXPECT_NE(obj_find_sobj_by_id(bg, id), nullptr) << id;
+  rvsobj* lower = obj_find_sobj_by_id(bg, kLowerFloor);
+  ASSERT_NE(lower, nullptr);
+  RVVECTOR pos;
+  sobj_get_pos(lower, &pos);
+  EXPECT_FLOAT_EQ(pos.x, 0.0f);
+  EXPECT_FLOAT_EQ(pos.y, kLowerGround);
+  EXPECT_FLOAT_EQ(pos.z, 20.0f);
+  // Two background lights, three fighter lights, the specular light; the fighters' shadows.
+  EXPECT_EQ(count(&bgnd_light_list), 2);
+  EXPECT_EQ(count(&plyr_light_list), 3);
+  EXPECT_EQ(count(&bgnd_spec_light_list), 1);
+  EXPECT_EQ(bg->light_flags, 0x1009u);
+  EXPECT_EQ(get_bgnd_flags(), 1u);
+  EXPECT_FLOAT_EQ(ShadowStrength, 0.6f);
+  // The low wall and the pillar are solid; the block of id 0 makes an empty obstacle.
+  EXPECT_EQ(members<obstacle>(&constrain_info.obstacles).size(), 2u);
+  // The intro camera is the first animation of the arena's table.
+  EXPECT_NE(bgnd_animations[0].get(), nullptr);
+  // The data row's sound columns: concrete footsteps and the sample tunes.
+  const bgnd_data_table_row* data = bgnd_data_row();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->sound_banks[3], 61);
+  EXPECT_EQ(data->tunes[0], 6988);
+  EXPECT_EQ(data->tunes[1], 6989);
+}
+
+TEST_F(SampleArena, ItsLevelsSwapFloorStartsAndLights) {
+  ASSERT_EQ(load_background(0), 1);
+  rvobj* bg = retrieve_bgnd_obj();
+  ASSERT_NE(bg, nullptr);
+  bgnd_swap_level(1);
+  EXPECT_EQ(b().bgnd_level_num, 1u);
+  EXPECT_FLOAT_EQ(b().ground_height, kLowerGround);
+  const bgnd_level_row* level = bgnd_level();
+  ASSERT_NE(level, nullptr);
+  EXPECT_FLOAT_EQ(level->start[0].pos.z, 20.0f);
+  EXPECT_FLOAT_EQ(level->start[1].pos.x, -1.0f);
+  EXPECT_FLOAT_EQ(ShadowStrength, 0.4f);
+  EXPECT_EQ(bg->light_flags, 0x1009u);
+  // The table's last row is no level, and there is none before the first.
+  for (s32 n : {2, -1}) {
+    bgnd_swap_level(n);
+    EXPECT_EQ(b().bgnd_level_num, 1u) << n;
+    EXPECT_FLOAT_EQ(b().ground_height, kLowerGround) << n;
+  }
+  bgnd_swap_level(0);
+  EXPECT_EQ(b().bgnd_level_num, 0u);
+  EXPECT_FLOAT_EQ(b().ground_height, 0.0f);
+}
+
+// Two fighter records with their objects in the players' places, for as long as it lives.
+struct two_fighters {
+  rvpdata_plyr* records[2] = {get_rvpdata_plyr(), get_rvpdata_plyr()};
+  rvobj* objs[2] = {get_rvobj_frame(RVOBJ_ID_PLAYER_1, nullptr),
+                    get_rvobj_frame(RVOBJ_ID_PLAYER_2, nullptr)};
+  two_fighters() {
+    for (s32 n = 0; n < 2; ++n) {
+      item_set(&records[n]->obj, as_rvhdr(objs[n]));
+      g_game_info.players[n].pdata = records[n];
+      g_game_info.players[n].obj = objs[n];
+    }
+  }
+  ~two_fighters() {
+    for (s32 n = 0; n < 2; ++n) {
+      g_game_info.players[n].pdata = nullptr;
+      g_game_info.players[n].obj = nullptr;
+      item_clear(&records[n]->obj);  // the object is destroyed below, not with the record
+      destroy_rvpdata_plyr(records[n]);
+      rvhdr_destroy(as_rvhdr(objs[n]));
+    }
+  }
+};
+
+bool move_done = false;
+f32 p_move_to_start() {
+  bgnd_move_plyrs_to_initial_pos();
+  move_done = true;
+  rvproc_die();
+}
+
+TEST_F(SampleArena, TheFightersMoveToTheLevelsStartHeldForFourTicks) {
+  ASSERT_EQ(load_background(0), 1);
+  bgnd_swap_level(1);
+  two_fighters f;
+  ASSERT_TRUE(f.records[0] && f.records[1] && f.objs[0] && f.objs[1]);
+  f.records[1]->flags = PLYR_DIZZY;
+  for (rvobj* obj : f.objs) {
+    obj->behaviour |= RVOBJ_TIGHTROPE;
+    obj->extra &= u8(~RVOBJ_OFF_LINE);
+  }
+  move_done = false;
+  force_midpoint_calculation_update = 0;
+  ASSERT_NE(proc_create(p_move_to_start, 0x7F55), nullptr);
+  game_frame_logic();
+  // Held and off the fighting line at the level's start places on its floor, facing each other.
+  EXPECT_FALSE(move_done);
+  EXPECT_EQ(force_midpoint_calculation_update, 1);
+  const RVVECTOR want[2] = {{1.0f, kLowerGround, 20.0f}, {-1.0f, kLowerGround, 20.0f}};
+  const f32 heading[2] = {1.5707964f, -1.5707964f};
+  for (s32 n = 0; n < 2; ++n) {
+    EXPECT_TRUE(f.records[n]->flags & PLYR_HELD_BY_HAZARD) << n;
+    EXPECT_FALSE(f.objs[n]->behaviour & RVOBJ_TIGHTROPE) << n;
+    EXPECT_TRUE(f.objs[n]->extra & RVOBJ_OFF_LINE) << n;
+    EXPECT_FLOAT_EQ(f.objs[n]->pos.x, want[n].x) << n;
+    EXPECT_FLOAT_EQ(f.objs[n]->pos.y, want[n].y) << n;
+    EXPECT_FLOAT_EQ(f.objs[n]->pos.z, want[n].z) << n;
+    // Angles are kept in 0 to 2 pi.
+    EXPECT_NEAR(std::remainder(f.objs[n]->ang.y - heading[n], 2.0f * 3.1415927f), 0.0f, 1e-5f) << n;
+  }
+  for (s32 tick = 0; tick < 4 && !move_done; ++tick) game_frame_logic();
+  EXPECT_TRUE(move_done);
+  // The records' flags as they were.
+  EXPECT_EQ(f.records[0]->flags, 0);
+  EXPECT_EQ(f.records[1]->flags, PLYR_DIZZY);
+}
+
+TEST_F(SampleArena, GroundGravityAndFloorSetters) {
+  ASSERT_EQ(load_background(0), 1);
+  two_fighters f;
+  ASSERT_TRUE(f.records[0] && f.records[1] && f.objs[0] && f.objs[1]);
+  // Fighter 2's floor for n = 1, fighter 1's for any other n; a bad n for the shadow plane does
+  // nothing.
+  struct ground_case {
+    void (*set)(s32, f32);
+    s32 n;
+    f32 h;
+    f32 want[2];
+  };
+  const ground_case cases[] = {
+      {bgnd_force_plyr_ground_plane, 1, -1.0f, {0.0f, -1.0f}},
+      {bgnd_force_plyr_ground_plane, 7, -2.0f, {-2.0f, -1.0f}},
+      {bgnd_set_player_shadow_ground_plane, 0, 0.5f, {0.5f, -1.0f}},
+      {bgnd_set_player_shadow_ground_plane, 2, 9.0f, {0.5f, -1.0f}},
+      {bgnd_set_player_shadow_ground_plane, 1, -0.5f, {0.5f, -0.5f}},
+  };
+  for (rvobj* obj : f.objs) obj->ground_y = 0.0f;
+  for (const ground_case& c : cases) {
+    c.set(c.n, c.h);
+    EXPECT_FLOAT_EQ(f.objs[0]->ground_y, c.want[0]) << c.n << " " << c.h;
+    EXPECT_FLOAT_EQ(f.objs[1]->ground_y, c.want[1]) << c.n << " " << c.h;
+  }
+  EXPECT_FLOAT_EQ(b().ground_height, 0.0f);  // none of them moves the arena's floor
+  bgnd_force_ground_to(-4.0f);
+  EXPECT_FLOAT_EQ(b().ground_height, -4.0f);
+
+  plyr_pdata = f.records[1];
+  f.objs[1]->motion = 0;
+  bgnd_set_plyr_gravity(-0.02f);
+  EXPECT_FLOAT_EQ(f.objs[1]->gravity, -0.02f);
+  EXPECT_TRUE(f.objs[1]->motion & RVOBJ_GRAVITY);
+  plyr_pdata = nullptr;
+  bgnd_set_plyr_gravity(-1.0f);  // no current fighter: nothing
+  EXPECT_FLOAT_EQ(f.objs[1]->gravity, -0.02f);
+
+  b().floor_bytes[0] = 0x20;
+  bgnd_clean_up_floor();
+  EXPECT_EQ(b().floor_bytes[0], 0xA0);
+  bgnd_allow_dirty_floor();
+  EXPECT_EQ(b().floor_bytes[0], 0x20);
+}
+
+// The wall hider over the low wall (hidden from behind) and the pillar (shown from behind).
+class WallHider : public SampleArena {
+ protected:
+  void SetUp() override {
+    SampleArena::SetUp();
+    ASSERT_EQ(load_background(0), 1);
+    bg_ = retrieve_bgnd_obj();
+    ASSERT_NE(bg_, nullptr);
+    obj_create_sobjs(bg_);
+    if (!camera_object()) init_camera();
+    camera_ = camera_object();
+    ASSERT_NE(camera_, nullptr);
+    bgnd_start_wall_hider();
+    ASSERT_NE(b().wall_hider.get(), nullptr);
+    // Seen from beyond the near edge looking back at the floor's middle (heading 0, along +z),
+    // the plane faces the camera; looking out (heading pi) it does not.
+    bgnd_add_new_normal_check_for_hider(0.0f, 0.0f, -1.0f, 0.5f);
+    bgnd_add_wall_to_hide(kLowWall);
+    bgnd_add_wall_to_unhide(kPillar);
+  }
+  // The camera at (0, 1.5, z) with heading `heading`, then one tick; whether the low wall and
+  // the pillar are hidden.
+  std::pair<bool, bool> look(f32 z, f32 heading) {
+    camera_->pos = {0.0f, 1.5f, z};
+    camera_->ang.y = heading;
+    game_frame_logic();
+    return {hidden(kLowWall), hidden(kPillar)};
+  }
+  bool hidden(u32 id) { return is_sobj_hidden(obj_find_sobj_by_id(bg_, id)); }
+
+  rvobj* bg_ = nullptr;
+  rvobj* camera_ = nullptr;
+};
+constexpr f32 kOut = 3.1415927f;  // looking out along -z: (0, 0, -1) . f = 1
+
+TEST_F(WallHider, ChecksFlipOncePerCrossingAndResetNearTheMiddle) {
+  using seen = std::pair<bool, bool>;
+  EXPECT_NE(find_rvproc_pid(0x8107), nullptr);
+  EXPECT_EQ(seen(hidden(kLowWall), hidden(kPillar)), seen(false, true));  // as added
+  EXPECT_EQ(look(-12.0f, 0.0f), seen(false, true));                       // facing away from d
+  EXPECT_EQ(look(-12.0f, kOut), seen(true, false));                       // crossed: flipped
+  // Staying behind the plane does not hide again what something else showed.
+  unhide_sobj_by_sobj_id(bg_, kLowWall);
+  EXPECT_EQ(look(-12.0f, kOut), seen(false, false));
+  // Within the hide distance (a squared distance of 100) every check goes back outside.
+  EXPECT_EQ(look(-9.0f, kOut), seen(false, true));
+  EXPECT_EQ(look(-9.0f, kOut), seen(false, true));
+  bgnd_set_wall_hide_distance(50.0f);
+  EXPECT_EQ(look(-9.0f, kOut), seen(true, false));
+}
+
+TEST_F(WallHider, PausedRemovedAndLevelSwapsKeepWallsAsTheyAre) {
+  using seen = std::pair<bool, bool>;
+  bgnd_enable_wall_hider(0);
+  EXPECT_EQ(look(-12.0f, kOut), seen(false, true));
+  bgnd_enable_wall_hider(1);
+  bgnd_remove_wall_from_hider(kLowWall);
+  EXPECT_EQ(look(-12.0f, kOut), seen(false, false));  // the pillar alone
+  EXPECT_EQ(look(-12.0f, 0.0f), seen(false, true));
+  // A level swap destroys the checks (the level's after-load routine would add its own) and
+  // leaves the hider running.
+  bgnd_swap_level(1);
+  EXPECT_EQ(look(-12.0f, kOut), seen(false, true));
+  bgnd_add_new_normal_check_for_hider(0.0f, 0.0f, -1.0f, 0.5f);
+  bgnd_add_wall_to_hide(kLowWall);
+  EXPECT_EQ(look(-12.0f, kOut), seen(true, true));
+  // Adding operations without a hider do nothing.
+  b().wall_hider = nullptr;
+  bgnd_add_wall_to_hide(kPillar);
+  EXPECT_TRUE(hidden(kPillar));
+}
+
+// Every row names the sample arena, so any row the select screens or the attract mode offer
+// loads; the modes' refusals still hold.
+TEST_F(SampleArena, EveryRowOfTheTableLoadsIt) {
+  for (s32 row : {5, 21, 34}) {
+    gamelogic_jump(JUMP_FIGHT, p_idle);
+    set_section_memory_scheme(SMM_FIGHTING);
+    EXPECT_EQ(load_background(row), 1) << row;
+    EXPECT_NE(retrieve_bgnd_obj(), nullptr) << row;
+  }
+  gamelogic_jump(JUMP_FIGHT, p_idle);
+  set_mode_of_play(MODE_OF_PLAY_PUZZLE);
+  EXPECT_EQ(load_background(0), 0);
+}
+
+}  // namespace
