@@ -21,6 +21,7 @@
 #include "platform/sdl/vi.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/tracking/tracking.h"
+#include "scene/render/render.h"
 #include "tests/game_started.h"
 #include "tests/test_disc.h"
 #include "tests/fight/fighter/style_script.h"
@@ -440,7 +441,8 @@ TEST_F(Creation, TheWaitForAMissingOpponentIsBounded) {
 
 // On a stage with shadows the fighter's reflection double casts them.
 TEST_F(Creation, TheReflectionDoubleCastsTheShadow) {
-  g_game_info.bgnd.bgnd_loaded = 1;  // the stand-in's arena row then has shadows
+  g_game_info.bgnd.bgnd_loaded = 1;
+  render_services.get_bgnd_flags = [] { return 1u; };  // an arena row with fighter shadows
   info(0).character = info(1).character = TESTER;
   start_plyrs();
   frames(2);
