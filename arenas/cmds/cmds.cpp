@@ -1,10 +1,8 @@
-// cmds.cpp -- the arena toolkit's bindings, one row a command in number order.
+// cmds.cpp -- the arena family's bindings, one row a command in number order.
 
 #include "arenas/cmds/cmds.h"
 
 #include <algorithm>
-// cmds.cpp -- the arena family's script commands: each reads its arguments in script order and
-// calls the routine of the same name.
 #include <bit>
 #include <iterator>
 
@@ -30,6 +28,24 @@ void r0(s32 value) { r0(u32(value)); }
 void r0(f32 value) { r0(std::bit_cast<u32>(value)); }
 void r0(const void* p) { r0(addr_to_word(p)); }
 
+// The intro camera's event list: a table of the running script whose rows are camera_event
+// records (kind, time, value, volume, pan) with an ending row, for the camera reads it on until
+// that row. Anything else is refused and the camera keeps the list it had.
+void set_anim_aux_data() {
+  const auto* list = a<const camera_event>(1);
+  const cmo* script = active_cmdscript ? active_cmdscript->script.get() : nullptr;
+  if (!list || !script) return camera_set_anim_aux_data(nullptr);
+  const s32 table = get_table_index_by_pointer(script, list);
+  u32 columns = 0;
+  const u8* types = table ? get_column_types_for_table(script, table, &columns) : nullptr;
+  const s32 rows = table ? get_row_count_for_table(script, table) : 0;
+  if (!types || columns * 4 != sizeof(camera_event))
+    return cmdscript_refuse("_camera_set_anim_aux_data: its argument is no table of events");
+  for (s32 row = 0; row < rows; ++row)
+    if (list[row].kind == CAMERA_EVENT_END) return camera_set_anim_aux_data(list);
+  cmdscript_refuse("_camera_set_anim_aux_data: its events have no ending row");
+}
+
 // A row whose command is "_fn".
 #define ROW(n, fn, ...)             \
   {                                 \
@@ -38,6 +54,7 @@ void r0(const void* p) { r0(addr_to_word(p)); }
 
 // clang-format off
 const arena_cmd_binding kBindings[] = {
+    ROW(595, camera_set_anim_aux_data, set_anim_aux_data()),  // the intro camera's events
     ROW(672, bgnd_get_anim_info, r0(bgnd_get_anim_info(i(1)))),  // words 2 and 3 unread
     ROW(749, bgnd_place_point_light_for_ticks,
         r0(bgnd_place_point_light_for_ticks(a<const light_def>(1), i(2), i(4), f(3)))),
@@ -46,6 +63,7 @@ const arena_cmd_binding kBindings[] = {
     ROW(779, bgnd_apply_zoffset, bgnd_apply_zoffset(i(1), f(2))),
     ROW(780, bgnd_always_face_y, bgnd_always_face_y(i(1))),
     ROW(784, bgnd_no_z_write, bgnd_no_z_write(i(1))),
+    ROW(785, bgnd_turn_on_backface_culling, (void)0),  // nothing to switch on this host
     ROW(786, bgnd_pulsate_object, bgnd_pulsate_object(i(1), i(2), i(4), f(3), f(5))),
     ROW(787, bgnd_pulsate_object_with_caps,
         bgnd_pulsate_object_with_caps(i(1), i(2), i(4), i(6), i(7), f(3), f(5))),
@@ -71,12 +89,22 @@ const arena_cmd_binding kBindings[] = {
     ROW(810, bgnd_sobj_set_ani_framerate, bgnd_sobj_set_ani_framerate(i(1), i(2), f(3))),
     ROW(814, bgnd_preload_named_model, r0(bgnd_preload_named_model(s(1), i(2)))),
     ROW(815, bgnd_get_preload_obj, r0(bgnd_get_preload_obj(i(1)))),
+    ROW(827, bgnd_set_new_ground_plane, bgnd_set_new_ground_plane(f(1))),
+    ROW(828, bgnd_set_wall_hide_distance, bgnd_set_wall_hide_distance(f(1))),
     ROW(829, bgnd_rotate_sobj, bgnd_rotate_sobj(i(1), f(2), f(3), f(4))),
     ROW(830, bgnd_sobj_cam_volume_test_steer_over, bgnd_sobj_cam_volume_test_steer_over(i(1), f(2), f(3))),
     ROW(831, obj_sobj_cam_frustum_test_into_transparent,
         obj_sobj_cam_frustum_test_into_transparent(a<rvobj>(1), i(2), f(3), f(4))),
     ROW(832, bgnd_sobj_cam_frustum_test_into_transparent,
         bgnd_sobj_cam_frustum_test_into_transparent(i(1), f(2), f(3))),
+    ROW(833, bgnd_turn_off_backface_culling, (void)0),
+    ROW(834, bgnd_start_wall_hider, bgnd_start_wall_hider()),
+    ROW(835, bgnd_add_wall_to_unhide, bgnd_add_wall_to_unhide(current_args[1])),
+    ROW(836, bgnd_add_wall_to_hide, bgnd_add_wall_to_hide(current_args[1])),
+    ROW(837, bgnd_remove_wall_from_hider, bgnd_remove_wall_from_hider(current_args[1])),
+    ROW(838, bgnd_add_new_normal_check_for_hider,
+        bgnd_add_new_normal_check_for_hider(f(1), f(2), f(3), f(4))),
+    ROW(845, bgnd_swap_level, bgnd_swap_level(i(1))),
     ROW(852, bgnd_set_active_sobj, bgnd_set_active_sobj(i(1))),
     ROW(853, bgnd_unhide_active_sobj, bgnd_unhide_active_sobj()),
     ROW(854, bgnd_hide_active_sobj, bgnd_hide_active_sobj()),
@@ -102,13 +130,18 @@ const arena_cmd_binding kBindings[] = {
     ROW(883, spad_set_vector_setting, spad_set_vector_setting(i(1), f(2), f(3), f(4))),
     ROW(884, spad_set_y_angle_plus_offset_from_xz_vector,
         spad_set_y_angle_plus_offset_from_xz_vector(i(1), f(2), f(3), f(4))),
+    ROW(887, bgnd_force_ground_to, bgnd_force_ground_to(f(1))),
+    ROW(891, bgnd_allow_dirty_floor, bgnd_allow_dirty_floor()),
+    ROW(892, bgnd_clean_up_floor, bgnd_clean_up_floor()),
     ROW(897, bgnd_launch_fx_at_plyr_pos_and_y, bgnd_launch_fx_at_plyr_pos_and_y(s(1), f(2))),
     ROW(898, spad_add_vector, spad_add_vector(i(1), f(2), f(3), f(4))),
     ROW(900, spad_get_pos, r0(spad_get_pos(i(1), i(2)))),
     ROW(903, spad_sub_vectors, spad_sub_vectors(i(1), i(2), i(3))),
     ROW(904, bgnd_move_player, bgnd_move_player(i(1), i(2), i(3))),
+    ROW(905, bgnd_set_plyr_gravity, bgnd_set_plyr_gravity(f(1))),
     ROW(906, bgnd_shadow_control, bgnd_shadow_control(i(1))),
     ROW(907, bgnd_update_active_rvsobj, bgnd_update_active_rvsobj()),
+    ROW(909, bgnd_force_plyr_ground_plane, bgnd_force_plyr_ground_plane(i(1), f(2))),
     ROW(910, bgnd_set_fx_z_offset, bgnd_set_fx_z_offset(s(1), f(2))),
     ROW(911, kill_shard_pfx_now, kill_shard_pfx_now()),
     ROW(912, allow_shard_pfx_now, allow_shard_pfx_now()),
@@ -133,6 +166,7 @@ const arena_cmd_binding kBindings[] = {
     ROW(979, bgnd_start_preload_sobj_uv_scroll,
         bgnd_start_preload_sobj_uv_scroll(i(1), i(2), f(3), f(4), f(5), f(6))),
     ROW(980, bgnd_start_preload_sobj_morph, bgnd_start_preload_sobj_morph(i(1), i(2), i(3))),  // word 4 unread
+    ROW(987, cam_set_intro_cam_pause_ticks, cam_set_intro_cam_pause_ticks(f(1))),
     ROW(988, bgnd_launch_fx_at_plyr_bid, bgnd_launch_fx_at_plyr_bid(s(1), i(2))),
     ROW(989, bgnd_launch_fx_at_bid_of_rvobj, bgnd_launch_fx_at_bid_of_rvobj(s(1), a<rvobj>(2), i(3))),
     ROW(990, bgnd_pfxhandle_spawn_at_bid, r0(bgnd_pfxhandle_spawn_at_bid(s(1), a<rvobj>(2), i(3)))),
@@ -141,6 +175,7 @@ const arena_cmd_binding kBindings[] = {
     ROW(993, bgnd_set_fx_ang_y, bgnd_set_fx_ang_y(f(1))),
 
     // ---- The arena commands of the finisher family
+    ROW(1015, bgnd_enable_wall_hider, bgnd_enable_wall_hider(i(1))),
     ROW(1101, bgnd_enable_obj_pos_and_ang_setting,
         bgnd_enable_obj_pos_and_ang_setting(a<rvobj>(1), a<const RVVECTOR>(2), a<const RVVECTOR>(3))),
     ROW(1102, bgnd_fx_get_binded_obj, r0(bgnd_fx_get_binded_obj(fx_handle(i(1))))),
@@ -184,52 +219,4 @@ std::span<const arena_cmd_binding> arena_cmd_bindings() { return kBindings; }
 
 void arenas_cmds_install() {
   for (const arena_cmd_binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
-u32 word_arg(int k) { return current_args[k]; }
-s32 int_arg(int k) { return s32(current_args[k]); }
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-// The intro camera's event list: a table of the running script whose rows are camera_event
-// records (kind, time, value, volume, pan) with an ending row, for the camera reads it on until
-// that row. Anything else is refused and the camera keeps the list it had.
-void set_anim_aux_data() {
-  const auto* list = word_to_addr<const camera_event>(current_args[1]);
-  const cmo* script = active_cmdscript ? active_cmdscript->script.get() : nullptr;
-  if (!list || !script) return camera_set_anim_aux_data(nullptr);
-  const s32 table = get_table_index_by_pointer(script, list);
-  u32 columns = 0;
-  const u8* types = table ? get_column_types_for_table(script, table, &columns) : nullptr;
-  const s32 rows = table ? get_row_count_for_table(script, table) : 0;
-  if (!types || columns * 4 != sizeof(camera_event))
-    return cmdscript_refuse("_camera_set_anim_aux_data: its argument is no table of events");
-  for (s32 i = 0; i < rows; ++i)
-    if (list[i].kind == CAMERA_EVENT_END) return camera_set_anim_aux_data(list);
-  cmdscript_refuse("_camera_set_anim_aux_data: its events have no ending row");
-struct binding {
-  u32 n;
-  const char* name;
-  script_command_fn* fn;
-const binding kBindings[] = {
-    {595, "_camera_set_anim_aux_data", set_anim_aux_data},
-    // The console's culling switches of the arena have nothing to switch here.
-    {785, "_bgnd_turn_on_backface_culling", [] {}},
-    {827, "_bgnd_set_new_ground_plane", [] { bgnd_set_new_ground_plane(float_arg(1)); }},
-    {828, "_bgnd_set_wall_hide_distance", [] { bgnd_set_wall_hide_distance(float_arg(1)); }},
-    {833, "_bgnd_turn_off_backface_culling", [] {}},
-    {834, "_bgnd_start_wall_hider", [] { bgnd_start_wall_hider(); }},
-    {835, "_bgnd_add_wall_to_unhide", [] { bgnd_add_wall_to_unhide(word_arg(1)); }},
-    {836, "_bgnd_add_wall_to_hide", [] { bgnd_add_wall_to_hide(word_arg(1)); }},
-    {837, "_bgnd_remove_wall_from_hider", [] { bgnd_remove_wall_from_hider(word_arg(1)); }},
-    {838, "_bgnd_add_new_normal_check_for_hider",
-     [] {
-       bgnd_add_new_normal_check_for_hider(float_arg(1), float_arg(2), float_arg(3), float_arg(4));
-     }},
-    {845, "_bgnd_swap_level", [] { bgnd_swap_level(int_arg(1)); }},
-    {887, "_bgnd_force_ground_to", [] { bgnd_force_ground_to(float_arg(1)); }},
-    {891, "_bgnd_allow_dirty_floor", [] { bgnd_allow_dirty_floor(); }},
-    {892, "_bgnd_clean_up_floor", [] { bgnd_clean_up_floor(); }},
-    {905, "_bgnd_set_plyr_gravity", [] { bgnd_set_plyr_gravity(float_arg(1)); }},
-    {909, "_bgnd_force_plyr_ground_plane",
-     [] { bgnd_force_plyr_ground_plane(int_arg(1), float_arg(2)); }},
-    {987, "_cam_set_intro_cam_pause_ticks", [] { cam_set_intro_cam_pause_ticks(float_arg(1)); }},
-    {1015, "_bgnd_enable_wall_hider", [] { bgnd_enable_wall_hider(int_arg(1)); }},
-  for (const binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
 }

@@ -1,6 +1,8 @@
-// cmds.h -- the arena toolkit's script commands: the verbs on the arena's scene objects, the
+// cmds.h -- the arena family's script commands: the verbs on the arena's scene objects, the
 // fades, pulses and point lights, the active sub-object and the vector pad, the arena's effects
-// and preloaded models, the glass shards' switches and the sine table, and the lightning strike.
+// and preloaded models, the glass shards' switches and the sine table, the lightning strike, and
+// what arena scripts call to swap levels, set the floors, the fighters' gravity and the floor
+// switches, to run the wall hider and to give the intro camera its pause and events.
 // Each reads its argument words in script order (ints and texts filling the operation's integer
 // and address parameters in order, floats its float parameters in order), calls its operation
 // once and leaves a result in R0 when it has one. The operations check what the words hold.
@@ -21,7 +23,3 @@ struct arena_cmd_binding {
 };
 // Every binding, by number.
 std::span<const arena_cmd_binding> arena_cmd_bindings();
-// cmds.h -- the arena family's script commands: what arena scripts call to swap levels, set the
-// floors, the fighters' gravity and the floor switches, to run the wall hider, and to give the
-// intro camera its pause and events.
-// Binds the commands into the script command table. Once, at start-up, before any script loads.

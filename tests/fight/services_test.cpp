@@ -33,16 +33,23 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"init_misc_bgnd_data", "clear_collision_to_script", "reset_collision_system",
       "plyr_weapon_trail_hide", "cam_set_intro_cam_pause_ticks",
       "rv_chess_init_bgnd_for_fight_mode"}},
-      "drone_ai_dont_think", "drone_ai_ok_to_think", "plyr_weapon_trail_hide",
-      "rv_chess_init_bgnd_for_fight_mode", "load_weapon_from_slot", "load_bgnd_fstyle_sign"}},
-    {"boardgame_services", {"*"}},
+    "drone_ai_dont_think",
+    "drone_ai_ok_to_think",
+    "plyr_weapon_trail_hide",
+    "rv_chess_init_bgnd_for_fight_mode",
+    "load_weapon_from_slot",
+    "load_bgnd_fstyle_sign"}
+}
+, {"boardgame_services", {"*"}},
     {"buttons_services", {"j_flying_punch", "j_flying_kick", "j_flying_kick2", "weapon_trail_on"}},
     {"camera_services",
      {"set_tarvel_letterbox", "bgnd_anim_camera_ended", "bgnd_script_function",
       "adventure_script_function"}},
-    {"cloth_services", {"rvobj_update_weapon_trail"}},
-     {"set_tarvel_letterbox", "bgnd_script_function", "adventure_script_function"}},
-    {"cloth_services", {"bgnd_preloaded_model", "rvobj_update_weapon_trail"}},
+    {"cloth_services", {"rvobj_update_weapon_trail"}}, {
+  "set_tarvel_letterbox", "bgnd_script_function", "adventure_script_function"
+}
+}
+, {"cloth_services", {"bgnd_preloaded_model", "rvobj_update_weapon_trail"}},
     {"cmd_camera_services",
      {"camera_set_movement_focus_obj",
       "camera_set_lookat_focus",
@@ -169,9 +176,11 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "normal_scale", "weapon_rest_anim", "clear_wall_mark", "check_for_combo_message",
       "unfreeze_player", "stop_prison_grab_proc", "check_damage_valid_yq", "trial_damage_callback",
       "enable_bgnd_obj_repel", "bgnd_rx_notify", "xfer_player_proc_to_script"}},
-      "generate_ai_table_player", "load_style_weapons", "load_style_signs", "remove_style_signs",
-      "load_blood_paths", "player_initialize_chores", "p_plyr_pz_fighter_start"}},
-    {"hits_services", {"*"}},
+    "generate_ai_table_player", "load_style_weapons", "load_style_signs", "remove_style_signs",
+    "load_blood_paths", "player_initialize_chores", "p_plyr_pz_fighter_start"
+}
+}
+, {"hits_services", {"*"}},
     {"endstrike_services",
      {"finisher_bundle", "two_player_animation_blend", "plyr_turn_off_shadowbox",
       "setup_screen_for_endstrike", "start_gore2_update", "limb_sever_explode_apart",
@@ -417,7 +426,8 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"tracking_services",
      {"weapon_pair", "arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
     {"twod_services", {"snd_get_game_vol", "snd_set_game_vol", "game_volume"}},
-};
+}
+;
 
 // Every table and the entries of each, from the program's registrations.
 std::map<std::string, std::vector<std::string>> entries_by_table() {

@@ -21,14 +21,17 @@ TEST(ArenaCmdBindings, EveryRowUnderItsNameInNumberOrderInsideItsFamily) {
   for (const arena_cmd_binding& b : arena_cmd_bindings()) {
     EXPECT_GT(b.n, last) << b.name;
     last = b.n;
-    EXPECT_TRUE((b.n >= 672 && b.n <= 1015) || (b.n >= 1096 && b.n <= 1532)) << b.name;
+    // 595 is the camera's, bound here for the arena's intro camera events.
+    EXPECT_TRUE(b.n == 595 || (b.n >= 672 && b.n <= 1015) || (b.n >= 1096 && b.n <= 1532))
+        << b.name;
     EXPECT_STREQ(b.name, script_command_names[b.n - 1]);
     EXPECT_NE(b.fn, nullptr) << b.name;
   }
   // The arena family: 34 scene-object verbs, 5 fades and lights, 32 of the active sub-object and
-  // the pad, 16 effects and preloads, 4 of the sine table and shards; the finisher family: 17
-  // verbs, the lightning, 6 effects and preloads, the obstacle centre.
-  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 17 + 1 + 6 + 1);
+  // the pad, 16 effects and preloads, 4 of the sine table and shards, 16 of levels, floors,
+  // gravity, the wall hider and the intro camera's pause; the finisher family: 17 verbs, the
+  // lightning, 6 effects and preloads, the obstacle centre; and the intro camera's events.
+  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 16 + 17 + 1 + 6 + 1 + 1);
 }
 
 // The command's function, found by number.
