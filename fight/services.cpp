@@ -218,6 +218,12 @@ void fight_install() {
   main_loop_services.service_game_timers = service_game_timers;
   main_loop_services.cleanup_fight = cleanup_fight;
   lifebars_services.round_clock_text = round_clock_text;
+  // Around a match's end: the join-in a start press asks for, and the continue countdown that
+  // the continue screen shows and the puzzle mode goes into.
+  pads_services.ok_to_join_in = ok_to_join_in;
+  pads_services.do_join_in = do_join_in;
+  gamevar_services.get_continue_timer = get_continue_timer;
+  puzzle_services.do_continue = do_continue;
 
   // The game utilities: the screen engine's movies and the character predicates.
   screen_client_services.screen_engine_play_movie = screen_engine_play_movie;

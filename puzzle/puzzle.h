@@ -399,7 +399,7 @@ enum pz_art_piece : s32 { PZ_ART_CLOUD, PZ_ART_LIGHTNING, PZ_ART_EDGES, PZ_ART_D
   X(advance_ladder_position, s32(), frontend, DEFAULT(0),                                          \
     "the ladder's next rung after a won match; 1 when the ladder is finished")                     \
   X(p_ladder_select, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the ladder screen")       \
-  X(do_continue, rvproc_entry, frontend, DEFAULT(p_mode_not_built),                                \
+  X(do_continue, rvproc_entry, fight, DEFAULT(p_mode_not_built),                                   \
     "the continue screen after a match lost to the computer")                                      \
   X(wager_kind, s32(), frontend, DEFAULT(0),                                                       \
     "the currency kind of the wager (get_current_wager_zell)")                                     \

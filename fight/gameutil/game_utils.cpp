@@ -285,6 +285,7 @@ void save_both_profiles(s32 type) {
 s32 game_save_loop_count = 0;
 
 void ck_do_profile_save() {
+  fade_to_black(12, 1);
   save_both_profiles(2);
   game_save_loop_count = 0;
 }

@@ -121,7 +121,7 @@ void save_both_profiles(s32 type);  // player 0, then player 1
 // Matches ended since the profiles were last saved; the modes save them at a match's end once
 // the count reaches 5.
 extern s32 game_save_loop_count;
-// Both profiles saved (save type 2) and the count back to 0.
+// The screen faded to black, both profiles saved (save type 2) and the count back to 0.
 void ck_do_profile_save();
 // Looks for the profile of that code and name on the cards in a process of its own and waits for
 // it, sleeping the calling process (which must have a stack): the load status. PROFILE_LOAD_ERROR

@@ -61,8 +61,7 @@ void neighbours_install() {
   gamelogic_services.start_plyrs = sample_stage_start_plyrs;
   round_services.p_atm_loop = standin_attract_mode;
   round_services.p_ladder_select = standin_pselect;
-  round_services.p_do_ending = standin_pselect;
-  round_services.do_continue = standin_pselect;
+  round_services.p_champion_screen = standin_pselect;
 
   // Its fighters in the place of the fighter records.
   main_loop_services.delete_player = sample_stage_delete_player;

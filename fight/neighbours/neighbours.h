@@ -28,9 +28,9 @@ void neighbours_install();
 f32 standin_attract_mode();
 extern s32 standin_attract_page;  // the page atm_reset_current_page gave last
 void standin_atm_reset_current_page(s32 page);
-// The select screen's stand-in for the fighters' modes, and for every entry a match ends in (the
-// ladder, the continue, the ending): a fight (p_gamelogic) on the sample stage, character 0 for a
-// human on the first port against character 2 for the computer. Without a display (SDL's
+// The select screen's stand-in for the fighters' modes, and for the front end's entries a match
+// ends in (the ladder, the champion screen): a fight (p_gamelogic) on the sample stage, character 0
+// for a human on the first port against character 2 for the computer. Without a display (SDL's
 // offscreen driver) the program instead ends after its first match, the attract mode's stand-in
 // too, with the winner, rounds won and lives on one line.
 f32 standin_pselect();

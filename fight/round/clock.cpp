@@ -29,8 +29,6 @@ constexpr s32 DEMO_BLINKER_PRIORITY = 31;
 char clock_digits[12];  // the clock's text reads it (the 2D layer does not copy texts)
 s32 service_frames = 0;
 
-plyr_info_struct& player(s32 p) { return g_game_info.players[p]; }
-
 // The winner drawn at random between equal players; the loser's life goes to 0.
 s32 random_winner() {
   const s32 w = randu0(2) == 0 ? ROUND_WINNER_P1 : ROUND_WINNER_P2;

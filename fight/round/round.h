@@ -116,6 +116,48 @@ void destroy_onscreen_fight_2d_objects();
 // Zeroes the movesets; the mode switch calls it.
 void cleanup_fight();
 
+// ---- The finisher window, join-in, continue and the ladder's ending ----------------------------
+
+constexpr s32 PID_ANNOUNCER = 0x900A;
+constexpr s32 ANNOUNCER_SOUND_MALE = 20, ANNOUNCER_SOUND_FEMALE = 21;
+constexpr f32 DIZZY_WAIT_TICKS = 420.0f;  // for the loser to become dizzy
+constexpr f32 DIZZY_HOLD_TICKS = 300.0f;  // while he stays dizzy and no finisher starts
+constexpr s32 LOSER_WITH_OWN_WAIT = 29;   // a loser whose finisher is waited 600 ticks for
+constexpr f32 OWN_FINISHER_WAIT = 600.0f;
+constexpr s32 CONTINUE_SECONDS = 10;
+constexpr f32 CONTINUE_SECOND_TICKS = 70.0f;
+constexpr s32 TARGET_GAME_MODE_CONTINUE = 6;  // the continue screen's answer: play on
+constexpr s32 JOIN_IN_SOUND = 0x1AA5, JOIN_IN_DEMO_SOUND = 0x1B47;
+
+extern s32 continue_timer;     // seconds left on the continue screen
+extern s32 winner_for_ending;  // the player (0 or 1) who completed the ladder
+extern s32 char_for_ending;    // and his character
+
+// 1 when the match's winner may close it with a finishing move: a winner, no big boss on either
+// side, a finisher record for the winner's character (in his costume), outside the adventure's
+// fights, no arena finishing move this round, and blood on.
+s32 ck_endstrike_available();
+// After a decided match, in the fight process: opens the finisher window with the announcer's
+// call when it is allowed, waits for the loser's dizziness and for a finishing move (at most 420
+// then 300 ticks), closes it, and lets the loser fall or waits out the finishing move.
+void ck_do_endstrike();
+// The announcer's call that opens the window (pid 0x900A; its first data word: the loser is a
+// woman): the call, then the two pictures grown, held while the window is open, faded.
+f32 p_say_end_him();
+// 1 when a player pressing start on the computer's port may join the fight.
+s32 ok_to_join_in();
+// The join-in (pid 0x2073; its first data word the port start was pressed on): leaves a
+// demonstration for the attract mode, or makes both players human and goes to the select screen.
+f32 do_join_in();
+const char* join_in_player_text();  // the joining player's line as last formatted; "" before
+// After a match the single human lost: the continue screen's countdown of ten 70-tick steps; a
+// continue goes to the select screen, else the profiles are saved and the main menu follows.
+f32 do_continue();
+s32 get_continue_timer();
+// After a completed ladder: the winner's ending unlocked in his profile, the profiles saved, and
+// the champion screen.
+f32 p_do_ending();
+
 // ---- What the round loop asks of the subsystems around it ------------------------------------
 
 // An arena's start row for one player: his position and angles at a round's start, and the
@@ -159,6 +201,11 @@ void blend_to_round_start(rvpdata_plyr* record);
   X(ck_do_endstrike, void(), fight, SKIP, "the finisher window at the match's end")                \
   X(play_final_endstrike_music, void(), finishers, SKIP,                                           \
     "stops the finisher's start sound and plays its close")                                        \
+  X(endstrike_record_ready, s32(rvpdata_plyr* record, s32 alt_costume), finishers, DEFAULT(0),      \
+    "1 when the character's finisher record has its first performer function (the second too in "  \
+    "the alternate costume); null: no finishers")                                                  \
+  X(play_final_endstrike_music, void(), finishers, SKIP, "the music after a finishing move")       \
+  X(big_boss_death, rvproc_entry, combat, STOP, "a defeated big boss's own death")                 \
   X(show_endstrike_titles, void(), finishers, SKIP, "the finishing move's title pictures")         \
   X(hide_endstrike_titles, void(), finishers, SKIP, "fades the title pictures out and removes them") \
   X(play_name_call, void(s32 player), combat, SKIP, "the announcer calls the winner's name")       \
@@ -177,6 +224,8 @@ void blend_to_round_start(rvpdata_plyr* record);
     "1 when the mission fight announces its rounds")                                               \
   X(tarvel_transition_from_fight, void(), adventure, STOP, "leaves a mission fight")               \
   X(rv_chess_advantage_hud, void(), boardgame, SKIP, "a capture fight's advantage display")        \
+  X(rv_chess_check_for_endstrike, s32(), boardgame, DEFAULT(0),                                    \
+    "1 when the capture fight allows a finishing move")                                            \
   X(rv_chess_game_just_ended, void(), boardgame, SKIP, "a capture fight's round end")              \
   X(rv_chess_transition_from_fight, void(), boardgame, STOP, "leaves a capture fight")             \
   /* ---- The front end: wagers, ladder and where a match ends ---- */                             \
@@ -187,7 +236,6 @@ void blend_to_round_start(rvpdata_plyr* record);
     "the ladder's next rung; 1 when the ladder is complete")                                       \
   X(p_atm_loop, rvproc_entry, frontend, STOP, "the attract sequence after a demonstration")        \
   X(p_ladder_select, rvproc_entry, frontend, STOP, "the ladder between arcade matches")            \
-  X(p_do_ending, rvproc_entry, fight, STOP, "a completed ladder's ending")                         \
-  X(do_continue, rvproc_entry, fight, STOP, "the continue count after a lost arcade match")
+  X(p_champion_screen, rvproc_entry, frontend, STOP, "the champion screen after a completed ladder")
 // clang-format on
 SERVICE_TABLE(round_services, ROUND_SERVICES);

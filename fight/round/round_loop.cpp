@@ -54,9 +54,6 @@ constexpr s32 MAJOR_PAIN_CHANCE = 75;  // in 100
 constexpr u8 ROUND_OBJECT_BEHAVIOUR =
     RVOBJ_GROUNDED | RVOBJ_PULL_DOWN | RVOBJ_TIGHTROPE | RVOBJ_PUSH_APART;
 
-plyr_info_struct& player(s32 p) { return g_game_info.players[p]; }
-rvpdata_plyr* record_of(s32 p) { return player(p).pdata.get(); }
-
 void demo_and_logo() {
   if (!demo_mode()) return;
   // The attract mode's logo in the corner, in its French form for French.
@@ -116,13 +113,14 @@ s32 humans() {
   return n;
 }
 
-void save_profiles_if_due(s32 due) {
-  if (game_save_loop_count >= due) ck_do_profile_save();
-}
-
-[[noreturn]] void leave_to(s32 jump, rvproc_entry* entry) {
-  gamelogic_jump(jump, entry);
-  rvproc_die();  // never reached from the fight's turn: the jump ends it
+// The screen to black, with the profiles saved (which fades it the same way) once the matches
+// since the last save reach `due`.
+void fade_and_save_if_due(s32 due) {
+  if (game_save_loop_count >= due) {
+    ck_do_profile_save();
+  } else {
+    fade_to_black(12, 1);
+  }
 }
 
 // The match is over: where the game goes from the fight.
@@ -140,7 +138,7 @@ void save_profiles_if_due(s32 due) {
     item_clear(&demo_text_item);
     item_clear(&demo_blinker_item);
     fade_to_black(12, 1);
-    leave_to(JUMP_ATTRACT, SERVICE(round_services, p_atm_loop));
+    leave_fight(JUMP_ATTRACT, SERVICE(round_services, p_atm_loop));
   }
   if (mode == MODE_OF_PLAY_ADVENTURE_FIGHT) {
     SERVICE(round_services, tarvel_transition_from_fight)();
@@ -154,36 +152,29 @@ void save_profiles_if_due(s32 due) {
     const s32 human = player(0).control_state == PLYR_CONTROL_HUMAN ? 0 : 1;
     if (winner == human + 1) {
       g_GameLossesInARow = 0;
-      fade_to_black(12, 1);
-      save_profiles_if_due(PROFILE_SAVE_EVERY);
-      if (g_game_info.flags[1] & GI1_LADDER_COMPLETE)
-        jump_sleep(SERVICE(round_services, p_do_ending), 0.0f);
-      leave_to(JUMP_SELECT, SERVICE(round_services, p_ladder_select));
+      fade_and_save_if_due(PROFILE_SAVE_EVERY);
+      if (g_game_info.flags[1] & GI1_LADDER_COMPLETE) jump_sleep(p_do_ending, 0.0f);
+      leave_fight(JUMP_SELECT, SERVICE(round_services, p_ladder_select));
     }
-    jump_sleep(SERVICE(round_services, do_continue), 0.0f);
+    jump_sleep(do_continue, 0.0f);
   }
   // Both lives full again: nobody fought, the game goes back to the attract mode.
   if (player(0).life + player(1).life == 2.0f) {
     if (game_save_loop_count != 0) {
-      fade_to_black(12, 1);
-      save_profiles_if_due(1);
+      ck_do_profile_save();
     } else {
       fade_to_black(8, 1);
     }
-    leave_to(JUMP_ATTRACT, SERVICE(main_loop_services, p_attract_mode));
+    leave_fight(JUMP_ATTRACT, SERVICE(main_loop_services, p_attract_mode));
   }
-  if (game_save_loop_count >= PROFILE_SAVE_EVERY) {
-    fade_to_black(12, 1);
-    save_profiles_if_due(PROFILE_SAVE_EVERY);
-  }
-  leave_to(JUMP_SELECT, SERVICE(menu_services, p_pselect));
+  if (game_save_loop_count >= PROFILE_SAVE_EVERY) ck_do_profile_save();
+  leave_fight(JUMP_SELECT, SERVICE(menu_services, p_pselect));
 }
 
 // A round in which nobody was hit ends the game: the wagers back, the profiles saved, and the
 // attract mode with both players on the computer.
 [[noreturn]] void idle_game_to_attract() {
   SERVICE(round_services, ck_restore_purselet)(0, 0);
-  fade_to_black(12, 1);
   ck_do_profile_save();
   turn_controllers_off();
   snd_req(SOUND_IDLE_GAME);
@@ -191,7 +182,7 @@ void save_profiles_if_due(s32 due) {
   SERVICE(rv_services, atm_reset_current_page)(1);
   fade_to_black(10, 1);
   for (s32 p : {0, 1}) player(p).control_state = PLYR_CONTROL_COMPUTER;
-  leave_to(JUMP_ATTRACT, SERVICE(main_loop_services, p_attract_mode));
+  leave_fight(JUMP_ATTRACT, SERVICE(main_loop_services, p_attract_mode));
 }
 
 void count_profile_results(s32 mode, bool decided) {
@@ -226,6 +217,11 @@ void drop_arcade_loser() {
 }
 
 }  // namespace
+
+void leave_fight(s32 jump, rvproc_entry* entry) {
+  gamelogic_jump(jump, entry);
+  rvproc_die();  // never reached from the fight's turn: the jump ends it
+}
 
 bool demonstration() { return (g_game_info.flags[4] & GI4_ATTRACT_DEMO) != 0; }
 
@@ -404,7 +400,7 @@ s32 round_over() {
     } else if (g_game_info.bet_placed) {
       SERVICE(round_services, award_bet)();
     }
-    SERVICE(round_services, ck_do_endstrike)();
+    ck_do_endstrike();
   } else {
     if (!finisher_done && randu0(100) < MAJOR_PAIN_CHANCE) go_into_major_pain_please = 1;
     end_music();
