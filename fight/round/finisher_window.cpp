@@ -153,7 +153,8 @@ f32 p_say_end_him() {
   for (s32 t = 0; t < HOLD_TICKS && f_endstrike_available; ++t) rvproc_sleep(1.0f);
   for (s32 step = 1; step <= FADE_TICKS; ++step) {
     for (item& it : pair)
-      if (rvpdata_screen_obj* p = picture(&it)) pfx_2d_obj_set_alpha(p, u8(255 - FADE_ALPHA_STEP * step));
+      if (rvpdata_screen_obj* p = picture(&it))
+        pfx_2d_obj_set_alpha(p, u8(255 - FADE_ALPHA_STEP * step));
     rvproc_sleep(1.0f);
   }
   for (item& it : pair)

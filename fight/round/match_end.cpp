@@ -39,14 +39,13 @@ constexpr const char* CONTINUE_SCREEN = "pause_menu/pause_continue";
 
 // Both players choose their fighters again, in the puzzle's select screen or the fighters'.
 [[noreturn]] void choose_again(bool puzzle) {
-  leave_fight(JUMP_SELECT, puzzle ? SERVICE(menu_services, p_pz_pselect)
-                                  : SERVICE(menu_services, p_pselect));
+  leave_fight(JUMP_SELECT,
+              puzzle ? SERVICE(menu_services, p_pz_pselect) : SERVICE(menu_services, p_pselect));
 }
 
 void show_join_in(s32 port) {
-  if (rvpdata_screen_obj* box =
-          load_2d_pfxobj_xy(SEC_SLOT_SYSTEM_ART, JOIN_BOX_ID, JOIN_BOX_ART, 0, JOIN_BOX_X,
-                            JOIN_BOX_Y, JOIN_BOX_LAYER)) {
+  if (rvpdata_screen_obj* box = load_2d_pfxobj_xy(SEC_SLOT_SYSTEM_ART, JOIN_BOX_ID, JOIN_BOX_ART, 0,
+                                                  JOIN_BOX_X, JOIN_BOX_Y, JOIN_BOX_LAYER)) {
     box->scale_x = JOIN_BOX_SCALE_X;
     box->scale_y = JOIN_BOX_SCALE_Y;
     pfx_2d_obj_set_alpha(box, JOIN_BOX_ALPHA);

@@ -559,9 +559,11 @@ TEST_F(MatchEnd, AContinueGoesBackToTheSelectScreen) {
     set_mode_of_play(c.mode);
     winner = ROUND_WINNER_P1;
     g_GameLossesInARow = 3;
-    run_process([] { jump_sleep(do_continue, 0.0f); }, [](s32 frame) {
-      if (frame == 100) target_game_mode = TARGET_GAME_MODE_CONTINUE;
-    }, 400);
+    run_process([] { jump_sleep(do_continue, 0.0f); },
+                [](s32 frame) {
+                  if (frame == 100) target_game_mode = TARGET_GAME_MODE_CONTINUE;
+                },
+                400);
     EXPECT_EQ(entered, (std::vector<std::pair<std::string, s32>>{{c.select, JUMP_SELECT}}));
     EXPECT_EQ(pause_player, 1);
     EXPECT_EQ(get_continue_timer(), 8);  // answered during the second step
