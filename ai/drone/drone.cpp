@@ -37,11 +37,9 @@ constexpr f32 FACE_HIM_STEP = 0.2f;
 
 u32 exec_now() { return u32(rv_exec_tick()); }
 
-// The round's fight runs and is not over: a round over is never live, so that the entry and the
-// stance loop cannot hand the fighter back and forth within a tick.
-bool round_live() {
-  return (g_game_info.flags[0] & (GI0_FIGHTING | GI0_ROUND_OVER)) == GI0_FIGHTING;
-}
+// A round over is never live, so that the entry and the stance loop cannot hand the fighter back
+// and forth within a tick.
+bool round_live() { return drone_round_live() != 0; }
 
 // The player-info record's fighter record, when it has one.
 rvpdata_plyr* fighter_of(const plyr_info_struct& info) { return info.pdata.get(); }
@@ -68,6 +66,10 @@ s32 drone_ai_fighter_ready(const rvpdata_plyr* fighter) {
              : 0;
 }
 
+s32 drone_round_live() {
+  return (g_game_info.flags[0] & (GI0_FIGHTING | GI0_ROUND_OVER)) == GI0_FIGHTING ? 1 : 0;
+}
+
 void drone_ai_reset_ai_cmd(DroneAI* ai) {
   ai->cmd_row = nullptr;
   ai->cmd_index = 0;
@@ -77,6 +79,18 @@ void drone_ai_reset_ai_cmd(DroneAI* ai) {
   ai->cmd_his_state = 0;
   ai->cmd_max_his_combo = 0;
   ai->combo_in_progress = 0;
+}
+
+void advance_cur_cmd_idx() {
+  DroneAI* ai = my_drone_ai();
+  if (!ai->cmd_row) return;
+  ++ai->cmd_index;
+  if (ai->cmd_index >= CMD_ROW_WORDS || drone_ai_cmd_word(ai) == CMD_END) drone_ai_reset_ai_cmd(ai);
+}
+
+u32 drone_ai_cmd_word(const DroneAI* ai) {
+  if (!ai->cmd_row || ai->cmd_index < 0 || ai->cmd_index >= CMD_ROW_WORDS) return CMD_END;
+  return u32(ai->cmd_row[ai->cmd_index]);
 }
 
 s32 drone_ai_start_level() {

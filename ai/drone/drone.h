@@ -30,14 +30,22 @@ enum drone_ai_state : s32 {
 // Squared horizontal distance beyond which the fighters are out of close range (2.4384 squared).
 constexpr f32 DRONE_CLOSE_RANGE_SQ = 5.945794582366943f;
 
+// The words of an AI move row: its kind in the top 12 bits, its argument in the low 20.
+constexpr u32 CMD_KIND_MASK = 0xFFF00000u, CMD_ARG_MASK = 0x000FFFFFu;
+constexpr u32 CMD_BUTTON = 0x00000000u, CMD_MAX_HIS_COMBO = 0x00100000u,
+              CMD_CHANGE_STYLE = 0x01000000u, CMD_WAIT = 0x02000000u, CMD_SPECIAL = 0x04000000u,
+              CMD_WALK_FORWARD = 0x08000000u, CMD_WALK_BACKWARD = 0x10000000u,
+              CMD_CHARACTER = 0x20000000u, CMD_NEEDS_MOVE = 0x40000000u,
+              CMD_HIS_STATE = 0x80000000u;
+constexpr s32 CMD_ROW_WORDS = 16;  // a row's words; a -1 word ends it sooner
+constexpr u32 CMD_END = 0xFFFFFFFFu;
+constexpr s32 CMD_BUTTON_WORDS = 25;  // 5 button slots of 5 stick states
+
 struct DroneAI;
-// A move the opponent chose: its kind (0 to 4) and value.
-struct drone_move_entry {
-  s32 kind;
-  s32 value;
-};
-// What the watcher calls each tick while a victim handler is set.
-typedef void drone_victim_handler(DroneAI* ai);
+// A move the opponent chose: its kind (0 to 4, STYLE_KIND_*) and value, as a style's button entry.
+using drone_move_entry = style_button_entry;
+// What the watcher calls each tick while a victim handler is set: 1 when it took the tick.
+typedef s32 drone_victim_handler(DroneAI* ai);
 
 // The computer opponent's whole state. "exec" ticks are values of exec_tick_ctr (every frame),
 // "game" ticks of game_tick_ctr (unpaused frames); both unsigned. Distances are squared and
@@ -136,9 +144,16 @@ DroneAI* my_drone_ai();
 // 1 when the fighter may act now: both his lock ticks (inputs, attacks) not later than
 // game_tick_ctr, his hold flag clear and no move in progress (state bit 0x200).
 s32 drone_ai_fighter_ready(const rvpdata_plyr* fighter);
+// 1 while the round's fight runs and the round is not over.
+s32 drone_round_live();
 // Abandons the scripted command stream: no row, index 0, no character (-1), no wait, no
 // conditions, no combo in progress. The walk's ticks stay.
 void drone_ai_reset_ai_cmd(DroneAI* ai);
+// The current fighter's stream moves on to its next word, and ends after the 16th word or at a -1
+// word.
+void advance_cur_cmd_idx();
+// The current word of the record's stream; -1 (the end) when none runs.
+u32 drone_ai_cmd_word(const DroneAI* ai);
 
 // The level the match's place asks for, 0 to 8: the ladder rung (at most 7); 8 in the attract
 // demo; the mission drone's level in adventure fights; 4 in board-game capture fights.
@@ -325,6 +340,23 @@ void drone_ai_check_next_AIState(DroneAI* ai);  // ai_state = the above
 // initialises the record; difficulty option 2 or more at ladder level 4 (but in capture fights)
 // makes a ducker; the attract demo turns passive and ducker into attack; a boss masses attacks.
 void drone_ai_override_state(DroneAI* ai);
+
+// ---- Move choice and the state handlers ---------------------------------------------------------
+
+// A move of the style's AI move category, its row set up as the command stream; null when none.
+const drone_move_entry* get_random_fightstyle_attack(moveset* style, s32 category, s32 mode);
+// The special move the stream's current row runs, in the record's special entry; null when its
+// conditions refuse.
+const drone_move_entry* get_special_move();
+// A move of category k: a character special move unless randu0(100) falls below `percent` and the
+// style has one. *from_character 1 for a character special move.
+const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32 percent,
+                                                           s32* from_character);
+// The restrictions of taunts and charge-ups: 1 when they may be chosen now.
+s32 drone_ai_check_taunt_restrictions();
+s32 drone_ai_check_charge_up_restrictions();
+// The handlers of the AI states, by state; each finds its record from the current fighter.
+extern rvproc_entry* const g_DroneAIJumpTable[DRONE_STATE_COUNT];
 
 // ---- What the opponent asks of subsystems not built yet
 // ---------------------------------------------- X(entry, type, provider, if null, what it is): see
