@@ -72,11 +72,10 @@ const drone_move_entry* get_special_move() {
       word = drone_ai_cmd_word(ai);
     }
   const rvpdata_plyr* him = me ? me->his_pdata : nullptr;
-  const bool refused =
-      !me || !him || (word & CMD_KIND_MASK) != CMD_SPECIAL ||
-      (ai->cmd_needs_move && is_this_move_disabled_exec(ai->cmd_needs_move)) ||
-      (ai->cmd_his_state && him->state == ai->cmd_his_state) ||
-      (ai->cmd_max_his_combo && him->combo_count >= ai->cmd_max_his_combo);
+  const bool refused = !me || !him || (word & CMD_KIND_MASK) != CMD_SPECIAL ||
+                       (ai->cmd_needs_move && is_this_move_disabled_exec(ai->cmd_needs_move)) ||
+                       (ai->cmd_his_state && him->state == ai->cmd_his_state) ||
+                       (ai->cmd_max_his_combo && him->combo_count >= ai->cmd_max_his_combo);
   const s32 function = s32(word & CMD_ARG_MASK);
   if (!refused) advance_cur_cmd_idx();
   if (refused || !me->script || function < 1 || function > me->script->function_count) {
@@ -97,6 +96,6 @@ const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32, s3
 s32 drone_ai_check_taunt_restrictions() { return 1; }
 s32 drone_ai_check_charge_up_restrictions() { return 1; }
 
-rvproc_entry* const g_DroneAIJumpTable[DRONE_STATE_COUNT] = {
-    no_action, no_action, no_action, no_action, no_action,
-    no_action, no_action, no_action, no_action};
+rvproc_entry* const g_DroneAIJumpTable[DRONE_STATE_COUNT] = {no_action, no_action, no_action,
+                                                             no_action, no_action, no_action,
+                                                             no_action, no_action, no_action};

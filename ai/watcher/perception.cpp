@@ -33,8 +33,8 @@ constexpr s32 STATE_REVERSAL_WINDOW = 0x4000;
 constexpr s32 STATE_CHARGING_UP = 0x4209, STATE_TAUNTING = 0x420A, STATE_HELD_HELPLESS = 0xC601;
 constexpr s32 FIRST_ATTACK_LOCK = 30;
 constexpr s32 CAT_CLOSE = 0, CAT_MID = 1, CAT_LONG = 2, CAT_LOW = 3, CAT_TAUNT = 7,
-              CAT_CHARGE_UP = 8, CAT_DOWNED = 9, CAT_POP_UP = 10, CAT_THROW = 11,
-              CAT_ANTI_AIR = 12, CAT_NONE = 14;
+              CAT_CHARGE_UP = 8, CAT_DOWNED = 9, CAT_POP_UP = 10, CAT_THROW = 11, CAT_ANTI_AIR = 12,
+              CAT_NONE = 14;
 
 u32 exec_now() { return u32(rv_exec_tick()); }
 rvpdata_plyr* me() { return plyr_pdata; }
@@ -90,12 +90,20 @@ s32 drone_ai_clearer_side() {
   return a > b ? 0 : 1;
 }
 
+f32 drone_ai_facing_dot(const rvobj* looker, const rvobj* target) {
+  if (!looker || !target) return 1.0f;
+  const f32 dx = target->pos.x - looker->pos.x, dz = target->pos.z - looker->pos.z;
+  const f32 length = sqrtf(dx * dx + dz * dz);
+  if (length == 0.0f) return 1.0f;
+  RVVECTOR f;
+  uv_from_angle_y(&f, looker->ang.y);
+  return (f.x * dx + f.z * dz) / length;
+}
+
 s32 drone_ai_he_is_turned_away() {
   if (!plyr_obj || !his_obj) return 0;
-  RVVECTOR u, f;
-  uv_to_opponent(&u);
-  uv_from_angle_y(&f, his_obj->ang.y);
-  return u.x * f.x + u.z * f.z > FACING ? 1 : 0;
+  // The line from me to him is the opposite of his line to me.
+  return -drone_ai_facing_dot(his_obj, plyr_obj) > FACING ? 1 : 0;
 }
 
 s32 drone_ai_style_row_count(s32 category) {
@@ -172,7 +180,8 @@ s32 drone_ai_check_external_request_breakouts(DroneAI* ai) {
     }
     return 0;
   }
-  if (ai->avoid_position_reached && !ai->busy) ai->avoid_position_reached = ai->avoid_position_request = 0;
+  if (ai->avoid_position_reached && !ai->busy)
+    ai->avoid_position_reached = ai->avoid_position_request = 0;
   return 0;
 }
 
@@ -357,11 +366,12 @@ s32 drone_ai_attacker_defenseless_watcher() {
 s32 drone_ai_attacker_defenseless(DroneAI* ai) {
   ai->chosen_move_source = 0;
   s32 from_character = 0;
-  const drone_move_entry* thrown = drone_ai_choose_move_from_category(CAT_THROW, 75, &from_character);
+  const drone_move_entry* thrown =
+      drone_ai_choose_move_from_category(CAT_THROW, 75, &from_character);
   const s32 r = roll100();
   const f32 d = ai->distance_sq;
-  const bool long_special = drone_ai_character_row_count(CAT_LONG) > 0 &&
-                            (r < 10 || (ai->skill > 5 && r < 20));
+  const bool long_special =
+      drone_ai_character_row_count(CAT_LONG) > 0 && (r < 10 || (ai->skill > 5 && r < 20));
   const drone_move_entry* move = nullptr;
   s32 source = 2;
   if (d > FAR_SQ) {

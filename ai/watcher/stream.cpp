@@ -9,7 +9,6 @@
 #include "combat/buttons/buttons.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
-#include "fight/collision/collision.h"
 #include "fight/specials/specials.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -35,9 +34,9 @@ s32 slot_of(s32 button) {
 // The entry of button word w in the active style's table; null for the throw's slot, which the
 // style tables do not hold, or without a table.
 const drone_move_entry* button_entry(u32 w) {
-  const style_table_row* table =
-      plyr_pdata && plyr_pdata->active_moveset ? plyr_pdata->active_moveset->style_table.get()
-                                               : nullptr;
+  const style_table_row* table = plyr_pdata && plyr_pdata->active_moveset
+                                     ? plyr_pdata->active_moveset->style_table.get()
+                                     : nullptr;
   if (!table || w >= u32(STYLE_ATTACK_BUTTONS * STYLE_STICK_STATES)) return nullptr;
   return &table->buttons[w / STYLE_STICK_STATES][w % STYLE_STICK_STATES];
 }
@@ -53,12 +52,7 @@ bool break_out(const DroneAI* ai) {
   b = std::max(0, b);
   const s32 his_state = plyr_pdata->his_pdata->state;
   if ((his_state & STATE_BLOCKING) && his_state != STATE_BLOCK && s32(randu0(100)) < 5) return true;
-  if (plyr_obj && his_obj) {
-    RVVECTOR f, u;
-    uv_from_angle_y(&f, plyr_obj->ang.y);
-    uv_to_opponent(&u);
-    if (f.x * u.x + f.z * u.z < FACING && s32(randu0(100)) < b) return true;
-  }
+  if (drone_ai_facing_dot(plyr_obj, his_obj) < FACING && s32(randu0(100)) < b) return true;
   return ai->distance_sq > BREAKOUT_RANGE_SQ && s32(randu0(100)) < b + 30;
 }
 
@@ -88,14 +82,9 @@ s32 drone_ai_process_scripted_cmd() {
       ai->chosen_move = button_entry(w);
       if (!ai->chosen_move) return give_up(ai);
       return start(ai, drone_ai_scripted_attack);
-    case CMD_MAX_HIS_COMBO:
-      ai->cmd_max_his_combo = arg;
-      break;
-    case CMD_CHANGE_STYLE:
-      return start(ai, drone_ai_scripted_change_style);
-    case CMD_WAIT:
-      ai->cmd_wait = f32(arg);
-      break;
+    case CMD_MAX_HIS_COMBO: ai->cmd_max_his_combo = arg; break;
+    case CMD_CHANGE_STYLE: return start(ai, drone_ai_scripted_change_style);
+    case CMD_WAIT: ai->cmd_wait = f32(arg); break;
     case CMD_SPECIAL: {
       rvproc* process = get_player_proc(plyr_obj);
       if (!process || !get_cmdscript_for_proc(process)) return give_up(ai);
@@ -116,12 +105,8 @@ s32 drone_ai_process_scripted_cmd() {
     case CMD_WALK_BACKWARD:
       ai->walk_ticks = f32(arg);
       return start(ai, SERVICE(watcher_services, walk_backward_walk_ticks_jexit));
-    case CMD_NEEDS_MOVE:
-      ai->cmd_needs_move = arg;
-      break;
-    case CMD_HIS_STATE:
-      ai->cmd_his_state = arg;
-      break;
+    case CMD_NEEDS_MOVE: ai->cmd_needs_move = arg; break;
+    case CMD_HIS_STATE: ai->cmd_his_state = arg; break;
     default:  // the character mark after the first word, and anything unknown
       return give_up(ai);
   }

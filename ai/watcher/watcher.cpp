@@ -72,8 +72,9 @@ s32 reaction_chain(DroneAI* ai) {
     else if (hand_to(ai, SERVICE(watcher_services, victim_avoid)))
       return 1;
   }
-  if (ready() && (him->state == STATE_FROZEN || him->state == STATE_FROZEN_ALT ||
-                  him->state == STATE_FROZEN_ANOTHER) &&
+  if (ready() &&
+      (him->state == STATE_FROZEN || him->state == STATE_FROZEN_ALT ||
+       him->state == STATE_FROZEN_ANOTHER) &&
       hand_to(ai, SERVICE(watcher_services, victim_frozen)))
     return 1;
   if (drone_ai_attacker_reacting_watcher() || drone_ai_attacker_defenseless_watcher() ||

@@ -37,7 +37,10 @@ f32 drone_ai_clearance_behind();
 // direction: 0 when side A (my right-hand normal) is clearer, else 1.
 void drone_ai_side_clearances(f32* side_a, f32* side_b);
 s32 drone_ai_clearer_side();
-// 1 when he is turned away from me: his facing against the line to me above -0.86.
+// The cosine between the looker's facing (from his y angle) and the ground line to the target; 1
+// without either object.
+f32 drone_ai_facing_dot(const rvobj* looker, const rvobj* target);
+// 1 when he is turned away from me: the line from me to him against his facing above -0.86.
 s32 drone_ai_he_is_turned_away();
 // The rows of AI move category k over my three movesets (0 for taunts and charge-ups while their
 // restriction refuses).
@@ -80,7 +83,6 @@ s32 drone_ai_beating_the_snot_out_of_him_watcher();
 s32 drone_ai_process_background_states(DroneAI* ai);
 
 // ---- The command stream and the simulated buttons -----------------------------------------------
-
 
 // Plays the current word when it acts on its own (1: the watcher's tick ends), or notes a
 // condition. Only the fighters' auxiliary processes play it.

@@ -24,19 +24,21 @@ class Stream : public WatcherTest {
   void play(const s32* row) {
     ai().cmd_row = row;
     ai().cmd_index = 0;
+    ai().cmd_wait = 0.0f;
   }
-  // The ticks until the his-state condition after the wait is played.
-  s32 ticks_to_next_word() {
+  // The ticks until the stream moves on from the word at `index`.
+  s32 ticks_past(s32 index) {
     for (s32 n = 1; n <= 100; ++n) {
       tick();
-      if (ai().cmd_his_state == 5) return n;
+      if (ai().cmd_index != index) return n;
     }
     return -1;
   }
 };
 
 TEST_F(Stream, WaitWordHoldsTheStreamByGameSpeed) {
-  static const s32 row[CMD_ROW_WORDS] = {s32(CMD_WAIT | 30), s32(CMD_HIS_STATE | 5), -1};
+  static const s32 row[CMD_ROW_WORDS] = {s32(CMD_WAIT | 30), s32(CMD_WAIT | 4), s32(CMD_WAIT | 1),
+                                         -1};
   struct {
     f32 speed;
     s32 ticks;
@@ -44,13 +46,12 @@ TEST_F(Stream, WaitWordHoldsTheStreamByGameSpeed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.speed);
     set_game_speed(c.speed);
-    ai().cmd_his_state = 0;
     play(row);
-    tick();  // the wait word
+    tick();  // the first wait word
     EXPECT_EQ(ai().cmd_wait, 30.0f);
     EXPECT_EQ(ai().cmd_index, 1);
-    EXPECT_EQ(ticks_to_next_word(), c.ticks);
-    EXPECT_EQ(ai().cmd_row, nullptr) << "the -1 word ends it";
+    EXPECT_EQ(ticks_past(1), c.ticks);
+    EXPECT_EQ(ai().cmd_wait, 4.0f) << "the second wait word played";
   }
   reset_game_speed();
 }

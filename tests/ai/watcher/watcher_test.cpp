@@ -3,11 +3,12 @@
 
 #include "combat/states/states.h"
 #include "fight/fighter/fighter.h"
+#include "frontend/client/client.h"
 #include "tests/ai/watcher/watcher_fixture.h"
 
 namespace {
 
-constexpr f32 UNTOUCHED = -7.0f;     // a distance the perception never gives
+constexpr f32 UNTOUCHED = -7.0f;      // a distance the perception never gives
 constexpr f32 FIGHTERS_APART = 4.0f;  // the fixture's fighters stand 2 apart on x
 
 class Watcher : public WatcherTest {};
