@@ -100,6 +100,39 @@ f32 drone_ai_scripted_attack();
 f32 drone_ai_scripted_special_attack();
 f32 drone_ai_scripted_change_style();
 
+// ---- Attack decision ----------------------------------------------------------------------------
+
+// Attack kinds of the decision.
+enum drone_attack_kind : s32 {
+  DRONE_ATTACK_NORMAL = 0,
+  DRONE_ATTACK_COMBO = 1,
+  DRONE_ATTACK_SPECIAL = 2,
+  DRONE_ATTACK_JUMP = 3,
+  DRONE_ATTACK_POP_UP = 5
+};
+// 1 to attack now, with *kind; `force` 1 skips the attack roll but not the kind's.
+s32 drone_ai_should_be_attacking(DroneAI* ai, s32* kind, s32 force);
+// 1 when a low attack is preferred.
+s32 drone_ai_change_attack_to_low(DroneAI* ai);
+// The category of a normal or special attack by the distance band and his posture.
+s32 drone_ai_attack_category(DroneAI* ai, s32 low);
+// 1 when an attack was started (run at once in the fighter process with `in_process` 1).
+s32 drone_ai_check_attack(DroneAI* ai, s32 force, s32 in_process);
+// The jump at him: the follow-up allowed again, the jump started, state 0.
+void drone_ai_perform_jump_attack(DroneAI* ai);
+// 1 when a push was started.
+s32 drone_ai_check_push(DroneAI* ai);
+// 1 when an evasive attack should be made.
+s32 drone_ai_should_evade_attack(DroneAI* ai);
+// 1 when a change of style was started (the style timer, the override, character 27's odds).
+s32 drone_ai_check_change_style(DroneAI* ai);
+// Fighter process entries: an attack of attack_category, the combo opener, the range attack of a
+// boss, the random style change.
+f32 drone_ai_perform_attack();
+f32 drone_ai_perform_combo_attack();
+f32 drone_ai_perform_range_attack();
+f32 drone_ai_change_style();
+
 // 1 when the fighter may push: ready, and of character 0.
 s32 drone_ai_can_push(DroneAI* ai);
 // The fighter process's run of chosen_move: a special move of a character row after the skill's

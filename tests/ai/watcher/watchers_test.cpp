@@ -38,12 +38,12 @@ TEST_F(Watchers, ReversalChoosesComboOrCounter) {
     std::initializer_list<draw> rolls;
     s32 combo, counter;
   } const cases[] = {
-      {7, 4, {{100, 79}}, 1, 0},                          // high rung: combo at 80 %
-      {7, 2, {{100, 80}}, 0, 1},                          // else weak skill counters
-      {3, 5, {{100, 19}}, 0, 1},                          // the 20 % counter
-      {3, 5, {{100, 20}, {100, 19}}, 0, 1},               // skill below 6: another 20 %
-      {3, 5, {{100, 20}, {100, 20}}, 1, 0},               // else the combo
-      {3, 6, {{100, 20}}, 1, 0},                          // skill 6 has no second chance
+      {7, 4, {{100, 79}}, 1, 0},             // high rung: combo at 80 %
+      {7, 2, {{100, 80}}, 0, 1},             // else weak skill counters
+      {3, 5, {{100, 19}}, 0, 1},             // the 20 % counter
+      {3, 5, {{100, 20}, {100, 19}}, 0, 1},  // skill below 6: another 20 %
+      {3, 5, {{100, 20}, {100, 20}}, 1, 0},  // else the combo
+      {3, 6, {{100, 20}}, 1, 0},             // skill 6 has no second chance
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ladder * 10 + c.skill);
