@@ -273,7 +273,7 @@ s32 drone_ai_check_attack(DroneAI* ai, s32 force, s32 in_process) {
 
 void drone_ai_perform_jump_attack(DroneAI* ai) {
   ai->air_follow_up_done = 0;
-  drone_ai_start_action(ai, SERVICE(watcher_services, jump_towards_opponent_with_jexit));
+  drone_ai_start_action(ai, jump_towards_opponent_with_jexit);
   set_my_state(0);
 }
 

@@ -192,7 +192,7 @@ s32 drone_ai_check_external_requests(DroneAI* ai) {
   }
   if (ai->avoid_position_request && ai->avoid_position_reached) {
     ai->avoid_position_request = 0;
-    return start(ai, SERVICE(watcher_services, drone_ai_avoid_position_now));
+    return start(ai, drone_ai_avoid_position_now);
   }
   return 0;
 }
@@ -279,7 +279,7 @@ s32 drone_ai_attacker_reacting_watcher() {
     s32 chance = skill_value(ST_LIKELIHOOD_OF_REACT_ATTACK, ai->skill);
     if (ai->option_difficulty > 2) chance += 5;
     if (ai->ladder_level == 0) chance = 0;
-    if (roll100() < chance) start(ai, SERVICE(watcher_services, drone_ai_special_attack_now));
+    if (roll100() < chance) start(ai, drone_ai_special_attack_now);
   }
   return 1;
 }
@@ -378,7 +378,7 @@ s32 drone_ai_attacker_defenseless(DroneAI* ai) {
     if (long_special || is_big_boss(me())) {
       move = drone_ai_character_row(CAT_LONG), source = 1;
     } else {
-      return start(ai, SERVICE(watcher_services, jump_towards_opponent_with_jexit));
+      return start(ai, jump_towards_opponent_with_jexit);
     }
   } else if (d > DRONE_CLOSE_RANGE_SQ) {
     if (long_special) {
@@ -386,7 +386,7 @@ s32 drone_ai_attacker_defenseless(DroneAI* ai) {
     } else if (active_rows(CAT_MID) > 0 && r < 10) {
       move = style_pick(CAT_MID, 1);
     } else {
-      return start(ai, SERVICE(watcher_services, walk_forward_attackdist_with_jexit));
+      return start(ai, walk_forward_attackdist_with_jexit);
     }
   } else {
     if (!(r < 60 || (ai->skill >= 5 && r < 90))) return 0;
@@ -436,7 +436,7 @@ s32 drone_ai_beating_the_snot_out_of_him_watcher() {
     if (ai->option_difficulty == 4) chance -= 20;
     if (roll100() < chance) {
       his->wall_slams = 0;
-      return start(ai, SERVICE(watcher_services, dash_back_with_jexit));
+      return start(ai, dash_back_with_jexit);
     }
     if (roll100() < 75) his->wall_slams = 0;
   }

@@ -101,10 +101,10 @@ s32 drone_ai_process_scripted_cmd() {
     }
     case CMD_WALK_FORWARD:
       ai->walk_ticks = f32(arg);
-      return start(ai, SERVICE(watcher_services, walk_forward_attackdist_close_with_jexit));
+      return start(ai, walk_forward_attackdist_close_with_jexit);
     case CMD_WALK_BACKWARD:
       ai->walk_ticks = f32(arg);
-      return start(ai, SERVICE(watcher_services, walk_backward_walk_ticks_jexit));
+      return start(ai, walk_backward_walk_ticks_jexit);
     case CMD_NEEDS_MOVE: ai->cmd_needs_move = arg; break;
     case CMD_HIS_STATE: ai->cmd_his_state = arg; break;
     default:  // the character mark after the first word, and anything unknown

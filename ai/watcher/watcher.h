@@ -146,6 +146,34 @@ s32 drone_ai_force_change_style(DroneAI* ai, s32 style);
 // then the move by its kind. Continues in j_exit.
 f32 drone_ai_run_move(const drone_move_entry* move);
 
+// ---- Walks and side-steps ----------------------------------------------------------------------
+
+// Stop tests of the walks: 1 to stop.
+typedef s32 drone_stop_test();
+s32 always_true();
+s32 always_false();
+s32 InAttackRange();        // closer than 1.2192
+s32 InAttackRange2();       // closer than 1.8288
+s32 InAttackRange_close();  // closer than 1
+s32 HeIsNotFacing();        // he is turned away from me
+// In the fighter process: a walk toward him (forward 1) or away until the stop test or `ticks`
+// game ticks (the start ignoring the limit with keep_going 1), back in the stance; and a
+// side-step to side 1 or 0 until the stop test or `ticks` exec ticks, after which the side-step
+// move is unavailable for 40 ticks (120 for a boss).
+void drone_walk_FB_true(drone_stop_test* stop, s32 ticks, s32 forward, s32 keep_going);
+void drone_step_LR_true(drone_stop_test* stop, s32 ticks, s32 side);
+
+// ---- Action entries: each ends in j_exit (or another entry) ------------------------------------
+
+f32 walk_forward_attackdist_with_jexit();        // into reach, 60 ticks at most
+f32 walk_forward_attackdist_close_with_jexit();  // within 1, 60 ticks at most
+f32 walk_backward_walk_ticks_jexit();            // back for walk_ticks, at most 200; then 0
+f32 side_step_to_center_with_jexit();            // 25, 50 or 75 ticks to the clearer side
+f32 dash_back_with_jexit();                      // a boss steps back instead
+f32 jump_towards_opponent_with_jexit();
+f32 drone_ai_avoid_position_now();  // a side-step to the clearer side
+f32 drone_ai_special_attack_now();  // a special attack run at once in the process
+
 // ---- What the watcher asks of parts of the opponent not built yet -------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h. Until they are built
 // the defence's steps answer "not acted", its victim handlers are none and the actions end at once
@@ -178,17 +206,7 @@ f32 drone_ai_run_move(const drone_move_entry* move);
   X(drone_ai_perform_push, rvproc_entry, ai, DEFAULT(j_exit), "the push action")                   \
   X(drone_ai_perform_taunt, rvproc_entry, ai, DEFAULT(j_exit), "the taunt action")                 \
   X(drone_ai_perform_charge_up, rvproc_entry, ai, DEFAULT(j_exit), "the charge-up action")         \
-  X(drone_ai_special_attack_now, rvproc_entry, ai, DEFAULT(j_exit), "a special attack at once")    \
-  X(jump_towards_opponent_with_jexit, rvproc_entry, ai, DEFAULT(j_exit), "a jump at him")          \
-  X(walk_forward_attackdist_with_jexit, rvproc_entry, ai, DEFAULT(j_exit),                         \
-    "a walk into attack range")                                                                    \
-  X(walk_forward_attackdist_close_with_jexit, rvproc_entry, ai, DEFAULT(j_exit),                   \
-    "a walk into close attack range for the stream's ticks")                                       \
-  X(walk_backward_walk_ticks_jexit, rvproc_entry, ai, DEFAULT(j_exit),                             \
-    "a walk back for the stream's ticks")                                                          \
-  X(dash_back_with_jexit, rvproc_entry, ai, DEFAULT(j_exit), "a dash back")                        \
-  X(drone_ai_avoid_danger_area_now, rvproc_entry, ai, DEFAULT(j_exit), "leaving a danger area")    \
-  X(drone_ai_avoid_position_now, rvproc_entry, ai, DEFAULT(j_exit), "leaving a point")
+  X(drone_ai_avoid_danger_area_now, rvproc_entry, ai, DEFAULT(j_exit), "leaving a danger area")
 // clang-format on
 SERVICE_TABLE(watcher_services, WATCHER_SERVICES);
 

@@ -78,8 +78,8 @@ TEST_F(Attack, CategoryByDistanceBand) {
     f32 his_height;
     s32 category;
   } const cases[] = {
-      {14.61f, 0, 0, 1.0f, 2},  {14.6f, 0, 0, 1.0f, 1},   {5.95f, 1, 0, 1.0f, 1},
-      {4.0f, 1, 0, 1.0f, 3},    {4.0f, 0, 0, 1.0f, 1},    {4.5f, 1, 0, 1.0f, 1},
+      {14.61f, 0, 0, 1.0f, 2},   {14.6f, 0, 0, 1.0f, 1},    {5.95f, 1, 0, 1.0f, 1},
+      {4.0f, 1, 0, 1.0f, 3},     {4.0f, 0, 0, 1.0f, 1},     {4.5f, 1, 0, 1.0f, 1},
       {2.8f, 0, 0x800, 1.0f, 3}, {2.8f, 0, 0x100, 1.0f, 3}, {2.8f, 0, 0, 0.39f, 3},
   };
   for (const auto& c : cases) {
@@ -113,12 +113,20 @@ TEST_F(Attack, PopUpIsStartedAsAnActionEvenInProcess) {
   exit_plyr_proc();
   s32 started = -1;
   as_fighter(1, [&] {
-    draws({{100, 0}, {10, 0}, {1000, 999},  // the attack roll, forced
-           {100, 0}, {2, 0}, {100, 99},     // no combo
-           {100, 0}, {2, 0}, {100, 0},      // the pop-up
-           {100, 0}, {3, 0}, {100, 99},     // no special
-           {100, 99},                       // no low preference
-           {1, 0}});                        // the row
+    draws({{100, 0},
+           {10, 0},
+           {1000, 999},  // the attack roll, forced
+           {100, 0},
+           {2, 0},
+           {100, 99},  // no combo
+           {100, 0},
+           {2, 0},
+           {100, 0},  // the pop-up
+           {100, 0},
+           {3, 0},
+           {100, 99},  // no special
+           {100, 99},  // no low preference
+           {1, 0}});   // the row
     started = drone_ai_check_attack(&ai(), 1, 1);
   });
   EXPECT_EQ(started, 1);

@@ -27,7 +27,6 @@ class Watchers : public WatcherTest {
     watcher_services.drone_ai_perform_push = [] { return 0.0f; };
     watcher_services.drone_ai_perform_charge_up = [] { return 1.0f; };
     watcher_services.drone_ai_perform_taunt = [] { return 2.0f; };
-    watcher_services.drone_ai_special_attack_now = [] { return 3.0f; };
   }
   rvproc_entry* started() { return proc[1]->entry.get(); }
 };
@@ -98,7 +97,7 @@ TEST_F(Watchers, KnockedOffOpponentTakesTheTickInTheAttackState) {
   draws({{100, 24}});
   EXPECT_EQ(drone_ai_attacker_reacting_watcher(), 1);
   EXPECT_EQ(ai().busy, 1);
-  EXPECT_EQ(started()(), 3.0f);
+  EXPECT_EQ(started(), drone_ai_special_attack_now);
 }
 
 TEST_F(Watchers, TauntAnsweredInHalfTheTicksAtLowSkill) {
@@ -177,7 +176,6 @@ TEST_F(Watchers, ExternalRequestsInTwoSteps) {
   EXPECT_EQ(ai().avoid_danger_request, 0);
 
   // A point: reached while standing within 1.5 (squared) of it, then left.
-  watcher_services.drone_ai_avoid_position_now = [] { return 6.0f; };
   ai().busy = 0;
   ai().avoid_position_request = 1;
   ai().avoid_position_x = obj[1]->pos.x + 1.3f;
@@ -188,7 +186,7 @@ TEST_F(Watchers, ExternalRequestsInTwoSteps) {
   EXPECT_EQ(drone_ai_check_external_request_breakouts(&ai()), 0);
   EXPECT_EQ(ai().avoid_position_reached, 1);
   EXPECT_EQ(drone_ai_check_external_requests(&ai()), 1);
-  EXPECT_EQ(started()(), 6.0f);
+  EXPECT_EQ(started(), drone_ai_avoid_position_now);
   EXPECT_EQ(ai().avoid_position_request, 0);
 }
 
