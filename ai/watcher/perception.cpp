@@ -188,7 +188,7 @@ s32 drone_ai_check_external_request_breakouts(DroneAI* ai) {
 s32 drone_ai_check_external_requests(DroneAI* ai) {
   if (ai->avoid_danger_request && ai->avoid_danger_acknowledged) {
     ai->avoid_danger_request = 0;
-    return start(ai, SERVICE(watcher_services, drone_ai_avoid_danger_area_now));
+    return start(ai, drone_ai_avoid_danger_area_now);
   }
   if (ai->avoid_position_request && ai->avoid_position_reached) {
     ai->avoid_position_request = 0;
@@ -287,7 +287,7 @@ s32 drone_ai_attacker_reacting_watcher() {
 s32 drone_ai_charge_up_watcher(DroneAI* ai) {
   if (roll100() < 20 && !he_attacks() && drone_ai_style_row_count(CAT_CHARGE_UP) > 0 &&
       ai->distance_sq > FAR_SQ && ai->skill > 2)
-    return start(ai, SERVICE(watcher_services, drone_ai_perform_charge_up));
+    return start(ai, drone_ai_perform_charge_up);
   return drone_ai_charge_up_watcher_defense(ai);
 }
 
@@ -297,10 +297,10 @@ s32 drone_ai_charge_up_watcher_defense(DroneAI* ai) {
   him()->state = STATE_LIFTED;
   if (drone_ai_style_row_count(CAT_TAUNT) > 0 && ai->distance_sq > TAUNT_RANGE_SQ &&
       ai->life_lead >= LEAD && roll100() < 90)
-    return start(ai, SERVICE(watcher_services, drone_ai_perform_taunt));
+    return start(ai, drone_ai_perform_taunt);
   if (drone_ai_style_row_count(CAT_CHARGE_UP) > 0 && roll100() < 30 &&
       ai->distance_sq > DRONE_CLOSE_RANGE_SQ)
-    return start(ai, SERVICE(watcher_services, drone_ai_perform_charge_up));
+    return start(ai, drone_ai_perform_charge_up);
   return 0;
 }
 
@@ -308,7 +308,7 @@ s32 drone_ai_taunt_watcher(DroneAI* ai) {
   if (roll100() < 20 && !he_attacks() && drone_ai_style_row_count(CAT_TAUNT) > 0) {
     if ((ai->distance_sq > TAUNT_FAR_SQ && is_he_airborn() && ai->skill < 6) ||
         (ai->distance_sq > TAUNT_LEAD_SQ && ai->life_lead >= LEAD && ai->skill < 8))
-      return start(ai, SERVICE(watcher_services, drone_ai_perform_taunt));
+      return start(ai, drone_ai_perform_taunt);
   }
   return drone_ai_taunt_watcher_defense(ai);
 }
@@ -317,7 +317,7 @@ s32 drone_ai_taunt_watcher_defense(DroneAI* ai) {
   if (him()->state != STATE_TAUNTING) return 0;
   if (ai->skill <= 2 && roll100() >= 50) return 0;
   if (drone_ai_style_row_count(CAT_CHARGE_UP) > 0 && roll100() < 75 && ai->distance_sq > MID_SQ)
-    return start(ai, SERVICE(watcher_services, drone_ai_perform_charge_up));
+    return start(ai, drone_ai_perform_charge_up);
   him()->state = STATE_LIFTED;
   return 0;
 }

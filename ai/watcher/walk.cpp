@@ -65,9 +65,7 @@ s32 always_false() { return 0; }
 s32 InAttackRange() { return distance_sq() < REACH_SQ ? 1 : 0; }
 s32 InAttackRange2() { return distance_sq() < REACH2_SQ ? 1 : 0; }
 s32 InAttackRange_close() { return distance_sq() < CLOSE_SQ ? 1 : 0; }
-s32 HeIsNotFacing() {
-  return -drone_ai_facing_dot(his_obj, plyr_obj) > FACING ? 1 : 0;
-}
+s32 HeIsNotFacing() { return -drone_ai_facing_dot(his_obj, plyr_obj) > FACING ? 1 : 0; }
 
 void drone_walk_FB_true(drone_stop_test* stop, s32 ticks, s32 forward, s32 keep_going) {
   init_ground_move_no_aniproc();
@@ -81,7 +79,8 @@ void drone_walk_FB_true(drone_stop_test* stop, s32 ticks, s32 forward, s32 keep_
   const f32 limit = f32(ticks);
   f32 t = 0.0f;
   set_my_state(forward ? STATE_STEP_FORWARD : STATE_STEP_BACKWARD);
-  if (anim_script* start = style_anim(forward ? STYLE_ANIM_STEP_FORWARD : STYLE_ANIM_STEP_BACKWARD)) {
+  if (anim_script* start =
+          style_anim(forward ? STYLE_ANIM_STEP_FORWARD : STYLE_ANIM_STEP_BACKWARD)) {
     blend_to_ani(start, ANIM_MODE_HOLD | ANIM_ROOT_WEIGHTED | ANIM_ROOT_STILL, 0.2f);
     if (table) set_ani_speed(forward ? table->step_forward[0] : table->step_backward[0]);
     if (!forward) {
@@ -95,7 +94,8 @@ void drone_walk_FB_true(drone_stop_test* stop, s32 ticks, s32 forward, s32 keep_
     if (frame() > 5.0f) footstep();
   }
   if (!stop() && t < limit) {
-    if (anim_script* loop = style_anim(forward ? STYLE_ANIM_WALK_FORWARD : STYLE_ANIM_WALK_BACKWARD)) {
+    if (anim_script* loop =
+            style_anim(forward ? STYLE_ANIM_WALK_FORWARD : STYLE_ANIM_WALK_BACKWARD)) {
       blend_to_ani(loop, ANIM_MODE_LOOP, 0.2f);
       if (table) set_ani_speed(forward ? table->walk_forward_speed : table->walk_backward_speed);
     }
@@ -120,7 +120,8 @@ void drone_step_LR_true(drone_stop_test* stop, s32 ticks, s32 side) {
   // Side 1 is the left step unless the fighter is flipped.
   const bool left = (side == 1) == (am_i_flipped() != 0);
   const style_table_row* table = style();
-  if (anim_script* start = style_anim(left ? STYLE_ANIM_SIDE_STEP_LEFT : STYLE_ANIM_SIDE_STEP_RIGHT)) {
+  if (anim_script* start =
+          style_anim(left ? STYLE_ANIM_SIDE_STEP_LEFT : STYLE_ANIM_SIDE_STEP_RIGHT)) {
     blend_to_ani(start, ANIM_MODE_HOLD, 0.2f);
     if (table) set_ani_speed(table->side_step[1]);
   }
@@ -200,5 +201,76 @@ f32 drone_ai_special_attack_now() {
   ai->special_request = 1;
   drone_ai_check_attack(ai, 1, 1);
   ai->special_request = 0;
+  jump_sleep(j_exit, 0.0f);
+}
+
+// ---- Switch style and act -----------------------------------------------------------------------
+
+namespace {
+
+constexpr s32 CAT_TAUNT = 7, CAT_CHARGE_UP = 8;
+constexpr f32 ROOM_TO_BACK_OFF = 1.524f;
+constexpr f32 DANGER_NEAR_SQ = 14.6f;
+constexpr u32 CHARGE_UP_COMMITS = 240;
+
+// The first of my styles with rows of the category (its restriction allowing), -1 for none.
+s32 first_style_with(s32 category) {
+  if (category == CAT_TAUNT && !drone_ai_check_taunt_restrictions()) return -1;
+  if (category == CAT_CHARGE_UP && !drone_ai_check_charge_up_restrictions()) return -1;
+  for (s32 index = 0; index < 3; ++index) {
+    const moveset* m = plyr_pdata->styles[index];
+    const style_table_row* table = m ? m->style_table.get() : nullptr;
+    if (table && table->ai[category].rows > 0) return index;
+  }
+  return -1;
+}
+
+// Into the first style with the category's moves; j_exit when there is none or the change is
+// refused.
+void switch_to_style_with(DroneAI* ai, s32 category) {
+  const s32 index = first_style_with(category);
+  if (index < 0) jump_sleep(j_exit, 0.0f);
+  drone_ai_force_change_style(ai, index);
+  if (plyr_pdata->active_style != index) jump_sleep(j_exit, 0.0f);
+}
+
+}  // namespace
+
+f32 drone_ai_perform_taunt() {
+  DroneAI* ai = my_drone_ai();
+  switch_to_style_with(ai, CAT_TAUNT);
+  ai->attack_category = CAT_TAUNT;
+  jump_sleep(drone_ai_perform_attack, 0.0f);
+}
+
+f32 drone_ai_perform_charge_up() {
+  DroneAI* ai = my_drone_ai();
+  switch_to_style_with(ai, CAT_CHARGE_UP);
+  ai->counter_request = 1;
+  ai->next_decision_tick = u32(rv_exec_tick()) + CHARGE_UP_COMMITS;
+  if (ai->ai_state != DRONE_ATTACK && ai->ai_state != DRONE_BERSERK) ai->ai_state = DRONE_ATTACK;
+  ai->attack_category = CAT_CHARGE_UP;
+  jump_sleep(drone_ai_perform_attack, 0.0f);
+}
+
+f32 drone_walk_backwards_with_jexit() {
+  drone_walk_FB_true(always_false, 10 * (1 + s32(randu0(3))), 0, 1);
+  jump_sleep(j_exit, 0.0f);
+}
+
+f32 drone_ai_avoid_danger_area_now() {
+  DroneAI* ai = my_drone_ai();
+  ai->avoid_danger_request = 0;
+  if (drone_ai_clearance_behind() > ROOM_TO_BACK_OFF) {
+    if (ai->distance_sq < DANGER_NEAR_SQ) {
+      if (randu0(100) < 35) jump_sleep(side_step_to_center_with_jexit, 0.0f);
+      if (randu0(100) < 40) jump_sleep(dash_back_with_jexit, 0.0f);
+      jump_sleep(drone_walk_backwards_with_jexit, 0.0f);
+    }
+    if (randu0(100) >= 15) jump_sleep(side_step_to_center_with_jexit, 0.0f);
+  } else if (ai->danger_zone == 1) {
+    jump_sleep(side_step_to_center_with_jexit, 0.0f);
+  }
+  jump_towards_opponent();
   jump_sleep(j_exit, 0.0f);
 }

@@ -171,8 +171,16 @@ f32 walk_backward_walk_ticks_jexit();            // back for walk_ticks, at most
 f32 side_step_to_center_with_jexit();            // 25, 50 or 75 ticks to the clearer side
 f32 dash_back_with_jexit();                      // a boss steps back instead
 f32 jump_towards_opponent_with_jexit();
-f32 drone_ai_avoid_position_now();  // a side-step to the clearer side
-f32 drone_ai_special_attack_now();  // a special attack run at once in the process
+f32 drone_ai_avoid_position_now();      // a side-step to the clearer side
+f32 drone_ai_special_attack_now();      // a special attack run at once in the process
+f32 drone_walk_backwards_with_jexit();  // back for 10, 20 or 30 ticks
+// Into the first style with taunts (charge-ups) and one of them; a charge-up also asks for a
+// counter attack on the return, commits to the attack state and decides nothing for 240 ticks.
+f32 drone_ai_perform_taunt();
+f32 drone_ai_perform_charge_up();
+// Away from a danger area: a side-step, a dash or a walk back with room behind, else a jump at him
+// (a side-step inside a danger zone).
+f32 drone_ai_avoid_danger_area_now();
 
 // ---- What the watcher asks of parts of the opponent not built yet -------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h. Until they are built
@@ -203,10 +211,7 @@ f32 drone_ai_special_attack_now();  // a special attack run at once in the proce
     "the handler of a speared opponent")                                                           \
   X(victim_slipping, drone_victim_handler*, ai, DEFAULT(nullptr),                                  \
     "the handler of a slipping opponent")                                                          \
-  X(drone_ai_perform_push, rvproc_entry, ai, DEFAULT(j_exit), "the push action")                   \
-  X(drone_ai_perform_taunt, rvproc_entry, ai, DEFAULT(j_exit), "the taunt action")                 \
-  X(drone_ai_perform_charge_up, rvproc_entry, ai, DEFAULT(j_exit), "the charge-up action")         \
-  X(drone_ai_avoid_danger_area_now, rvproc_entry, ai, DEFAULT(j_exit), "leaving a danger area")
+  X(drone_ai_perform_push, rvproc_entry, ai, DEFAULT(j_exit), "the push action")
 // clang-format on
 SERVICE_TABLE(watcher_services, WATCHER_SERVICES);
 

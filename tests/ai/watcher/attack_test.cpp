@@ -60,10 +60,18 @@ TEST_F(Attack, AttackRollAndItsForcing) {
   // Forced: the roll fails but the kind's tests still run (no special request now).
   ai().special_request = 0;
   ai().ai_state = DRONE_ATTACK;
-  draws({{100, 99}, {5, 0}, {1000, 999},  // the attack roll fails
-         {100, 0}, {2, 0}, {100, 0},          // the combo
-         {100, 99}, {2, 0}, {100, 99},        // no pop-up
-         {100, 99}, {3, 0}, {100, 99}});      // no special
+  draws({{100, 99},
+         {5, 0},
+         {1000, 999},  // the attack roll fails
+         {100, 0},
+         {2, 0},
+         {100, 0},  // the combo
+         {100, 99},
+         {2, 0},
+         {100, 99},  // no pop-up
+         {100, 99},
+         {3, 0},
+         {100, 99}});  // no special
   EXPECT_EQ(drone_ai_should_be_attacking(&ai(), &kind, 1), 1);
   EXPECT_EQ(kind, DRONE_ATTACK_COMBO);
   // The override's no attacks, and a fighter not ready.

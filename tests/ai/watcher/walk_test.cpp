@@ -102,4 +102,12 @@ TEST_F(Walk, SideStepLocksTheSideStepMove) {
   r[1]->char_record = nullptr;
 }
 
+TEST_F(Walk, ChargeUpWithoutChargeUpMovesOnlyReturns) {
+  ai().counter_request = 0;
+  ai().ai_state = DRONE_DEFEND;
+  EXPECT_EQ(ticks_in(drone_ai_perform_charge_up), 0);
+  EXPECT_EQ(ai().counter_request, 0);
+  EXPECT_EQ(ai().ai_state, DRONE_DEFEND);
+}
+
 }  // namespace

@@ -25,8 +25,6 @@ class Watchers : public WatcherTest {
     ai().my_life = 1.0f;
     // Actions replaced by recorders of their names.
     watcher_services.drone_ai_perform_push = [] { return 0.0f; };
-    watcher_services.drone_ai_perform_charge_up = [] { return 1.0f; };
-    watcher_services.drone_ai_perform_taunt = [] { return 2.0f; };
   }
   rvproc_entry* started() { return proc[1]->entry.get(); }
 };
@@ -163,7 +161,6 @@ TEST_F(Watchers, BlockWhileBeingHit) {
 }
 
 TEST_F(Watchers, ExternalRequestsInTwoSteps) {
-  watcher_services.drone_ai_avoid_danger_area_now = [] { return 5.0f; };
   ai().avoid_danger_request = 1;
   ai().busy = 1;  // an action runs: broken off first
   EXPECT_EQ(drone_ai_check_external_request_breakouts(&ai()), 1);
@@ -172,7 +169,7 @@ TEST_F(Watchers, ExternalRequestsInTwoSteps) {
   ai().busy = 0;
   EXPECT_EQ(drone_ai_check_external_request_breakouts(&ai()), 0);
   EXPECT_EQ(drone_ai_check_external_requests(&ai()), 1);
-  EXPECT_EQ(started()(), 5.0f);
+  EXPECT_EQ(started(), drone_ai_avoid_danger_area_now);
   EXPECT_EQ(ai().avoid_danger_request, 0);
 
   // A point: reached while standing within 1.5 (squared) of it, then left.
