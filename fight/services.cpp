@@ -4,6 +4,7 @@
 #include "fight/services.h"
 
 #include "ai/drone/drone.h"
+#include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
 #include "arenas/cmds/cmds.h"
 #include "audio/game/game_sound.h"
@@ -92,6 +93,7 @@ void services_install() {
   combat_cmds_install();
   hits_install();
   ai_install();
+  ai_watcher_install();
   bgnd_install();
   endstrike_install();
   neighbours_install();
@@ -228,6 +230,7 @@ void fight_install() {
   // The game utilities: the screen engine's movies and the character predicates.
   screen_client_services.screen_engine_play_movie = screen_engine_play_movie;
   cmd_fighter_services.load_and_set_refl_on_weapon = load_and_set_refl_on_weapon;
+  cmd_fighter_services.count_style_switch = [](rvpdata_plyr* record) { ++record->style_switches; };
   states_services.is_big_boss = is_big_boss;
   collision_services.is_big_boss = is_big_boss;
 }

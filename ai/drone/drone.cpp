@@ -41,11 +41,9 @@ constexpr f32 FACE_HIM_STEP = 0.2f;
 
 u32 exec_now() { return u32(rv_exec_tick()); }
 
-// The round's fight runs and is not over: a round over is never live, so that the entry and the
-// stance loop cannot hand the fighter back and forth within a tick.
-bool round_live() {
-  return (g_game_info.flags[0] & (GI0_FIGHTING | GI0_ROUND_OVER)) == GI0_FIGHTING;
-}
+// A round over is never live, so that the entry and the stance loop cannot hand the fighter back
+// and forth within a tick.
+bool round_live() { return drone_round_live() != 0; }
 
 // The player-info record's fighter record, when it has one.
 rvpdata_plyr* fighter_of(const plyr_info_struct& info) { return info.pdata.get(); }
@@ -70,6 +68,10 @@ s32 drone_ai_fighter_ready(const rvpdata_plyr* fighter) {
                  (fighter->state & STATE_IN_MOVE) == 0
              ? 1
              : 0;
+}
+
+s32 drone_round_live() {
+  return (g_game_info.flags[0] & (GI0_FIGHTING | GI0_ROUND_OVER)) == GI0_FIGHTING ? 1 : 0;
 }
 
 void drone_ai_reset_ai_cmd(DroneAI* ai) {

@@ -44,8 +44,9 @@ struct DroneAI;
 // A move the opponent chose: its kind (0 to 4, STYLE_KIND_*) and value; the entries of a style's
 // button table are such moves.
 using drone_move_entry = style_button_entry;
-// What the watcher calls each tick while a victim handler is set.
-typedef void drone_victim_handler(DroneAI* ai);
+constexpr s32 CMD_BUTTON_WORDS = 25;  // 5 button slots of 5 stick states
+// What the watcher calls each tick while a victim handler is set: 1 when it took the tick.
+typedef s32 drone_victim_handler(DroneAI* ai);
 
 // The computer opponent's whole state. "exec" ticks are values of exec_tick_ctr (every frame),
 // "game" ticks of game_tick_ctr (unpaused frames); both unsigned. Distances are squared and
@@ -144,6 +145,8 @@ DroneAI* my_drone_ai();
 // 1 when the fighter may act now: both his lock ticks (inputs, attacks) not later than
 // game_tick_ctr, his hold flag clear and no move in progress (state bit 0x200).
 s32 drone_ai_fighter_ready(const rvpdata_plyr* fighter);
+// 1 while the round's fight runs and the round is not over.
+s32 drone_round_live();
 // Abandons the scripted command stream: no row, index 0, no character (-1), no wait, no
 // conditions, no combo in progress. The walk's ticks stay.
 void drone_ai_reset_ai_cmd(DroneAI* ai);

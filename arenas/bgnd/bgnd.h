@@ -233,10 +233,10 @@ struct rvpdata_plyr;
   X(rv_chess_init_bgnd_for_fight_mode, void(), boardgame, SKIP,                                    \
     "a capture fight's arena set-up after the load")                                               \
   X(spad_event_source, void(s32 source, RVVECTOR* v), arenas, SKIP,                                \
-    "the pad's sources 18 to 30: the current reaction's and the running obstacle event's values")\
+    "the pad's sources 18 to 30: the current reaction's and the running obstacle event's values")  \
   X(start_blood_particles, u32(s32 types, s32 bone, rvpdata_plyr* record, rvobj* obj), finishers,  \
-    DEFAULT(0u), "blood particles of the types at the fighter's bone: the last emitter handle")  \
-  X(kill_all_fstyle_signs, void(), combat, SKIP, "takes every fighting-style sign down")
+    DEFAULT(0u), "blood particles of the types at the fighter's bone: the last emitter handle")    \
+  X(kill_all_fstyle_signs, void(), combat, SKIP, "takes every fighting-style sign down")           \
   X(load_weapon_from_slot, rvobj*(sec_slot_handle slot, const void* weapon), fight,                \
     DEFAULT(nullptr), "an arena style's weapon from its descriptor; null: the style has none")     \
   X(load_bgnd_fstyle_sign, void(s32 fighter), fight, SKIP, "the sign art of an arena style")

@@ -72,27 +72,6 @@ f32 guarded_press(rvproc_entry* entry, s32 launch_request) {
   call_player_script_function(script);
 }
 
-// Runs what a style entry names: the fighter's process continues in the move function, or runs
-// the script function. Returns only when nothing ran: an entry of an unknown kind, or of kind 1
-// without a move.
-void dispatch(rvpdata_plyr* f, style_button_entry entry) {
-  switch (entry.kind) {
-    case STYLE_KIND_STYLE_SCRIPT:
-      run_move_script(f->active_moveset ? f->active_moveset->script : nullptr, entry.value);
-    case STYLE_KIND_MOVE: {
-      codeaddr32<rvproc_entry> move;
-      move.raw = u32(entry.value);
-      if (move) jump_sleep(move.get(), 0.0f);
-      return;
-    }
-    case STYLE_KIND_OWN_SCRIPT: run_move_script(f->script, entry.value);
-    case STYLE_KIND_HIS_SCRIPT:
-      run_move_script(f->his_pdata ? f->his_pdata->script : nullptr, entry.value);
-    case STYLE_KIND_REACTIONS: run_move_script(reactions_cmo, entry.value);
-    default: return;
-  }
-}
-
 // ---- The attack buttons -------------------------------------------------------------------------
 
 void count_style_attack(const rvpdata_plyr* f) {
@@ -141,7 +120,7 @@ void scan_special_moves(rvpdata_plyr* f, s32 button) {
   pre_attack_chores();
   if (stick == STICK_DOWN) set_ducking_attack_state(button);
   plyr_going_to_attack_with(&entry.kind);
-  dispatch(f, entry);
+  dispatch_style_entry(f, entry);
   // Nothing ran: the move ends rather than the fighter entering the attack again every tick.
   if (button == 1) set_ani_speed(1.0f);
   exit_move();
@@ -162,6 +141,24 @@ void scan_special_moves(rvpdata_plyr* f, s32 button) {
 }
 
 }  // namespace
+
+void dispatch_style_entry(rvpdata_plyr* f, style_button_entry entry) {
+  switch (entry.kind) {
+    case STYLE_KIND_STYLE_SCRIPT:
+      run_move_script(f->active_moveset ? f->active_moveset->script : nullptr, entry.value);
+    case STYLE_KIND_MOVE: {
+      codeaddr32<rvproc_entry> move;
+      move.raw = u32(entry.value);
+      if (move) jump_sleep(move.get(), 0.0f);
+      return;
+    }
+    case STYLE_KIND_OWN_SCRIPT: run_move_script(f->script, entry.value);
+    case STYLE_KIND_HIS_SCRIPT:
+      run_move_script(f->his_pdata ? f->his_pdata->script : nullptr, entry.value);
+    case STYLE_KIND_REACTIONS: run_move_script(reactions_cmo, entry.value);
+    default: return;
+  }
+}
 
 // ---- Button functions ---------------------------------------------------------------------------
 
@@ -202,7 +199,7 @@ f32 x_attack_5() {
                           ? style_button_entry{STYLE_KIND_REACTIONS, DEFAULT_THROW_FUNCTION}
                           : style_button_entry{STYLE_KIND_OWN_SCRIPT, function};
   plyr_going_to_attack_with(&temp_throw_switch.kind);
-  dispatch(f, temp_throw_switch);
+  dispatch_style_entry(f, temp_throw_switch);
   exit_move();
 }
 

@@ -64,6 +64,11 @@ f32 x_attack_4();
 // DEFAULT_THROW_FUNCTION of the reactions script when he has none (temp_throw_switch).
 f32 x_attack_5();
 
+// Runs what a style entry names: the fighter's process continues in the move function, or runs
+// the script function. Returns only when nothing ran: an entry of an unknown kind, or of kind 1
+// without a move.
+void dispatch_style_entry(rvpdata_plyr* f, style_button_entry entry);
+
 // The entry the throw dispatches; {kind, value} as a style table's.
 extern style_button_entry temp_throw_switch;
 

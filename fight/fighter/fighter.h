@@ -179,6 +179,8 @@ constexpr s32 COLLISION_NONE = -1;      // collision result before an attack's o
 // Words of the computer opponent that the crouch writes: the tick (exec_tick_ctr) a computer
 // crouch-block began, and the blocking-in-reaction flag it clears.
 constexpr s32 AI_WORD_BLOCK_START = 0, AI_WORD_BLOCKING_IN_REACTION = 1;
+// The opponent's attack counter when the computer last decided to block it.
+constexpr s32 AI_WORD_BLOCKED_ATTACK = 2;
 
 typedef void plyr_tick_fn(rvpdata_plyr* record);
 // The style-change hook one character's set-up installs: the record and a weapon record.
@@ -255,7 +257,6 @@ struct rvpdata_plyr {
   s32 sequence_word;  // 1 once a special move's input matched
   s32 combo_breakers_left;
   s32 attack_word;
-  s32 attack_phase;  // 1 wind-up, 2 active, 3 recovery; 0 none
   s32 secondary_state;
   s32 state;
   s32 previous_state;
@@ -326,6 +327,11 @@ struct rvpdata_plyr {
   s32 stance_entry;
   s32 taunt_count;
   s32 frozen;  // 1 while an arena finisher or a level transition holds the fight
+  // What the computer opponent watches of him: style switches inside move scripts this fight,
+  // wall slams taken in a row, damage dealt to him that a reaction has still to show.
+  s32 style_switches;
+  s32 wall_slams;
+  s32 pending_damage;
   // What severing keeps in the record.
   item limbs[LIMB_COUNT];
   item limb_process;

@@ -204,7 +204,6 @@ void blend_to_round_start(rvpdata_plyr* record);
   X(endstrike_record_ready, s32(rvpdata_plyr* record, s32 alt_costume), finishers, DEFAULT(0),      \
     "1 when the character's finisher record has its first performer function (the second too in "  \
     "the alternate costume); null: no finishers")                                                  \
-  X(play_final_endstrike_music, void(), finishers, SKIP, "the music after a finishing move")       \
   X(big_boss_death, rvproc_entry, combat, STOP, "a defeated big boss's own death")                 \
   X(show_endstrike_titles, void(), finishers, SKIP, "the finishing move's title pictures")         \
   X(hide_endstrike_titles, void(), finishers, SKIP, "fades the title pictures out and removes them") \

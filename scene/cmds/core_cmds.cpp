@@ -89,7 +89,7 @@ void _if_switching_to() {
   u32 result = 0;
   if (CMD_SERVICE(cmd_fighter_services, 51, moveset_style_id)(me, next) == style) {
     if (CMD_SERVICE(cmd_fighter_services, 51, is_computer_driven)(me)) {
-      result = CMD_SERVICE(cmd_combat_services, 51, drone_ai_check_switching_to)() != 0;
+      result = CMD_SERVICE(cmd_combat_services, 51, drone_ai_check_switching_to)(style) != 0;
     } else if (CMD_SERVICE(cmd_combat_services, 51, was_button_pressed)(2) != 0) {
       CMD_SERVICE(cmd_fighter_services, 51, count_style_switch)(me);
       result = 1;

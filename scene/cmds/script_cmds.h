@@ -206,8 +206,8 @@ SERVICE_TABLE(cmd_camera_services, CMD_CAMERA_SERVICES);
   X(get_active_moveset_from_pdata, moveset*(rvpdata_plyr* record), combat, STOP,                   \
     "the record's active moveset")                                                                 \
   X(advance_active_moveset, void(rvpdata_plyr* record), combat, STOP, "the record's next moveset") \
-  X(drone_ai_check_switching_to, s32(), ai, STOP,                                                  \
-    "whether the computer chooses the style switch")
+  X(drone_ai_check_switching_to, s32(s32 style_id), ai, STOP,                                      \
+    "whether the computer chooses the switch to the style")
 // clang-format on
 SERVICE_TABLE(cmd_combat_services, CMD_COMBAT_SERVICES);
 

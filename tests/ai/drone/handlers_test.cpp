@@ -276,7 +276,7 @@ TEST_F(Handlers, CleanupLeavesNoPointerIntoTheFight) {
   for (DroneAI* ai : {&g_DroneAI1, &g_DroneAI2}) {
     ai->chosen_move = &move;
     ai->cmd_row = row;
-    ai->victim_handler = [](DroneAI*) {};
+    ai->victim_handler = [](DroneAI*) { return s32(0); };
     ai->boss_stage = 3;
   }
   SERVICE(main_loop_services, cleanup_drone_ai)();

@@ -28,10 +28,10 @@ TEST(ArenaCmdBindings, EveryRowUnderItsNameInNumberOrderInsideItsFamily) {
     EXPECT_NE(b.fn, nullptr) << b.name;
   }
   // The arena family: 34 scene-object verbs, 5 fades and lights, 32 of the active sub-object and
-  // the pad, 16 effects and preloads, 4 of the sine table and shards, 16 of levels, floors,
-  // gravity, the wall hider and the intro camera's pause; the finisher family: 17 verbs, the
+  // the pad, 16 effects and preloads, 4 of the sine table and shards, 17 of levels, floors,
+  // gravity, the wall hider and the intro camera's pause: 17 verbs, the
   // lightning, 6 effects and preloads, the obstacle centre; and the intro camera's events.
-  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 16 + 17 + 1 + 6 + 1 + 1);
+  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 17 + 17 + 1 + 6 + 1 + 1);
 }
 
 // The command's function, found by number.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
@@ -109,8 +110,19 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
     EXPECT_EQ(anim->cur.anim.get(), info(n).pdata->styles[0]->anims[0].get());
   }
   // The lower half of the frame, the fighters on the floor: the banner and the lamp above them
-  // move from the stage's set-up, a number of frames before the round that the loads decide.
-  for (s32 i = 0; i < 60; ++i) game_frame();
+  // move from the stage's set-up, a number of frames before the round that the loads decide. The
+  // camera closes in on the fighters in their stance until it stands still; the picture is taken
+  // then, for the frames it takes depend on where the loads left it.
+  const rvobj* camera = camera_object();
+  ASSERT_NE(camera, nullptr);
+  RVVECTOR last = camera->pos;
+  for (s32 i = 0, still = 0; i < 900 && still < 10; ++i) {
+    game_frame();
+    const bool moved =
+        camera->pos.x != last.x || camera->pos.y != last.y || camera->pos.z != last.z;
+    still = moved ? 0 : still + 1;
+    last = camera->pos;
+  }
   gxtest::expect_ref("sample_characters_in_stance",
                      gxtest::read_scaled(0, kHeight / 2, kWidth, kHeight / 2, kScale),
                      kWidth / kScale, kHeight / 2 / kScale, 8);
@@ -122,14 +134,15 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
                        kBarH / kScale, 8);
 }
 
-// The shared animations at their numbers: the sample fighter's three at 0 to 2, the jumps toward
-// (41 frames) and away (37) at 120 and 121, each ending in its landing; the numbers between and
-// after are empty.
+// The shared animations at their numbers: the sample fighter's three at 0 to 2, the reactions' hit
+// (25 frames) at 3, the jumps toward (41 frames) and away (37) at 120 and 121, each ending in its
+// landing; the numbers between and after are empty.
 TEST_F(SampleCharacters, TheSharedTableHoldsTheJumpsAtTheirNumbers) {
   const struct {
     s32 index;
     u32 frames;  // 0: empty
-  } cases[] = {{0, 61}, {1, 33}, {2, 25}, {3, 0}, {119, 0}, {120, 41}, {121, 37}, {122, 0}};
+  } cases[] = {{0, 61},  {1, 33},   {2, 25},   {3, 25}, {4, 0},
+               {119, 0}, {120, 41}, {121, 37}, {122, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     const anim_script* anim = shared_ani[c.index].get();

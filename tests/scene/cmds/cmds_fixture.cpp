@@ -131,7 +131,7 @@ void CmdsTest::install_stand_ins() {
   STAND_IN(cmd_combat_services, two_player_animation_blend);
   STAND_IN(cmd_combat_services, get_active_moveset_from_pdata);
   STAND_IN(cmd_combat_services, advance_active_moveset);
-  cmd_combat_services.drone_ai_check_switching_to = [] { return drone_switches; };
+  cmd_combat_services.drone_ai_check_switching_to = [](s32) { return drone_switches; };
 
   // Arenas, finishers, the adventure and puzzle modes, effects and bone matchers.
   STAND_IN(cmd_mode_services, deep_quarry_ani_to_point);

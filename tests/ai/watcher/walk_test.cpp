@@ -1,0 +1,113 @@
+// walk_test.cpp -- the computer opponent's stop tests by distance and facing, and its walks run in
+// the fighter process until the stop test or the tick limit.
+
+#include "combat/anim/anim_verbs.h"
+#include "combat/states/states.h"
+#include "tests/ai/watcher/watcher_fixture.h"
+
+namespace {
+
+class Walk : public WatcherTest {
+ protected:
+  void SetUp() override {
+    with_stacks = true;
+    WatcherTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (s32 n = 0; n < 2; ++n) {
+      become(n);
+      face_opponent_now();
+    }
+    exit_plyr_proc();
+  }
+  // Player 2's fighter process in `entry`, run a tick at a time until it leaves it; the ticks.
+  s32 ticks_in(rvproc_entry* entry) {
+    xfer_proc(proc[1], entry);
+    for (s32 n = 0; n < 1000; ++n) {
+      ++game_tick_ctr;
+      ++exec_tick_ctr;
+      proc[1]->sleep = 0.0f;
+      aux->sleep = 1000.0f;
+      rvproc_dispatch();
+      if (proc[1]->entry.get() != entry) return n;
+    }
+    return -1;
+  }
+};
+
+TEST_F(Walk, StopTestsByDistanceAndFacing) {
+  struct {
+    f32 x;
+    s32 reach, reach2, close;
+  } const cases[] = {
+      {-1.0f + 1.2191f, 1, 1, 0}, {-1.0f + 1.2193f, 0, 1, 0}, {-1.0f + 0.999f, 1, 1, 1},
+      {-1.0f + 1.8287f, 0, 1, 0}, {-1.0f + 1.8289f, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    obj[1]->pos.x = c.x;
+    become(1);
+    EXPECT_EQ(InAttackRange(), c.reach);
+    EXPECT_EQ(InAttackRange2(), c.reach2);
+    EXPECT_EQ(InAttackRange_close(), c.close);
+  }
+  // Facing me he is not turned away; turned by more than about 30.7 degrees he is.
+  obj[1]->pos.x = 1.0f;
+  become(1);
+  EXPECT_EQ(HeIsNotFacing(), 0);
+  obj[0]->ang.y += 0.5f;
+  EXPECT_EQ(HeIsNotFacing(), 0);
+  obj[0]->ang.y += 0.1f;
+  EXPECT_EQ(HeIsNotFacing(), 1);
+}
+
+TEST_F(Walk, WalkBackForTheStreamsTicksCappedAt200) {
+  // 4.0 apart, out of reach: the walk runs its whole time.
+  struct {
+    f32 walk_ticks;
+    s32 ticks;
+  } const cases[] = {{0.0f, 0}, {-3.0f, 0}, {30.0f, 30}, {500.0f, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.walk_ticks);
+    ai().walk_ticks = c.walk_ticks;
+    EXPECT_EQ(ticks_in(walk_backward_walk_ticks_jexit), c.ticks);
+    EXPECT_EQ(ai().walk_ticks, c.walk_ticks > 0.0f ? 0.0f : c.walk_ticks);
+  }
+}
+
+TEST_F(Walk, WalkForwardEndsOnItsStopTest) {
+  // Already within reach: it does not walk.
+  obj[1]->pos.x = 0.0f;
+  EXPECT_EQ(ticks_in(walk_forward_attackdist_with_jexit), 0);
+  // Out of reach it walks its 60 ticks, unless he comes within reach on the way.
+  obj[1]->pos.x = 1.0f;
+  EXPECT_EQ(ticks_in(walk_forward_attackdist_with_jexit), 60);
+}
+
+TEST_F(Walk, SideStepLocksTheSideStepMove) {
+  character_record boss{};
+  boss.flags = CHAR_BIG_BOSS;
+  struct {
+    character_record* character;
+    s32 lock;
+  } const cases[] = {{nullptr, 40}, {&boss, 120}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    r[1]->char_record = c.character;
+    r[1]->disabled_moves[0] = {0, 0};
+    const s32 first_tick = game_tick_ctr + 1;  // the start phase ends on the first tick
+    EXPECT_GT(ticks_in(side_step_to_center_with_jexit), 0);
+    EXPECT_EQ(r[1]->disabled_moves[0].move, 0x6004);
+    EXPECT_EQ(r[1]->disabled_moves[0].tick, first_tick + c.lock);
+  }
+  r[1]->char_record = nullptr;
+}
+
+TEST_F(Walk, ChargeUpWithoutChargeUpMovesOnlyReturns) {
+  ai().counter_request = 0;
+  ai().ai_state = DRONE_DEFEND;
+  EXPECT_EQ(ticks_in(drone_ai_perform_charge_up), 0);
+  EXPECT_EQ(ai().counter_request, 0);
+  EXPECT_EQ(ai().ai_state, DRONE_DEFEND);
+}
+
+}  // namespace
