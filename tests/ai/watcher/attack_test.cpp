@@ -31,16 +31,7 @@ class Attack : public WatcherTest {
     style_.style_table = table_;
     r[1]->active_moveset = r[1]->styles[0] = &style_;
     r[1]->active_style = 0;
-    for (s32 n = 0; n < 2; ++n) {
-      become(n);
-      face_opponent_now();
-    }
-    become(1);
-    ai().distance_sq = 4.0f;
-    ai().skill = 4;
-    ai().ladder_level = 3;
-    ai().option_difficulty = 0;
-    ai().my_life = 1.0f;
+    FaceOffAtSkill4(0);
   }
   style_table_row* table_ = nullptr;
   u32* row_ = nullptr;

@@ -51,6 +51,20 @@ class WatcherTest : public DroneTest {
   }
   // The distance and life the perception would find are marked so that a tick that ran it shows.
   DroneAI& ai() { return g_DroneAI2; }
+  // Both fighters facing each other 2 apart, player 2 current, at skill 4 on ladder level 3 with
+  // full life and the given difficulty option.
+  void FaceOffAtSkill4(s32 option_difficulty) {
+    for (s32 n = 0; n < 2; ++n) {
+      become(n);
+      face_opponent_now();
+    }
+    become(1);
+    ai().distance_sq = 4.0f;
+    ai().skill = 4;
+    ai().ladder_level = 3;
+    ai().option_difficulty = option_difficulty;
+    ai().my_life = 1.0f;
+  }
 
   service_guard guard;
   rvproc* aux = nullptr;

@@ -13,16 +13,7 @@ class Watchers : public WatcherTest {
   void SetUp() override {
     WatcherTest::SetUp();
     if (HasFatalFailure()) return;
-    for (s32 n = 0; n < 2; ++n) {
-      become(n);
-      face_opponent_now();
-    }
-    become(1);
-    ai().distance_sq = 4.0f;
-    ai().skill = 4;
-    ai().ladder_level = 3;
-    ai().option_difficulty = 2;
-    ai().my_life = 1.0f;
+    FaceOffAtSkill4(2);
     // Actions replaced by recorders of their names.
     watcher_services.drone_ai_perform_push = [] { return 0.0f; };
   }
