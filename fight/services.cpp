@@ -14,6 +14,7 @@
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -92,6 +93,7 @@ void services_install() {
   styles_install();
   combat_cmds_install();
   hits_install();
+  roundend_install();
   ai_install();
   ai_watcher_install();
   bgnd_install();

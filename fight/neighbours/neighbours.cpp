@@ -27,26 +27,12 @@ f32 standin_flying_attack() {
   jump_sleep(j_exit, 0.0f);
 }
 
-// The reset to neutral's stand-in: what the stance loop reads of it, the state words in stance
-// (the previous state too), the vertical-held flag, the collision result, the attack phase and
-// the exit words.
-void standin_back_to_normal() {
-  rvpdata_plyr* me = plyr_pdata;
-  if (!me) return;
-  me->state = me->previous_state = me->secondary_state = 0;
-  me->vertical_held = 0;
-  me->collision_result = COLLISION_NONE;
-  me->attack_phase = 0;
-  for (s32& word : me->exit_words) word = 0;
-}
-
 }  // namespace
 
 void neighbours_install() {
   // The moves of combat the stance loop goes into.
   stance_services.x_block = standin_block;
   stance_services.j_duck_block_loop = standin_block;
-  stance_services.back_to_normal = standin_back_to_normal;
   stance_services.j_flying_kick1_early = standin_flying_attack;
   stance_services.j_flying_kick2_early = standin_flying_attack;
   stance_services.j_flying_punch_early = standin_flying_attack;
