@@ -55,9 +55,7 @@ bool is_computer() { return plyr_pdata && plyr_pdata->computer_controlled; }
 bool held(s32 row) { return plyr_pdata && check_switch(plyr_pdata->switch_record, row); }
 
 // The stick away from the opponent on the screen.
-bool back_held() {
-  return held(screen_side(plyr_obj, his_obj) < 0.0f ? ROW_LEFT : ROW_RIGHT);
-}
+bool back_held() { return held(screen_side(plyr_obj, his_obj) < 0.0f ? ROW_LEFT : ROW_RIGHT); }
 
 // Step 1 and 2 of the roll-up checks: false when the fighter stays; for the computer, the roll it
 // chooses (0 to 2), or -1 for none.
@@ -165,10 +163,9 @@ f32 back_to_crouch() {
   blend_to_ani(shared(SHARED_ANI_GETUP_BACK_6), ANIM_MODE_HOLD, 0.1f);
   set_ani_speed(1.5f);
   ani_to_frame_x(12.0f);
-  anim_script* crouch =
-      plyr_pdata && plyr_pdata->active_moveset
-          ? plyr_pdata->active_moveset->anims[STYLE_ANIM_CROUCH].get()
-          : nullptr;
+  anim_script* crouch = plyr_pdata && plyr_pdata->active_moveset
+                            ? plyr_pdata->active_moveset->anims[STYLE_ANIM_CROUCH].get()
+                            : nullptr;
   blend_to_ani(crouch, ANIM_MODE_LOOP, 0.1f);
   if (plyr_anim_proc) xfer_proc(plyr_anim_proc, p_animate);
   init_ground_move();

@@ -37,9 +37,9 @@ void roundend_install() {
   // launch frame, the launch speed, the land frame, the sound, then the velocity, the gravity and
   // the blend.
   cmd_combat_services.is_fast_getup = is_fast_getup;
-  cmd_combat_services.launch_n_land_ani = [](anim_script* anim, f32 launch_frame,
-                                             f32 launch_speed, f32 land_frame, s32 sound,
-                                             f32 velocity_y, f32 gravity, f32 blend) {
+  cmd_combat_services.launch_n_land_ani = [](anim_script* anim, f32 launch_frame, f32 launch_speed,
+                                             f32 land_frame, s32 sound, f32 velocity_y, f32 gravity,
+                                             f32 blend) {
     launch_n_land_ani(anim, sound, launch_frame, launch_speed, land_frame, velocity_y, gravity,
                       blend);
   };

@@ -116,8 +116,7 @@ void check_for_combo_message() {
   if (me->combo_count >= COMBO_TEXT_HITS ||
       (me->combo_count == 2 && me->combo_damage > COMBO_TEXT_TWO_HIT_DAMAGE))
     show_damage_text(running_p1() ? 1 : 0, me->combo_count, s32(me->combo_damage * 100.5f));
-  SERVICE(roundend_services, trial_register_combo)(me->plyr_num, me->combo_count,
-                                                    me->combo_damage);
+  SERVICE(roundend_services, trial_register_combo)(me->plyr_num, me->combo_count, me->combo_damage);
   me->hit_count = me->air_hit_count = me->combo_count = 0;
   me->combo_damage = 0.0f;
 }

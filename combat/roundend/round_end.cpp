@@ -25,7 +25,9 @@ constexpr s32 NEUTRAL_ATTACK_REGION = 16;
 bool is_adventure_fight() { return rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE_FIGHT; }
 bool is_capture_fight() { return rv_mode_of_play() == MODE_OF_PLAY_BOARD_GAME_FIGHT; }
 bool am_big_boss() { return plyr_pdata && is_big_boss(plyr_pdata); }
-bool he_is_big_boss() { return plyr_pdata && plyr_pdata->his_pdata && is_big_boss(plyr_pdata->his_pdata); }
+bool he_is_big_boss() {
+  return plyr_pdata && plyr_pdata->his_pdata && is_big_boss(plyr_pdata->his_pdata);
+}
 
 }  // namespace
 
@@ -74,8 +76,8 @@ f32 j_stay_down_dead() {
 void end_of_round_check() {
   if (!round_is_over() || !plyr_pdata) return;
   const s32 winner = SERVICE(stance_services, round_winner);
-  const bool won = (winner == 1 && running_p1()) ||
-                   (winner == 2 && aproc && aproc->pid == PID_PLYR_PROC + 1);
+  const bool won =
+      (winner == 1 && running_p1()) || (winner == 2 && aproc && aproc->pid == PID_PLYR_PROC + 1);
   if (is_adventure_fight() && SERVICE(round_services, trial_show_standard_fight_messages)() == 0) {
     if (plyr_pdata->state == STATE_KNOCKED_OUT || (plyr_pdata->flags & PLYR_DIZZY))
       SERVICE(roundend_services, skip_end_of_trial_wrapup)();

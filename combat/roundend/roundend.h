@@ -148,8 +148,8 @@ void random_hit_n_voice(s32 hit_row, s32 voice_row);
 // Camera shake (ticks 0: none), hit sound, voice and the running fighter's rumble.
 void shake_hit_voice(s32 ticks, s32 hit_row, s32 voice_row, f32 amplitude);
 void vexmire_voice_call();
-void special_move_cam_him(f32 orbit, f32 radius, f32 height, f32 yaw, f32 pitch, s32 move,
-                          s32 hold, s32 extra);
+void special_move_cam_him(f32 orbit, f32 radius, f32 height, f32 yaw, f32 pitch, s32 move, s32 hold,
+                          s32 extra);
 void auto_ani_off();
 void auto_ani_on();
 void disable_both_repel_flags();

@@ -84,11 +84,11 @@ void vexmire_voice_call() {
   if (plyr_pdata && plyr_pdata->character == CHAR_VEXMIRE) snd_req(SND_VEXMIRE_CALL);
 }
 
-void special_move_cam_him(f32 orbit, f32 radius, f32 height, f32 yaw, f32 pitch, s32 move,
-                          s32 hold, s32 extra) {
+void special_move_cam_him(f32 orbit, f32 radius, f32 height, f32 yaw, f32 pitch, s32 move, s32 hold,
+                          s32 extra) {
   swap_active_plyr_proc();
-  SERVICE(combat_cmds_services, special_move_cam_setup)(orbit, radius, height, yaw, pitch, move,
-                                                        hold, extra);
+  auto camera = SERVICE(combat_cmds_services, special_move_cam_setup);
+  camera(orbit, radius, height, yaw, pitch, move, hold, extra);
   swap_active_plyr_proc();
 }
 
@@ -109,8 +109,8 @@ void head_tracking_on() {
   rvobj* obj = plyr_obj;
   rvpdata_plyr* me = plyr_pdata;
   if (!obj || !me) return;
-  const bool never = is_blind(me) ||
-                     (me->active_moveset && me->active_moveset->style_word == STYLE_WORD_NO_HEAD_TRACKING);
+  const moveset* style = me->active_moveset;
+  const bool never = is_blind(me) || (style && style->style_word == STYLE_WORD_NO_HEAD_TRACKING);
   if (never)
     obj->behaviour &= u8(~RVOBJ_HEAD_TRACK);
   else
@@ -125,8 +125,8 @@ void impale_him() {
   rvpdata_plyr* me = plyr_pdata;
   if (!me || !me->active_moveset || !is_weapon_style(me->active_moveset)) return;
   moveset* style = me->active_moveset;
-  SERVICE(combat_cmds_services, player_impale)(as_rvobj(item_check(&style->weapons[0])),
-                                               as_rvobj(item_check(&style->weapons[1])));
+  auto impale = SERVICE(combat_cmds_services, player_impale);
+  impale(as_rvobj(item_check(&style->weapons[0])), as_rvobj(item_check(&style->weapons[1])));
 }
 
 void start_impale_bleeding() {

@@ -49,11 +49,11 @@ class RoundEnd : public StanceTest {
     if (HasFatalFailure()) return;
     marks.clear();
     combos.clear();
-    for (s32 i : {SHARED_ANI_GETUP_BACK_3, SHARED_ANI_GETUP_BACK_6, SHARED_ANI_GETUP_BACK_9,
-                  SHARED_ANI_GETUP_BACK_12, SHARED_ANI_GETUP_FRONT_4, SHARED_ANI_GETUP_FRONT_6,
-                  SHARED_ANI_GETUP_FRONT_10, SHARED_ANI_GETUP_FRONT_12, SHARED_ANI_GETUP_SIT_6,
-                  SHARED_ANI_GETUP_SIT_12, SHARED_ANI_VICTORY_TURN, SHARED_ANI_FALL,
-                  SHARED_ANI_DIZZY}) {
+    for (s32 i :
+         {SHARED_ANI_GETUP_BACK_3, SHARED_ANI_GETUP_BACK_6, SHARED_ANI_GETUP_BACK_9,
+          SHARED_ANI_GETUP_BACK_12, SHARED_ANI_GETUP_FRONT_4, SHARED_ANI_GETUP_FRONT_6,
+          SHARED_ANI_GETUP_FRONT_10, SHARED_ANI_GETUP_FRONT_12, SHARED_ANI_GETUP_SIT_6,
+          SHARED_ANI_GETUP_SIT_12, SHARED_ANI_VICTORY_TURN, SHARED_ANI_FALL, SHARED_ANI_DIZZY}) {
       saved_.push_back({i, shared_ani[i]});
       shared_ani[i] = animation(60);  // each its own, so the test can tell which one plays
     }
