@@ -11,6 +11,7 @@
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "fight/camera/camera.h"
+#include "fight/loading/loading.h"
 #include "fight/round/round.h"
 #include "kernel/proc/rv_services.h"
 #include "scene/light/light.h"
@@ -75,9 +76,8 @@ f32 j_stay_down_dead() {
 
 void end_of_round_check() {
   if (!round_is_over() || !plyr_pdata) return;
-  const s32 winner = SERVICE(stance_services, round_winner);
-  const bool won =
-      (winner == 1 && running_p1()) || (winner == 2 && aproc && aproc->pid == PID_PLYR_PROC + 1);
+  const bool won = (round_winner == ROUND_WINNER_P1 && running_p1()) ||
+                   (round_winner == ROUND_WINNER_P2 && aproc && aproc->pid == PID_PLYR_PROC + 1);
   if (is_adventure_fight() && SERVICE(round_services, trial_show_standard_fight_messages)() == 0) {
     if (plyr_pdata->state == STATE_KNOCKED_OUT || (plyr_pdata->flags & PLYR_DIZZY))
       SERVICE(roundend_services, skip_end_of_trial_wrapup)();
