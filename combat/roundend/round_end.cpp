@@ -114,7 +114,8 @@ void back_to_normal() {
   rvpdata_plyr* me = plyr_pdata;
   if (!me) return;
   if (me->computer_controlled && (me->state & STATE_CROUCHING)) {
-    me->state = me->secondary_state = 0;
+    set_my_state(STATE_STANCE);
+    me->secondary_state = 0;
     stance_return(0.1f);
     me = plyr_pdata;
     if (!me) return;

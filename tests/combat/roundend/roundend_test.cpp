@@ -5,6 +5,7 @@
 // winner's waits and the dizzy partner of weapons.
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "combat/roundend/roundend.h"
 #include "combat/states/states.h"
 #include "fight/loading/loading.h"
+#include "fight/pads/pads.h"
 #include "fight/round/round.h"
 #include "kernel/proc/rv_mem.h"
 #include "tests/combat/stance/stance_fixture.h"
@@ -370,6 +372,66 @@ TEST_F(RoundEnd, ADizzyFighterOfWeaponsEndsOnAnUnarmedStyleOrAfterThreeTries) {
   frames(120);
   EXPECT_EQ(record[0]->active_moveset, &style[0]);
   EXPECT_EQ(record[0]->state, STATE_DIZZY);
+}
+
+TEST_F(RoundEnd, TheBackRollupCheckFollowsTheStickAndDownWithASideIsTheCrouch) {
+  struct roll_case {
+    const char* what;
+    bool on_right;  // player 1 stands right of his opponent on the screen
+    std::initializer_list<s32> held;
+    rvproc_entry* want;  // null: the check returns
+  };
+  const roll_case cases[] = {
+      {"down and right", false, {ROW_DOWN, ROW_RIGHT}, back_to_crouch},
+      {"down and right, on the right", true, {ROW_DOWN, ROW_RIGHT}, back_to_crouch},
+      {"down alone", false, {ROW_DOWN}, j_back_rollup_OUT},
+      {"back on the left", false, {ROW_LEFT}, j_ass_rollup},
+      {"back on the right", true, {ROW_RIGHT}, j_ass_rollup},
+      {"toward him", false, {ROW_RIGHT}, nullptr},
+      {"up", false, {ROW_UP}, j_back_rollup_IN},
+      {"nothing", false, {}, nullptr},
+  };
+  for (const roll_case& c : cases) {
+    marks.clear();
+    obj[0]->pos.x = c.on_right ? 1.0f : -1.0f;
+    obj[1]->pos.x = -obj[0]->pos.x;
+    hold(0, c.held);
+    start(0, p_run<back_rollup_check>);
+    frames(1);
+    if (c.want) {
+      EXPECT_EQ(where(0), c.want) << c.what;
+    } else {
+      EXPECT_EQ(marks, std::vector<std::string>{"returned"}) << c.what;
+    }
+    hold(0, {});
+  }
+  // A dead fighter does not roll.
+  g_game_info.players[0].life = 0.0f;
+  hold(0, {ROW_UP});
+  marks.clear();
+  start(0, p_run<back_rollup_check>);
+  frames(1);
+  EXPECT_EQ(marks, std::vector<std::string>{"returned"});
+}
+
+TEST_F(RoundEnd, PressesMadeWhileDizzyDoNotPileUpInTheInputLog) {
+  p1_log_index = 4;
+  p1_switch_log[4] = {7, 123, nullptr, 0, 7};
+  p1_current_log_index = 1;
+  start(0, dizzy);
+  frames(90);
+  ASSERT_EQ(record[0]->state, STATE_DIZZY);
+  EXPECT_EQ(p1_current_log_index, 4);
+  EXPECT_EQ(p1_current_switch_bit, 7);
+  EXPECT_EQ(p1_current_switch_time, 123);
+  p1_log_index = 5;
+  p1_switch_log[5] = {4, 130, nullptr, 0, 4};
+  frames(1);
+  EXPECT_EQ(p1_current_log_index, 5);
+  f_endstrike_finished = 1;  // the window closes: he falls
+  EXPECT_LT(until(fall_dead, 5), 5);
+  p1_switch_log[4].row = p1_switch_log[5].row = -1;
+  p1_log_index = p1_current_log_index = -1;
 }
 
 }  // namespace
