@@ -384,11 +384,11 @@ TEST_F(RoundEnd, TheBackRollupCheckFollowsTheStickAndDownWithASideIsTheCrouch) {
   const roll_case cases[] = {
       {"down and right", false, {ROW_DOWN, ROW_RIGHT}, back_to_crouch},
       {"down and right, on the right", true, {ROW_DOWN, ROW_RIGHT}, back_to_crouch},
-      {"down alone", false, {ROW_DOWN}, j_back_rollup_OUT},
+      {"down alone", false, {ROW_DOWN}, back_rollup_right},  // out, the chest to the screen
       {"back on the left", false, {ROW_LEFT}, j_ass_rollup},
       {"back on the right", true, {ROW_RIGHT}, j_ass_rollup},
       {"toward him", false, {ROW_RIGHT}, nullptr},
-      {"up", false, {ROW_UP}, j_back_rollup_IN},
+      {"up", false, {ROW_UP}, back_rollup_left},  // in
       {"nothing", false, {}, nullptr},
   };
   for (const roll_case& c : cases) {
