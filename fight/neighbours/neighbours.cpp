@@ -2,6 +2,7 @@
 
 #include "fight/neighbours/neighbours.h"
 
+#include "combat/cmds/cmds.h"
 #include "combat/stance/stance.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
@@ -27,6 +28,10 @@ f32 standin_flying_attack() {
   jump_sleep(j_exit, 0.0f);
 }
 
+// The end of a fighter's wall eligibility's stand-in: nothing makes a fighter wall-eligible yet,
+// so there is nothing to undo.
+void standin_wall_eligible_off() {}
+
 }  // namespace
 
 void neighbours_install() {
@@ -36,6 +41,8 @@ void neighbours_install() {
   stance_services.j_flying_kick1_early = standin_flying_attack;
   stance_services.j_flying_kick2_early = standin_flying_attack;
   stance_services.j_flying_punch_early = standin_flying_attack;
+  // The wall eligibility that the reset to neutral and the landing end.
+  combat_cmds_services.wall_eligible_off = standin_wall_eligible_off;
 
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_attract_mode;

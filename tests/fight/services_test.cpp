@@ -97,7 +97,6 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "weapon_trail_off",
       "player_impale",
       "wall_eligible_on",
-      "wall_eligible_off",
       "quorrin_function",
       "got_hit_fx",
       "set_attackers_attack_region",
