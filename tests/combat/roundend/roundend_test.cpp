@@ -16,6 +16,7 @@
 #include "fight/loading/loading.h"
 #include "fight/pads/pads.h"
 #include "fight/round/round.h"
+#include "fight/util/util.h"
 #include "kernel/proc/rv_mem.h"
 #include "tests/combat/stance/stance_fixture.h"
 
@@ -335,6 +336,13 @@ TEST_F(RoundEnd, TauntsGiveLessLifeEachTimeAndNoneWhileSomebodyIsDead) {
   frames(1);
   EXPECT_NEAR(g_game_info.players[0].life, 0.744f, 1e-5f);
   EXPECT_NEAR(record[0]->life_raise_factor, 0.4096f, 1e-5f);
+  // The lockout is the taunting style's.
+  record[0]->active_style = 1;
+  record[0]->style_lockout_until[0] = record[0]->style_lockout_until[1] = 0;
+  start(0, p_taunt);
+  frames(1);
+  EXPECT_EQ(record[0]->style_lockout_until[0], 0);
+  EXPECT_EQ(record[0]->style_lockout_until[1], game_tick_after(TAUNT_LOCKOUT_TICKS));
 }
 
 TEST_F(RoundEnd, AWinnerWithoutAVictoryScriptWaitsAtMost240TicksThenStandsIn4253) {
