@@ -18,6 +18,7 @@
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -91,6 +92,7 @@ void services_install() {
   camera_install();
   styles_install();
   combat_cmds_install();
+  cams_install();
   hits_install();
   ai_install();
   ai_watcher_install();
