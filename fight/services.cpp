@@ -19,6 +19,7 @@
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
+#include "combat/partner/partner.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -93,6 +94,7 @@ void services_install() {
   styles_install();
   combat_cmds_install();
   cams_install();
+  partner_install();
   hits_install();
   ai_install();
   ai_watcher_install();
