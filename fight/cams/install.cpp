@@ -1,5 +1,6 @@
 // install.cpp -- the camera bodies' entries in the command tables and the round loop's table.
 
+#include "audio/game/game_sound.h"
 #include "combat/cmds/cmds.h"
 #include "fight/cams/cams.h"
 #include "fight/round/round.h"
@@ -60,6 +61,8 @@ void cams_install() {
   combat_cmds_services.camera_set_animation_parent_position = camera_set_animation_parent_position;
   combat_cmds_services.special_move_cam_setup = special_move_cam_setup;
   combat_cmds_services.special_move_cam_end = special_move_cam_end;
+
+  snd_services.get_pan_value = get_pan_value;
 
   round_services.reset_camera_paths = reset_camera_paths;
   round_services.p_attract_camera = p_attract_camera;

@@ -128,14 +128,16 @@ f32 get_volume_from_distance(const RVVECTOR* pos, f32 far, f32 near) {
 f32 get_pan_value(const RVVECTOR* pos) {
   const rvobj* c = camera_object();
   if (!c || !pos) return 0.0f;
-  RVVECTOR u, f = {cam_forward_uv.x, 0.0f, cam_forward_uv.z},
-              r = {cam_right_uv.x, 0.0f, cam_right_uv.z};
-  if (xz_unit_vector_recip(&u, &c->pos, pos) == 0.0f) return 0.0f;
-  const f32 lf = length_xz(&f), lr = length_xz(&r);
-  if (lf <= 0.0f || lr <= 0.0f) return 0.0f;
-  const f32 cosine = std::fmax(-1.0f, std::fmin(1.0f, xz_dot_xz(&f, &u) / lf));
-  const f32 a = std::acos(cosine) / (RV_PI / 2.0f);
-  return xz_dot_xz(&r, &u) / lr > 0.0f ? -a : a;
+  // Exact square roots: near straight ahead the arc cosine magnifies any error of a table root.
+  const f32 ux = pos->x - c->pos.x, uz = pos->z - c->pos.z;
+  const f32 lu = std::sqrt(ux * ux + uz * uz);
+  const f32 lf =
+      std::sqrt(cam_forward_uv.x * cam_forward_uv.x + cam_forward_uv.z * cam_forward_uv.z);
+  const f32 lr = std::sqrt(cam_right_uv.x * cam_right_uv.x + cam_right_uv.z * cam_right_uv.z);
+  if (lu <= 0.0f || lf <= 0.0f || lr <= 0.0f) return 0.0f;
+  const f32 cosine = (cam_forward_uv.x * ux + cam_forward_uv.z * uz) / (lf * lu);
+  const f32 a = std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))) / (RV_PI / 2.0f);
+  return cam_right_uv.x * ux + cam_right_uv.z * uz > 0.0f ? -a : a;
 }
 
 // ---- The interaction camera --------------------------------------------------------------------
