@@ -95,22 +95,23 @@ f32 p_rv_chess_cam_bezier_controller() {
     v3_sub_v3(&delta, &r.target_look_point, &r.look_point);
     scale_v3(&delta, &delta, 1.0f / f32(r.look_ticks));
   }
+  bool look_done = false;
   for (;;) {
     rvobj* c = camera_object();
     if (!c) break;
     remove_camera_offsets();
-    RVVECTOR next;
-    if (BezierCamera_GetNextPoint(&g_bezier_cam, &next)) {
+    // The point goes straight into the camera's position: at the end of the path that is p3.
+    if (BezierCamera_GetNextPoint(&g_bezier_cam, &c->pos)) {
       add_camera_offsets();
       break;
     }
-    c->pos = next;
     if (r.look_ticks > 0) {
       v3_add_v3(&r.look_point, &r.look_point, &delta);
       --r.look_ticks;
     } else {
-      if (r.look_finished) r.look_finished();
-      r.look_finished = nullptr;
+      // Once, when the countdown has run out.
+      if (!look_done && r.look_finished) r.look_finished();
+      look_done = true;
       r.look_point = r.target_look_point;
     }
     aim_at(&r.look_point);

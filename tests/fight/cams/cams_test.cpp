@@ -427,6 +427,31 @@ TEST_F(Cams, TheBezierPathStartsOnItsFirstPointAndEndsOnItsLast) {
   EXPECT_LE(n, 12);
 }
 
+// The flight ends on the path's last point, the look point on its target, and calls back once.
+TEST_F(Cams, TheBoardFlightEndsOnTheLastPointLookingAtTheTarget) {
+  static int arrivals = 0, looks = 0;
+  arrivals = looks = 0;
+  const RVVECTOR p0 = {0, 30, -33}, p1 = {5, 25, -20}, p2 = {5, 15, -14}, p3 = {0, 11, -14};
+  BezierCamera_Init(&g_bezier_cam, &p0, &p1, &p2, &p3, 0.0f);
+  BezierCamera_SetOverallCameraTimeInTicks(&g_bezier_cam, 20);
+  g_chess_cam = {};
+  g_chess_cam.target_look_point = {0, 0, 4};
+  g_chess_cam.look_ticks = 8;
+  g_chess_cam.arrived = [] { ++arrivals; };
+  g_chess_cam.look_finished = [] { ++looks; };
+  xfer_camera(p_rv_chess_cam_bezier_controller, 1);
+  ticks(10);
+  EXPECT_EQ(arrivals, 0);
+  EXPECT_EQ(looks, 1);
+  ticks(30);
+  EXPECT_EQ(arrivals, 1);
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(cam->pos.x, p3.x);
+  EXPECT_EQ(cam->pos.y, p3.y);
+  EXPECT_EQ(cam->pos.z, p3.z);
+  EXPECT_EQ(g_chess_cam.look_point.z, 4.0f);
+}
+
 TEST_F(Cams, TheCursorChaseNeverMovesMoreThanAQuarterATick) {
   static RVVECTOR piece = {0, 0, 0};
   static int token = 0;
