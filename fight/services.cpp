@@ -18,6 +18,8 @@
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
+#include "combat/partner/partner.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -91,6 +93,8 @@ void services_install() {
   camera_install();
   styles_install();
   combat_cmds_install();
+  cams_install();
+  partner_install();
   hits_install();
   ai_install();
   ai_watcher_install();
