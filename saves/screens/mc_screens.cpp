@@ -83,11 +83,17 @@ void refresh() { fire_screen_forge_event(SCREEN_REFRESH_EVENT, 0); }
 
 }  // namespace
 
+// The screens keep a text's address in a 32-bit word: every text they are handed lies in the
+// program's own memory, so the card and general texts are copied into these buffers first.
 const char* get_storage_device_name(s32 side) {
-  const s32 device = pane_device(side);
+  static char names[2][24];
+  const s32 pane = side == 0 ? 0 : 1;
+  const s32 device = pane_device(pane);
   if (!is_device(device)) return "";
   const char* card = storage_status[device].card_name;
-  return card[0] != '\0' ? card : get_device_reference_name(device);
+  std::snprintf(names[pane], sizeof names[pane], "%.*s", PROFILE_NAME_TEXT - 1,
+                card[0] != '\0' ? card : get_device_reference_name(device));
+  return names[pane];
 }
 
 s32 get_left_storage_device_status() { return find_device_display_status(pane_device(0)); }

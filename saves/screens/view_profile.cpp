@@ -37,6 +37,7 @@ const player_profile* cursor_profile() {
 }
 
 char view_name[PROFILE_NAME_TEXT];
+char view_none[40];  // the no-profiles text, copied where the screens may keep its address
 char view_value[PROFILE_VALUE_TEXT];
 char stats_text[PROFILE_STATS][PROFILE_STAT_TEXT];
 char* stats_rows[PROFILE_STATS];
@@ -141,7 +142,11 @@ void ppv_update_profile_cursor(s32 step) {
 
 const char* ppv_get_current_profile_name() {
   const player_profile* p = cursor_profile();
-  if (!p) return hux_find_text(NO_PROFILES_TEXT, HUX_TEXT_GENERAL);
+  if (!p) {
+    std::snprintf(view_none, sizeof view_none, "%s",
+                  hux_find_text(NO_PROFILES_TEXT, HUX_TEXT_GENERAL));
+    return view_none;
+  }
   copy_profile_name(view_name, sizeof view_name, p->name);
   return view_name;
 }
