@@ -301,8 +301,11 @@ f32 p_create_profile() {
   turn_controllers_off();
   while (is_mcardmsg_active()) rvproc_sleep(1);
   rvproc_sleep(5);
-  if (!load_screen(PP_CREATE_SCREEN, SCREENS_ART_SLOT, nullptr, 0))
+  if (!load_screen(PP_CREATE_SCREEN, SCREENS_ART_SLOT, nullptr, 0)) {
+    // Nothing could be entered on it: back to the main menu.
     OSReport("duelforge: the creation screen %s cannot be opened\n", PP_CREATE_SCREEN);
+    leave_creation(true);
+  }
 
   run_create_profile_stages();
   leave_creation(true);

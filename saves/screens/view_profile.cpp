@@ -71,8 +71,11 @@ s32 enter_profile_screen(const char* screen) {
   setup_sound_banks(1);
   wait_for_sound_banks_to_load();
   recount();
-  if (!load_screen(screen, SCREENS_ART_SLOT, nullptr, 0))
+  if (!load_screen(screen, SCREENS_ART_SLOT, nullptr, 0)) {
+    // Nothing could be chosen on it: back to the main menu.
     OSReport("duelforge: the profile screen %s cannot be opened\n", screen);
+    leave_to_menu(player, true);
+  }
   SERVICE(menu_services, turn_camera_on)();
   turn_controllers_on();
   button_answer = 0;
