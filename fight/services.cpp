@@ -39,6 +39,7 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
+#include "saves/screens/screens.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
@@ -87,6 +88,7 @@ void services_install() {
   fighter_install();
   loading_install();
   profile_install();
+  screens_install();
   combat_install();
   stance_install();
   buttons_install();

@@ -11,6 +11,8 @@
 #include "fight/neighbours/neighbours_local.h"
 #include "frontend/menus/menus.h"
 #include "kernel/proc/rv_services.h"
+#include "platform/host.h"
+#include "saves/screens/screens.h"
 #include "scene/pfx/rv_particle.h"
 
 namespace {
@@ -40,6 +42,18 @@ void standin_back_to_normal() {
   for (s32& word : me->exit_words) word = 0;
 }
 
+// Power-on: the memory-card boot screen once, which then goes on into the attract mode's
+// stand-in (the main menu); the developer's switches go straight to their fight or mode.
+bool boot_screen_shown = false;
+f32 standin_power_on() {
+  const HostOptions& options = host_options();
+  if (!boot_screen_shown && standin_attract_page == 0 && options.humans < 0 && !options.mode) {
+    boot_screen_shown = true;
+    gamelogic_jump(JUMP_MENUS, p_player_profile_boot_screen_entry_point);
+  }
+  return standin_attract_mode();
+}
+
 }  // namespace
 
 void neighbours_install() {
@@ -52,7 +66,7 @@ void neighbours_install() {
   stance_services.j_flying_punch_early = standin_flying_attack;
 
   // The front end, the profiles and the arena in the main loop.
-  main_loop_services.p_attract_mode = standin_attract_mode;
+  main_loop_services.p_attract_mode = standin_power_on;
   rv_services.atm_reset_current_page = standin_atm_reset_current_page;
   menu_services.p_pselect = standin_pselect;
 
