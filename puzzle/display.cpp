@@ -112,9 +112,13 @@ bool open_writer(pz_particle_writer* writer, const item& effect) {
   return true;
 }
 
-// The count written becomes the effect's; the writer closes.
+// The count written becomes the effect's, and its frame's: the ice copy writes the blocks effect
+// after that effect's own frame has closed. The writer closes.
 void close_writer(pz_particle_writer* writer, const item& effect) {
-  if (pfx* p = live<pfx>(effect)) p->effect.live_particles = writer->count;
+  if (pfx* p = live<pfx>(effect)) {
+    p->effect.live_particles = writer->count;
+    p->effect.frame_slots[p->effect.slot].live = writer->count;
+  }
   *writer = {};
 }
 

@@ -66,11 +66,11 @@ struct lang_place {
   s32 x, y;
 };
 constexpr lang_place pzlang_image_table[5][4] = {
-    {{-1, 436}, {-2, 436}, {262, 372}, {345, 372}},  // English
-    {{-1, 436}, {-2, 436}, {262, 372}, {345, 372}},  // Spanish
-    {{-1, 436}, {-2, 436}, {262, 372}, {345, 372}},  // German
-    {{-1, 436}, {-2, 436}, {262, 372}, {345, 372}},  // French
-    {{-1, 436}, {-2, 436}, {262, 372}, {345, 372}},  // Italian
+    {{-1, 436}, {-2, 436}, {258, 288}, {341, 288}},  // English
+    {{-1, 436}, {-2, 436}, {258, 288}, {341, 288}},  // Spanish
+    {{-1, 436}, {-2, 436}, {258, 288}, {341, 288}},  // German
+    {{-1, 436}, {-2, 436}, {258, 288}, {341, 288}},  // French
+    {{-1, 436}, {-2, 436}, {258, 288}, {341, 288}},  // Italian
 };
 
 constexpr u32 art_puzzle_fighter_pieces_tbl[] = {pz_art(0x36), pz_art(0x10), pz_art(0x17),
@@ -271,6 +271,7 @@ bool make_piece_effect(pz_ctrl* ctrl, s32 which, s32 capacity, f32 depth, rvproc
     return false;
   }
   pfx_effect& e = effect->effect;
+  effect->flags |= PFX_OBJ_ACTIVE;
   e.render_options |= PFX_RO_SCREEN_SPACE | PFX_RO_NO_ZTEST | PFX_RO_TEXTURE;
   e.global_size = kPieceSize;
   // Both copies may write into the blocks effect in one frame: the whole reservation is kept.

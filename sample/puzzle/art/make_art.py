@@ -173,14 +173,15 @@ def clearings():
     tints = [(255, 230, 90), (255, 90, 80), (110, 240, 120), (110, 160, 255), (255, 255, 255)]
     for k, c in enumerate(tints):
         for s in range(6):
-            p = Picture(56, 56)
+            # 52 pixels square, drawn 16 pixels left of and below the cell's corner.
+            p = Picture(52, 52)
             r = 8 + 4 * s
             a = 255 - 40 * s
-            p.disc(28, 28, r, c + (a,), ring=3)
+            p.disc(29, 29, r, c + (a,), ring=3)
             for n in range(8):
                 ang = n * math.pi / 4 + s * 0.2
                 d = 4 + 3.5 * s
-                p.disc(28 + d * math.cos(ang), 28 + d * math.sin(ang), 3, c + (a,))
+                p.disc(29 + d * math.cos(ang), 29 + d * math.sin(ang), 3, c + (a,))
             p.save('pz_clear_%d_%d.png' % (k, s))
 
 
@@ -204,16 +205,16 @@ def frames():
     box = Picture(60, 18, (10, 14, 30, 200))
     box.border(0, 0, 60, 18, 2, (150, 170, 210, 255))
     box.save('pz_scorebox.png')
-    bar = Picture(28, 192)
-    bar.border(0, 0, 28, 192, 3, (150, 170, 210, 255))
-    bar.rect(3, 3, 25, 189, (10, 14, 30, 160))
+    bar = Picture(16, 192)
+    bar.border(0, 0, 16, 192, 3, (150, 170, 210, 255))
+    bar.rect(3, 3, 13, 189, (10, 14, 30, 160))
     bar.save('pz_barframe.png')
-    scale = Picture(14, 170)
-    for k in range(0, 170, 17):
-        scale.rect(0, k, 14, k + 1, (255, 255, 255, 110))
+    scale = Picture(4, 164)
+    for k in range(0, 164, 16):
+        scale.rect(0, k, 4, k + 1, (255, 255, 255, 110))
     scale.save('pz_barscale.png')
-    Picture(22, 8, (250, 140, 30, 255)).save('pz_bar.png')
-    Picture(22, 8, (255, 250, 170, 255)).save('pz_bar_lit.png')
+    Picture(8, 8, (250, 140, 30, 255)).save('pz_bar.png')
+    Picture(8, 8, (255, 250, 170, 255)).save('pz_bar_lit.png')
     Picture(4, 4).save('pz_blank.png')
     empty = Picture(14, 14)
     empty.disc(7, 7, 6, (120, 120, 130, 255), ring=2)
@@ -235,7 +236,6 @@ def frames():
 
 def words():
     texts = {
-        'pz_title.png': ('PUZZLE', 4, GOLD),
         'pz_next.png': ('NEXT', 2, (220, 230, 255, 255)),
         'pz_player.png': ('PLAYER', 2, (220, 230, 255, 255)),
         'pz_special.png': ('SPECIAL!', 3, GOLD),
@@ -254,6 +254,10 @@ def words():
     }
     for name, (s, scale, c) in texts.items():
         word(s, scale, c).save(name)
+    # The title stands above the next-pair windows: its lower rows are empty.
+    title = Picture(168, 30)
+    title.text('PUZZLE', (168 - text_width('PUZZLE', 3)) // 2, 2, 3, GOLD, (40, 20, 0, 255))
+    title.save('pz_title.png')
     for n in range(2, 11):
         word(str(n), 3, GOLD).save('pz_chain_%d.png' % n)
 
