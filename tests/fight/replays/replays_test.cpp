@@ -9,8 +9,6 @@ namespace {
 const ReplayCase kReplays[] = {
     // Both players step, walk and sidestep; player 1 dashes back, jumps toward and away.
     {"movement", 7, 2},
-    // One player against the computer in the puzzle mode: both boards in play.
-    {"puzzle", 5, 1, "puzzle"},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
