@@ -530,7 +530,7 @@ f32 p_puzzle_fighter() {
   set_mode_of_play(MODE_OF_PLAY_PUZZLE);
 
   pz_preinit_world(&puzzle_array_table_local);
-  g_game_info.flags[0] |= GI0_LOADING;
+  display_load_meter(LOAD_SCREEN_SLOT);  // its process ends the loading mark after the load
 
   // The characters: a demonstration draws unlocked ones.
   for (plyr_info_struct& info : g_game_info.players) {

@@ -243,6 +243,8 @@ bool make_drawn_objects(pz_ctrl* ctrl) {
 
 bool make_backgrounds(pz_ctrl* ctrl) {
   const s32 arena = std::clamp(pz_start.arena, 0, PZ_ARENAS - 1);
+  // The load screen opens its own bundle while the mode's art loads: the puzzle's again.
+  load_ssf(puzzle_file_table);
   if (!load_art_section_by_name(kArenaArtSlot, kArenaSections[arena])) {
     OSReport("duelforge: puzzle display: the bundle holds no %s\n", kArenaSections[arena]);
     return false;
