@@ -23,6 +23,8 @@ void puzzle_install() {
   };
   puzzle_services.ai_new_plan = [](pz_board* board, pz_board*) { pz_ai_new_pair(board); };
 
+  menu_services.p_puzzle_fighter = p_puzzle_fighter;
+
   // The button handlers of the puzzle's game state.
   pads_services.p_puzzle_switch_1 = p_puzzle_switch_1;
   pads_services.p_puzzle_switch_2 = p_puzzle_switch_2;
