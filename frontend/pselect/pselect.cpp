@@ -24,7 +24,6 @@
 extern rv_file_table pselect_file_table[];
 
 s32 pselect_mode = PSELECT_FIGHTING;
-s32 force_bgnd_num = -1;
 s32 pselect_arena_cursor = 0;
 s32 p1_selbox_pos = 0, p2_selbox_pos = 0, p1_selbox_start_pos = 2, p2_selbox_start_pos = 6;
 s32 name_sound_active = 0, name_sound_state = 0;

@@ -4,7 +4,9 @@
 // arena the players chose, and the ladders' rungs, position and currency awards.
 #pragma once
 
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
+#include "fight/gameutil/gameutil.h"
 #include "frontend/client/client.h"
 #include "kernel/proc/rv_proc.h"
 
@@ -38,8 +40,6 @@ constexpr s32 PSELECT_RANDOM_CELL = 13;
 extern const pselect_cell pselect_char_tbl[PSELECT_CELLS];
 extern const pselect_cell pselect_pz_char_tbl[PZ_PSELECT_CELLS];
 
-// The flag byte of a player-info record (flags[0]) beside the alternate costume.
-constexpr u8 PLYR_ALT_PALETTE = 0x40;
 // A human's control state once a human chose the computer's fighter in practice.
 constexpr s32 PLYR_CONTROL_CHOSEN_FOR_COMPUTER = 3;
 
@@ -116,8 +116,7 @@ void pselect_fill_pictures(s32 id, GMTextureInfo_t* info);
 // ---- The arena choice
 // ----------------------------------------------------------------------------
 
-// The arena the players chose, -1 for the next of the cycle; the arena cursor.
-extern s32 force_bgnd_num;
+// The arena cursor of the arena choice (the chosen arena is the fight loading's force_bgnd_num).
 extern s32 pselect_arena_cursor;
 
 // ---- The one-player ladders
@@ -135,7 +134,6 @@ constexpr s32 PUZZLE_LADDERS = 5, PUZZLE_LADDER_RUNGS = 6;
 extern const ladder_rung ladder_data_tables[FIGHT_LADDERS][FIGHT_LADDER_RUNGS];
 extern const ladder_rung pz_ladder_data_tables[PUZZLE_LADDERS][PUZZLE_LADDER_RUNGS];
 // The currency kinds' pictures, and the kinds each award draws from.
-constexpr s32 ZELL_KINDS = 6;
 extern const char* const coin_offset_tbl[ZELL_KINDS];
 extern const s32 ladder_zells[4], pz_ladder_zells[2], chess_zells[2];
 extern const s32 zell_award_table[9], pz_zell_award_table[7], chess_zell_award_table[7];

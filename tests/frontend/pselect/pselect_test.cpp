@@ -99,6 +99,7 @@ TEST_F(PlayerSelect, TheCursorSlidesPastLockedCharacters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     p1_selbox_pos = c.from;
+    g_game_info.players[0].character = pselect_char_tbl[c.from].character;
     pselect_update_selbox_pos(0, c.target);
     EXPECT_EQ(p1_selbox_pos, c.expected);
     EXPECT_EQ(g_game_info.players[0].character, pselect_char_tbl[p1_selbox_pos].character);
@@ -143,7 +144,8 @@ TEST_F(PlayerSelect, ARandomChoiceOverLockedCharactersTakesCellZero) {
 }
 
 // Palettes: the same character in the same costume gives the second human who confirmed the
-// alternate palette, the computer against a human; different characters clear it.
+// alternate palette, the computer against a human; different characters clear the player's and
+// leave the other one's.
 TEST_F(PlayerSelect, AlternatePalettesFollowCharactersAndControlStates) {
   plyr_info_struct& p1 = g_game_info.players[0];
   plyr_info_struct& p2 = g_game_info.players[1];
@@ -154,7 +156,7 @@ TEST_F(PlayerSelect, AlternatePalettesFollowCharactersAndControlStates) {
       {0, 0, PLYR_CONTROL_HUMAN, PLYR_CONTROL_HUMAN, false, true},     // p2 confirmed last
       {0, 0, PLYR_CONTROL_COMPUTER, PLYR_CONTROL_HUMAN, true, false},  // the computer's
       {0, 0, PLYR_CONTROL_HUMAN, PLYR_CONTROL_CHOSEN_FOR_COMPUTER, false, true},
-      {0, 3, PLYR_CONTROL_HUMAN, PLYR_CONTROL_HUMAN, false, false},
+      {0, 3, PLYR_CONTROL_HUMAN, PLYR_CONTROL_HUMAN, true, false},  // the other one's is kept
   };
   for (const auto& c : cases) {
     p1.character = c.c1;
