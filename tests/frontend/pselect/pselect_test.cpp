@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
 #include "arenas/bgnd/bgnd.h"
 #include "fight/game/game_info.h"
+#include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
 #include "frontend/client/client.h"
@@ -19,6 +21,7 @@
 #include "platform/sdl/ax.h"
 #include "saves/card/memcard.h"
 #include "tests/game_started.h"
+#include "tests/platform/sdl/gx_test_util.h"
 
 std::vector<std::pair<s32, s32>> fired_events;
 extern "C" void __real__Z23fire_screen_forge_eventii(s32 event, s32 param);
@@ -59,7 +62,7 @@ class PlayerSelect : public GameOnSampleDisc {
   static void Frames(s32 n) {
     for (s32 i = 0; i < n; ++i) {
       game_frame_logic();
-      ai_host_run_frames(1, nullptr);
+      ai_host_run_frames(3, nullptr);  // the sound banks' loads wait for audio frames
     }
   }
 
@@ -213,6 +216,93 @@ TEST_F(PlayerSelect, CancelIsIgnoredOnceTheOtherPlayerChose) {
   pselect_player_canceled(0);
   EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED);
   EXPECT_EQ(count_fired(EVENT_PSELECT_CANCELLED, 1), 1);
+}
+
+// ---- The select's process on the sample disc's screen
+// ----------------------------------------------------------
+
+f32 fake_ladder() { return 1000.0f; }
+
+rvproc_entry* top_level_entry() {
+  const rvproc* top = find_rvproc_pid(PID_TOP_LEVEL);
+  return top ? top->entry.get() : nullptr;
+}
+
+class SelectScreen : public PlayerSelect {
+ protected:
+  // The select entered from the menu's choice of `mode`, up to the screen's first frames.
+  void Enter(s32 mode) {
+    round_services.p_ladder_select = fake_ladder;
+    for (plyr_info_struct& info : g_game_info.players) {
+      unassign_player(&info);
+      init_plyr_info_struct(&info);
+      info.control_state = PLYR_CONTROL_COMPUTER;
+    }
+    g_game_info.ports[0].flags |= PORT_CONNECTED;
+    g_game_info.ports[1].flags |= PORT_CONNECTED;
+    set_mode_of_play(mode);
+    menu_player = 0;
+    target_game_mode = TARGET_GAME_MODE_NONE;
+    gamelogic_jump(JUMP_SELECT, p_pselect);
+    // Its sound banks and sections come from the disc at the drive's pace, while the frames run
+    // unpaced.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!find_rvproc_pid(SCREEN_TICK_PID) && std::chrono::steady_clock::now() < give_up)
+      Frames(1);
+    ASSERT_NE(find_rvproc_pid(SCREEN_TICK_PID), nullptr) << "the select screen is open";
+    Frames(5);
+  }
+  // Both confirmations go the way the screen sends them (events 600100 and 600101), and the
+  // frames run until the select leaves.
+  void ChooseAndLeave(bool both) {
+    fire_screen_forge_event(600100, 0);
+    if (both) fire_screen_forge_event(600101, 0);
+    for (s32 i = 0; i < 400 && top_level_entry() == &p_pselect; ++i) Frames(1);
+  }
+};
+
+// Versus: both pads join as their players and are bound to them; the cursors start on their
+// cells; once both chose the screen closes with the fight chosen and the fight starts with the
+// chosen characters, each player on his pad.
+TEST_F(SelectScreen, VersusBindsBothPadsAndStartsTheFight) {
+  Enter(MODE_OF_PLAY_VERSUS);
+  EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
+  EXPECT_EQ(g_game_info.ports[1].owner.get(), &g_game_info.players[1]);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED);
+  EXPECT_EQ(p1_selbox_pos, 2);
+  EXPECT_EQ(p2_selbox_pos, 6);
+  ChooseAndLeave(true);
+  EXPECT_EQ(top_level_entry(), &p_gamelogic);
+  EXPECT_EQ(target_game_mode, 0);
+  EXPECT_EQ(g_game_info.players[0].character, 0);
+  EXPECT_EQ(g_game_info.players[1].character, 3);
+  EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
+  EXPECT_EQ(g_game_info.ports[1].owner.get(), &g_game_info.players[1]);
+  EXPECT_EQ(g_game_info.human_players, 2);
+}
+
+// Arcade: the choosing pad alone joins; the computer's side goes on to the ladder, its pad
+// unbound.
+TEST_F(SelectScreen, ArcadeGoesOnToTheLadder) {
+  Enter(MODE_OF_PLAY_ARCADE);
+  EXPECT_EQ(g_game_info.players[1].control_state, PLYR_CONTROL_COMPUTER);
+  ChooseAndLeave(false);
+  EXPECT_EQ(top_level_entry(), &fake_ladder);
+  EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
+  EXPECT_EQ(g_game_info.ports[1].owner.get(), nullptr);
+}
+
+// The select screen as it opens in versus: the grid, both cursor frames on their start cells and
+// the names under them.
+TEST_F(SelectScreen, TheScreenDrawsTheGridAndBothCursors) {
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  Enter(MODE_OF_PLAY_VERSUS);
+  for (s32 i = 0; i < 20; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  gxtest::expect_ref("pselect", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                     kWidth / kScale, kHeight / kScale, 8);
 }
 
 // ---- The ladders
