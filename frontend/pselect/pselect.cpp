@@ -1,6 +1,6 @@
 // pselect.cpp -- the player select: the grids, the cursors and their slide past locked characters,
-// the random choice, confirmation with its costume and palettes, the announcer's name calls, cancel,
-// the pictures the screen shows, and the processes of the fighting and the puzzle select.
+// the random choice, confirmation with its costume and palettes, the announcer's name calls,
+// cancel, the pictures the screen shows, and the processes of the fighting and the puzzle select.
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +38,12 @@ const s32 rnd_sleep_tbl[19] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 10, 10, 15, 2
 // The pictures of a cell are named by the character's number: "HEAD_C12", "HEAD_C12_LOCKED" for a
 // character that can be locked, "BODY_C12" and the alternate body's section "body_c12_alt.sec".
 // The style names are the disc's texts; this disc has none.
-#define CELL(id, sound, rating, lockable)                                                  \
-  {                                                                                        \
+#define CELL(id, sound, rating, lockable)                                                    \
+  {                                                                                          \
     id, sound, "HEAD_C" #id, lockable ? "HEAD_C" #id "_LOCKED" : "HEAD_C" #id, "BODY_C" #id, \
-        "body_c" #id "_alt.sec", rating, { "", "", "" }                                    \
+        "body_c" #id "_alt.sec", rating, {                                                   \
+      "", "", ""                                                                             \
+    }                                                                                        \
   }
 #define OPEN 0
 #define LOCKABLE 1
@@ -80,14 +82,17 @@ const pselect_cell pselect_char_tbl[PSELECT_CELLS] = {
 
 // Puzzle cells: "PZ_HEAD_C0", the body "C0_PZ_BODY", the super move's pictures "PZ_MOVE_C0_L"
 // and "PZ_MOVE_C0_R" in the rating and first style fields.
-#define PZ_CELL(id, sound)                                                                   \
-  {                                                                                          \
-    id, sound, "PZ_HEAD_C" #id, "PZ_HEAD_C" #id "_LOCKED", "C" #id "_PZ_BODY", "",           \
-        "PZ_MOVE_C" #id "_L", { "PZ_MOVE_C" #id "_R", "", "" }                               \
+#define PZ_CELL(id, sound)                                                         \
+  {                                                                                \
+    id, sound, "PZ_HEAD_C" #id, "PZ_HEAD_C" #id "_LOCKED", "C" #id "_PZ_BODY", "", \
+        "PZ_MOVE_C" #id "_L", {                                                    \
+      "PZ_MOVE_C" #id "_R", "", ""                                                 \
+    }                                                                              \
   }
 const pselect_cell pselect_pz_char_tbl[PZ_PSELECT_CELLS] = {
-    PZ_CELL(0, 95), PZ_CELL(1, 77),  PZ_CELL(5, 92), PZ_CELL(6, 81),  PZ_CELL(8, 97),  PZ_CELL(3, 99),
-    PZ_CELL(10, 78), PZ_CELL(12, 86), PZ_CELL(4, 91), PZ_CELL(21, 84), PZ_CELL(19, 85), PZ_CELL(23, 94),
+    PZ_CELL(0, 95), PZ_CELL(1, 77),  PZ_CELL(5, 92),  PZ_CELL(6, 81),
+    PZ_CELL(8, 97), PZ_CELL(3, 99),  PZ_CELL(10, 78), PZ_CELL(12, 86),
+    PZ_CELL(4, 91), PZ_CELL(21, 84), PZ_CELL(19, 85), PZ_CELL(23, 94),
 };
 #undef PZ_CELL
 
@@ -296,10 +301,11 @@ s32 pselect_is_random(s32 player) {
 
 void resolve_alternate_palettes(plyr_info_struct* p) {
   if (!p) return;
-  plyr_info_struct* o = p == &g_game_info.players[0] ? &g_game_info.players[1]
-                                                     : &g_game_info.players[0];
+  plyr_info_struct* o =
+      p == &g_game_info.players[0] ? &g_game_info.players[1] : &g_game_info.players[0];
   const auto set = [](plyr_info_struct* who, bool on) {
-    who->flags[0] = on ? u8(who->flags[0] | PLYR_ALT_PALETTE) : u8(who->flags[0] & ~PLYR_ALT_PALETTE);
+    who->flags[0] =
+        on ? u8(who->flags[0] | PLYR_ALT_PALETTE) : u8(who->flags[0] & ~PLYR_ALT_PALETTE);
   };
   const bool p_alt = p->flags[0] & PLYR_ALT_COSTUME, o_alt = o->flags[0] & PLYR_ALT_COSTUME;
   if (p->character != o->character || p_alt != o_alt) {
@@ -474,7 +480,7 @@ void pselect_fill_pictures(s32 id, GMTextureInfo_t* info) {
     for (s32 cell = 0; cell < cells; ++cell) {
       const pselect_cell& c = cell_of(cell);
       put(cell, is_char_locked(c.character, 0) && c.character != PSELECT_RANDOM_ID ? c.locked_head
-                                                                                 : c.head);
+                                                                                   : c.head);
     }
     return;
   }
@@ -529,7 +535,7 @@ void pselect_init() {
   for (plyr_info_struct& player : g_game_info.players) player.flags[0] = 0;
   psel_p1_handicap = psel_p2_handicap = 100;
   g_game_info.bgnd.bgnd_row = BGND_NONE;
-  SERVICE(round_services, init_wagering)();
+  init_wagering();
   init_current_ladder_char();
 }
 
@@ -662,7 +668,7 @@ f32 p_pselect() {
     to_the_ladder_or(JUMP_FIGHT, p_gamelogic);
   }
   if (target_game_mode == 5) {
-    SERVICE(round_services, ck_restore_purselet)(0, 1);
+    ck_restore_purselet();
     ck_do_profile_save();
   }
   back_to_the_menu();
@@ -706,6 +712,16 @@ void pselect_install() {
   gamelogic_services.ladder_get_current_bgnd = ladder_get_current_bgnd;
   gameutil_services.ladder_zell_type_to_string = ladder_zell_type_to_string;
   round_services.advance_ladder_position = advance_ladder_position;
+  round_services.init_wagering = init_wagering;
+  round_services.award_bet = award_bet;
+  round_services.ck_restore_purselet = ck_restore_purselet;
+  gamevar_services.ok_to_bring_out_wager_screen = ok_to_bring_out_wager_screen;
+  screen_client_services.wager_completed = wager_completed;
+  screen_client_services.wager_cancelled = wager_cancelled;
+  screen_client_services.ck_increment_bet = ck_increment_bet;
+  screen_client_services.ck_decrement_bet = ck_decrement_bet;
+  screen_client_services.ck_decrement_wager_zell_type = ck_decrement_wager_zell_type;
+  screen_client_services.ck_increment_wager_zell_type = ck_increment_wager_zell_type;
 
   screen_client_services.pselect_update_selbox_pos = pselect_update_selbox_pos;
   screen_client_services.send_player_status_msg = [](plyr_info_struct*) {};

@@ -165,5 +165,38 @@ const char* get_rnd_chess_zell_type();
 s32 get_chess_coin_award(s32 event);
 s32 get_chess_leader_won_coin_award();
 
+// ---- Versus wagering
+// -----------------------------------------------------------------------------
+
+// Kind index i stakes zell kind wager_zell_order[i]: the kinds are offered from 5 down to 0.
+constexpr s32 WAGER_KINDS = 6;
+extern const s32 wager_zell_order[WAGER_KINDS];
+extern s32 wager_completed_ran;  // 1 from the confirmation to the next reset
+constexpr s32 PID_WAGER_SAVE = 0x209F;
+constexpr s32 PID_WAGER_DECREASE = 0x20A3, PID_WAGER_INCREASE = 0x20A4;
+
+// The wager reset: kind index 0, no amount, nothing paid, not active, step 1, the default button
+// repeat.
+void init_wagering();
+s32 get_current_wager_zell();  // -1 when the kind index names no kind
+// 1 (and a button repeat of 6 frames) when both joined players have a profile with some of one
+// kind and no wager is active, in arcade or versus.
+s32 ok_to_bring_out_wager_screen();
+void ck_increment_wager_zell_type();
+void ck_decrement_wager_zell_type();
+// The amount buttons: a step that grows while the button repeats, never past the poorer wallet.
+void ck_increment_bet();
+void ck_decrement_bet();
+f32 p_wager_repeat_process();
+// Confirmation, once until the next reset: both stakes taken, both profiles saved; a failed save
+// gives both back.
+void wager_completed();
+f32 p_wager_save_profiles();
+void wager_cancelled();
+// Pays the round's winner twice the stake, once.
+void award_bet();
+// Gives both stakes back.
+void ck_restore_purselet();
+
 // Fills the select's and the ladder's service entries.
 void pselect_install();

@@ -90,13 +90,13 @@ TEST_F(PlayerSelect, TheCursorSlidesPastLockedCharacters) {
   const struct {
     s32 from, target, expected;
   } cases[] = {
-      {7, 8, 1},    // cell 8 (8) locked, the row's first (12) too: on to cell 1
-      {1, 0, 7},    // cell 0 locked, round the row's start to 8 (locked), then 7
-      {10, 9, 16},  // 23 locked; 15 on the row's end locked too: 16 (27)
-      {3, 4, 4},    // open: no slide
+      {7, 8, 1},     // cell 8 (8) locked, the row's first (12) too: on to cell 1
+      {1, 0, 7},     // cell 0 locked, round the row's start to 8 (locked), then 7
+      {10, 9, 16},   // 23 locked; 15 on the row's end locked too: 16 (27)
+      {3, 4, 4},     // open: no slide
       {12, 13, 13},  // the random cell stops the cursor
       {19, 18, 25},  // 25 locked, 16 at the row's end locked: 25 (18)
-      {2, 27, 2},   // outside the grid: nothing moves
+      {2, 27, 2},    // outside the grid: nothing moves
       {2, -1, 2},
   };
   for (const auto& c : cases) {
@@ -301,8 +301,103 @@ TEST_F(SelectScreen, TheScreenDrawsTheGridAndBothCursors) {
     game_frame();
     ai_host_run_frames(1, nullptr);
   }
-  gxtest::expect_ref("pselect", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
-                     kWidth / kScale, kHeight / kScale, 8);
+  gxtest::expect_ref("pselect", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
+                     kHeight / kScale, 8);
+}
+
+// ---- Versus wagering
+// ----------------------------------------------------------------------------
+
+class Wager : public PlayerSelect {
+ protected:
+  void SetUp() override {
+    PlayerSelect::SetUp();
+    for (s32 player = 0; player < 2; ++player) {
+      player_profile profile;
+      set_profile_to_default(&profile);
+      memory_load_profile(player, &profile);
+      (player == 0 ? p1_profile_status : p2_profile_status) = 1;
+    }
+    for (s32 kind = 0; kind < WAGER_KINDS; ++kind)
+      p1_profile.wallet[kind] = p2_profile.wallet[kind] = 0;
+    g_game_info.human_players = 2;
+    init_wagering();
+  }
+  void TearDown() override { unload_player_profiles(); }
+};
+
+// Not offered while a wallet is empty of every kind both could stake.
+TEST_F(Wager, NotOfferedWithAnEmptyWallet) {
+  p2_profile.wallet[5] = 100;
+  EXPECT_EQ(ok_to_bring_out_wager_screen(), 0);
+  p1_profile.wallet[5] = 1;
+  EXPECT_EQ(ok_to_bring_out_wager_screen(), 1);
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  EXPECT_EQ(ok_to_bring_out_wager_screen(), 0);
+}
+
+// The amount never passes the poorer wallet: 30 exactly, however the steps grow while the button
+// repeats; a kind of which one holds less lowers the amount to it.
+TEST_F(Wager, TheAmountStopsAtThePoorerWallet) {
+  p1_profile.wallet[5] = 30;
+  p2_profile.wallet[5] = 1000;
+  p1_profile.wallet[4] = p2_profile.wallet[4] = 12;
+  for (s32 press = 0; press < 40; ++press) {
+    ck_increment_bet();
+    Frames(press % 5 == 4 ? 9 : 6);  // the button's repeat, and now and then a pause
+    EXPECT_LE(g_game_info.bet_amount, 30);
+  }
+  EXPECT_EQ(g_game_info.bet_amount, 30);
+  ck_decrement_wager_zell_type();  // from index 0 (kind 5) down past the empty kinds 0 to 3
+  EXPECT_EQ(get_current_wager_zell(), 4);
+  EXPECT_EQ(g_game_info.bet_amount, 12);
+  // No kind both hold besides these: the index stays when nothing qualifies.
+  p1_profile.wallet[5] = 0;
+  ck_increment_wager_zell_type();
+  EXPECT_EQ(get_current_wager_zell(), 4);
+}
+
+// A confirmation takes both stakes; a second one before the reset is ignored; a save that fails
+// gives both back.
+TEST_F(Wager, AFailedSaveGivesBothStakesBack) {
+  gameutil_services.validate_save_location = [](s32, s32) { return -1; };
+  p1_profile.wallet[5] = p2_profile.wallet[5] = 100;
+  g_game_info.bet_amount = 40;
+  wager_completed();
+  EXPECT_EQ(p1_profile.wallet[5], 60u);
+  EXPECT_EQ(p2_profile.wallet[5], 60u);
+  wager_completed();
+  EXPECT_EQ(p1_profile.wallet[5], 60u) << "a second confirmation takes nothing";
+  Frames(3);
+  EXPECT_EQ(find_rvproc_pid(PID_WAGER_SAVE), nullptr);
+  EXPECT_EQ(p1_profile.wallet[5], 100u);
+  EXPECT_EQ(p2_profile.wallet[5], 100u);
+  EXPECT_EQ(g_game_info.bet_placed, 0);
+  EXPECT_EQ(wager_completed_ran, 0);
+}
+
+// The winner is paid twice the stake once; a kind index past the kinds pays nothing and resets.
+TEST_F(Wager, TheWinnerIsPaidOnce) {
+  g_game_info.bet_placed = 1;
+  g_game_info.bet_amount = 25;
+  g_game_info.players[0].life = 1.0f;
+  g_game_info.players[1].life = 0.0f;
+  award_bet();
+  award_bet();
+  EXPECT_EQ(p1_profile.wallet[5], 50u);
+  EXPECT_EQ(p2_profile.wallet[5], 0u);
+  EXPECT_EQ(p1_profile.won_by_wager[5], 25u);
+  EXPECT_EQ(p2_profile.lost_by_wager[5], 25u);
+  EXPECT_EQ(g_game_info.bet_paid, 25);
+
+  init_wagering();
+  g_game_info.bet_currency_row = 6;  // would name the wallet after the last kind
+  g_game_info.bet_placed = 1;
+  g_game_info.bet_amount = 25;
+  award_bet();
+  ck_increment_bet();
+  EXPECT_EQ(g_game_info.bet_placed, 0);
+  EXPECT_EQ(p1_profile.wallet[5], 50u) << "nothing more paid";
 }
 
 // ---- The ladders
