@@ -33,6 +33,7 @@
 #include "finishers/endstrike/endstrike.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "frontend/pselect/pselect.h"
 #include "frontend/widgets/widgets.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
@@ -81,6 +82,7 @@ void services_install() {
   client_install();
   widgets_install();
   menus_install();
+  pselect_install();
   boardgame_install();
   boardgame_cmds_install();
   arenas_cmds_install();

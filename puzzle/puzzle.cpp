@@ -31,6 +31,7 @@ void puzzle_install() {
   puzzle_services.show_count = pz_show_count;
   puzzle_services.show_message = pz_show_message;
   puzzle_services.background_alpha = pz_background_alpha;
+  menu_services.p_puzzle_fighter = p_puzzle_fighter;
 
   // The button handlers of the puzzle's game state.
   pads_services.p_puzzle_switch_1 = p_puzzle_switch_1;

@@ -68,7 +68,6 @@ void neighbours_install() {
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_power_on;
   rv_services.atm_reset_current_page = standin_atm_reset_current_page;
-  menu_services.p_pselect = standin_pselect;
 
   // The fight's loading and rounds: the sample arena dressed and its fighters lit; the entries a
   // match ends in start the next sample fight.
