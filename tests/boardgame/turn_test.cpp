@@ -121,6 +121,23 @@ TEST_F(BoardTurn, ALonePieceThatCanOnlyAttackForfeitsAndOneThatCanMoveOnlyLosesT
   }
 }
 
+TEST_F(BoardTurn, ALostTurnCancelsThePickFirstThenEndsTheTurn) {
+  place(0, 4, 1, LEADER);
+  place(0, 2, 1);
+  place(1, 4, 8, LEADER);
+  start();
+  rv_chess_set_game_mode(RVC_MODE_PICKED);
+  manager().turn_ticks_left = 1;
+  frame();
+  EXPECT_NE(manager().turn_expiry_state, RVC_TURN_RUNNING);
+  EXPECT_EQ(manager().game_mode, RVC_MODE_PICKED);
+  run_frames(4);
+  EXPECT_EQ(sound_ticks(879).size(), 1u);  // the cancel
+  EXPECT_EQ(manager().side_to_move, 1u);
+  EXPECT_EQ(manager().game_mode, RVC_MODE_FREE);
+  EXPECT_EQ(manager().turn_expiry_state, RVC_TURN_RUNNING);
+}
+
 TEST_F(BoardTurn, TheTrapPlacementsTimerOnlyCountsDown) {
   place(0, 0, 0, LEADER);
   place(1, 9, 9, LEADER);
