@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frontend/client/client.h"
+#include "frontend/pselect/pselect.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
 #include "saves/card/memcard.h"
@@ -13,7 +14,6 @@
 // ---- Shared
 // --------------------------------------------------------------------------------------
 constexpr s32 SCREENS_ART_SLOT = 0x90046;   // the menus' art slot
-constexpr s32 PSELECT_ART_SLOT = 0x17006A;  // the select screen's art slot
 constexpr s32 SCREEN_REFRESH_EVENT = 8119;  // the card screens read their values again
 constexpr s32 SCREEN_STAGE_EVENT = 12201;   // the creation screen shows its new stage
 constexpr s32 NAME_CHANGED_EVENT = 12200;   // a key changed the typed name
@@ -199,13 +199,12 @@ player_profile* scan_storage_for_code(s32* status, s32 player, const u8* sigil, 
                                       s32* slot);
 
 // ---- Services ----------------------------------------------------------------------------------
-// What these screens ask of the select screen. X(entry, type, provider, if null, what it is): see
-// kernel/proc/services.h.
+// What these screens ask of the select screen's sigil entry, not built yet. X(entry, type,
+// provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
 #define SCREENS_SERVICES(X)                                                                        \
   X(entered_sigil, const u8*(s32 player), frontend, DEFAULT(nullptr),                              \
-    "the sigil the player's entry process on the select screen holds; null when it does not run")  \
-  X(is_pselect_mode, s32(), frontend, DEFAULT(0), "1 while a select screen runs")
+    "the sigil the player's entry process on the select screen holds; null when it does not run")
 // clang-format on
 SERVICE_TABLE(screens_services, SCREENS_SERVICES);
 

@@ -297,8 +297,7 @@ s32 ppl_get_multi_profile_names(s32 player, char*** out) {
 
 void ppl_get_multi_profile_icons(const u8* sigil, RwTexture** textures, s32 count) {
   if (!textures) return;
-  const s32 slot_art =
-      SERVICE(screens_services, is_pselect_mode)() ? PSELECT_ART_SLOT : SCREENS_ART_SLOT;
+  const s32 slot_art = is_pselect_mode() ? PSELECT_ART_SLOT : SCREENS_ART_SLOT;
   s32 n = 0;
   for (s32 d = 0; d < CARD_NUM_SLOTS; ++d)
     for (s32 s = 0; s < MEMCARD_PROFILE_SLOTS; ++s)
