@@ -92,6 +92,8 @@ void services_install() {
   styles_install();
   combat_cmds_install();
   hits_install();
+  block_install();
+  forces_install();
   ai_install();
   ai_watcher_install();
   bgnd_install();
