@@ -154,7 +154,12 @@ void play_impact(rvpdata_plyr* me) {
 void share_my_attack_info(f32 frames, f32 speed) {
   rvpdata_plyr* me = plyr_pdata;
   if (!me) return;
-  const f32 ticks = speed != 0.0f ? frames / speed + 0.5f : 0.0f;
+  // A speed of 0, or one that makes the attack longer than any fight, ends it now or at the
+  // longest (a script's words, never converted out of range).
+  constexpr f32 LONGEST = 1.0e8f;
+  f32 ticks = speed != 0.0f ? frames / speed + 0.5f : 0.0f;
+  if (!(ticks > -LONGEST)) ticks = 0.0f;
+  if (ticks > LONGEST) ticks = LONGEST;
   me->attack_info[ATTACK_INFO_END_TICK] = exec_tick_ctr + s32(ticks);
   ++me->attack_info[ATTACK_INFO_COUNTER];
 }

@@ -108,6 +108,10 @@ TEST_F(Blocking, TheAttackIsPublishedAndItsBlockRequirementSet) {
   EXPECT_EQ(record[0]->attack_info[ATTACK_INFO_COUNTER], 1);
   EXPECT_EQ(record[0]->attack_info[ATTACK_INFO_END_TICK], exec_tick_ctr + 13);
   EXPECT_EQ(record[0]->block_requirement, BLOCK_DUCKING_8);
+  // A speed of 0 publishes an attack that ends now rather than dividing by it.
+  run(0, [] { share_my_attack_info(10.0f, 0.0f); });
+  EXPECT_EQ(record[0]->attack_info[ATTACK_INFO_END_TICK], exec_tick_ctr);
+  EXPECT_EQ(record[0]->attack_info[ATTACK_INFO_COUNTER], 2);
 }
 
 // Voice and swing on one frame: the swing first. A second attack within 30 ticks has no voice; a
@@ -167,6 +171,38 @@ TEST_F(Blocking, TheBlockButtonStandsOrDucksByTheStick) {
     hold(1, {});
     EXPECT_LT(frames_until([&] { return where(1) != c.loop; }), 5);
     EXPECT_EQ(record[1]->state & ~STATE_CROUCHING, STATE_STANCE);
+  }
+}
+
+f32 p_block_done() { return 1000.0f; }
+
+// A computer blocker facing a low attack ducks unless it fakes; it holds the block for its
+// minimum time, then the computer opponent takes over.
+TEST_F(Blocking, AComputerBlockerDucksUnlessItFakesAndLetsGoAfterItsMinimumTime) {
+  static s32 fake;
+  hits_services.drone_ai_check_block_fakeout = [] { return fake; };
+  hits_services.drone_ai_get_min_time_in_block = [] { return 20; };
+  hits_services.drone_blocking_done = p_block_done;
+  record[1]->computer_controlled = 1;
+  record[0]->block_requirement = BLOCK_DUCKING;
+  for (s32 f : {0, 1}) {
+    SCOPED_TRACE(f);
+    fake = f;
+    record[1]->block_tally = 4;
+    record[1]->block_loop_words[BLOCK_WORD_IN_A_ROW] = 3;
+    start(1, x_block);
+    rvproc_entry* loop = f ? j_block_loop : j_duck_block_loop;
+    EXPECT_LT(frames_until([&] { return where(1) == loop; }), 30);
+    EXPECT_EQ(record[1]->state, f ? STATE_BLOCK : STATE_DUCK_BLOCK);
+    EXPECT_EQ(record[1]->block_tally, f ? 1 : 0);  // 4 - 10 held at 0, then the loop's count
+    // Counted on only when the last block ended within 10 ticks: the second follows the first.
+    EXPECT_EQ(record[1]->block_loop_words[BLOCK_WORD_IN_A_ROW], f ? 3 : 0);
+    const s32 ticks = frames_until([&] { return where(1) == p_block_done; });
+    EXPECT_GT(ticks, 5);
+    EXPECT_LT(ticks, 25);
+    EXPECT_EQ(record[1]->state, f ? STATE_BLOCK : STATE_CROUCHED);
+    EXPECT_EQ(record[1]->block_loop_words[BLOCK_WORD_END_TICK], exec_tick_ctr);
+    EXPECT_EQ(g_drone_faked_out, f);
   }
 }
 
