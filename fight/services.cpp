@@ -100,6 +100,8 @@ void services_install() {
   cams_install();
   partner_install();
   hits_install();
+  block_install();
+  forces_install();
   ai_install();
   ai_watcher_install();
   bgnd_install();

@@ -17,18 +17,6 @@
 
 namespace {
 
-// The block's stand-in, standing and crouching: the fighter holds what he does for a tick and
-// the move ends.
-f32 standin_block() { jump_sleep(j_exit, 1.0f); }
-
-// The early flying attacks' stand-in: the fighter falls back to the ground, blends into his
-// stance and the move ends.
-f32 standin_flying_attack() {
-  wait_to_land();
-  blend_to_stance(0.1f);
-  jump_sleep(j_exit, 0.0f);
-}
-
 // The reset to neutral's stand-in: what the stance loop reads of it, the state words in stance
 // (the previous state too), the vertical-held flag, the collision result, the attack phase and
 // the exit words.
@@ -58,12 +46,7 @@ f32 standin_power_on() {
 
 void neighbours_install() {
   // The moves of combat the stance loop goes into.
-  stance_services.x_block = standin_block;
-  stance_services.j_duck_block_loop = standin_block;
   stance_services.back_to_normal = standin_back_to_normal;
-  stance_services.j_flying_kick1_early = standin_flying_attack;
-  stance_services.j_flying_kick2_early = standin_flying_attack;
-  stance_services.j_flying_punch_early = standin_flying_attack;
 
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_power_on;
