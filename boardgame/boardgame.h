@@ -260,17 +260,22 @@ struct rv_chess_piece {
   u32 used_spells;
 };
 
+// The per-side monitors' records (the manager, the monitors and the input below).
+struct rv_chess_input_monitor_pdata;
+struct rv_chess_team_monitor_pdata;
+struct rv_chess_drone_monitor_pdata;
+
 struct rv_chess_team {
   rvhdr hdr;
   rv_chess_piece* pieces[RVC_PIECE_SLOTS];  // live first; the graveyard from element 16 down
   u32 live_count;
   u32 dead_count;
-  void* input_monitor_data;
+  rv_chess_input_monitor_pdata* input_monitor_data;
   rvproc* input_monitor;
   rvproc* team_monitor;
-  void* team_monitor_data;
+  rv_chess_team_monitor_pdata* team_monitor_data;
   rvproc* drone_monitor;
-  void* drone_monitor_data;
+  rv_chess_drone_monitor_pdata* drone_monitor_data;
   item hud_pictures[RVC_HUD_PICTURES];  // border, power-bar frame, red and green fills, banner
   item class_portraits[RVC_CLASSES];
   item imprison_model;
@@ -287,6 +292,27 @@ struct rv_chess_cursor {
   u8 x, y;
 };
 
+// The spell menu's record as far as the turn reads it: its state (19 to 23 while a spell is being
+// cast) and the input posted to it.
+struct rv_chess_spell_record {
+  rvhdr hdr;
+  u32 state;
+  u32 command;
+};
+constexpr u32 RVC_SPELL_CASTING_FIRST = 19, RVC_SPELL_CASTING_LAST = 23;
+// The trap placement's record as far as the turn reads it: the input posted by each side.
+struct rv_chess_trap_placement {
+  rvhdr hdr;
+  u32 input[RVC_SIDES];
+};
+
+// The board camera's record as far as the cursors and buttons read it.
+struct rv_chess_camera_info {
+  s32 viewing_quadrant;  // 0 looking toward -z, 1 toward -x, 2 toward +z, 3 toward +x
+  u32 flags;             // RVC_CAMERA_*
+};
+constexpr u32 RVC_CAMERA_ZOOM = 0x01;  // the zoom button is held
+
 struct rv_chess_manager_info {
   u8 flags;  // 0x20: the next power-cell recount is skipped once
   u32 side_to_move;
@@ -298,10 +324,10 @@ struct rv_chess_manager_info {
   rv_chess_piece* attacker;
   rv_chess_piece* defender;
   item spell_pictures[RVC_SPELL_PICTURES];
-  void* spell_record;
-  void* trap_placement;
+  rv_chess_spell_record* spell_record;
+  rv_chess_trap_placement* trap_placement;
   u32 turn_counter;
-  u32 move_line_track;
+  u32 move_line_track;  // RVC_TRACK_*: the line the square cursor came along
   rvlist tracked_sounds;
   u32 turn_ticks_left;
   u32 turn_expiry_state;
@@ -315,6 +341,7 @@ struct rv_chess_pdata_t {
   rv_chess_board* board;
   rv_chess_team* teams[RVC_SIDES];
   rv_chess_manager_info manager;
+  rv_chess_camera_info camera;
   u32 board_music;
   u32 zoom_sound;
   u32 loaded_count;
@@ -621,14 +648,239 @@ void rv_chess_cleanup();
 // arena's loading calls it in a capture fight.
 void rv_chess_init_bgnd_for_fight_mode();
 
-// Fills the entries of other tables that the board game answers: the mode switch's clean-up.
+// Fills the entries of other tables that the board game answers: the mode switch's clean-up and
+// the button handlers of the board-game states.
 void boardgame_install();
 
-// Until the manager, the turn flow and the trap placement exist: the manager's new game (side 0 to
-// move, turn 1, no last-picked pieces; each live piece's move map; the sides' markers; the players'
-// control states from the definition) and the game mode kept.
+// ---- The manager, its monitors and the turn timer -----------------------------------------------
+// Game modes of the manager (rv_chess_set_game_mode).
+constexpr u32 RVC_MODE_FREE = 0;         // the side to move chooses a piece
+constexpr u32 RVC_MODE_PICKED = 1;       // a piece is picked and its move lines show
+constexpr u32 RVC_MODE_MOVING = 2;       // announced: a piece moves or a fight result is applied
+constexpr u32 RVC_MODE_FIGHT = 3;        // a capture fight is requested
+constexpr u32 RVC_MODE_FIGHT_START = 4;  // announced: the fight is about to start
+constexpr u32 RVC_MODE_FIGHT_BACK = 5;   // announced: back from a fight, no board data yet
+constexpr u32 RVC_MODE_ZOOM = 6;         // the camera zooms; the mode before it is saved
+constexpr u32 RVC_MODE_ZOOM_DONE = 7;    // the saved mode comes back
+constexpr u32 RVC_MODE_GAME_OVER = 8;
+constexpr u32 RVC_MODE_SPELLS = 9;  // the spell menu
+constexpr u32 RVC_MODE_TRAPS = 10;  // the trap placement
+constexpr u32 RVC_MODE_TURN_ENDING = 11;
+constexpr u32 RVC_MODE_LOADING = 13;  // play has not started
+
+constexpr s32 RVC_MONITOR_PID = 0xC01D;
+constexpr s32 RVC_MONITOR_PRIORITY = 31;
+constexpr s32 RVC_SIDE_MARKER_PID = 0xC021;
+constexpr s32 RVC_MESSAGE_PID = 0xC023;
+constexpr s32 RVC_TURN_EXPIRED_PID = 0xC027;
+
+constexpr u32 RVC_TURN_TICKS = 1800;            // a turn at 60 ticks a second
+constexpr u32 RVC_CONFIRMED_TURN_TICKS = 3000;  // once a move or a capture is confirmed
+constexpr u32 RVC_COUNTDOWN_BELOW = 620;        // the countdown shows only below this
+constexpr u32 RVC_WATCHDOG_TICKS = 800;         // a computer side's idle ticks before a nudge
+constexpr u32 RVC_STALL_TICKS = 300;
+constexpr u32 RVC_TURN_RUNNING = 0, RVC_TURN_EXPIRED = 1, RVC_TURN_CANCEL_SENT = 3;
+
+// A side's input monitor: the repeat delay and the debounce of its directions.
+struct rv_chess_input_monitor_pdata {
+  rvhdr hdr;
+  s32 side;
+  s32 repeat_countdown;  // passes of the repeat delay left; 9 when a direction move fires
+  s32 held_row;          // the single direction's switch row that fired (12 to 15), -1: diagonal
+  s32 diagonal_code;     // RVC_COMBO_*: the combination seen last
+  s32 debounce;          // ticks before a changed combination fires
+};
+// Direction combinations of the input monitor.
+constexpr s32 RVC_COMBO_SINGLE = 0, RVC_COMBO_LEFT_UP = 5, RVC_COMBO_LEFT_DOWN = 6;
+constexpr s32 RVC_COMBO_RIGHT_UP = 7, RVC_COMBO_RIGHT_DOWN = 8;
+constexpr s32 RVC_REPEAT_PASSES = 9, RVC_DEBOUNCE_TICKS = 2;
+
+// A side's team monitor: the cursor effects, the turn banner, the bottom panel.
+constexpr u8 RVC_TM_TRACKER = 0x80;    // the cursor tracker glides the square cursor
+constexpr u8 RVC_TM_GROW = 0x40;       // the cursor grow effect runs
+constexpr u8 RVC_TM_POP = 0x20;        // the cursor pop effect runs
+constexpr u8 RVC_TM_POP_PHASE = 0x18;  // its phase, 0 to 2
+constexpr u8 RVC_TM_POP_HIDE = 0x04;   // hide the square cursor when the pop ends
+constexpr u8 RVC_TM_PANEL_MOVING = 0x02;
+constexpr u8 RVC_TM_PANEL_OUT = 0x01;
+constexpr u8 RVC_BANNER_SLIDING = 0x80, RVC_BANNER_OUT = 0x40;
+constexpr u8 RVC_BANNER_FORFEIT = 0x20;  // the side loses at the end of this turn
+struct rv_chess_team_monitor_pdata {
+  rvhdr hdr;
+  u8 flags;         // RVC_TM_*
+  u8 banner_flags;  // RVC_BANNER_*
+  u32 side;
+  u8 target_x, target_y;
+  f32 effect_factor;
+  rv_chess_piece* panel_shown;    // the bottom panel's piece on display
+  rv_chess_piece* panel_to_show;  // and the piece it is to show
+};
+
+// A side's computer monitor.
+constexpr u8 RVC_DRONE_COMPUTER = 0x80;  // the computer plays the side
+constexpr u8 RVC_DRONE_ACT_NOW = 0x40;
+constexpr u8 RVC_DRONE_TRAP = 0x20;  // the computer places its trap
+struct rv_chess_drone_monitor_pdata {
+  rvhdr hdr;
+  u8 flags;  // RVC_DRONE_*
+  u32 side;
+};
+
+// `ticks` of a 60 Hz turn at the game speed: the product with inverse_game_speed in single
+// precision, truncated.
+u32 rv_chess_scaled_ticks(u32 ticks);
+// The manager for a new game (0) or after a capture fight (1): the side to move and the turn, per
+// side its input, team and computer monitors, the board monitor, the cursors, the turn's ticks,
+// the move maps, the sides' markers and the players' control states. Play has not started (mode
+// 13) until the set-up or the restore chooses the first mode.
 void rv_chess_game_manager_init(s32 restoring);
+// The monitors' process entries; each runs every tick.
+f32 p_team_monitor();
+f32 p_drone_monitor();
+f32 p_board_monitor();
+// One tick of the turn timer of the side to move; 1 when the turn was lost this tick. A side of 2
+// or more (the trap placement's timer) only counts down and shows the countdown.
+s32 rv_chess_handle_turn_timeout_scenerios(u32 side);
+// Countdown message 0 to 4 (five to one), or 5: the turn is lost.
+void rv_chess_timeout_msg(s32 message, u32 side);
+// Whether the side has exactly one live piece and it has no plain move.
+bool rv_chess_about_to_forfeit(u32 side);
+// The lost turn's process (pid 0xC027): cancels a pick or the spell menu, then ends the turn.
+f32 p_rv_chess_turn_expired();
+
+// ---- The turn ---------------------------------------------------------------------------------
+// What changing the game mode does: 0 free selection for the side to move, 1 the pick of the
+// piece under its cursor with its move lines, 6 and 7 the zoom's save and restore, 8 the game
+// over, 10 the trap display; 2, 4, 5 and 12 or more change nothing.
 void rv_chess_set_game_mode(u32 mode);
+// Moves the piece to the empty cell (x, y): its protections end, it may be attacked again, game
+// event 4, two ticks, the board updated; the turn ends when end_turn is set. Sleeps in the caller.
+void rv_chess_request_piece_move(rv_chess_piece* piece, u8 x, u8 y, s32 end_turn);
+// Ends the turn of the side to move and starts the other's, the final fight, or the game over.
+// Sleeps in the caller (its own stack).
+void rv_chess_end_of_turn();
+// With one piece left on each side, the final fight of the two; 1.0 when it started it.
+f32 rv_chess_check_leader_vs_leader_condition();
+// Fires the piece's queued event when it is due on this turn; 1 when it fired.
+s32 rv_chess_handle_buffered_events_cb(rv_chess_piece* piece);
+// Add one to side 0's (p1) or side 1's (p2) power-cell count when (x, y) is a power cell holding
+// a piece of that side.
+void rv_chess_count_p1_power_squares(s32 x, s32 y);
+void rv_chess_count_p2_power_squares(s32 x, s32 y);
+// The side's power-cell count, 0 to 3 (kept in the snapshot's board flags).
+u32 rv_chess_power_cells(s32 side);
+// The side marker's process (pid 0xC021): the outlines under the side's pieces grow to 1.2.
+f32 p_rv_chess_show_my_side();
+
+// The event data a game event passes to the pieces' scripts.
+struct rv_chess_event_data {
+  u8 from_x, from_y, to_x, to_y;
+};
+
+// ---- The cursors and the viewing quadrant -------------------------------------------------------
+// The line the square cursor came along (the manager's move-line track).
+constexpr u32 RVC_TRACK_ON_PIECE = 0, RVC_TRACK_ACROSS = 1, RVC_TRACK_UP_DOWN = 2;
+constexpr u32 RVC_TRACK_DIAGONAL_15 = 3, RVC_TRACK_DIAGONAL_37 = 4;
+// Screen directions: 0 down, 1 right and down, 2 right, 3 right and up, 4 up, 5 left and up,
+// 6 left, 7 left and down.
+
+// Side cursors hidden, the square and marker cursors set up again and hidden, and all three
+// cursors on the first piece of the side to move (columns outer, rows inner).
+void rv_chess_reset_cursors();
+// The piece under the side to move's cursor, or null.
+rv_chess_piece* rv_chess_fetch_piece_at_cursor();
+// The quadrant the side's steps use: 0 for a side the computer plays, else the camera's.
+s32 rv_chess_quadrant_for_side(s32 side);
+// One board step of screen direction d in the side's quadrant: the row part, then the column
+// part, each undone when it leaves the board (columns 0 to 9, rows first_row to end_row - 1).
+// 1 when the cell changed.
+s32 move_cursor_based_on_quadrant(s32 side, s32* column, s32* row, s32 direction, s32 first_row,
+                                  s32 end_row);
+// Board region `which` (0 the first, 1 the second) of cell (x, y) for screen direction d in the
+// quadrant of the side to move; a region code of 0 leaves the outputs as they were. Clamped:
+// firsts at most 10, ends at least 0.
+void rv_chess_fetch_quadrant_params(s32 column, s32 row, s32 direction, s32* first_column,
+                                    s32* first_row, s32* end_column, s32* end_row, s32 which);
+// Free selection: the side's cursor to the next own piece in the direction (straight on, then by
+// distance in two regions), or the nearest in the diagonal's quarter. Sound 874 when one is found.
+void rv_chess_move_cursor_to_next_piece(s32 side, s32 direction);
+void rv_chess_move_cursor_to_next_diagnal_piece(s32 side, s32 direction);
+// A piece picked: the square cursor along the picked piece's move lines, turning around it.
+// Sound 877 when it moved.
+void rv_chess_move_cursor_to_next_square_track_line(s32 side, s32 direction);
+// The viewing quadrant from the camera object's frame.
+void rv_chess_set_viewing_quadrant(rvobj* camera);
+s32 rv_chess_allow_setting_of_viewing_quadrant();  // 1
+
+// ---- The buttons --------------------------------------------------------------------------------
+// The handlers of game state 23 and the one of state 24 (the game-over screen's confirm).
+f32 p_board_switch_1();
+f32 p_board_switch_2();
+f32 p_board_switch_3();
+f32 p_board_switch_4();
+f32 p_board_switch_l1();
+f32 p_board_switch_r2();  // the handler of PAD_R1: PAD_R2 is the zoom button
+f32 p_board_switch_over_3();
+// 1 when a button handler may act: the right side, input not swallowed, modes 0, 1, 9 or 10,
+// not the attract demo.
+s32 rv_chess_input_possibile();
+// 1 when the handler's player is the side to move, or anyone in the trap placement.
+s32 rv_chess_check_input_from_correct_side_no_ai();
+// A side's input monitor (pid 0xC01D): the repeat delay, the zoom watch, the directions.
+f32 p_monitor_chess_input();
+// The repeat delay of the last direction move; sleeps in the calling process.
+void rv_chess_handle_repeatable_input(s32 port, rv_chess_input_monitor_pdata* record);
+// The button moves, entries of a side's input-monitor process; each goes back to the monitor.
+f32 x_chess_1();
+f32 x_chess_2();
+f32 x_chess_3();
+f32 x_chess_4();
+f32 x_chess_l1();
+f32 x_chess_r2();
+f32 x_chess_down();
+f32 x_chess_right_and_down();
+f32 x_chess_right();
+f32 x_chess_right_and_up();
+f32 x_chess_up();
+f32 x_chess_left_and_up();
+f32 x_chess_left();
+f32 x_chess_left_and_down();
+// The pad port of the side to move's player.
+s32 rv_chess_return_active_pad();
+// 1 when the side to move's controller is enabled and play is neither loading nor placing traps.
+s32 rv_chess_allow_cam_control();
+
+// ---- Until their owners exist -------------------------------------------------------------------
+// Small layers of the board's later parts that the turn calls; each does the least the turn needs.
+// The bottom panel: the piece to show becomes the piece on display, its class portrait shown.
+void rv_chess_bottom_hud_transition_update(rv_chess_team_monitor_pdata* record);
+void rv_chess_bottom_hud_snap_update(rv_chess_team_monitor_pdata* record, s32 skip_dimming);
+void rv_chess_hud_set_piece_portrait(s32 side, rv_chess_piece* piece);
+// The cursor tracker: the square cursor's marker placed on its cell.
+void rv_chess_cursor_tracker_update(rv_chess_team_monitor_pdata* record);
+// The cells' monitor and their end of turn (traps): nothing yet.
+void rv_chess_cell_monitor(s32 x, s32 y);
+void rv_chess_cell_end_of_turn(s32 x, s32 y);
+// The computer player: not yet; a computer side's turn runs out on its timer.
+s32 rv_chess_drone_think(rv_chess_team* team);
+s32 rv_chess_drone_think_in_trap_placement(rv_chess_team* team);
+void rv_chess_drone_complete_action(rv_chess_team* team);
+// A picture of the board art grown from 0.25 to 1.4 at the screen's centre (50 pixels lower),
+// held, then removed (pid 0xC023). The process is made even when the art lacks the picture.
+void rv_chess_show_scaling_message(const char* name, s32 hold);
+// The pieces' event scripts: nothing yet.
+void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
+                         const rv_chess_event_data* data);
+void rv_chess_piece_event(rv_chess_piece* piece, u32 event, const rv_chess_event_data* data);
+// A capture fight: reported once; the attack ends the turn without a fight. The final fight goes
+// back to free selection.
+void rv_chess_request_piece_fight(rv_chess_piece* piece, u8 x, u8 y, s32 immediate);
+// The game over: the winner reported, game state 24 until its confirm, then the attract mode.
+void rv_chess_game_over();
+// The spell menu, the zoom watch and the trap display: nothing yet.
+void rv_chess_show_spell_hud(u32 side);
+void rv_chess_monitor_cam_zoom_scenerios(rv_chess_input_monitor_pdata* record);
+void rv_chess_show_select_trap_hud();
 
 // ---- Services of other subsystems ---------------------------------------------------------------
 // The arena's pebble sets that the move lines and colour markers draw with, and its treatment of
@@ -642,6 +894,7 @@ void rv_chess_set_game_mode(u32 mode);
   X(bgnd_pebble_fetch_current_info, f32(s32 field), arenas, DEFAULT(0.0f),                         \
     "reads a field of the current pebble")                                                         \
   X(bgnd_unhide_pebbles, void(s32 set), arenas, SKIP, "shows every pebble of a set")               \
+  X(bgnd_hide_pebbles, void(s32 set), arenas, SKIP, "hides every pebble of a set")                 \
   X(bgnd_make_rvobj_transl, void(rvobj* obj), arenas, SKIP,                                        \
     "makes an object's first sub-object translucent")                                              \
   X(bgnd_create_pebbles_with_sobj, void(rvsobj* sobj, s32 set, s32 shared, s32 count), arenas,     \

@@ -12,6 +12,7 @@
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
+#include "fight/pads/pads.h"
 #include "frontend/client/client.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
@@ -51,9 +52,7 @@ constexpr sec_slot_handle LOAD_METER_SLOT = 0x11005C;
 constexpr sec_slot_handle INGAME_ART_SLOT = 0xE003E, INGAME_ANIM_SLOT = 0xE003F;
 constexpr const char* INGAME_ART = "rvchess_ingame_art.sec";
 constexpr const char* INGAME_ANIMS = "rvchess_ingame_anims.sec";
-constexpr u32 GAME_MODE_FREE = 0, GAME_MODE_TRAPS = 10, GAME_MODE_LOADING = 13;
 constexpr s32 TEAM_FUNCTION = 1;  // the configuration's function that defines a side's pieces
-constexpr u32 TURN_TICKS = 1800;
 
 // Arena board row words.
 constexpr s32 ROW_SETUP = 0, ROW_FIGHT = 2, ROW_RESTORE = 3, ROW_MUSIC = 6;
@@ -242,47 +241,6 @@ void rv_chess_calc_knowledge_base(const rv_chess_piece* p0, const rv_chess_piece
   learn(rv_chess_pdata->teams[1], p0->piece_class, r0);
 }
 
-// ---- The manager's start, until its monitors exist
-// -------------------------------------------------
-
-void rv_chess_game_manager_init(s32 restoring) {
-  rv_chess_pdata_t* d = rv_chess_pdata;
-  if (!d) return;
-  rv_chess_manager_info& m = d->manager;
-  if (!restoring) {
-    m.side_to_move = 0;
-    m.game_mode = GAME_MODE_FREE;
-    m.active_piece = nullptr;
-    m.turn_counter = 1;
-    m.last_picked[0] = m.last_picked[1] = nullptr;
-  }
-  m.game_mode = GAME_MODE_LOADING;
-  if (restoring) {
-    const rv_chess_save_data& s = board_game_save_data;
-    m.side_to_move = s.side_to_move;
-    m.turn_counter = s.turn_counter;
-    for (s32 side = 0; side < RVC_SIDES; ++side) {
-      const s32 x = s.last_picked[side], y = s.last_picked[2 + side];
-      m.last_picked[side] = rvc_on_board(x, y) ? rvc_cell(d->board, x, y)->piece : nullptr;
-    }
-  }
-  m.turn_ticks_left = u32(f32(TURN_TICKS) * inverse_game_speed);
-  m.turn_expiry_state = 0;
-  for (rv_chess_team* team : d->teams)
-    for (u32 i = 0; i < team->live_count && i < u32(RVC_PIECE_SLOTS); ++i)
-      rv_chess_calc_all_moves_cb(team->pieces[i]);
-  rv_chess_load_team_fx();
-  for (s32 side = 0; side < RVC_SIDES; ++side)
-    g_game_info.players[side].control_state =
-        g_chess_definition_info.sides[side].computer ? PLYR_CONTROL_COMPUTER : PLYR_CONTROL_HUMAN;
-}
-
-void rv_chess_set_game_mode(u32 mode) {
-  if (!rv_chess_pdata) return;
-  rv_chess_pdata->manager.saved_game_mode = rv_chess_pdata->manager.game_mode;
-  rv_chess_pdata->manager.game_mode = mode;
-}
-
 // ---- The board camera
 // -------------------------------------------------------------------------------
 
@@ -355,7 +313,7 @@ f32 p_rv_chess_continue() {
   if (!process || !data) to_attract_mode("the board game's process could not be made");
   zero_pdata_payload(sizeof(rv_chess_pdata_t), data);
   auto* pdata = reinterpret_cast<rv_chess_pdata_t*>(data);
-  pdata->manager.game_mode = GAME_MODE_LOADING;
+  pdata->manager.game_mode = RVC_MODE_LOADING;
   pdata->loaded_count = 0;
   if (!rv_chess_make_board_records(pdata)) to_attract_mode("the board's records could not be made");
   rv_chess_pdata = pdata;
@@ -425,7 +383,7 @@ f32 p_rv_chess_game_setup() {
   g_game_info.flags[0] |= GI0_LOADING_FINISHED;
   SERVICE(main_loop_services, turn_camera_off)();
   while (g_game_info.flags[0] & GI0_LOADING) rvproc_sleep(1.0f);
-  if (!demo) rv_chess_set_game_mode(GAME_MODE_TRAPS);
+  if (!demo) rv_chess_set_game_mode(RVC_MODE_TRAPS);
 
   const s32 pause_slot = SERVICE(gamelogic_services, get_pause_menu_ssh)();
   if (pause_slot >= 0) {
@@ -439,10 +397,19 @@ f32 p_rv_chess_game_setup() {
   // Until the trap placement exists, every game starts as the demo does: the traps preset and
   // the side to move free to pick its piece.
   place_demo_traps();
-  rv_chess_set_game_mode(GAME_MODE_FREE);
+  rv_chess_set_game_mode(RVC_MODE_FREE);
   jump_sleep(p_rv_chess_loop, 0.0f);
 }
 
 f32 p_rv_chess_loop() { return 1.0f; }
 
-void boardgame_install() { main_loop_services.rv_chess_cleanup = rv_chess_cleanup; }
+void boardgame_install() {
+  main_loop_services.rv_chess_cleanup = rv_chess_cleanup;
+  pads_services.p_board_switch_1 = p_board_switch_1;
+  pads_services.p_board_switch_2 = p_board_switch_2;
+  pads_services.p_board_switch_3 = p_board_switch_3;
+  pads_services.p_board_switch_4 = p_board_switch_4;
+  pads_services.p_board_switch_r2 = p_board_switch_r2;
+  pads_services.p_board_switch_l1 = p_board_switch_l1;
+  pads_services.p_board_switch_over_3 = p_board_switch_over_3;
+}

@@ -19,6 +19,8 @@
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
+#include "combat/partner/partner.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -32,12 +34,14 @@
 #include "finishers/endstrike/endstrike.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "frontend/pselect/pselect.h"
 #include "frontend/widgets/widgets.h"
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
+#include "saves/screens/screens.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
@@ -79,6 +83,7 @@ void services_install() {
   client_install();
   widgets_install();
   menus_install();
+  pselect_install();
   boardgame_install();
   boardgame_cmds_install();
   arenas_cmds_install();
@@ -86,13 +91,18 @@ void services_install() {
   fighter_install();
   loading_install();
   profile_install();
+  screens_install();
   combat_install();
   stance_install();
   buttons_install();
   camera_install();
   styles_install();
   combat_cmds_install();
+  cams_install();
+  partner_install();
   hits_install();
+  block_install();
+  forces_install();
   roundend_install();
   ai_install();
   ai_watcher_install();

@@ -112,9 +112,13 @@ bool open_writer(pz_particle_writer* writer, const item& effect) {
   return true;
 }
 
-// The count written becomes the effect's; the writer closes.
+// The count written becomes the effect's, and its frame's: the ice copy writes the blocks effect
+// after that effect's own frame has closed. The writer closes.
 void close_writer(pz_particle_writer* writer, const item& effect) {
-  if (pfx* p = live<pfx>(effect)) p->effect.live_particles = writer->count;
+  if (pfx* p = live<pfx>(effect)) {
+    p->effect.live_particles = writer->count;
+    p->effect.frame_slots[p->effect.slot].live = writer->count;
+  }
   *writer = {};
 }
 
@@ -260,8 +264,11 @@ void render_UI(pz_board* board) {
     draw_picture(live<rvpdata_screen_obj>(puzzle_ctrl->piece_objects[3 + (phase & 1)]), frame_x + 4,
                  frame_y + 310);
     if (auto* text = live<rvpdata_string_obj>(board->count_text[phase & 1])) {
-      text->x = static_cast<s32>(frame_x) + 154;
-      text->y = PZ_FRAME_Y + 311;
+      // A text is drawn at its laid-out place: moved there with its anchor.
+      const s32 dx = static_cast<s32>(frame_x) + 154 - text->x;
+      const s32 dy = PZ_FRAME_Y + 311 - text->y;
+      text->x += dx, text->draw_x += dx;
+      text->y += dy, text->draw_y += dy;
       render_string_obj(text);
     }
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numbers>
+#include <span>
 
 #include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
@@ -39,13 +40,12 @@ const s32 pz_map_arcade_bgnd[23] = {0, 3, 2, 1, 3, 4, 4, 5, 1, 2, 0, 2,
 namespace {
 
 // Slots, fonts and the pictures of the mode's art file ((file << 16) | item).
-constexpr sec_slot_handle kModeArtSlot = 0x70033;
+constexpr sec_slot_handle kModeArtSlot = PZ_MODE_ART_SLOT;
 constexpr sec_slot_handle kChampionSlot = 0x2001E;
 constexpr s32 kLoadingFonts[] = {0, 1, 3, 17};
 constexpr s32 kCaptionFont = 0;
 constexpr s32 kWinnerFont = 17;
-constexpr u32 kMessageArt[10] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29};
-constexpr u32 kBloodArt[2] = {0x1D, 0x1E};
+constexpr u32 kBloodArt[2] = {pz_art(0x1D), pz_art(0x1E)};
 constexpr s32 kMessageLayer = 10;
 constexpr s32 kCaptionId = 0x601E;
 
@@ -509,6 +509,7 @@ f32 p_puzzle_fighter() {
   for (plyr_info_struct& info : g_game_info.players) set_game_switch_map(&info);
   const bool demo = demonstration();
   push_game_state(demo ? GAME_STATE_ATTRACT : GAME_STATE_PUZZLE);
+  set_section_memory_scheme(SMM_PUZZLE);
 
   load_ssf(loading_disc.game_art_bundle);
   load_art_section_language(FIGHTING_ART_SLOT, loading_disc.fighting_art);
@@ -529,7 +530,7 @@ f32 p_puzzle_fighter() {
   set_mode_of_play(MODE_OF_PLAY_PUZZLE);
 
   pz_preinit_world(&puzzle_array_table_local);
-  g_game_info.flags[0] |= GI0_LOADING;
+  display_load_meter(LOAD_SCREEN_SLOT);  // its process ends the loading mark after the load
 
   // The characters: a demonstration draws unlocked ones.
   for (plyr_info_struct& info : g_game_info.players) {
@@ -667,6 +668,16 @@ f32 p_pz_mode_endofgame() {
     ctrl->finisher_sound = snd_req(kFinisherSound);
     for (s32 alpha = 255; alpha >= 40; alpha -= 8) {
       SERVICE(puzzle_services, background_alpha)(alpha);
+      auto fade_pictures = [alpha](std::span<item> pictures) {
+        for (item& picture : pictures)
+          if (rvhdr* p = item_check(&picture))
+            pfx_2d_obj_set_alpha(reinterpret_cast<rvpdata_screen_obj*>(p), static_cast<u8>(alpha));
+      };
+      fade_pictures(ctrl->frame_objects);
+      fade_pictures(ctrl->win_markers);
+      for (item& text : ctrl->score_texts)
+        if (rvhdr* t = item_check(&text))
+          set_string_obj_alpha(reinterpret_cast<rvpdata_string_obj*>(t), alpha / 255.0f);
       for (item& text : ctrl->name_texts)
         if (rvhdr* t = item_check(&text))
           set_string_obj_alpha(reinterpret_cast<rvpdata_string_obj*>(t), alpha / 255.0f);
@@ -684,7 +695,7 @@ f32 p_pz_mode_endofgame() {
     pz_board* board = board_of(player);
     destroy_picture(&board->result_picture);
     if (rvpdata_screen_obj* picture =
-            art_picture(PZ_START_PICTURE_ID, kMessageArt[player == winner ? 6 : 7],
+            art_picture(PZ_START_PICTURE_ID, pz_message_art(player == winner ? 6 : 7),
                         PZ_FRAME_X[player], PZ_SCREEN_HEIGHT / 2))
       item_set(&board->result_picture, &picture->hdr);
   }
@@ -873,17 +884,17 @@ s32 puzzle_fighter_mode_start(s32 message) {
   destroy_picture(&ctrl->start_picture);
   if (message >= 1 && message <= 3) {
     if (rvpdata_screen_obj* picture =
-            art_picture(PZ_START_PICTURE_ID, kMessageArt[message], 200, 285))
+            art_picture(PZ_START_PICTURE_ID, pz_message_art(message), 200, 285))
       item_set(&ctrl->start_picture, &picture->hdr);
     snd_req(kRoundSounds[message - 1]);
     return 120;
   }
   if (message == 0) {
-    if (rvpdata_screen_obj* picture = art_picture(PZ_START_PICTURE_ID, kMessageArt[0], 95, 275))
+    if (rvpdata_screen_obj* picture = art_picture(PZ_START_PICTURE_ID, pz_message_art(0), 95, 275))
       item_set(&ctrl->start_picture, &picture->hdr);
     return 120;
   }
-  rvpdata_screen_obj* picture = art_picture(PZ_START_PICTURE_ID, kMessageArt[message], 290, 250);
+  rvpdata_screen_obj* picture = art_picture(PZ_START_PICTURE_ID, pz_message_art(message), 290, 250);
   if (!picture) return 1;
   picture->scale_x = picture->scale_y = 0.1f;
   pfx_2d_obj_set_alpha(picture, 255);

@@ -23,6 +23,16 @@ void puzzle_install() {
   };
   puzzle_services.ai_new_plan = [](pz_board* board, pz_board*) { pz_ai_new_pair(board); };
 
+  // The display.
+  puzzle_services.make_display = pz_make_display;
+  puzzle_services.remove_display = pz_remove_display;
+  puzzle_services.show_win_marker = pz_show_win_marker;
+  puzzle_services.show_score = pz_show_score;
+  puzzle_services.show_count = pz_show_count;
+  puzzle_services.show_message = pz_show_message;
+  puzzle_services.background_alpha = pz_background_alpha;
+  menu_services.p_puzzle_fighter = p_puzzle_fighter;
+
   // The button handlers of the puzzle's game state.
   pads_services.p_puzzle_switch_1 = p_puzzle_switch_1;
   pads_services.p_puzzle_switch_2 = p_puzzle_switch_2;

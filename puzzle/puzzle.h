@@ -220,7 +220,8 @@ struct pz_board {
   item result_picture;
   s32 round_wins;
   item count_text[2];
-  s32 count_blink[2];  // blink phase and frames until it toggles
+  s32 count_blink[2];    // blink phase and frames until it toggles
+  char count_chars[12];  // the count texts' characters
 };
 
 // ---- The piece effects -------------------------------------------------------------------------
@@ -298,6 +299,11 @@ struct pz_ctrl {
   item clearing_objects[5];
   item clearing_textures[5];
   item interface_objects[3];
+  // The frame objects (rows of the layout table) and the win markers (first board's first and
+  // second win, then the second board's), drawn by the 2D layer.
+  item frame_objects[13];
+  item win_markers[4];
+  char score_chars[2][16];  // the score texts' characters
   // The piece effects (puzzle blocks, ice blocks) and the copies' writers into them.
   item effects[2];
   pz_particle_writer writers[2];
@@ -627,6 +633,38 @@ f32 p_pzpfx_copy_iceblock_data();
 // The game's pause as the display takes it: the process-pause bit or a network pause.
 bool pz_display_paused();
 
+// ---- The display's making ----------------------------------------------------------------------
+// The mode's art: file 0x0802 in slot 0x70033, in the player's language; an art id is the file
+// and an item.
+constexpr s32 PZ_MODE_ART_SLOT = 0x70033;
+constexpr u32 PZ_ART_FILE = 0x0802;
+constexpr u32 pz_art(u32 item) { return PZ_ART_FILE << 16 | (item & 0xFFFF); }
+// The start, result and win pictures by message number (puzzle_fighter_mode_start).
+constexpr u32 pz_message_art(s32 message) { return pz_art(0x40 + static_cast<u32>(message)); }
+
+// The two piece effects of the control block: the puzzle blocks always, the ice blocks when a
+// player's character is the ice's (PZ_ICE_PARTICLES for each such player), each with its copy
+// process in the mode's process list. 1 when made; 0 when one failed, which is then left out.
+s32 init_pz_pfx_2d();
+// The mode's art and fonts, the piece effects, the frame objects, win markers, interface, board
+// backgrounds, piece and clearing objects; 0 (with a message) when the art, a font or an object
+// is missing. What was made stays for pz_remove_display.
+s32 pz_make_display(pz_ctrl* ctrl);
+// Destroys all pz_make_display made, message pictures and texts left behind, and unloads the
+// mode's fonts.
+void pz_remove_display(pz_ctrl* ctrl);
+// The board's marker of its first or second win becomes the win picture.
+void pz_show_win_marker(s32 player, s32 win);
+// The player's score text rebuilt, taken off the screen list (drawn by render_minigame_list).
+void pz_show_score(s32 player);
+// The board's two pending-drop count texts (fonts 10 and 11) rebuilt.
+void pz_show_count(pz_board* board);
+// A board message's process with its pictures or text, in the mode's process list; a board's
+// count message replaces its last.
+void pz_show_message(const pz_message* message);
+// The alpha of the two board backgrounds.
+void pz_background_alpha(s32 alpha);
+
 // A board message moved and faded by its process (0x6010, priority 31, no stack).
 constexpr s32 PID_PZ_MESSAGE = 0x6010;
 struct pz_msg_record {
@@ -640,6 +678,7 @@ struct pz_msg_record {
   item text;
   item pictures[2];
   pz_board* owner;  // a pending-drop count's board, whose count_message names the process
+  char chars[12];   // the text's characters
 };
 // The message process: once a tick it moves the objects still present and fades them; ends when
 // the life runs out or the objects are gone, destroying what is left.

@@ -338,6 +338,8 @@ void ai_install() {
   hits_services.drone_ai_hit = drone_ai_hit;
   hits_services.drone_ai_reset_ai_cmd = [] { drone_ai_reset_ai_cmd(my_drone_ai()); };
   combat_cmds_services.drone_super_combo_refresh = [] { drone_super_combo_refresh(); };
+  hits_services.drone_ai_get_min_time_in_block = drone_ai_get_min_time_in_block;
+  hits_services.drone_ai_check_block_fakeout = drone_ai_check_block_fakeout;
 
   // The opponent's script commands; a boss's stage names his fighter record by its address, which
   // is only compared with the players' records, never read.

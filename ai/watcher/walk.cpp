@@ -192,6 +192,35 @@ f32 jump_towards_opponent_with_jexit() {
   jump_sleep(j_exit, 0.0f);
 }
 
+f32 step_forward_with_jexit() { jump_sleep(step_forward, 0.0f); }
+f32 step_backward_with_jexit() { jump_sleep(step_backward, 0.0f); }
+
+f32 jump_away_opponent_with_jexit() {
+  jump_away_opponent();
+  my_drone_ai()->evading = 0;
+  jump_sleep(j_exit, 0.0f);
+}
+
+f32 side_step_to_center_long_with_jexit() {
+  drone_step_LR_true(always_false, 60 * (1 + s32(randu0(3))), drone_ai_clearer_side());
+  jump_sleep(j_exit, 0.0f);
+}
+
+f32 side_step_to_center_attack_with_jexit() {
+  drone_step_LR_true(HeIsNotFacing, 30 * (1 + s32(randu0(3))), drone_ai_clearer_side());
+  jump_sleep(j_exit, 0.0f);
+}
+
+f32 catch_opponent() {
+  DroneAI* ai = my_drone_ai();
+  if (const drone_move_entry* move = drone_ai_character_row(AI_CAT_LONG_RANGE)) {
+    ai->chosen_move = move;
+    ai->chosen_move_source = 1;
+    drone_ai_perform_script_attack();
+  }
+  jump_sleep(j_exit, 0.0f);
+}
+
 f32 drone_ai_avoid_position_now() { jump_sleep(side_step_to_center_with_jexit, 0.0f); }
 
 f32 drone_ai_special_attack_now() {

@@ -187,4 +187,17 @@ void ai_watcher_install() {
   ai_services.drone_ai_perform_combo_attack = drone_ai_perform_combo_attack;
   ai_services.drone_ai_perform_range_attack = drone_ai_perform_range_attack;
   ai_services.drone_ai_perform_taunt = drone_ai_perform_taunt;
+  // Where the state handlers move when they have not attacked.
+  ai_services.drone_ai_check_for_aggressive_movement = drone_ai_check_for_aggressive_movement;
+  ai_services.drone_ai_check_for_big_boss_aggressive_movement =
+      drone_ai_check_for_big_boss_aggressive_movement;
+  ai_services.drone_ai_check_for_big_boss_passive_movement =
+      drone_ai_check_for_big_boss_passive_movement;
+  ai_services.drone_ai_check_for_passive_movement = drone_ai_check_for_passive_movement;
+  ai_services.drone_ai_check_for_defend_movement = drone_ai_check_for_defend_movement;
+  ai_services.drone_ai_check_for_evade_movement = drone_ai_check_for_evade_movement;
+  ai_services.drone_ai_check_for_berserker_movement = drone_ai_check_for_berserker_movement;
+  ai_services.drone_ai_check_for_knockdown_movement = drone_ai_check_for_berserker_movement;
+  ai_services.drone_ai_check_for_dodge_movement = drone_ai_check_for_dodge_movement;
+  ai_services.drone_ai_check_for_ducker_movement = drone_ai_check_for_ducker_movement;
 }

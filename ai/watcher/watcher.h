@@ -146,6 +146,21 @@ s32 drone_ai_force_change_style(DroneAI* ai, s32 style);
 // then the move by its kind. Continues in j_exit.
 f32 drone_ai_run_move(const drone_move_entry* move);
 
+// ---- Movement choosers --------------------------------------------------------------------------
+
+// Each state's choice of where to go when its handler has not attacked, by the distance band with
+// fixed chances: 1 when it started a movement action, else 0 (the fighter keeps standing). The
+// dodge chooser always starts one; the knockdown state uses the berserker's.
+s32 drone_ai_check_for_aggressive_movement(DroneAI* ai);
+s32 drone_ai_check_for_big_boss_aggressive_movement(DroneAI* ai);
+s32 drone_ai_check_for_big_boss_passive_movement(DroneAI* ai);
+s32 drone_ai_check_for_passive_movement(DroneAI* ai);
+s32 drone_ai_check_for_defend_movement(DroneAI* ai);
+s32 drone_ai_check_for_evade_movement(DroneAI* ai);
+s32 drone_ai_check_for_berserker_movement(DroneAI* ai);
+s32 drone_ai_check_for_dodge_movement(DroneAI* ai);
+s32 drone_ai_check_for_ducker_movement(DroneAI* ai);
+
 // ---- Walks and side-steps ----------------------------------------------------------------------
 
 // Stop tests of the walks: 1 to stop.
@@ -169,9 +184,15 @@ f32 walk_backward_walk_ticks_jexit();            // back for walk_ticks, at most
 f32 side_step_to_center_with_jexit();            // 25, 50 or 75 ticks to the clearer side
 f32 dash_back_with_jexit();                      // a boss steps back instead
 f32 jump_towards_opponent_with_jexit();
-f32 drone_ai_avoid_position_now();      // a side-step to the clearer side
-f32 drone_ai_special_attack_now();      // a special attack run at once in the process
-f32 drone_walk_backwards_with_jexit();  // back for 10, 20 or 30 ticks
+f32 step_forward_with_jexit();
+f32 step_backward_with_jexit();
+f32 jump_away_opponent_with_jexit();
+f32 side_step_to_center_long_with_jexit();    // 60, 120 or 180 ticks to the clearer side
+f32 side_step_to_center_attack_with_jexit();  // 30, 60 or 90 ticks, until he is turned away
+f32 catch_opponent();                         // a long-range special of my character's rows
+f32 drone_ai_avoid_position_now();            // a side-step to the clearer side
+f32 drone_ai_special_attack_now();            // a special attack run at once in the process
+f32 drone_walk_backwards_with_jexit();        // back for 10, 20 or 30 ticks
 // Into the first style with taunts (charge-ups) and one of them; a charge-up also asks for a
 // counter attack on the return, commits to the attack state and decides nothing for 240 ticks.
 f32 drone_ai_perform_taunt();

@@ -250,6 +250,90 @@ void qov_too_close_repell();
 void step_throw_into_check();
 [[noreturn]] void step_throw_outof_retract();
 
+// ---- Attack timing -----------------------------------------------------------------------------
+// The operations move scripts start an attack with, and the opponent's block loop and the computer
+// opponent read: the attack counter and its end tick.
+
+constexpr s32 ATTACK_INFO_END_TICK = 1;    // exec_tick_ctr when the published attack ends
+constexpr s32 ATTACK_INFO_VOICE_TICK = 2;  // exec_tick_ctr of the fighter's last attack voice
+// A second attack voice within this many ticks of the last is not played.
+constexpr s32 ATTACK_VOICE_GAP = 30;
+
+// The attack's end tick := exec_tick_ctr + int(frames / speed + 0.5); the attack counter + 1.
+void share_my_attack_info(f32 frames, f32 speed);
+// Counted in the mission's statistics (6 for requirement 0, else 7), then the block requirement.
+void set_block_requirement(s32 requirement);
+// An attack played to frame x: its start tick and phase, the collision result cleared, the attack
+// published; `anim` (0: the playing one) blended in with the mode and blend, its speed and
+// weight; the voice and swing words each carry a frame in their upper 16 bits and an id in their
+// lower 16: the fighter plays to each frame that is not 0 and lies below x, the earlier first
+// (the swing first on a tie), and fires its event there: the swing sound (whoosh_fx), the voice
+// (random_voice) unless his last one is ATTACK_VOICE_GAP ticks or less back. Then on to frame x.
+void attack_to_frame_x(anim_script* anim, s32 voice, s32 swing, u32 mode, f32 x, f32 blend,
+                       f32 speed, f32 weight);
+
+// ---- Flying attacks ----------------------------------------------------------------------------
+// A jumping fighter's attack: the attack region tested a frame a tick until it connects, a pause
+// in the air on a hit or block, then the fall and the landing into the stance. The early forms,
+// asked for during the jump's launch, are played as the late form against an opponent in a hit
+// reaction (state bit 0x400).
+
+constexpr s32 SHARED_ANI_FLYING_LANDING = 7;
+constexpr s32 SHARED_ANI_FLYING_KICK_BIG = 158, SHARED_ANI_FLYING_KICK = 159,
+              SHARED_ANI_FLYING_PUNCH = 160;
+f32 j_flying_punch();
+f32 j_flying_kick();   // a big character's
+f32 j_flying_kick2();  // the others'
+f32 j_flying_punch_early();
+f32 j_flying_kick1_early();
+f32 j_flying_kick2_early();
+
+// ---- Blocking ----------------------------------------------------------------------------------
+
+constexpr s32 SHARED_ANI_BLOCK_START = 170, SHARED_ANI_BLOCK_HOLD = 171;
+// The standing block's impacts by the state they move into (0xA01, 0xA02, 0xA03, then 0xA00
+// again), and the holds they end in.
+constexpr s32 SHARED_ANI_BLOCK_IMPACT[4] = {183, 173, 177, 180};       // into 0xA00 .. 0xA03
+constexpr s32 SHARED_ANI_BLOCK_IMPACT_HOLD[4] = {171, 174, 178, 181};  // in 0xA00 .. 0xA03
+constexpr s32 SHARED_ANI_DUCK_BLOCK_START = 184, SHARED_ANI_DUCK_BLOCK_HOLD = 185;
+// A weapon style's block in its own animation slots.
+constexpr s32 STYLE_ANIM_WEAPON_BLOCK_START = 9, STYLE_ANIM_WEAPON_BLOCK_HOLD = 10;
+constexpr s32 STYLE_ANIM_WEAPON_DUCK_BLOCK_START = 13, STYLE_ANIM_WEAPON_DUCK_BLOCK_HOLD = 14;
+// Ticks a block waits for an attack: from its start, and after each attack.
+constexpr s32 BLOCK_FIRST_DEADLINE = 120, BLOCK_NEXT_DEADLINE = 90;
+// A block started within this many ticks of the last one's end keeps counting the attacks blocked
+// in a row.
+constexpr s32 BLOCK_CHAIN_TICKS = 10;
+// The words of the record's block loop: the opponent's attack counter last seen, the attacks
+// blocked in a row, and exec_tick_ctr when the last block ended.
+constexpr s32 BLOCK_WORD_SEEN_ATTACK = 0, BLOCK_WORD_IN_A_ROW = 1, BLOCK_WORD_END_TICK = 2;
+
+// exec_tick_ctr until which a computer blocker keeps blocking.
+extern s32 g_min_time_in_block_for_drone;
+
+// The block button's entry, and the block's starts and loops (fighter process entries).
+f32 x_block();
+f32 block_a_intro();
+f32 block_a_intro_glitch();
+f32 weapon_block();
+f32 blend_to_duck_block();
+f32 j_block_loop();
+f32 j_duck_block_loop();
+// The computer blocker's way out when the computer opponent has none of its own: stance, then
+// j_exit.
+f32 block_released();
+
+// ---- The wall monitor --------------------------------------------------------------------------
+
+constexpr s32 PID_WALL_MONITOR = 0x1008;
+constexpr s32 PRIORITY_WALL_MONITOR = 27;  // after the fighting line
+// The monitor's process (no stack, no data), unless one runs already.
+void create_wall_monitor();
+// Each tick, once both players' fighter objects exist, player 1 then player 2: a fighter in state
+// 0x0602 whose object's wall-touch bit is set goes into the wall hit (r_hit_wall), the bit
+// cleared.
+f32 p_wall_monitor();
+
 // ---- What hit resolution asks of its neighbours ------------------------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
@@ -288,7 +372,17 @@ void step_throw_into_check();
   X(trial_state_collision_check, void(s32 hit, s32 player_1), adventure, SKIP,                     \
     "tells the adventure mission's statistics of an attack's contact (1) or miss (0)")             \
   X(j_counter_caught, rvproc_entry, combat, DEFAULT(j_exit),                                       \
-    "where an attacker caught by the counter stance goes on; null: his move ends")
+    "where an attacker caught by the counter stance goes on; null: his move ends")                 \
+  X(r_hit_wall, rvproc_entry, combat, DEFAULT(r_handler_stand_in),                                 \
+    "the wall hit of a fighter flying into a wall")                                                \
+  X(drone_ai_get_min_time_in_block, s32(), ai, DEFAULT(0),                                         \
+    "ticks the current computer fighter keeps a block up at least")                                \
+  X(drone_ai_check_block_fakeout, s32(), ai, DEFAULT(0),                                           \
+    "1 when the current computer fighter fakes the block")                                         \
+  X(drone_ai_check_next_block_state, s32(), ai, DEFAULT(0),                                        \
+    "1 when the current computer fighter ends his block at a new attack")                          \
+  X(drone_blocking_done, rvproc_entry, ai, DEFAULT(block_released),                                \
+    "where a computer fighter goes on when his block ends")
 // clang-format on
 // The fallbacks: the current fighter's hit, air-hit and combo counts and combo damage cleared; the
 // damage as it is.
@@ -299,3 +393,8 @@ SERVICE_TABLE(hits_services, HITS_SERVICES);
 // Binds r_ZZZZZZZ, fills the fighter code's damage and pending-function entries and the script
 // commands' reaction entries.
 void hits_install();
+// Fills the entries the attack timing, the flying attacks and the block answer.
+void block_install();
+// Fills the entries the velocity verbs, the movement process, the wall states and monitor, the
+// charge-up and the damage multipliers answer.
+void forces_install();

@@ -218,10 +218,7 @@ s32 get_endstrike_available_flag();
   X(plyr_bleed_medium_cycle, void(rvobj* fighter, s32 level), finishers, SKIP,                     \
     "a medium bleeding cycle")                                                                     \
   X(plyr_bleed_large_ext, void(rvobj* fighter, s32 level, rvobj* source), finishers, SKIP,         \
-    "a large bleeding")                                                                            \
-  X(gut_tumble_air_check, void(), combat, SKIP, "verb 23: the tumble's air check")                 \
-  X(electric_shaky_voice, void(), combat, SKIP, "verb 44: the shocked voice")                      \
-  X(drift_downwards, void(), combat, SKIP, "verb 49: the slow drift down")
+    "a large bleeding")
 // clang-format on
 SERVICE_TABLE(roundend_services, ROUNDEND_SERVICES);
 

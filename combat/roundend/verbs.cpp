@@ -6,6 +6,7 @@
 #include "audio/game/game_sound.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
+#include "combat/motion/motion.h"
 #include "combat/roundend/roundend_local.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -42,9 +43,6 @@ void break_point() {}
 void fan_lift_prep() {}
 void slip_voice() {}
 void wait_for_backland_verb() { wait_for_backland(); }
-void gut_tumble_air_check() { SERVICE(roundend_services, gut_tumble_air_check)(); }
-void electric_shaky_voice() { SERVICE(roundend_services, electric_shaky_voice)(); }
-void drift_downwards() { SERVICE(roundend_services, drift_downwards)(); }
 
 }  // namespace
 

@@ -422,6 +422,16 @@ constexpr f32 FIGHTER_REPEL_HEIGHT = 2.5f;
 constexpr f32 FIGHTER_REPEL_DROP = 1.0f;  // the cylinder's base below the fighter's position
 constexpr int MAX_PUSHES = 20;
 
+// A fighter flying toward a wall (the wall-eligible state) marks his object when he touches an
+// obstacle, for the wall monitor.
+constexpr s32 STATE_FLYING_TO_WALL = 0x0602;
+
+void mark_wall_touch(plyr_info_struct* info) {
+  rvpdata_plyr* fighter = info ? info->pdata.get() : nullptr;
+  rvobj* obj = info ? info->obj.get() : nullptr;
+  if (fighter && obj && fighter->state == STATE_FLYING_TO_WALL) obj->behaviour |= RVOBJ_WALL_TOUCH;
+}
+
 bool pushes_fighters(u32 kind) {
   return kind == COL_QUAD || kind == COL_CYLINDER || kind == COL_BOX;
 }
@@ -461,6 +471,7 @@ s32 repel_shape_against_obstacle_list(plyr_info_struct* info, col_shape* shape, 
       const bool inverted = (o->flags & OBSTACLE_INVERTED) != 0;
       const bool touched = inverted ? !pushed : pushed;
       if (inverted) *anchor = start;
+      if (touched) mark_wall_touch(info);
       if (touched && record->callback && !(o->flags & OBSTACLE_CALLBACK_DECLINED)) {
         motion->y = 0.0f;
         if (report_to_arena(record, o, motion, info, OBSTACLE_EVENT_TOUCH)) {

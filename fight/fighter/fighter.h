@@ -635,8 +635,8 @@ bool plyr_render_player(s32 index, render_player* out);
     "1 when the item is unlocked in player 0 or 1's profile; no profile: 0")                       \
   X(is_char_locked, s32(s32 character, s32 alt_costume), saves, DEFAULT(0),                        \
     "1 while that character and costume are not yet available; no profile: none is")               \
-  X(resolve_alternate_palettes, void(), frontend, SKIP,                                            \
-    "gives player 2 the alternate palette when both have one character and costume")               \
+  X(resolve_alternate_palettes, void(plyr_info_struct* player), frontend, SKIP,                    \
+    "the alternate palettes of the player and the other one, by characters and control states")    \
   X(damage_p1, void(f32 amount), combat, SKIP, "damages player 1's fighter by the amount")         \
   X(damage_p2, void(f32 amount), combat, SKIP, "damages player 2's fighter by the amount")         \
   X(drone_ai_watcher, void(rvpdata_plyr* record), ai, SKIP,                                        \

@@ -61,7 +61,7 @@ void draw_random_character(plyr_info_struct* info, u32 costume_odds) {
 
 void rnd_plyrs() {
   for (plyr_info_struct& info : g_game_info.players) draw_random_character(&info, 4);
-  SERVICE(fighter_services, resolve_alternate_palettes)();
+  SERVICE(fighter_services, resolve_alternate_palettes)(&g_game_info.players[1]);
 }
 
 // ---- The start of a fighter process -------------------------------------------------------------

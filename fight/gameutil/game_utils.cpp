@@ -326,8 +326,8 @@ f32 p_load_profile() {
   profile_books books = books_of(player);
   if (!find_rvproc_pid(PID_STORAGE_SCANNER)) update_storage_status(0);
   s32 card = -1, slot = -1;
-  const s32 answer =
-      SERVICE(gameutil_services, scan_storage_for_code)(data->code, data->name, &card, &slot);
+  const s32 answer = SERVICE(gameutil_services, scan_storage_for_code)(player, data->code,
+                                                                       data->name, &card, &slot);
   if (answer == 0 && valid_location(card, slot)) {
     books.status = 1;
     books.device = card;

@@ -218,9 +218,10 @@ rvobj* find_obj_by_id(rvlist* list, s32 id);
   X(cancel_pending_save, void(), saves, SKIP, "clears the word of a save waiting to be made")      \
   X(save_to_memcard_w_error, s32(s32 card, s32 type, const char* message), saves, DEFAULT(1),      \
     "writes the card's profile block, showing the errors; a card result (1: no card)")             \
-  X(scan_storage_for_code, s32(const u8* code, const char* name, s32* card, s32* slot), saves,     \
-    DEFAULT(1), "0 once the cards were searched (card -1 when not found), 1 when none could be, "  \
-    "another number for an error")                                                                 \
+  X(scan_storage_for_code,                                                                         \
+    s32(s32 player, const u8* code, const char* name, s32* card, s32* slot), saves, DEFAULT(1),    \
+    "0 once the cards were searched for the player (card -1 when not found), 1 when none could "   \
+    "be, another number for an error")                                                             \
   X(mark_profile_as_in_use, void(s32 card, s32 slot), saves, SKIP,                                 \
     "marks a card's profile slot as loaded by a player")                                           \
   X(fighter_weapon_objs, s32(rvpdata_plyr* record, rvobj* out[FIGHTER_WEAPON_HANDLES]), combat,  \

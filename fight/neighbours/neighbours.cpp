@@ -12,42 +12,33 @@
 #include "fight/neighbours/neighbours_local.h"
 #include "frontend/menus/menus.h"
 #include "kernel/proc/rv_services.h"
+#include "platform/host.h"
+#include "saves/screens/screens.h"
 #include "scene/pfx/rv_particle.h"
 
 namespace {
 
-// The block's stand-in, standing and crouching: the fighter holds what he does for a tick and
-// the move ends.
-f32 standin_block() { jump_sleep(j_exit, 1.0f); }
 
-// The early flying attacks' stand-in: the fighter falls back to the ground, blends into his
-// stance and the move ends.
-f32 standin_flying_attack() {
-  wait_to_land();
-  blend_to_stance(0.1f);
-  jump_sleep(j_exit, 0.0f);
+// Power-on: the memory-card boot screen once, which then goes on into the attract mode's
+// stand-in (the main menu); the developer's switches go straight to their fight or mode.
+bool boot_screen_shown = false;
+f32 standin_power_on() {
+  const HostOptions& options = host_options();
+  if (!boot_screen_shown && standin_attract_page == 0 && options.humans < 0 && !options.mode) {
+    boot_screen_shown = true;
+    gamelogic_jump(JUMP_MENUS, p_player_profile_boot_screen_entry_point);
+  }
+  return standin_attract_mode();
 }
-
-// The end of a fighter's wall eligibility's stand-in: nothing makes a fighter wall-eligible yet,
-// so there is nothing to undo.
-void standin_wall_eligible_off() {}
 
 }  // namespace
 
 void neighbours_install() {
   // The moves of combat the stance loop goes into.
-  stance_services.x_block = standin_block;
-  stance_services.j_duck_block_loop = standin_block;
-  stance_services.j_flying_kick1_early = standin_flying_attack;
-  stance_services.j_flying_kick2_early = standin_flying_attack;
-  stance_services.j_flying_punch_early = standin_flying_attack;
-  // The wall eligibility that the reset to neutral and the landing end.
-  combat_cmds_services.wall_eligible_off = standin_wall_eligible_off;
 
   // The front end, the profiles and the arena in the main loop.
-  main_loop_services.p_attract_mode = standin_attract_mode;
+  main_loop_services.p_attract_mode = standin_power_on;
   rv_services.atm_reset_current_page = standin_atm_reset_current_page;
-  menu_services.p_pselect = standin_pselect;
 
   // The fight's loading and rounds: the sample arena dressed and its fighters lit; the entries a
   // match ends in start the next sample fight.

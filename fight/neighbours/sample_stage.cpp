@@ -510,12 +510,22 @@ void end_headless_after_match() {
 }  // namespace
 
 void standin_set_up_players(s32 humans) {
+  // The ports are bound to their players as the select screen leaves them: a port that the
+  // menus gave to a player gives him up, and each human's port names him as its owner (the
+  // controller reads of a port go to its owner only).
+  for (port_info_struct& port : g_game_info.ports) port.owner = nullptr;
+  g_game_info.human_players = 0;
   for (s32 p = 0; p < 2; ++p) {
     plyr_info_struct& info = g_game_info.players[p];
     init_plyr_info_struct(&info);
     info.character = SAMPLE_FIGHT_CHARACTERS[p];
+    info.plyr_num = p;
     info.control_state = p < humans ? PLYR_CONTROL_HUMAN : PLYR_CONTROL_COMPUTER;
     info.port = p < humans ? p : NO_PORT;
+    if (p < humans) {
+      g_game_info.ports[p].owner = &info;
+      ++g_game_info.human_players;
+    }
   }
 }
 

@@ -228,7 +228,7 @@ void blend_to_round_start(rvpdata_plyr* record);
   X(rv_chess_game_just_ended, void(), boardgame, SKIP, "a capture fight's round end")              \
   X(rv_chess_transition_from_fight, void(), boardgame, STOP, "leaves a capture fight")             \
   /* ---- The front end: wagers, ladder and where a match ends ---- */                             \
-  X(ck_restore_purselet, void(s32 a, s32 b), frontend, SKIP, "gives the wagers back")              \
+  X(ck_restore_purselet, void(), frontend, SKIP, "gives the wagers back")                           \
   X(award_bet, void(), frontend, SKIP, "pays a placed wager to the match's winner")                \
   X(init_wagering, void(), frontend, SKIP, "the wager's display after its payment")                \
   X(advance_ladder_position, s32(), frontend, DEFAULT(0),                                          \

@@ -174,7 +174,7 @@ void fade_and_save_if_due(s32 due) {
 // A round in which nobody was hit ends the game: the wagers back, the profiles saved, and the
 // attract mode with both players on the computer.
 [[noreturn]] void idle_game_to_attract() {
-  SERVICE(round_services, ck_restore_purselet)(0, 0);
+  SERVICE(round_services, ck_restore_purselet)();
   ck_do_profile_save();
   turn_controllers_off();
   snd_req(SOUND_IDLE_GAME);

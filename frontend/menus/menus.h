@@ -103,6 +103,7 @@ const char* get_p2_player_name();
   X(p_delete_profile, rvproc_entry, saves, DEFAULT(p_mode_not_built), "the profile deletion")              \
   X(p_soundtrack, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the soundtrack player")              \
   X(p_credits_screen, rvproc_entry, frontend, DEFAULT(p_mode_not_built), "the credits")                    \
+  X(p_puzzle_fighter, rvproc_entry, puzzle, DEFAULT(p_mode_not_built), "the puzzle fight")                \
   /* ---- Steps ---- */                                                                            \
   X(one_player_ladder_init, void(), frontend, SKIP, "the one-player ladder back to its start")     \
   X(clear_region_buffer, void(), adventure, SKIP, "empties the adventure's region buffer")         \

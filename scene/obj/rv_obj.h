@@ -40,6 +40,7 @@ constexpr u8 RVOBJ_POS_CHANGED = 0x80;  // position changed (cleared by the next
 // Behaviour flags.
 constexpr u8 RVOBJ_FACE_CAMERA = 0x01;    // atomics of clump slot 0 face the camera
 constexpr u8 RVOBJ_HEAD_TRACK = 0x02;     // head tracking active
+constexpr u8 RVOBJ_WALL_TOUCH = 0x04;     // a fighter flying toward a wall touched one
 constexpr u8 RVOBJ_FACE_OPPONENT = 0x08;  // a fighter turned toward the other every tick
 constexpr u8 RVOBJ_PUSH_APART = 0x10;     // a fighter pushed apart from the other and the walls
 constexpr u8 RVOBJ_TIGHTROPE = 0x20;      // a fighter held on the fighting line

@@ -52,6 +52,14 @@ class PuzzleFlow : public KernelTest {
     ASSERT_NE(script, nullptr);
     ASSERT_TRUE(pz_read_mode_tables(script, &puzzle_array_table_local));
     puzzle_install();  // the computer players' entries
+    // No disc here: the display's art is left out (its entries null, the set-up goes on).
+    puzzle_services.make_display = nullptr;
+    puzzle_services.remove_display = nullptr;
+    puzzle_services.show_win_marker = nullptr;
+    puzzle_services.show_score = nullptr;
+    puzzle_services.show_count = nullptr;
+    puzzle_services.show_message = nullptr;
+    puzzle_services.background_alpha = nullptr;
     events.clear();
     jumped = {};
     attract_page = -1;

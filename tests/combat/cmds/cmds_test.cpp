@@ -247,8 +247,10 @@ TEST_F(CombatCmds, CameraVectorsGoThroughTheirAddressesAndZeroIsRefused) {
 }
 
 TEST_F(CombatCmds, AVerbNotBuiltYetStopsNamingItsCommand) {
-  EXPECT_DEATH(run("_force_away 0.11, 15, 0.975, 6"),
-               "combat_cmds_services.force_away is not built yet \\(needed by _force_away\\)");
+  combat_cmds_services.set_my_float_1 = nullptr;
+  EXPECT_DEATH(
+      run("_set_my_float_1 0.5"),
+      "combat_cmds_services.set_my_float_1 is not built yet \\(needed by _set_my_float_1\\)");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class Jumps : public StanceTest {
       shared_ani[i] =
           i == SHARED_ANI_JUMP_TOWARDS || i == SHARED_ANI_JUMP_AWAY ? jump : animation(50);
     }
-    flying_kick_standin = stance_services.j_flying_kick2_early;
+    flying_kick_bound = stance_services.j_flying_kick2_early;
     stance_services.j_flying_kick1_early = p_mark<kKick1>;
     stance_services.j_flying_kick2_early = p_mark<kKick2>;
     stance_services.j_flying_punch_early = p_mark<kPunch>;
@@ -126,7 +126,7 @@ class Jumps : public StanceTest {
     return n;
   }
 
-  rvproc_entry* flying_kick_standin = nullptr;  // what the game has in the table
+  rvproc_entry* flying_kick_bound = nullptr;  // what the game has in the table
   anim_script* jump = nullptr;
   anim_script* roll = nullptr;
   anim_script* step = nullptr;
@@ -171,11 +171,11 @@ TEST_F(Jumps, APressDuringTheLaunchLeadsToTheEarlyFlyingAttack) {
   }
 }
 
-// Until the flying attacks are built, the early kick lets the fighter fall back to the ground
-// and return to the stance loop in his stance.
-TEST_F(Jumps, TheEarlyFlyingKicksStandInLandsInTheStance) {
-  ASSERT_TRUE(flying_kick_standin);
-  stance_services.j_flying_kick2_early = flying_kick_standin;
+// The early kick that the game binds lets the fighter fall back to the ground and return to the
+// stance loop in his stance.
+TEST_F(Jumps, TheEarlyFlyingKickLandsInTheStance) {
+  ASSERT_TRUE(flying_kick_bound);
+  stance_services.j_flying_kick2_early = flying_kick_bound;
   record[0]->character = 5;  // not a big character: the second kick
   start(0, p_jump_towards);
   frames(2);

@@ -31,7 +31,7 @@ class FighterProcs : public FighterTest {
       asked.push_back({character, alt_costume});
       return unlocked_on == -1 || s32(asked.size()) == unlocked_on ? 0 : 1;
     };
-    fighter_services.resolve_alternate_palettes = [] { ++palettes_resolved; };
+    fighter_services.resolve_alternate_palettes = [](plyr_info_struct*) { ++palettes_resolved; };
   }
 };
 

@@ -278,7 +278,7 @@ class Profiles : public GameUtil {
     scanned_name.clear();
     // The card scanner runs: the card states are not read again.
     ASSERT_NE(proc_create(p_idle, PID_STORAGE_SCANNER), nullptr);
-    gameutil_services.scan_storage_for_code = [](const u8* code, const char* name, s32* card,
+    gameutil_services.scan_storage_for_code = [](s32, const u8* code, const char* name, s32* card,
                                                  s32* slot) {
       std::memcpy(scanned_code, code, sizeof scanned_code);
       scanned_name = name;
@@ -340,7 +340,7 @@ TEST_F(Profiles, NotFoundNothingToSearchAndErrorsAreTheirOwnStatuses) {
 
 TEST_F(Profiles, ALoaderThatDiesOrHangsWithoutAnAnswerIsAnError) {
   // A card search that never comes back.
-  gameutil_services.scan_storage_for_code = [](const u8*, const char*, s32*, s32*) {
+  gameutil_services.scan_storage_for_code = [](s32, const u8*, const char*, s32*, s32*) {
     rvproc_sleep(1.0e6f);
     return 0;
   };

@@ -135,14 +135,14 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
 }
 
 // The shared animations at their numbers: the sample fighter's three at 0 to 2, the reactions' hit
-// (25 frames) at 3, the jumps toward (41 frames) and away (37) at 120 and 121, each ending in its
-// landing; the numbers between and after are empty.
+// (25 frames) at 3, the dash back (21 frames) at 8, the jumps toward (41 frames) and away (37) at
+// 120 and 121, each ending in its landing; the numbers between and after are empty.
 TEST_F(SampleCharacters, TheSharedTableHoldsTheJumpsAtTheirNumbers) {
   const struct {
     s32 index;
     u32 frames;  // 0: empty
-  } cases[] = {{0, 61},  {1, 33},   {2, 25},   {3, 25}, {4, 0},
-               {119, 0}, {120, 41}, {121, 37}, {122, 0}};
+  } cases[] = {{0, 61}, {1, 33}, {2, 25},  {3, 25},   {4, 0},    {7, 0},
+               {8, 21}, {9, 0},  {119, 0}, {120, 41}, {121, 37}, {122, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     const anim_script* anim = shared_ani[c.index].get();

@@ -9,6 +9,8 @@ namespace {
 const ReplayCase kReplays[] = {
     // Both players step, walk and sidestep; player 1 dashes back, jumps toward and away.
     {"movement", 7, 2},
+    // Player 1 walks up to player 2 and lands punches and kicks.
+    {"hits", 5, 2},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};

@@ -1,0 +1,202 @@
+// pselect.h -- the player select and the one-player ladders: the select grids and the character
+// locks as the select applies them, the cursors, the random choice, confirmation with its costume
+// and palettes, the announcer's name calls, the processes of the fighting and puzzle selects, the
+// arena the players chose, and the ladders' rungs, position and currency awards.
+#pragma once
+
+#include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+#include "fight/gameutil/gameutil.h"
+#include "frontend/client/client.h"
+#include "kernel/proc/rv_proc.h"
+
+// ---- The player select
+// ---------------------------------------------------------------------------
+
+// Which select runs (pselect_mode): the fighters' (arcade, versus, practice), the board game's
+// team select, the puzzle mode's.
+constexpr s32 PSELECT_FIGHTING = 0;
+constexpr s32 PSELECT_TEAM = 1;
+constexpr s32 PSELECT_PUZZLE = 2;
+extern s32 pselect_mode;
+
+// A cell of a select grid. The fighting grid holds 27 cells in three rows of nine, the puzzle
+// grid 12 in two rows of six, row-major. In the puzzle grid the rating and the first style name
+// hold the left and right pictures of the character's super move.
+struct pselect_cell {
+  s32 character;  // PSELECT_RANDOM_ID marks the random cell
+  s32 name_sound;
+  const char* head;
+  const char* locked_head;
+  const char* body;
+  const char* alt_body;  // the alternate costume's body section; "" none
+  const char* rating;
+  const char* style[3];
+};
+constexpr s32 PSELECT_RANDOM_ID = 32;
+constexpr s32 PSELECT_CELLS = 27, PSELECT_ROW = 9;
+constexpr s32 PZ_PSELECT_CELLS = 12, PZ_PSELECT_ROW = 6;
+constexpr s32 PSELECT_RANDOM_CELL = 13;
+extern const pselect_cell pselect_char_tbl[PSELECT_CELLS];
+extern const pselect_cell pselect_pz_char_tbl[PZ_PSELECT_CELLS];
+
+// A human's control state once a human chose the computer's fighter in practice.
+constexpr s32 PLYR_CONTROL_CHOSEN_FOR_COMPUTER = 3;
+
+constexpr s32 PSELECT_ART_SLOT = 0x17006A;
+constexpr s32 PSELECT_ALT_BODY_SLOT[2] = {0x17006B, 0x17006C};
+constexpr const char* PSELECT_SCREEN = "common/p_select/p_select";
+constexpr const char* PSELECT_PRACTICE_SCREEN = "common/p_select/p_practice";
+constexpr const char* PZ_PSELECT_SCREEN = "common/puzzle_fighter/pf_player_select";
+constexpr s32 PID_RANDOM_SELECT = 0x902C;
+constexpr s32 PID_NAME_SOUND = 0x9029;
+constexpr s32 PID_ALT_BODY_LOADER = 0x9035;  // + player number
+// The screen events the select fires.
+constexpr s32 EVENT_PSELECT_CURSOR_MOVED = 8100;
+constexpr s32 EVENT_PSELECT_RANDOM_SETTLED = 8115;
+constexpr s32 EVENT_PSELECT_BOTH_CHOSEN = 8167;
+constexpr s32 EVENT_PSELECT_CANCELLED = 8172;
+// The frames each jump of a random choice waits, ended by -1.
+extern const s32 rnd_sleep_tbl[19];
+
+extern s32 p1_selbox_pos, p2_selbox_pos, p1_selbox_start_pos, p2_selbox_start_pos;
+extern s32 name_sound_active, name_sound_state;
+extern s32 psel_p1_handicap, psel_p2_handicap;
+
+// The grid of the current select and its cell count and row width.
+const pselect_cell* pselect_table();
+s32 pselect_cell_count();
+s32 pselect_row_width();
+// The cell under a player's cursor (0 player 1, else player 2), always inside the grid.
+s32 pselect_get_selbox_pos(s32 player);
+// Start cells 2 and 6 (puzzle 0 and 5), each walked to an unlocked character: player 1's forward,
+// player 2's backward, over the first row; cell 0 when the whole row is locked.
+void init_startup_selboxes();
+// The select's resets: start cells, the leftover choices turned back into choosing, the arena
+// choice, the name calls, the flag bytes, the wager and the ladder's character.
+void pselect_init();
+// Moves a player's cursor toward cell target; a cursor that lands on a locked character slides on
+// along the row (wrapping within it) or the column. A target outside the grid is ignored; the
+// slide is bounded by the cell count and then takes cell 0.
+void pselect_update_selbox_pos(s32 player, s32 target);
+// When the player still chooses and stands on a locked character, moves it toward cell.
+void check_reset_player_selection(s32 player, s32 cell);
+// Starts the random choice's process (pid 0x902C): 18 jumps onto unlocked cells, slowing down,
+// then event 8115 with player + 1.
+void pselect_random_select(s32 player);
+f32 p_random_player_select();
+s32 pselect_is_random(s32 player);
+// A player confirmed the cell under his cursor: control states, character, costume, palettes,
+// the model's load and the name call.
+void pselect_player_selected(plyr_info_struct* info);
+// A player takes back his choice; ignored while the other one has chosen.
+void pselect_player_canceled(s32 player);
+// The alternate palettes of p and the other player by their characters, costumes and control
+// states.
+void resolve_alternate_palettes(plyr_info_struct* p);
+// 1 while the select screen's game state is on the stack.
+s32 is_pselect_mode();
+// A profile came or went: the open select screen is refreshed and both cursors re-checked.
+void pselect_update_profile_settings();
+// The game variables of the select.
+const char* pselect_get_player_name(s32 player);
+const char* pselect_get_difficulty_level(s32 player);
+const char* pselect_get_style_name(s32 player, s32 style);
+s32 pselect_get_body_texture_index(s32 player);
+s32 get_num_pselect_body_textures();
+// The top-level processes of the fighting select (jump mode 1) and the puzzle select (jump mode 6).
+f32 p_pselect();
+f32 p_pz_pselect();
+f32 p_play_name_sound();
+f32 p_load_alternate_body();
+// Fills a texture collection of the select: heads (8154), bodies (8151 to 8153), the puzzle super
+// moves (8160, 8161).
+void pselect_fill_pictures(s32 id, GMTextureInfo_t* info);
+
+// ---- The arena choice
+// ----------------------------------------------------------------------------
+
+// The arena cursor of the arena choice (the chosen arena is the fight loading's force_bgnd_num).
+extern s32 pselect_arena_cursor;
+
+// ---- The one-player ladders
+// ----------------------------------------------------------------------
+
+// A rung: its arena and opponent, each with the fallback taken when it is locked.
+struct ladder_rung {
+  s32 arena;
+  s32 fallback_arena;
+  s32 opponent;
+  s32 fallback_opponent;
+};
+constexpr s32 FIGHT_LADDERS = 14, FIGHT_LADDER_RUNGS = 8;
+constexpr s32 PUZZLE_LADDERS = 5, PUZZLE_LADDER_RUNGS = 6;
+extern const ladder_rung ladder_data_tables[FIGHT_LADDERS][FIGHT_LADDER_RUNGS];
+extern const ladder_rung pz_ladder_data_tables[PUZZLE_LADDERS][PUZZLE_LADDER_RUNGS];
+// The currency kinds' pictures, and the kinds each award draws from.
+extern const char* const coin_offset_tbl[ZELL_KINDS];
+extern const s32 ladder_zells[4], pz_ladder_zells[2], chess_zells[2];
+extern const s32 zell_award_table[9], pz_zell_award_table[7], chess_zell_award_table[7];
+
+extern s32 curr_ladder_pos;   // rung 0 to 7 (0 to 5 in the puzzle mode)
+extern s32 curr_ladder_char;  // the human's character for the whole ladder, -1 none
+extern const ladder_rung* current_ladder_tbl;
+extern s32 ladder_data_tbl_offset;
+extern s32 ladder_time;  // seconds
+
+// The award's factor for a difficulty level 0 to 4 (1 for other values).
+f32 ladder_level_scale(s32 level);
+// A rung's award: its base amount x 5 x the level's factor, truncated; 0 past the table.
+s32 ladder_award(s32 rung, bool puzzle, s32 level);
+// The difficulty rating of a rung at a level (clamped to 0..4).
+s32 ladder_rating(s32 rung, s32 level);
+// Rung 0, no character remembered, no time, a random ladder of the mode.
+void one_player_ladder_init();
+void init_current_ladder_char();
+s32 get_ladder_position();
+// The current rung's arena and opponent, their fallbacks when locked.
+s32 ladder_get_current_bgnd();
+s32 ladder_get_current_opponent();
+// The next rung; 1 when the ladder was finished (completed bit set, a new ladder at rung 0).
+s32 advance_ladder_position();
+const char* ladder_zell_type_to_string(s32 kind);  // null outside 0..5
+// Draws the board game's award kind, stores it as the pending award's and names its picture.
+const char* get_rnd_chess_zell_type();
+s32 get_chess_coin_award(s32 event);
+s32 get_chess_leader_won_coin_award();
+
+// ---- Versus wagering
+// -----------------------------------------------------------------------------
+
+// Kind index i stakes zell kind wager_zell_order[i]: the kinds are offered from 5 down to 0.
+constexpr s32 WAGER_KINDS = 6;
+extern const s32 wager_zell_order[WAGER_KINDS];
+extern s32 wager_completed_ran;  // 1 from the confirmation to the next reset
+constexpr s32 PID_WAGER_SAVE = 0x209F;
+constexpr s32 PID_WAGER_DECREASE = 0x20A3, PID_WAGER_INCREASE = 0x20A4;
+
+// The wager reset: kind index 0, no amount, nothing paid, not active, step 1, the default button
+// repeat.
+void init_wagering();
+s32 get_current_wager_zell();  // -1 when the kind index names no kind
+// 1 (and a button repeat of 6 frames) when both joined players have a profile with some of one
+// kind and no wager is active, in arcade or versus.
+s32 ok_to_bring_out_wager_screen();
+void ck_increment_wager_zell_type();
+void ck_decrement_wager_zell_type();
+// The amount buttons: a step that grows while the button repeats, never past the poorer wallet.
+void ck_increment_bet();
+void ck_decrement_bet();
+f32 p_wager_repeat_process();
+// Confirmation, once until the next reset: both stakes taken, both profiles saved; a failed save
+// gives both back.
+void wager_completed();
+f32 p_wager_save_profiles();
+void wager_cancelled();
+// Pays the round's winner twice the stake, once.
+void award_bet();
+// Gives both stakes back.
+void ck_restore_purselet();
+
+// Fills the select's and the ladder's service entries.
+void pselect_install();

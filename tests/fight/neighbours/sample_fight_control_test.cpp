@@ -1,0 +1,129 @@
+// sample_fight_control_test.cpp -- the sample fight as `--humans` starts it answers its
+// controllers: two human players own the first two ports and a held walk moves the first fighter
+// toward the second; two computer players walk, step and land blows on each other.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+#include "fight/loading/loading.h"
+#include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
+#include "fight/neighbours/neighbours_local.h"
+#include "kernel/math/mtrand2.h"
+#include "platform/sdl/ax.h"
+#include "platform/sdl/pad.h"
+#include "tests/game_started.h"
+#include "tools/padtext.h"
+
+namespace {
+
+class SampleFightControl : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);
+    started_ = start_game_on_sample_disc();
+  }
+  void SetUp() override { ASSERT_TRUE(started_); }
+  void TearDown() override { pad_host_stop_replay(); }
+
+  // The sample fight with `humans` human players, set up as the developer's switch starts it,
+  // run until the round's fight is on and the controllers answer.
+  static bool start_fight(s32 humans, u32 seed) {
+    sgenrand(seed);
+    humans_ = humans;
+    gamelogic_jump(JUMP_SELECT, p_select_sample_fight);
+    // The loads run on the drive's thread: frames until the round's fight, for 90 seconds at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline) {
+      game_frame_logic();
+      if ((g_game_info.flags[0] & GI0_FIGHTING) && !(g_game_info.flags[1] & GI1_CONTROLLERS_OFF))
+        return true;
+    }
+    return false;
+  }
+
+  static RVVECTOR pos(s32 n) { return g_game_info.players[n].obj->pos; }
+  static f32 apart() {
+    const RVVECTOR a = pos(0), b = pos(1);
+    return std::hypot(a.x - b.x, a.z - b.z);
+  }
+
+  // In the place of the select screen: the sample players bound to their ports, into the fight.
+  static f32 p_select_sample_fight() {
+    set_mode_of_play(humans_ == 2 ? MODE_OF_PLAY_VERSUS : MODE_OF_PLAY_ARCADE);
+    sample_stage_configure(0, false);
+    standin_set_up_players(humans_);
+    g_game_info.bgnd.bgnd_row = 0;
+    g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
+    gamelogic_jump(JUMP_FIGHT, p_gamelogic);
+    return -1.0f;
+  }
+
+  static inline bool started_ = false;
+  static inline s32 humans_ = 0;
+};
+
+// The controllers' reads from a text of the recorded-input form.
+void replay_text(const std::string& text) {
+  std::vector<PadTextRun> runs;
+  std::string errors;
+  ASSERT_TRUE(padtext_parse(text, "test", &runs, &errors)) << errors;
+  const std::vector<u8> bytes = padtext_encode(runs);
+  std::string error;
+  ASSERT_TRUE(pad_host_replay_bytes(bytes.data(), bytes.size(), &error)) << error;
+}
+
+TEST_F(SampleFightControl, TwoHumansOwnTheirPortsAndAHeldWalkMovesTheFirstFighter) {
+  ASSERT_TRUE(start_fight(2, 7)) << "the round's fight never started";
+  for (s32 p : {0, 1}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(g_game_info.ports[p].owner.get(), &g_game_info.players[p]);
+    EXPECT_EQ(g_game_info.players[p].port, p);
+    EXPECT_EQ(g_game_info.players[p].pdata->switch_record, p);
+  }
+  EXPECT_EQ(g_game_info.ports[2].owner.get(), nullptr);
+  EXPECT_EQ(g_game_info.human_players, 2);
+
+  // Nothing held: both stand.
+  const RVVECTOR first = pos(0), second = pos(1);
+  const f32 start_apart = apart();
+  replay_text("60 - | -\n");
+  for (s32 i = 0; i < 60; ++i) game_frame_logic();
+  EXPECT_NEAR(apart(), start_apart, 0.05f);
+
+  // The first player holds the d-pad toward his opponent.
+  replay_text("30 dpad_right | -\n");
+  for (s32 i = 0; i < 30; ++i) game_frame_logic();
+  EXPECT_LT(apart(), start_apart - 0.3f) << "the held walk did not bring him closer";
+  EXPECT_GT(std::hypot(pos(0).x - first.x, pos(0).z - first.z), 0.3f);
+  EXPECT_LT(std::hypot(pos(1).x - second.x, pos(1).z - second.z), 0.05f)
+      << "the second fighter moved on the first port's presses";
+}
+
+TEST_F(SampleFightControl, TwoComputerFightersMoveAndLandBlows) {
+  ASSERT_TRUE(start_fight(0, 11)) << "the round's fight never started";
+  for (s32 p : {0, 1}) EXPECT_EQ(g_game_info.players[p].control_state, PLYR_CONTROL_COMPUTER);
+  const RVVECTOR start[2] = {pos(0), pos(1)};
+  f32 moved[2] = {0.0f, 0.0f};
+  // Forty seconds of the round at most: both move off their start and a blow lands.
+  for (s32 i = 0; i < 2400; ++i) {
+    game_frame_logic();
+    for (s32 p : {0, 1})
+      moved[p] = std::max(moved[p], std::hypot(pos(p).x - start[p].x, pos(p).z - start[p].z));
+    const bool hit = g_game_info.players[0].life < 1.0f || g_game_info.players[1].life < 1.0f;
+    if (hit && moved[0] > 0.3f && moved[1] > 0.3f) break;
+  }
+  EXPECT_GT(moved[0], 0.3f);
+  EXPECT_GT(moved[1], 0.3f);
+  EXPECT_LT(std::min(g_game_info.players[0].life, g_game_info.players[1].life), 1.0f)
+      << "no blow landed";
+}
+
+}  // namespace

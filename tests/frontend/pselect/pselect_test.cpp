@@ -1,0 +1,469 @@
+// pselect_test.cpp -- the player select on the started sample disc: start cells and the cursor's
+// slide past locked characters, the random choice's jumps and frames, confirmation with its
+// costume and palettes, cancel, and the ladders' awards, ratings and advance. The screen events
+// are recorded on their way into the glue (linked with --wrap).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "arenas/bgnd/bgnd.h"
+#include "fight/game/game_info.h"
+#include "fight/loading/loading.h"
+#include "fight/loop/main_loop.h"
+#include "fight/pads/pads.h"
+#include "frontend/client/client.h"
+#include "frontend/pselect/pselect.h"
+#include "kernel/math/mtrand2.h"
+#include "kernel/proc/rv_services.h"
+#include "platform/sdl/ax.h"
+#include "saves/card/memcard.h"
+#include "tests/game_started.h"
+#include "tests/platform/sdl/gx_test_util.h"
+
+std::vector<std::pair<s32, s32>> fired_events;
+extern "C" void __real__Z23fire_screen_forge_eventii(s32 event, s32 param);
+extern "C" void __wrap__Z23fire_screen_forge_eventii(s32 event, s32 param) {
+  fired_events.emplace_back(event, param);
+  __real__Z23fire_screen_forge_eventii(event, param);
+}
+
+namespace {
+
+s32 count_fired(s32 event, s32 param) {
+  s32 n = 0;
+  for (const auto& [e, p] : fired_events) n += e == event && p == param;
+  return n;
+}
+
+class PlayerSelect : public GameOnSampleDisc {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    gamelogic_jump(JUMP_SELECT, p_idle);  // a fresh mode: no processes left from another test
+    set_mode_of_play(MODE_OF_PLAY_VERSUS);
+    unload_player_profiles();
+    summarize_unlocked_items();  // the default locks
+    pselect_mode = PSELECT_FIGHTING;
+    for (s32 p = 0; p < 2; ++p) {
+      plyr_info_struct& info = g_game_info.players[p];
+      init_plyr_info_struct(&info);
+      info.control_state = PLYR_CONTROL_JOINED;
+      info.plyr_num = p;
+      info.port = p;
+    }
+    menu_player = 0;
+    init_startup_selboxes();
+    fired_events.clear();
+  }
+
+  static void Frames(s32 n) {
+    for (s32 i = 0; i < n; ++i) {
+      game_frame_logic();
+      ai_host_run_frames(3, nullptr);  // the sound banks' loads wait for audio frames
+    }
+  }
+
+  service_guard services_;
+};
+
+// The default masks leave characters 0 and 3 under the start cells 2 and 6; locked, each walks
+// over the first row (player 1 forward, player 2 backward); a row all locked gives cell 0.
+TEST_F(PlayerSelect, StartCellsWalkToUnlockedCharacters) {
+  EXPECT_EQ(p1_selbox_pos, 2);
+  EXPECT_EQ(p2_selbox_pos, 6);
+  gp_data.characters &= ~((1ull << 0) | (1ull << 3) | (1ull << 4));
+  init_startup_selboxes();
+  EXPECT_EQ(p1_selbox_pos, 4);  // cells 2 (0) and 3 (4) locked: 30
+  EXPECT_EQ(p2_selbox_pos, 5);  // cell 6 (3) locked: 1
+  gp_data.characters = 0;
+  init_startup_selboxes();
+  EXPECT_EQ(p1_selbox_pos, 0);
+  EXPECT_EQ(p2_selbox_pos, 0);
+}
+
+// A cursor sent onto a locked cell slides on: along the row and round its ends, across the
+// top-bottom jump, and it stops on the random cell; a target outside the grid is ignored.
+TEST_F(PlayerSelect, TheCursorSlidesPastLockedCharacters) {
+  const struct {
+    s32 from, target, expected;
+  } cases[] = {
+      {7, 8, 1},     // cell 8 (8) locked, the row's first (12) too: on to cell 1
+      {1, 0, 7},     // cell 0 locked, round the row's start to 8 (locked), then 7
+      {10, 9, 16},   // 23 locked; 15 on the row's end locked too: 16 (27)
+      {3, 4, 4},     // open: no slide
+      {12, 13, 13},  // the random cell stops the cursor
+      {19, 18, 25},  // 25 locked, 16 at the row's end locked: 25 (18)
+      {2, 27, 2},    // outside the grid: nothing moves
+      {2, -1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    p1_selbox_pos = c.from;
+    g_game_info.players[0].character = pselect_char_tbl[c.from].character;
+    pselect_update_selbox_pos(0, c.target);
+    EXPECT_EQ(p1_selbox_pos, c.expected);
+    EXPECT_EQ(g_game_info.players[0].character, pselect_char_tbl[p1_selbox_pos].character);
+  }
+  // Every character locked: the slide ends after a turn per cell, on cell 0.
+  gp_data.characters = 0;
+  p1_selbox_pos = 5;
+  pselect_update_selbox_pos(0, 6);
+  EXPECT_EQ(p1_selbox_pos, 0);
+  // A computer's cursor does not move outside practice.
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  p2_selbox_pos = 6;
+  pselect_update_selbox_pos(1, 5);
+  EXPECT_EQ(p2_selbox_pos, 6);
+}
+
+// A random choice jumps 18 times onto open characters, then settles with event 8115 after
+// 224 frames; its pad is disabled meanwhile.
+TEST_F(PlayerSelect, ARandomChoiceJumpsEighteenTimesOver224Frames) {
+  g_game_info.ports[0].flags |= PORT_CONNECTED;
+  pselect_random_select(0);
+  EXPECT_TRUE(g_game_info.ports[0].flags & PORT_DISABLED);
+  s32 frames = 0;
+  while (count_fired(EVENT_PSELECT_RANDOM_SETTLED, 1) == 0 && frames < 400) {
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_EQ(count_fired(EVENT_PSELECT_CURSOR_MOVED, 0), 18);
+  EXPECT_EQ(frames, 225);  // the process's first turn comes in the frame after the press
+  EXPECT_FALSE(g_game_info.ports[0].flags & PORT_DISABLED);
+  EXPECT_FALSE(is_char_locked(pselect_char_tbl[p1_selbox_pos].character, 0));
+  EXPECT_NE(pselect_char_tbl[p1_selbox_pos].character, PSELECT_RANDOM_ID);
+}
+
+// With every character locked the roll gives up after its redraws and takes cell 0.
+TEST_F(PlayerSelect, ARandomChoiceOverLockedCharactersTakesCellZero) {
+  gp_data.characters = 0;
+  pselect_random_select(0);
+  Frames(300);
+  EXPECT_EQ(count_fired(EVENT_PSELECT_RANDOM_SETTLED, 1), 1);
+  EXPECT_EQ(p1_selbox_pos, 0);
+}
+
+// Palettes: the same character in the same costume gives the second human who confirmed the
+// alternate palette, the computer against a human; different characters clear the player's and
+// leave the other one's.
+TEST_F(PlayerSelect, AlternatePalettesFollowCharactersAndControlStates) {
+  plyr_info_struct& p1 = g_game_info.players[0];
+  plyr_info_struct& p2 = g_game_info.players[1];
+  const struct {
+    s32 c1, c2, s1, s2;
+    bool p1_bit, p2_bit;
+  } cases[] = {
+      {0, 0, PLYR_CONTROL_HUMAN, PLYR_CONTROL_HUMAN, false, true},     // p2 confirmed last
+      {0, 0, PLYR_CONTROL_COMPUTER, PLYR_CONTROL_HUMAN, true, false},  // the computer's
+      {0, 0, PLYR_CONTROL_HUMAN, PLYR_CONTROL_CHOSEN_FOR_COMPUTER, false, true},
+      {0, 3, PLYR_CONTROL_HUMAN, PLYR_CONTROL_HUMAN, true, false},  // the other one's is kept
+  };
+  for (const auto& c : cases) {
+    p1.character = c.c1;
+    p2.character = c.c2;
+    p1.control_state = c.s1;
+    p2.control_state = c.s2;
+    p1.flags[0] = PLYR_ALT_PALETTE;
+    p2.flags[0] = 0;
+    resolve_alternate_palettes(&p2);
+    EXPECT_EQ((p1.flags[0] & PLYR_ALT_PALETTE) != 0, c.p1_bit);
+    EXPECT_EQ((p2.flags[0] & PLYR_ALT_PALETTE) != 0, c.p2_bit);
+  }
+  // Both the computer's: one of them, never both.
+  p1.control_state = p2.control_state = PLYR_CONTROL_COMPUTER;
+  p1.character = p2.character = 0;
+  resolve_alternate_palettes(&p1);
+  EXPECT_NE((p1.flags[0] & PLYR_ALT_PALETTE) != 0, (p2.flags[0] & PLYR_ALT_PALETTE) != 0);
+}
+
+// Confirming takes the cell's character; START held asks for the alternate costume, which a
+// locked costume refuses. A second confirmation changes nothing.
+TEST_F(PlayerSelect, ConfirmingWithStartOnALockedCostumeGivesTheNormalOne) {
+  turn_controllers_on();
+  g_game_info.ports[0].flags = PORT_CONNECTED;
+  g_game_info.ports[0].owner = &g_game_info.players[0];
+  g_game_info.ports[0].held = 0xFFFFFFFFu;  // every button, START among them
+  pselect_player_selected(&g_game_info.players[0]);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_HUMAN);
+  EXPECT_EQ(g_game_info.players[0].character, 0);
+  EXPECT_FALSE(g_game_info.players[0].flags[0] & PLYR_ALT_COSTUME);
+  EXPECT_EQ(find_rvproc_pid(PID_ALT_BODY_LOADER), nullptr);
+  EXPECT_NE(find_rvproc_pid(PID_NAME_SOUND), nullptr) << "the announcer calls the name";
+
+  // Unlocked, the costume is taken and its body loads.
+  pselect_player_canceled(0);
+  gp_data.alternate_costumes = 1;
+  pselect_player_selected(&g_game_info.players[0]);
+  EXPECT_TRUE(g_game_info.players[0].flags[0] & PLYR_ALT_COSTUME);
+  EXPECT_NE(find_rvproc_pid(PID_ALT_BODY_LOADER), nullptr);
+  EXPECT_EQ(pselect_get_body_texture_index(0), PSELECT_CELLS);
+  g_game_info.ports[0].held = 0;
+  g_game_info.ports[0].owner = nullptr;
+}
+
+// A cancel goes back to choosing with event 8172, unless the other player has chosen already.
+TEST_F(PlayerSelect, CancelIsIgnoredOnceTheOtherPlayerChose) {
+  pselect_player_selected(&g_game_info.players[0]);
+  pselect_player_selected(&g_game_info.players[1]);
+  pselect_player_canceled(0);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_HUMAN);
+  EXPECT_EQ(count_fired(EVENT_PSELECT_CANCELLED, 1), 0);
+
+  g_game_info.players[1].control_state = PLYR_CONTROL_JOINED;
+  pselect_player_canceled(0);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED);
+  EXPECT_EQ(count_fired(EVENT_PSELECT_CANCELLED, 1), 1);
+}
+
+// ---- The select's process on the sample disc's screen
+// ----------------------------------------------------------
+
+f32 fake_ladder() { return 1000.0f; }
+
+rvproc_entry* top_level_entry() {
+  const rvproc* top = find_rvproc_pid(PID_TOP_LEVEL);
+  return top ? top->entry.get() : nullptr;
+}
+
+class SelectScreen : public PlayerSelect {
+ protected:
+  // The select entered from the menu's choice of `mode`, up to the screen's first frames.
+  void Enter(s32 mode) {
+    round_services.p_ladder_select = fake_ladder;
+    for (plyr_info_struct& info : g_game_info.players) {
+      unassign_player(&info);
+      init_plyr_info_struct(&info);
+      info.control_state = PLYR_CONTROL_COMPUTER;
+    }
+    g_game_info.ports[0].flags |= PORT_CONNECTED;
+    g_game_info.ports[1].flags |= PORT_CONNECTED;
+    set_mode_of_play(mode);
+    menu_player = 0;
+    target_game_mode = TARGET_GAME_MODE_NONE;
+    gamelogic_jump(JUMP_SELECT, p_pselect);
+    // Its sound banks and sections come from the disc at the drive's pace, while the frames run
+    // unpaced.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!find_rvproc_pid(SCREEN_TICK_PID) && std::chrono::steady_clock::now() < give_up)
+      Frames(1);
+    ASSERT_NE(find_rvproc_pid(SCREEN_TICK_PID), nullptr) << "the select screen is open";
+    Frames(5);
+  }
+  // Both confirmations go the way the screen sends them (events 600100 and 600101), and the
+  // frames run until the select leaves.
+  void ChooseAndLeave(bool both) {
+    fire_screen_forge_event(600100, 0);
+    if (both) fire_screen_forge_event(600101, 0);
+    for (s32 i = 0; i < 400 && top_level_entry() == &p_pselect; ++i) Frames(1);
+  }
+};
+
+// Versus: both pads join as their players and are bound to them; the cursors start on their
+// cells; once both chose the screen closes with the fight chosen and the fight starts with the
+// chosen characters, each player on his pad.
+TEST_F(SelectScreen, VersusBindsBothPadsAndStartsTheFight) {
+  Enter(MODE_OF_PLAY_VERSUS);
+  EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
+  EXPECT_EQ(g_game_info.ports[1].owner.get(), &g_game_info.players[1]);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED);
+  EXPECT_EQ(p1_selbox_pos, 2);
+  EXPECT_EQ(p2_selbox_pos, 6);
+  ChooseAndLeave(true);
+  EXPECT_EQ(top_level_entry(), &p_gamelogic);
+  EXPECT_EQ(target_game_mode, 0);
+  EXPECT_EQ(g_game_info.players[0].character, 0);
+  EXPECT_EQ(g_game_info.players[1].character, 3);
+  EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
+  EXPECT_EQ(g_game_info.ports[1].owner.get(), &g_game_info.players[1]);
+  EXPECT_EQ(g_game_info.human_players, 2);
+}
+
+// Arcade: the choosing pad alone joins; the computer's side goes on to the ladder, its pad
+// unbound.
+TEST_F(SelectScreen, ArcadeGoesOnToTheLadder) {
+  Enter(MODE_OF_PLAY_ARCADE);
+  EXPECT_EQ(g_game_info.players[1].control_state, PLYR_CONTROL_COMPUTER);
+  ChooseAndLeave(false);
+  EXPECT_EQ(top_level_entry(), &fake_ladder);
+  EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
+  EXPECT_EQ(g_game_info.ports[1].owner.get(), nullptr);
+}
+
+// The select screen as it opens in versus: the grid, both cursor frames on their start cells and
+// the names under them.
+TEST_F(SelectScreen, TheScreenDrawsTheGridAndBothCursors) {
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  Enter(MODE_OF_PLAY_VERSUS);
+  for (s32 i = 0; i < 20; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  gxtest::expect_ref("pselect", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
+                     kHeight / kScale, 8);
+}
+
+// ---- Versus wagering
+// ----------------------------------------------------------------------------
+
+class Wager : public PlayerSelect {
+ protected:
+  void SetUp() override {
+    PlayerSelect::SetUp();
+    for (s32 player = 0; player < 2; ++player) {
+      player_profile profile;
+      set_profile_to_default(&profile);
+      memory_load_profile(player, &profile);
+      (player == 0 ? p1_profile_status : p2_profile_status) = 1;
+    }
+    for (s32 kind = 0; kind < WAGER_KINDS; ++kind)
+      p1_profile.wallet[kind] = p2_profile.wallet[kind] = 0;
+    g_game_info.human_players = 2;
+    init_wagering();
+  }
+  void TearDown() override { unload_player_profiles(); }
+};
+
+// Not offered while a wallet is empty of every kind both could stake.
+TEST_F(Wager, NotOfferedWithAnEmptyWallet) {
+  p2_profile.wallet[5] = 100;
+  EXPECT_EQ(ok_to_bring_out_wager_screen(), 0);
+  p1_profile.wallet[5] = 1;
+  EXPECT_EQ(ok_to_bring_out_wager_screen(), 1);
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  EXPECT_EQ(ok_to_bring_out_wager_screen(), 0);
+}
+
+// The amount never passes the poorer wallet: 30 exactly, however the steps grow while the button
+// repeats; a kind of which one holds less lowers the amount to it.
+TEST_F(Wager, TheAmountStopsAtThePoorerWallet) {
+  p1_profile.wallet[5] = 30;
+  p2_profile.wallet[5] = 1000;
+  p1_profile.wallet[4] = p2_profile.wallet[4] = 12;
+  for (s32 press = 0; press < 40; ++press) {
+    ck_increment_bet();
+    Frames(press % 5 == 4 ? 9 : 6);  // the button's repeat, and now and then a pause
+    EXPECT_LE(g_game_info.bet_amount, 30);
+  }
+  EXPECT_EQ(g_game_info.bet_amount, 30);
+  ck_decrement_wager_zell_type();  // from index 0 (kind 5) down past the empty kinds 0 to 3
+  EXPECT_EQ(get_current_wager_zell(), 4);
+  EXPECT_EQ(g_game_info.bet_amount, 12);
+  // No kind both hold besides these: the index stays when nothing qualifies.
+  p1_profile.wallet[5] = 0;
+  ck_increment_wager_zell_type();
+  EXPECT_EQ(get_current_wager_zell(), 4);
+}
+
+// A confirmation takes both stakes; a second one before the reset is ignored; a save that fails
+// gives both back.
+TEST_F(Wager, AFailedSaveGivesBothStakesBack) {
+  gameutil_services.validate_save_location = [](s32, s32) { return -1; };
+  p1_profile.wallet[5] = p2_profile.wallet[5] = 100;
+  g_game_info.bet_amount = 40;
+  wager_completed();
+  EXPECT_EQ(p1_profile.wallet[5], 60u);
+  EXPECT_EQ(p2_profile.wallet[5], 60u);
+  wager_completed();
+  EXPECT_EQ(p1_profile.wallet[5], 60u) << "a second confirmation takes nothing";
+  Frames(3);
+  EXPECT_EQ(find_rvproc_pid(PID_WAGER_SAVE), nullptr);
+  EXPECT_EQ(p1_profile.wallet[5], 100u);
+  EXPECT_EQ(p2_profile.wallet[5], 100u);
+  EXPECT_EQ(g_game_info.bet_placed, 0);
+  EXPECT_EQ(wager_completed_ran, 0);
+}
+
+// The winner is paid twice the stake once; a kind index past the kinds pays nothing and resets.
+TEST_F(Wager, TheWinnerIsPaidOnce) {
+  g_game_info.bet_placed = 1;
+  g_game_info.bet_amount = 25;
+  g_game_info.players[0].life = 1.0f;
+  g_game_info.players[1].life = 0.0f;
+  award_bet();
+  award_bet();
+  EXPECT_EQ(p1_profile.wallet[5], 50u);
+  EXPECT_EQ(p2_profile.wallet[5], 0u);
+  EXPECT_EQ(p1_profile.won_by_wager[5], 25u);
+  EXPECT_EQ(p2_profile.lost_by_wager[5], 25u);
+  EXPECT_EQ(g_game_info.bet_paid, 25);
+
+  init_wagering();
+  g_game_info.bet_currency_row = 6;  // would name the wallet after the last kind
+  g_game_info.bet_placed = 1;
+  g_game_info.bet_amount = 25;
+  award_bet();
+  ck_increment_bet();
+  EXPECT_EQ(g_game_info.bet_placed, 0);
+  EXPECT_EQ(p1_profile.wallet[5], 50u) << "nothing more paid";
+}
+
+// ---- The ladders
+// ---------------------------------------------------------------------------------
+
+TEST(Ladder, AwardsByRungAndLevel) {
+  const struct {
+    s32 rung;
+    bool puzzle;
+    s32 level, award;
+  } cases[] = {
+      {0, false, 2, 100}, {7, false, 2, 500}, {7, false, 0, 250}, {7, false, 4, 625},
+      {5, true, 3, 825},  {8, false, 2, 0},   {9, false, 2, 0},   {-1, false, 2, 0},
+      {7, true, 2, 0},    {3, false, 9, 250},  // an unknown level is x 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rung);
+    EXPECT_EQ(ladder_award(c.rung, c.puzzle, c.level), c.award);
+  }
+  EXPECT_EQ(ladder_rating(0, 2), 25);
+  EXPECT_EQ(ladder_rating(7, 2), 60);
+  EXPECT_EQ(ladder_rating(7, 9), 100);  // clamped to level 4
+  EXPECT_STREQ(ladder_zell_type_to_string(5), "LAD_WALLETZELL_GOLD");
+  EXPECT_EQ(ladder_zell_type_to_string(6), nullptr);
+}
+
+TEST_F(PlayerSelect, BoardGameAwards) {
+  set_game_option(GAME_OPTION_BOARDGAME_DIFFICULTY, 0);
+  EXPECT_EQ(get_chess_coin_award(2), 200);
+  EXPECT_EQ(get_chess_coin_award(7), 0);
+  set_game_option(GAME_OPTION_BOARDGAME_DIFFICULTY, 1);
+  EXPECT_EQ(get_chess_leader_won_coin_award(), 0);
+  set_game_option(GAME_OPTION_BOARDGAME_DIFFICULTY, 3);
+  EXPECT_EQ(get_chess_leader_won_coin_award(), 300);
+  const char* kind = get_rnd_chess_zell_type();
+  EXPECT_TRUE(g_game_info.award_kind == 0 || g_game_info.award_kind == 5);
+  EXPECT_STREQ(kind, coin_offset_tbl[g_game_info.award_kind]);
+}
+
+// Each won match climbs a rung and sets the rung's arena; the human's character is remembered;
+// the last rung finishes the ladder: 1, the completed bit, rung 0 on a new ladder.
+TEST_F(PlayerSelect, TheLastRungFinishesTheLadder) {
+  set_mode_of_play(MODE_OF_PLAY_ARCADE);
+  one_player_ladder_init();
+  EXPECT_EQ(get_ladder_position(), 0);
+  EXPECT_EQ(curr_ladder_char, -1);
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  g_game_info.players[0].character = 4;
+  g_game_info.flags[1] &= u8(~GI1_LADDER_COMPLETE);
+  for (s32 rung = 1; rung < FIGHT_LADDER_RUNGS; ++rung) {
+    EXPECT_EQ(advance_ladder_position(), 0);
+    EXPECT_EQ(get_ladder_position(), rung);
+    EXPECT_EQ(g_game_info.bgnd.bgnd_row, ladder_get_current_bgnd());
+  }
+  EXPECT_EQ(curr_ladder_char, 4);
+  EXPECT_FALSE(g_game_info.flags[1] & GI1_LADDER_COMPLETE);
+  EXPECT_EQ(advance_ladder_position(), 1);
+  EXPECT_TRUE(g_game_info.flags[1] & GI1_LADDER_COMPLETE);
+  EXPECT_EQ(get_ladder_position(), 0);
+  EXPECT_EQ(curr_ladder_char, -1);
+
+  // Locked arenas and opponents give way to their fallbacks.
+  current_ladder_tbl = ladder_data_tables[0];
+  curr_ladder_pos = 1;  // arena 1 / 2, opponent 15 / 22
+  EXPECT_EQ(ladder_get_current_opponent(), 22);
+  EXPECT_EQ(ladder_get_current_bgnd(), is_bgnd_locked(1) ? 2 : 1);
+}
+
+}  // namespace
