@@ -14,6 +14,7 @@
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -102,6 +103,7 @@ void services_install() {
   hits_install();
   block_install();
   forces_install();
+  roundend_install();
   ai_install();
   ai_watcher_install();
   bgnd_install();

@@ -2,7 +2,6 @@
 
 #include "fight/neighbours/neighbours.h"
 
-#include "combat/stance/stance.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
@@ -16,19 +15,6 @@
 #include "scene/pfx/rv_particle.h"
 
 namespace {
-
-// The reset to neutral's stand-in: what the stance loop reads of it, the state words in stance
-// (the previous state too), the vertical-held flag, the collision result, the attack phase and
-// the exit words.
-void standin_back_to_normal() {
-  rvpdata_plyr* me = plyr_pdata;
-  if (!me) return;
-  me->state = me->previous_state = me->secondary_state = 0;
-  me->vertical_held = 0;
-  me->collision_result = COLLISION_NONE;
-  me->attack_phase = 0;
-  for (s32& word : me->exit_words) word = 0;
-}
 
 // Power-on: the memory-card boot screen once, which then goes on into the attract mode's
 // stand-in (the main menu); the developer's switches go straight to their fight or mode.
@@ -45,9 +31,6 @@ f32 standin_power_on() {
 }  // namespace
 
 void neighbours_install() {
-  // The moves of combat the stance loop goes into.
-  stance_services.back_to_normal = standin_back_to_normal;
-
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_power_on;
   rv_services.atm_reset_current_page = standin_atm_reset_current_page;
