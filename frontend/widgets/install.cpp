@@ -15,9 +15,7 @@ void widgets_install() {
   auto& s = screen_client_services;
   s.create_text_item = [](ScreenParams*) { return make<TextItem>("TextItem"); };
   s.create_spreadsheet_text = [](ScreenParams*) { return make<SpreadSheet_text>("SpreadSheet"); };
-  s.create_spreadsheet_image = [](ScreenParams*) {
-    return make<SpreadSheet_image>("SpreadSheet");
-  };
+  s.create_spreadsheet_image = [](ScreenParams*) { return make<SpreadSheet_image>("SpreadSheet"); };
   s.create_text_list = [](ScreenParams*) { return make<TextList>("TextList"); };
   s.create_image_list = [](ScreenParams*) { return make<ImageList>("ImageList"); };
   s.create_key_pad = [](ScreenParams*) { return make<KeyPad>("KeyPad"); };

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr key_pad_names kKeyNames[6] = {
-    {"DEL", "SPC", "END"},         {"SUPR", "ESP.", "FIN"}, {"ENTF", "LEER", "ENDE"},
-    {"SUPPR", "ESPACE", "FIN"},    {"Canc", "SPZ", "Fine"}, {"DEL", "SPC", "END"},
+    {"DEL", "SPC", "END"},      {"SUPR", "ESP.", "FIN"}, {"ENTF", "LEER", "ENDE"},
+    {"SUPPR", "ESPACE", "FIN"}, {"Canc", "SPZ", "Fine"}, {"DEL", "SPC", "END"},
 };
 
 char to_case(char c, unsigned upper) {

@@ -45,7 +45,8 @@ void TextList::ProcessParams(ScreenParams* params) {
   }
   for (int i = 0; i < m_rowCount; ++i)
     m_rows[i] = dynamic_cast<ScreenText*>(params->GetScreenNode(first + i));
-  if (m_rowCount > 0 && m_rows[0]) SpreadSheet_text::TextPlace(m_rows[0], &m_rowRef[0], &m_rowRef[1]);
+  if (m_rowCount > 0 && m_rows[0])
+    SpreadSheet_text::TextPlace(m_rows[0], &m_rowRef[0], &m_rowRef[1]);
   m_first = m_selection = m_count = 0;
   m_ready = m_pGameVariables != nullptr;
 }
@@ -187,15 +188,21 @@ void TextList::Move(int step) {
   Update();
 }
 
-// A page is the visible rows; without wrapping a page move stops at the first or last entry.
+// A page is the visible rows; without wrapping a page move stops at the first or last entry and
+// the window at the last page.
+void TextList::PageWindow() {
+  KeepVisible();
+  if (!m_wrap && m_first + m_visibleRows > m_count) m_first = std::max(m_count - m_visibleRows, 0);
+  Update();
+}
+
 void TextList::ScrollInc(int n) {
   if (!m_ready || m_count < 1) return;
   int step = n * std::max(m_visibleRows, 1);
   if (!m_wrap) step = std::min(step, m_count - 1 - m_selection);
   if (step <= 0) return;
   Move(step);
-  KeepVisible();
-  Update();
+  PageWindow();
 }
 
 void TextList::ScrollDec(int n) {
@@ -204,8 +211,7 @@ void TextList::ScrollDec(int n) {
   if (!m_wrap) step = std::min(step, m_selection);
   if (step <= 0) return;
   Move(-step);
-  KeepVisible();
-  Update();
+  PageWindow();
 }
 
 int TextList::HandleAction(ScreenMgr* manager, const ScreenAction* action) {

@@ -225,8 +225,8 @@ void SpreadSheet::ScrollUp(int n) {
 bool SpreadSheet::Shown(int row, int column, int entries) const {
   if (row >= std::min(m_visibleRows, m_totalRows)) return false;
   if (column >= std::min(m_visibleColumns, m_totalColumns)) return false;
-  const s64 index = s64(m_position[FIRST_COLUMN] + column) +
-                    s64(m_totalColumns) * (m_position[FIRST_ROW] + row);
+  const s64 index =
+      s64(m_position[FIRST_COLUMN] + column) + s64(m_totalColumns) * (m_position[FIRST_ROW] + row);
   return index >= 0 && index < entries;
 }
 
@@ -449,10 +449,11 @@ void SpreadSheet_text::Update() {
       text->SetText(m_strings[index]);
       text->SetVisible(1);
       if (m_hasHighlight && (m_columnHighlight || m_rowHighlight)) {
-        const bool lit = (m_columnHighlight && j == cursor_column) ||
-                         (m_rowHighlight && i == cursor_row);
+        const bool lit =
+            (m_columnHighlight && j == cursor_column) || (m_rowHighlight && i == cursor_row);
         u32 color = 0;
-        for (int c = 0; c < 4; ++c) color = color << 8 | (lit ? m_highlight[c] : m_savedColors[n][c]);
+        for (int c = 0; c < 4; ++c)
+          color = color << 8 | (lit ? m_highlight[c] : m_savedColors[n][c]);
         text->SetColor(color);
         text->m_changed |= SCREEN_CHANGED_COLOR;
       }
@@ -476,7 +477,8 @@ SpreadSheet_image::~SpreadSheet_image() = default;
 void SpreadSheet_image::Dispose() { SpreadSheet::Dispose(); }
 
 void SpreadSheet_image::FreeCollection() {
-  if (m_info.textures) m_pGameVariables->FreeTextureCollection(m_collectionBank, m_collectionId, &m_info);
+  if (m_info.textures)
+    m_pGameVariables->FreeTextureCollection(m_collectionBank, m_collectionId, &m_info);
   m_info = {};
   m_loaded = false;
 }

@@ -46,8 +46,19 @@ class SpreadSheet : public GameWidget {
   // Row actions from 0x53500000; the same thirteen for columns from 0x53500030.
   static constexpr int ACTION_ROWS = 0x53500000, ACTION_COLUMNS = 0x53500030;
   enum RowAction : int {
-    SET_STATE_AT, ADD_STATE_AT, SUB_STATE_AT, SET_STATE, ADD_STATE, SUB_STATE,
-    IF_FIRST, IF_STATE_AT, IF_SHOWN, IF_PLACE, IF_CURSOR, IF_CURSOR_STATE, IF_CLASS,
+    SET_STATE_AT,
+    ADD_STATE_AT,
+    SUB_STATE_AT,
+    SET_STATE,
+    ADD_STATE,
+    SUB_STATE,
+    IF_FIRST,
+    IF_STATE_AT,
+    IF_SHOWN,
+    IF_PLACE,
+    IF_CURSOR,
+    IF_CURSOR_STATE,
+    IF_CLASS,
     ROW_ACTION_COUNT
   };
   enum { FIRST_COLUMN, FIRST_ROW, CURSOR_COLUMN, CURSOR_ROW };
@@ -160,6 +171,7 @@ class TextList : public GameWidget {
   void ReadOption();  // the selection from the option, made valid and visible; no redraw
   bool AtEnd(int selection, int step) const;
   void KeepVisible();
+  void PageWindow();
   void FreeStrings();
 
   ScreenText** m_rows = nullptr;
@@ -167,7 +179,7 @@ class TextList : public GameWidget {
   char** m_strings = nullptr;
   s32 m_first = 0, m_selection = 0, m_count = 0, m_visibleRows = 0;
   bool m_wrap = false, m_hasHighlight = false, m_ready = false;
-  s32 m_rowCount = 0;  // rows in the table
+  s32 m_rowCount = 0;    // rows in the table
   f32 m_rowRef[2] = {};  // the top row's place, from which the highlight is moved
 };
 
