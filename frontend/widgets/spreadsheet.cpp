@@ -360,6 +360,7 @@ void SpreadSheet::HandleEvent(ScreenMgr*, int event, int) {
 // ---- Text cells ---------------------------------------------------------------------------------
 
 SpreadSheet_text::~SpreadSheet_text() {
+  if (m_pGameVariables) FreeCollection();
   ScreenUtil::Free(m_savedColors);
   m_savedColors = nullptr;
 }
@@ -472,7 +473,9 @@ void SpreadSheet_text::Update() {
 
 // ---- Image cells --------------------------------------------------------------------------------
 
-SpreadSheet_image::~SpreadSheet_image() = default;
+SpreadSheet_image::~SpreadSheet_image() {
+  if (m_pGameVariables) FreeCollection();
+}
 
 void SpreadSheet_image::Dispose() { SpreadSheet::Dispose(); }
 

@@ -175,7 +175,7 @@ TEST_F(KeyPads, AKeyEntryTypesTheTextItsNameHasInItsSet) {
   key->SetParent(pad);
   Act(key, KeyPad::ACTION_KEY, {S("KEY_Q")});
   Act(key, KeyPad::ACTION_KEY, {S("NO_SUCH_KEY")});  // not in the set: nothing
-  EXPECT_EQ(Field(kField0), "q");  // typed in the pad's case
+  EXPECT_EQ(Field(kField0), "q");                    // typed in the pad's case
   set.m_library = nullptr;
 }
 
@@ -183,7 +183,8 @@ TEST_F(KeyPads, AKeyEntryTypesTheTextItsNameHasInItsSet) {
 
 TEST_F(KeyPads, AnAnimatedPictureStartsOnceItsQuadDrawsAndRestartsWhenReopened) {
   std::vector<u8> pixel = {9, 9, 9, 255};
-  RwTexture* frames[2] = {solid(8, 8, pixel[0], pixel[1], pixel[2]), solid(8, 8, pixel[0], pixel[1], pixel[2])};
+  RwTexture* frames[2] = {solid(8, 8, pixel[0], pixel[1], pixel[2]),
+                          solid(8, 8, pixel[0], pixel[1], pixel[2])};
   named_["FRAME_A"] = frames[0];
   named_["FRAME_B"] = frames[1];
   ScreenPoly* quad = Quad(10, 10);

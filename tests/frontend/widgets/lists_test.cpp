@@ -55,7 +55,7 @@ TEST_F(Lists, WithoutWrappingTheEndsHoldAndWriteNothing) {
   Act(list, TextList::ACTION_NEXT);
   EXPECT_EQ(bank_.writes, (std::vector<int>{1, 2}));
   EXPECT_EQ(ShownRows(), (std::vector<std::string>{"b", "c"}));  // the window followed
-  Act(list, SCREEN_ACTION_WIDGET_2000);  // down from the last entry
+  Act(list, SCREEN_ACTION_WIDGET_2000);                          // down from the last entry
   EXPECT_EQ(bank_.writes.size(), 2u);
   // With wrapping the move goes round.
   bank_.ints[kOption] = 0;
@@ -169,7 +169,8 @@ class ImageLists : public Lists {
   Images* MakeImages(int slots, bool wrap, int count) {
     std::vector<u8> pixel = {0, 255, 0, 255};
     auto** list = static_cast<RwTexture**>(Block(sizeof(RwTexture*) * 2 * u32(count)));
-    for (int i = 0; i < count; ++i) list[i] = textures_.emplace_back(solid(8, 8, pixel[0], pixel[1], pixel[2]));
+    for (int i = 0; i < count; ++i)
+      list[i] = textures_.emplace_back(solid(8, 8, pixel[0], pixel[1], pixel[2]));
     bank_.textures = {count, list, 0, 0};
     std::vector<Param> p = {I(slots), I(kList), I(kOption), I(wrap), I(1)};
     highlight_ = Quad(0, 0);

@@ -19,9 +19,8 @@ class Spreadsheet : public WidgetTest {
   // A text sheet of columns x rows cells over the bank's matrix, inserted. Markers: bit 0 column,
   // bit 1 row.
   Sheet* Make(int columns, int rows, bool wrap, int markers = 0, bool highlight = false) {
-    std::vector<Param> p = {I(columns), I(rows),     I(0),         I(0),
-                            I(kMatrix), I(kPosition), I(highlight), I(markers),
-                            I(wrap),    I(1)};
+    std::vector<Param> p = {I(columns),   I(rows),      I(0),       I(0),    I(kMatrix),
+                            I(kPosition), I(highlight), I(markers), I(wrap), I(1)};
     if (highlight) p.push_back(I(int(0xFF0000FFu)));
     p.push_back(I(kSound));
     if (markers & 1) p.push_back(N(column_marker_ = Quad(0, 0)));
@@ -173,9 +172,9 @@ TEST_F(Spreadsheet, ComparesRunTheirSubActionsWhenTheyHold) {
       {SpreadSheet::IF_FIRST, {I(0), I(1)}, true},
       {SpreadSheet::IF_SHOWN, {I(0), I(2)}, true},
       {SpreadSheet::IF_PLACE, {I(0), I(1)}, true},
-      {SpreadSheet::IF_CURSOR, {I(2), I(1)}, true},    // 2 > 1
-      {SpreadSheet::IF_CURSOR, {I(4), I(1)}, false},   // 2 < 1
-      {SpreadSheet::IF_CLASS, {I(0), I(1)}, true},     // between the ends
+      {SpreadSheet::IF_CURSOR, {I(2), I(1)}, true},   // 2 > 1
+      {SpreadSheet::IF_CURSOR, {I(4), I(1)}, false},  // 2 < 1
+      {SpreadSheet::IF_CLASS, {I(0), I(1)}, true},    // between the ends
       {SpreadSheet::IF_CLASS, {I(0), I(2)}, false},
       {SpreadSheet::IF_STATE_AT, {I(1), I(0), I(5)}, true},
       {SpreadSheet::IF_CURSOR_STATE, {I(0), I(5)}, true},
@@ -226,8 +225,8 @@ TEST_F(Spreadsheet, ScreenDataThatWouldBreakTheSheetLeavesItInertOrWithNullCells
   bank_.Matrix(3, 9);
   // No visible column: nothing is divided by it, nothing moves or draws.
   auto* inert = Keep(new (SCREEN_MEM_INIT, "SpreadSheet") Sheet);
-  inert->ProcessParams(Params({I(0), I(2), I(0), I(0), I(kMatrix), I(kPosition), I(0), I(0),
-                               I(1), I(0)}));
+  inert->ProcessParams(
+      Params({I(0), I(2), I(0), I(0), I(kMatrix), I(kPosition), I(0), I(0), I(1), I(0)}));
   inert->HandleEvent(nullptr, SCREEN_EVENT_INSERTED, 0);
   Act(inert, SpreadSheet::ACTION_RIGHT);
   Act(inert, SpreadSheet::ACTION_LEFT);
@@ -238,8 +237,8 @@ TEST_F(Spreadsheet, ScreenDataThatWouldBreakTheSheetLeavesItInertOrWithNullCells
   ScreenText* a = Text(0, 0);
   ScreenText* b = Text(50, 0);
   auto* sheet = Keep(new (SCREEN_MEM_INIT, "SpreadSheet") Sheet);
-  sheet->ProcessParams(Params({I(2), I(2), I(0), I(0), I(kMatrix), I(kPosition), I(0), I(0),
-                               I(0), I(0), N(a), N(b)}));
+  sheet->ProcessParams(Params(
+      {I(2), I(2), I(0), I(0), I(kMatrix), I(kPosition), I(0), I(0), I(0), I(0), N(a), N(b)}));
   sheet->HandleEvent(nullptr, SCREEN_EVENT_INSERTED, 0);
   EXPECT_EQ(sheet->Cell(2), nullptr);
   EXPECT_EQ(sheet->Cell(3), nullptr);
@@ -259,8 +258,7 @@ TEST_F(Spreadsheet, AnImageSheetShowsTheCollectionsTextures) {
   bank_.textures = {3, list, 0, 0};
   bank_.texture_columns = 2;
   std::vector<ScreenPoly*> cells;
-  std::vector<Param> p = {I(2), I(2), I(0), I(0), I(kMatrix), I(kPosition), I(0), I(1),
-                          I(0), I(0)};
+  std::vector<Param> p = {I(2), I(2), I(0), I(0), I(kMatrix), I(kPosition), I(0), I(1), I(0), I(0)};
   ScreenPoly* marker = Quad(90, 90);
   p.push_back(N(marker));
   for (int i = 0; i < 4; ++i) {
