@@ -142,6 +142,8 @@ void eat_switch_action(s32 port, s32 action);   // consumes that new press (both
 struct GMTextureInfo_t {
   s32 count;
   RwTexture** textures;  // null when empty
+  s32 new_data;          // 1 when the owner has put fresh textures in; cleared by the taker
+  s32 refetch;           // 1 asks the taker to fetch the collection again
 };
 inline RwTexture** gm_second_textures(const GMTextureInfo_t* info) {
   return info->textures + info->count;

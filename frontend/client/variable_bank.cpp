@@ -312,8 +312,7 @@ int rvGameVariables::GetStringMatrixCollection(int id, char*** out, int& columns
 }
 
 int rvGameVariables::GetTextureCollection(int id, GMTextureInfo_t* out, unsigned& per_row) {
-  out->count = 0;
-  out->textures = nullptr;
+  *out = {};
   s32 count = 0;
   switch (id) {
     case 72: count = SERVICE(gamevar_services, inventory_count)(); break;

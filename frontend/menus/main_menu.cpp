@@ -266,4 +266,26 @@ void menus_install() {
   gamevar_services.get_modeselect_portrait_list = get_modeselect_portrait_list;
   gamevar_services.get_player_name = player_name;
   gamevar_services.get_screens_online_options_text = online_account_text;
+  // The option screens.
+  gamevar_services.get_brightness_value = get_brightness_value;
+  gamevar_services.get_contrast_value = get_contrast_value;
+  gamevar_services.get_gamma_value = get_gamma_value;
+  gamevar_services.get_color_red_value = get_color_red_value;
+  gamevar_services.get_color_green_value = get_color_green_value;
+  gamevar_services.get_color_blue_value = get_color_blue_value;
+  gamevar_services.adjust_brightness = adjust_brightness;
+  gamevar_services.controller_get_texture_index_for_button =
+      controller_get_texture_index_for_button;
+  gamevar_services.controller_get_player_last_button = controller_get_player_last_button;
+  gamevar_services.cconfig_set_current_cell = cconfig_set_current_cell;
+  gamevar_services.controller_setup_save_to_profile = controller_setup_save_to_profile;
+  gamevar_services.controller_setup_p1_state = controller_setup_p1_state;
+  gamevar_services.controller_setup_p2_state = controller_setup_p2_state;
+  gamevar_services.get_current_soundtrack = get_current_soundtrack;
+  gamevar_services.set_current_soundtrack = set_current_soundtrack;
+  gamevar_services.get_soundtrack_text = get_soundtrack_text;
+  screen_client_services.reset_video_defaults = reset_video_defaults;
+  screen_client_services.adjust_screen_reset = adjust_screen_reset;
+  screen_client_services.adjust_screen_position = adjust_screen_position;
+  screen_client_services.play_current_soundtrack = play_current_soundtrack;
 }

@@ -84,6 +84,85 @@ void set_menu_mode(s32 mode);
 const char* get_p1_player_name();
 const char* get_p2_player_name();
 
+// ---- Video settings
+// ------------------------------------------------------------------------------
+constexpr s32 VIDEO_BRIGHTNESS_MAX = 100;
+constexpr s32 VIDEO_BRIGHTNESS_DEFAULT = 50;
+s32 get_brightness_value();
+s32 get_contrast_value();
+s32 get_gamma_value();
+s32 get_color_red_value();
+s32 get_color_green_value();
+s32 get_color_blue_value();
+// A brightness b within 0..100 becomes b + 5 (value - b), kept within 0..100, and is applied.
+void adjust_brightness(s32 value);
+void reset_video_defaults();  // brightness 50, applied
+void push_video_settings();   // applies the stored brightness
+// One step of the picture: 0 left, 1 right, 2 up, 3 down; other values do nothing.
+void adjust_screen_position(s32 direction);
+void adjust_screen_reset();  // the picture back to the centre
+
+// The game options keep the settings as the screen found them (begin); on leaving (end) they are
+// saved to the card with the exit-with-save choice, else put back and the brightness re-applied.
+void game_options_begin();
+void game_options_end(s32 exit_with_save);
+
+// ---- Controller configuration
+// ----------------------------------------------------------------------
+// Cells 0 to 5 remap the actions of the rows of button_checklist, cell 6 switches the rumble, cell
+// 7 puts the default buttons back.
+constexpr s32 CCONFIG_BUTTONS = 7;
+constexpr s32 CCONFIG_CELL_RUMBLE = 6;
+constexpr s32 CCONFIG_CELL_DEFAULTS = 7;
+constexpr s32 CCONFIG_RUMBLE_ON_SOUND = 6973;
+constexpr s32 EVENT_BUTTON_ASSIGNED = 8108;  // + player, param the player
+extern const s32 button_checklist[CCONFIG_BUTTONS];
+// The button picture (0 A, 1 X, 2 B, 3 Y, 4 R, 5 Z, 6 L) of the button driving each default row.
+extern const s32 controller_image_offset_tbl[16];
+struct cconfig_player {
+  s32 last_button;   // 1..7: the checklist index of the last press, plus one
+  s32 current_cell;  // 0..7
+  s32 save_on_exit;
+};
+extern cconfig_player cconfig_state[2];
+extern s32 cconfig_control_state[2];  // 1 while a player's side of the screen takes presses
+extern s32 cconfig_shown_rumble[2];   // the rumble state the screen last showed
+void cconfig_reset();
+// A press of a default row on the player's current cell: swaps buttons, switches the rumble or
+// puts the defaults back; fires 8108 + player.
+void cconfig_assign_button(s32 player, s32 row);
+s32 controller_get_texture_index_for_button(s32 player, s32 cell);
+s32 controller_get_player_last_button(s32 player);
+void cconfig_set_current_cell(s32 player, s32 value);  // the cell is value - 1
+void controller_setup_save_to_profile(s32 player, s32 save);
+void controller_setup_p1_state(s32 on);
+void controller_setup_p2_state(s32 on);
+
+// ---- The soundtrack player
+// -------------------------------------------------------------------------
+constexpr s32 SOUNDTRACK_TRACKS = 21;
+constexpr s32 SOUNDTRACK_MAX = 24;
+extern const s32 track_list[SOUNDTRACK_TRACKS];  // sound ids 6991..7011
+struct soundtrack_track {
+  s32 sound;
+  const char* composer;
+  const char* description;
+};
+struct soundtrack_state {
+  soundtrack_track tracks[SOUNDTRACK_MAX];
+  const char* titles[SOUNDTRACK_MAX][2];  // the title list's rows: {number, title}
+  s32 count;
+  s32 current;
+};
+extern soundtrack_state* soundtrack_current;  // the open player's state, or null
+// The unlocked tracks (bit t of the mask: track t) in order, with their texts.
+void soundtrack_build(soundtrack_state* state, u32 unlock_mask);
+s32 get_current_soundtrack();
+void set_current_soundtrack(s32 track);
+const char* get_soundtrack_text(s32 which);  // 0 title, 1 composer, 2 description
+s32 get_soundtrack_title_list(char*** matrix, s32& columns);
+void play_current_soundtrack();
+
 // ---- The modes the menu starts, and the steps of subsystems not built yet
 // ------------------------ X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h. A null mode entry starts p_mode_not_built.

@@ -3,11 +3,19 @@
 // from the box's own copy, cut after the last line that fits.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "frontend/widgets/widgets.h"
 #include "particles/twod/pfx2d.h"
 #include "scene/twod/twod.h"
+
+namespace {
+
+// Text objects keep their text's address in a 32-bit word: a text elsewhere is shown from a copy.
+bool fits_word(const void* p) { return reinterpret_cast<std::uintptr_t>(p) <= 0xFFFFFFFFu; }
+
+}  // namespace
 
 TextItem::~TextItem() { FreeText(); }
 
@@ -67,9 +75,15 @@ void TextItem::RefreshOption() {
   } else if (m_firstLine >= count) {
     m_firstLine = std::max(count - visible, 0);
   }
-  if (count >= 2) {
+  // A text of two lines or more is cut in the box's own copy; a one-line text is shown from
+  // the variable itself unless its address does not fit the text object's word.
+  if (count >= 2 || !fits_word(source)) {
     const size_t size = std::strlen(source) + 1;
     m_copy = static_cast<char*>(ScreenUtil::Malloc(size, SCREEN_MEM_INIT, "Screen - Text Box"));
+    if (m_copy && !fits_word(m_copy)) {  // a client whose memory is not the console's
+      ScreenUtil::Free(m_copy);
+      m_copy = nullptr;
+    }
     if (m_copy) std::memcpy(m_copy, source, size);
   }
   UpdateString();
@@ -79,7 +93,8 @@ void TextItem::RefreshOption() {
 void TextItem::UpdateString() {
   if (!m_element) return;
   if (m_lineCount < 2 || !m_copy || !m_lineStarts) {
-    m_element->SetText(m_source);
+    // Without a copy that can be shown, nothing rather than an address the word cannot hold.
+    m_element->SetText(m_copy ? m_copy : fits_word(m_source) ? m_source : "");
     return;
   }
   Uncut();

@@ -3,11 +3,13 @@
 // scrolling, a box that follows the end of a growing text, actions without their parameters, and
 // the events that reset and free it.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "frontend/widgets/widgets.h"
+#include "platform/console_memory.h"
 #include "tests/scene/twod/scene_fixture.h"
 
 namespace {
@@ -166,6 +168,40 @@ TEST_F(TextBox, ABoxShowingTheEndFollowsAGrowingText) {
   box_->RefreshOption();
   EXPECT_EQ(box_->m_firstLine, 0);
   EXPECT_EQ(Shown(), "L0\nL1");
+}
+
+// The text object keeps a 32-bit address: a wrapped text is shown from the box's copy in console
+// memory, and a text the game keeps outside it is copied even when it fits on one line.
+TEST_F(TextBox, TheShownTextAlwaysLiesInConsoleMemory) {
+  auto in_console = [](const void* p) { return p >= console_arena_lo() && p < console_arena_hi(); };
+  bank_.Set(lines(10));
+  Make(4);
+  ASSERT_NE(box_->m_copy, nullptr);
+  EXPECT_TRUE(in_console(box_->m_copy));
+  EXPECT_EQ(element_->GetString()->text.get(), box_->m_copy);
+  Act(TextItem::ACTION_SCROLL, {1});
+  EXPECT_EQ(element_->GetString()->text.get(), box_->m_copy + box_->m_lineStarts[1]);
+
+  // A one-line text in the host's heap, far above 4 GB.
+  static std::string* host_text;
+  host_text = new std::string("Far away");
+  if (reinterpret_cast<std::uintptr_t>(host_text->c_str()) <= 0xFFFFFFFFu) {
+    delete host_text;
+    GTEST_SKIP() << "the host heap lies below 4 GB here";
+  }
+  struct HostBank : OneString {
+    const char* GetString(int) override { return host_text->c_str(); }
+  } host;
+  ScreenControl::m_pGameVariables->Unregister(&bank_);
+  ScreenControl::m_pGameVariables->Register(&host);
+  box_->HandleEvent(nullptr, SCREEN_EVENT_INSERTED, 0);
+  EXPECT_EQ(box_->m_lineCount, 1);
+  ASSERT_NE(box_->m_copy, nullptr);
+  EXPECT_TRUE(in_console(element_->GetString()->text.get()));
+  EXPECT_EQ(Shown(), "Far away");
+  ScreenControl::m_pGameVariables->Unregister(&host);
+  ScreenControl::m_pGameVariables->Register(&bank_);
+  delete host_text;
 }
 
 TEST_F(TextBox, ScrollingNeedsItsParametersAndOtherActionsAreTheControls) {
