@@ -3,6 +3,7 @@
 
 #include "fight/services.h"
 
+#include "adventure/tarvel/tarvel.h"
 #include "ai/drone/drone.h"
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
@@ -83,6 +84,7 @@ void services_install() {
   widgets_install();
   menus_install();
   pselect_install();
+  tarvel_install();
   boardgame_install();
   boardgame_cmds_install();
   arenas_cmds_install();
