@@ -3,6 +3,8 @@
 
 #include "fight/services.h"
 
+#include "adventure/cmds/cmds.h"
+#include "adventure/tarvel/tarvel.h"
 #include "ai/drone/drone.h"
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
@@ -84,6 +86,8 @@ void services_install() {
   widgets_install();
   menus_install();
   pselect_install();
+  tarvel_install();
+  tarvel_cmds_install();
   boardgame_install();
   boardgame_cmds_install();
   arenas_cmds_install();

@@ -1,0 +1,6 @@
+// cmds.h -- the adventure's script commands of its core: the clock and calendar, the life cycle,
+// regions and the HUD, and the profile's adventure values, mini missions and inventory.
+#pragma once
+
+// Binds the commands into the script command table. Once, at start-up, before any script loads.
+void tarvel_cmds_install();

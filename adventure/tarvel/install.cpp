@@ -1,0 +1,29 @@
+// install.cpp -- the entries the adventure's core fills in the tables of the modules below it.
+#include "adventure/tarvel/tarvel.h"
+#include "fight/cams/cams.h"
+#include "fight/loop/main_loop.h"
+#include "fight/round/round.h"
+#include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
+#include "scene/glue/gcutils.h"
+
+extern volatile s32 f_writing_tarvel_profile;
+
+namespace {
+
+rvobj* tarvel_hero_object() {
+  return tarvel_pdata ? reinterpret_cast<rvobj*>(item_check(&tarvel_pdata->hero)) : nullptr;
+}
+
+}  // namespace
+
+void tarvel_install() {
+  menu_services.p_tarvel_mode = p_tarvel_mode;
+  main_loop_services.tarvel_state_init = tarvel_state_init;
+  main_loop_services.cleanup_tarvel = cleanup_tarvel;
+  round_services.tarvel_transition_from_fight = tarvel_transition_from_fight;
+  cams_services.tarvel_hero = tarvel_hero_object;
+  cams_services.tarvel_game_mode = get_tarvel_game_mode;
+  gcutils_services.f_writing_tarvel_profile = &f_writing_tarvel_profile;
+  gamevar_services.tarvel_is_save_allowed = tarvel_is_save_allowed;
+}

@@ -1,0 +1,398 @@
+// tarvel.h -- the adventure mode's core: the calendar and the clock, the adventure part of player
+// 1's profile read and written through its value kinds with the inventory over the region's
+// pickup-item tables, the mode record with its game-mode stack, the survival record that crosses a
+// mission fight, the mode's process chain and its per-tick loop, the fight and region
+// transitions, the save permission, the title banner, the visibility of the heads-up display and
+// the teardown. docs/adventure.md describes the module.
+#pragma once
+
+#include <cstddef>
+
+#include "kernel/file/rv_fileinfo.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "platform/types.h"
+
+// ---- The calendar ---------------------------------------------------------------------------
+// Twelve months of thirty days, a seven-day week. In an event time any field may be -1, "any".
+struct tarvel_time {
+  s32 year;     // 0 and up
+  s32 month;    // 0..11
+  s32 day;      // 0..29
+  s32 weekday;  // 0..6
+  s32 hour;     // 0..23
+  s32 minute;   // 0..59
+};
+static_assert(sizeof(tarvel_time) == 24);
+constexpr s32 TIME_ANY = -1;
+
+// The time units of the running game speed, set at every region set-up: a game day lasts ten real
+// minutes (36,000 ticks at 60 Hz, 30,000 at 50 Hz).
+extern f32 ticks_per_game_day;
+extern f32 ticks_per_hour;
+extern f32 game_hours_per_tick;
+extern f32 sun_angle_change_per_tick;
+// Sets the four from the game speed.
+void set_tarvel_time_units(f32 game_speed);
+
+// The adders carry upward (minutes into hours, days, months, years) and move the weekday with the
+// days: a month moves it by 2, a year by 3. A negative n changes nothing.
+void add_minutes_to_time(tarvel_time* t, s32 n);
+void add_hours_to_time(tarvel_time* t, s32 n);
+void add_days_to_time(tarvel_time* t, s32 n);
+void increment_day(tarvel_time* t);
+void add_months_to_time(tarvel_time* t, s32 n);
+void add_years_to_time(tarvel_time* t, s32 n);
+
+// Year, month, day, hour and minute compared (never the weekday), the first difference deciding.
+bool is_time_a_equal_to_time_b(const tarvel_time* a, const tarvel_time* b);
+bool is_time_a_greater_than_time_b(const tarvel_time* a, const tarvel_time* b);
+
+// Specificity: bit 0 year given, bit 1 month, bit 2 weekday, bit 3 day.
+s32 event_specificity(const tarvel_time* event);
+// False when all four date fields are given; otherwise true exactly when the hour is given.
+bool is_valid_event_time(const tarvel_time* event);
+bool does_event_a_trump_event_b(const tarvel_time* a, const tarvel_time* b);
+// The event whose hour of day passed last before now (a null one loses); ties go to the later
+// minute, then to b when it is more specific, else to a.
+const tarvel_time* which_event_is_more_recent(const tarvel_time* now, const tarvel_time* a,
+                                              const tarvel_time* b);
+const tarvel_time* npc_which_event_is_more_recent(const tarvel_time* now, const tarvel_time* a,
+                                                  const tarvel_time* b);
+// The next moment after now at which the event happens: 1 with it in out, 0 when it never does
+// (all four date fields given, a given year already past, a combination that cannot occur, an
+// hour that is "any" or any field out of its range); out may then be partly written.
+s32 calc_next_occurrence_of_event(tarvel_time* out, const tarvel_time* event,
+                                  const tarvel_time* now);
+
+// The clock of the mode record (nothing without one).
+void start_time_passing();
+void stop_time_passing();
+void get_current_time(tarvel_time* out);
+// A record with a wild date moves the clock to the next occurrence of it; otherwise every given
+// field in its range replaces the current one. Then the hour of day follows, the clock is marked
+// changed and the HUD clock is redrawn as on a new day.
+void set_current_time(const tarvel_time* t);
+
+// The HUD clock's texts: "%d:" of the hour of day modulo 12 (12 for 0), "%02d" of the minute,
+// "AM" below hour 12 else "PM", and "%02d.%02d.%02d" of month, day and year as stored.
+struct tarvel_clock_texts {
+  char hour[8];
+  char minute[8];
+  char am_pm[4];
+  char date[16];
+};
+void format_tarvel_clock(f32 hour_of_day, const tarvel_time* t, tarvel_clock_texts* out);
+// Refreshes the HUD clock's texts in the mode record (and its weekday picture on a new day).
+void update_time_screen_objs(s32 new_day);
+
+// ---- The adventure part of the profile -------------------------------------------------------
+enum : s32 {
+  TPV_STORY_FLAG = 0,
+  TPV_NONE = 1,
+  TPV_MINI_STARTED = 2,
+  TPV_MINI_ACTIVE = 3,
+  TPV_MINI_COMPLETED = 4,
+  TPV_MISSION_PASSES = 5,
+  TPV_ITEM_OWNED = 6,
+  TPV_CURRENCY_0 = 7,  // to 12: currency kinds 0 to 5
+  TPV_CURRENCY_5 = 12,
+  TPV_SCRIPT_BYTE = 13,
+};
+constexpr s32 TPV_STORY_FLAGS = 300;
+constexpr s32 TPV_MINI_MISSIONS = 200;
+constexpr s32 TPV_MISSIONS = 450;
+constexpr s32 TPV_SCRIPT_BYTES = 24;
+constexpr s32 TPV_INVENTORY_BITS = 219 * 8;
+constexpr u32 TPV_WALLET_MAX = 999999;
+
+// Every access goes to player 1's adventure part and wallet. A kind above 13 or an index out of
+// its range reads 0 and writes nothing.
+s32 get_tarv_profile_value(s32 kind, s32 index);
+void set_tarv_profile_value(s32 kind, s32 index, s32 value);
+// Currency kinds only; the wallet stays within 0 and 999,999.
+void add_to_tarv_profile_value(s32 kind, s32 amount);
+
+// The pickup-item table: one data table per item between "pui_header" and "pui_footer" in the
+// region script. An item row's leading columns (the rest belong to the pickups).
+struct pui_item_row {
+  s32 type;  // 1 inventory item, 3..8 currency of kind 0..5
+  s32 amount;
+  addr32<const char> picture;  // "0" none
+  s32 name_text;               // -1 none
+  s32 description_text;        // -1 none
+};
+constexpr s32 PUI_TYPE_INVENTORY = 1;
+constexpr s32 PUI_TYPE_CURRENCY_0 = 3;
+constexpr s32 PUI_TYPE_CURRENCY_5 = 8;
+
+// The region script and the marker tables' numbers the inventory reads (the region set-up records
+// them; tests set them on a script of their own).
+void set_pui_tables(const cmo* script, s32 header_table, s32 footer_table);
+s32 get_num_puis();
+const pui_item_row* get_pui_item_at_inv_bit_index(s32 n);
+s32 get_pui_inventory_bit_index(const void* row);
+void player_add_item_to_inventory(const void* row);
+void player_remove_item_from_inventory(const void* row);
+s32 player_has_item(const void* row);
+s32 find_next_item_in_inventory(s32 after);
+s32 get_number_items_in_inventory();
+const char* get_tarv_profile_value_item_name(s32 n);
+const char* get_tarv_profile_value_item_description(s32 n);
+
+void start_mini_mission(s32 n);
+void mini_mission_completed(s32 n);
+void mini_mission_inactive(s32 n);
+s32 is_mini_mission_started(s32 n);
+s32 is_mini_mission_active(s32 n);
+s32 is_mini_mission_completed(s32 n);
+
+s32 is_character_unlocked_in_profile(s32 character, s32 alternate);
+s32 get_last_character_trained_with();
+void set_last_character_trained_with(s32 character);
+void set_monk_age(s32 age);
+s32 get_monk_age();
+
+// ---- The mode record ------------------------------------------------------------------------
+constexpr s32 TARVEL_MODE_PID = 0x2001;
+constexpr s32 TARVEL_MODE_PRIORITY = 35;
+constexpr s32 TARVEL_FIXED_BLOCKS = 1400;
+constexpr s32 TARVEL_MODE_STACK_DEPTH = 4;
+
+// The values of the game-mode stack: what the hero is busy with.
+enum : s32 {
+  TGM_FREE_ROAM = 0,
+  TGM_NPC = 1,
+  TGM_CUT_SCENE = 3,
+  TGM_MEDITATION = 4,
+  TGM_PUNCHED = 5,
+  TGM_AWARD = 6,
+  TGM_MAP = 7,
+  TGM_TELEPORT = 8,
+  TGM_PORTAL = 9,
+  TGM_INVENTORY = 10,
+  TGM_CHEST = 11,
+  TGM_ACTION = 12,
+};
+
+constexpr u8 TARVEL_REGION_LOADED = 0x80;
+constexpr u8 TARVEL_TILE_SETUP_RUNNING = 0x40;
+constexpr u8 TARVEL_SKIP_CONVERSATION = 0x10;
+
+// The map data row of a region script: the first row of the table its header names. Strings are
+// script-pool addresses (0 when absent), table refs addresses of data tables.
+struct tarvel_map_data {
+  addr32<const char> tiles_section;
+  addr32<const char> interiors_section;
+  addr32<const char> map_section;
+  u32 npc_tables[2];
+  u32 unused_14;
+  addr32<const char> extra_section;
+  addr32<const char> effect_bank;
+  s32 weather_on;
+  s32 arena_value;
+  s32 tile_setup_function;
+  u32 npc_table_3;
+  u32 dialog_sequences;
+  u32 object_states;
+  u32 unused_38;
+  f32 far_clip;
+  f32 fog_distance;
+  f32 fog_density;
+  u32 sun_colours, world_ambient_colours, sky_ambient_colours, sky_colours;
+  u32 unused_58[2];
+  s32 ambient_day, ambient_night, ambient_region, ambient_extra;
+  u32 unused_70;
+  s32 chime_sound;
+  f32 portal_x;
+  u32 unused_7c;
+  f32 portal_z;
+  u32 pickup_tables[2];
+  u32 pickup_events;
+};
+static_assert(offsetof(tarvel_map_data, extra_section) == 0x18);
+static_assert(offsetof(tarvel_map_data, weather_on) == 0x20);
+static_assert(offsetof(tarvel_map_data, tile_setup_function) == 0x28);
+static_assert(offsetof(tarvel_map_data, object_states) == 0x34);
+static_assert(offsetof(tarvel_map_data, far_clip) == 0x3C);
+static_assert(offsetof(tarvel_map_data, sun_colours) == 0x48);
+static_assert(offsetof(tarvel_map_data, sky_colours) == 0x54);
+static_assert(offsetof(tarvel_map_data, ambient_day) == 0x60);
+static_assert(offsetof(tarvel_map_data, ambient_region) == 0x68);
+static_assert(offsetof(tarvel_map_data, chime_sound) == 0x74);
+static_assert(offsetof(tarvel_map_data, portal_x) == 0x78);
+static_assert(offsetof(tarvel_map_data, portal_z) == 0x80);
+static_assert(offsetof(tarvel_map_data, pickup_tables) == 0x84);
+static_assert(offsetof(tarvel_map_data, pickup_events) == 0x8C);
+static_assert(sizeof(tarvel_map_data) == 0x90);
+
+constexpr s32 HUD_PICTURES = 6;
+constexpr s32 HUD_STRINGS = 5;
+constexpr s32 HUD_ARROW = 0;  // of the pictures
+constexpr s32 HUD_HOUR = 0;   // of the strings
+constexpr s32 HUD_MINUTE = 1;
+constexpr s32 HUD_AM_PM = 2;
+constexpr s32 HUD_DATE = 3;
+constexpr s32 HUD_TILE_LABEL = 4;
+
+// The mode record: the generic process data of the mode process. Later parts of the adventure add
+// their fields here.
+struct tarvel_pdata_t {
+  rvhdr hdr;
+  rvproc* mode_process;
+  u8 state_flags;  // TARVEL_*
+  s32 game_mode_stack[TARVEL_MODE_STACK_DEPTH];
+  s32 game_mode_top;  // -1 empty
+  cmo* region_script;
+  const tarvel_map_data* map_data;
+  s32 speed_ramp;
+  s32 npc_count;
+  s32 letterbox;
+  s32 hud_shown;
+  item hud_pictures[HUD_PICTURES];  // screen objects; the objective arrow first
+  item hud_strings[HUD_STRINGS];    // string objects: hour, minute, AM/PM, date, tile label
+  item hero;
+  rvproc* hero_state_process;
+  s32 port;
+  s32 current_tile;
+  s32 tile_columns, tile_rows;
+  s32 hero_state;
+  s32 camera_turned;
+  s32 hero_move;
+  f32 hour_of_day;  // 0 up to 24
+  tarvel_time calendar;
+  s32 time_passing;
+  s32 time_changed;
+  s32 region_number;
+  tarvel_clock_texts clock;
+  s32 clock_new_day;  // set with a new day's texts; the HUD's weekday picture takes it
+  item beam;
+  s32 beam_shown;
+  void* objective_table;
+  s32 objective_rows;
+  char tile_label[16];  // the tile label's text ("%c - %d"), which its string object shows
+  u8 pickup_status[219];
+  s32 hero_nav_area;  // -1 without a hero
+  f32 hero_shadow_strength;
+  f32 weather_light_factor;
+};
+
+extern tarvel_pdata_t* tarvel_pdata;
+
+// The game-mode stack: pushing the value on top, or onto a full stack, changes nothing; the base
+// entry is never popped.
+void tarvel_push_game_mode(s32 value);
+void tarvel_pop_game_mode();
+// Sleeps the running process a tick at a time while v is in the stack but not on top, then pops.
+void tarvel_wait_pop_game_mode(s32 value);
+s32 get_tarvel_game_mode();  // 0 when the stack is empty or there is no mode record
+bool is_game_mode_in_stack(s32 value);
+
+// ---- The record that survives a mission fight -----------------------------------------------
+struct tarvel_save_data_t {
+  s32 returning;
+  s32 region;
+  f32 hero_x, hero_y, hero_z, hero_angle;
+  char return_function[64];
+  s32 first_fighter;
+  s32 second_fighter;
+  s32 mission_flags;
+  s32 drone_level;
+  s32 mission_number;
+  s32 fight_place;
+  s32 last_mission_passed;
+  s32 pending_age_progression;
+};
+extern tarvel_save_data_t tarvel_save_data;
+
+// The chests' prize table and its texts, read at the region set-up.
+struct coffin_item;
+extern coffin_item* chest_data;
+extern char* tarvel_prize_description_block;
+
+extern f32 original_game_speed;
+extern s32 tarvel_data_loaded;
+extern s32 in_exit_meditation;
+extern s32 g_fade_hud_in;
+
+// ---- Regions ----------------------------------------------------------------------------------
+constexpr s32 TARVEL_REGIONS = 9;
+// A row of the region table: the region's bundle, its mission fights' bundle, the file names of
+// its script and of its mission dialog's English string bank, its realm's name.
+struct tarvel_region_row {
+  rv_file_table* bundle;
+  rv_file_table* fight_files;
+  const char* script;
+  const char* dialog_bank;
+  const char* realm;
+};
+// The disc's row of a region 0..8; a row the disc lacks (or a region out of range) is null.
+const tarvel_region_row* tarvel_region(s32 region);
+rv_file_table* tarvel_common_files();
+// Null when the region script's map data row has the shape it is read with, else the fault.
+const char* check_tarvel_map_data(const cmo* script);
+// The objective table's current row: searched from the last row down, the first whose kind is -1
+// or whose profile value is set; 0 when none is.
+s32 tarvel_objective_index(const void* objective_table, s32 rows);
+void load_and_init_tarvel_map_specific_data(s32 region);
+// The HUD's tile label: the current tile's column letter and row number.
+void set_tarvel_tile_label();
+
+// ---- The process chain -----------------------------------------------------------------------
+f32 p_tarvel_mode();
+f32 p_init_tarvel_mode();
+f32 p_setup_tarvel_map();
+f32 p_tarvel_loop();
+// One pass of the loop's steps (what p_tarvel_loop does before it sleeps).
+void tarvel_loop_step();
+
+void tarvel_transition_to_fight(s32 save);
+void tarvel_transition_from_fight();
+void save_hero_position_and_angle_prior_to_fight(f32 extra_angle);
+void tarvel_restore_saved_state();
+void transition_to_region(s32 region);
+void set_tarvel_region_number(s32 region);
+s32 get_previous_tarvel_region_number();
+const tarvel_map_data* get_tarvel_region_table();
+s32 check_skip_conversation_flag();
+s32 tarvel_is_save_allowed();
+void display_tarvel_title();
+void tarvel_hide_hud();
+void tarvel_show_hud();
+void tarvel_fade_hud(s32 fade_in);
+void cleanup_tarvel();
+void tarvel_state_init();
+
+// Fills the entries the adventure provides in the tables below it.
+void tarvel_install();
+
+// ---- Steps of the adventure's other parts ------------------------------------------------------
+// The mode's loop and set-up call these; the adventure's world, characters, pickups and missions
+// fill them as they are built.
+// clang-format off
+#define TARVEL_SERVICES(X)                                                                         \
+  X(correct_camera_angle, void(rvhdr* hero, s32 behind), adventure, SKIP,                           \
+    "swings the camera behind the hero")                                                           \
+  X(update_tile_grid, void(), adventure, SKIP, "the tiles around the hero")                        \
+  X(npc_update, void(s32 forced), adventure, SKIP, "the non-player characters' tick")              \
+  X(trigger_update, void(s32 forced), adventure, SKIP, "the triggers' tick")                       \
+  X(pui_update, void(), adventure, SKIP, "the pickups' tick")                                      \
+  X(nav_what_area_is_point_in, s32(const f32* point, s32 previous), adventure, DEFAULT(-1),        \
+    "the navigation area of a point")                                                              \
+  X(save_tarv_region_state, void(s32 region), adventure, SKIP,                                     \
+    "the common data and the region's world into the region buffer")                               \
+  X(profile_region_change, void(), adventure, SKIP, "the profile's save at a region change")       \
+  X(update_visible_tiles, void(), adventure, SKIP, "shows the tiles around the restored hero")     \
+  X(cleanup_npc_manager, void(), adventure, SKIP, "the non-player characters' teardown")           \
+  X(cleanup_mission_state, void(), adventure, SKIP, "the mission's teardown")                      \
+  X(npc_reset_all_timed_events, void(), adventure, SKIP,                                           \
+    "the characters' schedules after a time change")                                               \
+  X(region_setup_step, void(const char* step), adventure, SKIP,                                    \
+    "a step of the region set-up that the world, hero, characters, sky or saves own")              \
+  X(region_table, const tarvel_region_row*(), sample, DEFAULT(nullptr),                            \
+    "the disc's region table, nine rows")                                                          \
+  X(common_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the adventure's common bundle")
+// clang-format on
+SERVICE_TABLE(tarvel_services, TARVEL_SERVICES);

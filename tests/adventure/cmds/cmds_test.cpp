@@ -1,0 +1,91 @@
+// cmds_test.cpp -- the adventure core's commands as a compiled script calls them: arguments from
+// word 1 on, calendar records by address, answers in register 0.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "adventure/cmds/cmds.h"
+#include "adventure/tarvel/tarvel.h"
+#include "audio/game/game_sound.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+#include "saves/card/memcard.h"
+
+// The mini missions' sounds are not played here.
+extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32) { return 0; }
+
+namespace {
+
+void call(u32 n, std::initializer_list<u32> args) {
+  static u32 words[10];
+  u32 k = 0;
+  words[k++] = u32(args.size());
+  for (u32 a : args) words[k++] = a;
+  current_args = words;
+  script_callable_function_table[n - 1].get()();
+}
+
+TEST(TarvelCommands, ArgumentsInOrderAndAnswersInTheRegister) {
+  tarvel_cmds_install();
+  static cmdscript state;
+  cmdscript_clear(&state);
+  active_cmdscript = &state;
+  std::memset(&p1_profile, 0, sizeof p1_profile);
+  p1_profile_tarvel = &p1_profile.tarvel;
+  static tarvel_pdata_t record;
+  record = {};
+  record.game_mode_top = -1;
+  tarvel_pdata = &record;
+
+  call(657, {TPV_MISSION_PASSES, 12, 7});
+  call(658, {TPV_MISSION_PASSES, 12});
+  EXPECT_EQ(state.reg[0], 7u);
+  call(661, {TPV_CURRENCY_0 + 1, 40});
+  call(661, {TPV_CURRENCY_0 + 1, u32(-50)});
+  EXPECT_EQ(p1_profile.wallet[1], 0u);
+  call(659, {21});
+  call(660, {});
+  EXPECT_EQ(state.reg[0], 21u);
+  call(461, {3});
+  call(460, {});
+  EXPECT_EQ(state.reg[0], 3u);
+
+  static tarvel_time t;  // a record the script holds, below 4 GB
+  t = {1, 0, 0, 3, 8, 0};
+  call(477, {addr_to_word(&t), 2});
+  EXPECT_EQ(t.month, 2);
+  EXPECT_EQ(t.weekday, 0);
+  call(476, {addr_to_word(&t), 1});
+  EXPECT_EQ(t.year, 2);
+  call(364, {addr_to_word(&t)});
+  EXPECT_EQ(record.calendar.year, 2);
+  EXPECT_EQ(record.calendar.hour, 8);
+  t = {};
+  call(365, {addr_to_word(&t)});
+  EXPECT_EQ(t.year, 2);
+  call(368, {});
+  EXPECT_EQ(record.time_passing, 0);
+  call(369, {});
+  EXPECT_EQ(record.time_passing, 1);
+
+  call(668, {9});
+  call(667, {9});
+  EXPECT_EQ(state.reg[0], 1u);
+  call(669, {9});
+  call(665, {9});
+  EXPECT_EQ(state.reg[0], 1u);
+  call(666, {9});
+  EXPECT_EQ(state.reg[0], 0u);
+
+  p1_profile.tarvel.current_region = 1;
+  call(468, {5});
+  call(469, {});
+  EXPECT_EQ(state.reg[0], 1u);
+  call(671, {64, 0});
+  EXPECT_EQ(state.reg[0], 0u);
+  tarvel_pdata = nullptr;
+  active_cmdscript = nullptr;
+}
+
+}  // namespace
