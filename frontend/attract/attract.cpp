@@ -81,7 +81,7 @@ constexpr s32 BIO_PICTURE_WIDTH = 768;
 constexpr s32 BIO_PART_A_ID = 0x4006, BIO_PART_B_ID = 0x4007;
 constexpr s32 BIO_WRAP_WIDTH = 330;
 constexpr f32 BIO_TEXT_LEFT = 0.42f;
-constexpr f32 BIO_TEXT_SPAN = 0.92f, BIO_TEXT_BOX = 0.80f;
+constexpr f32 BIO_TEXT_TOP = 0.92f, BIO_TEXT_BOX = 0.80f;
 constexpr s32 SOUND_BANKS_MENUS = 1;
 
 [[noreturn]] void jump_and_end(s32 mode, rvproc_entry* entry) {
@@ -166,6 +166,29 @@ void destroy_press_start() {
 s32 movie_page(s32 movie, movie_skip_fn* tapout) { return play_movie(movie, tapout); }
 
 bool puzzle_display_runs() { return __mini_game_display_ctrl != 0; }
+
+// Whether the disc holds the player's character in his costume.
+bool character_on_disc(const plyr_info_struct& info) {
+  if (info.character < 0 || info.character >= CHARACTER_COUNT) return false;
+  const player_data_row& row = global_player_data[info.character];
+  const bool alternate = (info.flags[0] & PLYR_ALT_COSTUME) != 0;
+  return row.script && (alternate ? row.alt_table : row.table);
+}
+
+// Random fighters for a demonstration, drawn again (a bounded number of times) while the disc
+// lacks one: a disc with a few characters still shows them fight.
+constexpr s32 DEMO_FIGHTER_DRAWS = 100;
+constexpr u32 DEMO_COSTUME_ODDS = 4;
+void random_demo_fighters() {
+  rnd_plyrs();
+  bool redrawn = false;
+  for (plyr_info_struct& info : g_game_info.players)
+    for (s32 draw = 0; draw < DEMO_FIGHTER_DRAWS && !character_on_disc(info); ++draw) {
+      draw_random_character(&info, DEMO_COSTUME_ODDS);
+      redrawn = true;
+    }
+  if (redrawn) SERVICE(fighter_services, resolve_alternate_palettes)(&g_game_info.players[1]);
+}
 
 }  // namespace
 
@@ -301,7 +324,7 @@ void atm_old_rvcp_logo() {
 // -----------------------------------------------------------------------------
 
 void atm_demo_fight() {
-  rnd_plyrs();
+  random_demo_fighters();
   g_game_info.bgnd.bgnd_row = get_next_bgnd();
   g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
   b_game_timer_off = 0;
@@ -310,7 +333,7 @@ void atm_demo_fight() {
 }
 
 void atm_demo_chess() {
-  rnd_plyrs();
+  random_demo_fighters();
   g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
   set_mode_of_play(MODE_OF_PLAY_BOARD_GAME);
   jump_and_end(JUMP_BOARD_GAME, p_rv_chess);
@@ -360,9 +383,9 @@ rvpdata_string_obj* put_bio_text(s32 character, s32 alternate) {
   const char* text = get_string_by_id(id);
   const pfxfont_font* font = load_font(BIO_FONT);
   if (!text || !font) return nullptr;
-  // The text's box: its top as far below the screen's top as its bottom margin is tall (1 - 0.92
-  // of the height), 0.80 of the height tall; the text starts at the box's top.
-  const s32 top = s32(f32(screen_height) * (1.0f - BIO_TEXT_SPAN));
+  // The text's box (y upward): its top at 0.92 of the screen's height, 0.80 of the height tall;
+  // the text hangs from the box's top.
+  const s32 top = s32(f32(screen_height) * BIO_TEXT_TOP);
   const s32 box = s32(f32(screen_height) * BIO_TEXT_BOX);
   rvpdata_string_obj* obj =
       create_wrapped_string(BIO_TEXT_ID, font, text, s32(f32(screen_width) * BIO_TEXT_LEFT), top,

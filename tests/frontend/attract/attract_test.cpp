@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
@@ -18,6 +20,7 @@
 #include "kernel/proc/rv_services.h"
 #include "platform/sdl/ax.h"
 #include "saves/card/memcard.h"
+#include "scene/art/art.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
@@ -134,10 +137,27 @@ class Attract : public GameOnSampleDisc {
       ai_host_run_frames(3, nullptr);
     }
   }
-  // Frames until `count` events were recorded; false after `limit` frames.
-  static bool UntilEvents(size_t count, s32 limit) {
-    for (s32 i = 0; i < limit && events.size() < count; ++i) Frames(1);
-    return events.size() >= count;
+  // Frames until `count` events were recorded, for `seconds` at most: the sections come from the
+  // disc at the drive's pace while the frames run unpaced.
+  static testing::AssertionResult UntilEvents(size_t count, s32 seconds = 60) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (events.size() < count && std::chrono::steady_clock::now() < give_up) Frames(1);
+    if (events.size() >= count) return testing::AssertionSuccess();
+    std::string seen;
+    for (const std::string& e : events) seen += " [" + e + "]";
+    return testing::AssertionFailure() << "after " << seconds << " s, the events:" << seen;
+  }
+  // Frames until the art slot holds the named picture (its section came from the disc), then
+  // `drawn` frames drawn.
+  static testing::AssertionResult UntilPictureDrawn(const char* name, s32 drawn) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!get_artid_of_named_item_in_slot(ATM_ART_SLOT, name) &&
+           std::chrono::steady_clock::now() < give_up)
+      Frames(1);
+    if (!get_artid_of_named_item_in_slot(ATM_ART_SLOT, name))
+      return testing::AssertionFailure() << name << " never came";
+    Frames(drawn, true);
+    return testing::AssertionSuccess();
   }
   // The attract loop started at `page`.
   static void StartLoopAt(s32 page) {
@@ -153,18 +173,18 @@ class Attract : public GameOnSampleDisc {
 TEST_F(Attract, PowerOnShowsTheLegalScreenThenTheBootScreenOnce) {
   memcard_boot_screen_displayed = 0;
   gamelogic_jump(JUMP_ATTRACT, p_attract_mode);
-  Frames(150, true);
+  ASSERT_TRUE(UntilPictureDrawn("LEGAL_LEFT", 30));
   EXPECT_TRUE(events.empty());
   gxtest::expect_ref("legal_screen", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
                      kWidth / kScale, kHeight / kScale, 8);
-  ASSERT_TRUE(UntilEvents(2, 400));
+  ASSERT_TRUE(UntilEvents(2));
   EXPECT_EQ(events, (std::vector<std::string>{"boot", "movie 42"}));
   EXPECT_EQ(memcard_boot_screen_displayed, 1);
 
   events.clear();
   atm_current_page = 4;
   gamelogic_jump(JUMP_ATTRACT, p_attract_mode);
-  ASSERT_TRUE(UntilEvents(1, 20));
+  ASSERT_TRUE(UntilEvents(1));
   EXPECT_EQ(events[0], "movie 43");
 }
 
@@ -178,7 +198,7 @@ TEST_F(Attract, TwoCyclesShowTheMakersLogoOnce) {
   expected.insert(expected.end(), cycle.begin(), cycle.end());
   const s32 cycles = g_game_info.attract_page;
   StartLoopAt(0);
-  ASSERT_TRUE(UntilEvents(expected.size(), 2000));
+  ASSERT_TRUE(UntilEvents(expected.size()));
   EXPECT_EQ(events, expected);
   EXPECT_EQ(g_game_info.attract_page, cycles + 1);
   EXPECT_EQ(atm_current_page, 26);
@@ -190,14 +210,14 @@ TEST_F(Attract, TheMontageTapGoesToTheTitle) {
   tapped_movie = ATM_MOVIE_MONTAGE;
   const s32 cycles = g_game_info.attract_page;
   StartLoopAt(4);
-  ASSERT_TRUE(UntilEvents(3, 50));
+  ASSERT_TRUE(UntilEvents(3));
   EXPECT_EQ(events, (std::vector<std::string>{"movie 43", "movie 41", "fight"}));
   EXPECT_EQ(g_game_info.attract_page, cycles + 1);
 
   events.clear();
   tapped_movie = ATM_MOVIE_INTRO;
   StartLoopAt(1);
-  ASSERT_TRUE(UntilEvents(2, 50));
+  ASSERT_TRUE(UntilEvents(2));
   EXPECT_EQ(events, (std::vector<std::string>{"movie 4", "movie 41"}));
 }
 
@@ -206,7 +226,7 @@ TEST_F(Attract, TheTitleIsMovieFortyFourInFrenchAndATapOpensTheMenu) {
   SERVICE(rv_services, set_language)(LANGUAGE_FRENCH);
   tapped_movie = ATM_MOVIE_TITLE_FRENCH;
   StartLoopAt(2);
-  ASSERT_TRUE(UntilEvents(2, 50));
+  ASSERT_TRUE(UntilEvents(2));
   EXPECT_EQ(events, (std::vector<std::string>{"movie 44", "menu"}));
   EXPECT_EQ(atm_logo_tapped_out, 1);
   EXPECT_EQ(top_level_entry(), &__wrap__Z11p_main_menuv);
@@ -218,13 +238,13 @@ TEST_F(Attract, TheFallbackTitleTakesAPressUpToItsLastTick) {
   unplayable_movie = ATM_MOVIE_TITLE;
   press_at_title_tick = ATM_TITLE_TICKS - 1;
   StartLoopAt(2);
-  ASSERT_TRUE(UntilEvents(2, ATM_TITLE_TICKS + 200));
+  ASSERT_TRUE(UntilEvents(2));
   EXPECT_EQ(events, (std::vector<std::string>{"movie 41", "menu"}));
 
   events.clear();
   press_at_title_tick = ATM_TITLE_TICKS;
   StartLoopAt(2);
-  ASSERT_TRUE(UntilEvents(2, ATM_TITLE_TICKS + 200));
+  ASSERT_TRUE(UntilEvents(2));
   EXPECT_EQ(events, (std::vector<std::string>{"movie 41", "fight"}));
 }
 
@@ -232,7 +252,7 @@ TEST_F(Attract, TheFallbackTitleTakesAPressUpToItsLastTick) {
 TEST_F(Attract, TheFallbackTitleIsDrawn) {
   unplayable_movie = ATM_MOVIE_TITLE;
   StartLoopAt(2);
-  Frames(60, true);
+  ASSERT_TRUE(UntilPictureDrawn("TITLE_LEFT", 30));
   ASSERT_NE(item_check(&atm_press_start_text), nullptr);
   ASSERT_NE(item_check(&atm_press_start_process), nullptr);
   // The text flashes: shown for 20 ticks, hidden for 20.
@@ -249,19 +269,23 @@ TEST_F(Attract, TheFallbackTitleIsDrawn) {
                      kHeight / kScale, 8);
 }
 
-// A demonstration fight: random fighters, the next arena of the cycle, the round timer on, an
-// arcade fight with the demonstration flag.
+// A demonstration fight: random fighters the disc holds, the next arena of the cycle, the round
+// timer on, an arcade fight with the demonstration flag.
 TEST_F(Attract, ADemonstrationFightIsSetUpAsTheComputersArcadeFight) {
   b_game_timer_off = 1;
   StartLoopAt(3);
-  ASSERT_TRUE(UntilEvents(1, 20));
+  ASSERT_TRUE(UntilEvents(1));
   EXPECT_EQ(events[0], "fight");
   EXPECT_EQ(fight_setup.mode_of_play, MODE_OF_PLAY_ARCADE);
   EXPECT_TRUE(fight_setup.demonstration);
   EXPECT_EQ(fight_setup.timer_off, 0);
   EXPECT_GE(fight_setup.bgnd_row, 0);
   EXPECT_LT(fight_setup.bgnd_row, 36);
-  for (s32 c : fight_setup.characters) EXPECT_FALSE(is_char_locked(c, 0)) << c;
+  // Characters the disc holds (the sample disc: 0 and 2), drawn among the open ones.
+  for (s32 c : fight_setup.characters) {
+    ASSERT_TRUE(c >= 0 && c < CHARACTER_COUNT) << c;
+    EXPECT_NE(global_player_data[c].table, nullptr) << c;
+  }
 }
 
 // START during a demonstration: the flag cleared, the others paused for the sound and the fade,
@@ -281,7 +305,7 @@ TEST_F(Attract, StartDuringADemonstrationGoesToTheTitle) {
   Frames(5);
   EXPECT_FALSE(demonstration());
   EXPECT_TRUE(events.empty());  // the sound and the fade first
-  ASSERT_TRUE(UntilEvents(1, 100));
+  ASSERT_TRUE(UntilEvents(1));
   EXPECT_EQ(events[0], "movie 41");
   EXPECT_EQ(g_game_info.attract_page, cycles + 1);
 }
@@ -315,7 +339,7 @@ TEST_F(Attract, TheBioWalkTakesTheNextOpenRowAndStopsAfterOneRound) {
 TEST_F(Attract, TheBioPageShowsTheNextOpenBioAndSkipsWhenNoneIsOpen) {
   // None open: straight on to the puzzle after the page.
   StartLoopAt(6);
-  ASSERT_TRUE(UntilEvents(1, 20));
+  ASSERT_TRUE(UntilEvents(1));
   EXPECT_EQ(events[0], "puzzle");
 
   // Row 20 (character 0) is the only one open; the walk starts at row 3.
@@ -323,7 +347,7 @@ TEST_F(Attract, TheBioPageShowsTheNextOpenBioAndSkipsWhenNoneIsOpen) {
   gp_data.bios = u64(1) << 0;
   next_bio_screen = 3;
   StartLoopAt(6);
-  Frames(60, true);
+  ASSERT_TRUE(UntilPictureDrawn("PART_A", 30));
   EXPECT_EQ(next_bio_screen, 21);
   EXPECT_TRUE(events.empty());
   auto* text = reinterpret_cast<rvpdata_string_obj*>(item_check(&atm_press_start_text));
@@ -331,7 +355,7 @@ TEST_F(Attract, TheBioPageShowsTheNextOpenBioAndSkipsWhenNoneIsOpen) {
   gxtest::expect_ref("bio", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
                      kHeight / kScale, 8);
   press_now = true;
-  ASSERT_TRUE(UntilEvents(1, 100));
+  ASSERT_TRUE(UntilEvents(1));
   press_now = false;
   EXPECT_EQ(events[0], "movie 41");
 }
