@@ -34,6 +34,7 @@
 #include "fight/round/round.h"
 #include "fight/util/util.h"
 #include "finishers/endstrike/endstrike.h"
+#include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
 #include "frontend/pselect/pselect.h"
@@ -96,6 +97,7 @@ void services_install() {
   loading_install();
   profile_install();
   screens_install();
+  attract_install();
   combat_install();
   stance_install();
   buttons_install();

@@ -11,34 +11,41 @@
 #include "frontend/menus/menus.h"
 #include "kernel/proc/rv_services.h"
 #include "platform/host.h"
-#include "saves/screens/screens.h"
 #include "scene/pfx/rv_particle.h"
 
 namespace {
 
-// Power-on: the memory-card boot screen once, which then goes on into the attract mode's
-// stand-in (the main menu); the developer's switches go straight to their fight or mode.
-bool boot_screen_shown = false;
-f32 standin_power_on() {
-  const HostOptions& options = host_options();
-  if (!boot_screen_shown && standin_attract_page == 0 && options.humans < 0 && !options.mode) {
-    boot_screen_shown = true;
-    gamelogic_jump(JUMP_MENUS, p_player_profile_boot_screen_entry_point);
+// The attract mode's entry that the developer's switches stand in front of.
+rvproc_entry* attract_entry = nullptr;
+
+// The developer's switches, in front of the attract mode: at power-on --humans starts the sample
+// fight at once (versus for 2, else arcade) and --mode the mode it names, each once; without a
+// display, the end of a match that a switch or the select screen's stand-in started ends the
+// program. Otherwise the attract mode runs.
+f32 developer_switches() {
+  end_headless_after_match();
+  static bool switch_taken = false;
+  if (const s32 humans = host_options().humans; humans >= 0 && !switch_taken) {
+    switch_taken = true;
+    set_mode_of_play(humans == 2 ? MODE_OF_PLAY_VERSUS : MODE_OF_PLAY_ARCADE);
+    standin_set_up_sample_fight(humans);
+    gamelogic_jump(JUMP_FIGHT, p_gamelogic);
+    rvproc_die();  // never reached from the turn: the jump ends it
   }
-  return standin_attract_mode();
+  standin_start_mode();
+  jump_sleep(attract_entry, 0.0f);
 }
 
 }  // namespace
 
 void neighbours_install() {
-  // The front end, the profiles and the arena in the main loop.
-  main_loop_services.p_attract_mode = standin_power_on;
-  rv_services.atm_reset_current_page = standin_atm_reset_current_page;
+  // The developer's switches in front of the attract mode.
+  attract_entry = main_loop_services.p_attract_mode;
+  main_loop_services.p_attract_mode = developer_switches;
 
   // The fight's loading and rounds: the sample arena dressed and its fighters lit; the entries a
   // match ends in start the next sample fight.
   gamelogic_services.start_plyrs = sample_stage_start_plyrs;
-  round_services.p_atm_loop = standin_attract_mode;
   round_services.p_ladder_select = standin_pselect;
   round_services.p_champion_screen = standin_pselect;
 

@@ -1,6 +1,6 @@
 // neighbours.h -- stand-ins for the subsystems the fight runtime calls that are not built yet,
 // each doing only what its caller needs, and each going when its subsystem lands
-// (docs/neighbours.md lists them): the front end's attract mode, which shows the sample stage;
+// (docs/neighbours.md lists them): the developer's switches in front of the attract mode;
 // the sample stage itself in the arena's place and the fight camera's, with its sample fighters
 // in the place of the fighter records; and the main menu and the round loop in the fight's
 // loading.
@@ -21,18 +21,11 @@ void neighbours_install();
 // ---- The front end
 // -------------------------------------------------------------------------------
 
-// The attract mode's stand-in, the first top-level process. On page 0 (the start-up's) it opens
-// the main menu at once, as a press on the title page would. On any other page (the menu's idle
-// return gives 1) it starts a demonstration fight (p_gamelogic) on the sample stage, character 0
-// against character 2, both the computer's, which a button press leaves for the main menu.
-f32 standin_attract_mode();
-extern s32 standin_attract_page;  // the page atm_reset_current_page gave last
-void standin_atm_reset_current_page(s32 page);
 // The select screen's stand-in for the fighters' modes, and for the front end's entries a match
 // ends in (the ladder, the champion screen): a fight (p_gamelogic) on the sample stage, character 0
 // for a human on the first port against character 2 for the computer. Without a display (SDL's
-// offscreen driver) the program instead ends after its first match, the attract mode's stand-in
-// too, with the winner, rounds won and lives on one line.
+// offscreen driver) the program instead ends after its first match, with the winner, rounds won
+// and lives on one line.
 f32 standin_pselect();
 
 // ---- The sample stage as a mode

@@ -22,6 +22,12 @@ void sample_stage_start_plyrs();
 // The sample players: character 0 for player 1 against character 2 for player 2; the first
 // `humans` of them play on ports 0 and 1, the others are the computer's.
 void standin_set_up_players(s32 humans);
+// The sample fight: the stage alone (the fight makes its fighters) with the sample players, the
+// first `humans` of them human; the headless end counts matches from here.
+void standin_set_up_sample_fight(s32 humans);
+// Without a display, once a match set up by standin_set_up_sample_fight has ended (or the attract
+// sequence was restarted since), the program ends with the result on one line.
+void end_headless_after_match();
 // At power-on, the mode --mode names, started as its select screen would start it (never
 // returns); nothing without --mode, or once it was taken. An unknown name ends the program with
 // status 2 and a line naming the modes there are.

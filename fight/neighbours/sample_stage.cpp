@@ -480,21 +480,19 @@ anim_script* sample_animation(s32 n) {
                                          : nullptr;
 }
 
-s32 standin_attract_page = 0;
-
 namespace {
 
 // The count of matches the round loop had ended when the last sample fight was set up (-1
-// before), and whether the attract sequence was restarted since.
+// before), and the attract cycle counter then (a restart of the attract sequence counts it).
 s32 matches_at_set_up = -1;
-bool attract_reset_since_set_up = false;
+s32 attract_cycle_at_set_up = 0;
 
-// Without a display the program ends after its first match, with the result on one line: once
-// the round loop has counted a match since the sample fight was set up, or a round without a hit
-// sent the game back to the attract mode.
+}  // namespace
+
 void end_headless_after_match() {
-  const bool ended = matches_at_set_up >= 0 &&
-                     (game_loop_count != matches_at_set_up || attract_reset_since_set_up);
+  const bool ended =
+      matches_at_set_up >= 0 &&
+      (game_loop_count != matches_at_set_up || g_game_info.attract_page != attract_cycle_at_set_up);
   if (!ended || vi_host_has_window()) return;
   const plyr_info_struct* players = g_game_info.players;
   OSReport("duelforge: match over: winner %s, rounds %d-%d, lives %.3f-%.3f\n",
@@ -506,8 +504,6 @@ void end_headless_after_match() {
   end_game_loop(0);
   idle();
 }
-
-}  // namespace
 
 void standin_set_up_players(s32 humans) {
   // The ports are bound to their players as the select screen leaves them: a port that the
@@ -529,51 +525,18 @@ void standin_set_up_players(s32 humans) {
   }
 }
 
-namespace {
-
-// The sample fight: the stage alone (the fight makes its fighters) with the sample players.
-void set_up_sample_fight(s32 humans) {
+void standin_set_up_sample_fight(s32 humans) {
   matches_at_set_up = game_loop_count;
-  attract_reset_since_set_up = false;
+  attract_cycle_at_set_up = g_game_info.attract_page;
   sample_stage_configure(0, false);
   standin_set_up_players(humans);
   g_game_info.bgnd.bgnd_row = STAGE_ARENA;
   g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
 }
 
-}  // namespace
-
-void standin_atm_reset_current_page(s32 page) {
-  standin_attract_page = page;
-  attract_reset_since_set_up = true;
-}
-
-f32 standin_attract_mode() {
-  end_headless_after_match();
-  // Power-on with a developer's switch: straight into the sample fight or the mode the command
-  // line names, once; else the title page's press, straight into the main menu.
-  static bool switch_taken = false;
-  if (const s32 humans = host_options().humans; humans >= 0 && !switch_taken) {
-    switch_taken = true;
-    set_mode_of_play(humans == 2 ? MODE_OF_PLAY_VERSUS : MODE_OF_PLAY_ARCADE);
-    set_up_sample_fight(humans);
-    gamelogic_jump(JUMP_FIGHT, p_gamelogic);
-  }
-  if (standin_attract_page == 0) {
-    standin_start_mode();
-    gamelogic_jump(JUMP_MENUS, p_main_menu);
-  }
-  // Any other page: the demonstration fight, played as an arcade fight.
-  set_up_sample_fight(0);
-  g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
-  set_mode_of_play(MODE_OF_PLAY_ARCADE);
-  gamelogic_jump(JUMP_FIGHT, p_gamelogic);
-  idle();  // never reached from the turn: the jump ends it
-}
-
 f32 standin_pselect() {
   end_headless_after_match();
-  set_up_sample_fight(rv_mode_of_play() == MODE_OF_PLAY_VERSUS ? 2 : 1);
+  standin_set_up_sample_fight(rv_mode_of_play() == MODE_OF_PLAY_VERSUS ? 2 : 1);
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
 }

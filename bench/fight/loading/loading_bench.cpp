@@ -18,6 +18,7 @@
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
+#include "fight/neighbours/neighbours_local.h"
 #include "fight/services.h"
 
 namespace {
@@ -49,6 +50,16 @@ f32 timed_round_loop() {
   return round_loop_entry();
 }
 
+// The demonstration fight of the sample characters, as the attract mode starts one: both the
+// computer's, played as an arcade fight.
+f32 bench_demo_fight() {
+  standin_set_up_sample_fight(0);
+  g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
+  set_mode_of_play(MODE_OF_PLAY_ARCADE);
+  gamelogic_jump(JUMP_FIGHT, p_gamelogic);
+  return -1.0f;  // never reached from the turn: the jump ends it
+}
+
 bool fighting() { return (g_game_info.flags[0] & GI0_FIGHTING) != 0; }
 
 void BM_FightLoading(benchmark::State& state) {
@@ -69,7 +80,7 @@ void BM_FightLoading(benchmark::State& state) {
   for (auto _ : state) {
     g_game_info.flags[0] &= u8(~GI0_FIGHTING);
     const double w0 = wall_seconds();
-    gamelogic_jump(JUMP_ATTRACT, standin_attract_mode);
+    gamelogic_jump(JUMP_ATTRACT, bench_demo_fight);
     int frames = 0;
     for (; frames < kFrameLimit && !fighting(); ++frames) game_frame();
     const double w1 = wall_seconds();
