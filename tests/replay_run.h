@@ -18,11 +18,13 @@
 #include "tests/program_run.h"
 
 // One replay: its name (sample/replays/<name>.txt, the reference picture <name>.png), the seed
-// of the random numbers and the number of human players.
+// of the random numbers, the number of human players and the mode started in place of the main
+// menu (--mode; null: none).
 struct ReplayCase {
   const char* name;
   u32 seed;
   int humans;
+  const char* mode = nullptr;
 };
 
 // The outcome of one run of a replay.
@@ -37,7 +39,8 @@ inline std::string replay_args(const ReplayCase& c, const std::filesystem::path&
   return std::string("--disc ") + DF_SAMPLE_DISC + " --save-dir " + (dir / "saves").string() +
          " --unpaced --humans " + std::to_string(c.humans) + " --seed " + std::to_string(c.seed) +
          " --replay-input " + DF_REPLAY_DIR + "/" + c.name + ".rec" +
-         " --end-with-replay --last-frame " + (dir / "last.png").string();
+         " --end-with-replay --last-frame " + (dir / "last.png").string() +
+         (c.mode ? std::string(" --mode ") + c.mode : std::string());
 }
 
 // Runs the program `runs` times at once on the replay, each in a directory of its own.
