@@ -527,18 +527,19 @@ void rv_chess_apply_fight_result(s32 fight_winner) {
   rv_chess_piece* attacker = piece_on(save.attacker_cell);
   rv_chess_piece* defender = piece_on(save.defender_cell);
   if (!attacker || !defender || attacker->side == defender->side) {
-    OSReport("duelforge: the board's snapshot has no fight between its attacker and defender "
-             "cells; the fight's result is not applied\n");
+    OSReport(
+        "duelforge: the board's snapshot has no fight between its attacker and defender "
+        "cells; the fight's result is not applied\n");
     return;
   }
   rv_chess_piece* side_0 = attacker->side == 0 ? attacker : defender;
   rv_chess_piece* side_1 = attacker->side == 0 ? defender : attacker;
   rv_chess_calc_knowledge_base(side_0, side_1, fight_winner);
-  const bool attacker_won = (fight_winner == 1 && attacker->side == 0) ||
-                            (fight_winner == 2 && attacker->side == 1);
+  const bool attacker_won =
+      (fight_winner == 1 && attacker->side == 0) || (fight_winner == 2 && attacker->side == 1);
   if (attacker_won) {
-    const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, save.defender_cell[0],
-                                         save.defender_cell[1]);
+    const rv_chess_cell* cell =
+        rvc_cell(rv_chess_pdata->board, save.defender_cell[0], save.defender_cell[1]);
     reward_winner(attacker, cell->special_type == RVC_CELL_POWER);
     rv_chess_request_attacker_won(attacker, save.defender_cell[0], save.defender_cell[1]);
   } else {
