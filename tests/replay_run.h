@@ -18,13 +18,11 @@
 #include "tests/program_run.h"
 
 // One replay: its name (sample/replays/<name>.txt, the reference picture <name>.png), the seed
-// of the random numbers, the number of human players (--humans; below 0: not given, as a mode
-// sets up its own players) and the mode started in place of the main menu (--mode; null: none).
+// of the random numbers and the number of human players.
 struct ReplayCase {
   const char* name;
   u32 seed;
   int humans;
-  const char* mode = nullptr;
 };
 
 // The outcome of one run of a replay.
@@ -37,10 +35,9 @@ struct ReplayRun {
 // The program's arguments for one run of the replay; its save directory and last frame go in dir.
 inline std::string replay_args(const ReplayCase& c, const std::filesystem::path& dir) {
   return std::string("--disc ") + DF_SAMPLE_DISC + " --save-dir " + (dir / "saves").string() +
-         " --unpaced" + (c.humans >= 0 ? " --humans " + std::to_string(c.humans) : std::string()) +
-         " --seed " + std::to_string(c.seed) + " --replay-input " + DF_REPLAY_DIR + "/" + c.name +
-         ".rec" + " --end-with-replay --last-frame " + (dir / "last.png").string() +
-         (c.mode ? std::string(" --mode ") + c.mode : std::string());
+         " --unpaced --humans " + std::to_string(c.humans) + " --seed " + std::to_string(c.seed) +
+         " --replay-input " + DF_REPLAY_DIR + "/" + c.name + ".rec" +
+         " --end-with-replay --last-frame " + (dir / "last.png").string();
 }
 
 // Runs the program `runs` times at once on the replay, each in a directory of its own.

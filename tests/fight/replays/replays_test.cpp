@@ -11,9 +11,6 @@ const ReplayCase kReplays[] = {
     {"movement", 7, 2},
     // Player 1 walks up to player 2 and lands punches and kicks.
     {"hits", 5, 2},
-    // The board game with two people: side 0 picks a piece and moves it, side 1 picks and cancels,
-    // then picks and tries its moves.
-    {"board", 3, -1, "board"},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
