@@ -313,8 +313,9 @@ struct rv_chess_camera_info {
 };
 constexpr u32 RVC_CAMERA_ZOOM = 0x01;  // the zoom button is held
 
+constexpr u8 RVC_MANAGER_SKIP_RECOUNT = 0x20;  // the next power-cell recount is skipped once
 struct rv_chess_manager_info {
-  u8 flags;  // 0x20: the next power-cell recount is skipped once
+  u8 flags;  // RVC_MANAGER_*
   u32 side_to_move;
   u32 winning_side;
   u32 game_mode;  // 13 before play starts
@@ -610,6 +611,32 @@ f32 p_rv_chess_continue();
 // up in p_rv_chess_game_setup, which ends idle in p_rv_chess_loop.
 f32 p_rv_chess_init();
 f32 p_rv_chess_game_setup();
+// The board rebuilt from the snapshot after a capture fight: the arena, the common data and piece
+// art, the sides (rv_chess_restore_teams), the arena row's word 3, the camera at its saved place,
+// the manager and the piece processes, the special cells (rv_chess_restore_board), the music; the
+// snapshot marked used, the fight's result applied with the round loop's winner, and the turn
+// ended. Ends idle in p_rv_chess_loop.
+f32 p_rv_chess_game_restore();
+// Each side from its snapshot block: reset, its HUD art, its live pieces made again on their
+// cells (the side's fighter with its player's life at the fight's end) with their queued events,
+// classes (keeping power), used spells, restrictions and attached effects, which are started
+// again for the turns they had left; its captured pieces made again, unplaced, in the graveyard's
+// elements; its knowledge, strategy and trap cell. Counts past a side's records are cut down, with
+// a message.
+void rv_chess_restore_teams();
+// Every cell's special type and parameters from the snapshot, placed activated.
+void rv_chess_restore_board();
+// The capture fight's result (1: player 1, side 0, won; 2: player 2, side 1) on the pieces of
+// the snapshot's attacker and defender cells: the knowledge of both sides, then the winner at
+// least 0.03 power, a fight won for its side and its sounds (a power cell's cheer and the next
+// recount skipped when the attacker took one, a leader's call), and the capture's outcome.
+// Nothing, with a message, when the cells do not hold two opposing pieces.
+void rv_chess_apply_fight_result(s32 fight_winner);
+// The capture's outcome on the board, and the attached effects: small layers until the capture
+// fights and the board's effects exist (boardgame/interim.cpp).
+void rv_chess_request_attacker_won(rv_chess_piece* attacker, u8 x, u8 y);
+void rv_chess_request_defender_won(rv_chess_piece* defender, u8 x, u8 y);
+void rv_chess_launch_special_fx(u32 kind, s32 how, s32 turns);
 f32 p_rv_chess_loop();  // 1.0: a tick at a time
 
 constexpr s32 RVC_MODE_PID = 0x2001;

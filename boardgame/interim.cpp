@@ -3,7 +3,7 @@
 // cursor's marker on its cell, the scaling messages grow a picture of the board art, a move event
 // puts the piece's model on its new cell, a capture ends the turn without a fight, and the game
 // over waits for its confirm. The computer player, the cells' traps, the spell menu, the zoom and
-// the trap display do nothing yet.
+// the trap display do nothing yet; the capture outcome and the attached effects report once.
 
 #include <algorithm>
 
@@ -185,3 +185,23 @@ void rv_chess_show_spell_hud(u32) {
 
 void rv_chess_monitor_cam_zoom_scenerios(rv_chess_input_monitor_pdata*) {}
 void rv_chess_show_select_trap_hud() {}
+
+void rv_chess_request_attacker_won(rv_chess_piece* attacker, u8, u8) {
+  static bool reported = false;
+  if (attacker && !reported) {
+    OSReport("duelforge: the board game's capture outcome is not built; the pieces stay\n");
+    reported = true;
+  }
+}
+
+void rv_chess_request_defender_won(rv_chess_piece* defender, u8 x, u8 y) {
+  rv_chess_request_attacker_won(defender, x, y);
+}
+
+void rv_chess_launch_special_fx(u32, s32, s32) {
+  static bool reported = false;
+  if (!reported) {
+    OSReport("duelforge: the board game's attached effects are not built\n");
+    reported = true;
+  }
+}

@@ -180,6 +180,7 @@ rvobj* rv_chess_create_piece_obj(rv_chess_piece* piece, s32 side, const rv_chess
   const RVVECTOR angles = {0.0f, RV_PI * f32(side), 0.0f};
   obj_set_ang(obj, &angles);
   obj->motion |= RVOBJ_ANG_SET;
+  obj->light_flags = LIGHT_BOARD_PIECE;  // lit by the board's lights from the configuration
   if (!build_bones_tbl(obj, rv_chess_piece_bones)) {
     OSReport(
         "duelforge: the board piece model %s refuses the pieces' bone table; its piece is "

@@ -13,6 +13,7 @@
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
+#include "fight/round/round.h"
 #include "frontend/client/client.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
@@ -326,12 +327,7 @@ f32 p_rv_chess_init() {
   g_active_piece = nullptr;
   item_clear(&d->square_cursor.marker);
   for (rv_chess_cursor& cursor : d->side_cursors) item_clear(&cursor.marker);
-  if (board_game_save_data.snapshot_present == 1) {
-    // The restore after a capture fight comes with the capture fights; until then a snapshot
-    // starts a new game rather than a board half rebuilt.
-    OSReport("duelforge: the board game's return from a fight is not built; a new game starts\n");
-    board_game_save_data.snapshot_present = 0;
-  }
+  if (board_game_save_data.snapshot_present == 1) jump_sleep(p_rv_chess_game_restore, 0.0f);
   if (!g_chess_definition_info.valid) rv_chess_set_default_chess_game();
   rv_chess_set_up_passed_in_chess_game();
   jump_sleep(p_rv_chess_game_setup, 0.0f);
@@ -398,6 +394,201 @@ f32 p_rv_chess_game_setup() {
   // the side to move free to pick its piece.
   place_demo_traps();
   rv_chess_set_game_mode(RVC_MODE_FREE);
+  jump_sleep(p_rv_chess_loop, 0.0f);
+}
+
+// ---- The restore after a capture fight ---------------------------------------------------------
+
+namespace {
+
+// What the snapshot keeps of a piece beyond its creation: its queued event, class (keeping its
+// power), used spells and restrictions.
+void restore_piece_state(rv_chess_piece* piece, const rv_chess_saved_piece& saved) {
+  if (saved.event_pending) {
+    piece->queued_event = saved.queued_event;
+    piece->queued_event_turn = saved.queued_event_turn;
+    piece->flags |= RVC_PIECE_EVENT_PENDING;
+  }
+  rv_chess_set_piece_type_as(saved.piece_class, 1);
+  piece->used_spells = saved.used_spells;
+  std::copy(std::begin(saved.restrictions), std::end(saved.restrictions), piece->restrictions);
+}
+
+// The piece's attached effects started again for the turns they had left, so that each still
+// ends on its saved turn; a second effect of kind 1 is not started.
+void restore_piece_effects(rv_chess_piece* piece, const rv_chess_saved_piece& saved) {
+  constexpr u32 ONCE_ONLY_KIND = 1;
+  constexpr s32 RESTART = 2;
+  // The manager takes its turn from the snapshot only after the sides are made: count from the
+  // snapshot's turn.
+  const u32 turn = board_game_save_data.turn_counter;
+  const u32 count = std::min<u32>(saved.effect_count, RVC_SAVED_EFFECTS);
+  bool once_only_running = false;
+  rv_chess_piece* previous = g_active_piece;
+  g_active_piece = piece;
+  for (u32 e = 0; e < count; ++e) {
+    const rv_chess_saved_effect& effect = saved.effects[e];
+    if (effect.kind == ONCE_ONLY_KIND) {
+      if (once_only_running) continue;
+      once_only_running = true;
+    }
+    const s32 turns = s32(effect.expiry_turn) - s32(turn);
+    rv_chess_launch_special_fx(effect.kind, RESTART, turns);
+  }
+  g_active_piece = previous;
+}
+
+u32 clamp_count(u32 count, u32 limit, const char* what, s32 side) {
+  if (count <= limit) return count;
+  OSReport("duelforge: the board's snapshot holds %u %s pieces for side %d; %u are restored\n",
+           count, what, side, limit);
+  return limit;
+}
+
+// Sound 1, 2, 3 or 5 (or with `power_cell` 1, 2, 17 or 18) by a roll of randu0(100) against 20,
+// 40 and 60 (80 for a power cell).
+s32 cheer_sound(bool power_cell) {
+  const u32 r = randu0(100);
+  if (power_cell) return r < 20 ? 1 : r < 40 ? 2 : r < 80 ? 17 : 18;
+  return r < 20 ? 1 : r < 40 ? 2 : r < 60 ? 3 : 5;
+}
+
+// The winner of a capture fight: at least 0.03 power, a fight won for its side, its sounds.
+void reward_winner(rv_chess_piece* winner, bool on_power_cell) {
+  constexpr f32 LEAST_POWER = 0.03f;
+  constexpr s32 LEADER_SOUND = 12, EARLY = 15, LATE = 260;
+  winner->power = std::max(winner->power, LEAST_POWER);
+  ++board_game_save_data.sides[winner->side].statistics[RVC_STAT_FIGHTS_WON];
+  if (on_power_cell) {
+    snd_req_delay(cheer_sound(true), EARLY);
+    rv_chess_pdata->manager.flags |= RVC_MANAGER_SKIP_RECOUNT;
+  } else if (winner->piece_class == u32(RVC_LEADER)) {
+    snd_req_delay(LEADER_SOUND, EARLY);
+    snd_req_delay(cheer_sound(false), LATE);
+  }
+}
+
+rv_chess_piece* piece_on(const u8 cell[2]) {
+  if (!rvc_on_board(cell[0], cell[1])) return nullptr;
+  return rvc_cell(rv_chess_pdata->board, cell[0], cell[1])->piece;
+}
+
+}  // namespace
+
+void rv_chess_restore_teams() {
+  const rv_chess_save_data& save = board_game_save_data;
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    const rv_chess_saved_side& s = save.sides[side];
+    rv_chess_team* team = rv_chess_pdata->teams[side];
+    rv_chess_team_init(side);
+    rv_chess_load_team_art(side);
+    const u32 live = clamp_count(s.live_count, RVC_PIECES, "live", side);
+    for (u32 k = 0; k < live; ++k) {
+      const rv_chess_saved_piece& p = s.pieces[k];
+      const f32 power = p.id == save.fighter_ids[side] ? g_game_info.players[side].life : p.power;
+      rv_chess_piece* piece =
+          rv_chess_create_piece(u8(side), k, p.id, p.x, p.y, p.roster_index, 1, power);
+      if (!piece) {
+        OSReport("duelforge: side %d's piece %u cannot be made again; it is left out\n", side, k);
+        continue;
+      }
+      ++team->live_count;
+      restore_piece_state(piece, p);
+      restore_piece_effects(piece, p);
+    }
+    const u32 dead = clamp_count(s.dead_count, RVC_PIECE_SLOTS - live, "captured", side);
+    for (u32 element = RVC_PIECE_SLOTS - dead; element < u32(RVC_PIECE_SLOTS); ++element) {
+      const rv_chess_saved_piece& p = s.pieces[element];
+      rv_chess_piece* piece =
+          rv_chess_create_piece(u8(side), element, p.id, 0, 0, p.roster_index, 0, 0.0f);
+      if (!piece) continue;
+      restore_piece_state(piece, p);
+    }
+    team->dead_count = dead;
+    g_active_piece_being_defined = nullptr;
+    std::copy(std::begin(s.knowledge_base), std::end(s.knowledge_base), team->knowledge_base);
+    std::copy(std::begin(s.strategy), std::end(s.strategy), team->strategy);
+    team->trap_x = s.trap_x;
+    team->trap_y = s.trap_y;
+  }
+}
+
+void rv_chess_restore_board() {
+  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
+    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) {
+      const rv_chess_saved_cell& c = board_game_save_data.cells[RVC_BOARD_SIZE * x + y];
+      rv_chess_place_special_cell_at(u32(x), u32(y), c.special_type, c.parameters[0],
+                                     c.parameters[1], c.parameters[2], c.parameters[3], 1);
+    }
+}
+
+void rv_chess_apply_fight_result(s32 fight_winner) {
+  rv_chess_save_data& save = board_game_save_data;
+  rv_chess_piece* attacker = piece_on(save.attacker_cell);
+  rv_chess_piece* defender = piece_on(save.defender_cell);
+  if (!attacker || !defender || attacker->side == defender->side) {
+    OSReport(
+        "duelforge: the board's snapshot has no fight between its attacker and defender "
+        "cells; the fight's result is not applied\n");
+    return;
+  }
+  rv_chess_piece* side_0 = attacker->side == 0 ? attacker : defender;
+  rv_chess_piece* side_1 = attacker->side == 0 ? defender : attacker;
+  rv_chess_calc_knowledge_base(side_0, side_1, fight_winner);
+  const bool attacker_won =
+      (fight_winner == 1 && attacker->side == 0) || (fight_winner == 2 && attacker->side == 1);
+  if (attacker_won) {
+    const rv_chess_cell* cell =
+        rvc_cell(rv_chess_pdata->board, save.defender_cell[0], save.defender_cell[1]);
+    reward_winner(attacker, cell->special_type == RVC_CELL_POWER);
+    rv_chess_request_attacker_won(attacker, save.defender_cell[0], save.defender_cell[1]);
+  } else {
+    reward_winner(defender, false);
+    rv_chess_request_defender_won(defender, save.attacker_cell[0], save.attacker_cell[1]);
+  }
+}
+
+f32 p_rv_chess_game_restore() {
+  rv_chess_pdata_t* d = rv_chess_pdata;
+  set_game_switch_maps();
+  rv_chess_clear_board(d->board);
+  setup_sound_banks(SOUND_BANKS_BOARD);
+  wait_for_sound_banks_to_load();
+  d->manager.tracked_sounds = nullptr;
+  start_sound_tracking_process(&d->manager.tracked_sounds);
+  SERVICE(gamelogic_services, load_background)(s32(g_chess_definition_info.arena));
+  if (Camera) {
+    RwCameraSetNearClipPlane(Camera, NEAR_CLIP);
+    RwCameraSetFarClipPlane(Camera, FAR_CLIP);
+  }
+  rv_file_table* bundle = SERVICE(boardgame_services, board_game_bundle)();
+  if (!bundle) to_attract_mode("the disc has no board-game bundle");
+  load_ssf(bundle);
+  if (!rv_chess_load_common_data()) to_attract_mode("the board game's configuration is unusable");
+  rv_chess_load_piece_art();
+  rv_chess_restore_teams();
+
+  const u32* row = rv_chess_fetch_chess_table();
+  if (!row)
+    OSReport("duelforge: arena %u registers no board row; the board has no music of its own\n",
+             g_chess_definition_info.arena);
+  run_arena_row_function(ROW_RESTORE);
+  rv_chess_camera_init();
+  rv_chess_game_manager_init(1);
+  rv_chess_alive_pieces_initialize();
+  rv_chess_restore_board();
+  if (row) d->board_music = u32(snd_req(s32(row[ROW_MUSIC])));
+  g_game_info.flags[0] |= GI0_LOADING_FINISHED;
+  board_game_save_data.snapshot_present = 0;
+  SERVICE(main_loop_services, turn_camera_off)();
+  while (g_game_info.flags[0] & GI0_LOADING) rvproc_sleep(1.0f);
+
+  rv_chess_apply_fight_result(winner);
+  unload_section_slot(LOAD_METER_SLOT);
+  SERVICE(gamelogic_services, turn_camera_on)();
+  fade_from_black(10, 1);
+  SERVICE(main_loop_services, turn_controllers_on)();
+  rv_chess_end_of_turn();
   jump_sleep(p_rv_chess_loop, 0.0f);
 }
 

@@ -18,6 +18,7 @@
 #include "combat/lifebars/lifebars.h"
 #include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
+#include "df_sample_disc.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
@@ -202,6 +203,10 @@ void fight_install() {
   cloth_services.retrieve_bgnd_obj = [] { return g_game_info.bgnd.bgnd_obj.get(); };
   pfxscript_services.background_obj = [] { return g_game_info.bgnd.bgnd_obj.get(); };
   boardgame_services.bgnd_make_rvobj_transl = bgnd_make_rvobj_transl;
+  // The board game's two bundles on the disc.
+  boardgame_services.board_game_bundle = [] { return &rv_chess_file_table[0]; };
+  boardgame_services.board_game_ingame_bundle = [] { return &rvchess_ingame_art_file_table[0]; };
+  bgnd_services.rv_chess_init_bgnd_for_fight_mode = rv_chess_init_bgnd_for_fight_mode;
   pfxscript_services.player_obj = [](s32 player) {
     plyr_info_struct* info = player_info(player);
     return info ? info->obj.get() : nullptr;

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "arenas/bgnd/bgnd.h"
 #include "boardgame/boardgame.h"
 #include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
+#include "fight/round/round.h"
 #include "fight/services.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
@@ -185,7 +187,7 @@ std::string configuration() {
 std::vector<u8> arena_script() {
   const std::string text =
       "table board int int int int int int int\n"
-      "  row 1, 0, 2, 3, 0, 0, 99\n"
+      "  row 1, 0, fn:fight_setup, 3, 0, 0, 99\n"
       "end\n"
       "table short int int int\n"
       "  row 1, 0, 2\n"
@@ -199,6 +201,9 @@ std::vector<u8> arena_script() {
       "  ldtab r1, short\n"
       "  feed r1, 1\n"
       "  _rv_chess_load_chess_table 0\n"
+      "end\n"
+      "function fight_setup\n"
+      "  _rv_chess_place_special_cell_at 2, 7, 2, 1.0, 0.0, 0.0, 0.0, 0\n"
       "end\n";
   std::vector<u8> image;
   std::string errors;
@@ -746,6 +751,31 @@ TEST_F(BoardPieces, ArenaRegistersItsBoardRow) {
   unload_script(SLOT);
 }
 
+// An arena loaded for a capture fight runs the function of word 2 of its board row, through the
+// arenas' service entry; without a row, or with word 2 zero, nothing runs.
+TEST_F(BoardPieces, FightArenaRunsItsBoardRowsFightFunction) {
+  constexpr s32 SLOT = 17;
+  cmo* script = cmdscript_loadfile_by_name(SLOT, "arena.rvb");
+  ASSERT_NE(script, nullptr);
+  g_game_info.bgnd.bgnd_script = script;
+  const rv_chess_cell* cell = rvc_cell(pdata.board, 2, 7);
+  SERVICE(bgnd_services, rv_chess_init_bgnd_for_fight_mode)();
+  EXPECT_EQ(cell->special_type, 0u);
+
+  cmdscript_call(script, get_script_function_by_name(script, "register"));
+  u32* row = const_cast<u32*>(rv_chess_fetch_chess_table());
+  ASSERT_NE(row, nullptr);
+  const u32 fight_function = row[2];
+  row[2] = 0;
+  SERVICE(bgnd_services, rv_chess_init_bgnd_for_fight_mode)();
+  EXPECT_EQ(cell->special_type, 0u);
+  row[2] = fight_function;
+  SERVICE(bgnd_services, rv_chess_init_bgnd_for_fight_mode)();
+  EXPECT_EQ(cell->special_type, RVC_CELL_TRAP);
+  g_game_info.bgnd.bgnd_script = nullptr;
+  unload_script(SLOT);
+}
+
 // A power cell shows its base on the cell; placed activated under a piece it is charged with the
 // piece's side and id. A trap shows nothing.
 TEST_F(BoardPieces, PowerCellShowsItsBaseAndChargesUnderAPiece) {
@@ -907,4 +937,169 @@ TEST_F(BoardPieces, MissingBundleGoesToTheAttractMode) {
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->entry.get(), p_idle);
   EXPECT_EQ(rv_chess_pdata, nullptr);
+}
+
+// ---- The restore after a capture fight
+// ------------------------------------------------------------
+
+namespace {
+
+struct launched_fx {
+  u32 kind;
+  s32 how, turns;
+  const rv_chess_piece* piece;
+};
+std::vector<launched_fx> launched;
+
+// The snapshot's block of a piece as the game left it.
+rv_chess_saved_piece saved_piece(const rv_chess_piece* p) {
+  rv_chess_saved_piece s = {};
+  s.id = p->id;
+  s.piece_class = p->piece_class;
+  s.x = p->x;
+  s.y = p->y;
+  s.power = p->power;
+  s.roster_index = p->roster_index;
+  return s;
+}
+
+// The mode entered again from a fight (the snapshot kept), run until it rests; the mode's process
+// or null.
+rvproc* return_from_fight() {
+  boardgame_services.board_game_bundle = [] { return board_bundle.table; };
+  gamelogic_services.load_background = load_board_arena;
+  g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
+  gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess_continue);
+  rvproc* mode = nullptr;
+  for (s32 f = 0; f < 10000 && !mode; ++f) {
+    game_frame_logic();
+    mode = find_rvproc_pid(RVC_MODE_PID);
+    if (mode && mode->entry.get() != p_rv_chess_loop) mode = nullptr;
+  }
+  return mode;
+}
+
+}  // namespace
+
+extern "C" void __wrap__Z26rv_chess_launch_special_fxjii(u32 kind, s32 how, s32 turns) {
+  launched.push_back({kind, how, turns, g_active_piece});
+}
+
+// A snapshot taken from a set-up board, changed as a fight would leave it: side 1 lost its last
+// two pieces to the graveyard, side 0's third piece has a queued event, restrictions and three
+// attached effects, the cells hold a power cell and a trap, and side 0's leader won its attack on
+// side 1's fourth piece with 0.01 of life left. The board comes back with the same sides, cells,
+// queued event, restrictions and effects (started for the turns they had left, a second effect of
+// kind 1 left out), and the result applied.
+TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
+  ASSERT_NE(enter_board_game(false), nullptr);
+  rv_chess_save_data& save = board_game_save_data;
+  save = {};
+  constexpr u32 TURN = 2;
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    rv_chess_saved_side& s = save.sides[side];
+    const rv_chess_team* team = rv_chess_pdata->teams[side];
+    for (u32 k = 0; k < RVC_PIECES; ++k) s.pieces[k] = saved_piece(team->pieces[k]);
+    s.live_count = RVC_PIECES;
+    for (u32 c = 0; c < RVC_CLASSES; ++c) s.knowledge_base[c] = 4;
+    s.strategy[0] = 3 + u32(side);
+    s.trap_x = 4 + u32(side);
+    s.trap_y = 4 + u32(side);
+  }
+  // Side 1's pieces 14 and 15 captured: the graveyard fills from element 16 down.
+  rv_chess_saved_side& s1 = save.sides[1];
+  s1.pieces[16] = s1.pieces[14];  // element 15 already holds piece 15
+  s1.pieces[14] = {};
+  s1.live_count = 14;
+  s1.dead_count = 2;
+  rv_chess_saved_piece& marked = save.sides[0].pieces[2];
+  marked.event_pending = 1;
+  marked.queued_event = 7;
+  marked.queued_event_turn = 9;
+  marked.restrictions[2] = 5;
+  marked.used_spells = 0x3;
+  marked.effects[0] = {1, 6};
+  marked.effects[1] = {1, 8};
+  marked.effects[2] = {3, 4};
+  marked.effect_count = 3;
+  save.cells[10 * 1 + 4] = {RVC_CELL_POWER, {0.5f, 0.0f, 0.0f, 0.0f}};
+  save.cells[10 * 6 + 6] = {RVC_CELL_TRAP, {1.0f, 0.0f, 0.0f, 0.0f}};
+  // Side 0's leader (piece 4, on (5, 0)) attacked side 1's piece 3 (on (4, 9)) and won.
+  save.attacker_cell[0] = 5;
+  save.attacker_cell[1] = 0;
+  save.defender_cell[0] = 4;
+  save.defender_cell[1] = 9;
+  save.fighter_ids[0] = 4;
+  save.fighter_ids[1] = 3;
+  save.fight_start_lives[0] = save.fight_start_lives[1] = 1.0f;
+  save.turn_counter = TURN;
+  save.side_to_move = 0;
+  save.camera_return[0] = 1.0f;
+  save.camera_return[1] = 30.0f;
+  save.camera_return[2] = -20.0f;
+  save.snapshot_present = 1;
+  g_game_info.players[0].life = 0.01f;
+  g_game_info.players[1].life = 0.0f;
+  winner = 1;
+  launched.clear();
+
+  ASSERT_NE(return_from_fight(), nullptr);
+  EXPECT_EQ(save.snapshot_present, 0u);
+  rv_chess_pdata_t* d = rv_chess_pdata;
+  ASSERT_NE(d, nullptr);
+  const rv_chess_team* t0 = d->teams[0];
+  const rv_chess_team* t1 = d->teams[1];
+  EXPECT_EQ(t0->live_count, 16u);
+  EXPECT_EQ(t0->dead_count, 0u);
+  EXPECT_EQ(t1->live_count, 14u);
+  EXPECT_EQ(t1->dead_count, 2u);
+  EXPECT_EQ(t1->strategy[0], 4u);
+  EXPECT_EQ(t1->trap_x, 5u);
+  for (s32 side = 0; side < RVC_SIDES; ++side)
+    for (u32 k = 0; k < d->teams[side]->live_count; ++k) {
+      const rv_chess_piece* p = d->teams[side]->pieces[k];
+      const rv_chess_saved_piece& s = save.sides[side].pieces[k];
+      SCOPED_TRACE(testing::Message() << "side " << side << " piece " << k);
+      EXPECT_EQ(p->id, s.id);
+      EXPECT_EQ(p->piece_class, s.piece_class);
+      EXPECT_EQ(rvc_cell(d->board, s.x, s.y)->piece, p);
+    }
+  for (u32 element : {15u, 16u}) {
+    const rv_chess_piece* dead = t1->pieces[element];
+    EXPECT_EQ(dead->id, s1.pieces[element].id);
+    EXPECT_EQ(dead->piece_class, s1.pieces[element].piece_class);
+    EXPECT_FLOAT_EQ(dead->power, 0.0f);
+    EXPECT_NE(rvc_cell(d->board, dead->x, dead->y)->piece, dead);
+  }
+
+  const rv_chess_piece* p = t0->pieces[2];
+  EXPECT_NE(p->flags & RVC_PIECE_EVENT_PENDING, 0);
+  EXPECT_EQ(p->queued_event, 7u);
+  EXPECT_EQ(p->queued_event_turn, 9u);
+  EXPECT_EQ(p->restrictions[2], 5u);
+  EXPECT_EQ(p->used_spells, 0x3u);
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_EQ(launched[0].kind, 1u);
+  EXPECT_EQ(launched[0].how, 2);
+  EXPECT_EQ(launched[0].turns, 6 - s32(TURN));
+  EXPECT_EQ(launched[0].piece, p);
+  EXPECT_EQ(launched[1].kind, 3u);
+  EXPECT_EQ(launched[1].turns, 4 - s32(TURN));
+
+  EXPECT_EQ(rvc_cell(d->board, 1, 4)->special_type, RVC_CELL_POWER);
+  EXPECT_NE(rvc_cell(d->board, 1, 4)->special_object, nullptr);
+  EXPECT_EQ(rvc_cell(d->board, 6, 6)->special_type, RVC_CELL_TRAP);
+  EXPECT_FLOAT_EQ(rvc_cell(d->board, 6, 6)->parameters[0], 1.0f);
+  EXPECT_EQ(rvc_cell(d->board, 4, 4)->special_type, 0u);
+
+  // The result: the leader kept at least 0.03 and won a fight for side 0; losses of 0.99 and 1.0
+  // rate both sides 4, the loser's rating drops to 3: side 0's knowledge of the defender's class
+  // (2) is (4 + 3) / 2, side 1's of the leader's class stays (4 + 4) / 2.
+  const rv_chess_piece* leader = rvc_cell(d->board, 5, 0)->piece;
+  ASSERT_NE(leader, nullptr);
+  EXPECT_FLOAT_EQ(leader->power, 0.03f);
+  EXPECT_EQ(save.sides[0].statistics[RVC_STAT_FIGHTS_WON], 1u);
+  EXPECT_EQ(save.sides[1].statistics[RVC_STAT_FIGHTS_WON], 0u);
+  EXPECT_EQ(t0->knowledge_base[2], 3u);
+  EXPECT_EQ(t1->knowledge_base[5], 4u);
 }
