@@ -54,7 +54,7 @@ void bgnd_install() {
       bgnd_force_specularity_off_for_material;
   cloth_services.bgnd_preloaded_model = bgnd_get_preload_obj;
   for (void (*forget)() : {forget_vector_pad, forget_verbs, forget_effects, forget_collision_if,
-                            forget_danger_zones, forget_script_procs, forget_cracks})
+                           forget_danger_zones, forget_script_procs, forget_cracks})
     bgnd_add_forgetting(forget);
   bgnd_services.clear_collision_to_script = bgnd_clear_collision_to_script;
   bgnd_services.spad_event_source = bgnd_spad_event_source;

@@ -27,8 +27,8 @@ namespace {
 
 constexpr u8 PLYR_HELD_BY_ARENA = PLYR_HELD_BY_HAZARD;  // record flag 0x08
 // What a takeover clears on flag byte 9 and sets on flag byte 11 of the fighter's object.
-constexpr u8 TAKEOVER_CLEAR_9 = RVOBJ_GROUNDED | RVOBJ_PULL_DOWN | RVOBJ_TIGHTROPE |
-                                RVOBJ_FACE_OPPONENT | RVOBJ_HEAD_TRACK;
+constexpr u8 TAKEOVER_CLEAR_9 =
+    RVOBJ_GROUNDED | RVOBJ_PULL_DOWN | RVOBJ_TIGHTROPE | RVOBJ_FACE_OPPONENT | RVOBJ_HEAD_TRACK;
 constexpr u8 TAKEOVER_SET_11 = RVOBJ_OFF_LINE | 0x08;
 constexpr s32 PRONE_FUNCTION = 142;  // of the fighter's own move script
 constexpr s32 ARENA_ROW_PRISON = 2;
@@ -140,8 +140,7 @@ void hand_over(rvpdata_plyr* record, s32 function) {
   rvproc* process = p ? p->proc.get() : nullptr;
   cmdscript* state = process ? get_cmdscript_for_proc(process) : nullptr;
   if (!state) {
-    BGND_REFUSE("duelforge: a hand-over to arena function %d names no fighter process\n",
-                function);
+    BGND_REFUSE("duelforge: a hand-over to arena function %d names no fighter process\n", function);
     return;
   }
   state->next_function = function;
@@ -169,7 +168,8 @@ f32 vec_of(const rvobj* o, s32 axis) {
 
 }  // namespace
 
-// ---- Monitors ------------------------------------------------------------------------------------
+// ---- Monitors
+// ------------------------------------------------------------------------------------
 
 void bgnd_collison_if_to_scripts_activate() {
   set_arena_obstacle_callback(bgnd_collision_to_script_interface);
@@ -280,9 +280,7 @@ void bgnd_collision_if_rx_override(s32 reaction) {
   bgnd_register_danger_zone_callback(f, reaction);
 }
 
-rvobj* bgnd_get_obj_pointer(s32 n) {
-  return n == 0 || n == 1 ? info().other_obj.get() : nullptr;
-}
+rvobj* bgnd_get_obj_pointer(s32 n) { return n == 0 || n == 1 ? info().other_obj.get() : nullptr; }
 
 f32 bgnd_process_collision_info(s32 index, f32 a1, f32 a2, f32 a3, f32 a4, f32 a5, f32 a6, f32 a7,
                                 f32 a8) {
@@ -295,8 +293,8 @@ f32 bgnd_process_collision_info(s32 index, f32 a1, f32 a2, f32 a3, f32 a4, f32 a
   rvobj* ev_opp_obj = obj_of(ev_opp);
   switch (index) {
     case 0: {
-      const f32 s = c.impact[0] * c.impact[0] + c.impact[1] * c.impact[1] +
-                    c.impact[2] * c.impact[2];
+      const f32 s =
+          c.impact[0] * c.impact[0] + c.impact[1] * c.impact[1] + c.impact[2] * c.impact[2];
       if (s > 0.0f) {
         const f32 inv = 1.0f / std::sqrt(s);
         for (f32& v : c.impact) v *= inv;
@@ -405,8 +403,8 @@ f32 bgnd_process_collision_info(s32 index, f32 a1, f32 a2, f32 a3, f32 a4, f32 a
       return 0.0f;
     case 48: return g_active_obstacle_event_data ? f32(g_active_obstacle_event_data->id) : 0.0f;
     case 51:
-      if (ev_opp_obj) ev_opp_obj->ang = {ev_opp_obj->ang.x + a1, ev_opp_obj->ang.y + a2,
-                                         ev_opp_obj->ang.z + a3};
+      if (ev_opp_obj)
+        ev_opp_obj->ang = {ev_opp_obj->ang.x + a1, ev_opp_obj->ang.y + a2, ev_opp_obj->ang.z + a3};
       return 0.0f;
     case 52:
       if (other) other->pos_vel.y = a1;
@@ -423,14 +421,16 @@ f32 bgnd_process_collision_info(s32 index, f32 a1, f32 a2, f32 a3, f32 a4, f32 a
       return a1 * (ev_opp_obj->pos.x - ev_obj->pos.x) + a3 * (ev_opp_obj->pos.z - ev_obj->pos.z);
     case 59: return ev_obj ? ev_obj->pos.z : 0.0f;
     case 60:
-      if (g_active_obstacle_event_data && (g_active_obstacle_event_data->flags & OBSTACLE_EVENT_TOUCH))
+      if (g_active_obstacle_event_data &&
+          (g_active_obstacle_event_data->flags & OBSTACLE_EVENT_TOUCH))
         camera_setup(a1, a2, a3, a4, a5, a6, a7, a8);
       return 0.0f;
     default: return 0.0f;
   }
 }
 
-// ---- The current reaction ------------------------------------------------------------------------
+// ---- The current reaction
+// ------------------------------------------------------------------------
 
 void bgnd_setup_rx_handler(s32 routine) {
   g_current_reaction_info.routine = routine;
@@ -480,7 +480,8 @@ void bgnd_current_rx_set_info(s32 n, f32 value) {
   }
 }
 
-// ---- Hand-overs and takeovers --------------------------------------------------------------------
+// ---- Hand-overs and takeovers
+// --------------------------------------------------------------------
 
 f32 bgnd_call_script_function() {
   cmdscript* state = active_cmdscript;

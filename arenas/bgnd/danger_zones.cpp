@@ -131,8 +131,7 @@ void bgnd_register_danger_zone_callback(rvpdata_plyr* record, s32 reaction) {
 void bgnd_clear_danger_zone_callback(rvpdata_plyr* record) {
   if (!record) return;
   record->bgnd_reaction_override = -1;
-  if (plyr_info_struct* p = record->plyr_info)
-    p->bgnd_coll_flags &= u8(~PLYR_INFO_DANGER_ZONE_RX);
+  if (plyr_info_struct* p = record->plyr_info) p->bgnd_coll_flags &= u8(~PLYR_INFO_DANGER_ZONE_RX);
 }
 
 void forget_danger_zones() {

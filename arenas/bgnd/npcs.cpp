@@ -200,7 +200,8 @@ void bgnd_npc_start_ani(s32 slot, u32 anim, u32 transition, f32 speed, f32 trans
   rvproc* idle = n ? reinterpret_cast<rvproc*>(item_check(&n->idle_proc)) : nullptr;
   auto* d = n ? reinterpret_cast<npc_idle_data*>(item_check(&n->idle_data)) : nullptr;
   if (!idle || !d) {
-    if (n) BGND_REFUSE("duelforge: bgnd_npc_start_ani: the actor in slot %d is not animated\n", slot);
+    if (n)
+      BGND_REFUSE("duelforge: bgnd_npc_start_ani: the actor in slot %d is not animated\n", slot);
     return;
   }
   d->anim = anim;
@@ -275,9 +276,8 @@ void bgnd_npc_add_collision_shape(s32 slot, u32 id, s32 track, f32 radius, f32 h
   item_set(&n->obstacle_item, as_rvhdr(ob));
   if (!track) return;
   rvhdr* data = nullptr;
-  rvproc* p = _create_rvproc_generic_tinystack(BGND_PID_NPC_TRACKER, NPC_PRIORITY,
-                                               p_npc_track_colshape, sizeof(npc_tracker_data),
-                                               &data);
+  rvproc* p = _create_rvproc_generic_tinystack(
+      BGND_PID_NPC_TRACKER, NPC_PRIORITY, p_npc_track_colshape, sizeof(npc_tracker_data), &data);
   if (!p || !data) return;
   auto* d = reinterpret_cast<npc_tracker_data*>(data);
   item_set(&d->npc, as_rvhdr(n));

@@ -29,13 +29,12 @@ struct act_at_time_data {
 
 void start_script_proc(s32 pid, s32 routine, bool own_stack) {
   rvhdr* data = nullptr;
-  rvproc* proc =
-      own_stack ? _create_rvproc_generic_bigstack(pid, BGND_PID_SCRIPT_PROC_PRIORITY,
-                                                  p_bgnd_script_in_proc,
-                                                  sizeof(script_proc_data), &data)
-                : _create_rvproc_generic_tinystack(pid, BGND_PID_SCRIPT_PROC_PRIORITY,
-                                                   p_bgnd_script_in_proc,
-                                                   sizeof(script_proc_data), &data);
+  rvproc* proc = own_stack ? _create_rvproc_generic_bigstack(pid, BGND_PID_SCRIPT_PROC_PRIORITY,
+                                                             p_bgnd_script_in_proc,
+                                                             sizeof(script_proc_data), &data)
+                           : _create_rvproc_generic_tinystack(pid, BGND_PID_SCRIPT_PROC_PRIORITY,
+                                                              p_bgnd_script_in_proc,
+                                                              sizeof(script_proc_data), &data);
   if (!proc || !data) return;
   reinterpret_cast<script_proc_data*>(data)->routine = routine;
   set_process_as_scriptable(proc);
@@ -70,9 +69,8 @@ void bgnd_init_timers(s32 start) {
   for (s32 n = 0; n < BGND_TIMERS; ++n) b.timer_counts[n] = b.timer_routines[n] = 0;
   if (start != 1) return;
   rvobj* bg = retrieve_bgnd_obj();
-  rvproc* proc = _create_rvproc_generic_tinystack(BGND_PID_TIMER_MONITOR,
-                                                  BGND_PID_SCRIPT_PROC_PRIORITY,
-                                                  p_bgnd_timer_monitor, 0, nullptr);
+  rvproc* proc = _create_rvproc_generic_tinystack(
+      BGND_PID_TIMER_MONITOR, BGND_PID_SCRIPT_PROC_PRIORITY, p_bgnd_timer_monitor, 0, nullptr);
   if (proc && bg) rv_insert(as_rvhdr(proc), &bg->further_list);
 }
 

@@ -24,7 +24,7 @@ std::vector<s32> bones_asked;
 }  // namespace
 
 extern "C" void __wrap__Z18get_bone_world_posPK5rvobjiP8RVVECTOR(const rvobj* obj, s32 n,
-                                                                RVVECTOR* out) {
+                                                                 RVVECTOR* out) {
   (void)obj;
   bones_asked.push_back(n);
   const auto it = bone_y.find(n);
@@ -130,6 +130,7 @@ TEST_F(Actors, AfterRemovalPlacersEndWithoutPlacing) {
   EXPECT_TRUE(bones_asked.empty());
   bgnd_init_cracks();  // nothing to reset
   // Without preloaded model 0 there is nothing to crack.
+  forget_effects();
   bgnd_start_cracks();
   EXPECT_EQ(g_bgnd_cracks, nullptr);
 }

@@ -5,6 +5,7 @@
 // routines are those of an arena script assembled in the test; they leave marks in a C table.
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr f32 kEps = 1e-4f;
-constexpr int kScriptSlot = 20;
+constexpr int kScriptSlot = BGND_SCRIPT_SLOT;
 
 alignas(8) u32 trace[32];  // the routines' marks: the count, then the marks in order
 
@@ -115,7 +116,13 @@ class ArenaCollision : public FighterCollisionTest {
     FighterCollisionTest::TearDown();
   }
   void load(bool prison_table) {
-    script_ = load_text(kScriptSlot, arena_script(prison_table), "arena_test.rvb");
+    // The script's 110 tables outgrow the fixture's buffers: a larger one in static data.
+    alignas(32) static u8 buffer[128 * 1024];
+    const std::vector<u8> image = assemble_or_fail(arena_script(prison_table));
+    ASSERT_LE(image.size(), sizeof buffer);
+    std::memcpy(buffer, image.data(), image.size());
+    script_ = cmdscript_load_buffer(kScriptSlot, "arena_test.rvb", nullptr, buffer,
+                                    u32(image.size()), (u32(image.size()) + 2047) & ~2047u, false);
     ASSERT_NE(script_, nullptr);
     g_game_info.bgnd.bgnd_script = script_;
     trace[0] = 0;
@@ -316,8 +323,8 @@ TEST_F(ArenaCollision, CurrentReactionValuesAndTheRoutine) {
   EXPECT_EQ(marks(), (std::vector<u32>{4}));
   g_game_info.bgnd.ground_height = -2.5f;
   g_game_info.bgnd.reaction_value = 0.0f;
-  const f32 want[] = {128.0f, 64.0f, 1.0f, 4294967294.0f, -1.0f, 0.0f, -2.5f, 0.0f, 0.0f,
-                      256.0f, f32(0x601), 0.0f};
+  const f32 want[] = {128.0f, 64.0f, 1.0f, 4294967294.0f, -1.0f,      0.0f,
+                      -2.5f,  0.0f,  0.0f, 256.0f,        f32(0x601), 0.0f};
   for (s32 n = 0; n < 12; ++n) EXPECT_EQ(bgnd_current_rx_get_info(n), want[n]) << n;
   bgnd_current_rx_set_info(4, 17.8f);  // the danger-zone reaction, truncated
   EXPECT_EQ(record[1]->bgnd_reaction_override, 17);
@@ -488,7 +495,8 @@ TEST_F(ArenaCollision, ItemsTakeSerialsAndBlockOnlyWhenPickupable) {
   w.height = 5.0f;
   w.shape_center = {1.0f, -1.0f, 0.0f};
   bgnd_place_weapon_at_position(w);
-  auto* object = reinterpret_cast<bgnd_displayed_item*>(first_rvhdr(&g_game_info.bgnd.bgnd_item_list));
+  auto* object =
+      reinterpret_cast<bgnd_displayed_item*>(first_rvhdr(&g_game_info.bgnd.bgnd_item_list));
   bgnd_displayed_item* weapon = bgnd_get_item_from_displayed_list(BGND_ITEM_ONE_WEAPON);
   ASSERT_NE(object, nullptr);
   ASSERT_NE(weapon, nullptr);
