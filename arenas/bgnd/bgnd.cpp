@@ -517,3 +517,6 @@ void bgnd_level_transition_end() {
   turn_controllers_on();
   release_fight();
 }
+
+void bgnd_run_routine_fresh(s32 f) { run_routine_fresh(f); }
+void bgnd_run_routine_in_active(s32 f) { run_in_active(f); }

@@ -8,9 +8,11 @@
 #include <cstddef>
 
 #include "audio/game/game_sound.h"
+#include "fight/collision/collision.h"
 #include "fight/game/game_info.h"
 #include "fight/round/round.h"
 #include "kernel/file/rv_fileinfo.h"
+#include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
 #include "kernel/section/section.h"
 #include "kernel/math/rv_math.h"
@@ -686,3 +688,277 @@ void bgnd_remove_wall_from_hider(u32 id);
 void bgnd_pause_wall_hider();
 void bgnd_wall_hider_forget_checks(item* seen);
 void bgnd_wall_hider_resume(const item* seen);
+
+// ---- Collision monitors and the collision record -----------------------------------------------
+// Arena scripts watch the fighters meeting the arena's obstacles through eight lists of monitors;
+// the arena obstacle callback runs the first matching monitor's routine in a fresh interpreter
+// with the event held for the routine's queries. List 7 holds the danger zones' monitors.
+
+constexpr s32 BGND_COL_LISTS = 8;
+constexpr s32 BGND_DANGER_ZONE_LIST = 7;
+// Monitor flags.
+enum : u8 {
+  BGND_COL_NEEDS_FIGHTER = 0x80,
+  BGND_COL_STOP = 0x40,    // a push by a fighter outside state 0x609 ends the whole search
+  BGND_COL_RESULT = 0x20,  // answered to the collision system: 1 destroys the obstacle
+  BGND_COL_DISABLED = 0x10,
+};
+// State kinds: any state; state 0x609; a state with bit 0x400; a state with bit 0x1000.
+// Event kinds: 0 push events only; 1 and 2 any event, a push reporting the pushed fighter's
+// opponent; 3 any event.
+struct bgnd_col_monitor {
+  rvhdr hdr;
+  u32 obstacle_id;
+  u32 state_kind;
+  u32 routine;
+  u32 event_kind;
+  u8 flags;  // BGND_COL_*
+};
+extern rvlist g_bgnd_collision_to_script_if[BGND_COL_LISTS];
+// The event being handled and the monitor whose routine runs; null outside a routine.
+extern obstacle_event* g_active_obstacle_event_data;
+extern bgnd_col_monitor* g_active_bgnd_col_item;
+
+// The arena obstacle callback: the answer is the running monitor's result bit (0 without a match).
+s32 bgnd_collision_to_script_interface(obstacle_event* event);
+void bgnd_collison_if_to_scripts_activate();
+// A list outside 0 to 7 makes nothing (reported once in debug builds); each flag's bit 0 counts.
+void bgnd_collison_if_monitor_col(s32 list, u32 id, u32 state_kind, s32 needs_fighter, s32 stop,
+                                  u32 routine, s32 result);
+// Presets 0 and 2 to 5 (see docs/arenas.md); 1 and any other make nothing.
+void bgnd_collision_if_monitor_col_as(s32 list, u32 id, u32 routine, s32 preset);
+void bgnd_collision_if_enable_col(s32 list, u32 id);
+void bgnd_collision_if_disable_col(s32 list, u32 id);
+void bgnd_collison_if_set_return_result(s32 value);
+void bgnd_collison_if_set_info();
+void bgnd_collision_if_rx_override(s32 reaction);
+// Queries and edits of the collision record by index 0 to 60 (docs/arenas.md); 0.0 for others.
+f32 bgnd_process_collision_info(s32 index, f32 a1, f32 a2, f32 a3, f32 a4, f32 a5, f32 a6, f32 a7,
+                                f32 a8);
+rvobj* bgnd_get_obj_pointer(s32 n);
+// The monitor lists, the running event and monitor, the danger zones' obstacles forgotten (the
+// obstacles themselves go with the arena's obstacle list).
+void zov_bgnd_nuke_collision_to_script_interface();
+
+// The current reaction: every hit reaction is told here; with a routine set up the routine runs
+// in a fresh interpreter.
+struct bgnd_current_rx {
+  addr32<plyr_info_struct> info;
+  s32 reaction;
+  s32 power;
+  u32 flags;
+  s32 routine;
+  u32 enabled;
+};
+static_assert(sizeof(bgnd_current_rx) == 24);
+extern bgnd_current_rx g_current_reaction_info;
+void bgnd_setup_rx_handler(s32 routine);
+void bgnd_rx_notify(plyr_info_struct* info, s32 reaction, s32 power, u32 flags);
+f32 bgnd_current_rx_get_info(s32 n);
+void bgnd_current_rx_set_info(s32 n, f32 value);
+
+// Hand-overs of a fighter's process to a function of the arena script (run as a fighter script
+// function from a fresh stack by bgnd_call_script_function).
+f32 bgnd_call_script_function();
+void bgnd_xfer_attacker(s32 function);
+void rvh_xfer_collision_info_plyr_to_bgnd_script(rvpdata_plyr* record, s32 function);
+void rvh_xfer_collision_info_plyr_to_script(s32 function, s32 which);
+void xfer_player_proc_to_script(rvobj* fighter, s32 function);
+void xfer_player_proc_to_script_manual_messaging(s32 unused, rvobj* fighter, s32 function);
+void rvh_xfer_plyr_to_STYLE_r_make_attacker_prone_in_stance(rvpdata_plyr* record);
+// The fighter held by the arena: record flag 0x08, his object off the fighting line.
+void bgnd_takeover_plyr(plyr_info_struct* info);
+void dont_fence_plyr_in(s32 on);
+f32 plyr_is_prone();
+rvpdata_plyr* zov_bgnd_OBSTACLE_EVENT_get_plyr_pdata();
+
+// ---- Danger zones ------------------------------------------------------------------------------
+// Invisible boxes and cylinders (obstacles of type 7, ids 256 to 511) that report fighters to a
+// list-7 monitor without pushing them. Every zone starts disabled, and every setter rebuilds the
+// active zone and leaves it disabled.
+
+constexpr s32 BGND_DANGER_ZONES = 24;
+enum : u32 { BGND_ZONE_BOX = 0, BGND_ZONE_CYLINDER = 1, BGND_ZONE_INVERTED_CYLINDER = 2 };
+struct bgnd_danger_zone {
+  u32 kind;
+  u32 obstacle_id;
+  f32 height;
+  f32 width;  // a cylinder's radius
+  f32 depth;
+  f32 y_angle;
+  RVVECTOR center;
+  addr32<obstacle> obj;  // non-null: the slot is in use
+  u32 routine;
+};
+static_assert(sizeof(bgnd_danger_zone) == 44);
+extern bgnd_danger_zone bgnd_danger_zones[BGND_DANGER_ZONES];
+extern u32 g_active_bgnd_danger_zone;
+
+void bgnd_create_danger_zone(u32 kind, u32 slot, u32 id, f32 height, u32 routine);
+void bgnd_delete_danger_zone(u32 slot);
+void bgnd_enable_danger_zone(u32 slot, s32 on);
+void bgnd_set_active_danger_zone(u32 slot);
+void bgnd_set_danger_zone_y_angle(f32 angle);
+void bgnd_set_danger_zone_depth(f32 depth);
+void bgnd_set_danger_zone_width(f32 width);
+void bgnd_set_danger_zone_radius(f32 radius);
+void bgnd_set_danger_zone_center_position(f32 x, f32 y, f32 z);
+void bgnd_set_viewing_of_danger_zones(s32 on);
+// The fighter's danger-zone reaction (a row of the reaction table; -1 none) and his player-info
+// bit 0x10.
+constexpr u8 PLYR_INFO_DANGER_ZONE_RX = 0x10;
+void bgnd_register_danger_zone_callback(rvpdata_plyr* record, s32 reaction);
+void bgnd_clear_danger_zone_callback(rvpdata_plyr* record);
+
+// ---- Script processes, timers and act-at-time --------------------------------------------------
+
+constexpr s32 BGND_PID_SCRIPT_PROC_PRIORITY = 31;
+constexpr s32 BGND_PID_TIMER_MONITOR = 0xC010;
+constexpr s32 BGND_PID_ACT_AT_TIME = 0xC013;
+constexpr s32 BGND_ACT_AT_TIME_PRIORITY = 46;
+constexpr s32 BGND_TIMERS = 3;
+// A routine of the arena script run to its end in a scriptable process of the pid (tiny stack, or
+// own stack for the big-stack form); not on the background object's clean-up list.
+void bgnd_start_script_in_proc(s32 pid, s32 routine);
+void bgnd_start_script_in_proc_bigstack(s32 pid, s32 routine);
+f32 p_bgnd_script_in_proc();
+void bgnd_delete_proc_by_id(s32 pid);
+void scripted_camera_script_exit();
+void bgnd_init_timers(s32 start);
+void bgnd_start_timer(s32 n, u32 ticks, u32 routine);  // timers 0 to 2 only
+u32 bgnd_timer_get_tick_count(s32 n);                  // 0 for another n
+f32 p_bgnd_timer_monitor();
+// The routine runs on the global interpreter after `ticks` ticks with (x, y, z) in pad vector 0,
+// unless the level changes first. 0 ticks never act (the count wraps).
+void bgnd_act_at_time(u32 ticks, s32 routine, f32 x, f32 y, f32 z);
+f32 p_act_at_time();
+u32 bgnd_get_exec_tick_ctr();
+void bgnd_run_camera_script(s32 a, s32 b);
+
+// ---- Displayed items ---------------------------------------------------------------------------
+// Weapons of the arena-supplied style and arena objects laid out on the floor: on bgnd_weapon_list
+// while only shown (their obstacle disabled), on bgnd_item_list while fighters can pick them up.
+
+enum : u32 { BGND_ITEM_ONE_WEAPON = 0, BGND_ITEM_TWO_WEAPONS = 1, BGND_ITEM_OBJECT = 2 };
+constexpr u32 BGND_ITEM_OBSTACLE_OFFSET = 0x100;  // the obstacle id is item id 1 + this
+struct bgnd_displayed_item {
+  rvhdr hdr;
+  u32 kind;
+  addr32<rvobj> obj[2];
+  addr32<rvsobj> sobj[2];
+  u32 item_id[2];
+  u32 show_id;
+  u32 reserved;
+  u32 sobj_id;
+  u32 second_id;
+  RVVECTOR pos1, ang1, pos2, ang2;
+  RVVECTOR shape_center;
+  f32 radius, height;
+  f32 reserved_f;
+  u32 extra;
+  addr32<obstacle> obj_obstacle;
+  u32 serial;  // serial << 1; bit 0 a flag
+};
+void bgnd_place_object_at_position(u32 item_id, s32 sobj_id, const RVVECTOR* pos,
+                                   const RVVECTOR* ang, u32 extra);
+struct bgnd_weapon_place {
+  u32 item_id[2];
+  s32 sobj_id[2];
+  s32 two_weapons;
+  u32 show_id;
+  s32 pickupable;
+  RVVECTOR pos1, ang1, pos2, ang2;
+  f32 radius, height;
+  RVVECTOR shape_center;
+};
+void bgnd_place_weapon_at_position(const bgnd_weapon_place& w);
+bgnd_displayed_item* bgnd_get_item_from_displayed_list(u32 kind);
+void bgnd_make_displayed_item_pickupable_at_active_sobj_pos(u32 kind);
+void disable_bgnd_obj_repel(bgnd_displayed_item* record);
+void enable_bgnd_obj_repel(bgnd_displayed_item* record);
+
+// ---- Floor cracks ------------------------------------------------------------------------------
+// Ten copies of the first sub-object of preloaded model slot 0, one per crack, drawn through the
+// pebble render hook; a free crack is parked at height 10000.
+
+constexpr s32 BGND_CRACKS = 10;
+constexpr f32 BGND_CRACK_PARK_Y = 10000.0f;
+constexpr s32 BGND_PID_CRACK_PLACER = 0x3018;
+constexpr s32 BGND_CRACK_PRIORITY = 46;
+constexpr s32 BGND_CRACK_COUNTDOWN = 20;
+constexpr s32 BGND_CRACK_SOUND = 283;
+struct bgnd_crack {
+  f32 x, y, z;
+  u32 placed;
+};
+static_assert(sizeof(bgnd_crack) == 16);
+struct pebble;
+extern pebble* g_bgnd_cracks;
+extern s32 g_bgnd_last_crack_overwritten;
+void bgnd_start_cracks();
+void bgnd_init_cracks();
+void bgnd_remove_cracks();
+void bgnd_place_crack_when_plyr_hits_ground(s32 player);
+f32 p_crack_placer();
+// Crack i's record, or null while cracks are off.
+const bgnd_crack* bgnd_crack_record(s32 i);
+
+// ---- Launching a fighter -----------------------------------------------------------------------
+// The current fighter's object: its floor, gravity (on) and vertical velocity (velocity on); with
+// force set and a speed, also pushed forward at the speed, decaying by `decay` over decay_ticks.
+void bgnd_launch_plyr_up_and_forward(s32 force, f32 ground, f32 gravity, f32 vy, f32 speed,
+                                     f32 decay, s32 decay_ticks);
+// 1 while the collider's opponent is still pushed or the other object still falls.
+s32 bgnd_launch_plyr_up_and_forward_running();
+// The current fighter back to neutral, on the fighting line, fenced in and no longer held.
+void bgnd_restore_player();
+
+// ---- Non-player actors -------------------------------------------------------------------------
+// Models of the arena's art loaded into preload slots 0 to 14 and animated from the arena's
+// animation table, with optional brains and a collision cylinder that follows them. Operations
+// on a slot without an actor do nothing (reported once in debug builds); queries answer 0.
+
+constexpr s32 BGND_PID_NPC_ANIM = 0xC01F;
+constexpr s32 BGND_PID_NPC_IDLE = 0xC016;
+constexpr s32 BGND_PID_NPC_BRAIN = 0xC015;
+constexpr s32 BGND_PID_NPC_TRACKER = BGND_PID_TIMER_MONITOR;  // a kill by pid takes both
+constexpr u32 BGND_NPC_NO_ANIMATION = 0xFFFF;
+constexpr f32 BGND_NPC_BLEND_RATE = 0.125f;
+struct rvpdata_anim;
+struct bgnd_npc {
+  rvhdr hdr;
+  u32 slot;
+  addr32<rvobj> obj;
+  item anim_proc;
+  addr32<rvpdata_anim> anim;
+  item brain_proc;
+  item brain_data;  // payload: the actor, then its two auxiliary integers
+  item obstacle_item;
+  item tracker_proc;
+  item idle_proc;
+  item idle_data;
+  f32 spare[5];
+};
+bgnd_npc* bgnd_create_named_npc_in_slot(s32 slot, const char* name, u32 anim, s32 bone_kind);
+bgnd_npc* bgnd_fetch_npc(s32 slot);
+void bgnd_npc_get_pos(s32 slot, RVVECTOR* out);
+void bgnd_npc_set_pos(s32 slot, f32 x, f32 y, f32 z);
+void bgnd_npc_set_pos_y(s32 slot, f32 y);
+void bgnd_npc_set_pos_vel(s32 slot, f32 vx, f32 vy, f32 vz);
+void bgnd_npc_set_pos_vel_heading(s32 slot, f32 speed);
+void bgnd_npc_set_scale(s32 slot, f32 x, f32 y, f32 z);
+f32 bgnd_npc_get_ang_y(s32 slot);
+void bgnd_npc_set_y_ang(s32 slot, f32 angle);
+void bgnd_npc_adjust_y_ang(s32 slot, f32 delta);
+void bgnd_npc_set_ani_speed(s32 slot, f32 speed);
+void bgnd_npc_start_ani(s32 slot, u32 anim, u32 transition, f32 speed, f32 transition_rate);
+void bgnd_npc_like_plyr(s32 slot);
+s32 bgnd_npc_get_aux_int_data(s32 slot, s32 i);
+void bgnd_npc_set_aux_int_data(s32 slot, s32 i, s32 value);
+void bgnd_add_brains_to_npc(s32 slot, rvproc_entry* entry);
+void bgnd_add_scripted_brains_to_npc(s32 slot, s32 routine);
+void bgnd_npc_add_collision_shape(s32 slot, u32 id, s32 track, f32 radius, f32 height,
+                                  f32 y_offset);
+f32 bgnd_npc_idle();
+f32 bgnd_npc_play_ani();
+f32 p_npc_track_colshape();

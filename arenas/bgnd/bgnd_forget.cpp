@@ -7,7 +7,10 @@
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
 
+#include "combat/hits/hits.h"
 #include "fight/camera/camera.h"
+#include "fight/collision/collision.h"
+#include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -50,8 +53,19 @@ void bgnd_install() {
   cmd_mode_services.bgnd_force_specularity_off_for_material =
       bgnd_force_specularity_off_for_material;
   cloth_services.bgnd_preloaded_model = bgnd_get_preload_obj;
-  for (void (*forget)() : {forget_vector_pad, forget_verbs, forget_effects})
+  for (void (*forget)() : {forget_vector_pad, forget_verbs, forget_effects, forget_collision_if,
+                           forget_danger_zones, forget_script_procs, forget_cracks})
     bgnd_add_forgetting(forget);
+  bgnd_services.clear_collision_to_script = bgnd_clear_collision_to_script;
+  bgnd_services.spad_event_source = bgnd_spad_event_source;
+  collision_services.bgnd_clear_danger_zone_callback = bgnd_clear_danger_zone_callback;
+  fighter_services.bgnd_clear_danger_zone_callback = bgnd_clear_danger_zone_callback;
+  hits_services.enable_bgnd_obj_repel = bgnd_enable_obj_repel_word;
+  hits_services.bgnd_rx_notify = bgnd_rx_notify;
+  hits_services.xfer_player_proc_to_script = xfer_player_proc_to_script;
+  camera_services.bgnd_script_function = [](s32 f) {
+    if (cmo* script = g_game_info.bgnd.bgnd_script.get()) one_shot_script_func(script, f, 0);
+  };
   snd_services.arena_row = bgnd_arena_sound_row;
   round_services.bgnd_start_row = bgnd_start_row;
   round_services.bgnd_swap_level = bgnd_swap_level;

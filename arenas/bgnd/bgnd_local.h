@@ -2,6 +2,7 @@
 // refused argument, and each file's forgetting of its globals.
 #pragma once
 
+#include "kernel/math/rv_math.h"
 #include "platform/os.h"
 
 // Reports a refused argument once per call site in debug builds; release builds stay quiet.
@@ -24,3 +25,18 @@
 void forget_vector_pad();
 void forget_verbs();
 void forget_effects();
+void forget_collision_if();
+void forget_danger_zones();
+void forget_script_procs();
+void forget_npcs();
+void forget_cracks();
+
+// Routine f (0: none) of the arena script in a fresh interpreter made active for the call, or in
+// the active interpreter.
+void bgnd_run_routine_fresh(s32 f);
+void bgnd_run_routine_in_active(s32 f);
+
+// Service answers of the collision interface and the displayed items.
+void bgnd_clear_collision_to_script();
+void bgnd_spad_event_source(s32 source, RVVECTOR* v);
+void bgnd_enable_obj_repel_word(s32 word);

@@ -3,6 +3,8 @@
 
 #include "arenas/bgnd/bgnd.h"
 
+#include "combat/motion/motion.h"
+#include "combat/stance/stance.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "scene/shadow/shadow.h"
@@ -64,3 +66,35 @@ void bgnd_set_plyr_gravity(f32 g) {
 
 void bgnd_allow_dirty_floor() { g_game_info.bgnd.floor_bytes[0] &= u8(~BGND_FLOOR_CLEAN); }
 void bgnd_clean_up_floor() { g_game_info.bgnd.floor_bytes[0] |= BGND_FLOOR_CLEAN; }
+
+// ---- Launching a fighter -----------------------------------------------------------------------
+
+void bgnd_launch_plyr_up_and_forward(s32 force, f32 ground, f32 gravity, f32 vy, f32 speed,
+                                     f32 decay, s32 decay_ticks) {
+  rvobj* obj = plyr_pdata ? as_rvobj(item_check(&plyr_pdata->obj)) : nullptr;
+  if (!obj) return;
+  obj->ground_y = ground;
+  obj->gravity = gravity;
+  obj->motion |= RVOBJ_GRAVITY | RVOBJ_POS_VEL;
+  obj->pos_vel.y = vy;
+  if (force && speed != 0.0f) force_forward(0, decay_ticks, speed, decay);
+}
+
+s32 bgnd_launch_plyr_up_and_forward_running() {
+  const bgnd_collision_info& c = g_game_info.bgnd.collision_info;
+  const rvpdata_plyr* collider = c.collider_pdata.get();
+  rvpdata_plyr* opp = collider ? collider->his_pdata : nullptr;
+  if (opp && item_check(&opp->movement)) return 1;
+  const rvobj* other = c.other_obj.get();
+  return other && (other->motion & RVOBJ_GRAVITY) ? 1 : 0;
+}
+
+void bgnd_restore_player() {
+  if (!plyr_pdata) return;
+  SERVICE(stance_services, back_to_normal)();
+  if (rvobj* obj = as_rvobj(item_check(&plyr_pdata->obj))) {
+    obj->behaviour &= u8(~RVOBJ_TIGHTROPE);
+    obj->extra &= u8(~RVOBJ_OFF_LINE);
+  }
+  plyr_pdata->flags &= u8(~PLYR_HELD_BY_HAZARD);
+}

@@ -8,6 +8,7 @@
 
 #include "arenas/bgnd/bgnd.h"
 #include "fight/camera/camera.h"
+#include "fight/fighter/fighter.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 
@@ -46,6 +47,25 @@ void set_anim_aux_data() {
   cmdscript_refuse("_camera_set_anim_aux_data: its events have no ending row");
 }
 
+// Words 1 to 5 ints, 6 to 17 the four places, 18 the show id, 19 to 23 the cylinder, 24 the
+// pick-up flag.
+void place_weapon() {
+  bgnd_weapon_place w = {};
+  w.item_id[0] = u32(i(1));
+  w.item_id[1] = u32(i(2));
+  w.sobj_id[0] = i(3);
+  w.sobj_id[1] = i(4);
+  w.two_weapons = i(5);
+  RVVECTOR* places[4] = {&w.pos1, &w.ang1, &w.pos2, &w.ang2};
+  for (int k = 0; k < 4; ++k) *places[k] = {f(6 + 3 * k), f(7 + 3 * k), f(8 + 3 * k)};
+  w.show_id = u32(i(18));
+  w.radius = f(19);
+  w.height = f(20);
+  w.shape_center = {f(21), f(22), f(23)};
+  w.pickupable = i(24);
+  bgnd_place_weapon_at_position(w);
+}
+
 // A row whose command is "_fn".
 #define ROW(n, fn, ...)             \
   {                                 \
@@ -56,6 +76,19 @@ void set_anim_aux_data() {
 const arena_cmd_binding kBindings[] = {
     ROW(595, camera_set_anim_aux_data, set_anim_aux_data()),  // the intro camera's events
     ROW(672, bgnd_get_anim_info, r0(bgnd_get_anim_info(i(1)))),  // words 2 and 3 unread
+    ROW(673, bgnd_get_obj_pointer, r0(bgnd_get_obj_pointer(i(1)))),
+    ROW(738, bgnd_place_object_at_position,
+        bgnd_place_object_at_position(u32(i(1)), i(2), a<const RVVECTOR>(3), a<const RVVECTOR>(4), u32(i(5)))),
+    ROW(739, bgnd_create_danger_zone, bgnd_create_danger_zone(u32(i(1)), u32(i(2)), u32(i(3)), f(4), u32(i(5)))),
+    ROW(740, bgnd_enable_danger_zone, bgnd_enable_danger_zone(u32(i(1)), i(2))),
+    ROW(741, bgnd_set_danger_zone_center_position, bgnd_set_danger_zone_center_position(f(1), f(2), f(3))),
+    ROW(742, bgnd_set_danger_zone_width, bgnd_set_danger_zone_width(f(1))),
+    ROW(743, bgnd_set_danger_zone_depth, bgnd_set_danger_zone_depth(f(1))),
+    ROW(744, bgnd_set_danger_zone_y_angle, bgnd_set_danger_zone_y_angle(f(1))),
+    ROW(745, bgnd_set_viewing_of_danger_zones, bgnd_set_viewing_of_danger_zones(i(1))),
+    ROW(746, bgnd_set_danger_zone_radius, bgnd_set_danger_zone_radius(f(1))),
+    ROW(747, bgnd_set_active_danger_zone, bgnd_set_active_danger_zone(u32(i(1)))),
+    ROW(748, bgnd_delete_danger_zone, bgnd_delete_danger_zone(u32(i(1)))),
     ROW(749, bgnd_place_point_light_for_ticks,
         r0(bgnd_place_point_light_for_ticks(a<const light_def>(1), i(2), i(4), f(3)))),
     ROW(777, bgnd_create_sobjs, bgnd_create_sobjs()),
@@ -89,6 +122,7 @@ const arena_cmd_binding kBindings[] = {
     ROW(810, bgnd_sobj_set_ani_framerate, bgnd_sobj_set_ani_framerate(i(1), i(2), f(3))),
     ROW(814, bgnd_preload_named_model, r0(bgnd_preload_named_model(s(1), i(2)))),
     ROW(815, bgnd_get_preload_obj, r0(bgnd_get_preload_obj(i(1)))),
+    ROW(826, bgnd_place_weapon_at_position, place_weapon()),
     ROW(827, bgnd_set_new_ground_plane, bgnd_set_new_ground_plane(f(1))),
     ROW(828, bgnd_set_wall_hide_distance, bgnd_set_wall_hide_distance(f(1))),
     ROW(829, bgnd_rotate_sobj, bgnd_rotate_sobj(i(1), f(2), f(3), f(4))),
@@ -105,6 +139,13 @@ const arena_cmd_binding kBindings[] = {
     ROW(838, bgnd_add_new_normal_check_for_hider,
         bgnd_add_new_normal_check_for_hider(f(1), f(2), f(3), f(4))),
     ROW(845, bgnd_swap_level, bgnd_swap_level(i(1))),
+    ROW(846, bgnd_register_danger_zone_callback,
+        bgnd_register_danger_zone_callback(a<rvpdata_plyr>(1), i(2))),
+    ROW(847, bgnd_launch_plyr_up_and_forward,
+        bgnd_launch_plyr_up_and_forward(i(5), f(1), f(2), f(3), f(4), f(6), i(7))),
+    ROW(848, bgnd_launch_plyr_up_and_forward_running, r0(bgnd_launch_plyr_up_and_forward_running())),
+    ROW(849, dont_fence_plyr_in, dont_fence_plyr_in(i(1))),
+    ROW(850, bgnd_restore_player, bgnd_restore_player()),
     ROW(852, bgnd_set_active_sobj, bgnd_set_active_sobj(i(1))),
     ROW(853, bgnd_unhide_active_sobj, bgnd_unhide_active_sobj()),
     ROW(854, bgnd_hide_active_sobj, bgnd_hide_active_sobj()),
@@ -115,6 +156,9 @@ const arena_cmd_binding kBindings[] = {
     ROW(862, spad_xz_dot_xz, r0(spad_xz_dot_xz(i(1), i(2)))),
     ROW(863, spad_rotate_xz_vector, spad_rotate_xz_vector(i(1), f(2))),
     ROW(864, spad_norm_vector, spad_norm_vector(i(1))),
+    ROW(865, bgnd_takeover_plyr, bgnd_takeover_plyr(a<plyr_info_struct>(1))),
+    ROW(866, bgnd_process_collision_info,
+        r0(bgnd_process_collision_info(i(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9)))),
     ROW(867, spad_set_vector_y, spad_set_vector_y(i(1), f(2))),
     ROW(868, spad_scale_vector, spad_scale_vector(i(1), i(2), f(3))),
     ROW(870, float_to_int, r0(float_to_int(f(1)))),
@@ -125,17 +169,25 @@ const arena_cmd_binding kBindings[] = {
     ROW(875, bgnd_set_active_sobj_scale, bgnd_set_active_sobj_scale(f(1), f(2), f(3))),
     ROW(876, bgnd_set_active_sobj_rop, bgnd_set_active_sobj_rop(i(1))),
     ROW(878, bgnd_reset_sobj, bgnd_reset_sobj(i(1))),
+    ROW(879, bgnd_make_displayed_item_pickupable_at_active_sobj_pos,
+        bgnd_make_displayed_item_pickupable_at_active_sobj_pos(u32(i(1)))),
     ROW(881, bgnd_blood_control, r0(bgnd_blood_control(i(1), i(2)))),  // word 3 unread
     ROW(882, bgnd_process_active_sobj_info, r0(bgnd_process_active_sobj_info(i(1), f(2), f(3)))),
     ROW(883, spad_set_vector_setting, spad_set_vector_setting(i(1), f(2), f(3), f(4))),
     ROW(884, spad_set_y_angle_plus_offset_from_xz_vector,
         spad_set_y_angle_plus_offset_from_xz_vector(i(1), f(2), f(3), f(4))),
+    ROW(885, bgnd_run_camera_script, bgnd_run_camera_script(i(1), i(2))),
     ROW(887, bgnd_force_ground_to, bgnd_force_ground_to(f(1))),
     ROW(891, bgnd_allow_dirty_floor, bgnd_allow_dirty_floor()),
     ROW(892, bgnd_clean_up_floor, bgnd_clean_up_floor()),
+    ROW(894, bgnd_place_crack_when_plyr_hits_ground, bgnd_place_crack_when_plyr_hits_ground(i(1))),
+    ROW(895, bgnd_init_cracks, bgnd_init_cracks()),
+    ROW(896, bgnd_start_cracks, bgnd_start_cracks()),
     ROW(897, bgnd_launch_fx_at_plyr_pos_and_y, bgnd_launch_fx_at_plyr_pos_and_y(s(1), f(2))),
     ROW(898, spad_add_vector, spad_add_vector(i(1), f(2), f(3), f(4))),
     ROW(900, spad_get_pos, r0(spad_get_pos(i(1), i(2)))),
+    ROW(901, bgnd_xfer_attacker, bgnd_xfer_attacker(i(1))),
+    ROW(902, bgnd_act_at_time, bgnd_act_at_time(u32(i(1)), i(2), f(3), f(4), f(5))),
     ROW(903, spad_sub_vectors, spad_sub_vectors(i(1), i(2), i(3))),
     ROW(904, bgnd_move_player, bgnd_move_player(i(1), i(2), i(3))),
     ROW(905, bgnd_set_plyr_gravity, bgnd_set_plyr_gravity(f(1))),
@@ -145,8 +197,19 @@ const arena_cmd_binding kBindings[] = {
     ROW(910, bgnd_set_fx_z_offset, bgnd_set_fx_z_offset(s(1), f(2))),
     ROW(911, kill_shard_pfx_now, kill_shard_pfx_now()),
     ROW(912, allow_shard_pfx_now, allow_shard_pfx_now()),
+    ROW(915, bgnd_start_timer, bgnd_start_timer(i(1), u32(i(2)), u32(i(3)))),
+    ROW(916, bgnd_setup_rx_handler, bgnd_setup_rx_handler(i(1))),
+    ROW(917, bgnd_current_rx_get_info, r0(bgnd_current_rx_get_info(i(1)))),
+    ROW(918, bgnd_current_rx_set_info, bgnd_current_rx_set_info(i(1), f(2))),
     ROW(919, spad_xz_length_vector, r0(spad_xz_length_vector(i(1)))),
+    ROW(920, bgnd_timer_get_tick_count, r0(bgnd_timer_get_tick_count(i(1)))),
     ROW(921, spad_xz_cos_two_vectors, r0(spad_xz_cos_two_vectors(i(1), i(2)))),
+    ROW(923, bgnd_collison_if_to_scripts_activate, bgnd_collison_if_to_scripts_activate()),
+    ROW(924, bgnd_collison_if_set_return_result, bgnd_collison_if_set_return_result(i(1))),
+    ROW(925, bgnd_collison_if_set_info, bgnd_collison_if_set_info()),
+    ROW(926, bgnd_collison_if_monitor_col,
+        bgnd_collison_if_monitor_col(i(1), u32(i(2)), u32(i(3)), i(4), i(5), u32(i(6)), i(7))),
+    ROW(929, bgnd_collision_if_rx_override, bgnd_collision_if_rx_override(i(1))),
     ROW(932, bgnd_launch_fx_at_position, bgnd_launch_fx_at_position(s(1), f(2), f(3), f(4))),
     ROW(933, bgnd_launch_fx_to_sobj, bgnd_launch_fx_to_sobj(s(1), i(2))),
     ROW(934, pfxhandle_bgnd_spawn_at_position, r0(pfxhandle_bgnd_spawn_at_position(s(1), f(2), f(3), f(4)))),
@@ -159,6 +222,9 @@ const arena_cmd_binding kBindings[] = {
     ROW(956, rad_to_degrees, r0(rad_to_degrees(f(1)))),
     ROW(957, degrees_to_rad, r0(degrees_to_rad(f(1)))),
     ROW(958, spad_set_heading_vector_to, spad_set_heading_vector_to(i(1), f(2), f(3))),
+    ROW(963, bgnd_remove_cracks, bgnd_remove_cracks()),
+    ROW(966, bgnd_collision_if_disable_col, bgnd_collision_if_disable_col(i(1), u32(i(2)))),
+    ROW(967, bgnd_collision_if_enable_col, bgnd_collision_if_enable_col(i(1), u32(i(2)))),
     ROW(976, bgnd_set_active_sobj_zoffset, bgnd_set_active_sobj_zoffset(f(1))),
     ROW(977, bgnd_active_sobj_no_zwrite, bgnd_active_sobj_no_zwrite()),
     ROW(978, bgnd_launch_fx_at_active_sobj_pos_with_offset,
@@ -166,6 +232,8 @@ const arena_cmd_binding kBindings[] = {
     ROW(979, bgnd_start_preload_sobj_uv_scroll,
         bgnd_start_preload_sobj_uv_scroll(i(1), i(2), f(3), f(4), f(5), f(6))),
     ROW(980, bgnd_start_preload_sobj_morph, bgnd_start_preload_sobj_morph(i(1), i(2), i(3))),  // word 4 unread
+    ROW(986, bgnd_collision_if_monitor_col_as,
+        bgnd_collision_if_monitor_col_as(i(1), u32(i(2)), u32(i(3)), i(4))),
     ROW(987, cam_set_intro_cam_pause_ticks, cam_set_intro_cam_pause_ticks(f(1))),
     ROW(988, bgnd_launch_fx_at_plyr_bid, bgnd_launch_fx_at_plyr_bid(s(1), i(2))),
     ROW(989, bgnd_launch_fx_at_bid_of_rvobj, bgnd_launch_fx_at_bid_of_rvobj(s(1), a<rvobj>(2), i(3))),
@@ -174,13 +242,39 @@ const arena_cmd_binding kBindings[] = {
     ROW(992, bgnd_launch_plyr_blood_fx, bgnd_launch_plyr_blood_fx(i(1), i(2))),
     ROW(993, bgnd_set_fx_ang_y, bgnd_set_fx_ang_y(f(1))),
 
-    // ---- The arena commands of the finisher family
+    ROW(998, bgnd_get_exec_tick_ctr, r0(bgnd_get_exec_tick_ctr())),
+    ROW(1000, bgnd_npc_set_pos, bgnd_npc_set_pos(i(1), f(2), f(3), f(4))),
+    ROW(1001, bgnd_create_named_npc_in_slot,
+        bgnd_create_named_npc_in_slot(i(1), s(2), u32(i(3)), i(4))),
+    ROW(1002, bgnd_npc_set_scale, bgnd_npc_set_scale(i(1), f(2), f(3), f(4))),
+    ROW(1003, bgnd_npc_like_plyr, bgnd_npc_like_plyr(i(1))),
+    ROW(1004, bgnd_npc_set_y_ang, bgnd_npc_set_y_ang(i(1), f(2))),
+    ROW(1005, bgnd_add_scripted_brains_to_npc, bgnd_add_scripted_brains_to_npc(i(1), i(2))),
+    ROW(1006, bgnd_npc_set_aux_int_data, bgnd_npc_set_aux_int_data(i(1), i(2), i(3))),
+    ROW(1007, bgnd_npc_start_ani, bgnd_npc_start_ani(i(1), u32(i(2)), u32(i(3)), f(4), f(5))),
+    ROW(1008, bgnd_npc_get_aux_int_data, r0(bgnd_npc_get_aux_int_data(i(1), i(2)))),
+    ROW(1009, bgnd_npc_get_pos, bgnd_npc_get_pos(i(1), a<RVVECTOR>(2))),
+    ROW(1010, bgnd_npc_adjust_y_ang, bgnd_npc_adjust_y_ang(i(1), f(2))),
+    ROW(1011, bgnd_npc_get_ang_y, r0(bgnd_npc_get_ang_y(i(1)))),
+    ROW(1012, bgnd_npc_set_pos_vel, bgnd_npc_set_pos_vel(i(1), f(2), f(3), f(4))),
+    ROW(1013, bgnd_npc_set_pos_vel_heading, bgnd_npc_set_pos_vel_heading(i(1), f(2))),
+    ROW(1014, bgnd_npc_set_pos_y, bgnd_npc_set_pos_y(i(1), f(2))),
     ROW(1015, bgnd_enable_wall_hider, bgnd_enable_wall_hider(i(1))),
+
+    // ---- The arena commands of the finisher family
     ROW(1101, bgnd_enable_obj_pos_and_ang_setting,
         bgnd_enable_obj_pos_and_ang_setting(a<rvobj>(1), a<const RVVECTOR>(2), a<const RVVECTOR>(3))),
     ROW(1102, bgnd_fx_get_binded_obj, r0(bgnd_fx_get_binded_obj(fx_handle(i(1))))),
+    ROW(1143, xfer_player_proc_to_script, xfer_player_proc_to_script(a<rvobj>(1), i(2))),
     ROW(1182, bgnd_unhide_preload_obj, bgnd_unhide_preload_obj(i(1))),
     ROW(1183, bgnd_hide_preload_obj, bgnd_hide_preload_obj(i(1))),
+    ROW(1195, bgnd_npc_set_ani_speed, bgnd_npc_set_ani_speed(i(1), f(2))),
+    ROW(1213, bgnd_init_timers, bgnd_init_timers(i(1))),
+    ROW(1230, rvh_xfer_collision_info_plyr_to_script, rvh_xfer_collision_info_plyr_to_script(i(1), i(2))),
+    ROW(1231, rvh_xfer_collision_info_plyr_to_bgnd_script,
+        rvh_xfer_collision_info_plyr_to_bgnd_script(a<rvpdata_plyr>(1), i(2))),
+    ROW(1232, rvh_xfer_plyr_to_STYLE_r_make_attacker_prone_in_stance,
+        rvh_xfer_plyr_to_STYLE_r_make_attacker_prone_in_stance(a<rvpdata_plyr>(1))),
     ROW(1264, bgnd_get_int, r0(bgnd_get_int(i(1)))),
     ROW(1265, bgnd_get_u32, r0(bgnd_get_u32(i(1)))),
     ROW(1266, bgnd_get_float, r0(bgnd_get_float(i(1)))),
@@ -194,6 +288,7 @@ const arena_cmd_binding kBindings[] = {
     ROW(1279, bgnd_get_first_shape_center_for_obstacle_id,
         r0(bgnd_get_first_shape_center_for_obstacle_id(u32(i(1)), i(2)))),
     ROW(1280, bgnd_launch_fx_at_sobj_pos, bgnd_launch_fx_at_sobj_pos(s(1), i(2), f(3))),
+    ROW(1281, scripted_camera_script_exit, scripted_camera_script_exit()),
     ROW(1285, bgnd_clear_face_opponent_flags, bgnd_clear_face_opponent_flags()),
     ROW(1296, bgnd_sobj_start_morph, bgnd_sobj_start_morph(a<rvobj>(1), i(2), i(3))),  // word 4 unread
     ROW(1298, bgnd_hide_sobj_list, bgnd_hide_sobj_list(a<const s32>(1))),
@@ -202,9 +297,12 @@ const arena_cmd_binding kBindings[] = {
     ROW(1301, set_obj_ang, set_obj_ang(a<rvobj>(1), f(2), f(3), f(4))),
     ROW(1302, set_obj_light_flags, set_obj_light_flags(a<rvobj>(1), u32(i(2)))),
     ROW(1303, script_fabs, r0(script_fabs(f(1)))),
+    ROW(1336, bgnd_clear_danger_zone_callback, bgnd_clear_danger_zone_callback(a<rvpdata_plyr>(1))),
     ROW(1343, do_lightning_strike,
         do_lightning_strike(a<const plyr_info_struct>(1), a<const RVVECTOR>(2))),
     ROW(1367, bgnd_make_object_transl, bgnd_make_object_transl(i(1))),
+    ROW(1402, zov_bgnd_nuke_collision_to_script_interface, zov_bgnd_nuke_collision_to_script_interface()),
+    ROW(1403, zov_bgnd_OBSTACLE_EVENT_get_plyr_pdata, r0(zov_bgnd_OBSTACLE_EVENT_get_plyr_pdata())),
     ROW(1406, zov_bgnd_preload_named_model,
         r0(zov_bgnd_preload_named_model(s(1), s(2), i(3), i(4), a<const RVVECTOR>(5),
                                         a<const RVVECTOR>(6), a<const RVVECTOR>(7)))),

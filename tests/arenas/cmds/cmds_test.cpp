@@ -30,8 +30,10 @@ TEST(ArenaCmdBindings, EveryRowUnderItsNameInNumberOrderInsideItsFamily) {
   // The arena family: 34 scene-object verbs, 5 fades and lights, 32 of the active sub-object and
   // the pad, 16 effects and preloads, 4 of the sine table and shards, 17 of levels, floors,
   // gravity, the wall hider and the intro camera's pause: 17 verbs, the
-  // lightning, 6 effects and preloads, the obstacle centre; and the intro camera's events.
-  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 17 + 17 + 1 + 6 + 1 + 1);
+  // lightning, 6 effects and preloads, the obstacle centre; and the intro camera's events. Then
+  // 57 of the collision interface, danger zones, timers, actors, items, cracks and launches in the
+  // arena family, and 10 of them in the finisher family.
+  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 17 + 17 + 1 + 6 + 1 + 1 + 57 + 10);
 }
 
 // The command's function, found by number.
@@ -102,6 +104,44 @@ TEST_F(ArenaCmds, AnIdListIsReadThroughItsAddress) {
   run(1298, {addr_to_word(ids)});  // _bgnd_hide_sobj_list
   EXPECT_TRUE(hidden(sobj(5)) && hidden(sobj(7)));
   EXPECT_FALSE(hidden(sobj(99)));
+}
+
+// Mixed words: a zone's ints and its float height, the collision query's eight floats, and the
+// weapon placement's 24 words (ints 1 to 5, 18 and 24 among the floats).
+TEST_F(ArenaCmds, ZoneQueryAndWeaponWordsReachTheirParameters) {
+  initialize_bgnd_collisions(nullptr);
+  run(739, {1, 4, 300, f2w(2.5f), 0});  // _bgnd_create_danger_zone
+  EXPECT_EQ(bgnd_danger_zones[4].kind, 1u);
+  EXPECT_EQ(bgnd_danger_zones[4].obstacle_id, 300u);
+  EXPECT_EQ(bgnd_danger_zones[4].height, 2.5f);
+  run(741, {f2w(1.0f), f2w(2.0f), f2w(3.0f)});
+  expect_v3(bgnd_danger_zones[4].center, 1.0f, 2.0f, 3.0f);
+
+  bg_->pos = {4.0f, 5.0f, 6.0f};
+  g_game_info.bgnd.collision_info.other_obj = bg_;
+  const u32 zero = f2w(0.0f);
+  EXPECT_EQ(run(866, {14, zero, zero, zero, zero, zero, zero, zero, zero}), f2w(5.0f));
+  EXPECT_EQ(run(866, {10, f2w(1.0f), zero, zero, zero, zero, zero, zero, zero}), f2w(0.0f));
+
+  std::vector<u32> w = {7, 8, 5, 7, 0};
+  for (int k = 0; k < 12; ++k) w.push_back(f2w(f32(k)));
+  w.push_back(99);
+  for (f32 v : {0.5f, 2.0f, 9.0f, 0.0f, -1.0f}) w.push_back(f2w(v));
+  w.push_back(1);
+  EXPECT_EQ(run(826, w), MARK);
+  auto* r = reinterpret_cast<bgnd_displayed_item*>(first_rvhdr(&g_game_info.bgnd.bgnd_item_list));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->item_id[0], 7u);
+  EXPECT_EQ(r->show_id, 99u);
+  EXPECT_EQ(r->height, 2.0f);
+  expect_v3(r->shape_center, 9.0f, 0.0f, -1.0f);
+  expect_v3(sobj(5)->pos, 0.0f, 1.0f, 2.0f);
+  expect_v3(sobj(5)->ang, 3.0f, 4.0f, 5.0f);
+  RVVECTOR c;
+  EXPECT_EQ(get_first_shape_center_for_obstacle_id(7 + 0x100, &c), 1);
+  destroy_list(&g_game_info.bgnd.bgnd_item_list);
+  forget_danger_zones();
+  terminate_bgnd_collisions();
 }
 
 }  // namespace
