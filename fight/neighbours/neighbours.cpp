@@ -2,8 +2,6 @@
 
 #include "fight/neighbours/neighbours.h"
 
-#include "combat/cmds/cmds.h"
-#include "combat/stance/stance.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
@@ -17,7 +15,6 @@
 #include "scene/pfx/rv_particle.h"
 
 namespace {
-
 
 // Power-on: the memory-card boot screen once, which then goes on into the attract mode's
 // stand-in (the main menu); the developer's switches go straight to their fight or mode.
@@ -34,8 +31,6 @@ f32 standin_power_on() {
 }  // namespace
 
 void neighbours_install() {
-  // The moves of combat the stance loop goes into.
-
   // The front end, the profiles and the arena in the main loop.
   main_loop_services.p_attract_mode = standin_power_on;
   rv_services.atm_reset_current_page = standin_atm_reset_current_page;
