@@ -188,8 +188,8 @@ f32 p_image_fader() {
   return f32(IMAGE_STEP_TICKS);
 }
 
-void show_breaker_over(rvpdata_plyr* record) {
-  if (!record || !record->plyr_info) return;
+rvpdata_screen_obj* show_breaker_over(rvpdata_plyr* record) {
+  if (!record || !record->plyr_info) return nullptr;
   rvobj* obj = as_rvobj(item_check(&record->obj));
   fight_fx_im_hit_with_breaker_flash(fx_player_of(record), obj, 0, 0, FLASH_HIGH);
   rvpdata_screen_obj* picture =
@@ -205,6 +205,7 @@ void show_breaker_over(rvpdata_plyr* record) {
       }
       sprite->geometry_flag = 1;
     }
+  return picture;
 }
 
 // ---- The reaction clean-up

@@ -8,6 +8,8 @@
 #include "combat/roundend/roundend.h"
 #include "fight/round/round.h"
 
+SERVICE_TABLE_DEFINE(reactions_services, REACTIONS_SERVICES, combat_reactions);
+
 namespace {
 
 struct binding {
@@ -78,7 +80,7 @@ void move_fighter(rvpdata_plyr* record) {
 void reactions_install() {
   for (const binding& b : kHandlers) reaction_handler_bind(b.name, b.entry);
 
-  hits_services.show_boss_breaker = show_breaker_over;
+  hits_services.show_boss_breaker = [](rvpdata_plyr* boss) { show_breaker_over(boss); };
   hits_services.run_reaction_cleanup_function = run_reaction_cleanup_function;
   hits_services.j_counter_caught = j_counter_caught;
   hits_services.r_hit_wall = r_hit_wall;

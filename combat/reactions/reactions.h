@@ -113,8 +113,8 @@ f32 p_image_fader();
 // One step of a fader: false when the picture is gone and the fader ends.
 bool image_fader_step(image_fader_pdata* d);
 // The breaker flash and the "BREAKER" picture over the fighter, dark red when his opponent has no
-// breakers left.
-void show_breaker_over(rvpdata_plyr* record);
+// breakers left. The picture, or null.
+rvpdata_screen_obj* show_breaker_over(rvpdata_plyr* record);
 
 // ---- Clean-up, the boss
 // --------------------------------------------------------------------------
