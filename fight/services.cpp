@@ -16,6 +16,7 @@
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/reactions/reactions.h"
 #include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
 #include "df_sample_disc.h"
@@ -111,6 +112,7 @@ void services_install() {
   block_install();
   forces_install();
   roundend_install();
+  reactions_install();
   ai_install();
   ai_watcher_install();
   bgnd_install();
