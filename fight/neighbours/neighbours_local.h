@@ -22,6 +22,9 @@ void sample_stage_start_plyrs();
 // The sample players: character 0 for player 1 against character 2 for player 2; the first
 // `humans` of them play on ports 0 and 1, the others are the computer's.
 void standin_set_up_players(s32 humans);
+// The ladder screen and the champion screen the headless end goes on to when it does not end.
+extern rvproc_entry* standin_real_ladder;
+extern rvproc_entry* standin_real_champion;
 // At power-on, the mode --mode names, started as its select screen would start it (never
 // returns); nothing without --mode, or once it was taken. An unknown name ends the program with
 // status 2 and a line naming the modes there are.
