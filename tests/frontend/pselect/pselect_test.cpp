@@ -20,6 +20,7 @@
 #include "kernel/proc/rv_services.h"
 #include "platform/sdl/ax.h"
 #include "saves/card/memcard.h"
+#include "saves/screens/screens.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
 
@@ -303,6 +304,117 @@ TEST_F(SelectScreen, TheScreenDrawsTheGridAndBothCursors) {
   }
   gxtest::expect_ref("pselect", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
                      kHeight / kScale, 8);
+}
+
+// Player 1's pad as the screen hears it: a button's event with the pad's focus index.
+void PadPress(s32 event) { fire_screen_forge_event(event, 1); }
+
+// X opens the arena choice (not in arcade); while it is open the pad steps the arena, not the
+// cursor; A keeps the arena, B takes a random one, and the pad goes back to the grid.
+TEST_F(SelectScreen, ThePadChoosesTheArena) {
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  Enter(MODE_OF_PLAY_VERSUS);
+  PadPress(1014);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 1);
+  EXPECT_EQ(force_bgnd_num, pselect_bgnd_tbl[0].arena);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(force_bgnd_num, pselect_bgnd_tbl[1].arena);
+  EXPECT_EQ(p1_selbox_pos, 2) << "the cursor stays while the arena panel holds the pad";
+  for (s32 i = 0; i < 20; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  gxtest::expect_ref("pselect_arena", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                     kWidth / kScale, kHeight / kScale, 8);
+  PadPress(1010);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 0);
+  EXPECT_EQ(force_bgnd_num, pselect_bgnd_tbl[1].arena);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 3) << "the pad moves the cursor again";
+
+  PadPress(1014);
+  Frames(3);
+  PadPress(1015);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 0);
+  EXPECT_EQ(force_bgnd_num, -1);
+}
+
+TEST_F(SelectScreen, ArcadeHasNoArenaChoice) {
+  Enter(MODE_OF_PLAY_ARCADE);
+  PadPress(1014);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 0);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 3);
+}
+
+// SELECT starts the sigil entry, which holds the pad away from the grid until it gives up.
+TEST_F(SelectScreen, TheSigilEntryHoldsThePad) {
+  Enter(MODE_OF_PLAY_VERSUS);
+  PadPress(1012);
+  Frames(3);
+  EXPECT_NE(find_rvproc_pid(PID_CODE_ENTRY), nullptr);
+  EXPECT_NE(screens_services.entered_sigil(0), nullptr);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 2);
+  fire_screen_forge_event(8132, 1);  // what START in the entry fires
+  Frames(3);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 3);
+  destroy_rvprocs_pid(PID_CODE_ENTRY);
+}
+
+// R1 opens the wager when both can stake: the kind and the amount follow the pad, B gives it up.
+TEST_F(SelectScreen, ThePadSetsTheWager) {
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  Enter(MODE_OF_PLAY_VERSUS);
+  PadPress(1018);
+  Frames(3);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(g_game_info.bet_amount, 0) << "no wager without both profiles";
+  EXPECT_EQ(p1_selbox_pos, 3) << "the pad still moves the cursor";
+
+  for (s32 player = 0; player < 2; ++player) {
+    player_profile profile;
+    set_profile_to_default(&profile);
+    memory_load_profile(player, &profile);
+    (player == 0 ? p1_profile_status : p2_profile_status) = 1;
+  }
+  p1_profile.wallet[5] = p2_profile.wallet[5] = 50;
+  p1_profile.wallet[4] = p2_profile.wallet[4] = 9;
+  PadPress(1018);
+  Frames(3);
+  PadPress(1009);
+  Frames(10);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(g_game_info.bet_amount, 2);
+  EXPECT_EQ(p1_selbox_pos, 3) << "the wager panel holds the pad";
+  PadPress(1007);  // down: the next kind both hold, ruby
+  Frames(3);
+  EXPECT_EQ(get_current_wager_zell(), 4);
+  for (s32 i = 0; i < 20; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  gxtest::expect_ref("pselect_wager", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                     kWidth / kScale, kHeight / kScale, 8);
+  PadPress(1015);
+  Frames(3);
+  EXPECT_EQ(g_game_info.bet_amount, 0);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 4) << "the pad is back on the grid";
+  unload_player_profiles();
 }
 
 // ---- Versus wagering
