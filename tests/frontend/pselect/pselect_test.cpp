@@ -651,15 +651,27 @@ TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
   g_game_info.players[0].character = 2;
   g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
   g_game_info.award_kind = AWARD_NONE;
+  bgnd_name_item = nullptr;
   gamelogic_jump(JUMP_MENUS, p_ladder_select);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!bgnd_name_item && std::chrono::steady_clock::now() < give_up) Frames(1);
+  ASSERT_NE(bgnd_name_item, nullptr) << "the ladder's texts are up";
+  // The screen once the arena's name has faded in: the tower, the time, the rating, the award.
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  for (s32 i = 0; i < 130; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  EXPECT_EQ(top_level_entry(), &p_ladder_select);
+  gxtest::expect_ref("ladder", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
+                     kHeight / kScale, 8);
   s32 frames = 0;
   while (top_level_entry() != &p_gamelogic && std::chrono::steady_clock::now() < give_up) {
     Frames(1);
     ++frames;
   }
   ASSERT_EQ(top_level_entry(), &p_gamelogic);
-  EXPECT_GE(frames, 90 + 72) << "the tower is shown before the fight";
+  EXPECT_GE(frames, 60) << "the tower stays up for its wait before the fight";
   EXPECT_EQ(g_game_info.players[0].character, 2);
   EXPECT_EQ(g_game_info.players[1].character, 0);
   EXPECT_EQ(g_game_info.bgnd.bgnd_row, 18);
