@@ -31,8 +31,8 @@ const pselect_bgnd_row bg_pselect_bgnd_table[5] = {
     {20, "BGS_A20", 0}, {16, "BGS_A16", 0}, {3, "BGS_A3", 0}, {1, "BGS_A1", 0}, {11, "BGS_A11", 0},
 };
 const pselect_bgnd_row pz_pselect_bgnd_table[6] = {
-    {0, "PZ_BG_A0", 0},   {9, "PZ_BG_A9", 0},   {19, "PZ_BG_A19", 0},
-    {8, "PZ_BG_A8", 0},   {21, "PZ_BG_A21", 0}, {18, "PZ_BG_A18", 0},
+    {0, "PZ_BG_A0", 0}, {9, "PZ_BG_A9", 0},   {19, "PZ_BG_A19", 0},
+    {8, "PZ_BG_A8", 0}, {21, "PZ_BG_A21", 0}, {18, "PZ_BG_A18", 0},
 };
 
 s32 pselect_arena_cursor = 0;

@@ -27,24 +27,23 @@
 // The tower's arena pictures and where each arena's name is drawn. The pictures are named by the
 // arena's row: "LADDER_A18" for row 18.
 const ladder_tower_row ladder_data_table[BGND_ROW_COUNT] = {
-    {0, "LADDER_A0", 320, 33},    {1, "LADDER_A1", 320, 33},    {2, "LADDER_A2", 320, 73},
-    {3, "LADDER_A3", 320, 33},    {4, "LADDER_A4", 320, 73},    {5, "LADDER_A5", 320, 33},
-    {6, "LADDER_A6", 320, 33},    {7, "LADDER_A7", 320, 73},    {8, "LADDER_A8", 320, 33},
-    {9, "LADDER_A9", 320, 33},    {10, "LADDER_A10", 320, 33},  {11, "LADDER_A11", 320, 73},
-    {12, "LADDER_A12", 320, 33},  {13, "LADDER_A13", 320, 33},  {14, "LADDER_A14", 320, 33},
-    {15, "LADDER_A15", 320, 73},  {16, "LADDER_A16", 320, 33},  {17, "LADDER_A17", 320, 33},
-    {18, "LADDER_A18", 320, 33},  {19, "LADDER_A19", 320, 73},  {20, "LADDER_A20", 320, 33},
+    {0, "LADDER_A0", 320, 33},   {1, "LADDER_A1", 320, 33},   {2, "LADDER_A2", 320, 73},
+    {3, "LADDER_A3", 320, 33},   {4, "LADDER_A4", 320, 73},   {5, "LADDER_A5", 320, 33},
+    {6, "LADDER_A6", 320, 33},   {7, "LADDER_A7", 320, 73},   {8, "LADDER_A8", 320, 33},
+    {9, "LADDER_A9", 320, 33},   {10, "LADDER_A10", 320, 33}, {11, "LADDER_A11", 320, 73},
+    {12, "LADDER_A12", 320, 33}, {13, "LADDER_A13", 320, 33}, {14, "LADDER_A14", 320, 33},
+    {15, "LADDER_A15", 320, 73}, {16, "LADDER_A16", 320, 33}, {17, "LADDER_A17", 320, 33},
+    {18, "LADDER_A18", 320, 33}, {19, "LADDER_A19", 320, 73}, {20, "LADDER_A20", 320, 33},
     {21, "LADDER_A21", 320, 33},
 };
 const ladder_tower_row pz_ladder_data_table[6] = {
-    {0, "PZ_LADDER_A0", 320, 33},   {8, "PZ_LADDER_A8", 320, 33},
-    {9, "PZ_LADDER_A9", 320, 33},   {18, "PZ_LADDER_A18", 320, 33},
-    {19, "PZ_LADDER_A19", 320, 33}, {21, "PZ_LADDER_A21", 320, 33},
+    {0, "PZ_LADDER_A0", 320, 33},   {8, "PZ_LADDER_A8", 320, 33},   {9, "PZ_LADDER_A9", 320, 33},
+    {18, "PZ_LADDER_A18", 320, 33}, {19, "PZ_LADDER_A19", 320, 33}, {21, "PZ_LADDER_A21", 320, 33},
 };
 const ladder_char_picture pz_char_ladder_data[12] = {
-    {0, "PZ_LADDER_C0"},   {1, "PZ_LADDER_C1"},   {5, "PZ_LADDER_C5"},   {6, "PZ_LADDER_C6"},
-    {8, "PZ_LADDER_C8"},   {3, "PZ_LADDER_C3"},   {10, "PZ_LADDER_C10"}, {12, "PZ_LADDER_C12"},
-    {4, "PZ_LADDER_C4"},   {21, "PZ_LADDER_C21"}, {19, "PZ_LADDER_C19"}, {23, "PZ_LADDER_C23"},
+    {0, "PZ_LADDER_C0"}, {1, "PZ_LADDER_C1"},   {5, "PZ_LADDER_C5"},   {6, "PZ_LADDER_C6"},
+    {8, "PZ_LADDER_C8"}, {3, "PZ_LADDER_C3"},   {10, "PZ_LADDER_C10"}, {12, "PZ_LADDER_C12"},
+    {4, "PZ_LADDER_C4"}, {21, "PZ_LADDER_C21"}, {19, "PZ_LADDER_C19"}, {23, "PZ_LADDER_C23"},
 };
 
 rvpdata_string_obj* bgnd_name_item = nullptr;
@@ -101,9 +100,9 @@ s32 ladder_level() {
 void dress_tower() {
   if (!puzzle_play()) {
     for (s32 rung = 0; rung < FIGHT_LADDER_RUNGS; ++rung) {
-      const ladder_rung& r = current_ladder_tbl[rung];
-      const ladder_tower_row* row = tower_row_of(is_bgnd_locked(r.arena) ? r.fallback_arena
-                                                                         : r.arena);
+      const ladder_rung& r = ladder_rung_at(rung);
+      const ladder_tower_row* row =
+          tower_row_of(is_bgnd_locked(r.arena) ? r.fallback_arena : r.arena);
       if (!row) continue;
       bgnd_append_texture_to_material(18 - rung, 8 - rung, row->picture, 0);
       bgnd_swap_textures(18 - rung, 8 - rung, 1);
@@ -111,12 +110,12 @@ void dress_tower() {
     return;
   }
   for (s32 rung = 0; rung < PUZZLE_LADDER_RUNGS; ++rung) {
-    const ladder_rung& r = current_ladder_tbl[rung];
+    const ladder_rung& r = ladder_rung_at(rung);
     const ladder_tower_row* row = tower_row_of(r.arena);
     bgnd_append_texture_to_material(8 - rung, 28 - rung, row->picture, 0);
     bgnd_swap_textures(8 - rung, 28 - rung, 1);
-    const s32 opponent = is_char_locked(r.opponent, r.opponent == 21 ? 1 : 0) ? r.fallback_opponent
-                                                                             : r.opponent;
+    const s32 opponent =
+        is_char_locked(r.opponent, r.opponent == 21 ? 1 : 0) ? r.fallback_opponent : r.opponent;
     for (const ladder_char_picture& picture : pz_char_ladder_data)
       if (picture.character == opponent) {
         bgnd_append_texture_to_material(18 - rung, 38 - rung, picture.picture, 0);
@@ -144,7 +143,7 @@ bool character_on_disc(s32 character) {
 s32 ladder_fight_opponent(s32 human_character) {
   const s32 opponent = ladder_get_current_opponent();
   if (character_on_disc(opponent)) return opponent;
-  const ladder_rung& rung = current_ladder_tbl[curr_ladder_pos];
+  const ladder_rung& rung = ladder_rung_at(curr_ladder_pos);
   if (character_on_disc(rung.fallback_opponent)) return rung.fallback_opponent;
   // A disc without the rung's fighters: the first other character it has, else the human's own.
   for (s32 c = 0; c < CHARACTER_COUNT; ++c)

@@ -240,6 +240,11 @@ s32 ladder_rating(s32 rung, s32 level);
 void one_player_ladder_init();
 void init_current_ladder_char();
 s32 get_ladder_position();
+// 1 when the ladder in use is one of the current mode's (fighting or puzzle).
+bool ladder_fits_mode();
+// A rung of the ladder in use (rung 0 for one outside the ladder; the mode's first ladder when the
+// one in use is the other mode's).
+const ladder_rung& ladder_rung_at(s32 rung);
 // The current rung's arena and opponent, their fallbacks when locked.
 s32 ladder_get_current_bgnd();
 s32 ladder_get_current_opponent();

@@ -225,7 +225,8 @@ f32 p_bg_pselect() {
 
   unload_section_slot(PSELECT_ART_SLOT);
   load_ssf(pselect_file_table);
-  if (add_art_section_by_name_async(PSELECT_ART_SLOT, TEAM_ART)) wait_for_slot_load(PSELECT_ART_SLOT);
+  if (add_art_section_by_name_async(PSELECT_ART_SLOT, TEAM_ART))
+    wait_for_slot_load(PSELECT_ART_SLOT);
   preload_screen_data(TEAM_SCREEN, PSELECT_ART_SLOT);
   if (!load_screen(TEAM_SCREEN, PSELECT_ART_SLOT, nullptr, 0)) {
     OSReport("duelforge: the team select screen %s cannot be opened; back to the main menu\n",

@@ -576,6 +576,13 @@ TEST_F(PlayerSelect, TheLastRungFinishesTheLadder) {
   curr_ladder_pos = 1;  // arena 1 / 2, opponent 15 / 22
   EXPECT_EQ(ladder_get_current_opponent(), 22);
   EXPECT_EQ(ladder_get_current_bgnd(), is_bgnd_locked(1) ? 2 : 1);
+
+  // A puzzle ladder left in use in arcade is never read past its six rungs.
+  EXPECT_TRUE(ladder_fits_mode());
+  current_ladder_tbl = pz_ladder_data_tables[PUZZLE_LADDERS - 1];
+  EXPECT_FALSE(ladder_fits_mode());
+  EXPECT_EQ(ladder_rung_at(7).opponent, ladder_data_tables[0][7].opponent);
+  EXPECT_EQ(ladder_rung_at(8).opponent, ladder_data_tables[0][0].opponent);
 }
 
 // ---- The ladder screen
