@@ -43,11 +43,13 @@ void neighbours_install() {
   attract_entry = main_loop_services.p_attract_mode;
   main_loop_services.p_attract_mode = developer_switches;
 
-  // The fight's loading and rounds: the sample arena dressed and its fighters lit; the entries a
-  // match ends in start the next sample fight.
+  // The fight's loading and rounds: the sample arena dressed and its fighters lit; a sample
+  // fight started by the developer's switch ends the program headless after its match.
   gamelogic_services.start_plyrs = sample_stage_start_plyrs;
-  round_services.p_ladder_select = standin_pselect;
-  round_services.p_champion_screen = standin_pselect;
+  standin_real_ladder = round_services.p_ladder_select;
+  standin_real_champion = round_services.p_champion_screen;
+  round_services.p_ladder_select = standin_headless_end_then_ladder;
+  round_services.p_champion_screen = standin_headless_end_then_champion;
 
   // Its fighters in the place of the fighter records.
   main_loop_services.delete_player = sample_stage_delete_player;

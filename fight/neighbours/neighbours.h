@@ -21,12 +21,15 @@ void neighbours_install();
 // ---- The front end
 // -------------------------------------------------------------------------------
 
-// The select screen's stand-in for the fighters' modes, and for the front end's entries a match
-// ends in (the ladder, the champion screen): a fight (p_gamelogic) on the sample stage, character 0
-// for a human on the first port against character 2 for the computer. Without a display (SDL's
-// offscreen driver) the program instead ends after its first match, with the winner, rounds won
-// and lives on one line.
-f32 standin_pselect();
+// The sample fight as the developer's switch starts it: a fight (p_gamelogic) on the sample
+// stage, character 0 for a human on the first port against character 2 for the computer (both
+// humans in versus).
+f32 standin_sample_fight();
+// Without a display (SDL's offscreen driver) a sample fight ends the program after its first
+// match, with the winner, rounds won and lives on one line: these run before the ladder screen
+// and the champion screen the match goes on to, which otherwise follow as they are.
+f32 standin_headless_end_then_ladder();
+f32 standin_headless_end_then_champion();
 
 // ---- The sample stage as a mode
 // ------------------------------------------------------------------

@@ -534,11 +534,23 @@ void standin_set_up_sample_fight(s32 humans) {
   g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
 }
 
-f32 standin_pselect() {
-  end_headless_after_match();
+f32 standin_sample_fight() {
   standin_set_up_sample_fight(rv_mode_of_play() == MODE_OF_PLAY_VERSUS ? 2 : 1);
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   idle();  // never reached from the turn: the jump ends it
+}
+
+rvproc_entry* standin_real_ladder = nullptr;
+rvproc_entry* standin_real_champion = nullptr;
+
+f32 standin_headless_end_then_ladder() {
+  end_headless_after_match();
+  jump_sleep(standin_real_ladder, 0.0f);
+}
+
+f32 standin_headless_end_then_champion() {
+  end_headless_after_match();
+  jump_sleep(standin_real_champion, 0.0f);
 }
 
 void sample_stage_start_plyrs() {

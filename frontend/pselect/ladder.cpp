@@ -192,10 +192,29 @@ void choose_random_ladder() {
   }
 }
 
-const ladder_rung& current_rung() {
-  const s32 rung = curr_ladder_pos >= 0 && curr_ladder_pos < ladder_length() ? curr_ladder_pos : 0;
-  return current_ladder_tbl[rung];
+}  // namespace
+
+bool ladder_fits_mode() {
+  const ladder_rung* first =
+      puzzle_play() ? &pz_ladder_data_tables[0][0] : &ladder_data_tables[0][0];
+  const s32 ladders = puzzle_play() ? PUZZLE_LADDERS : FIGHT_LADDERS;
+  for (s32 ladder = 0; ladder < ladders; ++ladder)
+    if (current_ladder_tbl == first + ladder * ladder_length()) return true;
+  return false;
 }
+
+const ladder_rung& ladder_rung_at(s32 rung) {
+  // A ladder of the other mode, left by a mode switch without a reset, is read as this mode's
+  // first: its rungs are not this mode's count.
+  const ladder_rung* table =
+      ladder_fits_mode() ? current_ladder_tbl
+                         : (puzzle_play() ? pz_ladder_data_tables[0] : ladder_data_tables[0]);
+  return table[rung >= 0 && rung < ladder_length() ? rung : 0];
+}
+
+namespace {
+
+const ladder_rung& current_rung() { return ladder_rung_at(curr_ladder_pos); }
 
 }  // namespace
 

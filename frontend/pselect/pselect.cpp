@@ -18,13 +18,13 @@
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_services.h"
+#include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
 #include "scene/art/art.h"
 
 extern rv_file_table pselect_file_table[];
 
 s32 pselect_mode = PSELECT_FIGHTING;
-s32 pselect_arena_cursor = 0;
 s32 p1_selbox_pos = 0, p2_selbox_pos = 0, p1_selbox_start_pos = 2, p2_selbox_start_pos = 6;
 s32 name_sound_active = 0, name_sound_state = 0;
 s32 psel_p1_handicap = 100, psel_p2_handicap = 100;
@@ -530,6 +530,7 @@ void pselect_init() {
   }
   force_bgnd_num = -1;
   pselect_arena_cursor = 0;
+  f_arena_select_active = 0;
   name_sound_active = 0;
   name_sound_state = 0;
   for (plyr_info_struct& player : g_game_info.players) player.flags[0] = 0;
@@ -712,6 +713,13 @@ void pselect_install() {
   gamelogic_services.ladder_get_current_bgnd = ladder_get_current_bgnd;
   gameutil_services.ladder_zell_type_to_string = ladder_zell_type_to_string;
   round_services.advance_ladder_position = advance_ladder_position;
+  round_services.p_ladder_select = p_ladder_select;
+  round_services.p_champion_screen = p_champion_screen;
+  puzzle_services.p_ladder_select = p_ladder_select;
+  puzzle_services.ladder_rung = get_ladder_position;
+  puzzle_services.advance_ladder_position = advance_ladder_position;
+  puzzle_services.wager_kind = get_current_wager_zell;
+  puzzle_services.reset_wagering = init_wagering;
   round_services.init_wagering = init_wagering;
   round_services.award_bet = award_bet;
   round_services.ck_restore_purselet = ck_restore_purselet;
@@ -742,7 +750,47 @@ void pselect_install() {
   gamevar_services.pselect_get_difficulty_level = pselect_get_difficulty_level;
   gamevar_services.pselect_get_style_name = pselect_get_style_name;
   gamevar_services.texture_collection_count = [](s32 id) {
+    if (id == 8158) return get_num_selectable_bgnds();
+    if (id == 8156 || id == 8157) return BG_TEAM_SLOTS;
     return id >= 8151 && id <= 8153 ? get_num_pselect_body_textures() : 0;
   };
-  gamevar_services.fill_texture_collection = pselect_fill_pictures;
+  gamevar_services.fill_texture_collection = [](s32 id, GMTextureInfo_t* info) {
+    if (id == 8158)
+      fill_background_select_textures(info);
+    else if (id == 8156 || id == 8157)
+      get_bg_pselect_team_textures(info, id - 8156);
+    else
+      pselect_fill_pictures(id, info);
+  };
+
+  // The arena choice.
+  gamevar_services.pselect_get_arena_index = pselect_get_arena_index;
+  gamevar_services.pselect_set_arena = pselect_set_arena;
+  gamevar_services.pselect_get_arena_name = pselect_get_arena_name;
+  gamevar_services.pselect_bgnd_has_deathtrap = pselect_bgnd_has_deathtrap;
+  gamevar_services.pselect_bgnd_has_level_transition = pselect_bgnd_has_level_transition;
+  gamevar_services.pselect_bgnd_has_weapon = pselect_bgnd_has_weapon;
+  screen_client_services.pselect_background_select_available = pselect_background_select_available;
+  screen_client_services.pselect_init_arena_select = pselect_init_arena_select;
+  screen_client_services.pselect_bgnd_select_done = pselect_bgnd_select_done;
+
+  // The board game's team select.
+  menu_services.p_bg_pselect = p_bg_pselect;
+  gamevar_services.bg_pselect_get_stage = bg_pselect_get_stage;
+  gamevar_services.bg_pselect_set_stage = bg_pselect_set_stage;
+  gamevar_services.bg_pselect_get_offender_class = bg_pselect_get_offender_class;
+  screen_client_services.bg_pselect_set_character = bg_pselect_set_character;
+  screen_client_services.bg_pselect_save_team = bg_pselect_save_team;
+  screen_client_services.bg_pselect_load_team = bg_pselect_load_team;
+  screen_client_services.bg_pselect_player_canceled = bg_pselect_player_canceled;
+  screen_client_services.pselect_player_moved = pselect_player_moved;
+
+  // The profile-code entry.
+  screen_client_services.pselect_start_code_entry = pselect_start_code_entry;
+  gamevar_services.profile_code_state = [](s32 player) {
+    return player == 0 || player == 1 ? profile_code_state[player] : 0;
+  };
+  screen_client_services.set_profile_code_state = [](s32 player, s32 state) {
+    if (player == 0 || player == 1) profile_code_state[player] = state;
+  };
 }

@@ -116,8 +116,94 @@ void pselect_fill_pictures(s32 id, GMTextureInfo_t* info);
 // ---- The arena choice
 // ----------------------------------------------------------------------------
 
-// The arena cursor of the arena choice (the chosen arena is the fight loading's force_bgnd_num).
+// A row of an arena choice: the arena's row, its picture and its features (1 a death trap, 2 a
+// level transition, 4 a weapon).
+struct pselect_bgnd_row {
+  s32 arena;
+  const char* picture;
+  u32 features;
+};
+extern const pselect_bgnd_row pselect_bgnd_tbl[22], bg_pselect_bgnd_table[5],
+    pz_pselect_bgnd_table[6];
+// The arena cursor of the arena choice (the chosen arena is the fight loading's force_bgnd_num),
+// and 1 while the choice is open.
 extern s32 pselect_arena_cursor;
+extern s32 f_arena_select_active;
+
+// The current select's table (null for none) and its row count.
+const pselect_bgnd_row* pselect_bgnd_table();
+s32 get_num_selectable_bgnds();
+// 1 when the mode lets the players choose the arena: not in arcade; in the puzzle mode only for
+// two humans.
+s32 pselect_background_select_available();
+void pselect_init_arena_select();
+void pselect_bgnd_select_done();
+// Moves the arena cursor to a row (past the table: row 0) and takes its arena; a locked arena is
+// passed over in the direction of the move, round the table's ends, and with every arena of the
+// table locked the arena is a random one (-1). -1 chooses a random arena. Only while the choice is
+// open.
+void pselect_set_arena(s32 cell);
+s32 pselect_get_arena_index();
+const char* pselect_get_arena_name();
+s32 pselect_bgnd_has_deathtrap();
+s32 pselect_bgnd_has_level_transition();
+s32 pselect_bgnd_has_weapon();
+void fill_background_select_textures(GMTextureInfo_t* info);
+
+// ---- The board game's team select
+// -----------------------------------------------------------------------
+
+constexpr s32 BG_TEAM_SLOTS = 5;
+constexpr s32 BG_TEAM_DONE = 6;    // the stage once all five slots are filled
+constexpr s32 BG_TEAM_EMPTY = 44;  // the id of an empty slot
+constexpr s32 PID_TEAM_SAVE = 0x902A;
+// A side's team: its stage (0 nothing chosen, 1 to 5 the slot stage - 1 being filled, 6 done),
+// its five characters, the picture collection the screen last asked for, and the index among the
+// filled slots of the character under the side's cursor (-1 when it is not among them).
+struct bg_team_record {
+  s32 stage;
+  s32 ids[BG_TEAM_SLOTS];
+  GMTextureInfo_t* pictures;
+  s32 duplicate;
+};
+extern bg_team_record bg_pselect_teams[2];
+extern s32 bg_pselect_data_live;  // 1 while the team select runs
+
+void bg_pselect_reset_teams();  // nothing chosen, every slot empty, no duplicate
+s32 bg_pselect_get_stage(s32 side);
+// Stage 6 ends the side's choice: its player has chosen.
+void bg_pselect_set_stage(s32 side, s32 stage);
+s32 bg_pselect_get_offender_class(s32 side);  // the duplicate index; -1 outside the team select
+// The slot being filled takes the character under the side's cursor.
+void bg_pselect_set_character(s32 side);
+// The team's pictures: the filled slots' heads, the slot being filled showing the head under the
+// cursor.
+void get_bg_pselect_team_textures(GMTextureInfo_t* info, s32 side);
+void pselect_player_moved(s32 side);
+// Empties the slot being filled and the one before it (the screen then lowers the stage).
+void bg_pselect_player_canceled(s32 side);
+// Keeps the team in the side's profile and saves it (pid 0x902A): 8136 + side when saved, 8157 +
+// side when not (no profile, no process, a failed write).
+void bg_pselect_save_team(s32 side);
+f32 p_save_bg_profile();
+// Takes the team kept in the side's profile: 8161 + side, or 8159 + side when there is none.
+void bg_pselect_load_team(s32 side);
+// The team select's process (jump mode 6): the board game follows with both teams, or the menu.
+f32 p_bg_pselect();
+
+// ---- The profile-code entry
+// ----------------------------------------------------------------------
+
+constexpr s32 PID_CODE_ENTRY = 0x9026;  // + player
+// profile_code_state once the load ended: loaded, not found, failed.
+constexpr s32 PROFILE_CODE_LOADED = 7, PROFILE_CODE_NOT_FOUND = 8, PROFILE_CODE_FAILED = 9;
+// Starts a player's entry on a pad port, replacing any entry of his: the port's player is held
+// choosing while it runs.
+void pselect_start_code_entry(s32 player, s32 port);
+// Reads six symbols (START starts over), then loads the profile of that sigil.
+f32 p_enter_profile_code();
+// The symbols the player's entry holds; null when no entry of his runs.
+const u8* pselect_entered_sigil(s32 player);
 
 // ---- The one-player ladders
 // ----------------------------------------------------------------------
@@ -154,6 +240,11 @@ s32 ladder_rating(s32 rung, s32 level);
 void one_player_ladder_init();
 void init_current_ladder_char();
 s32 get_ladder_position();
+// 1 when the ladder in use is one of the current mode's (fighting or puzzle).
+bool ladder_fits_mode();
+// A rung of the ladder in use (rung 0 for one outside the ladder; the mode's first ladder when the
+// one in use is the other mode's).
+const ladder_rung& ladder_rung_at(s32 rung);
 // The current rung's arena and opponent, their fallbacks when locked.
 s32 ladder_get_current_bgnd();
 s32 ladder_get_current_opponent();
@@ -162,6 +253,39 @@ s32 advance_ladder_position();
 const char* ladder_zell_type_to_string(s32 kind);  // null outside 0..5
 // Draws the board game's award kind, stores it as the pending award's and names its picture.
 const char* get_rnd_chess_zell_type();
+
+// The ladder screen's tower: a row per arena with its picture and where its name is drawn (rows of
+// arenas without one hold a null picture), the puzzle tower's rows and its opponents' pictures.
+struct ladder_tower_row {
+  s32 arena;
+  const char* picture;
+  s32 x, y;
+};
+struct ladder_char_picture {
+  s32 character;
+  const char* picture;
+};
+extern const ladder_tower_row ladder_data_table[35];
+extern const ladder_tower_row pz_ladder_data_table[6];
+extern const ladder_char_picture pz_char_ladder_data[12];
+extern rvpdata_string_obj* bgnd_name_item;  // the arena's name on the ladder screen
+// 1 when the disc holds the character's bundle and script.
+bool character_on_disc(s32 character);
+// The computer's fighter on the current rung: the opponent, its fallback when locked; on a disc
+// that lacks both, the first other character it has (the human's own when it has no other).
+s32 ladder_fight_opponent(s32 human_character);
+// The ladder time as the ladder screen shows it: hours, minutes and seconds, or minutes and
+// seconds under an hour, in the disc's formats.
+void format_ladder_time(char* out, size_t size, s32 seconds);
+// The arena's name (hidden until it fades in), the ladder time, the rung's rating and, for a human
+// with a profile, the award the fight pays.
+void build_ladder_hud_data();
+// The computer's side (player 2 when both are human), its fighter from the rung, the human's
+// remembered character, the palettes, the computer's model load and the rung's arena.
+void ladder_set_up_fighters();
+// The ladder screen (jump mode 6) and the champion screen after a completed ladder.
+f32 p_ladder_select();
+f32 p_champion_screen();
 s32 get_chess_coin_award(s32 event);
 s32 get_chess_leader_won_coin_award();
 

@@ -23,14 +23,113 @@ o('''# The player select's set, a child of the common set (paths "common/p_selec
 # event 8100, on which both cursor frames are redrawn from the cells the game keeps (variables
 # 8054 and 8055). A confirms (event 600100 or 600101; on the random cell it rolls, action 8031), B
 # takes a choice back (8035), Y leaves for the main menu (5001 with 5). When both have chosen the
-# game fires 8167 and the screen closes with the fight chosen (5001 with 0). Written by
-# make_p_select.py from the grid's table; the text form is described in docs/screens.md.
+# game fires 8167 and the screen closes with the fight chosen (5001 with 0). X opens the arena
+# choice where the mode has one (8004; event 600104 or 600105): left and right step variable 8084,
+# A keeps the arena (8121), B takes a random one (8122). SELECT starts the player's sigil entry
+# (8003), whose pad the game alone hears until the entry gives up (8132, 8133) or the profile's
+# load ends (8106 with a state of 7 or more). R1 opens the wager when both players can stake
+# (variable 8161): up and down change the kind (8029, 8028), left and right the amount (8027,
+# 8026), A takes the stakes (8024), B gives the wager up (8025). Written by make_p_select.py from
+# the grid's table; the text form is described in docs/screens.md.
 ''')
 for lang,t in [('English-US','Choose your fighter'),('Spanish','Elige a tu luchador'),('German','Waehle deinen Kaempfer'),('French','Choisis ton combattant'),('Italian','Scegli il tuo lottatore')]:
     o('string %-10s PSEL_TITLE "%s"'%(lang,t))
 for lang in ['English-US','Spanish','German','French','Italian']:
     o('string %-10s PSEL_NAME " "'%lang)
+for key,t in [('PSEL_ARENA','ARENA'),('PSEL_RANDOM_HINT','B: RANDOM'),('PSEL_CODE','ENTER THE SIGIL'),
+              ('PSEL_WAGER','WAGER'),('PSEL_KIND_0','PLATINUM'),('PSEL_KIND_1','ONYX'),
+              ('PSEL_KIND_2','SAPPHIRE'),('PSEL_KIND_3','VESSALY'),('PSEL_KIND_4','RUBY'),
+              ('PSEL_KIND_5','GOLD')]:
+    for lang in ['English-US','Spanish','German','French','Italian']:
+        o('string %-10s %s "%s"'%(lang,key,t))
 o('')
+def box(name, x0, y0, x1, y1, rgba):
+    r,g,b,a=rgba
+    o('    poly %s texture 8X8'%name)
+    for (x,y,u,v) in ((x0,y0,0,0),(x0,y1,0,1),(x1,y0,1,0),(x1,y1,1,1)):
+        o('      corner %d %d 0 %d %d color %d %d %d %d'%(x,y,u,v,r,g,b,a))
+    o('    end')
+def panels():
+    # The arena choice: the name of the arena under the arena cursor (variable 8085).
+    o('    object arena hidden')
+    box('arena_box', 176, 364, 464, 412, (16, 24, 48, 240))
+    o('      text arena_title key PSEL_ARENA font GENERAL_ALT_FONT at 176 366 box 288 20 color 255 224 128 255 align 1 0')
+    o('      control TEXT resource 8085 node arena_name')
+    o('      text arena_name key PSEL_NAME font GENERAL_ALT_FONT at 176 388 box 288 20 color 255 255 255 255 align 1 0')
+    o('    end')
+    # The sigil entry of each player, while his pad types the symbols.
+    for p,x in ((1,96),(2,352)):
+        o('    object code%d hidden'%p)
+        box('code%d_box'%p, x, 352, x+192, 380, (48, 16, 16, 240))
+        o('      text code%d_title key PSEL_CODE font GENERAL_ALT_FONT at %d 356 box 192 20 color 255 255 255 255 align 1 0'%(p,x))
+        o('    end')
+    # The wager: the kind (variable 8102, index 0 gold down to 5 platinum) and the amount (8165).
+    o('    object wager hidden')
+    box('wager_box', 208, 150, 432, 250, (16, 40, 24, 240))
+    o('      text wager_title key PSEL_WAGER font GENERAL_ALT_FONT at 208 156 box 224 20 color 255 224 128 255 align 1 0')
+    for i in range(6):
+        o('      text wager_kind_%d key PSEL_KIND_%d font GENERAL_ALT_FONT at 208 184 box 224 20 color 255 255 255 255 align 1 0'%(i,5-i))
+    o('      control TEXT resource 8165 node wager_amount')
+    o('      text wager_amount key PSEL_NAME font GENERAL_ALT_FONT at 208 212 box 224 20 color 255 255 255 255 align 1 0')
+    o('    end')
+def show_wager_kind():
+    for i in range(6):
+        o('        action 1002 node wager_kind_%d bool 0'%i)
+    for i in range(6):
+        o('        action 11001 resource 8102 int 0 int %d do'%i)
+        o('          action 1002 node wager_kind_%d bool 1'%i)
+        o('        end')
+def side_pads():
+    # The pads while a panel holds them: the arena's, the sigil entry's (which hears the pad
+    # through the game alone) and the wager's.
+    for p in (1,2):
+        o('    object arena_pad%d'%p)
+        o('      event 1008')
+        o('        action 11011 resource 8084 int -1')
+        o('      end')
+        o('      event 1009')
+        o('        action 11011 resource 8084 int 1')
+        o('      end')
+        o('      event 1010                      # A: this arena')
+        o('        action 1032 resource 8121')
+        o('        action 1002 node arena bool 0')
+        o('        action 1014 int %d node pad%d'%(p,p))
+        o('      end')
+        o('      event 1015                      # B: a random arena')
+        o('        action 1032 resource 8122')
+        o('        action 1002 node arena bool 0')
+        o('        action 1014 int %d node pad%d'%(p,p))
+        o('      end')
+        o('    end')
+        o('    object code_pad%d'%p)
+        o('    end')
+        o('    object wager_pad%d'%p)
+        o('      event 1006')
+        o('        action 8029 int %d'%p)
+        o('        action 1032 resource 8119')
+        o('      end')
+        o('      event 1007')
+        o('        action 8028 int %d'%p)
+        o('        action 1032 resource 8119')
+        o('      end')
+        o('      event 1008')
+        o('        action 8027 int %d'%p)
+        o('      end')
+        o('      event 1009')
+        o('        action 8026 int %d'%p)
+        o('      end')
+        o('      event 1010                      # A: the stakes are taken')
+        o('        action 8024 int %d'%p)
+        o('        action 1002 node wager bool 0')
+        o('        action 1014 int %d node pad%d'%(p,p))
+        o('      end')
+        o('      event 1015                      # B: no wager')
+        o('        action 8025 int %d'%p)
+        o('        action 1002 node wager bool 0')
+        o('        action 1014 int %d node pad%d'%(p,p))
+        o('      end')
+        o('    end')
+
 def screen(name, path):
     o('screen %s'%name)
     o('  object root')
@@ -49,6 +148,21 @@ def screen(name, path):
             o('      action 11001 resource %d int 0 int %d do'%(var,k))
             o('        action 1002 node p%d_at_%d bool 1'%(p,k))
             o('      end')
+    o('    end')
+    for p,var in ((1,8105),(2,8108)):
+        o('    event %d                        # player %d\'s sigil entry gave up: the pad back'%(8131+p,p))
+        o('      action 1002 node code%d bool 0'%p)
+        o('      action 1014 int %d node pad%d'%(p,p))
+        o('    end')
+    o('    event 8106                        # a sigil entry moved on: once loaded or refused, the pad back')
+    for p,var in ((1,8105),(2,8108)):
+        o('      action 11001 resource %d int 3 int 7 do'%var)
+        o('        action 1002 node code%d bool 0'%p)
+        o('        action 1014 int %d node pad%d'%(p,p))
+        o('      end')
+    o('    end')
+    o('    event 8119                        # the wager\'s kind changed')
+    show_wager_kind()
     o('    end')
     o('    event 8167                        # both chose: the fight')
     o('      action 5001 int 0')
@@ -88,15 +202,24 @@ def screen(name, path):
         o('      control TEXT resource %d node name%d_text'%(var,p))
         o('      text name%d_text key PSEL_NAME font GENERAL_ALT_FONT at %d 320 box 192 32 color 255 255 255 255 align 1 0'%(p,x))
         o('    end')
+    panels()
+    side_pads()
     for p,var,ev in ((1,8054,600100),(2,8055,600101)):
         o('    object pad%d                      # player %d\'s pad'%(p,p))
+        # The cell is asked of the game once: each question after the first is the "else" of
+        # the one before, so that a move made by one does not satisfy the next.
         for evs,f in (((1008,),left),((1009,),right),((1006,),up),((1007,),down)):
             for e in evs:
                 o('      event %d'%e)
-                for k in range(N):
-                    o('        action 11001 resource %d int 0 int %d do'%(var,k))
-                    o('          action 8000 int %d int %d'%(p,f(k)))
-                    o('        end')
+                def chain(k, ind):
+                    o(ind+'action 11001 resource %d int 0 int %d do'%(var,k))
+                    o(ind+'  action 8000 int %d int %d'%(p,f(k)))
+                    o(ind+'end')
+                    if k+1<N:
+                        o(ind+'action 1065 do')
+                        chain(k+1, ind+'  ')
+                        o(ind+'end')
+                chain(0, '        ')
                 o('      end')
         o('      event 1010                      # A: the choice, or the random roll on the random cell')
         o('        action 8036 int %d do'%p)
@@ -108,6 +231,25 @@ def screen(name, path):
         o('      end')
         o('      event 1015                      # B: the choice taken back')
         o('        action 8035 int %d'%p)
+        o('      end')
+        o('      event 1014                      # X: the arena choice, where the mode has one')
+        o('        action 8004 int %d do'%p)
+        o('          action 1032 resource %d'%(600103+p))
+        o('          action 1002 node arena bool 1')
+        o('          action 1014 int %d node arena_pad%d'%(p,p))
+        o('        end')
+        o('      end')
+        o('      event 1012                      # SELECT: the sigil of a profile')
+        o('        action 8003 int %d'%p)
+        o('        action 1002 node code%d bool 1'%p)
+        o('        action 1014 int %d node code_pad%d'%(p,p))
+        o('      end')
+        o('      event 1018                      # R1: the wager, when both can stake')
+        o('        action 11001 resource 8161 int 0 int 1 do')
+        o('          action 1002 node wager bool 1')
+        show_wager_kind()
+        o('          action 1014 int %d node wager_pad%d'%(p,p))
+        o('        end')
         o('      end')
         o('      event 1011                      # Y: back to the main menu')
         o('        action 5001 int 5')

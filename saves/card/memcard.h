@@ -177,6 +177,14 @@ extern char* p2_profile_common;
 extern tarvel_profile* p1_profile_tarvel;
 extern tarvel_profile* p2_profile_tarvel;
 extern s32 profile_code_state[2];
+
+// The pad's buttons of a sigil, each with its symbol (1 to 12); START clears a sigil being entered.
+constexpr s32 SIGIL_BUTTONS = 12;
+struct pne_sigil_button {
+  s32 row;  // switch-map row
+  u8 symbol;
+};
+extern const pne_sigil_button pne_sigil_data_table[SIGIL_BUTTONS];
 constexpr s32 PROFILE_CODE_STATE_UNLOADED = 8;
 
 // Every byte 0, then: valid 1, the name "EMPTY" (general text 7 in the current language), the

@@ -21,6 +21,10 @@ char* p2_profile_common = p2_profile.name;
 tarvel_profile* p1_profile_tarvel = &p1_profile.tarvel;
 tarvel_profile* p2_profile_tarvel = &p2_profile.tarvel;
 s32 profile_code_state[2] = {};
+
+const pne_sigil_button pne_sigil_data_table[SIGIL_BUTTONS] = {{12, 1}, {15, 2}, {14, 3}, {13, 4},
+                                                              {2, 5},  {0, 6},  {3, 7},  {1, 8},
+                                                              {4, 9},  {7, 10}, {6, 11}, {5, 12}};
 gp_data_t gp_data;
 // A slot starts with no card, everything else empty.
 constexpr storage_device_status no_card_status() {

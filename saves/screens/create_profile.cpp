@@ -34,10 +34,6 @@ const pne_key pne_alpha_data_table[KEYBOARD_KEYS] = {
 #undef LETTER_KEY
 #undef DIGIT_KEY
 
-const pne_sigil_button pne_sigil_data_table[SIGIL_BUTTONS] = {{12, 1}, {15, 2}, {14, 3}, {13, 4},
-                                                              {2, 5},  {0, 6},  {3, 7},  {1, 8},
-                                                              {4, 9},  {7, 10}, {6, 11}, {5, 12}};
-
 s32 pprofile_player = 0, pprofile_pad = NO_PORT;
 char player_name[NAME_CHARS + 1] = "__________";
 s32 pne_char_position = 0;

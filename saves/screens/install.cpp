@@ -59,6 +59,7 @@ s32 scan_for_profile_load(s32 player, const u8* code, const char*, s32* card, s3
 }  // namespace
 
 void screens_install() {
+  screens_services.entered_sigil = pselect_entered_sigil;
   gamevar_services.get_left_storage_device_status = get_left_storage_device_status;
   gamevar_services.get_right_storage_device_display_status =
       get_right_storage_device_display_status;

@@ -96,7 +96,6 @@ constexpr s32 SIGIL_SYMBOLS = 6;
 constexpr s32 KEYBOARD_KEYS = 39;
 constexpr s32 KEY_DELETE = 37;
 constexpr s32 KEY_END = 38;
-constexpr s32 SIGIL_BUTTONS = 12;
 constexpr s32 SIGIL_TRIES = 3;
 
 struct pne_key {
@@ -104,11 +103,6 @@ struct pne_key {
   char character;
 };
 extern const pne_key pne_alpha_data_table[KEYBOARD_KEYS];
-struct pne_sigil_button {
-  s32 row;  // switch-map row
-  u8 symbol;
-};
-extern const pne_sigil_button pne_sigil_data_table[SIGIL_BUTTONS];
 
 extern s32 pprofile_player, pprofile_pad;
 extern char player_name[NAME_CHARS + 1];

@@ -42,7 +42,7 @@ class SampleCharacters : public testing::Test {
     started_ = start_game_on_sample_disc();
     if (!started_) return;
     // The fight as the program starts it, until its round runs; the load screen seen on the way.
-    gamelogic_jump(JUMP_SELECT, standin_pselect);
+    gamelogic_jump(JUMP_SELECT, standin_sample_fight);
     // The loads run on the drive's thread: frames until the round runs, for 60 seconds at most.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!(g_game_info.flags[0] & GI0_FIGHTING) && std::chrono::steady_clock::now() < deadline) {

@@ -58,7 +58,7 @@ bool sample_fight_started() {
   static const bool started = [] {
     ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);
     if (!start_game_on_sample_disc()) return false;
-    gamelogic_jump(JUMP_SELECT, standin_pselect);
+    gamelogic_jump(JUMP_SELECT, standin_sample_fight);
     return frames_until(fighting);
   }();
   return started;

@@ -20,6 +20,7 @@
 #include "kernel/proc/rv_services.h"
 #include "platform/sdl/ax.h"
 #include "saves/card/memcard.h"
+#include "saves/screens/screens.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
 
@@ -305,6 +306,117 @@ TEST_F(SelectScreen, TheScreenDrawsTheGridAndBothCursors) {
                      kHeight / kScale, 8);
 }
 
+// Player 1's pad as the screen hears it: a button's event with the pad's focus index.
+void PadPress(s32 event) { fire_screen_forge_event(event, 1); }
+
+// X opens the arena choice (not in arcade); while it is open the pad steps the arena, not the
+// cursor; A keeps the arena, B takes a random one, and the pad goes back to the grid.
+TEST_F(SelectScreen, ThePadChoosesTheArena) {
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  Enter(MODE_OF_PLAY_VERSUS);
+  PadPress(1014);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 1);
+  EXPECT_EQ(force_bgnd_num, pselect_bgnd_tbl[0].arena);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(force_bgnd_num, pselect_bgnd_tbl[1].arena);
+  EXPECT_EQ(p1_selbox_pos, 2) << "the cursor stays while the arena panel holds the pad";
+  for (s32 i = 0; i < 20; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  gxtest::expect_ref("pselect_arena", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                     kWidth / kScale, kHeight / kScale, 8);
+  PadPress(1010);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 0);
+  EXPECT_EQ(force_bgnd_num, pselect_bgnd_tbl[1].arena);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 3) << "the pad moves the cursor again";
+
+  PadPress(1014);
+  Frames(3);
+  PadPress(1015);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 0);
+  EXPECT_EQ(force_bgnd_num, -1);
+}
+
+TEST_F(SelectScreen, ArcadeHasNoArenaChoice) {
+  Enter(MODE_OF_PLAY_ARCADE);
+  PadPress(1014);
+  Frames(3);
+  EXPECT_EQ(f_arena_select_active, 0);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 3);
+}
+
+// SELECT starts the sigil entry, which holds the pad away from the grid until it gives up.
+TEST_F(SelectScreen, TheSigilEntryHoldsThePad) {
+  Enter(MODE_OF_PLAY_VERSUS);
+  PadPress(1012);
+  Frames(3);
+  EXPECT_NE(find_rvproc_pid(PID_CODE_ENTRY), nullptr);
+  EXPECT_NE(screens_services.entered_sigil(0), nullptr);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 2);
+  fire_screen_forge_event(8132, 1);  // what START in the entry fires
+  Frames(3);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 3);
+  destroy_rvprocs_pid(PID_CODE_ENTRY);
+}
+
+// R1 opens the wager when both can stake: the kind and the amount follow the pad, B gives it up.
+TEST_F(SelectScreen, ThePadSetsTheWager) {
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  Enter(MODE_OF_PLAY_VERSUS);
+  PadPress(1018);
+  Frames(3);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(g_game_info.bet_amount, 0) << "no wager without both profiles";
+  EXPECT_EQ(p1_selbox_pos, 3) << "the pad still moves the cursor";
+
+  for (s32 player = 0; player < 2; ++player) {
+    player_profile profile;
+    set_profile_to_default(&profile);
+    memory_load_profile(player, &profile);
+    (player == 0 ? p1_profile_status : p2_profile_status) = 1;
+  }
+  p1_profile.wallet[5] = p2_profile.wallet[5] = 50;
+  p1_profile.wallet[4] = p2_profile.wallet[4] = 9;
+  PadPress(1018);
+  Frames(3);
+  PadPress(1009);
+  Frames(10);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(g_game_info.bet_amount, 2);
+  EXPECT_EQ(p1_selbox_pos, 3) << "the wager panel holds the pad";
+  PadPress(1007);  // down: the next kind both hold, ruby
+  Frames(3);
+  EXPECT_EQ(get_current_wager_zell(), 4);
+  for (s32 i = 0; i < 20; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  gxtest::expect_ref("pselect_wager", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale),
+                     kWidth / kScale, kHeight / kScale, 8);
+  PadPress(1015);
+  Frames(3);
+  EXPECT_EQ(g_game_info.bet_amount, 0);
+  PadPress(1009);
+  Frames(3);
+  EXPECT_EQ(p1_selbox_pos, 4) << "the pad is back on the grid";
+  unload_player_profiles();
+}
+
 // ---- Versus wagering
 // ----------------------------------------------------------------------------
 
@@ -464,6 +576,351 @@ TEST_F(PlayerSelect, TheLastRungFinishesTheLadder) {
   curr_ladder_pos = 1;  // arena 1 / 2, opponent 15 / 22
   EXPECT_EQ(ladder_get_current_opponent(), 22);
   EXPECT_EQ(ladder_get_current_bgnd(), is_bgnd_locked(1) ? 2 : 1);
+
+  // A puzzle ladder left in use in arcade is never read past its six rungs.
+  EXPECT_TRUE(ladder_fits_mode());
+  current_ladder_tbl = pz_ladder_data_tables[PUZZLE_LADDERS - 1];
+  EXPECT_FALSE(ladder_fits_mode());
+  EXPECT_EQ(ladder_rung_at(7).opponent, ladder_data_tables[0][7].opponent);
+  EXPECT_EQ(ladder_rung_at(8).opponent, ladder_data_tables[0][0].opponent);
+}
+
+// ---- The ladder screen
+// --------------------------------------------------------------------------
+
+// The computer takes player 1's side when player 1 is the computer's, else player 2's (a second
+// human steps aside); the human keeps the character remembered for the ladder from rung 1 on; an
+// opponent the disc lacks, with its fallback, gives way to a character the disc has.
+TEST_F(PlayerSelect, TheLadderSetsUpTheComputerAndTheHuman) {
+  set_mode_of_play(MODE_OF_PLAY_ARCADE);
+  current_ladder_tbl = ladder_data_tables[0];
+  struct Case {
+    s32 rung, remembered;
+    s32 control[2], character[2];
+    s32 want_character[2], computer;
+  } cases[] = {
+      {0, -1, {PLYR_CONTROL_HUMAN, PLYR_CONTROL_HUMAN}, {2, 2}, {2, 0}, 1},     // opponent 0
+      {0, -1, {PLYR_CONTROL_COMPUTER, PLYR_CONTROL_HUMAN}, {2, 2}, {0, 2}, 0},  // player 1's side
+      {1, 0, {PLYR_CONTROL_HUMAN, PLYR_CONTROL_COMPUTER}, {2, 2}, {0, 2}, 1},   // 15 / 22: not here
+      {1, 2, {PLYR_CONTROL_HUMAN, PLYR_CONTROL_COMPUTER}, {0, 2}, {2, 0}, 1},
+      {2, -1, {PLYR_CONTROL_HUMAN, PLYR_CONTROL_COMPUTER}, {2, 2}, {2, 0}, 1},  // none remembered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rung " << c.rung << " computer " << c.computer);
+    curr_ladder_pos = c.rung;
+    curr_ladder_char = c.remembered;
+    for (s32 p = 0; p < 2; ++p) {
+      g_game_info.players[p].control_state = c.control[p];
+      g_game_info.players[p].character = c.character[p];
+      g_game_info.players[p].flags[0] = 0xFF;
+    }
+    ladder_set_up_fighters();
+    const plyr_info_struct& computer = g_game_info.players[c.computer];
+    EXPECT_EQ(computer.control_state, PLYR_CONTROL_COMPUTER);
+    EXPECT_EQ(computer.plyr_num, c.computer);
+    EXPECT_EQ(computer.flags[0], 0);
+    EXPECT_EQ(g_game_info.players[1 - c.computer].control_state, PLYR_CONTROL_HUMAN);
+    EXPECT_EQ(g_game_info.players[0].character, c.want_character[0]);
+    EXPECT_EQ(g_game_info.players[1].character, c.want_character[1]);
+    EXPECT_EQ(g_game_info.bgnd.bgnd_row, ladder_get_current_bgnd());
+  }
+  EXPECT_TRUE(character_on_disc(0));
+  EXPECT_FALSE(character_on_disc(15));
+  EXPECT_FALSE(character_on_disc(-1));
+  EXPECT_FALSE(character_on_disc(CHARACTER_COUNT));
+}
+
+// The ladder time: hours only when there are some; the disc's own formats when it has them.
+TEST(LadderScreen, TheLadderTime) {
+  const struct {
+    s32 seconds;
+    const char* text;
+  } cases[] = {{0, "0:00"}, {65, "1:05"}, {3599, "59:59"}, {3725, "1:02:05"}, {-5, "0:00"}};
+  for (const auto& c : cases) {
+    char text[32];
+    format_ladder_time(text, sizeof text, c.seconds);
+    EXPECT_STREQ(text, c.text) << c.seconds;
+  }
+}
+
+// The whole screen on the sample disc: from the select's jump to the fight with the human's
+// character, the rung's opponent and arena, and the award the human's profile is due.
+TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
+  set_mode_of_play(MODE_OF_PLAY_ARCADE);
+  set_game_option(GAME_OPTION_FIGHT_DIFFICULTY, 2);
+  player_profile profile;
+  set_profile_to_default(&profile);
+  memory_load_profile(0, &profile);
+  p1_profile_status = 1;
+  one_player_ladder_init();
+  current_ladder_tbl = ladder_data_tables[0];  // rung 0: arena 18, opponent 0
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  g_game_info.players[0].character = 2;
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  g_game_info.award_kind = AWARD_NONE;
+  bgnd_name_item = nullptr;
+  gamelogic_jump(JUMP_MENUS, p_ladder_select);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!bgnd_name_item && std::chrono::steady_clock::now() < give_up) Frames(1);
+  ASSERT_NE(bgnd_name_item, nullptr) << "the ladder's texts are up";
+  // The screen once the arena's name has faded in: the tower, the time, the rating, the award.
+  constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+  for (s32 i = 0; i < 130; ++i) {
+    game_frame();
+    ai_host_run_frames(1, nullptr);
+  }
+  EXPECT_EQ(top_level_entry(), &p_ladder_select);
+  gxtest::expect_ref("ladder", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
+                     kHeight / kScale, 8);
+  s32 frames = 0;
+  while (top_level_entry() != &p_gamelogic && std::chrono::steady_clock::now() < give_up) {
+    Frames(1);
+    ++frames;
+  }
+  ASSERT_EQ(top_level_entry(), &p_gamelogic);
+  EXPECT_GE(frames, 60) << "the tower stays up for its wait before the fight";
+  EXPECT_EQ(g_game_info.players[0].character, 2);
+  EXPECT_EQ(g_game_info.players[1].character, 0);
+  EXPECT_EQ(g_game_info.bgnd.bgnd_row, 18);
+  EXPECT_EQ(g_game_info.award_amount, 100);
+  EXPECT_GE(g_game_info.award_kind, 2);
+  EXPECT_LE(g_game_info.award_kind, 5);
+  unload_player_profiles();
+}
+
+// ---- The arena choice
+// ---------------------------------------------------------------------------
+
+// Offered outside arcade; in the puzzle mode only to two humans.
+TEST_F(PlayerSelect, TheArenaChoiceIsOfferedByMode) {
+  set_mode_of_play(MODE_OF_PLAY_ARCADE);
+  EXPECT_EQ(pselect_background_select_available(), 0);
+  set_mode_of_play(MODE_OF_PLAY_VERSUS);
+  EXPECT_EQ(pselect_background_select_available(), 1);
+  set_mode_of_play(MODE_OF_PLAY_PUZZLE);
+  EXPECT_EQ(pselect_background_select_available(), 1);
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  EXPECT_EQ(pselect_background_select_available(), 0);
+}
+
+// The cursor passes locked arenas in the direction it moved, round the table's ends; a row past
+// the table is row 0; a closed choice changes nothing; every arena locked gives a random arena.
+TEST_F(PlayerSelect, TheArenaCursorPassesLockedArenas) {
+  force_bgnd_num = -1;
+  pselect_arena_cursor = 0;
+  f_arena_select_active = 0;
+  pselect_set_arena(3);
+  EXPECT_EQ(force_bgnd_num, -1) << "the choice is closed";
+  pselect_init_arena_select();
+  EXPECT_EQ(force_bgnd_num, 0);
+  EXPECT_EQ(count_fired(8120, 0), 1);
+  const struct {
+    s32 from, cell, cursor, arena;
+  } cases[] = {
+      {0, 21, 15, 20},   // back from row 0 to the last: 15, 4, 10, 11, 7, 3 locked
+      {13, 12, 10, 13},  // left over 9 and 5
+      {7, 8, 9, 2},      // right over 12
+      {3, 4, 4, 17},     // open: no slide
+      {5, 22, 0, 0},     // past the table
+      {5, -7, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    fired_events.clear();
+    pselect_arena_cursor = c.from;
+    pselect_set_arena(c.cell);
+    EXPECT_EQ(pselect_arena_cursor, c.cursor);
+    EXPECT_EQ(force_bgnd_num, c.arena);
+    EXPECT_EQ(count_fired(8120, 0), c.cursor != (c.cell >= 0 && c.cell < 22 ? c.cell : 0));
+    EXPECT_EQ(pselect_get_arena_index(), c.cursor);
+  }
+  pselect_arena_cursor = 0;  // arena 0: a level transition and a weapon
+  EXPECT_EQ(pselect_bgnd_has_deathtrap(), 0);
+  EXPECT_EQ(pselect_bgnd_has_level_transition(), 1);
+  EXPECT_EQ(pselect_bgnd_has_weapon(), 1);
+  pselect_arena_cursor = 40;
+  EXPECT_EQ(pselect_bgnd_has_weapon(), 0);
+  EXPECT_EQ(pselect_get_arena_name(), nullptr);
+  pselect_set_arena(-1);
+  EXPECT_EQ(force_bgnd_num, -1);
+
+  // The team select's arenas with the puzzle mode's locks: all locked.
+  set_mode_of_play(MODE_OF_PLAY_PUZZLE);
+  pselect_mode = PSELECT_TEAM;
+  pselect_arena_cursor = 0;
+  pselect_set_arena(2);
+  EXPECT_EQ(force_bgnd_num, -1);
+  EXPECT_EQ(pselect_arena_cursor, 2);
+  pselect_bgnd_select_done();
+  pselect_mode = PSELECT_FIGHTING;
+  pselect_set_arena(0);
+  EXPECT_EQ(force_bgnd_num, -1) << "closed again";
+}
+
+// ---- The profile-code entry
+// ----------------------------------------------------------------------
+
+class CodeEntry : public PlayerSelect {
+ protected:
+  void SetUp() override {
+    PlayerSelect::SetUp();
+    g_game_info.ports[0].flags |= PORT_CONNECTED;
+    g_game_info.ports[0].owner = &g_game_info.players[0];
+  }
+  void TearDown() override {
+    destroy_rvprocs_pid(PID_CODE_ENTRY);
+    g_game_info.ports[0].owner = nullptr;
+  }
+  // One frame with a new press of a row on port 0.
+  static void Press(s32 row) {
+    port_info_struct& port = g_game_info.ports[0];
+    port.held = port.pressed = 1u << row;
+    rvproc_dispatch();
+    port.held = port.pressed = 0;
+    rvproc_dispatch();
+  }
+};
+
+// Symbols go in one a press; START in the middle throws them away with 8132; six symbols load
+// the profile of that sigil, which no card holds: state 8, the entry over and its state put back.
+TEST_F(CodeEntry, SixSymbolsLoadTheProfile) {
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  const s32 state_before = get_game_state();
+  pselect_start_code_entry(0, 0);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED);
+  EXPECT_EQ(get_game_state(), 27);
+  Press(ROW_UP);
+  Press(ROW_LEFT);
+  EXPECT_EQ(profile_code_state[0], 2);
+  EXPECT_EQ(count_fired(8106, 1), 2);
+  ASSERT_NE(pselect_entered_sigil(0), nullptr);
+  EXPECT_EQ(pselect_entered_sigil(0)[1], 2);
+  EXPECT_EQ(pselect_entered_sigil(1), nullptr);
+  Press(ROW_START);
+  EXPECT_EQ(profile_code_state[0], 0);
+  EXPECT_EQ(count_fired(8132, 1), 1);
+  EXPECT_EQ(pselect_entered_sigil(0)[0], 0);
+  for (s32 row : {ROW_UP, ROW_LEFT, ROW_DOWN, ROW_RIGHT, ROW_L1, ROW_L2}) Press(row);
+  for (s32 i = 0; i < 60 && find_rvproc_pid(PID_CODE_ENTRY); ++i) rvproc_dispatch();
+  EXPECT_EQ(find_rvproc_pid(PID_CODE_ENTRY), nullptr);
+  EXPECT_EQ(profile_code_state[0], PROFILE_CODE_NOT_FOUND);
+  // One event a symbol, and the load's end last (the card's lookup reports on its own too).
+  EXPECT_GE(count_fired(8106, 1), 9);
+  ASSERT_FALSE(fired_events.empty());
+  EXPECT_EQ(fired_events.back(), std::make_pair(8106, 1));
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_HUMAN);
+  EXPECT_EQ(get_game_state(), state_before);
+  EXPECT_EQ(pselect_entered_sigil(0), nullptr);
+  // A bad player or port starts nothing.
+  pselect_start_code_entry(2, 0);
+  pselect_start_code_entry(0, PORT_COUNT);
+  EXPECT_EQ(find_rvproc_pid(PID_CODE_ENTRY), nullptr);
+  EXPECT_EQ(find_rvproc_pid(PID_CODE_ENTRY + 2), nullptr);
+}
+
+// ---- The board game's team select
+// ----------------------------------------------------------------
+
+class TeamSelect : public PlayerSelect {
+ protected:
+  void SetUp() override {
+    PlayerSelect::SetUp();
+    pselect_mode = PSELECT_TEAM;
+    bg_pselect_reset_teams();
+    bg_pselect_data_live = 1;
+  }
+  void TearDown() override {
+    bg_pselect_data_live = 0;
+    pselect_mode = PSELECT_FIGHTING;
+    unload_player_profiles();
+  }
+  // Side 0 fills its slots with the characters of the cells, one stage after another.
+  static void Fill(std::initializer_list<s32> cells) {
+    for (s32 cell : cells) {
+      bg_pselect_set_stage(0, bg_pselect_get_stage(0) + 1);
+      p1_selbox_pos = cell;
+      bg_pselect_set_character(0);
+    }
+  }
+};
+
+// Cancelling the first slot empties it alone; later ones empty the slot being filled and the one
+// before it. A character already in the team is found under the cursor.
+TEST_F(TeamSelect, CancelEmptiesTheSlotsBeingFilled) {
+  Fill({2});
+  EXPECT_EQ(bg_pselect_teams[0].ids[0], pselect_char_tbl[2].character);
+  bg_pselect_player_canceled(0);
+  EXPECT_EQ(bg_pselect_teams[0].ids[0], BG_TEAM_EMPTY);
+
+  bg_pselect_reset_teams();
+  Fill({2, 6, 3});
+  bg_pselect_player_canceled(0);
+  const s32* ids = bg_pselect_teams[0].ids;
+  EXPECT_EQ(ids[0], pselect_char_tbl[2].character);
+  EXPECT_EQ(ids[1], BG_TEAM_EMPTY);
+  EXPECT_EQ(ids[2], BG_TEAM_EMPTY);
+
+  bg_pselect_reset_teams();
+  Fill({2, 6});
+  p1_selbox_pos = 2;
+  pselect_player_moved(0);
+  EXPECT_EQ(bg_pselect_get_offender_class(0), 0);
+  p1_selbox_pos = 4;
+  pselect_player_moved(0);
+  EXPECT_EQ(bg_pselect_get_offender_class(0), -1);
+  bg_pselect_data_live = 0;
+  p1_selbox_pos = 2;
+  pselect_player_moved(0);
+  EXPECT_EQ(bg_pselect_get_offender_class(0), -1) << "no team select running";
+  // Outside the team select a cancel leaves the team alone.
+  pselect_mode = PSELECT_FIGHTING;
+  bg_pselect_player_canceled(0);
+  EXPECT_EQ(bg_pselect_teams[0].ids[1], pselect_char_tbl[6].character);
+}
+
+// Stage 6 ends the side's choice; the stage never leaves 0..6.
+TEST_F(TeamSelect, TheLastStageEndsTheChoice) {
+  bg_pselect_set_stage(1, 6);
+  EXPECT_EQ(g_game_info.players[1].control_state, PLYR_CONTROL_HUMAN);
+  bg_pselect_set_stage(0, 40);
+  EXPECT_EQ(bg_pselect_get_stage(0), 6);
+  bg_pselect_set_stage(0, -3);
+  EXPECT_EQ(bg_pselect_get_stage(0), 0);
+  bg_pselect_set_character(0);  // stage 0 fills nothing
+  EXPECT_EQ(bg_pselect_teams[0].ids[0], BG_TEAM_EMPTY);
+}
+
+// Keeping a team needs a profile: without one 8157 + side at once; with one the team goes into it
+// and the side is done, and a write that fails reports 8157 + side. Taking it back needs a kept
+// team: 8159 + side without, else the ids and 8161 + side; a damaged id comes back empty.
+TEST_F(TeamSelect, SaveAndLoadTheTeam) {
+  bg_pselect_save_team(1);
+  EXPECT_EQ(count_fired(8158, 2), 1);
+  bg_pselect_load_team(0);
+  EXPECT_EQ(count_fired(8159, 1), 1);
+
+  player_profile profile;
+  set_profile_to_default(&profile);
+  memory_load_profile(0, &profile);
+  p1_profile_status = 1;
+  gameutil_services.validate_save_location = [](s32, s32) { return -1; };
+  Fill({2, 6, 3, 4, 5});
+  bg_pselect_save_team(0);
+  EXPECT_EQ(p1_profile.boardgame_team_saved, 1u);
+  EXPECT_EQ(p1_profile.boardgame_team[4], u32(pselect_char_tbl[5].character));
+  EXPECT_EQ(bg_pselect_get_stage(0), BG_TEAM_DONE);
+  for (s32 i = 0; i < 10 && find_rvproc_pid(PID_TEAM_SAVE); ++i) Frames(1);
+  EXPECT_EQ(find_rvproc_pid(PID_TEAM_SAVE), nullptr);
+  EXPECT_EQ(count_fired(8157, 1), 1);
+  EXPECT_EQ(count_fired(8136, 1), 0);
+
+  bg_pselect_reset_teams();
+  p1_profile.boardgame_team[1] = 100;
+  bg_pselect_load_team(0);
+  EXPECT_EQ(count_fired(8161, 1), 1);
+  EXPECT_EQ(bg_pselect_teams[0].ids[0], pselect_char_tbl[2].character);
+  EXPECT_EQ(bg_pselect_teams[0].ids[1], BG_TEAM_EMPTY);
+  EXPECT_EQ(bg_pselect_get_stage(0), BG_TEAM_DONE);
 }
 
 }  // namespace
