@@ -95,7 +95,9 @@ void tarvel_pop_game_mode() {
 }
 
 void tarvel_wait_pop_game_mode(s32 value) {
-  while (tarvel_pdata && is_game_mode_in_stack(value) && get_tarvel_game_mode() != value)
+  // Only a process with a stack can wait where it stands; any other caller pops at once.
+  while (tarvel_pdata && aproc && rvproc_has_stack(aproc) && is_game_mode_in_stack(value) &&
+         get_tarvel_game_mode() != value)
     rvproc_sleep(1.0f);
   tarvel_pop_game_mode();
 }

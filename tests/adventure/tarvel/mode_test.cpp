@@ -13,6 +13,7 @@
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
+#include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/math/rv_math.h"
 #include "saves/card/memcard.h"
@@ -204,8 +205,12 @@ TEST_F(TarvelMode, JumpIntoAFightFillsThePlayersAndTheRecord) {
 }
 
 TEST_F(TarvelMode, HudShowsTheArrowOnlyWithTheBeam) {
+  ASSERT_NE(load_font(0), nullptr);  // the system art's font
   rvpdata_string_obj* hour = string_left_xy(0x8302, 0, "12:", 10, 10, 0);
-  rvpdata_screen_obj* arrow = load_2d_pfxobj(SEC_SLOT_SYSTEM_ART, 0x8301, 0x17, 0, 0);
+  // A picture record without a sprite: the HUD's visibility only flips its flags.
+  auto* arrow =
+      reinterpret_cast<rvpdata_screen_obj*>(get_rvpdata_generic(sizeof(rvpdata_screen_obj)));
+  if (arrow) zero_pdata_payload(sizeof(rvpdata_screen_obj), as_rvhdr(arrow));
   ASSERT_NE(hour, nullptr);
   ASSERT_NE(arrow, nullptr);
   item_set(&record_.hud_strings[HUD_HOUR], as_rvhdr(hour));
@@ -221,7 +226,7 @@ TEST_F(TarvelMode, HudShowsTheArrowOnlyWithTheBeam) {
   record_.beam_shown = 1;
   tarvel_show_hud();
   EXPECT_EQ(arrow->flags & SCREEN_OBJ_HIDDEN, 0u);
-  destroy_screen_obj(arrow);
+  destroy_rvpdata_generic(as_rvhdr(arrow));
   tarvel_hide_hud();  // a destroyed element is skipped
   rvhdr_destroy(as_rvhdr(hour));
 }

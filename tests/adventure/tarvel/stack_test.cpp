@@ -41,6 +41,11 @@ TEST_F(TarvelStack, PushesPopsAndTheBase) {
   tarvel_push_game_mode(TGM_NPC);
   tarvel_wait_pop_game_mode(TGM_CHEST);  // not in the stack: pops at once
   EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
+  // Outside a process nothing can wait: the pop happens at once instead of hanging.
+  tarvel_push_game_mode(TGM_NPC);
+  tarvel_push_game_mode(TGM_CUT_SCENE);
+  tarvel_wait_pop_game_mode(TGM_NPC);
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_NPC);
 }
 
 TEST_F(TarvelStack, NoRecordMeansFreeRoam) {
