@@ -138,6 +138,7 @@ void camera_setup(f32 a1, f32 a2, f32 a3, f32 a4, f32 a5, f32 a6, f32 a7, f32 a8
 void hand_over(rvpdata_plyr* record, s32 function) {
   plyr_info_struct* p = record ? record->plyr_info : nullptr;
   rvproc* process = p ? p->proc.get() : nullptr;
+  if (process && !rvproc_lives(process)) process = nullptr;
   cmdscript* state = process ? get_cmdscript_for_proc(process) : nullptr;
   if (!state) {
     BGND_REFUSE("duelforge: a hand-over to arena function %d names no fighter process\n", function);
@@ -154,6 +155,7 @@ void run_cleanup(rvpdata_plyr* record) {
 void prone_in_stance(rvpdata_plyr* record) {
   plyr_info_struct* p = record ? record->plyr_info : nullptr;
   rvproc* process = p ? p->proc.get() : nullptr;
+  if (process && !rvproc_lives(process)) process = nullptr;
   cmdscript* state = process ? get_cmdscript_for_proc(process) : nullptr;
   if (!state) return;
   run_cleanup(record);

@@ -484,6 +484,28 @@ TEST_F(ArenaCollision, ScriptProcessesRunTheirRoutineAndEnd) {
   EXPECT_EQ(marks(), (std::vector<u32>{7, 8, 7}));
 }
 
+// ---- Hand-overs --------------------------------------------------------------------------------
+
+f32 end_of_function() { rvproc_die(); }
+
+TEST_F(ArenaCollision, AHandOverRunsTheArenaFunctionInTheFightersProcess) {
+  rvproc* p = _create_rvproc_generic_tinystack(0x7100, 20, p_idle, 0, nullptr);
+  ASSERT_NE(p, nullptr);
+  set_process_as_scriptable(p);
+  get_cmdscript_for_proc(p)->exit_continuation = end_of_function;
+  g_game_info.players[0].proc = p;
+  xfer_player_proc_to_script(bg_, s32(f("act_fn")));  // no fighter's object: nothing
+  xfer_player_proc_to_script(obj[0], s32(f("act_fn")));
+  ticks(1);
+  EXPECT_EQ(marks(), (std::vector<u32>{6}));
+  EXPECT_EQ(find_rvproc_pid(0x7100), nullptr);
+  // The process is gone: a later hand-over to it does nothing.
+  xfer_player_proc_to_script(obj[0], s32(f("act_fn")));
+  ticks(1);
+  EXPECT_EQ(marks().size(), 1u);
+  g_game_info.players[0].proc = nullptr;
+}
+
 // ---- Displayed items ---------------------------------------------------------------------------
 
 TEST_F(ArenaCollision, ItemsTakeSerialsAndBlockOnlyWhenPickupable) {
