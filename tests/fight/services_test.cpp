@@ -63,7 +63,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"combat_anim_services", {"plyr_match_weapon_flip_to_obj_flip"}},
     {"combat_cmds_services",
      {"add_facial_damage", "weapon_trail_off", "player_impale", "quorrin_function",
-      "set_attackers_attack_region", "kill_lip_sync_procs"}},
+      "kill_lip_sync_procs"}},
     {"endstrike_services",
      {"finisher_bundle", "two_player_animation_blend", "plyr_turn_off_shadowbox",
       "setup_screen_for_endstrike", "start_gore2_update", "limb_sever_explode_apart",
