@@ -91,6 +91,10 @@ s32 attack_region_of(const rvpdata_plyr* attacker) {
   return region;
 }
 
+void set_attackers_attack_region(s32 region) {
+  if (plyr_pdata) plyr_pdata->attack_region_word = region;
+}
+
 // ---- Tables ------------------------------------------------------------------------------------
 
 s32 pain_voice_group(s32 b) {

@@ -87,6 +87,7 @@ void reactions_install() {
 
   combat_cmds_services.got_hit_fx = got_hit_fx;
   combat_cmds_services.whoosh_fx = whoosh_fx;
+  combat_cmds_services.set_attackers_attack_region = set_attackers_attack_region;
 
   roundend_services.in_fight_random_snd_check = in_fight_random_snd_check;
   roundend_services.go_into_twitch_death = go_into_twitch_death;

@@ -34,6 +34,8 @@ s32 weapon_class_of_flags(u32 flags);
 s32 fighter_weapon_class(const rvpdata_plyr* record);
 // The attacker's region with the held-item rule: 16 counts as 0 under a weapon style.
 s32 attack_region_of(const rvpdata_plyr* attacker);
+// The current fighter's attack region (his next blows' region).
+void set_attackers_attack_region(s32 region);
 
 // ---- Hit and block effects ---------------------------------------------------------------------
 
