@@ -338,6 +338,15 @@ s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
   return s;
 }
 
+void dvd_host_wait_idle(f64 max_seconds) {
+  Drive* d = drive();
+  std::unique_lock<std::mutex> lock(d->m);
+  d->cv.wait_for(lock, std::chrono::duration<f64>(max_seconds), [d] {
+    const bool held = d->hold || d->state.load(std::memory_order_acquire) != DVD_STATE_END;
+    return held || (d->queue.empty() && !d->current && !d->calling);
+  });
+}
+
 s32 DVDGetDriveStatus() {
   Drive* d = drive();
   std::lock_guard<std::mutex> lock(d->m);

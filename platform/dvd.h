@@ -104,6 +104,10 @@ void dvd_host_inject_state(s32 state);
 void dvd_host_refuse_reads(u32 count);
 // While held, the drive takes no new request (tests use it to keep reads in flight).
 void dvd_host_hold(bool hold);
+// Waits until the drive has no request queued, in reading or in its callback, at most
+// max_seconds; returns at once while an injected state or a hold keeps requests back. A run meant
+// to repeat calls it at each frame's end, so that loading takes the same frames from run to run.
+void dvd_host_wait_idle(f64 max_seconds);
 // Number of requests the drive has finished reading since start (for tests).
 u64 dvd_host_reads_done();
 // Number of times the drive looked for work, found requests queued and held them back (an
