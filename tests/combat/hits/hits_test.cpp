@@ -281,6 +281,9 @@ TEST_F(Hits, LoadableSlotsAndTheArenaOverrideChooseTheScript) {
   EXPECT_EQ(arena_fighter, obj[1]);
   load_script_as_reaction(2, 0);
 
+  // The arena's override, as a danger zone registers it; the zone's clearing, which a blow that
+  // does not keep it would do first, is the arenas' to test.
+  fighter_services.bgnd_clear_danger_zone_callback = nullptr;
   r[1]->state = 0;
   r[1]->bgnd_reaction_override = 31;
   const outcome o = land(30, BLOCK_NONE, 0.0f);
