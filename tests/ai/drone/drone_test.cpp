@@ -335,8 +335,7 @@ TEST_F(Drone, StanceLoopWaitsBySkill) {
   as_fighter(1, [] { waited = drone_loop(); });
   EXPECT_EQ(waited, 1.0f);
 
-  stance_services.end_of_round_check = nullptr;  // the round end's routing is tested elsewhere
-  g_game_info.flags[0] |= GI0_ROUND_OVER;        // the round's end: back to the entry
+  g_game_info.flags[0] |= GI0_ROUND_OVER;  // the round's end: back to the entry
   as_fighter(1, [] { drone_loop(); });
   EXPECT_EQ(entry_of(proc[1]), drone_entry);
 }
