@@ -167,6 +167,21 @@ void load_ingame_art() {
   wait_for_slot_load(INGAME_ANIM_SLOT);
 }
 
+// What a new game and a restored one both begin with: an empty board, the board's sound banks
+// with their tracking, the board's arena and the camera's clip planes.
+void set_up_board_scene(rv_chess_pdata_t* d) {
+  rv_chess_clear_board(d->board);
+  setup_sound_banks(SOUND_BANKS_BOARD);
+  wait_for_sound_banks_to_load();
+  d->manager.tracked_sounds = nullptr;
+  start_sound_tracking_process(&d->manager.tracked_sounds);
+  SERVICE(gamelogic_services, load_background)(s32(g_chess_definition_info.arena));
+  if (Camera) {
+    RwCameraSetNearClipPlane(Camera, NEAR_CLIP);
+    RwCameraSetFarClipPlane(Camera, FAR_CLIP);
+  }
+}
+
 }  // namespace
 
 // ---- Definitions
@@ -336,17 +351,7 @@ f32 p_rv_chess_init() {
 f32 p_rv_chess_game_setup() {
   rv_chess_pdata_t* d = rv_chess_pdata;
   const bool demo = get_game_state() == GAME_STATE_ATTRACT;
-  rv_chess_clear_board(d->board);
-  setup_sound_banks(SOUND_BANKS_BOARD);
-  wait_for_sound_banks_to_load();
-  d->manager.tracked_sounds = nullptr;
-  start_sound_tracking_process(&d->manager.tracked_sounds);
-
-  SERVICE(gamelogic_services, load_background)(s32(g_chess_definition_info.arena));
-  if (Camera) {
-    RwCameraSetNearClipPlane(Camera, NEAR_CLIP);
-    RwCameraSetFarClipPlane(Camera, FAR_CLIP);
-  }
+  set_up_board_scene(d);
   load_ingame_art();
 
   rv_file_table* bundle = SERVICE(boardgame_services, board_game_bundle)();
@@ -551,16 +556,7 @@ void rv_chess_apply_fight_result(s32 fight_winner) {
 f32 p_rv_chess_game_restore() {
   rv_chess_pdata_t* d = rv_chess_pdata;
   set_game_switch_maps();
-  rv_chess_clear_board(d->board);
-  setup_sound_banks(SOUND_BANKS_BOARD);
-  wait_for_sound_banks_to_load();
-  d->manager.tracked_sounds = nullptr;
-  start_sound_tracking_process(&d->manager.tracked_sounds);
-  SERVICE(gamelogic_services, load_background)(s32(g_chess_definition_info.arena));
-  if (Camera) {
-    RwCameraSetNearClipPlane(Camera, NEAR_CLIP);
-    RwCameraSetFarClipPlane(Camera, FAR_CLIP);
-  }
+  set_up_board_scene(d);
   rv_file_table* bundle = SERVICE(boardgame_services, board_game_bundle)();
   if (!bundle) to_attract_mode("the disc has no board-game bundle");
   load_ssf(bundle);
