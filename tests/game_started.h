@@ -32,6 +32,18 @@ inline bool start_game_on_sample_disc() {
   return started;
 }
 
+// Runs n frames of the started game, drawn or logic only, each followed by the audio frames the
+// sound banks' loads wait for (the suites below run audio only when a test asks).
+inline void run_game_frames(s32 n, bool drawn = false) {
+  for (s32 i = 0; i < n; ++i) {
+    if (drawn)
+      game_frame();
+    else
+      game_frame_logic();
+    ai_host_run_frames(3, nullptr);
+  }
+}
+
 // A suite on the started sample disc, its audio frames run only when a test asks; SetUp
 // asserts started_.
 class GameOnSampleDisc : public testing::Test {

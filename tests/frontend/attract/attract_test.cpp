@@ -128,15 +128,7 @@ class Attract : public GameOnSampleDisc {
     atm_current_page = 0;
   }
 
-  static void Frames(s32 n, bool drawn = false) {
-    for (s32 i = 0; i < n; ++i) {
-      if (drawn)
-        game_frame();
-      else
-        game_frame_logic();
-      ai_host_run_frames(3, nullptr);
-    }
-  }
+  static void Frames(s32 n, bool drawn = false) { run_game_frames(n, drawn); }
   // Frames until `count` events were recorded, for `seconds` at most: the sections come from the
   // disc at the drive's pace while the frames run unpaced.
   static testing::AssertionResult UntilEvents(size_t count, s32 seconds = 60) {

@@ -150,12 +150,7 @@ class MainMenu : public GameOnSampleDisc {
   }
 
   // Drawn frames with their audio frames, as the menu runs on screen.
-  static void DrawnFrames(s32 n) {
-    for (s32 i = 0; i < n; ++i) {
-      game_frame();
-      ai_host_run_frames(3, nullptr);
-    }
-  }
+  static void DrawnFrames(s32 n) { run_game_frames(n, true); }
 
   // A profile from a card in a player's slot (status 1).
   static void LoadProfile(s32 player, const char* name) {

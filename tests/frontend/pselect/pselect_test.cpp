@@ -60,12 +60,7 @@ class PlayerSelect : public GameOnSampleDisc {
     fired_events.clear();
   }
 
-  static void Frames(s32 n) {
-    for (s32 i = 0; i < n; ++i) {
-      game_frame_logic();
-      ai_host_run_frames(3, nullptr);  // the sound banks' loads wait for audio frames
-    }
-  }
+  static void Frames(s32 n) { run_game_frames(n); }
 
   service_guard services_;
 };

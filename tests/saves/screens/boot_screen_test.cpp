@@ -32,15 +32,7 @@ class BootScreen : public GameOnSampleDisc {
     boot_space_check_done = 1;
   }
 
-  static void Frames(s32 n, bool drawn = false) {
-    for (s32 i = 0; i < n; ++i) {
-      if (drawn)
-        game_frame();
-      else
-        game_frame_logic();
-      ai_host_run_frames(3, nullptr);
-    }
-  }
+  static void Frames(s32 n, bool drawn = false) { run_game_frames(n, drawn); }
   // Frames until the attract loop runs; false after `limit`.
   static bool UntilAttract(s32 limit) {
     for (s32 i = 0; i < limit; ++i) {
