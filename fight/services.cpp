@@ -9,6 +9,7 @@
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
 #include "arenas/cmds/cmds.h"
+#include "arenas/debris/debris.h"
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
 #include "boardgame/cmds/cmds.h"
@@ -112,6 +113,7 @@ void services_install() {
   ai_install();
   ai_watcher_install();
   bgnd_install();
+  debris_install();
   endstrike_install();
   neighbours_install();
   puzzle_install();
