@@ -362,7 +362,8 @@ f32 p_rope();
 // clang-format on
 SERVICE_TABLE(debris_services, DEBRIS_SERVICES);
 
-// Registers the module's forgetting of its globals with the arena teardown.
+// Registers the module's forgetting of its globals with the arena teardown and fills the board
+// game's debris entries.
 void debris_install();
 // Forgets the set table, the current pebble, the launch globals and the controller's and ropes'
 // process items (also the teardown's entry).
