@@ -54,8 +54,7 @@ void pz_fighter_startup_attack(anim_script* anim, u32 voice_cue, u32 whoosh_cue,
                     last_value);
 }
 
-void pz_fighter_ani_attack(s32 reaction, u32 mode, f32 end_frame, f32 hit_frame,
-                           f32 hit_distance) {
+void pz_fighter_ani_attack(s32 reaction, u32 mode, f32 end_frame, f32 hit_frame, f32 hit_distance) {
   bool hit = false;
   bool stop = false;
   f32 frame = 0.0f;

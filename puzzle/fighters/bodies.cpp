@@ -44,7 +44,8 @@ void pz_fighter_reaction_xfer_him(s32 reaction) {
   pz_send(him->plyr_num, p_reaction_standin);
 }
 
-// ---- The hazard layer ----------------------------------------------------------------------------
+// ---- The hazard layer
+// ----------------------------------------------------------------------------
 
 void pz_fighters_endstrike_normal_fighting(s32) {}
 void pz_fighters_endstrike_unload() {}
@@ -60,7 +61,8 @@ void pz_fighters_endstrike_in_progress() {}
 void pz_fighter_check_endstrike_random_event() {}
 s32 pz_fighter_endstrike_during_round_stuff_over() { return 1; }
 
-// ---- The set-up's loads ----------------------------------------------------------------------------
+// ---- The set-up's loads
+// ----------------------------------------------------------------------------
 
 s32 pz_fighters_setup_loads() {
   cmo* script = cmdscript_loadfile_by_name(kMovesSlot, kMovesScript);

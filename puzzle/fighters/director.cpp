@@ -169,7 +169,8 @@ void pz_fighter_handle_move() {
   if (m.move_kind < 14) pz_send(s32(actor), pz_fighter_perform_scripted_move);
 }
 
-// ---- Pending moves, scenes and the free fighter --------------------------------------------------------
+// ---- Pending moves, scenes and the free fighter
+// --------------------------------------------------------
 
 void pz_fighters_handle_next_pending_move() { start_next_pending(false); }
 void pz_fighters_handle_next_pending_move_simplified() { start_next_pending(true); }
@@ -290,8 +291,10 @@ void pz_fighters_inside_super_move_scenerio() {
   if (!E.super_scenario_allowed) return;
   const f32 b0 = pz_bar(0), b1 = pz_bar(1);
   s32 actor = -1;
-  if (b0 > 0.98f && b1 <= 0.95f) actor = 0;
-  else if (b1 > 0.98f && b0 <= 0.95f) actor = 1;
+  if (b0 > 0.98f && b1 <= 0.95f)
+    actor = 0;
+  else if (b1 > 0.98f && b0 <= 0.95f)
+    actor = 1;
   if (actor < 0) return;
   E.move_in_progress = 1;
   E.current.priority = 2;
@@ -396,10 +399,10 @@ f32 pz_director_tick() {
     if (pz_state(0) == 0 && pz_state(1) == 0) {
       E.activity[0] = E.activity[1] = PZ_ACT_FREE;
     } else {
-      const bool hit = (a0 == PZ_ACT_FREE && a1 == PZ_ACT_HIT) || (a1 == PZ_ACT_FREE && a0 == PZ_ACT_HIT);
+      const bool hit =
+          (a0 == PZ_ACT_FREE && a1 == PZ_ACT_HIT) || (a1 == PZ_ACT_FREE && a0 == PZ_ACT_HIT);
       if (a0 == PZ_ACT_FREE && a1 == PZ_ACT_HIT) pz_fighter_individual_plyr_do_something(0, a1);
-      if (a1 == PZ_ACT_FREE && a0 == PZ_ACT_HIT)
-        pz_fighter_individual_plyr_do_something(1, a0);
+      if (a1 == PZ_ACT_FREE && a0 == PZ_ACT_HIT) pz_fighter_individual_plyr_do_something(1, a0);
       if (!hit) {
         if (a0 == PZ_ACT_FREE && a1 == PZ_ACT_WALKING_HOME)
           pz_fighter_individual_plyr_do_something(0, a1);
@@ -424,7 +427,8 @@ f32 pz_director_tick() {
 
 f32 p_puzzle_fighter_master() { return pz_director_tick(); }
 
-// ---- The fighter process bodies ----------------------------------------------------------------------
+// ---- The fighter process bodies
+// ----------------------------------------------------------------------
 
 f32 p_plyr_pz_fighter_start() {
   if (!(E.flags & PZ_SCRIPT_LOADED)) return 1.0f;

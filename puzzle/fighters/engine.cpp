@@ -71,8 +71,10 @@ void warmups() {
       break;
     case 1:
     case 2: {
-      rvproc_entry* a = E.warmup_style == 1 ? pz_fighter_active_warmup1 : pz_fighter_showoff_warmup1;
-      rvproc_entry* b = E.warmup_style == 1 ? pz_fighter_active_warmup2 : pz_fighter_showoff_warmup2;
+      rvproc_entry* a =
+          E.warmup_style == 1 ? pz_fighter_active_warmup1 : pz_fighter_showoff_warmup1;
+      rvproc_entry* b =
+          E.warmup_style == 1 ? pz_fighter_active_warmup2 : pz_fighter_showoff_warmup2;
       const bool first = randu0(100) < 50;
       pz_send(0, first ? a : b);
       pz_send(1, first ? b : a);
@@ -261,7 +263,8 @@ void pz_fighter_event(const pz_event_record* event) {
   }
 }
 
-// ---- Classification and the buffer ----------------------------------------------------------------
+// ---- Classification and the buffer
+// ----------------------------------------------------------------
 
 void pz_fighter_classify_move(u32 amount, u32 type, u32* kind, u32* priority, s32 code) {
   if (code == PZ_CODE_STIR) {
@@ -297,19 +300,28 @@ void pz_fighter_classify_move(u32 amount, u32 type, u32* kind, u32* priority, s3
       }
       break;
     case 1:
-      if (amount <= 5) k = 5, p = 5;
-      else if (amount <= 7) k = 5, p = 6;
-      else if (amount <= 9) k = 6, p = 7;
-      else k = 7, p = 10;
+      if (amount <= 5)
+        k = 5, p = 5;
+      else if (amount <= 7)
+        k = 5, p = 6;
+      else if (amount <= 9)
+        k = 6, p = 7;
+      else
+        k = 7, p = 10;
       break;
     case 2:
-      if (amount <= 8) k = 7, p = 8;
-      else if (amount <= 10) k = 8, p = 8;
-      else k = 9, p = 11;
+      if (amount <= 8)
+        k = 7, p = 8;
+      else if (amount <= 10)
+        k = 8, p = 8;
+      else
+        k = 9, p = 11;
       break;
     case 3:
-      if (amount <= 11) k = 9, p = 9;
-      else k = 10, p = 10;
+      if (amount <= 11)
+        k = 9, p = 9;
+      else
+        k = 10, p = 10;
       break;
     case 4: k = 10, p = 12; break;
     case 5: k = 11, p = 13; break;
@@ -411,7 +423,8 @@ void pz_fighter_fight_request(u32 player, u32 amount, u32 type, s32 code) {
   }
 }
 
-// ---- Immediate requests -----------------------------------------------------------------------------
+// ---- Immediate requests
+// -----------------------------------------------------------------------------
 
 void pz_fighter_immediate_request(u32 player, u32 code, s32 delay) {
   if (E.immediate_pending) return;
@@ -437,7 +450,8 @@ s32 pz_fighter_should_handle_special_move(u32, u32 code) {
 namespace {
 constexpr s32 kBreakerReaction = 0x605;
 
-void shake() { /* the camera shake belongs to the animations' code */ }
+void shake() { /* the camera shake belongs to the animations' code */
+}
 
 void breaker_moved(bool moved) {
   if (!moved) return;
@@ -515,9 +529,8 @@ void pz_fighter_process_immediate_request() {
 
 s32 pz_fighter_endstrike_over() { return E.endstrike_phase ? 0 : 1; }
 s32 pz_fighter_is_round_over() {
-  return pz_state(0) == 0 && pz_state(1) == 0 && pz_fighter_endstrike_during_round_stuff_over()
-             ? 1
-             : 0;
+  return pz_state(0) == 0 && pz_state(1) == 0 && pz_fighter_endstrike_during_round_stuff_over() ? 1
+                                                                                                : 0;
 }
 s32 pz_fighter_is_losing_big(s32 player) {
   return player == 0 ? E.centre_weight > 0.5f : E.centre_weight < -0.5f;
@@ -531,7 +544,9 @@ f32 pz_fighter_check_breakout() {
   if (E.breakout) pz_fighter_exit();
   return 0.0f;
 }
-rvpdata_plyr* pz_get_pdata_by_id(s32 player) { return get_plyr_pdata_plyr_num(player == 0 ? 0 : 1); }
+rvpdata_plyr* pz_get_pdata_by_id(s32 player) {
+  return get_plyr_pdata_plyr_num(player == 0 ? 0 : 1);
+}
 rvobj* pz_fighter_get_player_obj(s32 player) { return get_plyr_obj_plyr_num(player == 0 ? 0 : 1); }
 rvproc* pz_fighter_get_player_proc(s32 player) {
   rvpdata_plyr* r = pz_get_pdata_by_id(player);

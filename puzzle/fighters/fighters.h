@@ -74,7 +74,8 @@ struct pz_move_record {
 };
 static_assert(sizeof(pz_move_record) == 40);
 
-// ---- The engine record ----------------------------------------------------------------------------
+// ---- The engine record
+// ----------------------------------------------------------------------------
 
 // Activity codes: what each fighter is busy with.
 enum : s32 {
@@ -157,7 +158,8 @@ extern pz_fighters_engine g_pz_fighters_engine;
 extern s32 block_line;
 extern s32 old_position_state_in_center;
 
-// ---- Events and requests --------------------------------------------------------------------------
+// ---- Events and requests
+// --------------------------------------------------------------------------
 
 // Takes one event of the boards or the mode (kinds 0 to 25; others are ignored).
 void pz_fighter_event(const pz_event_record* event);
@@ -217,14 +219,15 @@ f32 pz_fighter_move_into_desired_position();
 void pz_fighter_move_into_fighting_position();
 f32 pz_fighter_move_into_fighting_position_now();
 
-// ---- The attack verb ------------------------------------------------------------------------------
+// ---- The attack verb
+// ------------------------------------------------------------------------------
 
 // The attack description: 15 words, as constants of the program or a row of the script's data.
 struct pz_attack_desc {
   f32 attack_end_frame;
   f32 blend;
   f32 speed;
-  u32 voice_cue;  // frame << 16 | voice group
+  u32 voice_cue;   // frame << 16 | voice group
   u32 whoosh_cue;  // frame << 16 | whoosh
   u32 anim_flags;
   f32 last_value;
@@ -257,7 +260,8 @@ void pz_fighter_startup_attack(anim_script* anim, u32 voice_cue, u32 whoosh_cue,
                                f32 desired_distance);
 void pz_fighter_ani_attack(s32 reaction, u32 mode, f32 end_frame, f32 hit_frame, f32 hit_distance);
 
-// ---- The director and the fighter bodies ----------------------------------------------------------
+// ---- The director and the fighter bodies
+// ----------------------------------------------------------
 
 constexpr s32 PID_PZ_DIRECTOR = 0x600E;
 f32 p_puzzle_fighter_master();

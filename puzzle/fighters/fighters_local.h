@@ -5,7 +5,8 @@
 
 #include "puzzle/fighters/fighters.h"
 
-// ---- Move bodies -----------------------------------------------------------------------------------
+// ---- Move bodies
+// -----------------------------------------------------------------------------------
 // clang-format off
 #define PZ_BODIES(X)                                                                               \
   X(pz_fighter_bow_warmup) X(pz_fighter_active_warmup1) X(pz_fighter_active_warmup2)               \
@@ -90,21 +91,22 @@ void pz_fighter_handle_relief_move();
 void pz_fighter_handle_special_move();
 void pz_fighter_handle_move();
 
-// ---- Walking (the animations' code owns the walk itself; see docs/puzzle-fighters.md) --------------
+// ---- Walking (the animations' code owns the walk itself; see docs/puzzle-fighters.md)
+// --------------
 typedef s32 pz_walk_test();
 // The current fighter walks forward (toward the opponent) or backward a step a tick until the test
 // holds or `ticks` ticks have passed.
 void pz_fighter_walk_FB_true(pz_walk_test* test, s32 ticks, s32 forward);
 s32 pz_fighter_walk_until_fight_distance();
 s32 pz_fighter_walk_until_danger_or_in_wrong_direction();
-constexpr f32 PZ_WALK_STEP = 0.02f;          // linear units a tick
-constexpr f32 PZ_FIGHT_DISTANCE = 0.8f;      // squared distance the walk to fight holds at
+constexpr f32 PZ_WALK_STEP = 0.02f;      // linear units a tick
+constexpr f32 PZ_FIGHT_DISTANCE = 0.8f;  // squared distance the walk to fight holds at
 // The signed squared distance of a player from his desired point.
 f32 pz_signed_distance(s32 player);
 
-// ---- Reactions (their own code lands later) ------------------------------------------------------
-// Puts the opponent of the current fighter into puzzle reaction `reaction`: until the reactions
-// land, his process goes into a stand-in body that blends to stance and exits; the last reaction
-// asked for is kept for the tests.
+// ---- Reactions (their own code lands later)
+// ------------------------------------------------------ Puts the opponent of the current fighter
+// into puzzle reaction `reaction`: until the reactions land, his process goes into a stand-in body
+// that blends to stance and exits; the last reaction asked for is kept for the tests.
 void pz_fighter_reaction_xfer_him(s32 reaction);
 extern s32 pz_last_reaction;

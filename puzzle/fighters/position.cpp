@@ -145,7 +145,8 @@ f32 pz_fighter_move_into_fighting_position_now() {
   pz_fighter_exit();
 }
 
-// ---- Snapping and constraints --------------------------------------------------------------------
+// ---- Snapping and constraints
+// --------------------------------------------------------------------
 
 f32 pz_fighter_snap_to_distance(f32 desired, f32 current) {
   rvobj* me = get_my_plyr_obj();

@@ -36,9 +36,9 @@ TEST_F(PzFighters, AttackHitsOnlyALandingMoveWithinReach) {
   };
   const Row rows[] = {
       {PZ_LANDS, 0, 5.0f, true, PZ_ACT_HIT},
-      {PZ_LANDS, 0, 0.5f, false, PZ_ACT_FREE},      // out of reach: a miss
-      {PZ_LANDS, 2, 5.0f, false, PZ_ACT_FREE},      // mode 2 never lands
-      {0, 0, 5.0f, false, PZ_ACT_WATCHING},         // not landing: his code left alone
+      {PZ_LANDS, 0, 0.5f, false, PZ_ACT_FREE},  // out of reach: a miss
+      {PZ_LANDS, 2, 5.0f, false, PZ_ACT_FREE},  // mode 2 never lands
+      {0, 0, 5.0f, false, PZ_ACT_WATCHING},     // not landing: his code left alone
   };
   for (const Row& r : rows) {
     place(0, -0.5f);
@@ -66,9 +66,9 @@ TEST_F(PzFighters, AttackFudgesTheDistanceFirst) {
     f32 expect;  // squared distance after the swing's first tick; < 0: changed toward 0.8
   };
   const Row rows[] = {
-      {std::sqrt(0.85f), 0, 0.8f},                // snapped exactly
+      {std::sqrt(0.85f), 0, 0.8f},                  // snapped exactly
       {std::sqrt(0.85f), PZ_KEEP_DISTANCE, 0.85f},  // kept
-      {std::sqrt(3.0f), 0, 3.0f},                 // too far: nothing
+      {std::sqrt(3.0f), 0, 3.0f},                   // too far: nothing
   };
   for (const Row& r : rows) {
     place(0, -r.apart / 2);

@@ -10,7 +10,7 @@ TEST_F(PzFighters, StartPositionsFollowTheCentreWeight) {
   E.centre_weight = 0.4f;
   pz_fighter_calculate_start_pos();
   const f32 s = pz_screen_factor();
-  EXPECT_FLOAT_EQ(s, 1.0f);  // the logical screen is 640 wide
+  EXPECT_FLOAT_EQ(s, 1.0f);            // the logical screen is 640 wide
   EXPECT_FLOAT_EQ(E.centre.x, -0.4f);  // toward player 0's side
   EXPECT_FLOAT_EQ(E.desired[0].x, -0.9f);
   EXPECT_FLOAT_EQ(E.desired[1].x, 0.1f);
