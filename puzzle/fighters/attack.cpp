@@ -28,10 +28,10 @@ f32 root(f32 v) { return v > 0.0f ? std::sqrt(v) : 0.0f; }
 // Near the desired distance the fighters are snapped to it, within a wider band the attacker is
 // pushed toward it, and for close blows the fighters may come nearer than they normally stand.
 void fudge_distance(f32 desired) {
-  const f32 x = xz_distance_between_players();
+  const f32 x = pz_fighters_distance();
   if (desired < 0.65f && !E.force_repel) {
     for (s32 p = 0; p < 2; ++p)
-      if (rvobj* obj = get_plyr_obj_plyr_num(p)) obj->behaviour &= u8(~RVOBJ_PUSH_APART);
+      if (rvobj* obj = pz_fighter_get_player_obj(p)) obj->behaviour &= u8(~RVOBJ_PUSH_APART);
   }
   if (x > desired - 0.2f && x < desired + 0.2f) {
     pz_fighter_snap_to_distance(desired, x);
@@ -70,7 +70,7 @@ void pz_fighter_ani_attack(s32 reaction, u32 mode, f32 end_frame, f32 hit_frame,
       stop = true;
     }
     if (mode != 2 && (E.current.landing & PZ_LANDS) && !hit && frame >= hit_frame &&
-        xz_distance_between_players() < hit_distance) {
+        pz_fighters_distance() < hit_distance) {
       pz_fighter_reaction_xfer_him(reaction);
       hit = true;
     }

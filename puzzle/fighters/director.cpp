@@ -181,7 +181,7 @@ void pz_fighter_perform_end_of_round_anims(u32 winner, u32 loser) {
   rvproc_entry* lose = nullptr;
   if (roll < 20) {
     win = pz_fighter_round_victory, lose = pz_fighter_round_failure;
-  } else if (roll < 65 && xz_distance_between_players() < 1.2f) {
+  } else if (roll < 65 && pz_fighters_distance() < 1.2f) {
     E.current.player = winner;
     E.current.landing = PZ_LANDS;
     if (rvproc* p = pz_fighter_get_player_proc(s32(winner))) {
@@ -242,7 +242,7 @@ s32 pz_fighter_individual_plyr_do_something(s32 player, s32 other_code) {
   E.at_rest = 0;
   const s32 p = player == 1 ? 1 : 0;
   const f32 d = pz_signed_distance(p);
-  if (xz_distance_between_players() > 1.45f && d > -1.0f && d < 1.0f) {
+  if (pz_fighters_distance() > 1.45f && d > -1.0f && d < 1.0f) {
     if (E.taunt_timer <= 0 && other_code == PZ_ACT_HIT && randu0(100) < 50) {
       pz_send(p, pz_fighter_laugh_small);
       E.activity[p] = PZ_ACT_ACTING;
@@ -316,7 +316,7 @@ s32 pz_fighter_check_for_player_to_center_position_control() {
   if (!free0 && !free1) return 0;
   f32 s0 = 0, s1 = 0, u0 = 0, u1 = 0;
   pz_fighters_calc_distance_to_desired_idle_pos_abs(&s0, &s1, &u0, &u1);
-  const f32 dist = xz_distance_between_players();
+  const f32 dist = pz_fighters_distance();
   const bool go0 = free0 && s0 > 0.0f, go1 = free1 && s1 > 0.0f;
   if (u0 > 0.8f && u1 > 0.8f) {
     if (dist < 2.0f) {

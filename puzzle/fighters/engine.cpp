@@ -2,6 +2,7 @@
 // request's steps, the classification, the two-entry buffer, the swing and winning-big checks, the
 // immediate requests, and the queries of the engine record.
 
+#include <cfloat>
 #include <cmath>
 
 #include "fight/fighter/fighter.h"
@@ -87,7 +88,7 @@ void warmups() {
 
 void shift_for_warmup() {
   for (s32 p = 0; p < 2; ++p) {
-    rvobj* obj = get_plyr_obj_plyr_num(p);
+    rvobj* obj = pz_fighter_get_player_obj(p);
     if (!obj) continue;
     RVVECTOR pos = obj->pos, ang = obj->ang;
     pos.x += p == 0 ? -kWarmupShift : kWarmupShift;
@@ -105,8 +106,8 @@ void setup() {
   E.breakout = 0;
   E.at_rest = 0;
   E.reaction_word = 0;
-  rvobj* o0 = get_plyr_obj_plyr_num(0);
-  rvobj* o1 = get_plyr_obj_plyr_num(1);
+  rvobj* o0 = pz_fighter_get_player_obj(0);
+  rvobj* o1 = pz_fighter_get_player_obj(1);
   if (o0 && o1) {
     xz_unit_vector(&E.line_dir, &o1->pos, &o0->pos);
     E.line_dir.y = 0.0f;
@@ -131,7 +132,7 @@ void setup() {
   if (props_ok) {
     pz_fighter_calculate_start_pos();
     for (s32 p = 0; p < 2; ++p) {
-      rvobj* obj = get_plyr_obj_plyr_num(p);
+      rvobj* obj = pz_fighter_get_player_obj(p);
       if (!obj) continue;
       RVVECTOR pos = E.desired[p], ang = obj->ang;
       move_player(obj, &pos, &ang);
@@ -547,7 +548,21 @@ f32 pz_fighter_check_breakout() {
 rvpdata_plyr* pz_get_pdata_by_id(s32 player) {
   return get_plyr_pdata_plyr_num(player == 0 ? 0 : 1);
 }
-rvobj* pz_fighter_get_player_obj(s32 player) { return get_plyr_obj_plyr_num(player == 0 ? 0 : 1); }
+rvobj* pz_fighter_get_player_obj(s32 player) {
+  // Only the fighter object of a live record: the player-info record may still name an object
+  // of a mode that has gone while the puzzle's fighters are not made.
+  const s32 p = player == 0 ? 0 : 1;
+  rvpdata_plyr* r = get_plyr_pdata_plyr_num(p);
+  rvobj* obj = get_plyr_obj_plyr_num(p);
+  return r && obj && item_check(&r->obj) == as_rvhdr(obj) ? obj : nullptr;
+}
+f32 pz_fighters_distance() {
+  const rvobj* a = pz_fighter_get_player_obj(0);
+  const rvobj* b = pz_fighter_get_player_obj(1);
+  if (!a || !b) return FLT_MAX;
+  const f32 dx = b->pos.x - a->pos.x, dz = b->pos.z - a->pos.z;
+  return dx * dx + dz * dz;
+}
 rvproc* pz_fighter_get_player_proc(s32 player) {
   rvpdata_plyr* r = pz_get_pdata_by_id(player);
   return r ? reinterpret_cast<rvproc*>(item_check(&r->own_proc)) : nullptr;

@@ -189,7 +189,10 @@ s32 pz_fighter_close_enough_to_super_move(s32 player);
 s32 pz_fighter_should_he_breakout();
 // In a fighter process: ends the move when breakout is set, else returns 0.0.
 f32 pz_fighter_check_breakout();
-rvobj* pz_fighter_get_player_obj(s32 player);  // player 0's for 0, player 1's for any other
+// Player 0's fighter object for 0, player 1's for any other; null while he has none.
+rvobj* pz_fighter_get_player_obj(s32 player);
+// The squared ground distance between the two fighters; the largest float while either is missing.
+f32 pz_fighters_distance();
 rvproc* pz_fighter_get_player_proc(s32 player);
 rvpdata_plyr* pz_get_pdata_by_id(s32 player);
 pz_move_record* pz_get_fighter_move();

@@ -45,7 +45,7 @@ void pz_fighter_calculate_start_pos() {
   E.centre = {w * u.x, 0.0f, w * u.z};
   for (s32 p = 0; p < 2; ++p) {
     const f32 side = p == 0 ? 0.5f : -0.5f;
-    const rvobj* obj = get_plyr_obj_plyr_num(p);
+    const rvobj* obj = pz_fighter_get_player_obj(p);
     E.desired[p] = {E.centre.x + side * u.x, obj ? obj->pos.y : 0.0f, E.centre.z + side * u.z};
     const f32 post = (p == 0 ? -1.6f : 1.6f) * pz_screen_factor();
     E.home_post[p] = {post * u.x, 0.0f, post * u.z};
@@ -63,13 +63,13 @@ f32 pz_fighter_fetch_distance_to_center_pos() {
 
 f32 pz_fighter_fetch_plyr_to_home_post_distance(s32 player) {
   const s32 p = player == 0 ? 0 : 1;
-  const rvobj* obj = get_plyr_obj_plyr_num(p);
+  const rvobj* obj = pz_fighter_get_player_obj(p);
   return obj ? ground_sq(obj->pos, E.home_post[p]) : 0.0f;
 }
 
 f32 pz_signed_distance(s32 player) {
   const s32 p = player == 0 ? 0 : 1;
-  const rvobj* obj = get_plyr_obj_plyr_num(p);
+  const rvobj* obj = pz_fighter_get_player_obj(p);
   if (!obj) return 0.0f;
   const f32 d = ground_sq(obj->pos, E.desired[p]);
   const bool negate = p == 0 ? obj->pos.x > E.desired[p].x : obj->pos.x < E.desired[p].x;
@@ -97,7 +97,7 @@ s32 pz_fighter_distance_check() {
 // ---- Walks --------------------------------------------------------------------------------------
 
 s32 pz_fighter_walk_until_fight_distance() {
-  return xz_distance_between_players() <= PZ_FIGHT_DISTANCE ? 1 : 0;
+  return pz_fighters_distance() <= PZ_FIGHT_DISTANCE ? 1 : 0;
 }
 
 namespace {
@@ -163,12 +163,12 @@ f32 pz_fighter_snap_to_distance(f32 desired, f32 current) {
   his_ang.y = wrap_angle(facing + kTwoPi / 2.0f);
   move_player(me, &mine, &my_ang);
   move_player(him, &his, &his_ang);
-  return xz_distance_between_players();
+  return pz_fighters_distance();
 }
 
 void check_fighter_constraints() {
   for (s32 p = 0; p < 2; ++p) {
-    rvobj* obj = get_plyr_obj_plyr_num(p);
+    rvobj* obj = pz_fighter_get_player_obj(p);
     if (!obj) continue;
     const RVVECTOR& c = E.cross_dir;
     const f32 e = c.x * (E.home_post[0].x - obj->pos.x) + c.z * (E.home_post[0].z - obj->pos.z);
@@ -182,8 +182,8 @@ void check_fighter_constraints() {
     if (E.height_constraint_on[p] && pos.y > E.height_limit[p]) pos.y -= 0.02f, moved = true;
     if (moved) put(obj, pos);
   }
-  rvobj* a = get_plyr_obj_plyr_num(0);
-  rvobj* b = get_plyr_obj_plyr_num(1);
+  rvobj* a = pz_fighter_get_player_obj(0);
+  rvobj* b = pz_fighter_get_player_obj(1);
   if (a && b && a->pos.x - b->pos.x > 1.0f) {
     const RVVECTOR pa = a->pos, pb = b->pos;
     put(a, pb);

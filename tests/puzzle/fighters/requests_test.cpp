@@ -1,6 +1,7 @@
 // requests_test.cpp -- the boards' events turned into move requests: the classification, the
 // buffer, the fight request's steps, the swing and winning-big checks and the immediate requests.
 
+#include "puzzle/fighters/fighters_local.h"
 #include "tests/puzzle/fighters/fighters_fixture.h"
 
 namespace {
@@ -257,4 +258,48 @@ TEST_F(PzFighters, ImmediateRequests) {
   pz_fighter_process_immediate_request();
   EXPECT_EQ(E.immediate_pending, 0u);
   EXPECT_EQ(E.current.priority, 6u);
+}
+
+TEST_F(PzFighters, SetUpAndTheRoundsWarmUps) {
+  place(0, -2.0f);
+  place(1, 2.0f);
+  E.centre_weight = 0.7f;
+  pz_event_record setup = ev(0, 1);
+  pz_fighter_event(&setup);
+  // No fighter script on the sample disc: the flag stays clear and the fighters only stand.
+  EXPECT_EQ(E.flags & PZ_SCRIPT_LOADED, 0);
+  EXPECT_NEAR(E.line_dir.x, -1.0f, 1e-4f);  // the fast unit vector
+  EXPECT_NEAR(E.cross_dir.z, -1.0f, 1e-4f);
+  EXPECT_EQ(E.centre_weight, 0.0f);
+  EXPECT_NEAR(obj[0]->pos.x, -0.5f, 1e-4f);
+  EXPECT_NEAR(obj[1]->pos.x, 0.5f, 1e-4f);
+  EXPECT_EQ(E.taunt_timer, 180);
+  EXPECT_EQ(E.centre_countdown, 180);
+  EXPECT_EQ(E.super_scenario_allowed, 1u);
+  EXPECT_EQ(E.fighting, 0u);
+  EXPECT_TRUE(find_rvproc_pid(PID_PZ_DIRECTOR));
+  // The active warm-up: each fighter 0.46 out along x, then each his own body.
+  pz_event_record style = ev(0, 20, 1.0f);
+  pz_fighter_event(&style);
+  EXPECT_NEAR(obj[0]->pos.x, -0.96f, 1e-4f);
+  EXPECT_NEAR(obj[1]->pos.x, 0.96f, 1e-4f);
+  rolls({70});
+  pz_event_record intro = ev(0, 13);
+  pz_fighter_event(&intro);
+  EXPECT_EQ(E.activity[0], PZ_ACT_WARMUP);
+  EXPECT_EQ(E.activity[1], PZ_ACT_WARMUP);
+  EXPECT_EQ(record[1]->state & 0x4201, 0x4201);
+  EXPECT_EQ(body_of(0), pz_fighter_active_warmup2);
+  EXPECT_EQ(body_of(1), pz_fighter_active_warmup1);
+  // A big jump of the target weight re-evaluates the centre on the next tick.
+  pz_event_record pair = ev(0, 4, 0.8f);
+  pz_fighter_event(&pair);
+  EXPECT_EQ(E.centre_countdown, 1);
+  EXPECT_FLOAT_EQ(E.target_centre_weight, 0.8f);
+  // The match's loser gets his dizzy request.
+  pz_event_record won = ev(1, 14);
+  pz_fighter_event(&won);
+  EXPECT_EQ(E.endstrike_loser, 0u);
+  EXPECT_EQ(record[0]->puzzle_word, 1);
+  EXPECT_EQ(E.round_over, 1u);
 }
