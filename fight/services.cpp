@@ -43,6 +43,7 @@
 #include "kernel/discerr/disc_error.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
+#include "puzzle/fighters/fighters.h"
 #include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
 #include "saves/screens/screens.h"
@@ -117,6 +118,7 @@ void services_install() {
   endstrike_install();
   neighbours_install();
   puzzle_install();
+  puzzle_fighters_install();
 }
 
 namespace {
