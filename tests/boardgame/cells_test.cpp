@@ -1,16 +1,14 @@
 // Tests of the board's special cells: the trap placement driven by the sides' buttons, the traps
 // sprung or disarmed at the end of a turn, the power cells' charge, the graveyard and the rescue,
-// and the cursor tracker. Sounds and the messages' pictures are recorded (turn_test.cpp's wraps).
+// Sounds and the messages' pictures are recorded (turn_test.cpp's wraps).
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "audio/game/game_sound.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_proc.h"
-#include "scene/obj/rv_obj.h"
 #include "tests/boardgame/turn_fixture.h"
 
 namespace {
@@ -147,6 +145,7 @@ TEST_F(BoardCells, ALeaderDisarmsAnEnemyTrapAnyOtherEnemyPieceSpringsItAndTheOwn
     rv_chess_remove_piece_from_board(piece);
   }
   // A hidden trap springs nothing.
+  board_game_save_data.sides[1].statistics[2] = 0;
   rv_chess_place_special_cell_at(3, 3, RVC_CELL_TRAP, 0.0f, 0.0f, 0.0f, 0.0f, 0);
   place(1, 3, 3, 0);
   rv_chess_cell_hide(3, 3, 1);
@@ -249,39 +248,6 @@ TEST_F(BoardCells, RemovingTheLastPickedPieceFallsBackOnTheSidesFirstPieceInColu
   rv_chess_remove_piece_from_team(lone, 1);
   rv_chess_remove_piece_from_board(lone);
   EXPECT_EQ(manager().last_picked[1], nullptr);
-}
-
-// ---- The cursor tracker -------------------------------------------------------------------------
-
-TEST_F(BoardCells, TheCursorTrackerGlidesBySpeedOfDistanceAndSnapsWhenNearOrFar) {
-  start();
-  rvobj* marker = get_rvobj_frame(1, nullptr);
-  ASSERT_NE(marker, nullptr);
-  item_set(&pdata.square_cursor.marker, &marker->hdr);
-  pdata.square_cursor.x = 4;  // centre (-1, 0, 1)
-  pdata.square_cursor.y = 5;
-  rv_chess_team_monitor_pdata record = {};
-  struct {
-    f32 x, z;
-    f32 after_x, after_z;
-    bool tracking;
-  } cases[] = {
-      {-1.0f, -7.0f, -1.0f, 1.0f, false},                     // d2 64: snapped
-      {-1.0f, -3.0f, -1.0f, -1.2f, true},                     // d2 16: 1.8
-      {-1.0f, -2.1f, -1.0f, -1.2f, true},                     // d2 9.61: 0.9
-      {-1.0f, -1.0f, -1.0f, -0.7f, true},                     // d2 4: 0.3
-      {2.0f, 4.0f, 2.0f - 1.8f / std::sqrt(2.0f), 4.0f - 1.8f / std::sqrt(2.0f), true},  // diagonal
-      {-1.2f, 1.1f, -1.0f, 1.0f, false},                      // within the speed: snapped
-  };
-  for (const auto& c : cases) {
-    marker->pos = {c.x, 5.0f, c.z};
-    record.flags = RVC_TM_TRACKER;
-    rv_chess_cursor_tracker_update(&record);
-    EXPECT_NEAR(marker->pos.x, c.after_x, 1e-5f) << c.x << " " << c.z;
-    EXPECT_NEAR(marker->pos.z, c.after_z, 1e-5f) << c.x << " " << c.z;
-    EXPECT_EQ((record.flags & RVC_TM_TRACKER) != 0, c.tracking) << c.x << " " << c.z;
-  }
-  EXPECT_EQ(marker->pos.y, 0.0f);  // the near snap takes the cell's height too
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Tests of the board's small presentations and its HUD, drawn nowhere but run by the scheduler on
 // real pictures: the slide, fade, scale and blink processes, the piece panels sliding in,
-// switching and sliding out, and the advantage banners of a capture fight with their bonuses.
+// switching and sliding out, the cursor tracker's glide, and the advantage banners of a capture fight with their bonuses.
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "boardgame/boardgame.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_proc.h"
+#include "scene/obj/rv_obj.h"
 #include "tests/boardgame/boardgame_fixture.h"
 #include "tests/scene/twod/scene_fixture.h"
 
@@ -152,6 +154,38 @@ TEST_F(BoardDisplay, ABlinkOf25And25ShowsFiftyTicksFirstThenHidesAndShows25Each)
   const u32 stamp = s->hdr.instance;
   rvhdr_destroy(&blink->hdr);  // the string goes with its process
   EXPECT_NE(rv_read_instance(&s->hdr), stamp);
+}
+
+// ---- The cursor tracker -------------------------------------------------------------------------
+
+TEST_F(BoardDisplay, TheCursorTrackerGlidesBySpeedOfDistanceAndSnapsWhenNearOrFar) {
+  rvobj* marker = get_rvobj_frame(1, nullptr);
+  ASSERT_NE(marker, nullptr);
+  item_set(&pdata.square_cursor.marker, &marker->hdr);
+  pdata.square_cursor.x = 4;  // centre (-1, 0, 1)
+  pdata.square_cursor.y = 5;
+  rv_chess_team_monitor_pdata record = {};
+  struct {
+    f32 x, z;
+    f32 after_x, after_z;
+    bool tracking;
+  } cases[] = {
+      {-1.0f, -7.0f, -1.0f, 1.0f, false},                     // d2 64: snapped
+      {-1.0f, -3.0f, -1.0f, -1.2f, true},                     // d2 16: 1.8
+      {-1.0f, -2.1f, -1.0f, -1.2f, true},                     // d2 9.61: 0.9
+      {-1.0f, -1.0f, -1.0f, -0.7f, true},                     // d2 4: 0.3
+      {2.0f, 4.0f, 2.0f - 1.8f / std::sqrt(2.0f), 4.0f - 1.8f / std::sqrt(2.0f), true},  // diagonal
+      {-1.2f, 1.1f, -1.0f, 1.0f, false},                      // within the speed: snapped
+  };
+  for (const auto& c : cases) {
+    marker->pos = {c.x, 5.0f, c.z};
+    record.flags = RVC_TM_TRACKER;
+    rv_chess_cursor_tracker_update(&record);
+    EXPECT_NEAR(marker->pos.x, c.after_x, 1e-5f) << c.x << " " << c.z;
+    EXPECT_NEAR(marker->pos.z, c.after_z, 1e-5f) << c.x << " " << c.z;
+    EXPECT_EQ((record.flags & RVC_TM_TRACKER) != 0, c.tracking) << c.x << " " << c.z;
+  }
+  EXPECT_EQ(marker->pos.y, 0.0f);  // the near snap takes the cell's height too
 }
 
 // ---- The piece panels -----------------------------------------------------------------------------

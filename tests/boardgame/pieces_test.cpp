@@ -776,8 +776,8 @@ TEST_F(BoardPieces, FightArenaRunsItsBoardRowsFightFunction) {
   unload_script(SLOT);
 }
 
-// A power cell shows its base on the cell; placed activated under a piece it is charged with the
-// piece's side and id. A trap shows nothing.
+// A power cell shows its base on the cell and starts its idle effect; placed activated under a
+// piece it is charged with the piece's side and id. A trap shows nothing.
 TEST_F(BoardPieces, PowerCellShowsItsBaseAndChargesUnderAPiece) {
   ASSERT_TRUE(rv_chess_load_common_data());
   rv_chess_piece* piece = place(1, 0, 8, 5);
@@ -791,9 +791,9 @@ TEST_F(BoardPieces, PowerCellShowsItsBaseAndChargesUnderAPiece) {
   EXPECT_EQ(idle->special_object->further_words[0], 4u);
   EXPECT_FLOAT_EQ(idle->special_object->pos.x, -7.0f);
   EXPECT_FLOAT_EQ(idle->special_object->pos.z, -1.0f);
-  EXPECT_EQ(idle->flags, 0);
+  EXPECT_EQ(idle->flags, RVC_CELL_IDLE_EFFECT);
   const rv_chess_cell* charged = rvc_cell(pdata.board, 8, 5);
-  EXPECT_EQ(charged->flags, 0x40);
+  EXPECT_EQ(charged->flags, RVC_CELL_IDLE_EFFECT | RVC_CELL_CHARGED);
   EXPECT_FLOAT_EQ(charged->parameters[0], 0.5f);
   EXPECT_FLOAT_EQ(charged->parameters[1], 1.0f);
   EXPECT_FLOAT_EQ(charged->parameters[2], f32(piece->id));
@@ -860,8 +860,8 @@ void expect_camera_at(f32 x, f32 y, f32 z) {
 }  // namespace
 
 // Without a definition two humans play in arena 16: both sides' sixteen pieces stand on their
-// starting cells (side 1's rows mirrored), the trap view is taken, and until the trap placement
-// exists the traps are preset on (4, 4) and (5, 5) and side 0 picks freely on turn 1.
+// starting cells (side 1's rows mirrored), the trap view is taken, and the trap placement begins
+// with both sides' markers on (5, 4) and (5, 5) and no trap placed yet.
 TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
   ASSERT_NE(enter_board_game(false), nullptr);
   EXPECT_EQ(loaded_arena, 16);
@@ -889,14 +889,16 @@ TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
     ASSERT_NE(first->object, nullptr);
     EXPECT_EQ(first->move_map->target_count + first->move_map->rows[front], 0u);  // walled in
   }
-  EXPECT_EQ(d->manager.game_mode, 0u);
+  EXPECT_EQ(d->manager.game_mode, RVC_MODE_TRAPS);
   EXPECT_EQ(d->manager.turn_counter, 1u);
   EXPECT_EQ(d->manager.side_to_move, 0u);
+  const rv_chess_trap_placement* traps = d->manager.trap_placement;
+  ASSERT_NE(traps, nullptr);
   for (s32 side = 0; side < RVC_SIDES; ++side) {
-    const rv_chess_cell* trap = rvc_cell(d->board, 4 + side, 4 + side);
-    EXPECT_EQ(trap->special_type, RVC_CELL_TRAP);
-    EXPECT_FLOAT_EQ(trap->parameters[0], f32(side));
-    EXPECT_EQ(d->teams[side]->trap_x, u32(4 + side));
+    EXPECT_EQ(traps->markers[side].x, 5);
+    EXPECT_EQ(traps->markers[side].y, 4 + side);
+    EXPECT_NE(item_check(&traps->markers[side].object), nullptr);
+    EXPECT_NE(rvc_cell(d->board, 4 + side, 4 + side)->special_type, RVC_CELL_TRAP);
   }
   EXPECT_NE(rv_chess_fetch_chess_table(), nullptr);
   expect_camera_at(-38.45f, 24.8f, 0.0f);
