@@ -201,8 +201,8 @@ struct rv_chess_cell {
   rvobj* special_object;
   u32 emitter;         // the idle effect's emitter (an effect handle), 0 for none
   u32 charge_emitter;  // the charge effect's
-  u32 special_type;  // 0 none, 1 power cell, 2 trap
-  u8 flags;          // 0x80 idle effect, 0x40 charge effect, 0x20 hidden
+  u32 special_type;    // 0 none, 1 power cell, 2 trap
+  u8 flags;            // 0x80 idle effect, 0x40 charge effect, 0x20 hidden
   f32 parameters[4];
 };
 
@@ -899,12 +899,13 @@ s32 rv_chess_return_active_pad();
 // 1 when the side to move's controller is enabled and play is neither loading nor placing traps.
 s32 rv_chess_allow_cam_control();
 
-// ---- Special cells, traps and the graveyard ------------------------------------------------------
-// The power-cell check of one cell, run by the board monitor while the turn ends: a piece that
-// has landed on a power cell (height below 2.5, squared distance to the centre below 1.0) and is
-// not the one it last charged gets its charge: the charge effect, "monster_health", sound 881, the
-// power cells counted again (unless the manager skips it once) with a taunt after 30 ticks for a
-// side holding both, else sound 47, and piece event 23.
+// ---- Special cells, traps and the graveyard
+// ------------------------------------------------------ The power-cell check of one cell, run by
+// the board monitor while the turn ends: a piece that has landed on a power cell (height below 2.5,
+// squared distance to the centre below 1.0) and is not the one it last charged gets its charge: the
+// charge effect, "monster_health", sound 881, the power cells counted again (unless the manager
+// skips it once) with a taunt after 30 ticks for a side holding both, else sound 47, and piece
+// event 23.
 void rv_chess_cell_monitor(s32 x, s32 y);
 // The trap check of one cell at the end of a turn: an enemy piece on a trap (after it has landed,
 // at most 239 ticks) disarms it when a leader (the message, game event 6, the cell plain again),
@@ -950,7 +951,8 @@ void rv_chess_recount_power_cells();
 // The side marker of the side to move: its outlines grow under its pieces (pid 0xC021).
 void rv_chess_start_side_marker(u32 side);
 
-// ---- Board messages and small presentations ------------------------------------------------------
+// ---- Board messages and small presentations
+// ------------------------------------------------------
 constexpr s32 RVC_BLINK_PID = 0xC026;
 constexpr s32 RVC_FIGHT_LOGO_PID = 0x9030;
 constexpr s32 RVC_SCREEN_WIDTH = 640, RVC_SCREEN_HEIGHT = 480;
@@ -1003,15 +1005,14 @@ struct rv_chess_fade_piece_pdata {
 f32 p_rv_chess_slide_display_msg_handler();
 f32 p_rv_chess_fade_display_msg_handler();
 f32 p_rv_chess_scale_display_msg_handler();
-f32 p_rv_chess_blink_string();  // pid 0xC026; runs until destroyed
+f32 p_rv_chess_blink_string();        // pid 0xC026; runs until destroyed
 f32 p_rv_chess_show_fight_message();  // pid 0x9030: "DRAGON_LOGO" grows for at most 600 ticks
 f32 p_rv_chess_fade_single_piece();
 // Starts a slide, fade or scale process on the picture, which the caller has shown; the record,
 // or null when no process could be made.
 rv_chess_display_msg_pdata* rv_chess_slide_picture(rvpdata_screen_obj* picture, s32 step,
                                                    s32 target_x, s32 delay, void (*callback)());
-rv_chess_display_msg_pdata* rv_chess_fade_picture(rvpdata_screen_obj* picture, s32 step,
-                                                  s32 delay);
+rv_chess_display_msg_pdata* rv_chess_fade_picture(rvpdata_screen_obj* picture, s32 step, s32 delay);
 rv_chess_scale_msg_pdata* rv_chess_show_scale_message(rvpdata_screen_obj* picture, s32 centre_x,
                                                       s32 centre_y, f32 start, f32 step, f32 end,
                                                       s32 destroy, s32 hold);
@@ -1031,9 +1032,10 @@ void rv_chess_activate_piece_properties(rv_chess_piece* piece);
 // Launches the effect at the active piece's x and z plus dx and dz, at height y.
 void rv_chess_launch_fx_at_active_piece_with_offset(const char* name, f32 dx, f32 y, f32 dz);
 
-// ---- The board HUD -------------------------------------------------------------------------------
-// The side's panel is to show the piece: it slides in when no panel rests, else switches at the
-// next tick. Nothing for a null piece.
+// ---- The board HUD
+// ------------------------------------------------------------------------------- The side's panel
+// is to show the piece: it slides in when no panel rests, else switches at the next tick. Nothing
+// for a null piece.
 void rv_chess_hud_set_piece_portrait(s32 side, rv_chess_piece* piece);
 // Each tick while the panel's piece on display differs from the piece to show: the slide in or
 // out while the transition flag is set, else the switch at once.

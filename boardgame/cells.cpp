@@ -128,8 +128,8 @@ void show_ready(rv_chess_trap_placement* traps, s32 side) {
   if (!picture) return;
   item_set(&traps->ready[side], &picture->hdr);
   const s32 x = side == 0 ? SCREEN_WIDTH / 4 : SCREEN_WIDTH * 3 / 4;
-  rv_chess_show_scale_message(picture, x, SCREEN_HEIGHT / 2 + MESSAGE_DROP, READY_START,
-                              READY_STEP, READY_END, 0, 0);
+  rv_chess_show_scale_message(picture, x, SCREEN_HEIGHT / 2 + MESSAGE_DROP, READY_START, READY_STEP,
+                              READY_END, 0, 0);
 }
 
 // Carries out and clears the side's posted input.

@@ -157,25 +157,24 @@ const banner_row ON_POWER_CELL = {"ON_POWER_CELL",
                                   1.0f,
                                   {rv_chess_on_pwr_cell_1_bonus_slid_into_place_cb,
                                    rv_chess_on_pwr_cell_2_bonus_slid_into_place_cb}};
-const banner_row ATTACKER = {"RVC_IN_GAME_ATTACKER_BONUS",
-                             -209,
-                             W / 2 - 244,
-                             0.1f,
-                             {rv_chess_attacker_1_bonus_slid_into_place_cb,
-                              rv_chess_attacker_2_bonus_slid_into_place_cb}};
-const banner_row POWER_CELL = {"RVC_POWER_CELL_BONUS_25",
-                               -238,
-                               W / 2 - 273,
-                               0.25f,
-                               {rv_chess_pwr_cell_1_bonus_slid_into_place_cb,
-                                rv_chess_pwr_cell_2_bonus_slid_into_place_cb}};
+const banner_row ATTACKER = {
+    "RVC_IN_GAME_ATTACKER_BONUS",
+    -209,
+    W / 2 - 244,
+    0.1f,
+    {rv_chess_attacker_1_bonus_slid_into_place_cb, rv_chess_attacker_2_bonus_slid_into_place_cb}};
+const banner_row POWER_CELL = {
+    "RVC_POWER_CELL_BONUS_25",
+    -238,
+    W / 2 - 273,
+    0.25f,
+    {rv_chess_pwr_cell_1_bonus_slid_into_place_cb, rv_chess_pwr_cell_2_bonus_slid_into_place_cb}};
 
 void start_banner(const banner_row& row, s32 side, s32 slot, s32 delay, s32 fade_delay) {
   rvpdata_screen_obj* picture =
       load_named_2d_pfxobj(INGAME_ART_SLOT, RVC_PICTURE_ID, row.picture, 0, BANNER_LAYER);
   if (!picture) {
-    OSReport("duelforge: the in-fight art has no %s; its bonus is given without it\n",
-             row.picture);
+    OSReport("duelforge: the in-fight art has no %s; its bonus is given without it\n", row.picture);
     row.callbacks[side]();
     return;
   }
@@ -238,8 +237,7 @@ void rv_chess_hud_set_piece_portrait(s32, rv_chess_piece* piece) {
   const panel p = panel_of(piece);
   if (p.pictures[PORTRAIT]) pfx_2d_obj_set_alpha(p.pictures[PORTRAIT], 255);
   for (s32 e = 0; e < ELEMENTS; ++e)
-    if (rvpdata_screen_obj* picture = p.pictures[e])
-      picture->x = start_x(piece, panel_element(e));
+    if (rvpdata_screen_obj* picture = p.pictures[e]) picture->x = start_x(piece, panel_element(e));
   r->flags |= RVC_TM_PANEL_MOVING;
 }
 
@@ -298,7 +296,8 @@ void rv_chess_bottom_hud_transition_update(rv_chess_team_monitor_pdata* r) {
   stretch_green(p.pictures[GREEN], piece);
 }
 
-// ---- The capture fight ---------------------------------------------------------------------------
+// ---- The capture fight
+// ---------------------------------------------------------------------------
 
 void rv_chess_in_fight_setup() {
   if (rv_file_table* bundle = SERVICE(boardgame_services, board_game_ingame_bundle)()) {
@@ -332,9 +331,8 @@ void rv_chess_advantage_hud() {
   start_column(1, flags & FLAG_DEFENDER_1_ON_CELL, !side_0_attacks, cells[1], fade_delay);
   rvproc_sleep(f32(fade_delay));
 
-  if (rvpdata_screen_obj* fight =
-          load_named_2d_pfxobj(INGAME_ART_SLOT, RVC_PICTURE_ID, "RVC_IN_GAME_FIGHT", 0,
-                               BANNER_LAYER)) {
+  if (rvpdata_screen_obj* fight = load_named_2d_pfxobj(INGAME_ART_SLOT, RVC_PICTURE_ID,
+                                                       "RVC_IN_GAME_FIGHT", 0, BANNER_LAYER)) {
     rv_chess_show_scale_message(fight, W / 2, H / 2, FIGHT_START, FIGHT_STEP, FIGHT_END, 0, 0);
     rv_chess_fade_picture(fight, FIGHT_FADE_STEP, FIGHT_FADE_DELAY);
   }

@@ -166,9 +166,8 @@ f32 p_rv_chess_scale_display_msg_handler() {
 rv_chess_display_msg_pdata* rv_chess_slide_picture(rvpdata_screen_obj* picture, s32 step,
                                                    s32 target_x, s32 delay, void (*callback)()) {
   if (!picture) return nullptr;
-  auto* r = reinterpret_cast<rv_chess_display_msg_pdata*>(
-      new_process_data(p_rv_chess_slide_display_msg_handler, RVC_MESSAGE_PID,
-                       sizeof(rv_chess_display_msg_pdata)));
+  auto* r = reinterpret_cast<rv_chess_display_msg_pdata*>(new_process_data(
+      p_rv_chess_slide_display_msg_handler, RVC_MESSAGE_PID, sizeof(rv_chess_display_msg_pdata)));
   if (!r) return nullptr;
   r->picture = picture;
   r->picture_stamp = picture->hdr.instance;
@@ -182,9 +181,8 @@ rv_chess_display_msg_pdata* rv_chess_slide_picture(rvpdata_screen_obj* picture, 
 rv_chess_display_msg_pdata* rv_chess_fade_picture(rvpdata_screen_obj* picture, s32 step,
                                                   s32 delay) {
   if (!picture) return nullptr;
-  auto* r = reinterpret_cast<rv_chess_display_msg_pdata*>(
-      new_process_data(p_rv_chess_fade_display_msg_handler, RVC_MESSAGE_PID,
-                       sizeof(rv_chess_display_msg_pdata)));
+  auto* r = reinterpret_cast<rv_chess_display_msg_pdata*>(new_process_data(
+      p_rv_chess_fade_display_msg_handler, RVC_MESSAGE_PID, sizeof(rv_chess_display_msg_pdata)));
   if (!r) return nullptr;
   r->picture = picture;
   r->picture_stamp = picture->hdr.instance;
@@ -219,9 +217,8 @@ void rv_chess_show_scaling_message(const char* name, s32 hold) {
   if (!name) return;
   if (rvpdata_screen_obj* picture =
           load_named_2d_pfxobj(RVC_BOARD_ART_SLOT, RVC_PICTURE_ID, name, 0, MESSAGE_LAYER))
-    rv_chess_show_scale_message(picture, RVC_SCREEN_WIDTH / 2,
-                                RVC_SCREEN_HEIGHT / 2 + MESSAGE_DROP, MESSAGE_START, MESSAGE_STEP,
-                                MESSAGE_END, 1, hold);
+    rv_chess_show_scale_message(picture, RVC_SCREEN_WIDTH / 2, RVC_SCREEN_HEIGHT / 2 + MESSAGE_DROP,
+                                MESSAGE_START, MESSAGE_STEP, MESSAGE_END, 1, hold);
 }
 
 // ---- Blinking strings --------------------------------------------------------------------------
@@ -243,9 +240,9 @@ f32 p_rv_chess_blink_string() {
 rvproc* rv_chess_blink_string(rvpdata_string_obj* string, s32 counter, s32 period) {
   if (!string) return nullptr;
   rvhdr* data = nullptr;
-  rvproc* process = _create_rvproc_generic_tinystack(RVC_BLINK_PID, MESSAGE_PRIORITY,
-                                                     p_rv_chess_blink_string,
-                                                     sizeof(rv_chess_blink_pdata), &data);
+  rvproc* process =
+      _create_rvproc_generic_tinystack(RVC_BLINK_PID, MESSAGE_PRIORITY, p_rv_chess_blink_string,
+                                       sizeof(rv_chess_blink_pdata), &data);
   if (!process || !data) return nullptr;
   zero_pdata_payload(sizeof(rv_chess_blink_pdata), data);
   auto* r = reinterpret_cast<rv_chess_blink_pdata*>(data);
@@ -281,9 +278,8 @@ void rv_chess_show_select_trap_hud() {
     item_set(&traps->title, &title->hdr);
   }
 
-  if (rvpdata_string_obj* prompt = string_center_xy(TRAP_TEXT_ID, GLYPH_FONT,
-                                                    board_string(STRING_PROMPT), W / 2, 80,
-                                                    TRAP_SCREEN_LAYER)) {
+  if (rvpdata_string_obj* prompt = string_center_xy(
+          TRAP_TEXT_ID, GLYPH_FONT, board_string(STRING_PROMPT), W / 2, 80, TRAP_SCREEN_LAYER)) {
     prompt->string.first.colour[0] = 255;
     prompt->string.first.colour[1] = 255;
     prompt->string.first.colour[2] = 48;
@@ -327,16 +323,17 @@ void rv_chess_show_select_trap_hud() {
 
 void rv_chess_show_demo_caption() {
   if (rvpdata_string_obj* caption =
-          string_center_xy(CAPTION_ID, CAPTION_FONT, get_string(CAPTION_TEXT),
-                           RVC_SCREEN_WIDTH / 2, CAPTION_Y, CAPTION_LAYER))
+          string_center_xy(CAPTION_ID, CAPTION_FONT, get_string(CAPTION_TEXT), RVC_SCREEN_WIDTH / 2,
+                           CAPTION_Y, CAPTION_LAYER))
     rv_chess_blink_string(caption, CAPTION_BLINK, CAPTION_BLINK);
 }
 
-// ---- The fight logo ------------------------------------------------------------------------------
+// ---- The fight logo
+// ------------------------------------------------------------------------------
 
 f32 p_rv_chess_show_fight_message() {
-  rvpdata_screen_obj* logo = load_named_2d_pfxobj(RVC_BOARD_ART_SLOT, RVC_PICTURE_ID,
-                                                  "DRAGON_LOGO", 0, FIGHT_LOGO_LAYER);
+  rvpdata_screen_obj* logo =
+      load_named_2d_pfxobj(RVC_BOARD_ART_SLOT, RVC_PICTURE_ID, "DRAGON_LOGO", 0, FIGHT_LOGO_LAYER);
   if (!logo || !aproc) return -1.0f;
   rv_append(&logo->hdr, &aproc->data_list);  // it dies with the process
   const u32 stamp = logo->hdr.instance;

@@ -45,7 +45,8 @@ class BoardCells : public BoardTurn {
 
 // ---- The trap placement -------------------------------------------------------------------------
 
-TEST_F(BoardCells, BothSidesMarkAndConfirmAndGetTheirTraps180TicksLaterButAPowerCellCannotBeMarked) {
+TEST_F(BoardCells,
+       BothSidesMarkAndConfirmAndGetTheirTraps180TicksLaterButAPowerCellCannotBeMarked) {
   power_cell(5, 4);
   start_traps();
   EXPECT_EQ(traps().markers[0].x, 5);
@@ -90,7 +91,8 @@ TEST_F(BoardCells, BothSidesMarkAndConfirmAndGetTheirTraps180TicksLaterButAPower
   EXPECT_EQ(team(1)->trap_y, y1);
 }
 
-TEST_F(BoardCells, ATimeOutMarksAndConfirmsBothSidesSteppingOffSpecialCellsOntoTheNextRowOfTheHalf) {
+TEST_F(BoardCells,
+       ATimeOutMarksAndConfirmsBothSidesSteppingOffSpecialCellsOntoTheNextRowOfTheHalf) {
   for (s32 x = 5; x < 10; ++x) power_cell(x, 4);
   power_cell(0, 0);
   start_traps();

@@ -1,6 +1,7 @@
 // Tests of the board's small presentations and its HUD, drawn nowhere but run by the scheduler on
 // real pictures: the slide, fade, scale and blink processes, the piece panels sliding in,
-// switching and sliding out, the cursor tracker's glide, and the advantage banners of a capture fight with their bonuses.
+// switching and sliding out, the cursor tracker's glide, and the advantage banners of a capture
+// fight with their bonuses.
 
 #include <cmath>
 #include <string>
@@ -57,9 +58,7 @@ class BoardDisplay : public SceneTwod {
     EXPECT_NE(p, nullptr);
     return p;
   }
-  bool lives(const rvpdata_screen_obj* p, u32 stamp) {
-    return rv_read_instance(&p->hdr) == stamp;
-  }
+  bool lives(const rvpdata_screen_obj* p, u32 stamp) { return rv_read_instance(&p->hdr) == stamp; }
   s32 loaded_at(const std::string& name) {
     for (auto& [n, t] : loads_)
       if (n == name) return t;
@@ -103,7 +102,9 @@ TEST_F(BoardDisplay, ASlideShowsEachStepThenJumpsToItsTargetAndCallsBack) {
   struct {
     s32 step, from, target;
     std::vector<s32> seen;
-  } cases[] = {{8, 0, 20, {8, 16, 20}}, {10, 0, 20, {10, 20}}, {-50, 300, 100, {250, 200, 150, 100}},
+  } cases[] = {{8, 0, 20, {8, 16, 20}},
+               {10, 0, 20, {10, 20}},
+               {-50, 300, 100, {250, 200, 150, 100}},
                {0, 7, 20, {20}}};
   for (const auto& c : cases) {
     rvpdata_screen_obj* p = picture();
@@ -170,12 +171,12 @@ TEST_F(BoardDisplay, TheCursorTrackerGlidesBySpeedOfDistanceAndSnapsWhenNearOrFa
     f32 after_x, after_z;
     bool tracking;
   } cases[] = {
-      {-1.0f, -7.0f, -1.0f, 1.0f, false},                     // d2 64: snapped
-      {-1.0f, -3.0f, -1.0f, -1.2f, true},                     // d2 16: 1.8
-      {-1.0f, -2.1f, -1.0f, -1.2f, true},                     // d2 9.61: 0.9
-      {-1.0f, -1.0f, -1.0f, -0.7f, true},                     // d2 4: 0.3
+      {-1.0f, -7.0f, -1.0f, 1.0f, false},  // d2 64: snapped
+      {-1.0f, -3.0f, -1.0f, -1.2f, true},  // d2 16: 1.8
+      {-1.0f, -2.1f, -1.0f, -1.2f, true},  // d2 9.61: 0.9
+      {-1.0f, -1.0f, -1.0f, -0.7f, true},  // d2 4: 0.3
       {2.0f, 4.0f, 2.0f - 1.8f / std::sqrt(2.0f), 4.0f - 1.8f / std::sqrt(2.0f), true},  // diagonal
-      {-1.2f, 1.1f, -1.0f, 1.0f, false},                      // within the speed: snapped
+      {-1.2f, 1.1f, -1.0f, 1.0f, false},  // within the speed: snapped
   };
   for (const auto& c : cases) {
     marker->pos = {c.x, 5.0f, c.z};
@@ -188,7 +189,8 @@ TEST_F(BoardDisplay, TheCursorTrackerGlidesBySpeedOfDistanceAndSnapsWhenNearOrFa
   EXPECT_EQ(marker->pos.y, 0.0f);  // the near snap takes the cell's height too
 }
 
-// ---- The piece panels -----------------------------------------------------------------------------
+// ---- The piece panels
+// -----------------------------------------------------------------------------
 
 class BoardPanel : public BoardDisplay {
  protected:
@@ -303,7 +305,8 @@ TEST_F(BoardPanel, AtFiftyHertzSide1SlidesInBySevenFromTheRightWithItsGreenFillN
   EXPECT_FLOAT_EQ(hud(1, 3)->scale_x, -3.0f);
 }
 
-// ---- The advantage display -------------------------------------------------------------------------
+// ---- The advantage display
+// -------------------------------------------------------------------------
 
 class BoardAdvantage : public BoardDisplay {
  protected:
@@ -339,7 +342,8 @@ TEST_F(BoardAdvantage, ADefenderOnAPowerCellGetsOnlyItsBannerAndAFullBar) {
   EXPECT_FLOAT_EQ(board_game_save_data.fight_start_lives[1], 1.0f);
 }
 
-TEST_F(BoardAdvantage, Side0AttackingWithBothCellsGainsAttackerAndTwoCellBonusesCappedAndFadesAfter141) {
+TEST_F(BoardAdvantage,
+       Side0AttackingWithBothCellsGainsAttackerAndTwoCellBonusesCappedAndFadesAfter141) {
   g_game_info.players[0].life = 0.7f;
   board_game_save_data.board_flags = 0x80 | (2 << 5);
   run_in_process([] { rv_chess_advantage_hud(); });
