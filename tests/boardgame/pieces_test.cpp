@@ -860,8 +860,8 @@ void expect_camera_at(f32 x, f32 y, f32 z) {
 }  // namespace
 
 // Without a definition two humans play in arena 16: both sides' sixteen pieces stand on their
-// starting cells (side 1's rows mirrored), the trap view is taken, and the trap placement begins
-// with both sides' markers on (5, 4) and (5, 5) and no trap placed yet.
+// starting cells (side 1's rows mirrored), and the trap placement, left to its timer, places both
+// sides' traps where their markers start, (5, 4) and (5, 5), before side 0 picks freely.
 TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
   ASSERT_NE(enter_board_game(false), nullptr);
   EXPECT_EQ(loaded_arena, 16);
@@ -889,19 +889,20 @@ TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
     ASSERT_NE(first->object, nullptr);
     EXPECT_EQ(first->move_map->target_count + first->move_map->rows[front], 0u);  // walled in
   }
-  EXPECT_EQ(d->manager.game_mode, RVC_MODE_TRAPS);
+  // Nobody pressed a button: the timer ran out and each side's trap went where its marker stood.
+  EXPECT_EQ(d->manager.game_mode, RVC_MODE_FREE);
   EXPECT_EQ(d->manager.turn_counter, 1u);
   EXPECT_EQ(d->manager.side_to_move, 0u);
-  const rv_chess_trap_placement* traps = d->manager.trap_placement;
-  ASSERT_NE(traps, nullptr);
+  EXPECT_EQ(d->manager.trap_placement, nullptr);
+  EXPECT_EQ(find_rvproc_pid(RVC_BLINK_PID), nullptr);
   for (s32 side = 0; side < RVC_SIDES; ++side) {
-    EXPECT_EQ(traps->markers[side].x, 5);
-    EXPECT_EQ(traps->markers[side].y, 4 + side);
-    EXPECT_NE(item_check(&traps->markers[side].object), nullptr);
-    EXPECT_NE(rvc_cell(d->board, 4 + side, 4 + side)->special_type, RVC_CELL_TRAP);
+    const rv_chess_cell* trap = rvc_cell(d->board, 5, 4 + side);
+    EXPECT_EQ(trap->special_type, RVC_CELL_TRAP);
+    EXPECT_FLOAT_EQ(trap->parameters[0], f32(side));
+    EXPECT_EQ(d->teams[side]->trap_y, u32(4 + side));
   }
   EXPECT_NE(rv_chess_fetch_chess_table(), nullptr);
-  expect_camera_at(-38.45f, 24.8f, 0.0f);
+  expect_camera_at(0.0f, 30.2f, -33.2f);  // behind side 0 once the traps are placed
 }
 
 // The attract demo: two computer sides in a drawn board arena, the demo flag in the snapshot, the
