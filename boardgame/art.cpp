@@ -134,18 +134,23 @@ void load_board_lights(const cmo* script) {
 
 // A marker model of the board art on the foreground list, at the render priority.
 void make_marker(rv_chess_cursor* cursor, u32 item_index, s32 priority) {
+  if (rvobj* obj = rv_chess_make_board_marker(item_index, priority))
+    item_set(&cursor->marker, &obj->hdr);
+}
+
+}  // namespace
+
+rvobj* rv_chess_make_board_marker(u32 item_index, s32 priority) {
   rvobj* obj = load_model_from_slot(RVC_BOARD_ART_SLOT, board_art_id(item_index), RVC_MARKER_ID);
   if (!obj) {
     OSReport("duelforge: the board art has no model at item %u\n", item_index);
-    return;
+    return nullptr;
   }
   obj_create_sobjs(obj);
   insert_fgnd_rvobj(obj);
   obj_set_all_sobjs_priority(obj, priority);
-  item_set(&cursor->marker, &obj->hdr);
+  return obj;
 }
-
-}  // namespace
 
 void rv_chess_load_board_anims() {
   unload_section_slot(RVC_ANIM_SLOT);
@@ -305,43 +310,4 @@ void rv_chess_load_chess_table(const u32* row) {
 
 const u32* rv_chess_fetch_chess_table() {
   return word_to_addr<const u32>(g_game_info.bgnd.board_game_word);
-}
-
-void rv_chess_place_special_cell_at(u32 x, u32 y, u32 type, f32 p1, f32 p2, f32 p3, f32 p4,
-                                    s32 activated) {
-  constexpr u8 CHARGED = 0x40;
-  constexpr u32 POWER_CELL_KIND = 4;
-  if (!rv_chess_pdata || !rvc_on_board(s32(x), s32(y)) || type > RVC_CELL_TRAP) return;
-  rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, s32(x), s32(y));
-  cell->special_type = type;
-  cell->parameters[0] = p1;
-  cell->parameters[1] = p2;
-  cell->parameters[2] = p3;
-  cell->parameters[3] = p4;
-  cell->flags = 0;
-  if (type != RVC_CELL_POWER) return;
-  if (rvobj* obj =
-          load_named_model_from_slot(RVC_BOARD_ART_SLOT, "HEALTH_BASE02", RVC_POWER_CELL_ID, 0)) {
-    obj_create_sobjs(obj);
-    obj_set_all_sobjs_priority(obj, MARKER_PRIORITY);
-    insert_fgnd_rvobj(obj);
-    const RVVECTOR scale = {1.0f, 1.0f, 1.0f}, pos = {cell->position[0], 0.0f, cell->position[2]};
-    obj_set_scale(obj, &scale);
-    obj->further_words[0] = POWER_CELL_KIND;
-    obj_set_pos(obj, &pos);
-    unhide_obj(obj);
-    update_rvobj(obj);
-    SERVICE(boardgame_services, bgnd_attach_to_background)(obj);
-    cell->special_object = obj;
-  } else {
-    OSReport(
-        "duelforge: the board art has no model HEALTH_BASE02; the power cell on (%u, %u) "
-        "is not shown\n",
-        x, y);
-  }
-  if (activated && cell->piece) {
-    cell->flags |= CHARGED;
-    cell->parameters[1] = f32(cell->piece->side);
-    cell->parameters[2] = f32(cell->piece->id);
-  }
 }

@@ -21,6 +21,8 @@ struct ground_coll_row;
 struct rvobj;
 struct rvpdata_anim;
 struct rvproc;
+struct rvpdata_screen_obj;
+struct rvpdata_string_obj;
 struct rvsobj;
 struct rv_file_table;
 
@@ -197,10 +199,10 @@ struct rv_chess_cell {
   f32 position[3];
   rv_chess_piece* piece;  // null when empty
   rvobj* special_object;
-  item emitter;
-  item charge_emitter;
-  u32 special_type;  // 0 none, 1 power cell, 2 trap
-  u8 flags;          // 0x80 idle effect, 0x40 charge effect, 0x20 hidden
+  u32 emitter;         // the idle effect's emitter (an effect handle), 0 for none
+  u32 charge_emitter;  // the charge effect's
+  u32 special_type;    // 0 none, 1 power cell, 2 trap
+  u8 flags;            // 0x80 idle effect, 0x40 charge effect, 0x20 hidden
   f32 parameters[4];
 };
 
@@ -245,7 +247,7 @@ struct rv_chess_piece {
   u8 side, x, y;
   u32 script_timer;
   f32 cell_offset[3];
-  item class_effects[2];
+  u32 class_effects[2];  // the class glows' effect handles, 0 for none
   u32 queued_event, queued_event_turn;
   u32 script_to_run;
   u32 stance_script, default_stance_script;
@@ -300,10 +302,25 @@ struct rv_chess_spell_record {
   u32 command;
 };
 constexpr u32 RVC_SPELL_CASTING_FIRST = 19, RVC_SPELL_CASTING_LAST = 23;
-// The trap placement's record as far as the turn reads it: the input posted by each side.
+// The trap placement's record, made by the trap-selection screen: its legend strings and title,
+// each side's marker on its cell, the input each side's buttons (or the computer) post, the cell
+// each side marked, and the placement's own state.
+constexpr u32 RVC_TRAP_MARK = 1, RVC_TRAP_NOTHING = 2, RVC_TRAP_CONFIRM = 3;
+constexpr u32 RVC_TRAP_DIRECTION_FIRST = 4, RVC_TRAP_DIRECTION_LAST = 11;
+constexpr s32 RVC_TRAP_LEGEND_STRINGS = 6;
+struct rv_chess_trap_marker {
+  item object;
+  u8 x, y;
+};
 struct rv_chess_trap_placement {
   rvhdr hdr;
-  u32 input[RVC_SIDES];
+  item strings[RVC_TRAP_LEGEND_STRINGS];  // the key legend
+  item title;
+  rv_chess_trap_marker markers[RVC_SIDES];
+  u32 input[RVC_SIDES];  // 0 none, RVC_TRAP_*, or a direction 4 to 11
+  u32 marked_x[RVC_SIDES], marked_y[RVC_SIDES];
+  u8 marked[RVC_SIDES], confirmed[RVC_SIDES];
+  item ready[RVC_SIDES];  // the "ready" pictures of the sides that confirmed
 };
 
 // The board camera's record as far as the cursors and buttons read it.
@@ -474,6 +491,10 @@ void rv_chess_load_team_art(s32 side);
 // is copied into the kind's pebble set of the side: strips 10 + side (8), bursts 12 + side (8),
 // dots 14 + side (36), outlines 16 + side (16).
 void rv_chess_load_team_fx();
+// A marker model of the board art's item (its sub-objects made, on the foreground list, at the
+// render priority), or null with a message when the art lacks it.
+constexpr u32 RVC_ITEM_SIDE_0_MARKER = 0x12, RVC_ITEM_SIDE_1_MARKER = 0x11;
+rvobj* rv_chess_make_board_marker(u32 item_index, s32 priority);
 // Loads "chess_fast_anims.sec" of the current bundle into the board animations' slot, afresh,
 // and points rvc_animations at its table.
 void rv_chess_load_board_anims();
@@ -537,10 +558,11 @@ const u32* rv_chess_fetch_chess_table();
 
 constexpr u32 RVC_CELL_POWER = 1, RVC_CELL_TRAP = 2;
 constexpr s32 RVC_POWER_CELL_ID = 0xC01D;
+constexpr u8 RVC_CELL_IDLE_EFFECT = 0x80, RVC_CELL_CHARGED = 0x40, RVC_CELL_HIDDEN = 0x20;
 // Makes cell (x, y) special (type 0 none, 1 power cell, 2 trap) with its four parameters, its
-// flags cleared; a power cell gets its base model on the cell. Activated, a power cell with a
-// piece on it is charged: flag 0x40, the piece's side and id in parameters 2 and 3. Nothing for x
-// or y of 10 or more or a type of 3 or more.
+// flags cleared; a power cell gets its base model on the cell and its idle effect. Activated, a
+// power cell with a piece on it is charged: flag 0x40, the charge effect, the piece's side and id
+// in parameters 2 and 3. Nothing for x or y of 10 or more or a type of 3 or more.
 void rv_chess_place_special_cell_at(u32 x, u32 y, u32 type, f32 p1, f32 p2, f32 p3, f32 p4,
                                     s32 activated);
 
@@ -877,24 +899,172 @@ s32 rv_chess_return_active_pad();
 // 1 when the side to move's controller is enabled and play is neither loading nor placing traps.
 s32 rv_chess_allow_cam_control();
 
-// ---- Until their owners exist -------------------------------------------------------------------
-// Small layers of the board's later parts that the turn calls; each does the least the turn needs.
-// The bottom panel: the piece to show becomes the piece on display, its class portrait shown.
+// ---- Special cells, traps and the graveyard
+// ------------------------------------------------------ The power-cell check of one cell, run by
+// the board monitor while the turn ends: a piece that has landed on a power cell (height below 2.5,
+// squared distance to the centre below 1.0) and is not the one it last charged gets its charge: the
+// charge effect, "monster_health", sound 881, the power cells counted again (unless the manager
+// skips it once) with a taunt after 30 ticks for a side holding both, else sound 47, and piece
+// event 23.
+void rv_chess_cell_monitor(s32 x, s32 y);
+// The trap check of one cell at the end of a turn: an enemy piece on a trap (after it has landed,
+// at most 239 ticks) disarms it when a leader (the message, game event 6, the cell plain again),
+// else springs it (the traps-sprung statistic, game event 7). Sleeps in the caller.
+void rv_chess_cell_end_of_turn(s32 x, s32 y);
+// Hides (1) or shows again (0) a special cell: its model and its effects.
+void rv_chess_cell_hide(s32 x, s32 y, s32 hide);
+void rv_chess_deactivate_all_special_cells(s32 hide);
+// "DISARMED_MSG" grown at the screen's centre, 50 pixels lower; sound 44.
+void rv_chess_disarmed_msg();
+// The trap placement, the mode's process after set-up: both sides move their markers over their
+// halves (rows 0 to 4, 5 to 9), mark a plain cell and confirm, against the turn timer; 180 ticks
+// after both have confirmed the traps are placed and play starts in free selection. At the
+// time-out an unmarked side marks (its marker stepping right off a special cell, wrapping onto
+// the next row of its half) and a marked one confirms.
+f32 p_rv_chess_place_traps();
+// Its parts: the placement run until 180 ticks after both sides confirmed (sleeps in the caller;
+// nothing, with a message, without a caller that can sleep); the confirmed sides' traps placed on
+// their marked cells; the screen's pictures, strings, markers and record gone.
+void rv_chess_run_trap_placement();
+void rv_chess_place_marked_traps();
+void rv_chess_end_trap_placement();
+// The piece on the cell into its side's graveyard (its bones uncollapsed, its class glows faded
+// or paused), off its side and off the board. Nothing for an empty cell.
+void rv_chess_remove_piece_at_cell_into_graveyard(u8 x, u8 y);
+// The piece off its side's live pieces (its attachments destroyed): the last live piece takes its
+// element; into the graveyard, it takes the graveyard's next element (16 - dead count), hidden.
+void rv_chess_remove_piece_from_team(rv_chess_piece* piece, s32 into_graveyard);
+// The piece off its cell; a side whose last-picked piece it was takes its first piece on the
+// board, columns outer and rows inner, or none.
+void rv_chess_remove_piece_from_board(rv_chess_piece* piece);
+// The rescue: the dead piece of the side's element `element` back on (x, y) as a live piece with
+// its class's power, its process started, its glows on. The dead count becomes 0, so the other
+// captured pieces leave the graveyard. Sleeps two ticks in a caller with its own stack.
+void rv_chess_move_piece_from_graveyard_to(u32 side, u32 element, u8 x, u8 y);
+// One tick of the cursor tracker: the square cursor's marker glides toward its cell (0.3, 0.9
+// beyond a squared distance of 9, 1.8 beyond 14), snapping onto it when near or beyond 50.
+void rv_chess_cursor_tracker_update(rv_chess_team_monitor_pdata* record);
+// Starts the piece's process as the set-up does.
+void rv_chess_start_piece_process(rv_chess_piece* piece);
+// Both sides' power-cell counts cleared and counted again over the board.
+void rv_chess_recount_power_cells();
+// The side marker of the side to move: its outlines grow under its pieces (pid 0xC021).
+void rv_chess_start_side_marker(u32 side);
+
+// ---- Board messages and small presentations
+// ------------------------------------------------------
+constexpr s32 RVC_BLINK_PID = 0xC026;
+constexpr s32 RVC_FIGHT_LOGO_PID = 0x9030;
+constexpr s32 RVC_SCREEN_WIDTH = 640, RVC_SCREEN_HEIGHT = 480;
+
+// The slide and fade processes' record: the slide moves the picture's x by `step` a tick to
+// `target_x` after `delay` ticks and calls `callback`; the fade lowers its alpha by `step` a tick
+// after `delay` ticks and destroys it.
+struct rv_chess_display_msg_pdata {
+  rvhdr hdr;
+  rvpdata_screen_obj* picture;
+  u32 picture_stamp;
+  void (*callback)();
+  s32 step;
+  s32 target_x;
+  s32 delay;
+};
+// The scale process's record: the picture grows by `scale_step` a tick from `start_scale` to
+// `end_scale` after `delay` ticks, centred on (centre_x, centre_y); with `destroy` it is destroyed
+// `hold` ticks later; with `fade` it fades by 10 a tick once past the middle scale.
+struct rv_chess_scale_msg_pdata {
+  rvhdr hdr;
+  rvpdata_screen_obj* picture;
+  u32 picture_stamp;
+  f32 scale_step, start_scale, end_scale;
+  s32 delay;
+  s32 centre_x, centre_y;
+  u32 width;
+  s32 destroy;
+  s32 hold;
+  s32 fade;
+};
+// The blink process's record: the string shows when the counter reaches 0 and hides (the counter
+// back at the period) when it reaches -period.
+struct rv_chess_blink_pdata {
+  rvhdr hdr;
+  item string;
+  s32 counter;
+  s32 period;
+};
+// The single-piece fade's record.
+struct rv_chess_fade_piece_pdata {
+  rvhdr hdr;
+  rv_chess_piece* piece;
+  u8 colour[4];  // red, green, blue, alpha
+  s32 target;
+  s32 delay;
+  s32 step;
+};
+// The processes (tiny stack, pid 0xC023, priority 31); each ends by itself.
+f32 p_rv_chess_slide_display_msg_handler();
+f32 p_rv_chess_fade_display_msg_handler();
+f32 p_rv_chess_scale_display_msg_handler();
+f32 p_rv_chess_blink_string();        // pid 0xC026; runs until destroyed
+f32 p_rv_chess_show_fight_message();  // pid 0x9030: "DRAGON_LOGO" grows for at most 600 ticks
+f32 p_rv_chess_fade_single_piece();
+// Starts a slide, fade or scale process on the picture, which the caller has shown; the record,
+// or null when no process could be made.
+rv_chess_display_msg_pdata* rv_chess_slide_picture(rvpdata_screen_obj* picture, s32 step,
+                                                   s32 target_x, s32 delay, void (*callback)());
+rv_chess_display_msg_pdata* rv_chess_fade_picture(rvpdata_screen_obj* picture, s32 step, s32 delay);
+rv_chess_scale_msg_pdata* rv_chess_show_scale_message(rvpdata_screen_obj* picture, s32 centre_x,
+                                                      s32 centre_y, f32 start, f32 step, f32 end,
+                                                      s32 destroy, s32 hold);
+// Blinks the string (pid 0xC026), which then belongs to the process; null when none was made.
+rvproc* rv_chess_blink_string(rvpdata_string_obj* string, s32 counter, s32 period);
+// A picture of the board art grown from 0.25 by 0.076667 a tick to 1.4 at the screen's centre
+// (50 pixels lower), held `hold` ticks and removed: the turn timer's and the final fight's
+// messages.
+void rv_chess_show_scaling_message(const char* name, s32 hold);
+// The trap-selection screen: its record made and kept by the manager, the title, the blinking
+// prompt, the key legend and both sides' markers on (5, 4) and (5, 5).
+void rv_chess_show_select_trap_hud();
+// The attract demo's caption, blinking 20 ticks shown and 20 hidden.
+void rv_chess_show_demo_caption();
+// The piece's class glows: classes 3, 4 and 5, by side.
+void rv_chess_activate_piece_properties(rv_chess_piece* piece);
+// Launches the effect at the active piece's x and z plus dx and dz, at height y.
+void rv_chess_launch_fx_at_active_piece_with_offset(const char* name, f32 dx, f32 y, f32 dz);
+
+// ---- The board HUD
+// ------------------------------------------------------------------------------- The side's panel
+// is to show the piece: it slides in when no panel rests, else switches at the next tick. Nothing
+// for a null piece.
+void rv_chess_hud_set_piece_portrait(s32 side, rv_chess_piece* piece);
+// Each tick while the panel's piece on display differs from the piece to show: the slide in or
+// out while the transition flag is set, else the switch at once.
 void rv_chess_bottom_hud_transition_update(rv_chess_team_monitor_pdata* record);
 void rv_chess_bottom_hud_snap_update(rv_chess_team_monitor_pdata* record, s32 skip_dimming);
-void rv_chess_hud_set_piece_portrait(s32 side, rv_chess_piece* piece);
-// The cursor tracker: the square cursor's marker placed on its cell.
-void rv_chess_cursor_tracker_update(rv_chess_team_monitor_pdata* record);
-// The cells' monitor and their end of turn (traps): nothing yet.
-void rv_chess_cell_monitor(s32 x, s32 y);
-void rv_chess_cell_end_of_turn(s32 x, s32 y);
+// Whether the cursor of the record's side stands behind the panel of the side's piece on display:
+// for a piece of side 0 right of 6 along the camera's right axis, for side 1 left of -6, and
+// below -2.4 along its up axis.
+bool rv_chess_panel_dimmed(const rv_chess_team_monitor_pdata* record);
+bool rv_chess_cursor_behind_panel(const rvobj* cursor, u32 piece_side);
+// A capture fight's set-up: the in-fight art and the string bank, both lives 1.0.
+void rv_chess_in_fight_setup();
+// At a capture fight's round start: the advantage banners slide in with their life bonuses, then
+// the fight picture grows; both lives stored for the return. Sleeps in the fight loop's process.
+void rv_chess_advantage_hud();
+void rv_chess_on_pwr_cell_1_bonus_slid_into_place_cb();
+void rv_chess_attacker_1_bonus_slid_into_place_cb();
+void rv_chess_pwr_cell_1_bonus_slid_into_place_cb();
+void rv_chess_on_pwr_cell_2_bonus_slid_into_place_cb();
+void rv_chess_attacker_2_bonus_slid_into_place_cb();
+void rv_chess_pwr_cell_2_bonus_slid_into_place_cb();
+
+// ---- Until their owners exist -------------------------------------------------------------------
+// Small layers of the board's later parts that the turn calls; each does the least the turn needs.
 // The computer player: not yet; a computer side's turn runs out on its timer.
 s32 rv_chess_drone_think(rv_chess_team* team);
 s32 rv_chess_drone_think_in_trap_placement(rv_chess_team* team);
 void rv_chess_drone_complete_action(rv_chess_team* team);
-// A picture of the board art grown from 0.25 to 1.4 at the screen's centre (50 pixels lower),
-// held, then removed (pid 0xC023). The process is made even when the art lacks the picture.
-void rv_chess_show_scaling_message(const char* name, s32 hold);
+void rv_chess_drone_setup_your_traps(rv_chess_team* team);
 // The pieces' event scripts: nothing yet.
 void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
                          const rv_chess_event_data* data);
@@ -904,10 +1074,9 @@ void rv_chess_piece_event(rv_chess_piece* piece, u32 event, const rv_chess_event
 void rv_chess_request_piece_fight(rv_chess_piece* piece, u8 x, u8 y, s32 immediate);
 // The game over: the winner reported, game state 24 until its confirm, then the attract mode.
 void rv_chess_game_over();
-// The spell menu, the zoom watch and the trap display: nothing yet.
+// The spell menu and the zoom watch: nothing yet.
 void rv_chess_show_spell_hud(u32 side);
 void rv_chess_monitor_cam_zoom_scenerios(rv_chess_input_monitor_pdata* record);
-void rv_chess_show_select_trap_hud();
 
 // ---- Services of other subsystems ---------------------------------------------------------------
 // The arena's pebble sets that the move lines and colour markers draw with, and its treatment of

@@ -73,7 +73,9 @@ rvobj* marker_object(const rv_chess_cursor& cursor) {
 
 // Whether the cursor stands where the piece's class portrait is drawn: right of 6 for a piece of
 // side 0, left of -6 for side 1, and low on the screen.
-bool cursor_in_the_way(const rvobj* cursor, u32 piece_side) {
+}  // namespace
+
+bool rv_chess_cursor_behind_panel(const rvobj* cursor, u32 piece_side) {
   const rvobj* camera = camera_object();
   if (!cursor || !camera || !camera->matrix) return false;
   const RVMATRIX& m = *camera->matrix;
@@ -84,6 +86,8 @@ bool cursor_in_the_way(const rvobj* cursor, u32 piece_side) {
   if (up >= PORTRAIT_CLEAR_UP) return false;
   return piece_side == 1 ? right < -PORTRAIT_CLEAR_RIGHT : right > PORTRAIT_CLEAR_RIGHT;
 }
+
+namespace {
 
 void fade_portrait(const rv_chess_team_monitor_pdata* record) {
   const rv_chess_piece* piece = record->panel_shown;
@@ -100,7 +104,7 @@ void fade_portrait(const rv_chess_team_monitor_pdata* record) {
     cursor = &rv_chess_pdata->square_cursor;
   if (!cursor) return;
   s32 alpha = portrait->sprite->vertices[0].a;
-  if (cursor_in_the_way(marker_object(*cursor), piece->side)) {
+  if (rv_chess_cursor_behind_panel(marker_object(*cursor), piece->side)) {
     if (alpha > PORTRAIT_FADED) alpha -= PORTRAIT_FADE_OUT;
   } else {
     alpha = std::min(alpha + PORTRAIT_FADE_IN, 255);

@@ -258,7 +258,9 @@ rv_chess_piece* running_piece() {
   return piece;
 }
 
-void start_piece_process(rv_chess_piece* piece) {
+}  // namespace
+
+void rv_chess_start_piece_process(rv_chess_piece* piece) {
   piece->force_dead = 0;
   rvhdr* data = nullptr;
   rvproc* process = _create_rvproc_generic_bigstack(
@@ -275,6 +277,8 @@ void start_piece_process(rv_chess_piece* piece) {
   process->sleep_hook = rv_chess_piece_post_sleep;
   set_process_as_scriptable(process);
 }
+
+namespace {
 
 // Sleeps until the piece's process has ended; a process destroyed by others (by its pid) ends the
 // wait too.
@@ -297,7 +301,7 @@ void rv_chess_alive_pieces_initialize() {
     const u32 live = team->live_count;
     for (u32 i = 0; i < live && i < u32(RVC_PIECE_SLOTS); ++i) {
       rv_chess_piece* piece = team->pieces[i];
-      start_piece_process(piece);
+      rv_chess_start_piece_process(piece);
       if (live > u32(RVC_START_TOGETHER) && i < u32(RVC_START_TOGETHER)) continue;
       wait_for_piece_process(piece);
     }

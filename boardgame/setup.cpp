@@ -387,16 +387,14 @@ f32 p_rv_chess_game_setup() {
   if (!demo) rv_chess_set_game_mode(RVC_MODE_TRAPS);
 
   const s32 pause_slot = SERVICE(gamelogic_services, get_pause_menu_ssh)();
-  if (pause_slot >= 0) {
-    unload_section_slot(pause_slot);
-    if (!demo) preload_screen_data("pause_menu/pause_menu", pause_slot);
-  }
+  if (pause_slot >= 0) unload_section_slot(pause_slot);
+  if (demo && (board_game_save_data.board_flags & RVC_SAVE_DEMO)) rv_chess_show_demo_caption();
+  if (!demo && pause_slot >= 0) preload_screen_data("pause_menu/pause_menu", pause_slot);
   SERVICE(gamelogic_services, turn_camera_on)();
   fade_from_black(10, 1);
   SERVICE(main_loop_services, turn_controllers_on)();
 
-  // Until the trap placement exists, every game starts as the demo does: the traps preset and
-  // the side to move free to pick its piece.
+  if (!demo) jump_sleep(p_rv_chess_place_traps, 0.0f);
   place_demo_traps();
   rv_chess_set_game_mode(RVC_MODE_FREE);
   jump_sleep(p_rv_chess_loop, 0.0f);
@@ -580,6 +578,7 @@ f32 p_rv_chess_game_restore() {
   while (g_game_info.flags[0] & GI0_LOADING) rvproc_sleep(1.0f);
 
   rv_chess_apply_fight_result(winner);
+  if (board_game_save_data.board_flags & RVC_SAVE_DEMO) rv_chess_show_demo_caption();
   unload_section_slot(LOAD_METER_SLOT);
   SERVICE(gamelogic_services, turn_camera_on)();
   fade_from_black(10, 1);
@@ -592,6 +591,8 @@ f32 p_rv_chess_loop() { return 1.0f; }
 
 void boardgame_install() {
   main_loop_services.rv_chess_cleanup = rv_chess_cleanup;
+  gamelogic_services.rv_chess_in_fight_setup = rv_chess_in_fight_setup;
+  round_services.rv_chess_advantage_hud = rv_chess_advantage_hud;
   pads_services.p_board_switch_1 = p_board_switch_1;
   pads_services.p_board_switch_2 = p_board_switch_2;
   pads_services.p_board_switch_3 = p_board_switch_3;

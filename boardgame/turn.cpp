@@ -152,7 +152,9 @@ bool side_loses(u32 side) {
   return tm && (tm->banner_flags & RVC_BANNER_FORFEIT);
 }
 
-void start_side_marker(u32 side) {
+}  // namespace
+
+void rv_chess_start_side_marker(u32 side) {
   rv_chess_team* team = team_of(side);
   const s32 set = SIDE_MARKER_SET + s32(side);
   rvhdr* data = nullptr;
@@ -182,6 +184,8 @@ void start_side_marker(u32 side) {
   }
   SERVICE(boardgame_services, bgnd_unhide_pebbles)(set);
 }
+
+namespace {
 
 // The turn's ticks for the side now to move, by the board game's difficulty: 1800 scaled to the
 // game speed, or the difficulty's length scaled once (the hardest gives a human 900, the
@@ -293,11 +297,7 @@ void rv_chess_end_of_turn() {
       moving->ai_step != 0)
     moving->ai_step = 0;
 
-  board_game_save_data.board_flags &= u8(~((3u << POWER_SHIFT[0]) | (3u << POWER_SHIFT[1])));
-  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
-    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) rv_chess_count_p1_power_squares(x, y);
-  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
-    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) rv_chess_count_p2_power_squares(x, y);
+  rv_chess_recount_power_cells();
 
   m.side_to_move = next;
   ++m.turn_counter;
@@ -316,7 +316,7 @@ void rv_chess_end_of_turn() {
       return;
     }
 
-  start_side_marker(next);
+  rv_chess_start_side_marker(next);
   if (rv_chess_check_leader_vs_leader_condition() == 0.0f) rv_chess_set_game_mode(RVC_MODE_FREE);
 }
 
@@ -376,6 +376,14 @@ void count_power_square(s32 side, s32 x, s32 y) {
 
 void rv_chess_count_p1_power_squares(s32 x, s32 y) { count_power_square(0, x, y); }
 void rv_chess_count_p2_power_squares(s32 x, s32 y) { count_power_square(1, x, y); }
+
+void rv_chess_recount_power_cells() {
+  board_game_save_data.board_flags &= u8(~((3u << POWER_SHIFT[0]) | (3u << POWER_SHIFT[1])));
+  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
+    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) rv_chess_count_p1_power_squares(x, y);
+  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
+    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) rv_chess_count_p2_power_squares(x, y);
+}
 
 u32 rv_chess_power_cells(s32 side) {
   if (side < 0 || side >= RVC_SIDES) return 0;

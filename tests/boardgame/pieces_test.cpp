@@ -776,8 +776,8 @@ TEST_F(BoardPieces, FightArenaRunsItsBoardRowsFightFunction) {
   unload_script(SLOT);
 }
 
-// A power cell shows its base on the cell; placed activated under a piece it is charged with the
-// piece's side and id. A trap shows nothing.
+// A power cell shows its base on the cell and starts its idle effect; placed activated under a
+// piece it is charged with the piece's side and id. A trap shows nothing.
 TEST_F(BoardPieces, PowerCellShowsItsBaseAndChargesUnderAPiece) {
   ASSERT_TRUE(rv_chess_load_common_data());
   rv_chess_piece* piece = place(1, 0, 8, 5);
@@ -791,9 +791,9 @@ TEST_F(BoardPieces, PowerCellShowsItsBaseAndChargesUnderAPiece) {
   EXPECT_EQ(idle->special_object->further_words[0], 4u);
   EXPECT_FLOAT_EQ(idle->special_object->pos.x, -7.0f);
   EXPECT_FLOAT_EQ(idle->special_object->pos.z, -1.0f);
-  EXPECT_EQ(idle->flags, 0);
+  EXPECT_EQ(idle->flags, RVC_CELL_IDLE_EFFECT);
   const rv_chess_cell* charged = rvc_cell(pdata.board, 8, 5);
-  EXPECT_EQ(charged->flags, 0x40);
+  EXPECT_EQ(charged->flags, RVC_CELL_IDLE_EFFECT | RVC_CELL_CHARGED);
   EXPECT_FLOAT_EQ(charged->parameters[0], 0.5f);
   EXPECT_FLOAT_EQ(charged->parameters[1], 1.0f);
   EXPECT_FLOAT_EQ(charged->parameters[2], f32(piece->id));
@@ -860,8 +860,8 @@ void expect_camera_at(f32 x, f32 y, f32 z) {
 }  // namespace
 
 // Without a definition two humans play in arena 16: both sides' sixteen pieces stand on their
-// starting cells (side 1's rows mirrored), the trap view is taken, and until the trap placement
-// exists the traps are preset on (4, 4) and (5, 5) and side 0 picks freely on turn 1.
+// starting cells (side 1's rows mirrored), and the trap placement, left to its timer, places both
+// sides' traps where their markers start, (5, 4) and (5, 5), before side 0 picks freely.
 TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
   ASSERT_NE(enter_board_game(false), nullptr);
   EXPECT_EQ(loaded_arena, 16);
@@ -889,17 +889,20 @@ TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
     ASSERT_NE(first->object, nullptr);
     EXPECT_EQ(first->move_map->target_count + first->move_map->rows[front], 0u);  // walled in
   }
-  EXPECT_EQ(d->manager.game_mode, 0u);
+  // Nobody pressed a button: the timer ran out and each side's trap went where its marker stood.
+  EXPECT_EQ(d->manager.game_mode, RVC_MODE_FREE);
   EXPECT_EQ(d->manager.turn_counter, 1u);
   EXPECT_EQ(d->manager.side_to_move, 0u);
+  EXPECT_EQ(d->manager.trap_placement, nullptr);
+  EXPECT_EQ(find_rvproc_pid(RVC_BLINK_PID), nullptr);
   for (s32 side = 0; side < RVC_SIDES; ++side) {
-    const rv_chess_cell* trap = rvc_cell(d->board, 4 + side, 4 + side);
+    const rv_chess_cell* trap = rvc_cell(d->board, 5, 4 + side);
     EXPECT_EQ(trap->special_type, RVC_CELL_TRAP);
     EXPECT_FLOAT_EQ(trap->parameters[0], f32(side));
-    EXPECT_EQ(d->teams[side]->trap_x, u32(4 + side));
+    EXPECT_EQ(d->teams[side]->trap_y, u32(4 + side));
   }
   EXPECT_NE(rv_chess_fetch_chess_table(), nullptr);
-  expect_camera_at(-38.45f, 24.8f, 0.0f);
+  expect_camera_at(0.0f, 30.2f, -33.2f);  // behind side 0 once the traps are placed
 }
 
 // The attract demo: two computer sides in a drawn board arena, the demo flag in the snapshot, the

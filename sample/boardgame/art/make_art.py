@@ -77,6 +77,15 @@ def messages():
     save(word('FIGHT', 6, RED), 'dragon_logo.png')
 
 
+def banners():
+    # The capture fight's advantage banners and its fight picture (the in-fight art).
+    for name, text, colour in (('on_power_cell', 'ON POWER CELL', GREEN),
+                               ('rvc_in_game_attacker_bonus', 'ASSAILANT', GOLD),
+                               ('rvc_power_cell_bonus_25', 'POWER CELL', GREEN)):
+        save(word(text, 3, colour), name + '.png')
+    save(word('FIGHT', 6, RED), 'rvc_in_game_fight.png')
+
+
 def portraits():
     # The characters' portraits: a head in the costume's colour.
     for name, colour in (('port_red', (150, 36, 32)), ('port_blue', (36, 64, 150))):
@@ -92,4 +101,5 @@ if __name__ == '__main__':
     spell_list()
     icons()
     messages()
+    banners()
     portraits()
