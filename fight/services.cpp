@@ -33,6 +33,7 @@
 #include "fight/pads/pads.h"
 #include "fight/round/round.h"
 #include "fight/util/util.h"
+#include "finishers/blood/blood.h"
 #include "finishers/endstrike/endstrike.h"
 #include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
@@ -113,6 +114,7 @@ void services_install() {
   ai_watcher_install();
   bgnd_install();
   endstrike_install();
+  blood_install();
   neighbours_install();
   puzzle_install();
 }
