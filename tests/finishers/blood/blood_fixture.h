@@ -148,6 +148,7 @@ class BloodTest : public FighterTest {
     return r;
   }
 
+public:
   // The live processes of a pid.
   static std::vector<rvproc*> procs(s32 pid) {
     std::vector<rvproc*> out;
@@ -167,6 +168,7 @@ class BloodTest : public FighterTest {
     return sleep;
   }
 
+protected:
   s32 saved_level_ = 3;
   f32 saved_speed_ = 1.0f;
 };
