@@ -18,7 +18,7 @@ struct bld_vertex {
 struct bld_blob {
   std::vector<u8> bytes;  // the item as read, to recognise it again
   std::vector<bld_vertex> vertices;
-  std::vector<s32> triangles;  // three vertex indices each
+  std::vector<s32> triangles;   // three vertex indices each
   std::vector<s32> neighbours;  // three per triangle, -1 none
   std::vector<s32> targets[BLD_PATHS];
   std::vector<s32> edges[BLD_PATHS];

@@ -45,7 +45,7 @@ void banks_set_emitter_matrix(fx_handle emitter, RVMATRIX* matrix) {
 }  // namespace
 
 const blood_fx_layer blood_fx_banks = {
-    fx_by_owner,   fx_next_emitter,          fx_resume_emit, fx_reset_emit, banks_bind_obj,
+    fx_by_owner,         fx_next_emitter,          fx_resume_emit, fx_reset_emit, banks_bind_obj,
     banks_bind_obj_bone, banks_set_emitter_matrix, fx_transfer,    fx_reset,
 };
 blood_fx_layer blood_fx = blood_fx_banks;
@@ -100,7 +100,8 @@ gusher_rec* start_gusher(const gusher_pattern* table, rvpdata_plyr* fighter, rvo
                          const RVVECTOR* offset, const RVVECTOR* direction) {
   if (!blood_level_reaches(BLOOD_ROW_GUSHERS) || !table || !obj) return nullptr;
   if (bone != BLD_BONE_SELF && !obj_bone(obj, bone)) return nullptr;
-  rvhdr* data = bld_generic_proc(PID_GUSHER, PRIORITY_GUSHER, p_gusher, sizeof(gusher_rec), nullptr);
+  rvhdr* data =
+      bld_generic_proc(PID_GUSHER, PRIORITY_GUSHER, p_gusher, sizeof(gusher_rec), nullptr);
   if (!data) return nullptr;
   auto* g = reinterpret_cast<gusher_rec*>(data);
   g->table = table;
@@ -268,7 +269,7 @@ f32 p_watch_bleed_obj_for_gnd_coll() {
 // ---- Decals ------------------------------------------------------------------------------------
 
 item zov_pfx_decal_emitter_proc = {};
-const char* const rvpfx_zov_decal_array[6] = {"blsplat",  "blsplat2", "blpuddle",
+const char* const rvpfx_zov_decal_array[6] = {"blsplat",   "blsplat2", "blpuddle",
                                               "blpuddle2", "blsmash",  "blfoot"};
 
 namespace {
@@ -299,8 +300,8 @@ void spawn_decal_emitter(const char* effect, rvpdata_plyr* owner, const RVVECTOR
   if (!bgnd) return;
   RVMATRIX* slot = &w->slots[w->count];
   if (angle != 0.0f) {
-    const f32 turn = bone_matrix ? angle - gxMathArcTanYX(bone_matrix->at.x, bone_matrix->at.z)
-                                 : angle;
+    const f32 turn =
+        bone_matrix ? angle - gxMathArcTanYX(bone_matrix->at.x, bone_matrix->at.z) : angle;
     y_angle_to_RVMATRIX(slot, turn);
   } else {
     RVMatrixSetIdentity(slot);
@@ -365,7 +366,8 @@ rvproc* start_footprints(rvpdata_plyr* record, rvobj* obj) {
   f->record = record;
   f->foot_offset = {0.0f, 0.0f, -0.03f};
   f->last_10 = f->last_11 = {-1000.0f, -1000.0f, -1000.0f};
-  if (plyr_bld_data* block = plyr_bld_block(record)) item_set(&block->footprint_proc, &process->hdr);
+  if (plyr_bld_data* block = plyr_bld_block(record))
+    item_set(&block->footprint_proc, &process->hdr);
   return process;
 }
 
@@ -408,8 +410,8 @@ void bleed_init() {
 }
 
 void bleed_startup() {
-  rvproc* bleed = create_rvproc(PRIORITY_BLEED, get_rvproc_nostack(nullptr), PID_BLEED, p_bleed,
-                                nullptr);
+  rvproc* bleed =
+      create_rvproc(PRIORITY_BLEED, get_rvproc_nostack(nullptr), PID_BLEED, p_bleed, nullptr);
   if (bleed) item_set(&bleed_proc_item, &bleed->hdr);
   rvproc* pfx_bleed = create_rvproc(PRIORITY_PFX_BLEED, get_rvproc_nostack(nullptr), PID_PFX_BLEED,
                                     p_pfx_bleed, nullptr);

@@ -64,10 +64,9 @@ const binding kBindings[] = {
 
 s32 script_start_gusher(const gusher_pattern* table, s32 record, s32 obj, s32 bone, s32 offset,
                         s32 direction) {
-  gusher_rec* g = start_gusher(table, word_to_addr<rvpdata_plyr>(u32(record)),
-                               word_to_addr<rvobj>(u32(obj)), bone,
-                               word_to_addr<const RVVECTOR>(u32(offset)),
-                               word_to_addr<const RVVECTOR>(u32(direction)));
+  gusher_rec* g = start_gusher(
+      table, word_to_addr<rvpdata_plyr>(u32(record)), word_to_addr<rvobj>(u32(obj)), bone,
+      word_to_addr<const RVVECTOR>(u32(offset)), word_to_addr<const RVVECTOR>(u32(direction)));
   if (g) rv_insert_no_own(&g->hdr, &gusher_list);
   return s32(addr_to_word(g));
 }

@@ -14,7 +14,7 @@
 #include "kernel/script/rv_cmdscript.h"
 
 const char* const rvpfx_zov_blood_type_map_array[15] = {
-    "bltrsh", "bltrlg", "bltrin", "bdexsw", "bdexfs", "bdgp",       "bdgp",      "bdgp",
+    "bltrsh", "bltrlg", "bltrin", "bdexsw", "bdexfs",   "bdgp",       "bdgp", "bdgp",
     "bdgp",   "bdgpdn", "bdgpup", "bdgpzz", "bdsp_4x4", "bdsp_4x4lg", nullptr};
 const s32 rvpfx_type_to_blood_level_map[14] = {6, 6, 6, 9, 9, 7, 7, 7, 7, 7, 7, 7, 8, 8};
 const char* const rvpfx_zov_sweat_type_map_array[3] = {"swtrsh", "swexsw", "swexfs"};

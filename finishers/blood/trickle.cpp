@@ -69,30 +69,22 @@ bool location_accepts(s32 location, s32 bone) {
   };
   switch (location) {
     case 0:
-    case 3:
-      return in({0, 1, 2});
+    case 3: return in({0, 1, 2});
     case 6:
     case 9:
-    case 13:
-      return std::find(std::begin(kTorso), std::end(kTorso), bone) != std::end(kTorso);
-    case 16:
-      return in({9, 13});
+    case 13: return std::find(std::begin(kTorso), std::end(kTorso), bone) != std::end(kTorso);
+    case 16: return in({9, 13});
     case 15:
-    case 18:
-      return in({18, 20});
+    case 18: return in({18, 20});
     case 17:
-    case 19:
-      return in({19, 21});
+    case 19: return in({19, 21});
     case 20:
     case 22:
-    case 24:
-      return in({22, 24});
+    case 24: return in({22, 24});
     case 21:
     case 23:
-    case 25:
-      return in({23, 25});
-    default:
-      return false;
+    case 25: return in({23, 25});
+    default: return false;
   }
 }
 
@@ -162,9 +154,7 @@ void start_jobs(rvpdata_plyr* record, s32 location, rvpdata_plyr* owner, const s
 
 // ---- Effects -----------------------------------------------------------------------------------
 
-bool is_bld_effect(rvhdr* h) {
-  return is_pfx(h) && as_pfx(h)->effect.name.get() == kBloodName;
-}
+bool is_bld_effect(rvhdr* h) { return is_pfx(h) && as_pfx(h)->effect.name.get() == kBloodName; }
 
 plyr_bld_data* block_of(rvpdata_plyr* record) {
   return record ? static_cast<plyr_bld_data*>(record->blood_block) : nullptr;
@@ -219,8 +209,7 @@ pfx* make_bld_effect(rvobj* obj, s32 bone_index, rvbone* bone, u32 art, rvpdata_
   fx->parms = parms;
   pfx_effect& e = p->effect;
   e.name = const_cast<char*>(kBloodName);
-  if (art != 0 && owner)
-    set_pfx_texture(&e, PLAYER_SHARED_SLOT[owner->plyr_num == 1 ? 1 : 0], art);
+  if (art != 0 && owner) set_pfx_texture(&e, PLAYER_SHARED_SLOT[owner->plyr_num == 1 ? 1 : 0], art);
   const s32 width = e.texture && e.texture->raster ? e.texture->raster->width : 64;
   pfx_texture_animate(&e, width, f32(width) * 0.25f, f32(width) * 0.25f, 16, 1.0f);
   e.render_options |= PFX_RO_TEXTURE | PFX_RO_GLOBAL_SIZE | PFX_RO_GLOBAL_COLOR;
@@ -530,8 +519,8 @@ void do_pfx_bleed(pfx* p) {
       part.flags |= BLD_PARTICLE_HAS_FOLLOWER;
       const RVVECTOR at = fx->pos[i];
       const bld_particle copy = part;
-      obj_spawn_bld(bleeder, &copy, 1, copy.script, copy.step, copy.path, copy.target, &at,
-                    fx->art, fx->owner);
+      obj_spawn_bld(bleeder, &copy, 1, copy.script, copy.step, copy.path, copy.target, &at, fx->art,
+                    fx->owner);
     }
     v3_add_v3_scaled(&fx->pos[i], &fx->pos[i], &part.vel, game_speed);
     part.time_to_edge -= game_speed;

@@ -72,9 +72,9 @@ struct fake_fx {
     calls.push_back({"transfer", name_of(a) + ">" + name_of(b), 0});
   }
   static void reset_effect(fx_handle h) { calls.push_back({"reset", name_of(h), 0}); }
-  static constexpr blood_fx_layer layer = {find,     next_emitter, resume,       reset_emit,
-                                           bind_obj, bind_obj_bone, set_matrix, transfer,
-                                           reset_effect};
+  static constexpr blood_fx_layer layer = {find,       next_emitter, resume,
+                                           reset_emit, bind_obj,     bind_obj_bone,
+                                           set_matrix, transfer,     reset_effect};
 };
 
 // A bone of a hand-made skeleton: its tag, parent (-1 none) and position in the object.
@@ -148,7 +148,7 @@ class BloodTest : public FighterTest {
     return r;
   }
 
-public:
+ public:
   // The live processes of a pid.
   static std::vector<rvproc*> procs(s32 pid) {
     std::vector<rvproc*> out;
@@ -168,7 +168,7 @@ public:
     return sleep;
   }
 
-protected:
+ protected:
   s32 saved_level_ = 3;
   f32 saved_speed_ = 1.0f;
 };

@@ -43,7 +43,11 @@ TEST_F(Blood, TheGateTableAgainstEachConsumer) {
       {0, false, false, false, false, {}},
       {1, true, false, false, false, {"bdexsw", "bdexfs"}},
       {2, true, true, false, false, {"bdexsw", "bdexfs", "bdgp", "bdgpdn", "bdgpup"}},
-      {3, true, true, true, true,
+      {3,
+       true,
+       true,
+       true,
+       true,
        {"bltrsh", "bltrlg", "bltrin", "bdexsw", "bdexfs", "bdgp", "bdgpdn", "bdgpup"}},
   };
   for (const row& r : rows) {
@@ -88,9 +92,12 @@ TEST_F(Blood, AGusherBeatsTheHeartRhythm) {
     f32 sleep;
   };
   const wake wakes[] = {
-      {{"gusher0"}, 0.99f},           {{"gusher0", "gusher0"}, 0.99f},
-      {{"gusher0"}, 7.99f},           {{"gusher0", "gusher1"}, 0.99f},
-      {{"gusher1", "gusher1"}, 29.99f}, {{"gusher1", "gusher0"}, 0.99f},
+      {{"gusher0"}, 0.99f},
+      {{"gusher0", "gusher0"}, 0.99f},
+      {{"gusher0"}, 7.99f},
+      {{"gusher0", "gusher1"}, 0.99f},
+      {{"gusher1", "gusher1"}, 29.99f},
+      {{"gusher1", "gusher0"}, 0.99f},
   };
   for (size_t i = 0; i < std::size(wakes); ++i) {
     fake_fx::calls.clear();
@@ -257,9 +264,9 @@ TEST_F(Blood, TheFixtureItemGivesPolygonsNeighboursAndEdgePlanes) {
   for (s32 t = 0; t < 4; ++t) {
     SCOPED_TRACE(t);
     EXPECT_EQ(polys[t].bone, bones[t]);
-    EXPECT_EQ((std::array<s32, 3>{polys[t].neighbour[0], polys[t].neighbour[1],
-                                  polys[t].neighbour[2]}),
-              neighbours[t]);
+    EXPECT_EQ(
+        (std::array<s32, 3>{polys[t].neighbour[0], polys[t].neighbour[1], polys[t].neighbour[2]}),
+        neighbours[t]);
     RVVECTOR centre = {};
     for (const RVVECTOR& v : polys[t].v) v3_add_v3_scaled(&centre, &centre, &v, 1.0f / 3.0f);
     for (s32 k = 0; k < 3; ++k) {
