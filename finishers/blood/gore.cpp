@@ -117,7 +117,7 @@ gusher_rec* start_gusher(const gusher_pattern* table, rvpdata_plyr* fighter, rvo
 }
 
 void kill_gusher(rvhdr* object) {
-  if (object && object->instance != 0) rvhdr_destroy(object);
+  if (object && rv_read_instance(object) != 0) rvhdr_destroy(object);
 }
 
 void gusher_destroy_list() {
