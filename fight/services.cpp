@@ -34,6 +34,7 @@
 #include "fight/pads/pads.h"
 #include "fight/round/round.h"
 #include "fight/util/util.h"
+#include "finishers/blood/blood.h"
 #include "finishers/endstrike/endstrike.h"
 #include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
@@ -116,6 +117,7 @@ void services_install() {
   bgnd_install();
   debris_install();
   endstrike_install();
+  blood_install();
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();

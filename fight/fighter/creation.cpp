@@ -331,9 +331,10 @@ s32 create_player(s32 n, plyr_info_struct* info) {
 
   if (!set_up_fighter_model(obj, tags))
     return fail_creation(n, "its model refuses its bone table", character);
-  if (void* paths =
-          load_named_bloodpath_data_from_slot(slot, costume ? "ALT_BLOODPATH" : "BLOODPATH"))
-    SERVICE(fighter_services, load_blood_paths)(record, paths);
+  const char* paths_item = costume ? "ALT_BLOODPATH" : "BLOODPATH";
+  u32 paths_size = 0;
+  const void* paths = load_named_binary_block(slot, paths_item, &paths_size);
+  SERVICE(fighter_services, load_blood_paths)(record, obj, paths, paths_size, paths_item);
   if (rv_mode_of_play() == MODE_OF_PLAY_PUZZLE) puzzle_fighter_scale(obj, 1.0f);
   insert_fgnd_rvobj(obj);
   start_cloth_bones(obj);

@@ -298,7 +298,7 @@ struct rvpdata_plyr {
   shadow_block shadow;                         // the shadow box made with the reflection double
   cmo* script;                                 // the character's compiled script
   u32 blood_data[4];
-  void* blood_block;  // freed with the record
+  void* blood_block;  // a managed block, destroyed with the record
   s32 projectile_word;
   f32 projectile_floats[3];
   plyr_saved_anim saved_anim;
@@ -678,8 +678,9 @@ bool plyr_render_player(s32 index, render_player* out);
   X(end_player_collision, void(plyr_info_struct* info), fight, SKIP,                               \
     "ends the fighter's collision")                                                                \
   X(start_constrain_proc, void(), fight, SKIP, "starts the fighting line's process")               \
-  X(load_blood_paths, void(rvpdata_plyr* record, void* paths), finishers, SKIP,                    \
-    "the fighter's blood paths from his art")                                                      \
+  X(load_blood_paths,                                                                              \
+    void(rvpdata_plyr* record, rvobj* obj, const void* paths, u32 size, const char* item),         \
+    finishers, SKIP, "the fighter's footprints and blood paths from his art (paths may be null)")  \
   X(player_initialize_chores, void(), combat, SKIP, "the move verbs' start of a fighter")          \
   X(p_joy_start, rvproc_entry, combat, STOP, "a human fighter's stance loop")                      \
   X(drone_start, rvproc_entry, ai, STOP, "the computer opponent's stance loop")                    \

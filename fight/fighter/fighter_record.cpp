@@ -176,7 +176,7 @@ void destroy_rvpdata_plyr(rvpdata_plyr* record) {
   discard_list(&record->anim_textures);
   discard_list(&record->limb_list);
   if (record->blood_block) {
-    rvhdr_memfree(static_cast<rvhdr*>(record->blood_block));
+    rvhdr_destroy(static_cast<rvhdr*>(record->blood_block));
     record->blood_block = nullptr;
   }
   record->hdr.instance = 0;

@@ -1,0 +1,99 @@
+// install.cpp -- blood's place in the service tables, and its script commands. Each command reads
+// its argument words in script order: the int and string words fill the operation's integer and
+// address parameters in order; a command with a result leaves it in R0.
+
+#include "arenas/bgnd/bgnd.h"
+#include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+#include "fight/loop/main_loop.h"
+#include "fight/round/round.h"
+#include "finishers/blood/blood.h"
+#include "finishers/endstrike/endstrike.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+#include "platform/os.h"
+#include "scene/cmds/script_cmds.h"
+
+namespace {
+
+s32 int_arg(int k) { return s32(current_args[k]); }
+template <class T>
+T* addr_arg(int k) {
+  return word_to_addr<T>(current_args[k]);
+}
+const char* string_arg(int k) { return get_script_string_arg(k); }
+
+void set_r0(u32 value) {
+  if (active_cmdscript) active_cmdscript->reg[0] = value;
+}
+
+struct binding {
+  u32 n;
+  const char* name;
+  void (*fn)();
+};
+
+#define ROW(n, fn, ...)             \
+  {                                 \
+    n, "_" #fn, [] { __VA_ARGS__; } \
+  }
+
+// clang-format off
+const binding kBindings[] = {
+    ROW(1121, gusher_destroy_list, gusher_destroy_list()),
+    ROW(1459, spawn_bld_splat,
+        spawn_bld_splat(string_arg(1), addr_arg<rvpdata_plyr>(2), addr_arg<const RVVECTOR>(3))),
+    ROW(1460, spawn_blood_pool_at_bid,
+        spawn_blood_pool_at_bid(addr_arg<plyr_info_struct>(1), int_arg(2), int_arg(3))),
+    ROW(1461, rvh_spawn_blood_pool_at_bid,
+        rvh_spawn_blood_pool_at_bid(addr_arg<plyr_info_struct>(1), addr_arg<rvobj>(2), int_arg(3),
+                                    int_arg(4))),
+    ROW(1462, start_blood_particles,
+        set_r0(start_blood_particles(int_arg(1), int_arg(2), addr_arg<rvpdata_plyr>(3),
+                                     addr_arg<rvobj>(4)))),
+    ROW(1463, start_sweat_particles,
+        start_sweat_particles(int_arg(1), int_arg(2), addr_arg<rvpdata_plyr>(3),
+                              addr_arg<rvobj>(4))),
+    ROW(1464, start_blood_particles_scripts,
+        set_r0(start_blood_particles_scripts(int_arg(1), int_arg(2)))),
+    ROW(1465, start_sweat_particles_scripts, start_sweat_particles_scripts(int_arg(1), int_arg(2))),
+    ROW(1466, kill_gusher, kill_gusher(addr_arg<rvhdr>(1))),
+    ROW(1473, reset_blood_decals, reset_blood_decals()),
+};
+// clang-format on
+
+s32 script_start_gusher(const gusher_pattern* table, s32 record, s32 obj, s32 bone, s32 offset,
+                        s32 direction) {
+  gusher_rec* g = start_gusher(
+      table, word_to_addr<rvpdata_plyr>(u32(record)), word_to_addr<rvobj>(u32(obj)), bone,
+      word_to_addr<const RVVECTOR>(u32(offset)), word_to_addr<const RVVECTOR>(u32(direction)));
+  if (g) rv_insert_no_own(&g->hdr, &gusher_list);
+  return s32(addr_to_word(g));
+}
+
+void load_blood_paths(rvpdata_plyr* record, rvobj* obj, const void* paths, u32 size,
+                      const char* item) {
+  plyr_obj_load_bld_data(record, obj, paths, size, item);
+}
+
+}  // namespace
+
+void blood_install() {
+  main_loop_services.bleed_init = bleed_init;
+  round_services.bleed_startup = bleed_startup;
+  round_services.bleed_restart = bleed_restart;
+  fighter_services.load_blood_paths = load_blood_paths;
+  bgnd_services.start_blood_particles = start_blood_particles;
+  endstrike_services.start_blood_particles = [](s32 type, s32 bone, rvpdata_plyr* record,
+                                                rvobj* limb) {
+    return s32(start_blood_particles(type, bone, record, limb));
+  };
+  cmd_mode_services.start_gusher = script_start_gusher;
+  cmd_mode_services.heart_beat = const_cast<gusher_pattern*>(heart_beat);
+  for (const binding& b : kBindings) {
+    const u32 bound = script_callable_function_table[b.n - 1].raw;
+    if (script_command_is_bound(b.n) && bound != addr_to_word(reinterpret_cast<const void*>(b.fn)))
+      OSPanic(__FILE__, __LINE__, "blood_install: command %u (%s) is already bound", b.n, b.name);
+    script_command_bind(b.n, b.name, b.fn);
+  }
+}
