@@ -40,10 +40,14 @@ artid hud_item(u32 n) { return HUD_SPRITE_FILE << 16 | n; }
 rvpdata_screen_obj* picture_of(item* it) {
   return reinterpret_cast<rvpdata_screen_obj*>(item_check(it));
 }
-rvpdata_string_obj* string_of(item* it) { return reinterpret_cast<rvpdata_string_obj*>(item_check(it)); }
+rvpdata_string_obj* string_of(item* it) {
+  return reinterpret_cast<rvpdata_string_obj*>(item_check(it));
+}
 rvobj* object_of(item* it) { return reinterpret_cast<rvobj*>(item_check(it)); }
 
-void keep(item* it, rvpdata_screen_obj* picture) { item_set(it, picture ? as_rvhdr(picture) : nullptr); }
+void keep(item* it, rvpdata_screen_obj* picture) {
+  item_set(it, picture ? as_rvhdr(picture) : nullptr);
+}
 void keep(item* it, rvpdata_string_obj* text) { item_set(it, text ? as_rvhdr(text) : nullptr); }
 
 s32 picture_width(const rvpdata_screen_obj* p) {
@@ -157,9 +161,9 @@ void init_heads_up_display() {
     s32 slot, art, x, y, layer;
   };
   const panel panels[] = {
-      {HUD_CLOCK_LEFT, 20, w - 226, h - 168, 72},  {HUD_CLOCK_MIDDLE, 21, w - 218, h - 168, 72},
-      {HUD_CLOCK_RIGHT, 22, w - 53, h - 168, 72},  {HUD_NAME_PANEL, 19, w - 120, 38, 73},
-      {HUD_COMPASS, 9, 20, h - 155, 69},           {HUD_NEEDLE, 10, 20, h - 155, 71},
+      {HUD_CLOCK_LEFT, 20, w - 226, h - 168, 72}, {HUD_CLOCK_MIDDLE, 21, w - 218, h - 168, 72},
+      {HUD_CLOCK_RIGHT, 22, w - 53, h - 168, 72}, {HUD_NAME_PANEL, 19, w - 120, 38, 73},
+      {HUD_COMPASS, 9, 20, h - 155, 69},          {HUD_NEEDLE, 10, 20, h - 155, 71},
   };
   for (const panel& p : panels)
     keep(&d->hud_pictures[p.slot],

@@ -75,7 +75,8 @@ rvpdata_screen_obj* map_picture(const char* name, f32 x, f32 y, s32 layer) {
 
 void blink(rvpdata_screen_obj* picture) {
   if (!picture) return;
-  if (rvproc* p = blink_cursor(PID_TARVEL_MAP_BLINK, picture, 30, 10)) p->flags |= RVPROC_RUN_PAUSED;
+  if (rvproc* p = blink_cursor(PID_TARVEL_MAP_BLINK, picture, 30, 10))
+    p->flags |= RVPROC_RUN_PAUSED;
 }
 
 // The relics: story flag n's icon at the legend's x + dx, screen height - dy.
@@ -101,8 +102,8 @@ void draw_map(tarvel_pdata_t* d) {
   if (rvobj* hero = reinterpret_cast<rvobj*>(item_check(&d->hero))) {
     tarvel_world_to_map(frame, hero->pos.x, hero->pos.z, &mx, &my);
     rvpdata_screen_obj* marker = map_picture("HERO", mx, my, 32);
-    set_picture_corners(marker, turned_corners(16.0f, 16.0f, MARKER_RADIUS,
-                                               hero->ang.y + 2.25f * RV_PI));
+    set_picture_corners(marker,
+                        turned_corners(16.0f, 16.0f, MARKER_RADIUS, hero->ang.y + 2.25f * RV_PI));
     blink(marker);
   }
   if (d->beam_shown) {
@@ -115,8 +116,8 @@ void draw_map(tarvel_pdata_t* d) {
   }
   for (const relic_place& r : RELICS) {
     char name[24];
-    std::snprintf(name, sizeof name, get_tarv_profile_value(TPV_STORY_FLAG, r.flag) ? "RELIC_%d"
-                                                                                     : "RELIC_%d_MISSING",
+    std::snprintf(name, sizeof name,
+                  get_tarv_profile_value(TPV_STORY_FLAG, r.flag) ? "RELIC_%d" : "RELIC_%d_MISSING",
                   r.flag);
     map_picture(name, legend_x + f32(r.dx), f32(screen_height - r.dy), 32);
   }
@@ -273,7 +274,8 @@ f32 p_tarvel_inventory() {
   return -1.0f;
 }
 
-// ---- The inventory's queries ----------------------------------------------------------------------
+// ---- The inventory's queries
+// ----------------------------------------------------------------------
 
 void create_inventory_image_list(RwTexture** colour, RwTexture** alpha, s32 count) {
   s32 bit = -1;
@@ -302,7 +304,8 @@ void tarvel_set_current_inventory_item(s32 index) {
   if (tarvel_pdata_t* d = inventory_record()) d->inventory_item = index;
 }
 
-// ---- The pause menu ---------------------------------------------------------------------------------
+// ---- The pause menu
+// ---------------------------------------------------------------------------------
 
 f32 p_tarvel_pause_menu() {
   tarvel_pdata_t* d = tarvel_pdata;
@@ -350,9 +353,12 @@ f32 p_tarvel_pause_menu() {
   return -1.0f;
 }
 
-rvproc* start_tarvel_pause_menu() { return start_overlay(PID_TARVEL_PAUSE_MENU, p_tarvel_pause_menu); }
+rvproc* start_tarvel_pause_menu() {
+  return start_overlay(PID_TARVEL_PAUSE_MENU, p_tarvel_pause_menu);
+}
 
-// ---- Item pictures ---------------------------------------------------------------------------------
+// ---- Item pictures
+// ---------------------------------------------------------------------------------
 
 namespace {
 

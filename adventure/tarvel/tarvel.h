@@ -241,7 +241,7 @@ constexpr s32 HUD_COMPASS = 6;
 constexpr s32 HUD_NEEDLE = 7;
 constexpr s32 HUD_REGION_NAME = 8;
 constexpr s32 HUD_STRINGS = 5;
-constexpr s32 HUD_HOUR = 0;   // of the strings
+constexpr s32 HUD_HOUR = 0;  // of the strings
 constexpr s32 HUD_MINUTE = 1;
 constexpr s32 HUD_AM_PM = 2;
 constexpr s32 HUD_DATE = 3;
@@ -278,12 +278,12 @@ struct tarvel_pdata_t {
   s32 region_number;
   tarvel_clock_texts clock;
   tarvel_clock_texts clock_shown;  // the texts the HUD's strings were last laid out with
-  s32 clock_new_day;  // set with a new day's texts; the HUD's weekday picture takes it
+  s32 clock_new_day;               // set with a new day's texts; the HUD's weekday picture takes it
   item beam;
   s32 beam_shown;  // the objective arrow is shown: an objective is active and its target found
   void* objective_table;
   s32 objective_rows;
-  item mini_frame;  // made hidden; not part of the HUD's show and hide
+  item mini_frame;            // made hidden; not part of the HUD's show and hide
   RVVECTOR objective_target;  // (x, 0, z)
   s32 target_kind;            // TARGET_*
   s32 target_object_table;    // the world object's table number in the region script
@@ -292,7 +292,7 @@ struct tarvel_pdata_t {
   f32 beam_scale;
   s32 objective_refresh;  // the target is looked up again on the next tick
   s32 inventory_item;     // the inventory screen's current item, written by the screen
-  char tile_label[16];  // the tile label's text ("%c - %d"), which its string object shows
+  char tile_label[16];    // the tile label's text ("%c - %d"), which its string object shows
   u8 pickup_status[219];
   s32 hero_nav_area;  // -1 without a hero
   f32 hero_shadow_strength;
@@ -399,15 +399,20 @@ constexpr s32 BEAM_ADVANCE_SOUND = 0x158E;
 
 // A row of the region script's "objective_table".
 struct tarvel_objective_row {
-  s32 kind;                        // OBJECTIVE_*
-  addr32<const void> npc_row;      // kinds 2 and 3
-  addr32<const void> object_table; // kind 1: the world object's table
-  f32 offset[3];                   // kind 1
-  s32 condition_kind;              // a profile value kind; -1 none
+  s32 kind;                         // OBJECTIVE_*
+  addr32<const void> npc_row;       // kinds 2 and 3
+  addr32<const void> object_table;  // kind 1: the world object's table
+  f32 offset[3];                    // kind 1
+  s32 condition_kind;               // a profile value kind; -1 none
   s32 condition_index;
 };
 static_assert(sizeof(tarvel_objective_row) == 32);
-enum : s32 { OBJECTIVE_NONE = 0, OBJECTIVE_OBJECT = 1, OBJECTIVE_NPC = 2, OBJECTIVE_MOVING_NPC = 3 };
+enum : s32 {
+  OBJECTIVE_NONE = 0,
+  OBJECTIVE_OBJECT = 1,
+  OBJECTIVE_NPC = 2,
+  OBJECTIVE_MOVING_NPC = 3
+};
 
 // A picture's four corners turned about a centre: corner i at angle a0 - i * pi/2, radius r, in
 // the picture's own pixels. Corner 0 is the picture's top right (texture corner (1, 1)), then

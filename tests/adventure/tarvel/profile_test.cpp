@@ -258,8 +258,9 @@ class InventoryTexts : public TarvelProfile {
   void SetUp() override {
     TarvelProfile::SetUp();
     load_region();
-    ASSERT_NE(load_text(2, "strings texts\n \"a\"\n \"b\"\n \"c\"\n \"d\"\n \"STAFF\"\n"
-                           " \"A GNARLED STAFF\"\nend\n"),
+    ASSERT_NE(load_text(2,
+                        "strings texts\n \"a\"\n \"b\"\n \"c\"\n \"d\"\n \"STAFF\"\n"
+                        " \"A GNARLED STAFF\"\nend\n"),
               nullptr);
     record_ = {};
     record_.game_mode_top = -1;
@@ -284,7 +285,7 @@ TEST_F(InventoryTexts, NoneDefaultAndIndexed) {
   struct Case {
     s32 index, which;
     const char* want;  // null: the default text
-  } cases[] = {{0, 1, "STAFF"}, {0, 0, "A GNARLED STAFF"}, {1, 1, ""},     {0, 2, nullptr},
+  } cases[] = {{0, 1, "STAFF"}, {0, 0, "A GNARLED STAFF"}, {1, 1, ""},      {0, 2, nullptr},
                {2, 1, nullptr}, {3, 0, nullptr},           {-1, 1, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index << " which " << c.which);

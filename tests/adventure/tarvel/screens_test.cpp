@@ -22,7 +22,9 @@ TEST(MapFrame, ScalesAndCentresByRegion) {
   struct Case {
     s32 region;
     f32 sx, sy, cx;
-  } cases[] = {{1, 1.25f, 1.333f, 352.0f}, {8, 7.0f, 7.0f, 256.0f}, {3, 1.0f, 1.0f, 256.0f},
+  } cases[] = {{1, 1.25f, 1.333f, 352.0f},
+               {8, 7.0f, 7.0f, 256.0f},
+               {3, 1.0f, 1.0f, 256.0f},
                {0, 1.0f, 1.0f, 256.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.region);
@@ -41,6 +43,9 @@ TEST(MapFrame, ScalesAndCentresByRegion) {
 
 bool paused() { return (g_game_info.flags[1] & GI1_PAUSED) != 0; }
 
+// The mode record in static storage: the inventory screen keeps its 32-bit address.
+tarvel_pdata_t overlay_record;
+
 class Overlays : public GameOnSampleDisc {
  protected:
   void SetUp() override {
@@ -54,13 +59,14 @@ class Overlays : public GameOnSampleDisc {
     push_game_state(GAME_STATE_ADVENTURE);
   }
   void TearDown() override {
-    for (s32 pid : {PID_TARVEL_MAP, PID_TARVEL_INVENTORY, PID_TARVEL_PAUSE_MENU}) destroy_rvprocs_pid(pid);
+    for (s32 pid : {PID_TARVEL_MAP, PID_TARVEL_INVENTORY, PID_TARVEL_PAUSE_MENU})
+      destroy_rvprocs_pid(pid);
     pause_procs(0);
     tarvel_pdata = nullptr;
     reset_game_state();
   }
   service_guard guard_;
-  tarvel_pdata_t record_;
+  tarvel_pdata_t& record_ = overlay_record;
 };
 
 TEST_F(Overlays, MapRefusedDuringAConversationLeavesTheGameRunning) {
