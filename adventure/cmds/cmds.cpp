@@ -38,6 +38,9 @@ const binding kBindings[] = {
     {383, "_tarvel_show_hud", [] { tarvel_show_hud(); }},
     {384, "_tarvel_hide_hud", [] { tarvel_hide_hud(); }},
     {385, "_tarvel_fade_hud", [] { tarvel_fade_hud(int_arg(1)); }},
+    {429, "_hide_objective_arrow_and_beam", [] { hide_objective_arrow_and_beam(); }},
+    {430, "_show_objective_arrow_and_beam", [] { show_objective_arrow_and_beam(); }},
+    {431, "_play_beam_advance_sound", [] { play_beam_advance_sound(int_arg(1)); }},
     {460, "_get_monk_age", [] { answer(get_monk_age()); }},
     {461, "_set_monk_age", [] { set_monk_age(int_arg(1)); }},
     {468, "_set_tarvel_region_number", [] { set_tarvel_region_number(int_arg(1)); }},
@@ -67,7 +70,7 @@ const binding kBindings[] = {
     {671, "_is_character_unlocked_in_profile",
      [] { answer(is_character_unlocked_in_profile(int_arg(1), int_arg(2))); }},
 };
-static_assert(std::size(kBindings) == 31);
+static_assert(std::size(kBindings) == 34);
 
 }  // namespace
 

@@ -26,4 +26,11 @@ void tarvel_install() {
   cams_services.tarvel_game_mode = get_tarvel_game_mode;
   gcutils_services.f_writing_tarvel_profile = &f_writing_tarvel_profile;
   gamevar_services.tarvel_is_save_allowed = tarvel_is_save_allowed;
+  gamevar_services.locate_inventory_text = locate_inventory_text;
+  gamevar_services.inventory_count = get_number_items_in_inventory;
+  gamevar_services.tarvel_set_current_inventory_item = tarvel_set_current_inventory_item;
+  gamevar_services.create_inventory_image_list = [](GMTextureInfo_t* info) {
+    if (info && info->textures)
+      create_inventory_image_list(info->textures, gm_second_textures(info), info->count);
+  };
 }

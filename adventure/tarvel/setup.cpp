@@ -197,13 +197,12 @@ f32 p_setup_tarvel_map() {
     preload_screen_data("tarvel/popups/k_pause_menu", pause_slot);
   }
   // 10. The objective beam and arrow; the HUD hidden.
-  step("objective_beam");
-  tarvel_hide_hud();
+  make_objective_beam_and_arrow();
   // 11. The region's own data, then the sky.
   load_and_init_tarvel_map_specific_data(region);
   step("load_sky");
   // 12. The HUD, the weather, the far clip plane.
-  step("init_heads_up_display");
+  init_heads_up_display();
   if (d->map_data->weather_on) step("weather");
   step("far_clip");
   // 13. to 15. Fog, the sky and hero-collision processes, the lights.

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "kernel/file/rv_fileinfo.h"
+#include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
 #include "kernel/proc/services.h"
@@ -228,10 +229,19 @@ static_assert(offsetof(tarvel_map_data, pickup_tables) == 0x84);
 static_assert(offsetof(tarvel_map_data, pickup_events) == 0x8C);
 static_assert(sizeof(tarvel_map_data) == 0x90);
 
-constexpr s32 HUD_PICTURES = 6;
-constexpr s32 HUD_STRINGS = 5;
+// The HUD's pictures, which hiding, showing and fading the HUD reach together.
+constexpr s32 HUD_PICTURES = 9;
 constexpr s32 HUD_ARROW = 0;  // of the pictures
-constexpr s32 HUD_HOUR = 0;   // of the strings
+constexpr s32 HUD_CLOCK_LEFT = 1;
+constexpr s32 HUD_CLOCK_MIDDLE = 2;
+constexpr s32 HUD_CLOCK_RIGHT = 3;
+constexpr s32 HUD_NAME_PANEL = 4;
+constexpr s32 HUD_WEEKDAY = 5;
+constexpr s32 HUD_COMPASS = 6;
+constexpr s32 HUD_NEEDLE = 7;
+constexpr s32 HUD_REGION_NAME = 8;
+constexpr s32 HUD_STRINGS = 5;
+constexpr s32 HUD_HOUR = 0;  // of the strings
 constexpr s32 HUD_MINUTE = 1;
 constexpr s32 HUD_AM_PM = 2;
 constexpr s32 HUD_DATE = 3;
@@ -267,12 +277,22 @@ struct tarvel_pdata_t {
   s32 time_changed;
   s32 region_number;
   tarvel_clock_texts clock;
-  s32 clock_new_day;  // set with a new day's texts; the HUD's weekday picture takes it
+  tarvel_clock_texts clock_shown;  // the texts the HUD's strings were last laid out with
+  s32 clock_new_day;               // set with a new day's texts; the HUD's weekday picture takes it
   item beam;
-  s32 beam_shown;
+  s32 beam_shown;  // the objective arrow is shown: an objective is active and its target found
   void* objective_table;
   s32 objective_rows;
-  char tile_label[16];  // the tile label's text ("%c - %d"), which its string object shows
+  item mini_frame;            // made hidden; not part of the HUD's show and hide
+  RVVECTOR objective_target;  // (x, 0, z)
+  s32 target_kind;            // TARGET_*
+  s32 target_object_table;    // the world object's table number in the region script
+  const void* target_npc_row;
+  RVVECTOR target_offset;
+  f32 beam_scale;
+  s32 objective_refresh;  // the target is looked up again on the next tick
+  s32 inventory_item;     // the inventory screen's current item, written by the screen
+  char tile_label[16];    // the tile label's text ("%c - %d"), which its string object shows
   u8 pickup_status[219];
   s32 hero_nav_area;  // -1 without a hero
   f32 hero_shadow_strength;
@@ -309,6 +329,8 @@ extern tarvel_save_data_t tarvel_save_data;
 
 // The chests' prize table and its texts, read at the region set-up.
 struct coffin_item;
+struct rvpdata_screen_obj;
+struct RwTexture;
 extern coffin_item* chest_data;
 extern char* tarvel_prize_description_block;
 
@@ -368,6 +390,106 @@ void tarvel_state_init();
 // Fills the entries the adventure provides in the tables below it.
 void tarvel_install();
 
+// ---- The heads-up display, the objective arrow and beam, the compass ------------------------
+constexpr s32 HUD_OBJ_ID = 0x8301;
+constexpr s32 PID_OBJECTIVE_ARROW = 0x9016;
+constexpr s32 PID_COMPASS = 0x9018;
+constexpr s32 BEAM_OBJ_ID = 0x8039;
+constexpr s32 BEAM_ADVANCE_SOUND = 0x158E;
+
+// A row of the region script's "objective_table".
+struct tarvel_objective_row {
+  s32 kind;                         // OBJECTIVE_*
+  addr32<const void> npc_row;       // kinds 2 and 3
+  addr32<const void> object_table;  // kind 1: the world object's table
+  f32 offset[3];                    // kind 1
+  s32 condition_kind;               // a profile value kind; -1 none
+  s32 condition_index;
+};
+static_assert(sizeof(tarvel_objective_row) == 32);
+enum : s32 {
+  OBJECTIVE_NONE = 0,
+  OBJECTIVE_OBJECT = 1,
+  OBJECTIVE_NPC = 2,
+  OBJECTIVE_MOVING_NPC = 3
+};
+
+// A picture's four corners turned about a centre: corner i at angle a0 - i * pi/2, radius r, in
+// the picture's own pixels. Corner 0 is the picture's top right (texture corner (1, 1)), then
+// clockwise.
+struct hud_corners {
+  f32 x[4], y[4];
+};
+hud_corners turned_corners(f32 cx, f32 cy, f32 radius, f32 a0);
+// The compass needle (128 pixels square) for a camera heading.
+hud_corners compass_needle_corners(f32 camera_heading);
+// The objective arrow (32 pixels square) for the objective's angle from the camera's heading: its
+// centre 50 pixels from the picture's middle in that direction, the picture turned to match.
+hud_corners objective_arrow_corners(f32 delta);
+// Writes the corners into the picture's sprite.
+void set_picture_corners(rvpdata_screen_obj* picture, const hud_corners& c);
+// 1 + 4 d / 500.
+f32 objective_beam_scale_for(f32 distance);
+
+// The region set-up's beam model and objective arrow, and the arrow's process.
+void make_objective_beam_and_arrow();
+// The HUD's panels, clock texts, compass and region name; the compass process; the HUD hidden.
+void init_heads_up_display();
+void show_objective_arrow_and_beam();
+void hide_objective_arrow_and_beam();
+void set_objective_beam_scale(f32 distance);
+void play_beam_advance_sound(s32 delay);
+// One tick of the objective arrow's process: 1 to go on, 0 when the process ends.
+s32 adjust_objective_arrow_and_beam_step();
+f32 p_adjust_objective_arrow_and_beam();
+// One tick of the compass: the needle turned by the camera's heading.
+void adjust_compass_step();
+f32 p_adjust_compass();
+
+// ---- The map, the inventory and the pause menu ---------------------------------------------
+constexpr s32 PID_TARVEL_MAP = 0x8244;
+constexpr s32 PID_TARVEL_MAP_BLINK = 0x8245;
+constexpr s32 PID_TARVEL_INVENTORY = 0x208C;
+constexpr s32 PID_TARVEL_PAUSE_MENU = 0x902B;
+constexpr s32 PID_AWARD = 0x8239;
+
+// Where the map draws a region: scales and centre.
+struct tarvel_map_frame {
+  f32 scale_x, scale_y;
+  f32 centre_x, centre_y;
+};
+tarvel_map_frame tarvel_map_frame_for(s32 region, f32 x0);
+// A world point (x, z) on the map: the 32-pixel marker's corner.
+void tarvel_world_to_map(const tarvel_map_frame& f, f32 x, f32 z, f32* mx, f32* my);
+
+f32 p_tarvel_map_screen();
+f32 p_tarvel_inventory_switch();
+f32 p_tarvel_inventory();
+f32 p_tarvel_pause_menu();
+// Starts the map, the inventory check or the pause menu as its own process (the game's other
+// processes paused); null when it cannot be made.
+rvproc* start_tarvel_map_screen();
+rvproc* start_tarvel_pause_menu();
+// The inventory's checks (the upper face button of the hero's pad): its process started, or null
+// when it may not open now.
+rvproc* tarvel_inventory_switch();
+
+// The inventory screen's queries. The entries of the list are the owned items' pictures in
+// inventory order, then null; its second half holds their alpha pictures.
+void create_inventory_image_list(RwTexture** colour, RwTexture** alpha, s32 count);
+// The current item's name (which = 1) or description (which = 0).
+const char* locate_inventory_text(s32 which);
+void tarvel_set_current_inventory_item(s32 index);
+extern const char inv_item_default_string[];
+extern const char inv_item_empty_string[];
+// The texture (and alpha texture) named by the n-th pickup item's picture in the extra art slot;
+// null when there is none.
+RwTexture* get_tarv_profile_value_item_tga(s32 n);
+RwTexture* get_tarv_profile_value_item_tga_alpha(s32 n);
+
+// Whether the pause menu's quit saves the adventure first.
+extern s32 tarvel_save_on_exit;
+
 // ---- Steps of the adventure's other parts ------------------------------------------------------
 // The mode's loop and set-up call these; the adventure's world, characters, pickups and missions
 // fill them as they are built.
@@ -391,6 +513,12 @@ void tarvel_install();
     "the characters' schedules after a time change")                                               \
   X(region_setup_step, void(const char* step), adventure, SKIP,                                    \
     "a step of the region set-up that the world, hero, characters, sky or saves own")              \
+  X(find_object_position, s32(s32 table, RVVECTOR* out), adventure, DEFAULT(0),                    \
+    "the position of the world object of that table; 0 when there is none")                        \
+  X(find_npc_by_data, s32(const void* npc_row, RVVECTOR* out), adventure, DEFAULT(0),              \
+    "the position of the non-player character of that data row; 0 when there is none")            \
+  X(full_tarvel_save_to_memcard, s32(s32 slot, s32 flags_a, s32 flags_b), adventure, DEFAULT(0),   \
+    "the whole adventure saved to the card; 1 when it succeeded")                                  \
   X(region_table, const tarvel_region_row*(), sample, DEFAULT(nullptr),                            \
     "the disc's region table, nine rows")                                                          \
   X(common_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the adventure's common bundle")

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "adventure/tarvel/tarvel.h"
+#include "adventure/tarvel/tarvel_local.h"
 
 f32 ticks_per_game_day = 36000.0f;
 f32 ticks_per_hour = 1500.0f;
@@ -261,5 +262,9 @@ void update_time_screen_objs(s32 new_day) {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!d) return;
   format_tarvel_clock(d->hour_of_day, &d->calendar, &d->clock);
-  if (new_day) d->clock_new_day = 1;  // the HUD reloads its weekday picture
+  if (new_day) {
+    d->clock_new_day = 1;
+    if (item_check(&d->hud_pictures[HUD_WEEKDAY])) tarvel_hud_weekday_picture(d);
+  }
+  tarvel_hud_update_clock_texts(d);
 }

@@ -622,6 +622,8 @@ SERVICE_TABLE(client_services, CLIENT_SERVICES);
   X(get_modeselect_portrait_list, void(GMTextureInfo_t* info), frontend, SKIP,                     \
     "fills collection 9300 with the main menu's portrait (plain and alpha textures)")              \
   X(inventory_count, s32(), adventure, DEFAULT(0), "the adventure inventory's items")              \
+  X(create_inventory_image_list, void(GMTextureInfo_t* info), adventure, SKIP,                     \
+    "fills collection 72 with the owned items' pictures (plain and alpha textures)")               \
   X(tarvel_set_current_inventory_item, void(s32 item), adventure, SKIP, "chooses an item")         \
   X(vistry_set_current_selection, void(s32 item), saves, SKIP, "the gallery's selection")          \
   X(get_current_soundtrack, s32(), saves, DEFAULT(0), "the soundtrack playing")                    \

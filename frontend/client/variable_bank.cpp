@@ -343,6 +343,8 @@ int rvGameVariables::GetTextureCollection(int id, GMTextureInfo_t* out, unsigned
       out->count = count;
       if (id == 9300)
         SERVICE(gamevar_services, get_modeselect_portrait_list)(out);
+      else if (id == 72)
+        SERVICE(gamevar_services, create_inventory_image_list)(out);
       else
         SERVICE(gamevar_services, fill_texture_collection)(id, out);
     }

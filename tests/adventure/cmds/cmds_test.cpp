@@ -14,6 +14,12 @@
 
 // The mini missions' sounds are not played here.
 extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32) { return 0; }
+// The beam's advance sound, recorded.
+static s32 delayed_sound = -1, delayed_ticks = -1;
+extern "C" void __wrap__Z13snd_req_delayii(s32 id, s32 ticks) {
+  delayed_sound = id;
+  delayed_ticks = ticks;
+}
 
 namespace {
 
@@ -84,6 +90,15 @@ TEST(TarvelCommands, ArgumentsInOrderAndAnswersInTheRegister) {
   EXPECT_EQ(state.reg[0], 1u);
   call(671, {64, 0});
   EXPECT_EQ(state.reg[0], 0u);
+
+  record.beam_shown = 1;
+  call(429, {});
+  EXPECT_EQ(record.beam_shown, 0);
+  call(430, {});  // no arrow or beam: nothing shows
+  EXPECT_EQ(record.beam_shown, 0);
+  call(431, {12});
+  EXPECT_EQ(delayed_sound, 0x158E);
+  EXPECT_EQ(delayed_ticks, 12);
   tarvel_pdata = nullptr;
   active_cmdscript = nullptr;
 }

@@ -250,3 +250,63 @@ TEST_F(TarvelProfile, TrainingPartner) {
 }
 
 }  // namespace
+
+// The inventory screen's texts: the staff (bit 0, texts 4 and 5) and the stone (bit 2, no texts)
+// owned, the bank of item texts in its slot.
+class InventoryTexts : public TarvelProfile {
+ protected:
+  void SetUp() override {
+    TarvelProfile::SetUp();
+    load_region();
+    ASSERT_NE(load_text(2,
+                        "strings texts\n \"a\"\n \"b\"\n \"c\"\n \"d\"\n \"STAFF\"\n"
+                        " \"A GNARLED STAFF\"\nend\n"),
+              nullptr);
+    record_ = {};
+    record_.game_mode_top = -1;
+    tarvel_pdata = &record_;
+  }
+  void TearDown() override {
+    tarvel_pdata = nullptr;
+    unload_script(2);
+    TarvelProfile::TearDown();
+  }
+  tarvel_pdata_t record_;
+};
+
+TEST_F(InventoryTexts, NoneDefaultAndIndexed) {
+  // Nothing owned: the empty text for both.
+  EXPECT_EQ(locate_inventory_text(1), inv_item_empty_string);
+  EXPECT_EQ(locate_inventory_text(0), inv_item_empty_string);
+  player_add_item_to_inventory(row("coins"));  // currency is no inventory item
+  EXPECT_EQ(locate_inventory_text(1), inv_item_empty_string);
+  player_add_item_to_inventory(row("staff"));
+  player_add_item_to_inventory(row("stone"));
+  struct Case {
+    s32 index, which;
+    const char* want;  // null: the default text
+  } cases[] = {{0, 1, "STAFF"}, {0, 0, "A GNARLED STAFF"}, {1, 1, ""},      {0, 2, nullptr},
+               {2, 1, nullptr}, {3, 0, nullptr},           {-1, 1, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "index " << c.index << " which " << c.which);
+    tarvel_set_current_inventory_item(c.index);
+    EXPECT_EQ(record_.inventory_item, c.index);
+    const char* got = locate_inventory_text(c.which);
+    if (c.want)
+      EXPECT_STREQ(got, c.want);
+    else
+      EXPECT_EQ(got, inv_item_default_string);
+  }
+}
+
+TEST_F(InventoryTexts, ImageListRunsOutIntoNulls) {
+  player_add_item_to_inventory(row("stone"));  // picture "0": none
+  RwTexture* sentinel = reinterpret_cast<RwTexture*>(&record_);
+  RwTexture* colour[3] = {sentinel, sentinel, sentinel};
+  RwTexture* alpha[3] = {sentinel, sentinel, sentinel};
+  create_inventory_image_list(colour, alpha, 3);
+  for (s32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(colour[i], nullptr) << i;
+    EXPECT_EQ(alpha[i], nullptr) << i;
+  }
+}
