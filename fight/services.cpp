@@ -37,6 +37,7 @@
 #include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "frontend/pause/pause.h"
 #include "frontend/pselect/pselect.h"
 #include "frontend/widgets/widgets.h"
 #include "kernel/discerr/disc_error.h"
@@ -115,6 +116,10 @@ void services_install() {
   endstrike_install();
   neighbours_install();
   puzzle_install();
+  // Last: they answer their own ids of the variable bank's shared entries and pass the others on
+  // to the modules installed before.
+  option_screens_install();
+  pause_install();
 }
 
 namespace {
