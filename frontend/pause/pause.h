@@ -89,7 +89,7 @@ struct movelist_pdata {
   plyr_info_struct* player;
   switch_map map;  // the player's port's map, his own buttons
   movelist_page pages[MOVELIST_PAGES];
-  char counter[9];  // "%d / %d"
+  char counter[32];  // "%d / %d"
   s32 facing_left;  // 1 when he stands to the right of the opponent
   s32 page;
   s32 page_count;
