@@ -94,6 +94,7 @@ f32 p_version_code() {
     if (d->frames < VERSION_CODE_FRAMES) ++d->frames;
     if (d->frames == VERSION_CODE_FRAMES && !version_text_shown()) {
       const s32 x = VERSION_TEXT_X + (screen_width - 640) / 2;
+      load_font(0);
       if (rvpdata_string_obj* text =
               string_left_xy(PID_VERSION_CODE, 0, rvy_version_string, x, VERSION_TEXT_Y, 0))
         text->flags |= STRING_OBJ_SHOW_SUPPRESSED;

@@ -24,7 +24,7 @@ const rv_vtbl vtbl_movelist = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmateria
 
 namespace {
 
-constexpr s32 PICTURE_LIFT = 392;           // the pictures' top, up from the screen's bottom
+constexpr s32 PICTURE_LIFT = 392;          // the pictures' top, up from the screen's bottom
 constexpr s32 SPECIAL_PICTURE_HALF = 111;  // half the special page's picture
 constexpr s32 PICTURE_LAYER = 0;
 
@@ -40,8 +40,7 @@ const movelist_table_row* find_movelist_table(const cmo* script, s32* rows) {
     const u8* types = get_column_types_for_table(script, n, &columns);
     const bool text[5] = {false, true, true, true, false};
     bool shaped = types && columns == 5;
-    for (u32 c = 0; shaped && c < columns; ++c)
-      shaped = (types[c] == CMO_COLUMN_STRING) == text[c];
+    for (u32 c = 0; shaped && c < columns; ++c) shaped = (types[c] == CMO_COLUMN_STRING) == text[c];
     if (!shaped) {
       OSReport("duelforge: the move-list table of %s is not {page, name, extra, buttons, move}\n",
                script->name);
@@ -103,7 +102,7 @@ const plyr_info_struct& paused_player() { return g_game_info.players[pause_playe
 movelist_pdata* movelist_current() {
   rvhdr* data = get_screen_pdata();
   return data && data->vtbl.get() == &vtbl_movelist ? reinterpret_cast<movelist_pdata*>(data)
-                                                     : nullptr;
+                                                    : nullptr;
 }
 
 void vdestroy_movelist(rvhdr* data) {

@@ -57,9 +57,9 @@ pause_menu_exit pause_menu_exit_of(s32 target);
 constexpr s32 PID_MOVELIST = 0x9008;
 constexpr s32 MOVELIST_PRIORITY = 31;
 constexpr s32 MOVELIST_PICTURE_ID = 0x9012;
-constexpr s32 MOVELIST_PAGES = 4;        // the three styles, then the special moves
+constexpr s32 MOVELIST_PAGES = 4;  // the three styles, then the special moves
 constexpr s32 MOVELIST_SPECIAL_PAGE = 3;
-constexpr s32 MOVELIST_ROWS = 35;        // rows a page shows
+constexpr s32 MOVELIST_ROWS = 35;         // rows a page shows
 constexpr s32 MOVELIST_BUTTON_TEXT = 48;  // bytes of a rewritten button text
 constexpr const char* MOVELIST_SCREEN = "pause_movelist";
 constexpr const char* MOVELIST_TABLE = "movelist";  // the character script's table
@@ -90,7 +90,7 @@ struct movelist_pdata {
   switch_map map;  // the player's port's map, his own buttons
   movelist_page pages[MOVELIST_PAGES];
   char counter[32];  // "%d / %d"
-  s32 facing_left;  // 1 when he stands to the right of the opponent
+  s32 facing_left;   // 1 when he stands to the right of the opponent
   s32 page;
   s32 page_count;
 };

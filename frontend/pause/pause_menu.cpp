@@ -51,15 +51,21 @@ s32 open_pause_menu(s32 port) {
              int(get_current_section_memory_scheme()));
     return 0;
   }
+  // The controllers come on before the menu's process exists: turning them on updates a running
+  // menu's copy of the bit, which would lose the state the game paused in.
+  const s32 controllers_off = controllers_are_off() ? 1 : 0;
+  turn_controllers_on();
   rvhdr* data = nullptr;
   rvproc* process = _create_rvproc_generic_bigstack(PID_PAUSE_MENU, PAUSE_MENU_PRIORITY,
                                                     p_pause_menu, sizeof(pause_menu_pdata), &data);
-  if (!process) return 0;
+  if (!process) {
+    if (controllers_off) turn_controllers_off();
+    return 0;
+  }
   process->flags |= RVPROC_RUN_PAUSED;
   auto* d = reinterpret_cast<pause_menu_pdata*>(data);
   d->port = port;
-  d->controllers_off = controllers_are_off() ? 1 : 0;
-  turn_controllers_on();
+  d->controllers_off = controllers_off;
   pause_procs(1);
   return 1;
 }

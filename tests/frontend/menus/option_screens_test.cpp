@@ -11,10 +11,12 @@
 
 #include "fight/gameutil/gameutil.h"
 #include "fight/loop/main_loop.h"
+#include "fight/util/util.h"
 #include "fight/pads/pads.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
 #include "kernel/proc/rv_services.h"
+#include "kernel/section/section.h"
 #include "saves/card/memcard.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
@@ -38,6 +40,7 @@ class OptionScreens : public GameOnSampleDisc {
     ASSERT_TRUE(started_);
     saved_ = game_settings;
     saved_profiles.clear();
+    set_section_memory_scheme(SMM_MENU);  // as the main menu leaves it
   }
   void TearDown() override {
     game_settings = saved_;
@@ -48,6 +51,12 @@ class OptionScreens : public GameOnSampleDisc {
   static void Enter(rvproc_entry* entry) {
     gamelogic_jump(JUMP_MENUS, entry);
     ASSERT_NE(proc_create(p_idle, SCREEN_TICK_PID), nullptr);
+  }
+  // Frames until the condition holds (at most 600); whether it did.
+  template <typename F>
+  static bool FramesUntil(F done) {
+    for (s32 i = 0; i < 600 && !done(); ++i) run_game_frames(1);
+    return done();
   }
   static void Close() { destroy_rvprocs_pid(SCREEN_TICK_PID); }
   // One pass of the processes, the pads as the test left them.
@@ -76,14 +85,15 @@ TEST_F(OptionScreens, LeavingTheOptionsWithoutSavingPutsTheBrightnessBack) {
   game_settings.brightness = 50;
   gameoption_exitwithsave = 0;
   Enter(p_game_options);
-  run_game_frames(2);
+  ASSERT_TRUE(FramesUntil([] { return get_game_state() == GAME_STATE_MENUS; }));
+  run_game_frames(1);
   EXPECT_EQ(button_repeat_time, OPTIONS_REPEAT_TIME);
   EXPECT_EQ(get_game_state(), GAME_STATE_MENUS);
   EXPECT_NE(find_rvproc_pid(PID_VERSION_CODE), nullptr);
   adjust_brightness(51);
   EXPECT_EQ(game_settings.brightness, 55);
   Close();
-  run_game_frames(2);
+  ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
   EXPECT_EQ(game_settings.brightness, 50);
   EXPECT_NE(button_repeat_time, OPTIONS_REPEAT_TIME);
   EXPECT_EQ(top_level_entry(), p_main_menu);
@@ -93,7 +103,7 @@ TEST_F(OptionScreens, LeavingTheOptionsWithoutSavingPutsTheBrightnessBack) {
 // of either starts the count again.
 TEST_F(OptionScreens, TheVersionTextShowsAfter360FramesOfTheHeldPair) {
   Enter(p_game_options);
-  run_game_frames(2);
+  ASSERT_TRUE(FramesUntil([] { return find_rvproc_pid(PID_VERSION_CODE) != nullptr; }));
   Bind(0);
   Hold(0, {ROW_RLT, ROW_L1});
   Pass(300);
@@ -111,7 +121,7 @@ TEST_F(OptionScreens, TheVersionTextShowsAfter360FramesOfTheHeldPair) {
 // saves the profile of the player who chose to keep his map, and the ports get the default map.
 TEST_F(OptionScreens, TheControllerConfigurationAssignsPressesAndSavesOnLeaving) {
   Enter(p_controller_config);
-  run_game_frames(2);
+  ASSERT_TRUE(FramesUntil([] { return get_game_state() == GAME_STATE_CONTROLLER_CONFIG; }));
   EXPECT_EQ(get_game_state(), GAME_STATE_CONTROLLER_CONFIG);
   controller_setup_p1_state(1);
   cconfig_set_current_cell(0, 3);  // cell 2
@@ -134,7 +144,7 @@ TEST_F(OptionScreens, TheControllerConfigurationAssignsPressesAndSavesOnLeaving)
   controller_setup_save_to_profile(0, 1);
   target_game_mode = 4;
   Close();
-  run_game_frames(2);
+  ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
   EXPECT_EQ(saved_profiles, std::vector<s32>{0});
   EXPECT_EQ(top_level_entry(), p_main_menu);
 }
@@ -144,16 +154,18 @@ TEST_F(OptionScreens, TheSoundtrackPlayerListsTheUnlockedTracks) {
     SCOPED_TRACE(mask);
     gp_data.music = mask;
     Enter(p_soundtrack);
-    run_game_frames(4);
+    ASSERT_TRUE(FramesUntil([] { return soundtrack_current != nullptr; }));
     ASSERT_NE(soundtrack_current, nullptr);
     char** rows = nullptr;
     s32 columns = 0;
     const s32 n = SERVICE(gamevar_services, fill_string_matrix)(8178, &rows, columns);
     EXPECT_EQ(n, mask ? 2 : 0);
     EXPECT_EQ(columns, 2);
-    if (n) EXPECT_EQ(soundtrack_current->tracks[1].sound, 6993);
+    if (n) {
+      EXPECT_EQ(soundtrack_current->tracks[1].sound, 6993);
+    }
     Close();
-    run_game_frames(2);
+    ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
     EXPECT_EQ(soundtrack_current, nullptr);  // gone with the player's data
     EXPECT_EQ(top_level_entry(), p_main_menu);
   }

@@ -13,6 +13,7 @@
 #include "fight/fighter/fighter.h"
 #include "fight/gameutil/gameutil.h"
 #include "fight/loop/main_loop.h"
+#include "fight/util/util.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
 #include "frontend/pause/pause.h"
@@ -24,7 +25,10 @@
 
 // The profile saves the pause menu asks for, recorded in place of the card (linked with --wrap).
 s32 profile_saves = 0;
-extern "C" void __wrap__Z18save_both_profilesi(s32) { ++profile_saves; }
+extern "C" void __wrap__Z18ck_do_profile_savev() {
+  ++profile_saves;
+  game_save_loop_count = 0;
+}
 
 namespace {
 
@@ -103,6 +107,7 @@ TEST_F(PauseMenu, SchemesWithoutAPauseSlotRefuseIt) {
     EXPECT_FALSE(g_game_info.flags[1] & GI1_PAUSED);
   }
   set_section_memory_scheme(SMM_FIGHTING);
+  pause_procs(0);
   turn_controllers_off();
   ASSERT_EQ(open_pause_menu(1), 1);
   rvproc* menu = find_rvproc_pid(PID_PAUSE_MENU);
@@ -130,11 +135,18 @@ TEST_F(PauseMenu, QuittingAfterFightsSavesBothProfilesResumingDoesNot) {
     SCOPED_TRACE(c.target);
     SetUp();
     game_save_loop_count = c.fights;
+    pause_procs(0);
     turn_controllers_off();
     ASSERT_EQ(open_pause_menu(1), 1);
-    // No pause screen on this disc: the menu reads the exit at its first turn.
+    // The pause screen held open by a stand-in for the screen engine's tick, then closed.
+    ASSERT_NE(proc_create(p_idle, SCREEN_TICK_PID), nullptr);
+    run_game_frames(2);
+    EXPECT_NE(find_rvproc_pid(PID_PAUSE_MENU), nullptr);
+    EXPECT_TRUE(g_game_info.flags[2] & GI2_PAUSE_MENU);
     target_game_mode = c.target;
-    run_game_frames(4);
+    destroy_rvprocs_pid(SCREEN_TICK_PID);
+    for (s32 i = 0; i < 600 && find_rvproc_pid(PID_PAUSE_MENU); ++i) run_game_frames(1);
+    run_game_frames(1);
     EXPECT_EQ(find_rvproc_pid(PID_PAUSE_MENU), nullptr);
     EXPECT_EQ(profile_saves, c.saves);
     EXPECT_EQ(top_level_entry(), c.entry);
@@ -240,13 +252,14 @@ TEST_F(MoveList, PagesHoldTheirRowsAndPagingSkipsEmptyPages) {
 // The counter: the row's number and the row count, the first never above the count; an empty
 // list counts 0 / 0. Without a registered list nothing answers.
 TEST_F(MoveList, TheCounterClamps) {
-  fighter_.script = load_movelist_script({"0, \"A1\", \"\", \"A\", 0", "0, \"A2\", \"\", \"A\", 0",
-                                          "0, \"A3\", \"\", \"A\", 0"});
+  fighter_.script = load_movelist_script(
+      {"0, \"A1\", \"\", \"A\", 0", "0, \"A2\", \"\", \"A\", 0", "0, \"A3\", \"\", \"A\", 0"});
   init_movelist(list_, &fighter_);
   const struct {
     s32 index;
     const char* counter;
-  } cases[] = {{0, "1 / 3"}, {1, "2 / 3"}, {2, "3 / 3"}, {3, "3 / 3"}, {99, "3 / 3"}, {-5, "1 / 3"}};
+  } cases[] = {{0, "1 / 3"}, {1, "2 / 3"},  {2, "3 / 3"},
+               {3, "3 / 3"}, {99, "3 / 3"}, {-5, "1 / 3"}};
   for (const auto& c : cases) {
     movelist_change_move(c.index);
     EXPECT_STREQ(movelist_get_counter(), c.counter) << c.index;
@@ -272,8 +285,8 @@ TEST_F(MoveList, AnEmptyOrMisshapenTableGivesAnEmptyList) {
 // special page. The hero's special moves are open by his profile's marks.
 TEST_F(MoveList, NoSpecialPageWithoutAvailableMoves) {
   fighter_.character = CHAR_HERO;
-  fighter_.script = load_movelist_script({"0, \"JAB\", \"\", \"A\", 0",
-                                          "3, \"FLIGHT\", \"\", \"AB\", 9001"});
+  fighter_.script =
+      load_movelist_script({"0, \"JAB\", \"\", \"A\", 0", "3, \"FLIGHT\", \"\", \"AB\", 9001"});
   init_movelist(list_, &fighter_);
   const bool open = is_special_move_available(&fighter_, 9001) != 0;
   EXPECT_EQ(list_->page_count, open ? 4 : 1);
