@@ -39,6 +39,7 @@
 #include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "frontend/pause/pause.h"
 #include "frontend/pselect/pselect.h"
 #include "frontend/widgets/widgets.h"
 #include "kernel/discerr/disc_error.h"
@@ -121,6 +122,10 @@ void services_install() {
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();
+  // Last: they answer their own ids of the variable bank's shared entries and pass the others on
+  // to the modules installed before.
+  option_screens_install();
+  pause_install();
 }
 
 namespace {

@@ -163,6 +163,43 @@ const char* get_soundtrack_text(s32 which);  // 0 title, 1 composer, 2 descripti
 s32 get_soundtrack_title_list(char*** matrix, s32& columns);
 void play_current_soundtrack();
 
+// ---- The option screens' processes
+// -----------------------------------------------------------------
+constexpr const char* OPTIONS_SCREEN = "common/options/op_options";
+constexpr const char* CONTROLLER_CONFIG_SCREEN = "common/options/op_controllerconfig";
+constexpr const char* SOUNDTRACK_SCREEN = "common/music_select/music_select";
+constexpr s32 OPTIONS_REPEAT_TIME = 6;  // frames between repeats of a held button
+constexpr s32 OPTIONS_SOUND = 7178;     // plays while the options are open
+constexpr s32 PID_VERSION_CODE = 0x20A1;
+constexpr s32 VERSION_CODE_PRIORITY = 31;
+constexpr s32 VERSION_CODE_FRAMES = 360;  // the pair held six seconds
+constexpr s32 VERSION_TEXT_X = 520, VERSION_TEXT_Y = 30;
+constexpr s32 SOUNDTRACK_BANK_SET = 9;
+extern const char rvy_version_string[];
+
+// The options screen (jump mode 6): the settings kept as the screen found them, the version code
+// running, the screen's sound; on leaving the settings saved or put back, then the main menu.
+f32 p_game_options();
+// Pid 0x20A1: counts the frames RLT and L1 are held together on pad 0 (released, back to 0); at
+// 360 the version text shows at (520, 30), drawn while normal 2D items are off too.
+f32 p_version_code();
+bool version_text_shown();
+// The controller configuration: both players unbound, their temporary maps from their profiles,
+// each frame the first new press of a checklist button on each taking player's pad assigned to
+// his cell; on leaving the profiles marked for it saved and the default maps back on both ports.
+f32 p_controller_config();
+void cconfig_poll_presses();
+void cconfig_leave();
+// The seven button pictures of collection 8159 from the menu's art slot; how many were put in.
+s32 cconfig_get_button_textures(GMTextureInfo_t* info);
+// The soundtrack player: the unlocked tracks of gp_data listed with their texts, the screen's
+// data while it is open, bank set 9 loaded; then the main menu.
+f32 p_soundtrack();
+// Fills the three processes' menu entries and answers the option screens' ids of the bank's
+// shared entries (matrix 8178, collection 8159, the rumble text), passing the other ids on to
+// the entries installed before.
+void option_screens_install();
+
 // ---- The modes the menu starts, and the steps of subsystems not built yet
 // ------------------------ X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h. A null mode entry starts p_mode_not_built.

@@ -1,0 +1,175 @@
+// option_screens_test.cpp -- the option screens' processes on the started sample disc, each held
+// open by a stand-in for the screen engine's tick process: the game options (the settings put
+// back on leaving without saving, the repeat time, the version text after 360 frames of the held
+// pair), the controller configuration (a press assigned to the player's cell, the profile saved
+// on leaving) and the soundtrack player (an empty list, then the unlocked tracks). The profile
+// saves are recorded in place of the card (linked with --wrap).
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fight/gameutil/gameutil.h"
+#include "fight/loop/main_loop.h"
+#include "fight/util/util.h"
+#include "fight/pads/pads.h"
+#include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
+#include "kernel/proc/rv_services.h"
+#include "kernel/section/section.h"
+#include "saves/card/memcard.h"
+#include "scene/twod/twod.h"
+#include "tests/game_started.h"
+
+std::vector<s32> saved_profiles;
+extern "C" s32 __wrap__Z12save_profileii(s32 player, s32) {
+  saved_profiles.push_back(player);
+  return 1;
+}
+
+namespace {
+
+rvproc_entry* top_level_entry() {
+  const rvproc* top = find_rvproc_pid(PID_TOP_LEVEL);
+  return top ? top->entry.get() : nullptr;
+}
+
+class OptionScreens : public GameOnSampleDisc {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    saved_ = game_settings;
+    saved_profiles.clear();
+    set_section_memory_scheme(SMM_MENU);  // as the main menu leaves it
+  }
+  void TearDown() override {
+    game_settings = saved_;
+    soundtrack_current = nullptr;
+    gamelogic_jump(JUMP_MENUS, p_idle);
+  }
+  // Jumps into the screen's process with the screen held open until Close.
+  static void Enter(rvproc_entry* entry) {
+    gamelogic_jump(JUMP_MENUS, entry);
+    ASSERT_NE(proc_create(p_idle, SCREEN_TICK_PID), nullptr);
+  }
+  // Frames until the condition holds (at most 600); whether it did.
+  template <typename F>
+  static bool FramesUntil(F done) {
+    for (s32 i = 0; i < 600 && !done(); ++i) run_game_frames(1);
+    return done();
+  }
+  static void Close() { destroy_rvprocs_pid(SCREEN_TICK_PID); }
+  // One pass of the processes, the pads as the test left them.
+  static void Pass(s32 n = 1) {
+    for (s32 i = 0; i < n; ++i) rvproc_dispatch();
+  }
+  static void Bind(s32 port) {
+    plyr_info_struct& p = g_game_info.players[port];
+    p.control_state = PLYR_CONTROL_HUMAN;
+    p.plyr_num = port;
+    p.port = port;
+    g_game_info.ports[port].owner = &p;
+    g_game_info.ports[port].flags |= PORT_CONNECTED;
+    g_game_info.ports[port].map = &default_switch_map;
+  }
+  static void Hold(s32 port, std::initializer_list<s32> rows) {
+    u32 bits = 0;
+    for (s32 row : rows) bits |= default_switch_map.rows[row].switch_bit;
+    g_game_info.ports[port].held = bits;
+  }
+  gsettings saved_;
+  service_guard services_;
+};
+
+TEST_F(OptionScreens, LeavingTheOptionsWithoutSavingPutsTheBrightnessBack) {
+  game_settings.brightness = 50;
+  gameoption_exitwithsave = 0;
+  Enter(p_game_options);
+  ASSERT_TRUE(FramesUntil([] { return get_game_state() == GAME_STATE_MENUS; }));
+  run_game_frames(1);
+  EXPECT_EQ(button_repeat_time, OPTIONS_REPEAT_TIME);
+  EXPECT_EQ(get_game_state(), GAME_STATE_MENUS);
+  EXPECT_NE(find_rvproc_pid(PID_VERSION_CODE), nullptr);
+  adjust_brightness(51);
+  EXPECT_EQ(game_settings.brightness, 55);
+  Close();
+  ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
+  EXPECT_EQ(game_settings.brightness, 50);
+  EXPECT_NE(button_repeat_time, OPTIONS_REPEAT_TIME);
+  EXPECT_EQ(top_level_entry(), p_main_menu);
+}
+
+// The version text shows after RLT and L1 were held together on pad 0 for 360 frames; letting go
+// of either starts the count again.
+TEST_F(OptionScreens, TheVersionTextShowsAfter360FramesOfTheHeldPair) {
+  Enter(p_game_options);
+  ASSERT_TRUE(FramesUntil([] { return find_rvproc_pid(PID_VERSION_CODE) != nullptr; }));
+  Bind(0);
+  Hold(0, {ROW_RLT, ROW_L1});
+  Pass(300);
+  Hold(0, {ROW_RLT});
+  Pass(1);
+  Hold(0, {ROW_RLT, ROW_L1});
+  Pass(359);
+  EXPECT_FALSE(version_text_shown());
+  Pass(1);
+  EXPECT_TRUE(version_text_shown());
+  Close();
+}
+
+// A press of L1 on cell 2 gives the A button's action to L1 and the L1 action to A; leaving
+// saves the profile of the player who chose to keep his map, and the ports get the default map.
+TEST_F(OptionScreens, TheControllerConfigurationAssignsPressesAndSavesOnLeaving) {
+  Enter(p_controller_config);
+  ASSERT_TRUE(FramesUntil([] { return get_game_state() == GAME_STATE_CONTROLLER_CONFIG; }));
+  EXPECT_EQ(get_game_state(), GAME_STATE_CONTROLLER_CONFIG);
+  controller_setup_p1_state(1);
+  cconfig_set_current_cell(0, 3);  // cell 2
+  g_game_info.ports[0].flags |= PORT_CONNECTED;
+  g_game_info.ports[0].pressed = default_switch_map.rows[ROW_L1].switch_bit;
+  const u32 a = p1_temp_switch_map.rows[ROW_RDN].switch_bit;
+  const u32 l1 = p1_temp_switch_map.rows[ROW_L1].switch_bit;
+  Pass(1);
+  g_game_info.ports[0].pressed = 0;
+  EXPECT_EQ(controller_get_player_last_button(0), 5);  // L1 is the checklist's fifth
+  EXPECT_EQ(p1_temp_switch_map.rows[ROW_RDN].switch_bit, l1);
+  EXPECT_EQ(p1_temp_switch_map.rows[ROW_L1].switch_bit, a);
+  // Player 2 takes no presses until his side is on.
+  g_game_info.ports[1].flags |= PORT_CONNECTED;
+  g_game_info.ports[1].pressed = default_switch_map.rows[ROW_L1].switch_bit;
+  Pass(1);
+  g_game_info.ports[1].pressed = 0;
+  EXPECT_EQ(controller_get_player_last_button(1), 1);
+
+  controller_setup_save_to_profile(0, 1);
+  target_game_mode = 4;
+  Close();
+  ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
+  EXPECT_EQ(saved_profiles, std::vector<s32>{0});
+  EXPECT_EQ(top_level_entry(), p_main_menu);
+}
+
+TEST_F(OptionScreens, TheSoundtrackPlayerListsTheUnlockedTracks) {
+  for (u32 mask : {0u, 0x5u}) {
+    SCOPED_TRACE(mask);
+    gp_data.music = mask;
+    Enter(p_soundtrack);
+    ASSERT_TRUE(FramesUntil([] { return soundtrack_current != nullptr; }));
+    ASSERT_NE(soundtrack_current, nullptr);
+    char** rows = nullptr;
+    s32 columns = 0;
+    const s32 n = SERVICE(gamevar_services, fill_string_matrix)(8178, &rows, columns);
+    EXPECT_EQ(n, mask ? 2 : 0);
+    EXPECT_EQ(columns, 2);
+    if (n) {
+      EXPECT_EQ(soundtrack_current->tracks[1].sound, 6993);
+    }
+    Close();
+    ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
+    EXPECT_EQ(soundtrack_current, nullptr);  // gone with the player's data
+    EXPECT_EQ(top_level_entry(), p_main_menu);
+  }
+  summarize_unlocked_items();
+}
+
+}  // namespace
