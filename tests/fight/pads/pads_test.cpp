@@ -121,6 +121,8 @@ class Pads : public testing::Test {
 
 TEST_F(Pads, HeldBitsFollowTheDefaultRowsAndTheFirstPressBindsAPlayer) {
   g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  // START in a fight opens the pause menu, which eats its edge; only the scan is looked at here.
+  pads_services.p_pause_menu_switch = p_record_continuation;
   feed({reads(pad(PAD_BUTTON_A | PAD_BUTTON_START | PAD_TRIGGER_Z))});
   const port_info_struct& p = g_game_info.ports[0];
   EXPECT_EQ(p.held, 0x0040u | 0x0800u | 0x0008u);
