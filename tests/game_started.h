@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "fight/loop/main_loop.h"
@@ -42,6 +43,16 @@ inline void run_game_frames(s32 n, bool drawn = false) {
       game_frame_logic();
     ai_host_run_frames(3, nullptr);
   }
+}
+
+// Runs logic frames until `done`, for `seconds` of wall time at most: files arrive on the file
+// system's threads however many frames pass meanwhile, so a frame count alone fails on a loaded
+// machine.
+template <class Done>
+bool run_game_frames_until(Done done, s32 seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) run_game_frames(1);
+  return done();
 }
 
 // A suite on the started sample disc, its audio frames run only when a test asks; SetUp

@@ -148,7 +148,7 @@ class PauseMenuQuit : public Overlays {
   void quit() {
     target_game_mode = 5;
     ASSERT_NE(start_tarvel_pause_menu(), nullptr);
-    for (int i = 0; i < 30 && find_rvproc_pid(PID_TARVEL_PAUSE_MENU); ++i) run_game_frames(1);
+    ASSERT_TRUE(run_game_frames_until([] { return !find_rvproc_pid(PID_TARVEL_PAUSE_MENU); }));
     run_game_frames(2);
   }
 };

@@ -52,11 +52,10 @@ class OptionScreens : public GameOnSampleDisc {
     gamelogic_jump(JUMP_MENUS, entry);
     ASSERT_NE(proc_create(p_idle, SCREEN_TICK_PID), nullptr);
   }
-  // Frames until the condition holds (at most 600); whether it did.
+  // Frames until the condition holds (at most 20 seconds); whether it did.
   template <typename F>
   static bool FramesUntil(F done) {
-    for (s32 i = 0; i < 600 && !done(); ++i) run_game_frames(1);
-    return done();
+    return run_game_frames_until(done);
   }
   static void Close() { destroy_rvprocs_pid(SCREEN_TICK_PID); }
   // One pass of the processes, the pads as the test left them.

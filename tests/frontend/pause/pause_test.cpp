@@ -145,7 +145,7 @@ TEST_F(PauseMenu, QuittingAfterFightsSavesBothProfilesResumingDoesNot) {
     EXPECT_TRUE(g_game_info.flags[2] & GI2_PAUSE_MENU);
     target_game_mode = c.target;
     destroy_rvprocs_pid(SCREEN_TICK_PID);
-    for (s32 i = 0; i < 600 && find_rvproc_pid(PID_PAUSE_MENU); ++i) run_game_frames(1);
+    run_game_frames_until([] { return !find_rvproc_pid(PID_PAUSE_MENU); });
     run_game_frames(1);
     EXPECT_EQ(find_rvproc_pid(PID_PAUSE_MENU), nullptr);
     EXPECT_EQ(profile_saves, c.saves);
