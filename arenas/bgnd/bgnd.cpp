@@ -187,22 +187,8 @@ void run_routine(s32 f) {
     cmdscript_call(bgnd().bgnd_script.get(), f);
 }
 
-// A fresh interpreter, active for as long as it lives; then the previous one is active again.
-struct fresh_interpreter {
-  cmdscript* state = alloc_cmdscript();
-  cmdscript* previous = active_cmdscript;
-  fresh_interpreter() {
-    if (state) active_cmdscript = state;
-  }
-  ~fresh_interpreter() {
-    if (!state) return;
-    active_cmdscript = previous;
-    rvhdr_destroy(as_rvhdr(state));
-  }
-};
-
 void run_routine_fresh(s32 f) {
-  fresh_interpreter fresh;
+  fresh_cmdscript fresh;
   if (fresh.state) run_in_active(f);
 }
 
@@ -415,7 +401,7 @@ void bgnd_swap_level(s32 n) {
   // The table's last row is no usable level; a negative n would read before the table.
   if (!script || !levels || n < 0 || n >= get_row_count_for_table_by_pointer(script, levels) - 1)
     return;
-  fresh_interpreter fresh;
+  fresh_cmdscript fresh;
   if (!fresh.state) return;
 
   bgnd_pause_wall_hider();

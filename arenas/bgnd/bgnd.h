@@ -14,9 +14,11 @@
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "kernel/math/rv_math.h"
 #include "scene/light/light.h"
+#include "platform/os.h"
 
 // ---- The arena table ---------------------------------------------------------------------------
 
@@ -962,3 +964,40 @@ void bgnd_npc_add_collision_shape(s32 slot, u32 id, s32 track, f32 radius, f32 h
 f32 bgnd_npc_idle();
 f32 bgnd_npc_play_ani();
 f32 p_npc_track_colshape();
+
+// ---- Shared by the arena modules ---------------------------------------------------------------
+
+// Reports once per call site in debug builds (an argument from data refused); release builds stay
+// quiet.
+#ifndef NDEBUG
+#define DEBUG_REPORT_ONCE(...) \
+  do {                         \
+    static bool reported_;     \
+    if (!reported_) {          \
+      reported_ = true;        \
+      OSReport(__VA_ARGS__);   \
+    }                          \
+  } while (0)
+#else
+#define DEBUG_REPORT_ONCE(...) \
+  do {                         \
+  } while (0)
+#endif
+
+// A fresh interpreter state, active for as long as this lives; then the previous one is active
+// again and the state is freed, unless a script freed it meanwhile. `state` is null when none
+// could be made (nothing changes then).
+struct fresh_cmdscript {
+  cmdscript* state = alloc_cmdscript();
+  cmdscript* previous = active_cmdscript;
+  fresh_cmdscript() {
+    if (state) active_cmdscript = state;
+  }
+  ~fresh_cmdscript() {
+    if (!state) return;
+    active_cmdscript = previous;
+    if (rv_read_instance(as_rvhdr(state))) rvhdr_destroy(as_rvhdr(state));
+  }
+  fresh_cmdscript(const fresh_cmdscript&) = delete;
+  fresh_cmdscript& operator=(const fresh_cmdscript&) = delete;
+};

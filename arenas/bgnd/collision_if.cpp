@@ -74,7 +74,7 @@ bgnd_col_monitor* new_monitor(s32 list, u32 id, u32 state_kind, u32 routine, u32
 
 bool list_ok(s32 list, const char* op) {
   if (list >= 0 && list < BGND_COL_LISTS) return true;
-  BGND_REFUSE("duelforge: %s: monitor list %d is not 0 to 7; nothing done\n", op, list);
+  DEBUG_REPORT_ONCE("duelforge: %s: monitor list %d is not 0 to 7; nothing done\n", op, list);
   return false;
 }
 
@@ -141,7 +141,8 @@ void hand_over(rvpdata_plyr* record, s32 function) {
   if (process && !rvproc_lives(process)) process = nullptr;
   cmdscript* state = process ? get_cmdscript_for_proc(process) : nullptr;
   if (!state) {
-    BGND_REFUSE("duelforge: a hand-over to arena function %d names no fighter process\n", function);
+    DEBUG_REPORT_ONCE("duelforge: a hand-over to arena function %d names no fighter process\n",
+                      function);
     return;
   }
   state->next_function = function;
@@ -276,8 +277,9 @@ void bgnd_collision_if_rx_override(s32 reaction) {
     if (shaped)
       static_cast<u32*>(get_data_table(script, PRISON_TABLE))[4] = addr_to_word(obj_of(f));
     else
-      BGND_REFUSE("duelforge: arena %d: table %d has no row of five words for the prison grab\n",
-                  ARENA_ROW_PRISON, PRISON_TABLE);
+      DEBUG_REPORT_ONCE(
+          "duelforge: arena %d: table %d has no row of five words for the prison grab\n",
+          ARENA_ROW_PRISON, PRISON_TABLE);
   }
   bgnd_register_danger_zone_callback(f, reaction);
 }
@@ -309,7 +311,8 @@ f32 bgnd_process_collision_info(s32 index, f32 a1, f32 a2, f32 a3, f32 a4, f32 a
     case 3: {
       const s32 v = s32(a3);
       if (v < 0 || v >= SPAD_VECTOR_COUNT) {
-        BGND_REFUSE("duelforge: bgnd_process_collision_info 3: pad vector %d is not 0 to 8\n", v);
+        DEBUG_REPORT_ONCE("duelforge: bgnd_process_collision_info 3: pad vector %d is not 0 to 8\n",
+                          v);
         return 0.0f;
       }
       // (impact * a1) x (0, 1, 0), turned by the sub-object's heading.

@@ -71,7 +71,7 @@ void bgnd_start_cracks() {
   rvobj* m = bgnd_get_preload_obj(0);
   rvsobj* s = m ? obj_first_sobj(m) : nullptr;
   if (!s) {
-    BGND_REFUSE("duelforge: bgnd_start_cracks: preloaded model 0 has no sub-object\n");
+    DEBUG_REPORT_ONCE("duelforge: bgnd_start_cracks: preloaded model 0 has no sub-object\n");
     return;
   }
   m->light_flags = LIGHT_BGND;

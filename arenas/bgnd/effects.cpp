@@ -49,7 +49,7 @@ void launch_at(const char* name, const RVVECTOR& at) {
 // The preloaded model of slot n, or null; a slot outside 0 to 14 is refused.
 rvobj* preload(s32 n, const char* op) {
   if (n < 0 || n >= BGND_PRELOAD_SLOTS) {
-    BGND_REFUSE("%s: preload slot %d outside 0 to %d\n", op, n, BGND_PRELOAD_SLOTS - 1);
+    DEBUG_REPORT_ONCE("%s: preload slot %d outside 0 to %d\n", op, n, BGND_PRELOAD_SLOTS - 1);
     return nullptr;
   }
   return reinterpret_cast<rvobj*>(item_check(&preloaded[n]));

@@ -56,7 +56,7 @@ struct npc_tracker_data {
 
 bgnd_npc* need(s32 slot, const char* op) {
   bgnd_npc* n = bgnd_fetch_npc(slot);
-  if (!n) BGND_REFUSE("duelforge: %s: no actor in slot %d\n", op, slot);
+  if (!n) DEBUG_REPORT_ONCE("duelforge: %s: no actor in slot %d\n", op, slot);
   return n;
 }
 rvobj* obj_of(bgnd_npc* n) { return n ? n->obj.get() : nullptr; }
@@ -76,7 +76,7 @@ col_shape cylinder_at(const rvobj* o, f32 radius, f32 height, f32 y_offset) {
 
 bgnd_npc* bgnd_create_named_npc_in_slot(s32 slot, const char* name, u32 anim, s32 bone_kind) {
   if (slot < 0 || slot >= BGND_PRELOAD_SLOTS) {
-    BGND_REFUSE("duelforge: bgnd_create_named_npc_in_slot: slot %d is not 0 to 14\n", slot);
+    DEBUG_REPORT_ONCE("duelforge: bgnd_create_named_npc_in_slot: slot %d is not 0 to 14\n", slot);
     return nullptr;
   }
   rvobj* o = bgnd_preload_named_model(name, slot);
@@ -201,7 +201,8 @@ void bgnd_npc_start_ani(s32 slot, u32 anim, u32 transition, f32 speed, f32 trans
   auto* d = n ? reinterpret_cast<npc_idle_data*>(item_check(&n->idle_data)) : nullptr;
   if (!idle || !d) {
     if (n)
-      BGND_REFUSE("duelforge: bgnd_npc_start_ani: the actor in slot %d is not animated\n", slot);
+      DEBUG_REPORT_ONCE("duelforge: bgnd_npc_start_ani: the actor in slot %d is not animated\n",
+                        slot);
     return;
   }
   d->anim = anim;

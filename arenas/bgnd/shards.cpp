@@ -28,7 +28,7 @@ s32 build_sine_table_for_scripts() {
 
 f32 get_soul_sine(s32 i) {
   if (i >= 0 && i < SOUL_SINE_ENTRIES) return soul_sine[i];
-  BGND_REFUSE("get_soul_sine: entry %d outside 0 to %d\n", i, SOUL_SINE_ENTRIES - 1);
+  DEBUG_REPORT_ONCE("get_soul_sine: entry %d outside 0 to %d\n", i, SOUL_SINE_ENTRIES - 1);
   return 0.0f;
 }
 

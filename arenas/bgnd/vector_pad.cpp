@@ -22,14 +22,14 @@ void set_active(rvsobj* sobj) { item_set(&active_sobj, sobj ? &sobj->hdr : nullp
 // The active sub-object, or null with a report naming the operation.
 rvsobj* active(const char* op) {
   rvsobj* s = bgnd_active_sobj();
-  if (!s) BGND_REFUSE("%s: no active sub-object\n", op);
+  if (!s) DEBUG_REPORT_ONCE("%s: no active sub-object\n", op);
   return s;
 }
 
 // Pad vector v, or null with a report when v lies outside the pad.
 RVVECTOR* pad(s32 v, const char* op) {
   if (v >= 0 && v < SPAD_VECTOR_COUNT) return &g_bgnd_scratch_pad_vectors[v];
-  BGND_REFUSE("%s: pad vector %d outside 0 to %d\n", op, v, SPAD_VECTOR_COUNT - 1);
+  DEBUG_REPORT_ONCE("%s: pad vector %d outside 0 to %d\n", op, v, SPAD_VECTOR_COUNT - 1);
   return nullptr;
 }
 

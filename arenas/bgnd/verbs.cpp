@@ -315,7 +315,7 @@ uv_scroll_control* start_scroll(s32 id, f32 u1, f32 v1, f32 u2, f32 v2, s32 flag
 // The slot's live control record, or null; a slot outside 0 to 7 is refused.
 uv_scroll_control* slot_control(s32 slot, const char* op) {
   if (slot < 0 || slot >= BGND_UV_SLOTS) {
-    BGND_REFUSE("%s: texture-scroll slot %d outside 0 to %d\n", op, slot, BGND_UV_SLOTS - 1);
+    DEBUG_REPORT_ONCE("%s: texture-scroll slot %d outside 0 to %d\n", op, slot, BGND_UV_SLOTS - 1);
     return nullptr;
   }
   return reinterpret_cast<uv_scroll_control*>(item_check(&bgnd_uv_scroll_control_item[slot]));
@@ -336,8 +336,8 @@ void bgnd_start_sobj_uv_scroll_tbl(const bgnd_uv_scroll_row* rows) {
 s32 bgnd_start_sobj_uv_scroll_w_control(s32 id, s32 flag, s32 slot, f32 u1, f32 v1, f32 u2,
                                         f32 v2) {
   if (slot < 0 || slot >= BGND_UV_SLOTS) {
-    BGND_REFUSE("bgnd_start_sobj_uv_scroll_w_control: slot %d outside 0 to %d\n", slot,
-                BGND_UV_SLOTS - 1);
+    DEBUG_REPORT_ONCE("bgnd_start_sobj_uv_scroll_w_control: slot %d outside 0 to %d\n", slot,
+                      BGND_UV_SLOTS - 1);
     return 0;
   }
   if (item_check(&bgnd_uv_scroll_control_item[slot])) return 0;
@@ -527,7 +527,7 @@ bool script_may_write(const void* at, const char* op) {
   const u8* p = static_cast<const u8*>(at);
   const u8* tables = script ? reinterpret_cast<const u8*>(script->table_data.get()) : nullptr;
   if (tables && p >= tables && p + 4 <= tables + script->table_data_bytes) return true;
-  BGND_REFUSE("%s: address %p lies outside the arena script's tables\n", op, at);
+  DEBUG_REPORT_ONCE("%s: address %p lies outside the arena script's tables\n", op, at);
   return false;
 }
 

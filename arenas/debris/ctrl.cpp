@@ -99,7 +99,7 @@ void bgnd_insert_obj_ctrl_section(s32 sobj_id, s32 group) {
 
 void bgnd_obj_insert_obj_ctrl_section(s32 slot, s32 group) {
   if (slot < 0 || slot >= 15) {
-    DEBRIS_REFUSE("bgnd_obj_insert_obj_ctrl_section: slot %d outside 0 to 14\n", slot);
+    DEBUG_REPORT_ONCE("bgnd_obj_insert_obj_ctrl_section: slot %d outside 0 to 14\n", slot);
     return;
   }
   if (rvsobj* s = bgnd_fetch_sobj(u32(slot), 0)) insert_obj_ctrl_section(s, group);

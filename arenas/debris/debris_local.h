@@ -2,25 +2,10 @@
 // the scene state the monitors read, and each file's forgetting.
 #pragma once
 
+#include "arenas/bgnd/bgnd.h"
 #include "arenas/debris/debris.h"
 #include "fight/game/game_info.h"
 #include "platform/os.h"
-
-// Reports a refused argument once per call site in debug builds; release builds stay quiet.
-#ifndef NDEBUG
-#define DEBRIS_REFUSE(...)   \
-  do {                       \
-    static bool reported_;   \
-    if (!reported_) {        \
-      reported_ = true;      \
-      OSReport(__VA_ARGS__); \
-    }                        \
-  } while (0)
-#else
-#define DEBRIS_REFUSE(...) \
-  do {                     \
-  } while (0)
-#endif
 
 inline rvobj* debris_bgnd_obj() { return g_game_info.bgnd.bgnd_obj.get(); }
 inline f32 debris_ground() { return g_game_info.bgnd.ground_height; }

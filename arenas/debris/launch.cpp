@@ -85,20 +85,6 @@ void release(launch_slot* s, bool hide) {
   rvproc_die();
 }
 
-// A fresh interpreter, active for as long as it lives; then the previous one is active again.
-struct fresh_interpreter {
-  cmdscript* state = alloc_cmdscript();
-  cmdscript* previous = active_cmdscript;
-  fresh_interpreter() {
-    if (state) active_cmdscript = state;
-  }
-  ~fresh_interpreter() {
-    if (!state) return;
-    active_cmdscript = previous;
-    if (rv_read_instance(as_rvhdr(state))) rvhdr_destroy(as_rvhdr(state));
-  }
-};
-
 launch_plane_test* plane_test(u32 kind, bool kill) {
   switch (kind) {
     case 0: return launch_sobj_watch_y_ground_plane;
@@ -146,7 +132,7 @@ void bgnd_launch_sobj(u32 model, s32 sobj_id, u32 pos_pad, u32 vel_pad, u32 angv
                       f32 gravity, u32 scale_pad) {
   for (u32 v : {pos_pad, vel_pad, angvel_pad, ang_pad, scale_pad})
     if (!pad_ok(v, true, false)) {
-      DEBRIS_REFUSE("bgnd_launch_sobj: pad %u outside 0 to 8 and not 0xFF\n", v);
+      DEBUG_REPORT_ONCE("bgnd_launch_sobj: pad %u outside 0 to 8 and not 0xFF\n", v);
       return;
     }
   rvobj* obj = nullptr;
@@ -155,7 +141,7 @@ void bgnd_launch_sobj(u32 model, s32 sobj_id, u32 pos_pad, u32 vel_pad, u32 angv
   } else if (model < u32(BGND_PRELOAD_SLOTS)) {
     obj = bgnd_get_preload_obj(s32(model));
   } else {
-    DEBRIS_REFUSE("bgnd_launch_sobj: model %#x is neither the background nor a slot\n", model);
+    DEBUG_REPORT_ONCE("bgnd_launch_sobj: model %#x is neither the background nor a slot\n", model);
   }
   rvsobj* s = obj ? obj_find_sobj_by_id(obj, u32(sobj_id)) : nullptr;
   launch_monitor_data* d = g_sobj_launch_monitor_pdata;
@@ -206,7 +192,7 @@ void bgnd_set_kill_plane_for_launched_sobj(u32 kind) {
 void bgnd_kill_all_launched_sobjs() {
   launch_monitor_data* d = g_sobj_launch_monitor_pdata;
   if (!d) {
-    DEBRIS_REFUSE("bgnd_kill_all_launched_sobjs: no launch monitor\n");
+    DEBUG_REPORT_ONCE("bgnd_kill_all_launched_sobjs: no launch monitor\n");
     return;
   }
   for (launch_slot& s : d->slot)
@@ -225,7 +211,7 @@ f32 p_bgnd_launch_sobj_monitor() {
         release(&s, true);
       } else if (s.collision_on && s.collision_test && s.collision_test.get()(&s, s.argument)) {
         {
-          fresh_interpreter fresh;
+          fresh_cmdscript fresh;
           g_launched_sobj_crossing_plane_pdata = &s;
           if (fresh.state) debris_run_in_active(s.collision_fn);
           g_launched_sobj_crossing_plane_pdata = nullptr;
@@ -247,7 +233,7 @@ void bgnd_set_launch_velocity_based_on_sobj_pos(u32 pad_index, s32 sobj_a, s32 s
   rvobj* bg = debris_bgnd_obj();
   rvsobj* a = bg ? obj_find_sobj_by_id(bg, u32(sobj_a)) : nullptr;
   rvsobj* b = bg ? obj_find_sobj_by_id(bg, u32(sobj_b)) : nullptr;
-  if (!out) DEBRIS_REFUSE("bgnd_set_launch_velocity_based_on_sobj_pos: pad %u\n", pad_index);
+  if (!out) DEBUG_REPORT_ONCE("bgnd_set_launch_velocity_based_on_sobj_pos: pad %u\n", pad_index);
   if (!out || !a || !b) return;
   RVVECTOR d = {sobj_get_world_pos(b)->x - sobj_get_world_pos(a)->x, 0.0f,
                 sobj_get_world_pos(b)->z - sobj_get_world_pos(a)->z};
@@ -272,7 +258,7 @@ void impact_velocity(RVVECTOR* out, f32 speed, f32 vy, f32 yaw) {
 void bgnd_set_sobj_launch_params_exact(u32 vel_pad, u32 angvel_pad, f32 speed, f32 avx, f32 avy,
                                        f32 avz, f32 vy, f32 yaw) {
   if (!pad_ok(vel_pad, false, false) || !pad_ok(angvel_pad, false, false)) {
-    DEBRIS_REFUSE("bgnd_set_sobj_launch_params_exact: pads %u, %u\n", vel_pad, angvel_pad);
+    DEBUG_REPORT_ONCE("bgnd_set_sobj_launch_params_exact: pads %u, %u\n", vel_pad, angvel_pad);
     return;
   }
   impact_velocity(pad(vel_pad), speed, vy, yaw);
@@ -283,7 +269,8 @@ void bgnd_set_sobj_launch_params(u32 vel_pad, u32 angvel_pad, u32 src_pad, f32 s
                                  f32 rx, f32 ry, f32 rz, f32 vy, f32 yaw) {
   if (!pad_ok(vel_pad, false, false) || !pad_ok(angvel_pad, false, false) ||
       !pad_ok(src_pad, false, true)) {
-    DEBRIS_REFUSE("bgnd_set_sobj_launch_params: pads %u, %u, %u\n", vel_pad, angvel_pad, src_pad);
+    DEBUG_REPORT_ONCE("bgnd_set_sobj_launch_params: pads %u, %u, %u\n", vel_pad, angvel_pad,
+                      src_pad);
     return;
   }
   const RVVECTOR src = src_pad == LAUNCH_PAD_IMPACT ? impact() : *pad(src_pad);
@@ -381,7 +368,7 @@ void bgnd_chunk_explosion_match_velocity_with_params(f32 vel_scale, f32 vy_base,
   const launch_slot* slot = g_launched_sobj_crossing_plane_pdata;
   rvsobj* s = slot ? slot->sobj.get() : nullptr;
   if (!s) {
-    DEBRIS_REFUSE("bgnd_chunk_explosion_match_velocity_with_params: no crossing sub-object\n");
+    DEBUG_REPORT_ONCE("bgnd_chunk_explosion_match_velocity_with_params: no crossing sub-object\n");
     return;
   }
   RVVECTOR pos = *sobj_get_world_pos(s);

@@ -38,12 +38,12 @@ pebble_info* infos(pebble* p) { return reinterpret_cast<pebble_info*>(p->user_da
 // Set n's render data, or null (refused) when n is outside the table or the set is empty.
 pebble* set_of(s32 n, const char* op) {
   if (n < 0 || n >= PEBBLE_SETS) {
-    DEBRIS_REFUSE("%s: debris set %d outside 0 to %d\n", op, n, PEBBLE_SETS - 1);
+    DEBUG_REPORT_ONCE("%s: debris set %d outside 0 to %d\n", op, n, PEBBLE_SETS - 1);
     return nullptr;
   }
   pebble* p = reinterpret_cast<pebble*>(item_check(&set_render[n]));
   if (!p || p != g_pebbles[n]) {
-    DEBRIS_REFUSE("%s: debris set %d has no pebbles\n", op, n);
+    DEBUG_REPORT_ONCE("%s: debris set %d has no pebbles\n", op, n);
     return nullptr;
   }
   return p;
@@ -53,7 +53,7 @@ pebble_info* pebble_of(s32 n, s32 m, const char* op) {
   pebble* p = set_of(n, op);
   if (!p) return nullptr;
   if (m < 0 || m >= p->count) {
-    DEBRIS_REFUSE("%s: pebble %d outside set %d's %d\n", op, m, n, p->count);
+    DEBUG_REPORT_ONCE("%s: pebble %d outside set %d's %d\n", op, m, n, p->count);
     return nullptr;
   }
   return infos(p) + m;
@@ -172,7 +172,7 @@ rvsobj* debris_find_sobj(u32 model, s32 sobj_id, const char* op) {
     return bg ? obj_find_sobj_by_id(bg, u32(sobj_id)) : nullptr;
   }
   if (model >= u32(BGND_PRELOAD_SLOTS)) {
-    DEBRIS_REFUSE("%s: model %#x is neither the background nor a preload slot\n", op, model);
+    DEBUG_REPORT_ONCE("%s: model %#x is neither the background nor a preload slot\n", op, model);
     return nullptr;
   }
   rvobj* obj = bgnd_get_preload_obj(s32(model));
@@ -217,7 +217,7 @@ pebble_monitor_data* zov_create_pebble_monitor_proc(rvsobj* sobj, pebble* render
 
 pebble_info* bgnd_create_pebbles_with_sobj(rvsobj* sobj, s32 n, u32 kind, s32 count) {
   if (n < 0 || n >= PEBBLE_SETS || !sobj || count <= 0 || !monitor_entry(kind)) {
-    DEBRIS_REFUSE("bgnd_create_pebbles: set %d, kind %u, %d pebbles refused\n", n, kind, count);
+    DEBUG_REPORT_ONCE("bgnd_create_pebbles: set %d, kind %u, %d pebbles refused\n", n, kind, count);
     return nullptr;
   }
   mark_sobj(sobj);
@@ -250,7 +250,7 @@ pebble_info* bgnd_create_pebbles_with_sobj(rvsobj* sobj, s32 n, u32 kind, s32 co
 pebble_info* bgnd_create_pebbles(u32 model, s32 sobj_id, s32 n, u32 kind, s32 count) {
   rvsobj* s = debris_find_sobj(model, sobj_id, "bgnd_create_pebbles");
   if (!s) {
-    DEBRIS_REFUSE("bgnd_create_pebbles: model %#x has no sub-object %d\n", model, sobj_id);
+    DEBUG_REPORT_ONCE("bgnd_create_pebbles: model %#x has no sub-object %d\n", model, sobj_id);
     return nullptr;
   }
   return bgnd_create_pebbles_with_sobj(s, n, kind, count);
@@ -322,8 +322,8 @@ void bgnd_init_pebbles(s32 n, s32 first, s32 end) {
   pebble* p = set_of(n, "bgnd_init_pebbles");
   if (!p) return;
   if (first < 0 || end > p->count || first > end) {
-    DEBRIS_REFUSE("bgnd_init_pebbles: pebbles %d to %d outside set %d's %d\n", first, end, n,
-                  p->count);
+    DEBUG_REPORT_ONCE("bgnd_init_pebbles: pebbles %d to %d outside set %d's %d\n", first, end, n,
+                      p->count);
     return;
   }
   for (s32 m = first; m < end; ++m) {
@@ -419,7 +419,8 @@ void bgnd_pebble_burst_at_chunk_pos(s32 n, s32 first, s32 end) {
   const launch_slot* slot = g_launched_sobj_crossing_plane_pdata;
   rvsobj* s = slot ? slot->sobj.get() : nullptr;
   if (!s) {
-    DEBRIS_REFUSE("bgnd_pebble_burst_at_chunk_pos: no launched sub-object is crossing a plane\n");
+    DEBUG_REPORT_ONCE(
+        "bgnd_pebble_burst_at_chunk_pos: no launched sub-object is crossing a plane\n");
     return;
   }
   const RVVECTOR c = {s->pos.x, 0.11f, s->pos.z};
@@ -493,7 +494,7 @@ f32* current_field(s32 field) {
 }
 
 pebble_info* current(const char* op) {
-  if (!g_current_pebble) DEBRIS_REFUSE("%s: no current pebble\n", op);
+  if (!g_current_pebble) DEBUG_REPORT_ONCE("%s: no current pebble\n", op);
   return g_current_pebble;
 }
 
@@ -593,7 +594,7 @@ rvsobj* bgnd_fetch_sobj(u32 model, s32 sobj_id) {
 
 rvobj* bgnd_fetch_obj(s32 slot) {
   if (slot < 0 || slot >= BGND_PRELOAD_SLOTS) {
-    DEBRIS_REFUSE("bgnd_fetch_obj: slot %d outside 0 to %d\n", slot, BGND_PRELOAD_SLOTS - 1);
+    DEBUG_REPORT_ONCE("bgnd_fetch_obj: slot %d outside 0 to %d\n", slot, BGND_PRELOAD_SLOTS - 1);
     return nullptr;
   }
   return bgnd_get_preload_obj(slot);
@@ -778,7 +779,7 @@ namespace {
 pebble* fence_set(s32 n, s32 count, const char* op) {
   pebble* p = set_of(n, op);
   if (p && (count < 0 || count > p->count)) {
-    DEBRIS_REFUSE("%s: %d pebbles outside set %d's %d\n", op, count, n, p->count);
+    DEBUG_REPORT_ONCE("%s: %d pebbles outside set %d's %d\n", op, count, n, p->count);
     return nullptr;
   }
   return p;

@@ -41,7 +41,7 @@ void refresh_world(rvbone* b, const rvobj* obj) {
 
 rvobj* preload(s32 slot, const char* op) {
   if (slot < 0 || slot >= BGND_PRELOAD_SLOTS) {
-    DEBRIS_REFUSE("%s: slot %d outside 0 to %d\n", op, slot, BGND_PRELOAD_SLOTS - 1);
+    DEBUG_REPORT_ONCE("%s: slot %d outside 0 to %d\n", op, slot, BGND_PRELOAD_SLOTS - 1);
     return nullptr;
   }
   return bgnd_get_preload_obj(slot);
