@@ -128,6 +128,27 @@ void start_chunk_launch_monitor() {
       start_monitor(PID_CHUNK_LAUNCH_MONITOR, p_bgnd_launch_chunk_monitor);
 }
 
+namespace {
+
+// Gives a launched sub-object each velocity and scale it is launched with, with its motion bit.
+void set_launch_motion(rvsobj* s, const RVVECTOR* vel, const RVVECTOR* angvel,
+                       const RVVECTOR* scale) {
+  if (vel) {
+    s->pos_vel = *vel;
+    s->motion |= RVOBJ_POS_VEL;
+  }
+  if (angvel) {
+    s->ang_vel = *angvel;
+    s->motion |= RVOBJ_ANG_VEL;
+  }
+  if (scale) {
+    s->scale = *scale;
+    s->motion |= RVOBJ_SCALE;
+  }
+}
+
+}  // namespace
+
 void bgnd_launch_sobj(u32 model, s32 sobj_id, u32 pos_pad, u32 vel_pad, u32 angvel_pad, u32 ang_pad,
                       f32 gravity, u32 scale_pad) {
   for (u32 v : {pos_pad, vel_pad, angvel_pad, ang_pad, scale_pad})
@@ -150,18 +171,7 @@ void bgnd_launch_sobj(u32 model, s32 sobj_id, u32 pos_pad, u32 vel_pad, u32 angv
   if (const RVVECTOR* v = pad(pos_pad)) s->pos = *v;
   s->motion |= RVOBJ_ANG_SET;
   if (const RVVECTOR* v = pad(ang_pad)) s->ang = *v;
-  if (const RVVECTOR* v = pad(vel_pad)) {
-    s->pos_vel = *v;
-    s->motion |= RVOBJ_POS_VEL;
-  }
-  if (const RVVECTOR* v = pad(angvel_pad)) {
-    s->ang_vel = *v;
-    s->motion |= RVOBJ_ANG_VEL;
-  }
-  if (const RVVECTOR* v = pad(scale_pad)) {
-    s->scale = *v;
-    s->motion |= RVOBJ_SCALE;
-  }
+  set_launch_motion(s, pad(vel_pad), pad(angvel_pad), pad(scale_pad));
   show(s);
   launch_slot* slot = free_slot(d);
   if (!slot) return;  // launched, but unwatched
@@ -291,22 +301,11 @@ f32 bgnd_launch_chunk(rvsobj* sobj, const RVVECTOR* pos, const RVVECTOR* vel,
   if (!d || !pos || !sobj) return 0.0f;
   sobj->pos = *pos;
   sobj->motion |= RVOBJ_POS_SET;
-  if (vel) {
-    sobj->pos_vel = *vel;
-    sobj->motion |= RVOBJ_POS_VEL;
-  }
-  if (angvel) {
-    sobj->ang_vel = *angvel;
-    sobj->motion |= RVOBJ_ANG_VEL;
-  }
   if (ang) {
     sobj->ang = *ang;
     sobj->motion |= RVOBJ_ANG_SET;
   }
-  if (scale) {
-    sobj->scale = *scale;
-    sobj->motion |= RVOBJ_SCALE;
-  }
+  set_launch_motion(sobj, vel, angvel, scale);
   show(sobj);
   launch_slot* slot = free_slot(d);
   if (!slot) return 0.0f;
