@@ -17,6 +17,8 @@
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/reactions/reactions.h"
+#include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
 #include "df_sample_disc.h"
 #include "combat/states/states.h"
@@ -113,6 +115,8 @@ void services_install() {
   hits_install();
   block_install();
   forces_install();
+  roundend_install();
+  reactions_install();
   ai_install();
   ai_watcher_install();
   bgnd_install();

@@ -45,6 +45,16 @@ constexpr human_flip_table flipped_human_bones = {
     {26},
     {0, 2, 1, 3, 5, 4, 6, 8, 7, 9, 11, 10, 14, 13, 12, 17, 16, 15, 19, 18, 21, 20, 23, 22, 25, 24}};
 
+// The points of the fighters' skeleton that stand on the floor: the soles under both feet (bones
+// 10 and 11). Grounding holds the lowest of them on the arena's floor, so that the root motion of
+// a move (the stance's sway among them) carries the body without lifting it off the floor or
+// sinking it into it.
+constexpr ground_coll_row human_ground_colls[] = {
+    {10, {0.0f, -0.08f, 0.05f}, 0.0f},
+    {11, {0.0f, -0.08f, 0.05f}, 0.0f},
+    {-1, {0.0f, 0.0f, 0.0f}, 0.0f},
+};
+
 s32 costume_of(const plyr_info_struct* info) { return (info->flags[0] & PLYR_ALT_COSTUME) ? 1 : 0; }
 // The art section's column: costume, then palette within it.
 s32 look_of(const plyr_info_struct* info) {
@@ -175,6 +185,8 @@ void set_up_fighter_object(rvobj* obj) {
   obj->behaviour = u8((obj->behaviour | RVOBJ_TIGHTROPE | RVOBJ_PUSH_APART) & ~RVOBJ_FACE_OPPONENT);
   obj->frame_flags |= RVOBJ_FRAME_FIGHTER;
   obj_set_flipped_bones(obj, &flipped_human_bones.head);
+  obj_set_ground_colls(obj, human_ground_colls);
+  obj_set_ground_colls_y(obj, g_game_info.bgnd.ground_height);
 }
 
 // The model's type word, sub-objects, specular skin and bone table; false when the model refuses

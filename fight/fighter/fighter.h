@@ -332,6 +332,8 @@ struct rvpdata_plyr {
   s32 style_switches;
   s32 wall_slams;
   s32 pending_damage;
+  // Set while a juggled fighter is held against a wall; his air hits push the attacker back.
+  s32 cornered;
   // What severing keeps in the record.
   item limbs[LIMB_COUNT];
   item limb_process;

@@ -2,7 +2,6 @@
 
 #include "fight/neighbours/neighbours.h"
 
-#include "combat/stance/stance.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/loading/loading.h"
@@ -15,19 +14,6 @@
 #include "scene/pfx/rv_particle.h"
 
 namespace {
-
-// The reset to neutral's stand-in: what the stance loop reads of it, the state words in stance
-// (the previous state too), the vertical-held flag, the collision result, the attack phase and
-// the exit words.
-void standin_back_to_normal() {
-  rvpdata_plyr* me = plyr_pdata;
-  if (!me) return;
-  me->state = me->previous_state = me->secondary_state = 0;
-  me->vertical_held = 0;
-  me->collision_result = COLLISION_NONE;
-  me->attack_phase = 0;
-  for (s32& word : me->exit_words) word = 0;
-}
 
 // The attract mode's entry that the developer's switches stand in front of.
 rvproc_entry* attract_entry = nullptr;
@@ -53,9 +39,6 @@ f32 developer_switches() {
 }  // namespace
 
 void neighbours_install() {
-  // The moves of combat the stance loop goes into.
-  stance_services.back_to_normal = standin_back_to_normal;
-
   // The developer's switches in front of the attract mode.
   attract_entry = main_loop_services.p_attract_mode;
   main_loop_services.p_attract_mode = developer_switches;

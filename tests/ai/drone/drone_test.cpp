@@ -335,7 +335,8 @@ TEST_F(Drone, StanceLoopWaitsBySkill) {
   as_fighter(1, [] { waited = drone_loop(); });
   EXPECT_EQ(waited, 1.0f);
 
-  g_game_info.flags[0] |= GI0_ROUND_OVER;  // the round's end: back to the entry
+  stance_services.end_of_round_check = nullptr;  // the round end's routing is tested elsewhere
+  g_game_info.flags[0] |= GI0_ROUND_OVER;        // the round's end: back to the entry
   as_fighter(1, [] { drone_loop(); });
   EXPECT_EQ(entry_of(proc[1]), drone_entry);
 }

@@ -247,6 +247,7 @@ TEST_F(CombatCmds, CameraVectorsGoThroughTheirAddressesAndZeroIsRefused) {
 }
 
 TEST_F(CombatCmds, AVerbNotBuiltYetStopsNamingItsCommand) {
+  combat_cmds_services.set_my_float_1 = nullptr;
   EXPECT_DEATH(
       run("_set_my_float_1 0.5"),
       "combat_cmds_services.set_my_float_1 is not built yet \\(needed by _set_my_float_1\\)");

@@ -254,8 +254,8 @@ TEST_F(Hits, DispatchByKind) {
       {282, 0, r_call_other_player_char_script_function, 19},  // attacker 19
       {313, 0, r_call_other_player_char_script_function, 57},
       {313, CHAR_PARTNERS, r_call_player_char_script_function, 57},
-      {3, 0, r_handler_stand_in, 0},  // a C handler not bound
-      {28, 0, r_ZZZZZZZ, 0},          // a placeholder
+      {163, 0, r_handler_stand_in, 0},  // a C handler not bound
+      {28, 0, r_ZZZZZZZ, 0},            // a placeholder
   };
   for (const row& c : rows) {
     r[1]->character = c.character;
@@ -396,7 +396,7 @@ namespace {
 TEST_F(Hits, TheStandInHandlerPlaysAHitAndReturnsToStance) {
   load_shared_and_hand_anims();
   ASSERT_TRUE(shared_ani[STAND_IN_HIT_SHARED_ANIM].get()) << "the sample's shared animations";
-  as_fighter(0, [] { reaction_xfer_him(3, BLOCK_NONE, 0.0f); });  // r_gut3_onbutt: not written
+  as_fighter(0, [] { reaction_xfer_him(163, BLOCK_NONE, 0.0f); });  // a spear: not written
   rvproc_dispatch();
   EXPECT_EQ(anim[1]->cur.anim.get(), shared_ani[STAND_IN_HIT_SHARED_ANIM].get());
   s32 frames = 0;

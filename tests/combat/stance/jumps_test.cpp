@@ -379,8 +379,15 @@ TEST_F(Jumps, TheRollupsTakeTheirSideFromTheChest) {
     frames(3);
     EXPECT_EQ(anim[0]->cur.anim.get(), shared_ani[c.animation].get());
     EXPECT_EQ(anim[0]->cur.speed, 1.0f);
-    EXPECT_LT(until(p_joy_loop), 300);
-    EXPECT_EQ(record[0]->script_floats[0], 15.0f);  // the exit's blend frames
+    // The exit's blend frames, until the reset to neutral on the way into the stance loop clears
+    // them.
+    bool blend_frames_set = false;
+    for (s32 n = 0; where(0) != p_joy_loop && n < 300; ++n) {
+      frame();
+      blend_frames_set |= record[0]->script_floats[0] == 15.0f;
+    }
+    EXPECT_EQ(where(0), p_joy_loop);
+    EXPECT_TRUE(blend_frames_set);
     EXPECT_NE(plyr_mirrored(record[0]), mirrored);  // the turned stance
     EXPECT_EQ(anim[0]->cur.anim.get(), stance);
     stop_and_ground(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
+#include "kernel/math/mtrand2.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/sdl/ax.h"
 #include "scene/anim/rv_anim.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
+constexpr u32 kRoundSeed = 7;
 
 // The skeleton's sides: the left bones of the model lie on +x, their mirrored bones on -x.
 constexpr s32 kLeft[] = {1, 4, 7, 10, 12, 15, 18, 20, 22, 24};
@@ -46,6 +49,9 @@ class SampleCharacters : public testing::Test {
       game_frame_logic();
       load_screen_seen_ = load_screen_seen_ || find_rvproc_pid(PID_LOAD_SCREEN);
     }
+    // The computer's choices from the round's start on repeat from run to run, whatever the
+    // loads drew before.
+    sgenrand(kRoundSeed);
   }
   void SetUp() override {
     ASSERT_TRUE(started_);
@@ -94,14 +100,37 @@ TEST_F(SampleCharacters, BothCharactersAreMadeFromTheirBundleBehindTheLoadScreen
   }
 }
 
+// The height of the lowest sole of a fighter: the points of his ground table on his feet.
+f32 lowest_sole(const rvobj* obj) {
+  f32 lowest = 1000.0f;
+  for (const ground_coll_row* row = obj->ground_colls; row && row->bone >= 0; ++row) {
+    RVVECTOR p;
+    get_bone_offset_world_pos(obj, row->bone, &row->offset, &p);
+    lowest = std::min(lowest, p.y - row->radius);
+  }
+  return lowest;
+}
+
 TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
   const RVVECTOR start[2] = {{1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}};
   const f32 heading[2] = {-RV_PI * 0.5f, RV_PI * 0.5f};
+  // Grounded on his soles: the stance's sway, which the root motion gives the object, neither
+  // lifts him off the floor nor sinks him into it, tick after tick (grounding follows the pose a
+  // tick later: half a millimetre of sway). The computer's fighter may start to step meanwhile,
+  // which the grounding follows as closely.
+  for (s32 tick = 0; tick < 40; ++tick) {
+    game_frame_logic();
+    for (s32 n : {0, 1}) {
+      const rvobj* obj = info(n).obj;
+      ASSERT_NE(obj->ground_colls.get(), nullptr) << n;
+      ASSERT_NEAR(lowest_sole(obj), g_game_info.bgnd.ground_height, n == 0 ? 1e-3f : 5e-3f)
+          << "player " << n + 1 << ", tick " << tick;
+    }
+  }
   for (s32 n : {0, 1}) {
     SCOPED_TRACE(n);
     const rvobj* obj = info(n).obj;
     EXPECT_NEAR(obj->pos.x, start[n].x, 1e-3f);
-    EXPECT_NEAR(obj->pos.y, start[n].y, 1e-3f);
     EXPECT_NEAR(obj->pos.z, start[n].z, 1e-3f);
     EXPECT_NEAR(std::remainder(obj->ang.y - heading[n], 2.0f * RV_PI), 0.0f, 1e-3f);
     EXPECT_FALSE(obj->frame_flags & RVOBJ_HIDDEN);
@@ -115,13 +144,16 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
   // then, for the frames it takes depend on where the loads left it.
   const rvobj* camera = camera_object();
   ASSERT_NE(camera, nullptr);
-  RVVECTOR last = camera->pos;
+  // Still in place and in its angles: it turns toward the fighters a while after it stops.
+  RVVECTOR last = camera->pos, last_ang = camera->ang;
   for (s32 i = 0, still = 0; i < 900 && still < 10; ++i) {
     game_frame();
-    const bool moved =
-        camera->pos.x != last.x || camera->pos.y != last.y || camera->pos.z != last.z;
+    const bool moved = camera->pos.x != last.x || camera->pos.y != last.y ||
+                       camera->pos.z != last.z || camera->ang.x != last_ang.x ||
+                       camera->ang.y != last_ang.y || camera->ang.z != last_ang.z;
     still = moved ? 0 : still + 1;
     last = camera->pos;
+    last_ang = camera->ang;
   }
   gxtest::expect_ref("sample_characters_in_stance",
                      gxtest::read_scaled(0, kHeight / 2, kWidth, kHeight / 2, kScale),
