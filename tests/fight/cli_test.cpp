@@ -93,8 +93,8 @@ TEST_F(GameCommandLine, AMissingSaveDirectoryIsMade) {
 
 // A disc without the game's files: each one the game asks for is named once, with what is
 // wrong; the game goes on without its sounds, the card screen that cannot be shown times out into
-// the main menu, the main menu that cannot be shown gives way to the attract mode, and the game
-// ends with status 1 when it cannot go on. The libraries' notes (heap sizes, the audio device)
+// the attract mode, whose demonstration fight finds no arena, and the game ends with status 1
+// when it cannot go on. The libraries' notes (heap sizes, the audio device)
 // are not shown.
 TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
   const ProgramRun r = run_program(
@@ -113,11 +113,9 @@ TEST_F(GameCommandLine, ABrokenDiscIsNamedFileByFile) {
       "bundle /art/gameart.ssf: not on the disc",
       "bundle /art/loading.ssf: not on the disc",
       "bundle /art/nameentryart.ssf: not on the disc",
-      "bundle /art/screen_engine.ssf: not on the disc",
       "duelforge: arena 0 (arena_sample.rvb) cannot be loaded: its script cannot be read",
       "duelforge: the card screen common/memory_card/mc_main cannot be opened",
       "duelforge: the load screen has no \"LOADING_METER\"; it goes on without a meter",
-      "duelforge: the main menu's screen common/main_menu/m_mode_select cannot be opened",
       "sound bank /cdrom/sndsgc/announcer.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/frontend.mbg" + no_sound,
       "sound bank /cdrom/sndsgc/frontend_music.mbg" + no_sound,
