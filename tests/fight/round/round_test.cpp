@@ -307,9 +307,7 @@ TEST_F(RoundFlow, AKnockOutWinsTheRoundAndTheNextRoundStartsAfresh) {
   EXPECT_EQ(winner, -1);  // two rounds win the match
   EXPECT_EQ(info(0).life, 1.0f);
   EXPECT_EQ(info(1).life, 1.0f);
-  const auto apart = [](const auto& a, const auto& b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
-  };
+  const auto apart = [](const auto& a, const auto& b) { return std::hypot(a.x - b.x, a.z - b.z); };
   EXPECT_LT(apart(info(1).obj->pos, ended[1]), 0.1f) << "the loser moved off where he fell";
   // The dash back carries the winner a good way from where the round ended, away from the loser.
   EXPECT_GT(apart(info(0).obj->pos, ended[0]), 0.5f) << "the winner did not step back";
