@@ -3,6 +3,7 @@
 
 #include "platform/sdl/vi.h"
 
+#include "platform/sdl/ax_local.h"
 #include "platform/sdl/gx_local.h"
 #include "platform/dvd.h"
 #include "platform/host.h"
@@ -338,8 +339,10 @@ void VIWaitForRetrace() {
   if (!v.context) return;
   // A run meant to repeat (replayed pads or a given seed) lets the drive finish what this frame
   // asked of it, so reads end on the same frames whatever the host's disc takes.
-  if (const HostOptions& options = host_options(); options.replay_input || options.seed_given)
+  if (const HostOptions& options = host_options(); options.replay_input || options.seed_given) {
     dvd_host_wait_idle(kRepeatableReadWait);
+    ai_host_step_retrace(retrace_hz());
+  }
   if (!is_paced()) {
     v.retraces++;
     if (gx::on_gl_thread()) retrace();
