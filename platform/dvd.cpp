@@ -56,6 +56,7 @@ struct Drive {
 };
 
 Drive* g_drive = nullptr;
+std::atomic<bool (*)()> g_reader_busy{nullptr};
 std::once_flag g_once;
 
 // Tells the processor that the thread is spinning.
@@ -338,13 +339,36 @@ s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
   return s;
 }
 
+void dvd_host_set_reader_busy(bool (*busy)()) { g_reader_busy.store(busy); }
+
 void dvd_host_wait_idle(f64 max_seconds) {
   Drive* d = drive();
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<f64>(max_seconds));
   std::unique_lock<std::mutex> lock(d->m);
-  d->cv.wait_for(lock, std::chrono::duration<f64>(max_seconds), [d] {
-    const bool held = d->hold || d->state.load(std::memory_order_acquire) != DVD_STATE_END;
-    return held || (d->queue.empty() && !d->current && !d->calling);
-  });
+  for (;;) {
+    if (d->hold || d->state.load(std::memory_order_acquire) != DVD_STATE_END) return;
+    // The reader first: once it has nothing in flight, nothing new reaches the drive but from
+    // this thread, so an idle drive after it means all is done.
+    bool (*busy)() = g_reader_busy.load();
+    lock.unlock();
+    const bool reader_busy = busy && busy();
+    lock.lock();
+    if (!reader_busy && d->queue.empty() && !d->current && !d->calling) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) {
+      static std::atomic<bool> reported{false};
+      if (!reported.exchange(true))
+        OSReport(
+            "DVD: a frame waited %.2f s for the reads in flight and went on without them; "
+            "this run may not repeat\n",
+            max_seconds);
+      return;
+    }
+    // The reader's threads signal nothing here: look again shortly.
+    d->cv.wait_until(lock, std::min(until, now + std::chrono::microseconds(100)));
+  }
 }
 
 s32 DVDGetDriveStatus() {

@@ -104,10 +104,16 @@ void dvd_host_inject_state(s32 state);
 void dvd_host_refuse_reads(u32 count);
 // While held, the drive takes no new request (tests use it to keep reads in flight).
 void dvd_host_hold(bool hold);
-// Waits until the drive has no request queued, in reading or in its callback, at most
-// max_seconds; returns at once while an injected state or a hold keeps requests back. A run meant
-// to repeat calls it at each frame's end, so that loading takes the same frames from run to run.
+// Waits until the drive has no request queued, in reading or in its callback and the reader set
+// with dvd_host_set_reader_busy has no work in flight between its requests, at most max_seconds
+// (reported once when it runs out); returns at once while an injected state or a hold keeps
+// requests back. A run meant to repeat calls it at each frame's end, so that loading takes the
+// same frames from run to run.
 void dvd_host_wait_idle(f64 max_seconds);
+// The drive's reader above it (the file system, whose own threads turn one read's end into the
+// next request): busy() is true while it has work the drive has not yet seen or has ended but the
+// reader has not yet finished. Null clears it.
+void dvd_host_set_reader_busy(bool (*busy)());
 // Number of requests the drive has finished reading since start (for tests).
 u64 dvd_host_reads_done();
 // Number of times the drive looked for work, found requests queued and held them back (an

@@ -125,6 +125,9 @@ void hvFileTick();
 // Completions the service thread has queued for hvFileTick since start: once it grows after a
 // command was issued, that command is finished and waits only for the tick (for tests).
 u64 hvfile_host_completions_queued();
+// True while a command taken by a server has not yet finished (its completion not yet queued for
+// hvFileTick): the file system's threads still have work in flight.
+bool hvfile_host_busy();
 
 s32 hvFileRegisterFileServer(hvFileServer& server);
 s32 hvFileUnregisterFileServer(hvFileServer& server);

@@ -3,6 +3,7 @@
 
 #include "kernel/file/hvfile_local.h"
 
+#include "platform/dvd.h"
 #include "platform/host.h"
 
 #include <cstdio>
@@ -51,6 +52,8 @@ void hvfile_init_for_rv(u32 platformData) {
   param.platformData = platformData;
   s32 err = hvFileInit(&param);
   if (err != 0) fail("hvFileInit", err);
+  // A frame's end in a run meant to repeat waits for the file system's chained reads too.
+  dvd_host_set_reader_busy(hvfile_host_busy);
 
   // Mount results are not checked: a missing folder shows up as a failed open later.
   hvFileMountPath("game", "/cdrom");

@@ -33,6 +33,13 @@ hvFileServerNotQueued& generic_server() {
 hvFileServerManagerMultiThreaded* hvFileGetServerManager() { return spServers; }
 hvFileServer* hvFileGetGenericCommandServer() { return &generic_server(); }
 
+namespace {
+// Commands taken by a server and commands finished (queued for their completion on the main
+// thread): equal while no command is in flight.
+std::atomic<u64> g_commands_added{0};
+std::atomic<u64> g_completions_queued{0};
+}  // namespace
+
 // ---- Base server -----------------------------------------------------------------------------
 
 void hvFileServer::notify(bool active) {
@@ -57,6 +64,7 @@ s32 hvFileServerNotQueued::addCommand(hvFileCommand* command, u8) {
     if (!initialized) return HVF_ERR_NOT_INITIALIZED;
     command->server = this;
     incoming.produce(command);
+    g_commands_added.fetch_add(1, std::memory_order_release);
   }
   notifyCommandAdded();
   return 0;
@@ -136,6 +144,7 @@ s32 hvFileServerQueued::addCommand(hvFileCommand* command, u8 priority) {
     if (!incoming->items.push({command, priority, next_sequence(incoming->counter)}))
       return HVF_ERR_NO_MEMORY;
     command->server = this;
+    g_commands_added.fetch_add(1, std::memory_order_release);
   }
   notifyCommandAdded();
   return 0;
@@ -292,10 +301,6 @@ void hvFileServerManagerMultiThreaded::service() {
   }
 }
 
-namespace {
-std::atomic<u64> g_completions_queued{0};
-}  // namespace
-
 void hvFileServerManagerMultiThreaded::queueCommandCallback(hvFileCommand* command) {
   completed.produce(command);
   g_completions_queued.fetch_add(1, std::memory_order_release);
@@ -303,6 +308,11 @@ void hvFileServerManagerMultiThreaded::queueCommandCallback(hvFileCommand* comma
 
 u64 hvfile_host_completions_queued() {
   return g_completions_queued.load(std::memory_order_acquire);
+}
+
+bool hvfile_host_busy() {
+  return g_completions_queued.load(std::memory_order_acquire) !=
+         g_commands_added.load(std::memory_order_acquire);
 }
 
 void _hvFileServiceThread() {

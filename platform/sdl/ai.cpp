@@ -1,6 +1,8 @@
 // ai.cpp -- the audio output devices: SDL2's audio output pulling 5 ms frames, the null device
 // that runs frames on its own clock, and the file device that runs frames on request and can
-// write them to a WAV file.
+// write them to a WAV file. In a run meant to repeat, the SDL and null devices run their frames
+// from the video retrace instead, so sound ends and stream refills land on the same game frames
+// from run to run.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -16,6 +18,7 @@
 
 #include "platform/sdl/ax.h"
 #include "platform/sdl/ax_local.h"
+#include "platform/host.h"
 #include "platform/os.h"
 
 namespace {
@@ -36,6 +39,10 @@ struct Output {
 
   std::thread clock;
   std::atomic<bool> stop{false};
+
+  // Frames run by the retrace (a run meant to repeat), and the part of a frame still owed.
+  bool stepped = false;
+  f64 owed = 0.0;
 
   std::FILE* wav = nullptr;
   u32 wav_bytes = 0;
@@ -107,7 +114,8 @@ bool start_sdl() {
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 4 * AX_FRAME_SAMPLES;
-  want.callback = sdl_pull;
+  // Stepped by the retrace: the frames are queued to the device rather than pulled by it.
+  want.callback = g_out.stepped ? nullptr : sdl_pull;
   // SDL converts to what the device takes.
   g_out.sdl_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (g_out.sdl_device == 0) {
@@ -151,13 +159,17 @@ void stop_device() {
 void ai_start_device() {
   g_out.device = g_out.wanted;
   g_out.started = true;
+  const HostOptions& options = host_options();
+  g_out.stepped = options.replay_input || options.seed_given;
   std::atexit(stop_device);
   switch (g_out.device) {
     case AI_HOST_DEVICE_SDL:
       if (start_sdl()) break;
       g_out.device = AI_HOST_DEVICE_NULL;
       [[fallthrough]];
-    case AI_HOST_DEVICE_NULL: g_out.clock = std::thread(run_clock); break;
+    case AI_HOST_DEVICE_NULL:
+      if (!g_out.stepped) g_out.clock = std::thread(run_clock);
+      break;
     case AI_HOST_DEVICE_FILE:
       if (!g_out.wanted_path.empty()) {
         g_out.wav = std::fopen(g_out.wanted_path.c_str(), "wb");
@@ -171,6 +183,22 @@ void ai_start_device() {
 }
 
 void ai_count_frame() { g_out.frames++; }
+
+void ai_host_step_retrace(f64 retrace_hz) {
+  if (!g_out.started || !g_out.stepped || g_out.device == AI_HOST_DEVICE_FILE || retrace_hz <= 0.0)
+    return;
+  constexpr f64 kFramesPerSecond = f64(AX_SAMPLE_RATE) / AX_FRAME_SAMPLES;
+  // An unpaced run outruns the device: past a quarter second queued, the frames still run (the
+  // game sees its sounds end on time) but their samples are dropped.
+  constexpr u32 kMostQueued = AX_SAMPLE_RATE / 4 * 2 * sizeof(s16);
+  g_out.owed += kFramesPerSecond / retrace_hz;
+  s16 frame[kFrameValues];
+  for (; g_out.owed >= 1.0; g_out.owed -= 1.0) {
+    ax_run_frame(frame);
+    if (g_out.sdl_device && SDL_GetQueuedAudioSize(g_out.sdl_device) < kMostQueued)
+      SDL_QueueAudio(g_out.sdl_device, frame, sizeof frame);
+  }
+}
 
 void ai_host_set_device(AIHostDevice device, const char* path) {
   g_out.wanted = device;

@@ -10,3 +10,6 @@ void ax_run_frame(s16* out);
 void ai_start_device();
 // Counts a frame run (inside ax_run_frame, interrupts disabled).
 void ai_count_frame();
+// In a run meant to repeat (replayed pads or a given seed), runs the audio frames that one video
+// retrace at retrace_hz owes the SDL or null device; elsewhere does nothing.
+void ai_host_step_retrace(f64 retrace_hz);

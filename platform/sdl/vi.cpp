@@ -3,8 +3,8 @@
 
 #include "platform/sdl/vi.h"
 
+#include "platform/sdl/ax_local.h"
 #include "platform/sdl/gx_local.h"
-#include "platform/dvd.h"
 #include "platform/host.h"
 #include "platform/os.h"
 
@@ -104,10 +104,6 @@ GXRenderModeObj GXNtsc480ProgSoft = {VI_TVMODE(VI_NTSC, VI_PROGRESSIVE),
                                      {8, 8, 10, 12, 10, 8, 8}};
 
 namespace {
-
-// The longest a frame of a run meant to repeat waits for the drive (a stream that never ends its
-// reads must not stop the game).
-constexpr f64 kRepeatableReadWait = 0.5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -336,10 +332,9 @@ void VIFlush() {
 
 void VIWaitForRetrace() {
   if (!v.context) return;
-  // A run meant to repeat (replayed pads or a given seed) lets the drive finish what this frame
-  // asked of it, so reads end on the same frames whatever the host's disc takes.
+  // A run meant to repeat (replayed pads or a given seed) runs its audio frames from the retrace.
   if (const HostOptions& options = host_options(); options.replay_input || options.seed_given)
-    dvd_host_wait_idle(kRepeatableReadWait);
+    ai_host_step_retrace(retrace_hz());
   if (!is_paced()) {
     v.retraces++;
     if (gx::on_gl_thread()) retrace();

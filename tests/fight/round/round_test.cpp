@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -289,13 +291,15 @@ class RoundFlow : public testing::Test {
   }
 };
 
-// The round the test played: a knock-out gives player 1 the round and round 2 begins at the
-// start positions, both lives full.
+// The round the test played: a knock-out gives player 1 the round and round 2 begins where the
+// fighters stand, both lives full: the loser gets up where he fell and the winner, close to him
+// with room behind, dashes back away from him.
 TEST_F(RoundFlow, AKnockOutWinsTheRoundAndTheNextRoundStartsAfresh) {
   ASSERT_TRUE(frames_until(fighting));
   ASSERT_EQ(g_game_info.round_number, 1);
   info(1).life = 0.0f;
   ASSERT_TRUE(frames_until([] { return !fighting(); }));
+  const auto ended = std::array{info(0).obj->pos, info(1).obj->pos};
   EXPECT_EQ(round_winner, ROUND_WINNER_P1);
   ASSERT_TRUE(frames_until([] { return g_game_info.round_number == 2 && fighting(); }));
   EXPECT_EQ(info(0).rounds_won, 1);
@@ -303,8 +307,11 @@ TEST_F(RoundFlow, AKnockOutWinsTheRoundAndTheNextRoundStartsAfresh) {
   EXPECT_EQ(winner, -1);  // two rounds win the match
   EXPECT_EQ(info(0).life, 1.0f);
   EXPECT_EQ(info(1).life, 1.0f);
-  EXPECT_NEAR(info(0).obj->pos.x, 1.0f, 1e-3f);
-  EXPECT_NEAR(info(1).obj->pos.x, -1.0f, 1e-3f);
+  const auto apart = [](const auto& a, const auto& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+  EXPECT_LT(apart(info(1).obj->pos, ended[1]), 0.1f) << "the loser moved off where he fell";
+  // The dash back carries the winner a good way from where the round ended, away from the loser.
+  EXPECT_GT(apart(info(0).obj->pos, ended[0]), 0.5f) << "the winner did not step back";
+  EXPECT_GT(apart(info(0).obj->pos, info(1).obj->pos), apart(ended[0], ended[1]) + 0.5f);
 }
 
 // A round without a hit ends the game: the attract mode follows, both players the computer's.

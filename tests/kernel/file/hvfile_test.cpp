@@ -52,6 +52,28 @@ TEST_F(HvFileRead, AlignedReadGoesStraightToTheCallerInChunks) {
   EXPECT_EQ(hvFileClose(f), 0);
 }
 
+// A frame's wait for the drive in a run meant to repeat: a read of several chunks leaves the drive
+// idle between them while the file system's threads turn one chunk's end into the next request;
+// the wait goes on until the whole command is finished and queued for the tick.
+TEST_F(HvFileRead, TheDriveWaitCoversAChunkedReadToItsCompletion) {
+  hvFile* f = open_ok("/game/data/big.bin");
+  ASSERT_NE(f, nullptr);
+  AlignedBuffer buf(600 * 1024);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const u64 queued = hvfile_host_completions_queued();
+    hvFileCommand* cmd = hvFileReadAsync(f, 0, buf.p, 600 * 1024, 1, nullptr, nullptr);
+    ASSERT_NE(cmd, nullptr);
+    dvd_host_wait_idle(10.0);
+    EXPECT_FALSE(hvfile_host_busy());
+    EXPECT_EQ(hvfile_host_completions_queued(), queued + 1) << "the wait ended between chunks";
+    const _hvFileAsyncResult r = wait(cmd);
+    EXPECT_EQ(r.value, 600u * 1024);
+    hvFileFreeCommand(cmd);
+  }
+  EXPECT_EQ(hvFileClose(f), 0);
+}
+
 TEST_F(HvFileRead, UnalignedReadsGoThroughTheHandleBufferAcrossChunkBounds) {
   hvFile* f = open_ok("/game/data/big.bin");
   ASSERT_NE(f, nullptr);
