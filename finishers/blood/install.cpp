@@ -3,6 +3,8 @@
 // address parameters in order; a command with a result leaves it in R0.
 
 #include "arenas/bgnd/bgnd.h"
+#include "combat/reactions/reactions.h"
+#include "combat/roundend/roundend.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
@@ -71,6 +73,41 @@ s32 script_start_gusher(const gusher_pattern* table, s32 record, s32 obj, s32 bo
   return s32(addr_to_word(g));
 }
 
+// The fighter record of a fighter's object; null for any other object.
+rvpdata_plyr* record_of_fighter(rvobj* obj) {
+  const s32 n = obj ? get_player_number(obj) : -1;
+  return n < 0 ? nullptr : g_game_info.players[n].pdata.get();
+}
+
+// The hit effects' and round-end verbs' blood, on a fighter's object.
+void blood_emitter(rvobj* obj, u32 types, s32 bone) {
+  if (rvpdata_plyr* record = record_of_fighter(obj))
+    start_blood_particles(s32(types), bone, record, obj);
+}
+void sweat_emitter(rvobj* obj, u32 types, s32 bone) {
+  if (rvpdata_plyr* record = record_of_fighter(obj))
+    start_sweat_particles(s32(types), bone, record, obj);
+}
+void mouth_bleed(rvobj* obj) {
+  if (rvpdata_plyr* record = record_of_fighter(obj)) plyr_bleed_mouth(record);
+}
+void heavy_bleed(rvobj* obj, s32 bone) {
+  if (rvpdata_plyr* record = record_of_fighter(obj)) plyr_bleed_large_ext(record, bone, record);
+}
+void bleed_small(rvobj* obj, s32 location, rvobj* source) {
+  rvpdata_plyr* record = record_of_fighter(obj);
+  rvpdata_plyr* owner = record_of_fighter(source);
+  if (record) plyr_bleed_small_cycle_ext(record, location, owner ? owner : record);
+}
+void bleed_medium(rvobj* obj, s32 location) {
+  if (rvpdata_plyr* record = record_of_fighter(obj)) plyr_bleed_medium_cycle(record, location);
+}
+void bleed_large(rvobj* obj, s32 location, rvobj* source) {
+  rvpdata_plyr* record = record_of_fighter(obj);
+  rvpdata_plyr* owner = record_of_fighter(source);
+  if (record) plyr_bleed_large_ext(record, location, owner ? owner : record);
+}
+
 void load_blood_paths(rvpdata_plyr* record, rvobj* obj, const void* paths, u32 size,
                       const char* item) {
   plyr_obj_load_bld_data(record, obj, paths, size, item);
@@ -88,6 +125,13 @@ void blood_install() {
                                                 rvobj* limb) {
     return s32(start_blood_particles(type, bone, record, limb));
   };
+  reactions_services.blood_emitter = blood_emitter;
+  reactions_services.sweat_emitter = sweat_emitter;
+  reactions_services.mouth_bleed = mouth_bleed;
+  reactions_services.heavy_bleed = heavy_bleed;
+  roundend_services.plyr_bleed_small_cycle_ext = bleed_small;
+  roundend_services.plyr_bleed_medium_cycle = bleed_medium;
+  roundend_services.plyr_bleed_large_ext = bleed_large;
   cmd_mode_services.start_gusher = script_start_gusher;
   cmd_mode_services.heart_beat = const_cast<gusher_pattern*>(heart_beat);
   for (const binding& b : kBindings) {
