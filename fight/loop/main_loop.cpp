@@ -185,6 +185,14 @@ bool game_startup() {
 
 namespace {
 
+// A run meant to repeat (replayed pads or a given seed) lets the file system and the drive finish
+// all that was asked of them before a file tick hands out the completions, so each read ends on
+// the same frame whatever the host's disc and threads take.
+void settle_reads_if_repeatable() {
+  if (const HostOptions& options = host_options(); options.replay_input || options.seed_given)
+    dvd_host_wait_idle(kRepeatableReadWait);
+}
+
 // A frame's steps run with this set, so that a switch asked for during them waits for the end of
 // the step.
 struct in_frame_loop {
@@ -209,13 +217,12 @@ bool game_frame_logic() {
   rvpfx_set_environment();
   rvproc_dispatch();
   if (switched()) return false;
-  // A run meant to repeat (replayed pads or a given seed) lets the file system and the drive
-  // finish all that was asked of them before the tick hands out the completions, so each read
-  // ends on the same frame whatever the host's disc and threads take.
-  if (const HostOptions& options = host_options(); options.replay_input || options.seed_given)
-    dvd_host_wait_idle(kRepeatableReadWait);
+  settle_reads_if_repeatable();
   hvFileTick();
   if (switched()) return false;
+  // The sound tick ticks the file system again: the reads that the completions just handed out
+  // asked for (the next step of a sound bank's load chain) must be settled for it too.
+  settle_reads_if_repeatable();
   hslTick();
   return !switched();
 }
