@@ -268,20 +268,17 @@ s32 drone_ai_check_for_normal_blocking(DroneAI* ai) {
           return start(ai, jump_away_opponent_with_jexit);
       }
       if (ai->ai_state == DRONE_EVADE) r += 10;
-      return start(ai, r < 85 || ai->skill < 2 ? drone_ai_perform_block
-                                               : drone_ai_dodge_3d_with_counter);
-    case 2:
-      return start(ai, drone_ai_dodge_3d_with_counter);
+      return start(
+          ai, r < 85 || ai->skill < 2 ? drone_ai_perform_block : drone_ai_dodge_3d_with_counter);
+    case 2: return start(ai, drone_ai_dodge_3d_with_counter);
     case 6:
     case 7:
-    case 8:
-      return start(ai, drone_ai_perform_block);
-    default:
-      break;
+    case 8: return start(ai, drone_ai_perform_block);
+    default: break;
   }
   if (ai->ai_state == DRONE_EVADE) r += 10;
   if ((r < 20 && requirement == 0) || (r < 50 && requirement == 5))
     return start(ai, drone_ai_duck_attack);
-  return start(ai, r < 75 || ai->skill < 2 ? drone_ai_perform_block
-                                           : drone_ai_dodge_3d_with_counter);
+  return start(ai,
+               r < 75 || ai->skill < 2 ? drone_ai_perform_block : drone_ai_dodge_3d_with_counter);
 }

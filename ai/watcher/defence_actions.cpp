@@ -128,8 +128,8 @@ f32 drone_ai_attack_obstacle_now() {
   plyr_obj->behaviour &= u8(~RVOBJ_TIGHTROPE);
   const RVVECTOR point = {ai->obstacle_x, plyr_obj->pos.y, ai->obstacle_z};
   rotate_towards_position(&point, 0.2f);
-  const drone_move_entry* move = get_random_fightstyle_attack(plyr_pdata->active_moveset,
-                                                              CAT_DOWNED, 0);
+  const drone_move_entry* move =
+      get_random_fightstyle_attack(plyr_pdata->active_moveset, CAT_DOWNED, 0);
   if (!move) move = get_random_fightstyle_attack(plyr_pdata->active_moveset, CAT_POP_UP, 0);
   if (!move) exit_now();
   ai->chosen_move = move;

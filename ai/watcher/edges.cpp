@@ -34,8 +34,7 @@ s32 answer_object(DroneAI* ai, rvptr* node, s32 type) {
   RVVECTOR c{};
   const bool centred = get_shape_center_for_collision_obstacle(node, &c) != 0;
   const RVVECTOR& my = plyr_obj->pos;
-  const f32 d2 = centred ? (c.x - my.x) * (c.x - my.x) + (c.z - my.z) * (c.z - my.z)
-                         : NO_CENTRE_SQ;
+  const f32 d2 = centred ? (c.x - my.x) * (c.x - my.x) + (c.z - my.z) * (c.z - my.z) : NO_CENTRE_SQ;
   if (d2 > DRONE_CLOSE_RANGE_SQ || !(ai->distance_sq > d2)) return 0;
   f32 ox, oz, hx, hz;
   if (!unit_toward(my, c.x, c.z, &ox, &oz) || !his_obj ||
@@ -92,8 +91,8 @@ s32 drone_ai_handle_arena_collisions(DroneAI* ai) {
   history <<= 1;
   const rvobj* obj = plyr_obj;
   const bool walking = (plyr_pdata->state & STATE_WALKING_BIT) != 0;
-  if (obj && ((obj->extra & RVOBJ_AT_ARENA_EDGE) ||
-              ((obj->behaviour & RVOBJ_WALL_TOUCH) && walking))) {
+  if (obj &&
+      ((obj->extra & RVOBJ_AT_ARENA_EDGE) || ((obj->behaviour & RVOBJ_WALL_TOUCH) && walking))) {
     ai->arena_collision_data += 1;
     history |= 1u;
   }

@@ -184,8 +184,8 @@ s32 drone_ai_check_all_over_ground(DroneAI* ai) {
   if (ai->distance_sq < NEAR_SQ)
     return start(ai, roll100() < 50 ? drone_ai_counter_attack_now : jump_away_opponent_with_j_exit);
   if (ai->distance_sq < DRONE_CLOSE_RANGE_SQ)
-    return start(ai, roll100() < 50 ? jump_towards_opponent_with_j_exit
-                                    : jump_away_opponent_with_j_exit);
+    return start(
+        ai, roll100() < 50 ? jump_towards_opponent_with_j_exit : jump_away_opponent_with_j_exit);
   const s32 r = roll100();
   if (r < 50 || (r < 75 && ai->skill < 3)) return start(ai, jump_away_opponent_with_j_exit);
   return start(ai, jump_towards_opponent_with_j_exit);
@@ -204,12 +204,10 @@ s32 drone_ai_check_from_ground_attack_phase1(DroneAI* ai) {
 
 s32 drone_ai_check_from_ground_attack_phase2(DroneAI* ai) {
   ai->reaction_kind = 0;
-  if (ai->distance_sq < NEAR_SQ && roll100() < 75)
-    return start(ai, drone_ai_dodge_3d_with_counter);
+  if (ai->distance_sq < NEAR_SQ && roll100() < 75) return start(ai, drone_ai_dodge_3d_with_counter);
   if (ai->distance_sq >= REACH2_SQ) {
     const s32 r = roll100();
-    if (r < 50 || (r < 75 && ai->skill < 3))
-      return start(ai, jump_towards_opponent_with_j_exit);
+    if (r < 50 || (r < 75 && ai->skill < 3)) return start(ai, jump_towards_opponent_with_j_exit);
     drone_ai_perform_jump_attack(ai);
     return 1;
   }

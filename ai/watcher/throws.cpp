@@ -48,8 +48,7 @@ s32 drone_ai_check_for_throw(DroneAI* ai) {
   if (ai->distance_sq > THROW_RANGE_SQ) return 0;
   const s32 held = skill_value(ST_MIN_BLOCK_HELD_TIME, ai->skill);
   if (!throwable() || ai->option_difficulty == 0 || roll100() < 70) return 0;
-  if (!(ai->his_block_ticks > held ||
-        roll100() < skill_value(ST_LIKELIHOOD_TO_THROW, ai->skill)))
+  if (!(ai->his_block_ticks > held || roll100() < skill_value(ST_LIKELIHOOD_TO_THROW, ai->skill)))
     return 0;
   return throw_now(ai);
 }
@@ -68,16 +67,16 @@ s32 drone_ai_check_for_aggressive_throw(DroneAI* ai) {
   const s32 held = skill_value(ST_MIN_BLOCK_HELD_TIME, ai->skill);
   if (ai->option_difficulty == 0) return 0;
   const rvpdata_plyr* h = him();
-  const bool throwable = h && !no_throws() &&
-                         tick_not_later(plyr_pdata->no_attack_until, game_tick_ctr) &&
-                         !is_he_airborn() && !unthrowable_state(h->state) &&
-                         h->attack_phase != ATTACK_PHASE_OVER;
+  const bool throwable =
+      h && !no_throws() && tick_not_later(plyr_pdata->no_attack_until, game_tick_ctr) &&
+      !is_he_airborn() && !unthrowable_state(h->state) && h->attack_phase != ATTACK_PHASE_OVER;
   if (!throwable) return 0;
   if (!((roll100() < 80 && ai->his_block_ticks > held) ||
         roll100() < skill_value(ST_LIKELIHOOD_TO_AGGRESSIVE_THROW, ai->skill)))
     return 0;
   s32 source = 2;
-  const drone_move_entry* m = get_random_fightstyle_attack(plyr_pdata->active_moveset, CAT_THROW, 0);
+  const drone_move_entry* m =
+      get_random_fightstyle_attack(plyr_pdata->active_moveset, CAT_THROW, 0);
   if (!m) {
     m = drone_ai_character_row(CAT_THROW);
     source = 1;

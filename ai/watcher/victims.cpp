@@ -76,8 +76,8 @@ s32 drone_ai_victim_dizzy(DroneAI* ai) {
   if (!he_is_dizzy_still()) return remove_handler(ai);
   switch (ai->dizzy_state) {
     case DIZZY_UNDECIDED:
-      if (roll100() < 80 ||
-          !SERVICE(watcher_services, can_i_do_endstrike_now)(me()->plyr_num) || attract_demo())
+      if (roll100() < 80 || !SERVICE(watcher_services, can_i_do_endstrike_now)(me()->plyr_num) ||
+          attract_demo())
         ai->dizzy_state = DIZZY_BEAT_HIM;
       else
         ai->dizzy_state = finisher_due() ? DIZZY_FINISH_HIM : DIZZY_BEAT_HIM;
@@ -105,8 +105,7 @@ s32 drone_ai_victim_dizzy(DroneAI* ai) {
                            ? jump_towards_opponent_with_jexit
                            : step_forward_with_jexit);
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -152,12 +151,9 @@ s32 drone_ai_im_dizzy() {
       if (is_big_boss(me())) ai->dizzy_state = DIZZY_BEAT_HIM;
       if (mode_of_play == MODE_OF_PLAY_BOARD_GAME_FIGHT) ai->dizzy_state = DIZZY_BEAT_HIM;
       return 1;
-    case DIZZY_BEAT_HIM:
-      return 0;
-    case DIZZY_FINISH_HIM:
-      return start(ai, do_my_suicide);
-    default:
-      return 1;
+    case DIZZY_BEAT_HIM: return 0;
+    case DIZZY_FINISH_HIM: return start(ai, do_my_suicide);
+    default: return 1;
   }
 }
 

@@ -24,8 +24,7 @@ TEST_F(Defence, ThreatTestRefusals) {
        },
        1},
       {"block scale 0", [](Defence*) { g_DroneOverrideInfo.block_scale = 0.0f; }, 0},
-      {"my blocks held off",
-       [](Defence* t) { t->r[1]->no_block_until[1] = game_tick_ctr + 5; }, 0},
+      {"my blocks held off", [](Defence* t) { t->r[1]->no_block_until[1] = game_tick_ctr + 5; }, 0},
       {"my block disabled", [](Defence* t) { t->r[1]->block_disabled = 1; }, 0},
       {"in a move", [](Defence* t) { t->r[1]->state = 0x200; }, 0},
       {"lockout below option 4",
@@ -148,12 +147,12 @@ TEST_F(Defence, CounterChance) {
     std::initializer_list<draw> rolls;
     s32 chance;
   } const cases[] = {
-      {0, DRONE_PASSIVE, 0, 0, {}, 5},                    // skill 0 and 1: no spread
-      {1, DRONE_EVADE, 1, 0, {}, 10 + 10 + 15},           // extended and the evade state
+      {0, DRONE_PASSIVE, 0, 0, {}, 5},           // skill 0 and 1: no spread
+      {1, DRONE_EVADE, 1, 0, {}, 10 + 10 + 15},  // extended and the evade state
       {8, DRONE_ATTACK, 0, 0, {{100, 49}, {15, 14}}, 90 - 40 + 14},
       {8, DRONE_ATTACK, 0, 0, {{100, 50}, {5, 4}}, 90 - 40 - 4},
-      {2, DRONE_ATTACK, 0, 0, {{100, 50}, {5, 4}}, 0},    // never below 0
-      {8, DRONE_EVADE, 1, 0x20, {}, 0},                   // the override: no counters
+      {2, DRONE_ATTACK, 0, 0, {{100, 50}, {5, 4}}, 0},  // never below 0
+      {8, DRONE_EVADE, 1, 0x20, {}, 0},                 // the override: no counters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chance);
@@ -302,7 +301,7 @@ TEST_F(Defence, DuckerAnswersFromTheCrouch) {
     s32 acted, duck_mode;
   } const cases[] = {
       {1, 79, 1, 2}, {5, 79, 1, 2}, {8, 0, 1, 2}, {9, 79, 1, 2}, {1, 80, 0, 0},
-      {4, 59, 1, 3}, {4, 60, 0, 0}, {0, 0, 0, 0},  {2, 0, 0, 0},
+      {4, 59, 1, 3}, {4, 60, 0, 0}, {0, 0, 0, 0}, {2, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.requirement << " " << c.roll);

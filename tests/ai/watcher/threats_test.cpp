@@ -154,8 +154,7 @@ TEST_F(Threats, DoNotTouchAttackRewritesHisCode) {
     u32 room_roll;
     rvproc_entry* action;
     s32 code;
-  } const cases[] = {{5, dash_back_with_jexit, 0x10A},
-                     {4, drone_ai_perform_low_attack, 0x10B}};
+  } const cases[] = {{5, dash_back_with_jexit, 0x10A}, {4, drone_ai_perform_low_attack, 0x10B}};
   for (const auto& c : cases) {
     reset_action();
     r[0]->secondary_state = 0x103;
@@ -224,10 +223,16 @@ TEST_F(Threats, ThrowTestsByOptionAndGuard) {
       {"extreme: option 0 still", drone_ai_check_for_extreme_throw, 0, 301, {}, 1},
       {"extreme: not at 300", drone_ai_check_for_extreme_throw, 0, 300, {}, 0},
       {"aggressive: option 0 never", drone_ai_check_for_aggressive_throw, 0, 1000, {{100, 70}}, 0},
-      {"aggressive: a long guard", drone_ai_check_for_aggressive_throw, 2, 301,
+      {"aggressive: a long guard",
+       drone_ai_check_for_aggressive_throw,
+       2,
+       301,
        {{100, 70}, {100, 79}},
        1},
-      {"aggressive: its 5 %", drone_ai_check_for_aggressive_throw, 2, 0,
+      {"aggressive: its 5 %",
+       drone_ai_check_for_aggressive_throw,
+       2,
+       0,
        {{100, 70}, {100, 0}, {100, 4}},
        1},
   };
@@ -357,12 +362,9 @@ TEST_F(Victims, FinisherWindowAndTheSecondFinisher) {
     std::vector<draw> rolls;
     rvproc_entry* action;
   } const cases[] = {
-      {2.0f, {}, step_backward_with_jexit},
-      {2.01f, {{100, 94}}, do_my_endstrike},
-      {5.99f, {{100, 95}}, do_my_2nd_endstrike},
-      {6.0f, {}, step_forward_with_jexit},
-      {9.94f, {}, step_forward_with_jexit},
-      {9.95f, {}, jump_towards_opponent_with_jexit},
+      {2.0f, {}, step_backward_with_jexit},      {2.01f, {{100, 94}}, do_my_endstrike},
+      {5.99f, {{100, 95}}, do_my_2nd_endstrike}, {6.0f, {}, step_forward_with_jexit},
+      {9.94f, {}, step_forward_with_jexit},      {9.95f, {}, jump_towards_opponent_with_jexit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.distance_sq);
@@ -372,9 +374,8 @@ TEST_F(Victims, FinisherWindowAndTheSecondFinisher) {
     play(c.rolls);
     EXPECT_EQ(drone_ai_victim_dizzy(&ai()), 1);
     EXPECT_EQ(started(), c.action);
-    EXPECT_EQ(ai().dizzy_state, c.action == do_my_endstrike || c.action == do_my_2nd_endstrike
-                                    ? 3
-                                    : 2);
+    EXPECT_EQ(ai().dizzy_state,
+              c.action == do_my_endstrike || c.action == do_my_2nd_endstrike ? 3 : 2);
   }
 }
 
