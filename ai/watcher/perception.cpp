@@ -224,9 +224,7 @@ s32 drone_ai_check_block_at_reactions() {
 
 // ---- Watchers -----------------------------------------------------------------------------------
 
-s32 drone_ai_is_dizzy_watcher() {
-  return me()->state == STATE_DIZZY ? SERVICE(watcher_services, drone_ai_im_dizzy)() : 0;
-}
+s32 drone_ai_is_dizzy_watcher() { return me()->state == STATE_DIZZY ? drone_ai_im_dizzy() : 0; }
 
 s32 drone_ai_reversal_watcher() {
   if (me()->state != STATE_REVERSAL_WINDOW) return 0;

@@ -11,6 +11,8 @@
 #include "fight/game/game_info.h"
 #include "fight/util/util.h"
 #include "kernel/math/mtrand2.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
 #include "scene/cmds/script_cmds.h"
 
 SERVICE_TABLE_DEFINE(watcher_services, WATCHER_SERVICES, ai_watcher);
@@ -51,9 +53,8 @@ bool ducking_opponent(DroneAI* ai, const rvpdata_plyr* him) {
   if (ducked < u32(skill_value(ST_LIKELIHOOD_OF_MIN_OPP_DUCKING_IN_TICKS, ai->skill))) p = 0;
   if (ducked > u32(skill_value(ST_LIKELIHOOD_OF_MAX_OPP_DUCKING_IN_TICKS, ai->skill))) p = 100;
   if (!(s32(randu0(100)) < p && ai->distance_sq < DUCK_COUNTER_RANGE_SQ)) return false;
-  if (!SERVICE(watcher_services, victim_ducking)) return false;
   ai->his_duck_start_tick = 0;
-  return hand_to(ai, SERVICE(watcher_services, victim_ducking));
+  return hand_to(ai, drone_ai_victim_ducking);
 }
 
 // Step 25: the reactions while the fighter may react. 1 acted (the tick ends), 0 go on to the
@@ -61,21 +62,20 @@ bool ducking_opponent(DroneAI* ai, const rvpdata_plyr* him) {
 s32 reaction_chain(DroneAI* ai) {
   rvpdata_plyr* me = plyr_pdata;
   const rvpdata_plyr* him = me->his_pdata;
-  if (ready() && him->state == STATE_DIZZY && hand_to(ai, SERVICE(watcher_services, victim_dizzy)))
-    return 1;
+  if (ready() && him->state == STATE_DIZZY && hand_to(ai, drone_ai_victim_dizzy)) return 1;
   if (!drone_round_live()) return -1;
   if (ducking_opponent(ai, him)) return 1;
   if (grounded_ready()) {
     ai->avoid_area_ticks -= 1.0f;
     if (ai->avoid_area_ticks < 0.0f)
       ai->avoid_area_ticks = 0.0f;
-    else if (hand_to(ai, SERVICE(watcher_services, victim_avoid)))
+    else if (hand_to(ai, drone_ai_victim_avoid))
       return 1;
   }
   if (ready() &&
       (him->state == STATE_FROZEN || him->state == STATE_FROZEN_ALT ||
        him->state == STATE_FROZEN_ANOTHER) &&
-      hand_to(ai, SERVICE(watcher_services, victim_frozen)))
+      hand_to(ai, drone_ai_victim_frozen))
     return 1;
   if (drone_ai_attacker_reacting_watcher() || drone_ai_attacker_defenseless_watcher() ||
       drone_ai_attacker_not_facing_watcher() || drone_ai_push_watcher(ai))
@@ -93,11 +93,11 @@ s32 reaction_chain(DroneAI* ai) {
     return 1;
   const s32 character = me->character;
   if (character == CHAR_SPEARING && grounded_ready() && him->state == STATE_SPEARED &&
-      hand_to(ai, SERVICE(watcher_services, victim_speared)))
+      hand_to(ai, drone_ai_victim_speared))
     return 1;
   if ((character == CHAR_SPEARING || character == CHAR_SLIP_A || character == CHAR_SLIP_B) &&
       grounded_ready() && him->state == STATE_SLIPPING &&
-      hand_to(ai, SERVICE(watcher_services, victim_slipping)))
+      hand_to(ai, drone_ai_victim_slipping_on_vomit))
     return 1;
   return drone_ai_beating_the_snot_out_of_him_watcher();
 }
@@ -139,7 +139,7 @@ f32 drone_ai_watcher() {
   }
   if (drone_ai_reversal_watcher()) return ACTED;
   if (drone_ai_check_external_request_breakouts(ai)) return ACTED;
-  if (SERVICE(watcher_services, drone_ai_handle_arena_collisions)(ai)) return ACTED;
+  if (drone_ai_handle_arena_collisions(ai)) return ACTED;
   if (drone_ai_process_background_states(ai)) return ACTED;
 
   if (ai->cmd_row) {
@@ -150,17 +150,16 @@ f32 drone_ai_watcher() {
   }
   if (!ready()) return ACTED;
   if (ai->may_react && !am_i_airborn() && him->state == STATE_STEP_THROW &&
-      him->attack_info[ATTACK_INFO_COUNTER] != me->ai_words[AI_WORD_BLOCKED_ATTACK] &&
-      SERVICE(watcher_services, victim_throw_attempt)) {
-    ai->victim_handler = SERVICE(watcher_services, victim_throw_attempt);
+      him->attack_info[ATTACK_INFO_COUNTER] != me->ai_words[AI_WORD_BLOCKED_ATTACK]) {
+    ai->victim_handler = drone_ai_victim_throw_attempt;
     ai->may_react = 0;
     ai->busy = 0;
   }
   if (ai->busy) return ACTED;
   if (drone_ai_check_external_requests(ai)) return ACTED;
   ai->avoid_danger_acknowledged = ai->avoid_danger_request = 0;
-  if (SERVICE(watcher_services, drone_ai_check_evade_arena)(ai)) return ACTED;
-  if (SERVICE(watcher_services, drone_ai_check_obstacles)(ai)) return ACTED;
+  if (drone_ai_check_evade_arena(ai)) return ACTED;
+  if (drone_ai_check_obstacles(ai)) return ACTED;
   if (ai->victim_handler && ai->victim_handler(ai)) return ACTED;
   if (ai->may_react) {
     const s32 reacted = reaction_chain(ai);
@@ -200,4 +199,23 @@ void ai_watcher_install() {
   ai_services.drone_ai_check_for_knockdown_movement = drone_ai_check_for_berserker_movement;
   ai_services.drone_ai_check_for_dodge_movement = drone_ai_check_for_dodge_movement;
   ai_services.drone_ai_check_for_ducker_movement = drone_ai_check_for_ducker_movement;
+  // The throws and the evade state's attack.
+  ai_services.drone_ai_check_for_throw = drone_ai_check_for_throw;
+  ai_services.drone_ai_check_for_extreme_throw = drone_ai_check_for_extreme_throw;
+  ai_services.drone_ai_check_for_aggressive_throw = drone_ai_check_for_aggressive_throw;
+  ai_services.drone_ai_check_for_evade_attack = drone_ai_check_for_evade_attack;
+  // The defence: the watcher's two decisions, and the block loop's and get-ups' questions.
+  watcher_services.drone_ai_check_for_special_move_reaction =
+      drone_ai_check_for_special_move_reaction;
+  watcher_services.drone_ai_check_for_normal_blocking = drone_ai_check_for_normal_blocking;
+  hits_services.drone_ai_check_next_block_state = drone_ai_check_next_block_state;
+  hits_services.drone_blocking_done = drone_blocking_done;
+  stance_services.drone_ai_should_roll = drone_ai_should_roll;
+  // One character's move-script questions.
+  script_command_bind(677, "_drone_ai_should_pallux_ground_slam", [] {
+    if (active_cmdscript) active_cmdscript->reg[0] = u32(drone_ai_should_pallux_ground_slam());
+  });
+  script_command_bind(678, "_drone_ai_should_pallux_fly_kick", [] {
+    if (active_cmdscript) active_cmdscript->reg[0] = u32(drone_ai_should_pallux_fly_kick());
+  });
 }

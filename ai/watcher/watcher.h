@@ -201,35 +201,129 @@ f32 drone_ai_perform_charge_up();
 // (a side-step inside a danger zone).
 f32 drone_ai_avoid_danger_area_now();
 
-// ---- What the watcher asks of parts of the opponent not built yet -------------------------------
-// X(entry, type, provider, if null, what it is): see kernel/proc/services.h. Until they are built
-// the defence's steps answer "not acted", its victim handlers are none and the actions end at once
-// in j_exit.
+// ---- Blocking and rolling answers --------------------------------------------------------------
+
+// 1 to block his attack now. `force` 1 only asks whether an attack that can be defended against
+// comes (and notes his attack counter as answered); 0 also rolls the blocking likelihood, with
+// the repeated-move rule and the limit of blocks in a row.
+s32 drone_ai_should_be_blocking(DroneAI* ai, s32 force);
+// For the block loop at a new attack: 1 when the block ends now for a counter (no new block for
+// 10 ticks, the block counted as extended), 0 to keep blocking.
+s32 drone_ai_check_next_block_state();
+// The fighter process where a computer fighter's block ends: back in the stance, a counter or a
+// combo requested by the counter roll and the hits blocked, then drone_entry.
+f32 drone_blocking_done();
+// 1 to roll on getting up (1 for a human); `asked` 1 makes it likelier.
+s32 drone_ai_should_roll(s32 asked);
+// The counter chance after a block or a side-step (0 with the override's no counters), and its
+// roll (1: counter).
+s32 drone_ai_counter_chance(const DroneAI* ai);
+s32 drone_ai_counter_roll(const DroneAI* ai);
+// After answering a move he entered by input: the next 800 ticks refuse blocks unless the lockout
+// rolls (option 4 always) clear it.
+void drone_ai_set_special_lockout(DroneAI* ai);
+// The decision against an ordinary attack: a super defence once a threat, then a block, duck,
+// dodge or jump by his block requirement; 1 when it acted.
+s32 drone_ai_check_for_normal_blocking(DroneAI* ai);
+
+// ---- Special-move reactions ---------------------------------------------------------------------
+
+// The dispatcher over his (and my) class codes: 1 when a reaction started or the tick is taken.
+s32 drone_ai_check_for_special_move_reaction(DroneAI* ai);
+// The shared roll whether to react to a special move at all; on yes the lockout and evading.
+s32 drone_ai_special_move_block_roll(DroneAI* ai);
+s32 drone_ai_check_projectile_head_on(DroneAI* ai);
+s32 drone_ai_check_projectile_side(DroneAI* ai);
+s32 drone_ai_check_propel_attack(DroneAI* ai);
+s32 drone_ai_check_dont_touch_attack_phase1(DroneAI* ai);
+s32 drone_ai_check_dont_touch_attack_phase2(DroneAI* ai);
+s32 drone_ai_check_from_ground_attack_phase1(DroneAI* ai);
+s32 drone_ai_check_from_ground_attack_phase2(DroneAI* ai);
+s32 drone_ai_check_all_over_ground_phase1(DroneAI* ai, s32 delay);
+s32 drone_ai_check_all_over_ground(DroneAI* ai);
+s32 drone_ai_check_cant_dodge_attack(DroneAI* ai);
+s32 drone_ai_check_cant_dodge_attack2(DroneAI* ai);
+s32 drone_ai_check_avoid_danger_area(DroneAI* ai);
+s32 drone_ai_check_attack_from_above(DroneAI* ai);
+s32 drone_ai_check_mid_high_spinner(DroneAI* ai);
+// One character's move-script questions: fly into a kick, slam the ground.
+s32 drone_ai_should_pallux_fly_kick();
+s32 drone_ai_should_pallux_ground_slam();
+
+// ---- Throws and the evade attack ----------------------------------------------------------------
+
+s32 drone_ai_check_for_throw(DroneAI* ai);
+s32 drone_ai_check_for_extreme_throw(DroneAI* ai);
+s32 drone_ai_check_for_aggressive_throw(DroneAI* ai);
+s32 drone_ai_check_for_evade_attack(DroneAI* ai);
+// Starts the attacking side-step and arms the counter when the roll comes up and he is turned
+// away; always 1.
+s32 drone_ai_check_for_side_step_counter_attack(DroneAI* ai);
+
+// ---- Obstacles and the arena edge ---------------------------------------------------------------
+
+s32 drone_ai_check_obstacles(DroneAI* ai);
+s32 drone_ai_handle_arena_collisions(DroneAI* ai);
+s32 drone_ai_check_evade_arena(DroneAI* ai);
+
+// ---- Victim handlers ----------------------------------------------------------------------------
+
+// g_game_number when the computer last chose a finishing move.
+extern s32 g_endstrike_game_number;
+s32 drone_ai_victim_dizzy(DroneAI* ai);
+s32 drone_ai_victim_dizzy_2(DroneAI* ai);
+s32 drone_ai_victim_dizzy_3(DroneAI* ai);
+s32 drone_ai_victim_ducking(DroneAI* ai);
+s32 drone_ai_victim_throw_attempt(DroneAI* ai);
+s32 drone_ai_victim_avoid(DroneAI* ai);
+s32 drone_ai_victim_frozen(DroneAI* ai);
+s32 drone_ai_victim_slipping_on_vomit(DroneAI* ai);
+s32 drone_ai_victim_speared(DroneAI* ai);
+s32 drone_ai_victim_speared_2(DroneAI* ai);
+// The percentage of simply blocking his throw attempt, by option, ladder level and skill.
+s32 drone_ai_throw_block_chance(const DroneAI* ai);
+// The dizzy computer fighter's own answer; 1 when it took the tick.
+s32 drone_ai_im_dizzy();
+
+// ---- The defence's action entries --------------------------------------------------------------
+
+f32 drone_ai_perform_block();          // state 0xA00, the block start noted, into x_block
+f32 drone_ai_perform_reversal();       // breaks off whatever runs
+f32 drone_ai_dodge_3d_with_counter();  // side-steps until he is turned away; the counter roll
+f32 drone_ai_counter_attack_now();     // an attack at once, else a jump at him with a counter
+f32 jump_towards_opponent_with_j_exit();
+f32 jump_towards_opponent_with_attack();
+f32 jump_away_opponent_with_j_exit();  // a side-step instead without room behind
+f32 walk_forward_attackdist2_with_jexit();
+f32 drone_walk_backwards_further_with_jexit();
+f32 change_to_weapon_style_with_j_exit();
+f32 drone_ai_perform_low_attack();
+f32 drone_ai_perform_weapon_attack();
+f32 drone_ai_attack_obstacle_now();
+// Down under his attack, then a strike (a duck attack) or a throw; a boss blocks instead, and a
+// new attack that cannot be ducked turns the duck into a block.
+f32 drone_ai_duck_attack();
+f32 drone_ai_duck_throw_attack();
+
+// ---- What the watcher asks of others ------------------------------------------------------------
+
+// Stand-ins of the finishing-move checks until combat provides them: a finisher is open to the
+// current fighter of player `player` while finishers are available and his opponent is dizzy.
+s32 drone_endstrike_open_stand_in(s32 player);
+s32 drone_endstrike_available_stand_in();
+
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h. The two defence
+// decisions are entries so that tests can watch the watcher call them.
 // clang-format off
 #define WATCHER_SERVICES(X)                                                                        \
   X(drone_ai_check_for_special_move_reaction, s32(DroneAI* ai), ai, DEFAULT(0),                    \
     "1 when the computer answered a special move on its way")                                      \
   X(drone_ai_check_for_normal_blocking, s32(DroneAI* ai), ai, DEFAULT(0),                          \
     "1 when the computer chose to block his attack")                                               \
-  X(drone_ai_handle_arena_collisions, s32(DroneAI* ai), ai, DEFAULT(0),                            \
-    "1 when the computer acted on touching the arena's edge")                                      \
-  X(drone_ai_check_evade_arena, s32(DroneAI* ai), ai, DEFAULT(0),                                  \
-    "1 when the computer moved away from the arena's edge")                                        \
-  X(drone_ai_check_obstacles, s32(DroneAI* ai), ai, DEFAULT(0),                                    \
-    "1 when the computer acted on an obstacle")                                                    \
-  X(drone_ai_im_dizzy, s32(), ai, DEFAULT(0), "1 when the dizzy computer acted")                   \
-  X(victim_throw_attempt, drone_victim_handler*, ai, DEFAULT(nullptr),                             \
-    "the victim handler against his step throw")                                                   \
-  X(victim_dizzy, drone_victim_handler*, ai, DEFAULT(nullptr), "the handler of a dizzy opponent")  \
-  X(victim_ducking, drone_victim_handler*, ai, DEFAULT(nullptr),                                   \
-    "the handler of a ducking opponent")                                                           \
-  X(victim_avoid, drone_victim_handler*, ai, DEFAULT(nullptr), "the handler of an area to avoid")  \
-  X(victim_frozen, drone_victim_handler*, ai, DEFAULT(nullptr),                                    \
-    "the handler of a frozen opponent")                                                            \
-  X(victim_speared, drone_victim_handler*, ai, DEFAULT(nullptr),                                   \
-    "the handler of a speared opponent")                                                           \
-  X(victim_slipping, drone_victim_handler*, ai, DEFAULT(nullptr),                                  \
-    "the handler of a slipping opponent")                                                          \
+  X(can_i_do_endstrike_now, s32(s32 player), combat, DEFAULT(drone_endstrike_open_stand_in),       \
+    "1 when a finishing move is open to player 0 or 1 now")                                        \
+  X(get_endstrike_available_flag, s32(), combat, DEFAULT(drone_endstrike_available_stand_in),      \
+    "1 while finishing moves are available")                                                       \
   X(drone_ai_perform_push, rvproc_entry, ai, DEFAULT(j_exit), "the push action")
 // clang-format on
 SERVICE_TABLE(watcher_services, WATCHER_SERVICES);

@@ -179,8 +179,9 @@ constexpr s32 COLLISION_NONE = -1;      // collision result before an attack's o
 // Words of the computer opponent that the crouch writes: the tick (exec_tick_ctr) a computer
 // crouch-block began, and the blocking-in-reaction flag it clears.
 constexpr s32 AI_WORD_BLOCK_START = 0, AI_WORD_BLOCKING_IN_REACTION = 1;
-// The opponent's attack counter when the computer last decided to block it.
-constexpr s32 AI_WORD_BLOCKED_ATTACK = 2;
+// The opponent's attack counter when the computer last decided to block it (kept twice), and
+// when its duck under an attack last saw a new one.
+constexpr s32 AI_WORD_BLOCKED_ATTACK = 2, AI_WORD_DUCK_ATTACK = 3, AI_WORD_BLOCKED_ATTACK_2 = 4;
 
 typedef void plyr_tick_fn(rvpdata_plyr* record);
 // The style-change hook one character's set-up installs: the record and a weapon record.

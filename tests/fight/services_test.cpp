@@ -25,9 +25,7 @@ namespace {
 const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"ai_services",
      {"get_ladder_position", "trial_get_drone_difficulty", "rv_chess_get_current_difficulty_for_ai",
-      "boss_stage_strike", "drone_ai_perform_knockdown", "drone_ai_check_for_throw",
-      "drone_ai_check_for_extreme_throw", "drone_ai_check_for_aggressive_throw",
-      "drone_ai_check_for_evade_attack"}},
+      "boss_stage_strike", "drone_ai_perform_knockdown"}},
     {"bgnd_services",
      {"init_misc_bgnd_data", "reset_collision_system", "plyr_weapon_trail_hide",
       "kill_all_fstyle_signs", "load_weapon_from_slot", "load_bgnd_fstyle_sign"}},
@@ -99,7 +97,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"show_boss_breaker", "run_reaction_cleanup_function", "weapon_rest_anim",
       "check_for_combo_message", "unfreeze_player", "stop_prison_grab_proc",
       "check_damage_valid_yq", "trial_damage_callback", "trial_state_collision_check",
-      "j_counter_caught", "r_hit_wall", "drone_ai_check_next_block_state", "drone_blocking_done"}},
+      "j_counter_caught", "r_hit_wall"}},
     {"lifebars_services", {"mission_shows_fight_messages"}},
     {"main_loop_services",
      {"clear_ground_fx", "cleanup_minigame_system", "menu_init", "adventure_script_table"}},
@@ -158,7 +156,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "duskmere_finish_music", "duskmere_stop_music"}},
     {"specials_services", {"trial_register_special_move"}},
     {"stance_services",
-     {"drone_ai_should_roll", "end_of_round_check", "round_winner", "trial_increment_state_value",
+     {"end_of_round_check", "round_winner", "trial_increment_state_value",
       "trial_clear_provision"}},
     {"states_services", {"trial_block_callback"}},
     {"styles_services",
@@ -175,10 +173,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"weapon_pair", "arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
     {"twod_services", {"snd_get_game_vol", "snd_set_game_vol", "game_volume"}},
     {"watcher_services",
-     {"drone_ai_check_for_special_move_reaction", "drone_ai_check_for_normal_blocking",
-      "drone_ai_handle_arena_collisions", "drone_ai_check_evade_arena", "drone_ai_check_obstacles",
-      "drone_ai_im_dizzy", "victim_throw_attempt", "victim_dizzy", "victim_ducking", "victim_avoid",
-      "victim_frozen", "victim_speared", "victim_slipping", "drone_ai_perform_push"}},
+     {"can_i_do_endstrike_now", "get_endstrike_available_flag", "drone_ai_perform_push"}},
 };
 
 // Every table and the entries of each, from the program's registrations.
