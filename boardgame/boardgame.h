@@ -329,7 +329,7 @@ struct rv_chess_camera_info {
   s32 viewing_quadrant;  // 0 looking toward -z, 1 toward -x, 2 toward +z, 3 toward +x
   u32 flags;             // RVC_CAMERA_*
   f32 look_point[3];
-  void (*path_end)();     // called in the camera process when the path ends
+  void (*path_end)();      // called in the camera process when the path ends
   void (*look_reached)();  // called once the look point has reached the look target
   rv_chess_piece* zoom_target;
   rv_chess_piece* framed_piece;
@@ -1176,10 +1176,12 @@ s32 rv_chess_classify_zoom_cam_pos(const RVVECTOR& camera, const RVVECTOR& piece
                                    const RVVECTOR& end);
 s32 rv_chess_classify_zoom_cam_pos_return(const RVVECTOR& camera, const RVVECTOR& piece,
                                           const RVVECTOR& end);
-rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam(
-    const RVVECTOR& start, const RVVECTOR& end, s32 cls, s32 height_class, s32 side);
-rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam_return(
-    const RVVECTOR& start, const RVVECTOR& end, s32 cls, s32 side);
+rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam(const RVVECTOR& start,
+                                                                     const RVVECTOR& end, s32 cls,
+                                                                     s32 height_class, s32 side);
+rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam_return(const RVVECTOR& start,
+                                                                            const RVVECTOR& end,
+                                                                            s32 cls, s32 side);
 rv_chess_cam_path rv_chess_choose_middle_control_points_for_fight_cam(
     const RVVECTOR& camera, const RVVECTOR& side_0, const RVVECTOR& side_1, const RVVECTOR& end,
     s32* side_class, s32* height_class);

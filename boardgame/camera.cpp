@@ -195,8 +195,8 @@ void rv_chess_fight_cam_target_reached() {}
 s32 rv_chess_classify_zoom_cam_pos(const RVVECTOR& camera, const RVVECTOR& piece,
                                    const RVVECTOR& end) {
   const f32 along = dot_xz(unit_xz(camera, piece), unit_xz(piece, end));
-  const bool between = (piece.z > camera.z && piece.z < end.z) ||
-                       (piece.z < camera.z && piece.z > end.z);
+  const bool between =
+      (piece.z > camera.z && piece.z < end.z) || (piece.z < camera.z && piece.z > end.z);
   return along > 0.75f && between ? 2 : 1;
 }
 
@@ -206,8 +206,8 @@ s32 rv_chess_classify_zoom_cam_pos_return(const RVVECTOR& camera, const RVVECTOR
 }
 
 rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam(const RVVECTOR& start,
-                                                                    const RVVECTOR& end, s32 cls,
-                                                                    s32 height_class, s32 side) {
+                                                                     const RVVECTOR& end, s32 cls,
+                                                                     s32 height_class, s32 side) {
   const zoom_frame f = frame_of(start, end, side);
   rv_chess_cam_path p;
   if (cls == 1 && height_class == 4) {
@@ -235,8 +235,8 @@ rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam(const RVVEC
 }
 
 rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam_return(const RVVECTOR& start,
-                                                                           const RVVECTOR& end,
-                                                                           s32 cls, s32 side) {
+                                                                            const RVVECTOR& end,
+                                                                            s32 cls, s32 side) {
   if (cls != 2) return rv_chess_choose_middle_control_points_for_zoom_cam(start, end, 1, 4, side);
   const zoom_frame f = frame_of(start, end, side);
   rv_chess_cam_path p;

@@ -119,7 +119,8 @@ rvobj* arena_object() { return g_game_info.bgnd.bgnd_obj.get(); }
 
 void set_arena_sobj_alpha(u32 id, s32 alpha) {
   if (rvobj* arena = arena_object())
-    if (rvsobj* s = obj_find_sobj_by_id(arena, id)) sobj_set_alpha(s, u8(std::clamp(alpha, 0, 255)));
+    if (rvsobj* s = obj_find_sobj_by_id(arena, id))
+      sobj_set_alpha(s, u8(std::clamp(alpha, 0, 255)));
 }
 
 void for_other_live_pieces(s32 (*fn)(rv_chess_piece*, s32, s32, s32), s32 alpha) {
@@ -146,8 +147,8 @@ player_profile* loaded_profile(s32 player) {
 
 rvpdata_string_obj* coloured_string(u32 n, s32 y, const u8 (&rgb)[3]) {
   const char* text = get_string_by_id(STRINGS_BANK | n);
-  rvpdata_string_obj* s = string_center_xy(RESULT_ID, TEXT_FONT, text ? text : "",
-                                           RVC_SCREEN_WIDTH / 2, y, TEXT_LAYER);
+  rvpdata_string_obj* s =
+      string_center_xy(RESULT_ID, TEXT_FONT, text ? text : "", RVC_SCREEN_WIDTH / 2, y, TEXT_LAYER);
   if (s)
     for (s32 c = 0; c < 3; ++c) s->string.first.colour[c] = rgb[c];
   return s;
@@ -208,8 +209,7 @@ void rv_chess_request_piece_fight(rv_chess_piece* attacker, u8 x, u8 y, s32 imme
   SERVICE(main_loop_services, turn_controllers_off)();
   m.last_fight_turn = m.turn_counter;
   if (!d->camera.zoom_held)
-    if (rvobj* c = camera_object())
-      std::copy_n(&c->pos.x, 3, d->camera.saved_position);
+    if (rvobj* c = camera_object()) std::copy_n(&c->pos.x, 3, d->camera.saved_position);
   rv_chess_set_game_mode(RVC_MODE_FIGHT);
   run_arena_row(ROW_BEFORE_FIGHT);
   attacker->restrictions[RVC_CANNOT_BE_ATTACKED] = 0;
@@ -303,7 +303,8 @@ f32 rv_chess_continue_pre_fight_chores() {
   if (!attacker || !defender) return -1.0f;
   for (rv_chess_piece* p : {defender, attacker})
     for (f32 t = 0.0f; t < BUSY_WAIT_TICKS && p->busy; t += 1.0f) rvproc_sleep(1.0f);
-  if ((attacker->piece_class == u32(SHAPE_SHIFTER)) != (defender->piece_class == u32(SHAPE_SHIFTER)))
+  if ((attacker->piece_class == u32(SHAPE_SHIFTER)) !=
+      (defender->piece_class == u32(SHAPE_SHIFTER)))
     rvproc_sleep(SHIFTER_PAUSE);
 
   rv_chess_set_game_mode(RVC_MODE_FIGHT_START);
@@ -531,9 +532,9 @@ void rv_chess_save_current_state(rv_chess_piece* attacker, u8 x, u8 y) {
   const bool attract = get_game_state() == GAME_STATE_ATTRACT;
   for (s32 side = 0; side < RVC_SIDES; ++side)
     if (fighters[side] && fighters[1 - side])
-      word |= (rv_chess_fight_skill(fighters[side], fighters[1 - side], m.turn_counter, attract) &
-               0xF)
-              << FW_SKILL[side];
+      word |=
+          (rv_chess_fight_skill(fighters[side], fighters[1 - side], m.turn_counter, attract) & 0xF)
+          << FW_SKILL[side];
   save.fight_word = word;
 
   for (s32 cx = 0; cx < RVC_BOARD_SIZE; ++cx)
@@ -610,8 +611,10 @@ void rv_chess_game_just_ended() {
   const bool against_computer = players[0].control_state == PLYR_CONTROL_COMPUTER ||
                                 players[1].control_state == PLYR_CONTROL_COMPUTER;
   if (against_computer && players[wi].control_state == PLYR_CONTROL_HUMAN && loaded_profile(wi)) {
-    s32 amount = SERVICE(boardgame_services, get_chess_coin_award)(s32(rv_chess_fight_word_class(li)));
-    if (rv_chess_fight_word_leader(wi)) amount += SERVICE(boardgame_services, get_chess_leader_won_coin_award)();
+    s32 amount =
+        SERVICE(boardgame_services, get_chess_coin_award)(s32(rv_chess_fight_word_class(li)));
+    if (rv_chess_fight_word_leader(wi))
+      amount += SERVICE(boardgame_services, get_chess_leader_won_coin_award)();
     g_game_info.award_amount = amount;
     SERVICE(boardgame_services, get_rnd_chess_zell_type)();
     const s32 kind = g_game_info.award_kind;

@@ -104,11 +104,13 @@ void rv_chess_game_over() {
     OSReport("duelforge: the board's picture WIN_SQUARE is missing\n");
   }
   snd_req_delay(41, 100);
-  rvpdata_string_obj* line = text_at(TEXT_FONT, board_string(w == 0 ? STRING_BLUE_WINS : STRING_RED_WINS),
-                                     RVC_SCREEN_WIDTH / 2, RVC_SCREEN_HEIGHT / 2 - 5, COLOUR[w]);
+  rvpdata_string_obj* line =
+      text_at(TEXT_FONT, board_string(w == 0 ? STRING_BLUE_WINS : STRING_RED_WINS),
+              RVC_SCREEN_WIDTH / 2, RVC_SCREEN_HEIGHT / 2 - 5, COLOUR[w]);
   snd_req_delay(w == 0 ? 42 : 43, 190);
-  rvpdata_string_obj* over = text_at(TEXT_FONT, board_string(STRING_GAME_OVER), RVC_SCREEN_WIDTH / 2,
-                                     RVC_SCREEN_HEIGHT / 2 - 35, w == 0 ? COLOUR[0] : RED_TEXT);
+  rvpdata_string_obj* over =
+      text_at(TEXT_FONT, board_string(STRING_GAME_OVER), RVC_SCREEN_WIDTH / 2,
+              RVC_SCREEN_HEIGHT / 2 - 35, w == 0 ? COLOUR[0] : RED_TEXT);
   if (!aproc || !rvproc_has_stack(aproc)) {
     OSReport("duelforge: the board's game over needs a process that can sleep\n");
     return;

@@ -32,7 +32,9 @@ extern "C" void __wrap__Z14gamelogic_jumpiPFfvE(s32 mode, rvproc_entry* entry) {
   jumps.push_back({mode, entry == p_rv_chess_game_over ? 1 : entry == p_rv_chess_continue ? 2 : 0});
 }
 extern "C" void __wrap__Z18ck_do_profile_savev() { ++profile_saves; }
-extern "C" void __wrap__Z13snd_req_delayii(s32 id, s32 ticks) { delayed_sounds.push_back({id, ticks}); }
+extern "C" void __wrap__Z13snd_req_delayii(s32 id, s32 ticks) {
+  delayed_sounds.push_back({id, ticks});
+}
 extern "C" u32 __wrap__Z45rv_chess_drone_calc_fight_favorability_ratingPK14rv_chess_pieceS1_(
     const rv_chess_piece*, const rv_chess_piece*) {
   return rating;
@@ -62,8 +64,8 @@ class BoardFight : public BoardTurn {
 
   // Sets the fight word as the snapshot would: side 0's and side 1's class and leader bit.
   static void fight_between(u32 class_0, u32 class_1) {
-    board_game_save_data.fight_word = (u32(class_0 == 5) << 31) | (class_0 << 23) |
-                                      (u32(class_1 == 5) << 22) | (class_1 << 14);
+    board_game_save_data.fight_word =
+        (u32(class_0 == 5) << 31) | (class_0 << 23) | (u32(class_1 == 5) << 22) | (class_1 << 14);
   }
 };
 
@@ -136,7 +138,8 @@ TEST_F(BoardFight, NoFinisherWithoutALeaderLoss) {
   EXPECT_EQ(find_rvproc_pid(RVC_PIECE_PID), nullptr);
 }
 
-// ---- The round end --------------------------------------------------------------------------------
+// ---- The round end
+// --------------------------------------------------------------------------------
 
 TEST_F(BoardFight, RoundEndGivesADrawToPlayerOneAndKeepsTheWinnerAlive) {
   struct row {
@@ -145,10 +148,10 @@ TEST_F(BoardFight, RoundEndGivesADrawToPlayerOneAndKeepsTheWinnerAlive) {
     s32 want_winner;
     f32 want0, want1;
   } rows[] = {
-      {0, 0.4f, 0.4f, 1, 0.03f, 0.0f},     // time-out without a winner
-      {3, 0.0f, 0.0f, 1, 0.03f, 0.0f},     // level
-      {2, 0.0f, 0.01f, 2, 0.0f, 0.03f},    // a winner below 0.03 is raised
-      {1, 0.7f, 0.0f, 1, 0.7f, 0.0f},      // a healthy winner keeps its life
+      {0, 0.4f, 0.4f, 1, 0.03f, 0.0f},   // time-out without a winner
+      {3, 0.0f, 0.0f, 1, 0.03f, 0.0f},   // level
+      {2, 0.0f, 0.01f, 2, 0.0f, 0.03f},  // a winner below 0.03 is raised
+      {1, 0.7f, 0.0f, 1, 0.7f, 0.0f},    // a healthy winner keeps its life
   };
   static row current;
   for (const row& r : rows) {
@@ -226,8 +229,8 @@ TEST_F(BoardFight, AttackerOnItsOwnPowerCellDoesNotCountIt) {
   EXPECT_EQ(rv_chess_power_cells(0), 0u);  // its own cell taken off
   EXPECT_EQ(rv_chess_power_cells(1), 1u);
   const u8 flags = board_game_save_data.board_flags;
-  EXPECT_TRUE(flags & 0x80);   // side 0 attacks
-  EXPECT_TRUE(flags & 0x02);   // side 1 defends on a power cell
+  EXPECT_TRUE(flags & 0x80);  // side 0 attacks
+  EXPECT_TRUE(flags & 0x02);  // side 1 defends on a power cell
   EXPECT_FALSE(flags & 0x04);
 }
 
@@ -371,17 +374,22 @@ TEST_F(BoardFight, ReturnCapsTheWinnerOrEndsTheGame) {
 TEST_F(BoardFight, TeardownLeavesNoBoardProcesses) {
   start();
   ASSERT_NE(find_rvproc_pid(RVC_MONITOR_PID), nullptr);
-  _create_rvproc_generic_tinystack(0x5002, 31, [] { return 1.0f; }, 0, nullptr);
-  _create_rvproc_generic_tinystack(RVC_PIECE_PID, 31, [] { return 1.0f; }, 0, nullptr);
+  _create_rvproc_generic_tinystack(
+      0x5002, 31, [] { return 1.0f; }, 0, nullptr);
+  _create_rvproc_generic_tinystack(
+      RVC_PIECE_PID, 31, [] { return 1.0f; }, 0, nullptr);
   static rvproc* chores = nullptr;
   static bool others_left = true;
-  chores = _create_rvproc_generic_bigstack(RVC_PIECE_PID, 31, [] {
-    rv_chess_teardown_for_fight();
-    others_left = false;
-    for (s32 pid : {RVC_MONITOR_PID, 0x5002})
-      if (find_rvproc_pid(pid)) others_left = true;
-    return -1.0f;
-  }, 0, nullptr);
+  chores = _create_rvproc_generic_bigstack(
+      RVC_PIECE_PID, 31,
+      [] {
+        rv_chess_teardown_for_fight();
+        others_left = false;
+        for (s32 pid : {RVC_MONITOR_PID, 0x5002})
+          if (find_rvproc_pid(pid)) others_left = true;
+        return -1.0f;
+      },
+      0, nullptr);
   ASSERT_NE(chores, nullptr);
   run_frames(2);
   EXPECT_FALSE(others_left);
@@ -420,7 +428,7 @@ TEST_F(BoardFight, CameraPathCases) {
   const RVVECTOR c = {0.0f, 20.0f, 40.0f};
   s32 side_class = -1, height_class = -1;
   p = rv_chess_choose_middle_control_points_for_fight_cam(c, a, b, {0, 6, 0}, &side_class,
-                                                         &height_class);
+                                                          &height_class);
   EXPECT_EQ(side_class, 0);
   EXPECT_EQ(height_class, 3);
   EXPECT_EQ(p.scenario, 8);
