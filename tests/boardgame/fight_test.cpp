@@ -397,6 +397,39 @@ TEST_F(BoardFight, TeardownLeavesNoBoardProcesses) {
   EXPECT_EQ(rv_chess_pdata, nullptr);
 }
 
+// The final fight's form: 120 ticks, then the chores take the snapshot, tear the board down and
+// jump into the fight in the board's arena.
+TEST_F(BoardFight, ImmediateFightSavesTearsDownAndJumps) {
+  start();
+  static rv_chess_piece* attacker = nullptr;
+  attacker = place(0, 4, 4, RVC_LEADER);
+  rv_chess_piece* defender = place(1, 4, 5, 0);
+  rvc_cell(pdata.board, 4, 4)->piece = attacker;
+  rvc_cell(pdata.board, 4, 5)->piece = defender;
+  attacker->restrictions[RVC_CANNOT_BE_ATTACKED] = 9;
+  g_chess_definition_info.arena = 16;
+  pdata.manager.turn_counter = 7;
+  run_in_process([] { rv_chess_request_piece_fight(attacker, 4, 5, 1); });
+  s32 f = 0;
+  for (; f < 600 && jumps.empty(); ++f) frame();
+  ASSERT_EQ(jumps.size(), 1u);
+  EXPECT_GE(f, 120);
+  EXPECT_EQ(jumps[0].first, JUMP_FIGHT);
+  const rv_chess_save_data& save = board_game_save_data;
+  EXPECT_EQ(save.snapshot_present, 1u);
+  EXPECT_EQ(save.defender_cell[0], 4);
+  EXPECT_EQ(save.defender_cell[1], 5);
+  EXPECT_EQ(save.turn_counter, 7u);
+  EXPECT_EQ(save.sides[0].pieces[0].restrictions[RVC_CANNOT_BE_ATTACKED], 0u);
+  EXPECT_TRUE(rv_chess_fight_word_leader(0));
+  EXPECT_EQ(get_mode_of_play(), MODE_OF_PLAY_BOARD_GAME_FIGHT);
+  EXPECT_EQ(force_bgnd_num, 16);
+  EXPECT_EQ(rv_chess_pdata, nullptr);
+  for (s32 pid : {RVC_MONITOR_PID, 0x5002, RVC_PIECE_PID}) EXPECT_EQ(find_rvproc_pid(pid), nullptr);
+  set_mode_of_play(MODE_OF_PLAY_BOARD_GAME);
+  force_bgnd_num = -1;
+}
+
 // ---- The cameras --------------------------------------------------------------------------------
 
 TEST_F(BoardFight, CameraPathCases) {

@@ -917,7 +917,12 @@ TEST_F(BoardPieces, AttractDemoIsPlayedByTheComputer) {
   for (s32 side = 0; side < RVC_SIDES; ++side)
     EXPECT_EQ(g_game_info.players[side].control_state, PLYR_CONTROL_COMPUTER);
   EXPECT_EQ(rvc_cell(rv_chess_pdata->board, 5, 5)->special_type, RVC_CELL_TRAP);
-  expect_camera_at(0.0f, 30.2f, -33.2f);
+  // The demo's orbit has begun turning the camera about the board centre from behind side 0.
+  const rvobj* camera = camera_object();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_NEAR(camera->pos.y, 30.2f, 1e-4f);
+  EXPECT_NEAR(std::hypot(camera->pos.x, camera->pos.z), 33.2f, 1e-3f);
+  EXPECT_LT(camera->pos.z, 0.0f);
 
   f32 step = 0.0f;
   EXPECT_EQ(rv_chess_fake_demo_cam(&step), 1);
