@@ -1,7 +1,7 @@
 // interim.cpp -- small layers of the board's later parts that the turn calls: a move event puts
 // the piece's model on its new cell, a capture ends the turn without a fight, and the game over
-// waits for its confirm. The computer player (its trap placement too), the spell menu and the
-// zoom do nothing yet; the capture outcome and the attached effects report once.
+// waits for its confirm. The spell menu and the zoom do nothing yet; the capture outcome and the
+// attached effects report once.
 
 #include "boardgame/boardgame.h"
 #include "fight/game/game_info.h"
@@ -21,11 +21,6 @@ bool fight_reported = false;
 bool spell_menu_reported = false;
 
 }  // namespace
-
-s32 rv_chess_drone_think(rv_chess_team*) { return 0; }
-s32 rv_chess_drone_think_in_trap_placement(rv_chess_team*) { return 0; }
-void rv_chess_drone_complete_action(rv_chess_team*) {}
-void rv_chess_drone_setup_your_traps(rv_chess_team*) {}
 
 void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
                          const rv_chess_event_data* data) {
