@@ -13,10 +13,11 @@
 
 #include "boardgame/boardgame.h"
 
-// ---- Judgements ----------------------------------------------------------------------------------
-// An enemy piece able to capture a piece: its rating against the piece, the best rating any piece
-// of the attacked side has against it (0 when none), and its cell (for a record of the look-ahead,
-// the cell it moves to).
+// ---- Judgements
+// ---------------------------------------------------------------------------------- An enemy piece
+// able to capture a piece: its rating against the piece, the best rating any piece of the attacked
+// side has against it (0 when none), and its cell (for a record of the look-ahead, the cell it
+// moves to).
 struct rv_chess_attack_record {
   rv_chess_piece* attacker;
   u32 attack_rating;
@@ -31,7 +32,7 @@ extern const u8 the_drone_master_handicap_levels[5][RVC_CLASSES][2];
 
 // How favourable a capture fight is for the attacker: at least 1, 100 and more for a walkover.
 u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece* attacker,
-                                                 const rv_chess_piece* defender);
+                                                  const rv_chess_piece* defender);
 // The enemy pieces that can capture the piece now: a record each, appended, or updated when the
 // piece already has one and the new counter rating is not higher.
 void rv_chess_calc_all_attackers_for(rv_chess_piece* piece, rv_chess_attack_record* list,
@@ -41,7 +42,8 @@ void rv_chess_calc_all_attackers_for(rv_chess_piece* piece, rv_chess_attack_reco
 // moves (tried on the board). `clear` empties lists 0 to depth first. Sleeps a tick after every
 // sixth step of the look-ahead in a process with its own stack.
 void rv_chess_calc_all_attackers_in_turn(rv_chess_piece* piece, s32 depth,
-                                         rv_chess_attack_record* lists[2], s32 counts[2], s32 clear);
+                                         rv_chess_attack_record* lists[2], s32 counts[2],
+                                         s32 clear);
 // The piece's vulnerability now (returned) and after one enemy move, with the strongest attacker
 // of each (null when none): 1, 3, 5, 10 or 255, the now-rating raised by the threats to come.
 u32 rv_chess_calc_piece_vulnerability_rating(rv_chess_piece* piece, u32* now, u32* next,
@@ -57,8 +59,7 @@ s32 rv_chess_deal_with_minor_threat_to(s32 side, rv_chess_piece* victim, rv_ches
 s32 rv_chess_drone_move_piece_out_of_danger(s32 side, rv_chess_piece* victim);
 // An own piece onto an empty cell between the victim and the threat, the one the threat would
 // fare worst against (below 8); 1 when one was set up.
-s32 rv_chess_drone_help_piece_by_blocking(s32 side, rv_chess_piece* victim,
-                                          rv_chess_piece* threat);
+s32 rv_chess_drone_help_piece_by_blocking(s32 side, rv_chess_piece* victim, rv_chess_piece* threat);
 // The best own capture of the target, else (preparing allowed) the move that makes the best one
 // possible next turn; 1 when one was set up.
 s32 rv_chess_drone_move_best_matchup_against_piece(s32 side, rv_chess_piece* target,
@@ -67,8 +68,8 @@ s32 rv_chess_drone_move_best_matchup_against_piece(s32 side, rv_chess_piece* tar
 // whether the step captures, its score (255 a plain step, else the capture's rating) and its cell.
 s32 rv_chess_drone_best_path_to(rv_chess_team* team, s32 x, s32 y, rv_chess_piece** piece,
                                 s32* capture, u32* score, s32* step_x, s32* step_y);
-s32 rv_chess_drone_piece_best_path_to(rv_chess_piece* piece, s32 x, s32 y, s32* capture,
-                                      u32* score, s32* step_x, s32* step_y);
+s32 rv_chess_drone_piece_best_path_to(rv_chess_piece* piece, s32 x, s32 y, s32* capture, u32* score,
+                                      s32* step_x, s32* step_y);
 // Of the (attacker, defender) pairs, one whose capture leaves the own leader uncapturable.
 s32 rv_chess_drone_fetch_non_king_vulnerable_matchup(rv_chess_team* team,
                                                      rv_chess_piece* const* attackers,
@@ -86,8 +87,8 @@ s32 rv_chess_drone_random_piece_move_with_definition(rv_chess_team* team, rv_che
                                                      s32 x, s32 y);
 constexpr s32 RVC_RANDOM_MOVE_DRAWS = 200;
 
-// ---- Turn decisions and driving -------------------------------------------------------------------
-// Strategies.
+// ---- Turn decisions and driving
+// ------------------------------------------------------------------- Strategies.
 constexpr u32 RVC_STRATEGY_NONE = 0, RVC_STRATEGY_GET_LEADER = 1, RVC_STRATEGY_POWER_CELLS = 2;
 constexpr u32 RVC_STRATEGY_DEFEND_LEADER = 3, RVC_STRATEGY_FORCE_FIGHT = 4;
 constexpr u32 RVC_STRATEGY_OPENING = 5;
@@ -130,13 +131,15 @@ bool rv_chess_drone_select_cell_for_trap(s32 side, u32* x, u32* y);
 // Stores a move of the piece to (x, y): its cell target 0, the destination target 1, step 1.
 void rv_chess_drone_set_move(rv_chess_team* team, const rv_chess_piece* piece, s32 x, s32 y);
 
-// ---- Spell casting --------------------------------------------------------------------------------
-// The spells the computer believes each caster class holds, by slot.
+// ---- Spell casting
+// -------------------------------------------------------------------------------- The spells the
+// computer believes each caster class holds, by slot.
 constexpr u32 RVC_SPELL_HEAL = 0, RVC_SPELL_TELEPORT = 1, RVC_SPELL_RESCUE = 2;
 constexpr u32 RVC_SPELL_PROTECT = 3;
 constexpr u32 RVC_SPELL_KILL = 0, RVC_SPELL_IMPRISON = 1, RVC_SPELL_EXCHANGE = 2;
 constexpr u32 RVC_SPELL_SACRIFICE = 3;
-constexpr s32 RVC_CASTER_CLASS_3 = 0, RVC_CASTER_CLASS_4 = 1;  // caster classes as the AI names them
+constexpr s32 RVC_CASTER_CLASS_3 = 0,
+              RVC_CASTER_CLASS_4 = 1;  // caster classes as the AI names them
 
 // The scratch spell record the target checks work on.
 struct rv_chess_drone_spell_check {
@@ -152,8 +155,8 @@ rv_chess_piece* rv_chess_drone_caster(rv_chess_team* team, s32 caster_index);
 s32 rv_chess_drone_caster_index_of_class(rv_chess_team* team, u32 piece_class);
 s32 rv_chess_drone_check_spell(rv_chess_team* team, s32 caster_index, s32 slot);
 void rv_chess_drone_setup_spell_hud_pdata_for(rv_chess_team* team,
-                                              rv_chess_drone_spell_check* record,
-                                              s32 caster_index, s32 slot);
+                                              rv_chess_drone_spell_check* record, s32 caster_index,
+                                              s32 slot);
 s32 rv_chess_drone_validate_target(rv_chess_team* team, rv_chess_drone_spell_check* record, s32 x,
                                    s32 y, s32 index);
 s32 rv_chess_drone_validate_spell(rv_chess_team* team, s32 caster_index, s32 slot, s32 x0, s32 y0,
@@ -161,8 +164,8 @@ s32 rv_chess_drone_validate_spell(rv_chess_team* team, s32 caster_index, s32 slo
 // By caster class (RVC_CASTER_CLASS_*), with the given targets; 1 when a spell action was set up.
 s32 rv_chess_drone_attempt_to_cast_spell(rv_chess_team* team, s32 caster_class, s32 slot, s32 x0,
                                          s32 y0, s32 x1, s32 y1);
-s32 rv_chess_drone_attempt_to_cast_spell_with_random_targets(rv_chess_team* team,
-                                                             s32 caster_index, s32 slot);
+s32 rv_chess_drone_attempt_to_cast_spell_with_random_targets(rv_chess_team* team, s32 caster_index,
+                                                             s32 slot);
 s32 rv_chess_drone_cast_random_spell(rv_chess_team* team);
 // The eight target choosers: class 3's slots 0 to 3, then the other caster's.
 using rv_chess_drone_chooser = s32(rv_chess_team* team);

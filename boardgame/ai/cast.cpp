@@ -30,7 +30,8 @@ bool is_caster(const rv_chess_piece* piece) {
 const rv_chess_spell_row* spell_row(const rv_chess_piece* caster, s32 slot) {
   if (!caster || slot < 0 || slot >= RVC_SPELL_SLOTS || caster->piece_class >= u32(RVC_CLASSES))
     return nullptr;
-  const rv_chess_spell_row* table = g_board_game_controller.classes[caster->piece_class].spell_table;
+  const rv_chess_spell_row* table =
+      g_board_game_controller.classes[caster->piece_class].spell_table;
   for (s32 i = 0; table && i <= slot; ++i)
     if (table[i].script == 0) return nullptr;
   return table ? &table[slot] : nullptr;
@@ -41,8 +42,8 @@ bool home_row(s32 side, s32 y) { return side == 0 ? (y == 0 || y == 1) : (y == 8
 // The target test of a cell under the record's rule: the power cell refused, the spell's
 // protections, the rule's kind and its class exclusions, and a second target on the first
 // refused. `first_side` is the side of the piece chosen as target 0, 2 when none.
-bool target_test(const rv_chess_drone_spell_check& record, s32 x, s32 y, s32 first_side,
-                 s32 index, s32 first_x, s32 first_y) {
+bool target_test(const rv_chess_drone_spell_check& record, s32 x, s32 y, s32 first_side, s32 index,
+                 s32 first_x, s32 first_y) {
   const rv_chess_cell* c = cell(x, y);
   if (!c || c->special_type == RVC_CELL_POWER) return false;
   const rv_chess_piece* p = c->piece;
@@ -150,8 +151,8 @@ s32 rv_chess_drone_check_spell(rv_chess_team* team, s32 caster_index, s32 slot) 
 }
 
 void rv_chess_drone_setup_spell_hud_pdata_for(rv_chess_team* team,
-                                              rv_chess_drone_spell_check* record,
-                                              s32 caster_index, s32 slot) {
+                                              rv_chess_drone_spell_check* record, s32 caster_index,
+                                              s32 slot) {
   if (!record) return;
   record->side = side_of(team);
   record->caster_index = caster_index;
@@ -188,8 +189,7 @@ s32 rv_chess_drone_validate_target(rv_chess_team* team, rv_chess_drone_spell_che
       break;
     default: break;
   }
-  return target_test(*record, x, y, 2, index, s32(team->ai_target_x[0]),
-                     s32(team->ai_target_y[0]))
+  return target_test(*record, x, y, 2, index, s32(team->ai_target_x[0]), s32(team->ai_target_y[0]))
              ? 1
              : 0;
 }
@@ -216,8 +216,8 @@ s32 rv_chess_drone_attempt_to_cast_spell(rv_chess_team* team, s32 caster_class, 
   return 1;
 }
 
-s32 rv_chess_drone_attempt_to_cast_spell_with_random_targets(rv_chess_team* team,
-                                                             s32 caster_index, s32 slot) {
+s32 rv_chess_drone_attempt_to_cast_spell_with_random_targets(rv_chess_team* team, s32 caster_index,
+                                                             s32 slot) {
   if (!team || !rv_chess_drone_check_spell(team, caster_index, slot)) return 0;
   team->ai_spell_action = RVC_BOARD_TARGETS;
   team->ai_spell_slot = u32(slot);
@@ -243,7 +243,8 @@ s32 rv_chess_drone_menu_slot_of(rv_chess_team*, s32, s32) {
   return 0;
 }
 
-// ---- The choosers -----------------------------------------------------------------------------------
+// ---- The choosers
+// -----------------------------------------------------------------------------------
 
 s32 rv_chess_drone_heal_ai_casting(rv_chess_team* team) {
   const rv_chess_piece* own_leader = leader_of(team);
@@ -437,8 +438,7 @@ s32 rv_chess_drone_sacrifice_ai_casting(rv_chess_team* team) {
     const rv_chess_piece* p = live(team, i);
     if (!p) continue;
     if (p->piece_class == 0 && !adjacent(p, own_leader)) {
-      if (!victim || p->power < victim->power ||
-          (p->power == victim->power && randu0(100) < 20))
+      if (!victim || p->power < victim->power || (p->power == victim->power && randu0(100) < 20))
         victim = p;
     }
     if ((p->piece_class == 2 || p->piece_class == u32(RVC_LEADER)) && p->power < 0.75f &&

@@ -79,7 +79,9 @@ bool on_special_cell(const rv_chess_piece* piece) {
   const rv_chess_cell* c = piece ? cell(piece->x, piece->y) : nullptr;
   return c && c->special_type != 0;
 }
-s32 chebyshev(s32 x0, s32 y0, s32 x1, s32 y1) { return std::max(std::abs(x0 - x1), std::abs(y0 - y1)); }
+s32 chebyshev(s32 x0, s32 y0, s32 x1, s32 y1) {
+  return std::max(std::abs(x0 - x1), std::abs(y0 - y1));
+}
 bool adjacent(const rv_chess_piece* a, const rv_chess_piece* b) {
   return a && b && chebyshev(a->x, a->y, b->x, b->y) == 1;
 }
@@ -279,9 +281,11 @@ const rv_chess_attack_record* strongest(const rv_chess_attack_record* list, s32 
 
 }  // namespace
 
-// ---- Fight favourability --------------------------------------------------------------------------
+// ---- Fight favourability
+// --------------------------------------------------------------------------
 
-u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece* a, const rv_chess_piece* d) {
+u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece* a,
+                                                  const rv_chess_piece* d) {
   if (!a || !d) return 1;
   const u32 ca = std::min<u32>(a->piece_class, RVC_CLASSES - 1);
   const u32 cd = std::min<u32>(d->piece_class, RVC_CLASSES - 1);
@@ -310,8 +314,13 @@ u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece* a, const
     o = ca == 1 ? 4 : td ? s32(td->knowledge_base[ca]) : 4;
   }
   const s32 skill = o - m;
-  s32 rating = skill < -6 ? 1 : skill < -3 ? 3 : skill < 0 ? 4 : skill < 2 ? 5 : skill < 5 ? 7
-               : skill < 7 ? 8 : 10;
+  s32 rating = skill < -6   ? 1
+               : skill < -3 ? 3
+               : skill < 0  ? 4
+               : skill < 2  ? 5
+               : skill < 5  ? 7
+               : skill < 7  ? 8
+                            : 10;
 
   const f32 diff = pa - pd;
   if (diff < -0.8f)
@@ -339,7 +348,8 @@ u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece* a, const
   return rating < 1 ? 1u : u32(rating);
 }
 
-// ---- Attackers and the look-ahead -------------------------------------------------------------------
+// ---- Attackers and the look-ahead
+// -------------------------------------------------------------------
 
 void rv_chess_calc_all_attackers_for(rv_chess_piece* t, rv_chess_attack_record* list, s32* count) {
   if (!t || !list || !count) return;
@@ -451,7 +461,8 @@ u32 rv_chess_calc_piece_vulnerability_rating(rv_chess_piece* t, u32* now, u32* n
   return now_rating;
 }
 
-// ---- Answers to danger --------------------------------------------------------------------------------
+// ---- Answers to danger
+// --------------------------------------------------------------------------------
 
 namespace {
 
@@ -597,7 +608,8 @@ s32 rv_chess_drone_move_best_matchup_against_piece(s32 side, rv_chess_piece* e, 
   return 1;
 }
 
-// ---- Paths ------------------------------------------------------------------------------------------
+// ---- Paths
+// ------------------------------------------------------------------------------------------
 
 s32 rv_chess_drone_piece_best_path_to(rv_chess_piece* p, s32 x, s32 y, s32* capture, u32* score,
                                       s32* step_x, s32* step_y) {
@@ -727,7 +739,8 @@ s32 rv_chess_find_my_smart_piece(rv_chess_team* team, rv_chess_piece** out, f32 
   return 1;
 }
 
-// ---- The random move ------------------------------------------------------------------------------
+// ---- The random move
+// ------------------------------------------------------------------------------
 
 s32 rv_chess_drone_random_piece_move_with_definition(rv_chess_team* team, rv_chess_piece* p, s32 x,
                                                      s32 y) {
@@ -796,7 +809,8 @@ s32 rv_chess_drone_random_piece_move(rv_chess_team* team) {
   return 0;
 }
 
-// ---- High-priority items ------------------------------------------------------------------------------
+// ---- High-priority items
+// ------------------------------------------------------------------------------
 
 s32 rv_chess_drone_prepare_high_priority_items(s32 side) {
   rv_chess_team* team = team_of(side);
@@ -849,7 +863,8 @@ s32 rv_chess_drone_prepare_high_priority_items(s32 side) {
   // 4. The enemy leader exposed after one move.
   if (enemy_leader && k_next > 4) {
     const u32 bound = team->strategy[0] == RVC_STRATEGY_GET_LEADER ? 90 : turn() > 40 ? 70 : 30;
-    if (randu0(100) < bound && rv_chess_drone_move_best_matchup_against_piece(side, enemy_leader, 1))
+    if (randu0(100) < bound &&
+        rv_chess_drone_move_best_matchup_against_piece(side, enemy_leader, 1))
       return 1;
   }
   // 5. Own casters under attack.

@@ -127,14 +127,16 @@ void rv_chess_drone_set_move(rv_chess_team* team, const rv_chess_piece* piece, s
   team->pacing_delay = 5;
 }
 
-// ---- The turn decision ----------------------------------------------------------------------------
+// ---- The turn decision
+// ----------------------------------------------------------------------------
 
 s32 rv_chess_drone_think(rv_chess_team* team) {
   const s32 side = side_of(team);
   if (side < 0) return 0;
   team->ai_step = RVC_STEP_IDLE;
   if (rv_chess_drone_prepare_high_priority_items(side)) return 1;
-  if (team->strategy[0] == RVC_STRATEGY_OPENING && rv_chess_drone_opening_move_based_on_strategy(team))
+  if (team->strategy[0] == RVC_STRATEGY_OPENING &&
+      rv_chess_drone_opening_move_based_on_strategy(team))
     return 1;
   if (team->dead_count > 0 && randu0(100) < (demo() ? 25u : 20u)) {
     const s32 caster = class_3_caster_index(team);
@@ -158,8 +160,9 @@ void rv_chess_drone_handle_power_cell_change_strategy(rv_chess_team* team) {
   u32& strategy = team->strategy[0];
   const u32 r = randu0(100);
   if (held >= 2) {
-    strategy = r < 25 ? RVC_STRATEGY_DEFEND_LEADER : r < 50 ? RVC_STRATEGY_FORCE_FIGHT
-                                                             : RVC_STRATEGY_GET_LEADER;
+    strategy = r < 25   ? RVC_STRATEGY_DEFEND_LEADER
+               : r < 50 ? RVC_STRATEGY_FORCE_FIGHT
+                        : RVC_STRATEGY_GET_LEADER;
   } else if (held == 1) {
     if (difficulty() < 3) {
       if (r < 3)
@@ -253,7 +256,8 @@ s32 rv_chess_drone_handle_strategy(rv_chess_team* team) {
   }
 }
 
-// ---- The strategies ------------------------------------------------------------------------------
+// ---- The strategies
+// ------------------------------------------------------------------------------
 
 s32 rv_chess_drone_handle_get_the_king_strategy(rv_chess_team* team) {
   const rv_chess_piece* k = leader_of(enemy_of(team));
@@ -309,8 +313,8 @@ s32 rv_chess_drone_handle_power_cell_strategy(rv_chess_team* team) {
     plan[c].wanted = true;
     s32 capture = 0;
     u32 score = 0;
-    plan[c].path = rv_chess_drone_best_path_to(team, xs[c], ys[c], &plan[c].piece, &capture,
-                                               &score, &plan[c].x, &plan[c].y) != 0;
+    plan[c].path = rv_chess_drone_best_path_to(team, xs[c], ys[c], &plan[c].piece, &capture, &score,
+                                               &plan[c].x, &plan[c].y) != 0;
     for (u32 i = 0; enemy && i < enemy->live_count; ++i)
       if (rv_chess_piece* q = live(enemy, i);
           q && code_at(q, xs[c], ys[c]) != RVC_CELL_UNREACHABLE) {
@@ -373,7 +377,8 @@ s32 rv_chess_drone_handle_defend_the_king_strategy(rv_chess_team* team) {
   if (turn() >= TURN_LATE_SPELLS) {
     const s32 c3 = rv_chess_drone_caster_index_of_class(team, 3);
     const s32 c4 = rv_chess_drone_caster_index_of_class(team, 4);
-    if (c3 >= 0 && rv_chess_drone_attempt_to_cast_spell_with_random_targets(team, c3, RVC_SPELL_HEAL))
+    if (c3 >= 0 &&
+        rv_chess_drone_attempt_to_cast_spell_with_random_targets(team, c3, RVC_SPELL_HEAL))
       return 1;
     if (c4 >= 0 &&
         rv_chess_drone_attempt_to_cast_spell_with_random_targets(team, c4, RVC_SPELL_SACRIFICE))
@@ -384,7 +389,6 @@ s32 rv_chess_drone_handle_defend_the_king_strategy(rv_chess_team* team) {
 
 s32 rv_chess_drone_force_a_fight(rv_chess_team* team, s32 use_matchups) {
   if (randu0(100) < 10) return 0;
-  const rv_chess_team* enemy = enemy_of(team);
   struct pair_list {
     rv_chess_piece* a[FIGHT_LIST];
     rv_chess_piece* d[FIGHT_LIST];
@@ -422,7 +426,6 @@ s32 rv_chess_drone_force_a_fight(rv_chess_team* team, s32 use_matchups) {
         poor.add(p, d);
     }
   }
-  (void)enemy;
   rv_chess_piece* a = nullptr;
   rv_chess_piece* d = nullptr;
   if (use_matchups) {
@@ -457,8 +460,11 @@ s32 rv_chess_drone_force_a_fight_strategy(rv_chess_team* team) {
     if (!q) continue;
     s32 grade = 0;
     if (on_power_cell(q))
-      grade = q->piece_class == 1 ? 1 : q->power > 0.8f ? 0 : q->power > 0.55f ? 1
-                                      : q->power > 0.3f ? 2 : 3;
+      grade = q->piece_class == 1 ? 1
+              : q->power > 0.8f   ? 0
+              : q->power > 0.55f  ? 1
+              : q->power > 0.3f   ? 2
+                                  : 3;
     if (grade == 3 && nw < FIGHT_LIST)
       weak[nw++] = q;
     else if (grade >= 2 && nm < FIGHT_LIST)
@@ -544,7 +550,8 @@ s32 rv_chess_drone_handle_the_big_chill_opening_move(rv_chess_team* team) {
   return 0;
 }
 
-// ---- Driving ------------------------------------------------------------------------------------------
+// ---- Driving
+// ------------------------------------------------------------------------------------------
 
 void rv_chess_drone_cursor_movement_to_target(rv_chess_team* team, s32 cursor, s32 x, s32 y,
                                               u32 move_delay, u32 arrive_delay, u32 next_step) {
@@ -587,13 +594,17 @@ void rv_chess_drone_complete_action(rv_chess_team* team) {
   const s32 x0 = s32(team->ai_target_x[0]), y0 = s32(team->ai_target_y[0]);
   const s32 x1 = s32(team->ai_target_x[1]), y1 = s32(team->ai_target_y[1]);
   switch (team->ai_step) {
-    case 1: rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_BOARD, x0, y0, 7, 10, 2); break;
+    case 1:
+      rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_BOARD, x0, y0, 7, 10, 2);
+      break;
     case 2:
       press(team, x_chess_3);
       team->ai_step = 3;
       team->pacing_delay = 60;
       break;
-    case 3: rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_SQUARE, x1, y1, 4, 10, 4); break;
+    case 3:
+      rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_SQUARE, x1, y1, 4, 10, 4);
+      break;
     case 4:
       press(team, x_chess_3);
       team->ai_step = RVC_STEP_IDLE;
@@ -623,7 +634,9 @@ void rv_chess_drone_complete_action(rv_chess_team* team) {
         team->pacing_delay = 30;
       }
       break;
-    case 8: rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_MARKER, x0, y0, 5, 10, 9); break;
+    case 8:
+      rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_MARKER, x0, y0, 5, 10, 9);
+      break;
     case 9:
       press(team, x_chess_3);
       if (team->ai_target_x[1] == RVC_NO_TARGET) {
@@ -634,7 +647,9 @@ void rv_chess_drone_complete_action(rv_chess_team* team) {
         team->pacing_delay = 40;
       }
       break;
-    case 10: rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_MARKER, x1, y1, 5, 10, 4); break;
+    case 10:
+      rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_MARKER, x1, y1, 5, 10, 4);
+      break;
     case 11:
       if (team->ai_spell_action == 0) {
         team->ai_step = 12;
@@ -651,12 +666,16 @@ void rv_chess_drone_complete_action(rv_chess_team* team) {
       team->pacing_delay = 120;
       team->watchdog = RVC_WATCHDOG_TICKS;
       break;
-    case 13: rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_TRAP, x0, y0, 3, 7, 14); break;
+    case 13:
+      rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_TRAP, x0, y0, 3, 7, 14);
+      break;
     case 14:
       press(team, x_chess_1);
       team->ai_step = RVC_STEP_IDLE;
       break;
-    case 15: rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_TRAP, x0, y0, 3, 7, 16); break;
+    case 15:
+      rv_chess_drone_cursor_movement_to_target(team, RVC_DRIVE_TRAP, x0, y0, 3, 7, 16);
+      break;
     case 16:
       press(team, x_chess_4);
       team->ai_step = RVC_STEP_IDLE;
@@ -669,7 +688,8 @@ void rv_chess_drone_complete_action(rv_chess_team* team) {
   }
 }
 
-// ---- The trap placement -------------------------------------------------------------------------------
+// ---- The trap placement
+// -------------------------------------------------------------------------------
 
 bool rv_chess_drone_select_cell_for_trap(s32 side, u32* out_x, u32* out_y) {
   const rv_chess_team* team = team_of(side);

@@ -57,7 +57,8 @@ class BoardAi : public BoardTurn {
   }
   void maps() {
     for (s32 side = 0; side < RVC_SIDES; ++side)
-      for (u32 i = 0; i < team(side)->live_count; ++i) rv_chess_calc_all_moves_cb(team(side)->pieces[i]);
+      for (u32 i = 0; i < team(side)->live_count; ++i)
+        rv_chess_calc_all_moves_cb(team(side)->pieces[i]);
   }
   void power_cell(s32 x, s32 y) { rvc_cell(pdata.board, x, y)->special_type = RVC_CELL_POWER; }
   void trap(s32 side, s32 x, s32 y) {
@@ -88,7 +89,8 @@ class BoardAi : public BoardTurn {
   rvproc_entry* pressed(s32 side) { return team(side)->input_monitor->entry.get(); }
 };
 
-// ---- Fight favourability ---------------------------------------------------------------------------
+// ---- Fight favourability
+// ---------------------------------------------------------------------------
 
 TEST_F(BoardAi, FavourabilityFollowsPowersClassesSkillsAndPowerCells) {
   struct row {
@@ -129,7 +131,8 @@ TEST_F(BoardAi, FavourabilityFollowsPowersClassesSkillsAndPowerCells) {
   }
 }
 
-// ---- Attackers and the look-ahead ------------------------------------------------------------------
+// ---- Attackers and the look-ahead
+// ------------------------------------------------------------------
 
 TEST_F(BoardAi, AttackersNowAndAfterOneMoveLeaveTheBoardAsItWas) {
   rv_chess_piece* t = put(0, 4, 4);
@@ -179,8 +182,8 @@ TEST_F(BoardAi, VulnerabilityBandsTheStrongestAttacker) {
     u32 now;
   };
   // Plain pieces of humans: the rating is 5 plus the power step.
-  const row rows[] = {{0.0f, 1.0f, 1}, {0.5f, 1.0f, 3}, {1.0f, 0.8f, 5}, {1.0f, 0.5f, 10},
-                      {1.0f, 0.05f, 255}};
+  const row rows[] = {
+      {0.0f, 1.0f, 1}, {0.5f, 1.0f, 3}, {1.0f, 0.8f, 5}, {1.0f, 0.5f, 10}, {1.0f, 0.05f, 255}};
   for (const row& r : rows) {
     ASSERT_NO_FATAL_FAILURE(fresh());
     rv_chess_piece* v = put(0, 0, 0, 0, r.victim_power);
@@ -212,11 +215,12 @@ TEST_F(BoardAi, AnAttackFromTheVictimsOwnTrapCellCountsOnlyOnARareRollBelowDiffi
   }
 }
 
-// ---- Answers to danger -------------------------------------------------------------------------------
+// ---- Answers to danger
+// -------------------------------------------------------------------------------
 
 TEST_F(BoardAi, APieceWithNoAttackerFreeMoveStays) {
   rv_chess_piece* v = put(0, 0, 0);
-  put(1, 0, 2);  // guards (0, 1)
+  put(1, 0, 2);                          // guards (0, 1)
   rv_chess_piece* guard = put(1, 2, 0);  // guards (1, 0)
   EXPECT_EQ(rv_chess_drone_move_piece_out_of_danger(0, v), 0);
   EXPECT_EQ(team(0)->ai_step, 0u);
@@ -245,7 +249,8 @@ TEST_F(BoardAi, BlockingPicksTheSmallestRatingBelow8) {
   EXPECT_EQ(team(0)->ai_step, 0u);
 }
 
-// ---- Paths -------------------------------------------------------------------------------------------
+// ---- Paths
+// -------------------------------------------------------------------------------------------
 
 TEST_F(BoardAi, APlainFirstStepScores255AndACaptureItsRating) {
   rv_chess_piece* p = put(0, 0, 0);
@@ -266,7 +271,8 @@ TEST_F(BoardAi, APlainFirstStepScores255AndACaptureItsRating) {
   EXPECT_EQ(rv_chess_drone_piece_best_path_to(p, 5, 5, &capture, &score, &x, &y), 0);
 }
 
-// ---- The random move -----------------------------------------------------------------------------------
+// ---- The random move
+// -----------------------------------------------------------------------------------
 
 TEST_F(BoardAi, AClassZeroPieceNineRowsOutRefusesAStraightBackwardMoveOnlyBelow5) {
   rv_chess_piece* p = put(0, 4, 9);
@@ -292,7 +298,8 @@ TEST_F(BoardAi, ASideWithoutAnyMoveGivesUpTheRandomMoveAfter200Draws) {
   EXPECT_EQ(team(0)->ai_step, 0u);
 }
 
-// ---- The strategy -----------------------------------------------------------------------------------------
+// ---- The strategy
+// -----------------------------------------------------------------------------------------
 
 TEST_F(BoardAi, TheStrategyReRollTable) {
   struct row {
@@ -334,7 +341,8 @@ TEST_F(BoardAi, FromTurn66TheStrategyIsGetTheLeaderBeforeEveryReRoll) {
   EXPECT_TRUE(team(0)->strategy[0] == 1 || team(0)->strategy[0] == 2) << team(0)->strategy[0];
 }
 
-// ---- Driving ----------------------------------------------------------------------------------------------
+// ---- Driving
+// ----------------------------------------------------------------------------------------------
 
 TEST_F(BoardAi, TheCursorReachesADiagonalTargetDiagonallyFirst) {
   put(0, 0, 0, LEADER);
@@ -348,7 +356,7 @@ TEST_F(BoardAi, TheCursorReachesADiagonalTargetDiagonallyFirst) {
     s32 x, y;
     rvproc_entry* press;
   };
-  const row rows[] = {{4, 3, x_chess_right_and_up}, {4, 7, x_chess_right_and_down},
+  const row rows[] = {{4, 3, x_chess_right_and_up},  {4, 7, x_chess_right_and_down},
                       {0, 7, x_chess_left_and_down}, {0, 3, x_chess_left_and_up},
                       {2, 9, x_chess_down},          {2, 0, x_chess_up},
                       {7, 5, x_chess_right},         {0, 5, x_chess_left}};
@@ -404,7 +412,8 @@ TEST_F(BoardAi, TheStallCounterCancelsAndThinksAgainAndControllersOffHoldEveryth
   EXPECT_TRUE(t->drone_monitor_data->flags & RVC_DRONE_ACT_NOW);
 }
 
-// ---- The trap placement -----------------------------------------------------------------------------------
+// ---- The trap placement
+// -----------------------------------------------------------------------------------
 
 TEST_F(BoardAi, TheTrapIsConfirmedAfterOneOrTwoDecoysInTheDemoElseSixToNine) {
   put(0, 0, 0, LEADER);
@@ -440,7 +449,39 @@ TEST_F(BoardAi, TheTrapCellDrawsAreBounded) {
   EXPECT_FALSE(rv_chess_drone_select_cell_for_trap(0, &x, &y));
 }
 
-// ---- Spells -------------------------------------------------------------------------------------------
+TEST_F(BoardAi, TwoComputerSidesMarkTheirChosenTrapCellsAndConfirmBeforeTheTimeOut) {
+  sgenrand(7);
+  board_game_save_data.board_flags = RVC_SAVE_DEMO;
+  put(0, 4, 0, LEADER);
+  put(1, 4, 9, LEADER);
+  g_chess_definition_info.sides[0].computer = g_chess_definition_info.sides[1].computer = 1;
+  rv_chess_game_manager_init(0);
+  rv_chess_set_game_mode(RVC_MODE_TRAPS);
+  ASSERT_NE(manager().trap_placement, nullptr);
+  run_in_process([] {
+    rv_chess_run_trap_placement();
+    rv_chess_place_marked_traps();
+  });
+  frame();  // the sides choose their cells as the placement starts
+  u32 chosen[2][2];
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    chosen[side][0] = team(side)->trap_x;
+    chosen[side][1] = team(side)->trap_y;
+    EXPECT_TRUE(team(side)->drone_monitor_data->flags & RVC_DRONE_TRAP);
+  }
+  const s32 took = frames_until_done(1700);
+  ASSERT_GT(took, 0);
+  EXPECT_LT(u32(took), RVC_TURN_TICKS - 180);  // confirmed by the sides, not by the time-out
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    const rv_chess_cell* c = rvc_cell(pdata.board, s32(chosen[side][0]), s32(chosen[side][1]));
+    EXPECT_EQ(c->special_type, RVC_CELL_TRAP) << side;
+    EXPECT_EQ(c->parameters[0], f32(side));
+    EXPECT_EQ(chosen[side][1] / 5, u32(side));  // in the side's own half
+  }
+}
+
+// ---- Spells
+// -------------------------------------------------------------------------------------------
 
 class BoardAiSpells : public BoardAi {
  protected:
@@ -450,14 +491,14 @@ class BoardAiSpells : public BoardAi {
   static inline rv_chess_spell_row class_4_spells[5];
   void SetUp() override {
     BoardAi::SetUp();
-    class_3_spells[0] = {0, {1, 0}, 0, {}, 1};                // heal: an own piece
-    class_3_spells[1] = {0, {3, 7}, 0, {}, 1};                // teleport: a piece, then a cell
-    class_3_spells[2] = {0, {8 | 0x8, 16}, 0, {}, 1};         // rescue
-    class_3_spells[3] = {0, {1, 0}, 0, {}, 1};                // protect
+    class_3_spells[0] = {0, {1, 0}, 0, {}, 1};         // heal: an own piece
+    class_3_spells[1] = {0, {3, 7}, 0, {}, 1};         // teleport: a piece, then a cell
+    class_3_spells[2] = {0, {8 | 0x8, 16}, 0, {}, 1};  // rescue
+    class_3_spells[3] = {0, {1, 0}, 0, {}, 1};         // protect
     class_3_spells[4] = {};
     for (s32 s = 0; s < 4; ++s) class_4_spells[s] = {0, {2, 0}, 0, {}, 1};
-    class_4_spells[2] = {0, {1, 2}, 0, {}, 1};                // exchange
-    class_4_spells[3] = {0, {1, 1}, 0, {}, 1};                // sacrifice
+    class_4_spells[2] = {0, {1, 2}, 0, {}, 1};  // exchange
+    class_4_spells[3] = {0, {1, 1}, 0, {}, 1};  // sacrifice
     class_4_spells[4] = {};
     g_active_class_definition = &g_board_game_controller.classes[3];
     rv_chess_make_spellcaster(class_3_spells);
@@ -560,7 +601,8 @@ TEST_F(BoardAiSpells, TheKillChooserPrefersAClass1PieceNearAPowerCell) {
   EXPECT_EQ(team(0)->ai_target_x[1], RVC_NO_TARGET);
 }
 
-// ---- Whole turns ---------------------------------------------------------------------------------------------
+// ---- Whole turns
+// ---------------------------------------------------------------------------------------------
 
 TEST_F(BoardAi, TwoComputerSidesPlayTurnsByTheirOwnPressesWithASeed) {
   sgenrand(87);
