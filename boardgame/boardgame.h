@@ -326,10 +326,21 @@ struct rv_chess_trap_placement {
   item ready[RVC_SIDES];  // the "ready" pictures of the sides that confirmed
 };
 
-// The board camera's record as far as the cursors and buttons read it.
+// The board camera's record. The camera bodies of the fight runtime move the look point and call
+// the callbacks through their own record, which the set-ups below fill from this one.
 struct rv_chess_camera_info {
   s32 viewing_quadrant;  // 0 looking toward -z, 1 toward -x, 2 toward +z, 3 toward +x
   u32 flags;             // RVC_CAMERA_*
+  f32 look_point[3];
+  void (*path_end)();      // called in the camera process when the path ends
+  void (*look_reached)();  // called once the look point has reached the look target
+  rv_chess_piece* zoom_target;
+  rv_chess_piece* framed_piece;
+  f32 saved_position[3];  // where the zoom began; the camera's place before a capture fight
+  f32 look_target[3];
+  s32 look_steps;
+  s32 zoom_sound;  // 1: the path starts the zoom sound
+  s32 zoom_held;   // 1 from the start of a zoom in until the zoom button is released
 };
 constexpr u32 RVC_CAMERA_ZOOM = 0x01;  // the zoom button is held
 
@@ -352,6 +363,7 @@ struct rv_chess_manager_info {
   rvlist tracked_sounds;
   u32 turn_ticks_left;
   u32 turn_expiry_state;
+  u32 last_fight_turn;  // the turn of the last capture fight
 };
 
 struct rv_chess_pdata_t {
@@ -657,10 +669,7 @@ void rv_chess_restore_board();
 // recount skipped when the attacker took one, a leader's call), and the capture's outcome.
 // Nothing, with a message, when the cells do not hold two opposing pieces.
 void rv_chess_apply_fight_result(s32 fight_winner);
-// The capture's outcome on the board, and the attached effects: small layers until the capture
-// fights and the board's effects exist (boardgame/interim.cpp).
-void rv_chess_request_attacker_won(rv_chess_piece* attacker, u8 x, u8 y);
-void rv_chess_request_defender_won(rv_chess_piece* defender, u8 x, u8 y);
+// The attached effects: a small layer until the board's effects exist (boardgame/interim.cpp).
 void rv_chess_launch_special_fx(u32 kind, s32 how, s32 turns);
 f32 p_rv_chess_loop();  // 1.0: a tick at a time
 
@@ -1067,14 +1076,143 @@ void rv_chess_pwr_cell_2_bonus_slid_into_place_cb();
 void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
                          const rv_chess_event_data* data);
 void rv_chess_piece_event(rv_chess_piece* piece, u32 event, const rv_chess_event_data* data);
-// A capture fight: reported once; the attack ends the turn without a fight. The final fight goes
-// back to free selection.
-void rv_chess_request_piece_fight(rv_chess_piece* piece, u8 x, u8 y, s32 immediate);
-// The game over: the winner reported, game state 24 until its confirm, then the attract mode.
-void rv_chess_game_over();
-// The spell menu and the zoom watch: nothing yet.
+// The spell menu: nothing yet.
 void rv_chess_show_spell_hud(u32 side);
+// Copies at most five live attached effects of the piece, in list order, {kind, expiry turn};
+// the count. Until the board's effects exist a piece has none.
+u32 rv_chess_save_attachments(const rv_chess_piece* piece, rv_chess_saved_effect* out);
+
+// ---- Capture fights ----------------------------------------------------------------------------
+// {low, high} fight-AI levels by the board game's difficulty (0 to 4) and piece class.
+extern const u8 the_drone_master_handicap_levels[5][RVC_CLASSES][2];
+// A move of the attacker onto the enemy piece on (x, y) fought out: the board readied (mode 3,
+// the arena row's word 1, protections ended, move lines and side marker ended), the fight's
+// players set, then the approach camera (immediate 0) or, for the final and spell-forced fights
+// (immediate 1), 120 ticks; the board fades and the chores take the game into the fight. Sleeps
+// in the caller. Nothing, with a message, when (x, y) holds no enemy piece.
+void rv_chess_request_piece_fight(rv_chess_piece* attacker, u8 x, u8 y, s32 immediate);
+// The approach path's end, in the camera process: the chores started, the look target drawn to
+// the fighters' midpoint (0.15 of the way a tick, at most 100 ticks, from the 31st done within
+// 0.003 squared).
+void rv_chess_pre_fight_cam_ended();
+// The chores before the jump (pid 0xC01E): the busy pieces waited for (at most 600 ticks each),
+// 80 ticks for a shape shifter against another class, mode 4 and the fight logo, the fade to
+// black, the snapshot, the board torn down, and gamelogic_jump(2, p_gamelogic) in the board's
+// arena with mode of play 10.
+f32 rv_chess_continue_pre_fight_chores();
+// The board's cursors, monitors, animation and piece processes (the running one spared), fonts,
+// configuration script, music, sides and the mode's process and data gone.
+void rv_chess_teardown_for_fight();
+// The board fading out around the two fighters (pid 0xC01E) and its per-piece callbacks.
+f32 p_rv_chess_fade_scene_for_fight();
+s32 rv_chess_deactivate_scene_except_selected_pieces_cb(rv_chess_piece* piece, s32 a, s32 b,
+                                                        s32 alpha);
+s32 rv_chess_hide_all_except_selected_pieces_cb(rv_chess_piece* piece, s32 a, s32 b, s32 alpha);
+// The fight's players from the manager's attacker and defender: two humans, the board flags
+// (attacker side, defender on a power cell), the power-cell counts without the attacker's own
+// cell, characters and lives (a shape shifter against another class fights as its opponent with
+// its opponent's power; two shape shifters each as themselves with 1.0).
+void rv_chess_set_vars_for_a_rv_fight();
+// The whole game into board_game_save_data, (x, y) the defender's cell.
+void rv_chess_save_current_state(rv_chess_piece* attacker, u8 x, u8 y);
+// A fighter's fight-AI level: the high level in the attract mode or before turn 15, the low one
+// after turn 50, else by the fight's favourability (below 3 high, above 7 low, else a roll).
+u32 rv_chess_fight_skill(const rv_chess_piece* piece, const rv_chess_piece* opponent, u32 turn,
+                         bool attract);
+// The snapshot's fight word by side: class, skill, leader.
+u32 rv_chess_fight_word_class(s32 side);
+u32 rv_chess_fight_word_skill(s32 side);
+bool rv_chess_fight_word_leader(s32 side);
+// The hooks a capture fight calls.
+s32 rv_chess_get_current_difficulty_for_ai(s32 side);
+s32 rv_chess_breakers_for_class(u32 piece_class);  // 0, 3, 4: 1; 1, 2: 2; 5: 3
+void rv_chess_set_breaker_value();
+s32 rv_chess_did_the_king_just_lose();
+s32 rv_chess_should_i_fall_down();  // 0
+// The round's end: a round without a winner given to player 1 with 0.03 life, the winner kept at
+// 0.03 or more, "WIN_SQUARE" and the result texts, the sounds, a human's currency award against
+// the computer. Sleeps in the fight process.
+void rv_chess_game_just_ended();
+s32 rv_chess_check_for_endstrike();
+f32 p_rv_chess_start_endstrike();
+// The board-game tallies of the loaded profiles for a decided game (1: player 1 won, 2: player 2),
+// against the computer or a human, each capped at 999999.
+void rv_chess_count_fight_tallies(s32 fight_winner);
+// Leaves the fight: the game over when a leader fell, else the board restored with the winner's
+// life held to its piece's old power. Jumps.
+void rv_chess_transition_from_fight();
+// The capture's outcome on the board, run by the restore: game event 3, the loser to its
+// graveyard, the winning attacker onto (x, y) (the defender's cell); for a defender's win, (x, y)
+// is the attacker's cell.
+void rv_chess_request_attacker_won(rv_chess_piece* attacker, u8 x, u8 y);
+void rv_chess_request_defender_won(rv_chess_piece* defender, u8 x, u8 y);
+
+// ---- The board cameras --------------------------------------------------------------------------
+rv_chess_camera_info* rv_chess_fetch_camera_info();
+// Stops a playing zoom sound; with on = 1 starts sound 884 and keeps its handle.
+void rv_chess_enable_cam_zoom_sound(s32 on);
+// The zoom watch of the side to move's input monitor: the zoom button held in modes 0 and 6 with
+// at least 660 x game_speed ticks left flies in to the piece under the cursor; its release flies
+// back. Each start and return costs 5 x game_speed ticks unless 10 or fewer are left.
 void rv_chess_monitor_cam_zoom_scenerios(rv_chess_input_monitor_pdata* record);
+// The paths: fill the Bezier path and the camera record; the caller starts the flight body.
+void rv_chess_set_up_zoom_cam(const RVVECTOR& piece);
+void rv_chess_set_up_zoom_cam_return(const RVVECTOR& saved);
+void rv_chess_set_up_fight_cam(const RVVECTOR& side_0, const RVVECTOR& side_1,
+                               const RVVECTOR& attacker, const RVVECTOR& defender);
+// Their choices: the class (1, or 2 when the path would cross the piece) and height class, the
+// middle control points and the timing scenario (6 to 12) of a path from start to end.
+struct rv_chess_cam_path {
+  RVVECTOR p1, p2;
+  s32 scenario;
+};
+s32 rv_chess_classify_zoom_cam_pos(const RVVECTOR& camera, const RVVECTOR& piece,
+                                   const RVVECTOR& end);
+s32 rv_chess_classify_zoom_cam_pos_return(const RVVECTOR& camera, const RVVECTOR& piece,
+                                          const RVVECTOR& end);
+rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam(const RVVECTOR& start,
+                                                                     const RVVECTOR& end, s32 cls,
+                                                                     s32 height_class, s32 side);
+rv_chess_cam_path rv_chess_choose_middle_control_points_for_zoom_cam_return(const RVVECTOR& start,
+                                                                            const RVVECTOR& end,
+                                                                            s32 cls, s32 side);
+rv_chess_cam_path rv_chess_choose_middle_control_points_for_fight_cam(
+    const RVVECTOR& camera, const RVVECTOR& side_0, const RVVECTOR& side_1, const RVVECTOR& end,
+    s32* side_class, s32* height_class);
+// The path's timing by scenario.
+void rv_chess_apply_cam_scenario(s32 scenario);
+// Hands the record's path (callbacks, look target and steps, zoom sound) to the camera process's
+// flight body.
+void rv_chess_start_cam_flight();
+void rv_chess_zoom_completed();
+void rv_chess_zoom_return_completed();
+void rv_chess_fight_cam_target_reached();
+// Fills the camera bodies' entries of the fight runtime.
+void rv_chess_cams_install();
+
+// ---- Game over and statistics -------------------------------------------------------------------
+// The end of the game on the board (mode 8): "WIN_SQUARE" and the winner's texts for 400 ticks,
+// the statistics, then the attract mode in the demo, else the profiles saved and the statistics
+// screen. Sleeps in the caller; never returns to the board.
+void rv_chess_game_over();
+// The statistics screen (jump mode 5): until a confirm or 3600 ticks, then the main menu.
+f32 p_rv_chess_game_over();
+struct rv_chess_stats_location {
+  u32 string_index;
+  s32 font, x, y;
+  u32 spare;
+};
+extern const rv_chess_stats_location g_rvc_stats_str_locations[10];
+// Builds the statistics screen of stats (side 0's five, then side 1's: pieces left, fights won,
+// spells cast, traps sprung, moves made) for the winning side; every string goes on the list.
+void rv_chess_display_stats(rvlist* list, const u32 stats[10], u32 winning_side);
+// The statistics screen's pictures for stats laid out as above: the winner's 16 pieces left are
+// flawless, the loser's none an annihilation; both can show.
+constexpr u32 RVC_BADGE_FLAWLESS = 1, RVC_BADGE_ANNIHILATION = 2;
+u32 rv_chess_stats_badges(const u32 stats[10], u32 winning_side);
+// Clears the confirm flag, then sleeps a tick at a time until a confirm sets it or 3600 ticks
+// have passed; the ticks waited.
+s32 rv_chess_wait_for_stats_confirm();
 
 // ---- Services of other subsystems ---------------------------------------------------------------
 // The arena's pebble sets that the move lines and colour markers draw with, and its treatment of
@@ -1106,6 +1244,15 @@ void rv_chess_monitor_cam_zoom_scenerios(rv_chess_input_monitor_pdata* record);
   X(drone_complete_action, void(rv_chess_team* team), boardgame_ai, SKIP,                          \
     "one tick of the computer side's cursor and button presses")                                   \
   X(drone_setup_your_traps, void(rv_chess_team* team), boardgame_ai, SKIP,                         \
-    "the computer side's trap cell and decoy moves, chosen as the trap placement starts")
+    "the computer side's trap cell and decoy moves, chosen as the trap placement starts")          \
+  X(get_chess_coin_award, s32(s32 piece_class), frontend, DEFAULT(0),                              \
+    "the currency award for beating a piece of the class")                                         \
+  X(get_chess_leader_won_coin_award, s32(), frontend, DEFAULT(0),                                  \
+    "the extra award when the winner's piece is a leader")                                         \
+  X(get_rnd_chess_zell_type, const char*(), frontend, DEFAULT(nullptr),                            \
+    "draws the award's currency kind into the game record")                                        \
+  X(drone_calc_fight_favorability_rating,                                                          \
+    u32(const rv_chess_piece* attacker, const rv_chess_piece* defender), boardgame_ai, DEFAULT(5), \
+    "the computer player's rating of a capture fight, 1 (hopeless) to 100; 5: even")
 // clang-format on
 SERVICE_TABLE(boardgame_services, BOARDGAME_SERVICES);

@@ -1,7 +1,6 @@
 // interim.cpp -- small layers of the board's later parts that the turn calls: a move event puts
-// the piece's model on its new cell, a capture ends the turn without a fight, and the game over
-// waits for its confirm. The spell menu and the zoom do nothing yet; the capture outcome and the
-// attached effects report once.
+// the piece's model on its new cell. The spell menu does nothing yet, a piece has no attached
+// effects to save, and the attached effects report once.
 
 #include "boardgame/boardgame.h"
 #include "fight/game/game_info.h"
@@ -15,9 +14,7 @@
 namespace {
 
 constexpr u32 EVENT_MOVE = 4;
-constexpr u8 GAME_OVER_CONFIRMED = 0x80;
 
-bool fight_reported = false;
 bool spell_menu_reported = false;
 
 }  // namespace
@@ -36,29 +33,6 @@ void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
 
 void rv_chess_piece_event(rv_chess_piece*, u32, const rv_chess_event_data*) {}
 
-void rv_chess_request_piece_fight(rv_chess_piece* piece, u8, u8, s32 immediate) {
-  if (!rv_chess_pdata || !piece) return;
-  if (!fight_reported) {
-    OSReport("duelforge: the board game's capture fights are not built; a capture ends the turn\n");
-    fight_reported = true;
-  }
-  if (immediate)
-    rv_chess_set_game_mode(RVC_MODE_FREE);
-  else
-    rv_chess_end_of_turn();
-}
-
-void rv_chess_game_over() {
-  if (!rv_chess_pdata) return;
-  OSReport("duelforge: the board game is over; side %u wins\n",
-           rv_chess_pdata->manager.winning_side);
-  push_game_state(GAME_STATE_BOARD_OVER);
-  if (!aproc || !rvproc_has_stack(aproc)) return;
-  while (!(board_game_save_data.game_over_flags & GAME_OVER_CONFIRMED)) rvproc_sleep(1.0f);
-  gamelogic_jump(JUMP_ATTRACT, SERVICE(main_loop_services, p_attract_mode));
-  rvproc_die();
-}
-
 void rv_chess_show_spell_hud(u32) {
   if (!spell_menu_reported) {
     OSReport("duelforge: the board game's spell menu is not built\n");
@@ -66,19 +40,7 @@ void rv_chess_show_spell_hud(u32) {
   }
 }
 
-void rv_chess_monitor_cam_zoom_scenerios(rv_chess_input_monitor_pdata*) {}
-
-void rv_chess_request_attacker_won(rv_chess_piece* attacker, u8, u8) {
-  static bool reported = false;
-  if (attacker && !reported) {
-    OSReport("duelforge: the board game's capture outcome is not built; the pieces stay\n");
-    reported = true;
-  }
-}
-
-void rv_chess_request_defender_won(rv_chess_piece* defender, u8 x, u8 y) {
-  rv_chess_request_attacker_won(defender, x, y);
-}
+u32 rv_chess_save_attachments(const rv_chess_piece*, rv_chess_saved_effect*) { return 0; }
 
 void rv_chess_launch_special_fx(u32, s32, s32) {
   static bool reported = false;

@@ -7,7 +7,9 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
+#include "ai/drone/drone.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
@@ -271,6 +273,19 @@ void rv_chess_camera_init() {
   }
   const RVVECTOR centre = {0.0f, 0.0f, 0.0f};
   go_to_camera_cut(&position, &centre);
+  // The stick's orbit about the board centre, with no path pending and no zoom held.
+  if (rv_chess_camera_info* cam = rv_chess_fetch_camera_info()) {
+    cam->path_end = nullptr;
+    std::fill(std::begin(cam->look_point), std::end(cam->look_point), 0.0f);
+    cam->viewing_quadrant = 0;
+    cam->zoom_held = 0;
+    cam->flags &= ~RVC_CAMERA_ZOOM;
+  }
+  g_chess_cam.arrived = nullptr;
+  g_chess_cam.look_point = centre;
+  xfer_camera(p_rv_chess_cam_control, 0);
+  if (rvobj* camera = camera_object(); camera && rv_chess_pdata)
+    rv_chess_set_viewing_quadrant(camera);
 }
 
 void rv_chess_camera_init_for_place_traps() {
@@ -593,6 +608,11 @@ void boardgame_install() {
   main_loop_services.rv_chess_cleanup = rv_chess_cleanup;
   gamelogic_services.rv_chess_in_fight_setup = rv_chess_in_fight_setup;
   round_services.rv_chess_advantage_hud = rv_chess_advantage_hud;
+  round_services.rv_chess_check_for_endstrike = rv_chess_check_for_endstrike;
+  round_services.rv_chess_game_just_ended = rv_chess_game_just_ended;
+  round_services.rv_chess_transition_from_fight = rv_chess_transition_from_fight;
+  ai_services.rv_chess_get_current_difficulty_for_ai = rv_chess_get_current_difficulty_for_ai;
+  rv_chess_cams_install();
   pads_services.p_board_switch_1 = p_board_switch_1;
   pads_services.p_board_switch_2 = p_board_switch_2;
   pads_services.p_board_switch_3 = p_board_switch_3;

@@ -26,10 +26,6 @@ struct rv_chess_attack_record {
 };
 constexpr s32 RVC_ATTACK_RECORDS = RVC_PIECE_SLOTS;  // one per enemy piece at most
 
-// The fight-AI levels {low, high} of a board-game difficulty (0 to 4) and class; the capture fight
-// sets a computer piece's fight level from the same table.
-extern const u8 the_drone_master_handicap_levels[5][RVC_CLASSES][2];
-
 // How favourable a capture fight is for the attacker: at least 1, 100 and more for a walkover.
 u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece* attacker,
                                                   const rv_chess_piece* defender);

@@ -455,4 +455,6 @@ void boardgame_ai_install() {
   boardgame_services.drone_think_in_trap_placement = rv_chess_drone_think_in_trap_placement;
   boardgame_services.drone_complete_action = rv_chess_drone_complete_action;
   boardgame_services.drone_setup_your_traps = rv_chess_drone_setup_your_traps;
+  boardgame_services.drone_calc_fight_favorability_rating =
+      rv_chess_drone_calc_fight_favorability_rating;
 }

@@ -14,14 +14,6 @@
 #include "kernel/proc/rv_proc.h"
 #include "platform/os.h"
 
-const u8 the_drone_master_handicap_levels[5][RVC_CLASSES][2] = {
-    {{0, 0}, {0, 0}, {2, 3}, {0, 1}, {0, 1}, {2, 3}},
-    {{0, 3}, {0, 2}, {2, 4}, {0, 1}, {0, 1}, {4, 5}},
-    {{2, 3}, {0, 3}, {4, 5}, {2, 4}, {2, 4}, {6, 7}},
-    {{6, 8}, {4, 6}, {2, 3}, {4, 5}, {4, 5}, {7, 8}},
-    {{8, 8}, {7, 8}, {6, 8}, {6, 7}, {6, 7}, {7, 8}},
-};
-
 namespace {
 
 const s32 matchup_type_adjustor_for_attacker[RVC_CLASSES] = {1, 1, 2, -2, -2, -5};

@@ -1,7 +1,6 @@
 // install.cpp -- the camera bodies' entries in the command tables and the round loop's table.
 
 #include "audio/game/game_sound.h"
-#include "boardgame/boardgame.h"
 #include "combat/cmds/cmds.h"
 #include "fight/cams/cams.h"
 #include "fight/round/round.h"
@@ -64,7 +63,6 @@ void cams_install() {
   combat_cmds_services.special_move_cam_end = special_move_cam_end;
 
   snd_services.get_pan_value = get_pan_value;
-  cams_services.rv_chess_fake_demo_cam = rv_chess_fake_demo_cam;
 
   round_services.reset_camera_paths = reset_camera_paths;
   round_services.p_attract_camera = p_attract_camera;

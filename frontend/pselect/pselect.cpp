@@ -14,6 +14,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
 #include "frontend/menus/menus.h"
+#include "boardgame/boardgame.h"
 #include "frontend/pselect/pselect.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/math/mtrand2.h"

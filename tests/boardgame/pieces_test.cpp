@@ -917,7 +917,12 @@ TEST_F(BoardPieces, AttractDemoIsPlayedByTheComputer) {
   for (s32 side = 0; side < RVC_SIDES; ++side)
     EXPECT_EQ(g_game_info.players[side].control_state, PLYR_CONTROL_COMPUTER);
   EXPECT_EQ(rvc_cell(rv_chess_pdata->board, 5, 5)->special_type, RVC_CELL_TRAP);
-  expect_camera_at(0.0f, 30.2f, -33.2f);
+  // The demo's orbit has begun turning the camera about the board centre from behind side 0.
+  const rvobj* camera = camera_object();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_NEAR(camera->pos.y, 30.2f, 1e-4f);
+  EXPECT_NEAR(std::hypot(camera->pos.x, camera->pos.z), 33.2f, 1e-3f);
+  EXPECT_LT(camera->pos.z, 0.0f);
 
   f32 step = 0.0f;
   EXPECT_EQ(rv_chess_fake_demo_cam(&step), 1);
@@ -993,7 +998,7 @@ extern "C" void __wrap__Z26rv_chess_launch_special_fxjii(u32 kind, s32 how, s32 
 // attached effects, the cells hold a power cell and a trap, and side 0's leader won its attack on
 // side 1's fourth piece with 0.01 of life left. The board comes back with the same sides, cells,
 // queued event, restrictions and effects (started for the turns they had left, a second effect of
-// kind 1 left out), and the result applied.
+// kind 1 left out), and the result applied: the defender in the graveyard, the leader on its cell.
 TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
   ASSERT_NE(enter_board_game(false), nullptr);
   rv_chess_save_data& save = board_game_save_data;
@@ -1052,21 +1057,28 @@ TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
   ASSERT_NE(d, nullptr);
   const rv_chess_team* t0 = d->teams[0];
   const rv_chess_team* t1 = d->teams[1];
+  // The defender lost: it joined side 1's graveyard, the attacker stands on its cell.
   EXPECT_EQ(t0->live_count, 16u);
   EXPECT_EQ(t0->dead_count, 0u);
-  EXPECT_EQ(t1->live_count, 14u);
-  EXPECT_EQ(t1->dead_count, 2u);
+  EXPECT_EQ(t1->live_count, 13u);
+  EXPECT_EQ(t1->dead_count, 3u);
   EXPECT_EQ(t1->strategy[0], 4u);
   EXPECT_EQ(t1->trap_x, 5u);
   for (s32 side = 0; side < RVC_SIDES; ++side)
-    for (u32 k = 0; k < d->teams[side]->live_count; ++k) {
-      const rv_chess_piece* p = d->teams[side]->pieces[k];
+    for (u32 k = 0; k < save.sides[side].live_count; ++k) {
       const rv_chess_saved_piece& s = save.sides[side].pieces[k];
       SCOPED_TRACE(testing::Message() << "side " << side << " piece " << k);
+      if (side == 1 && s.id == 3) continue;  // the defender, captured
+      const bool attacker = side == 0 && s.id == 4;
+      const rv_chess_piece* p =
+          attacker ? rvc_cell(d->board, 4, 9)->piece : rvc_cell(d->board, s.x, s.y)->piece;
+      ASSERT_NE(p, nullptr);
       EXPECT_EQ(p->id, s.id);
+      EXPECT_EQ(p->side, side);
       EXPECT_EQ(p->piece_class, s.piece_class);
-      EXPECT_EQ(rvc_cell(d->board, s.x, s.y)->piece, p);
     }
+  EXPECT_EQ(rvc_cell(d->board, 5, 0)->piece, nullptr);
+  EXPECT_EQ(t1->pieces[14]->id, 3);
   for (u32 element : {15u, 16u}) {
     const rv_chess_piece* dead = t1->pieces[element];
     EXPECT_EQ(dead->id, s1.pieces[element].id);
@@ -1098,7 +1110,7 @@ TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
   // The result: the leader kept at least 0.03 and won a fight for side 0; losses of 0.99 and 1.0
   // rate both sides 4, the loser's rating drops to 3: side 0's knowledge of the defender's class
   // (2) is (4 + 3) / 2, side 1's of the leader's class stays (4 + 4) / 2.
-  const rv_chess_piece* leader = rvc_cell(d->board, 5, 0)->piece;
+  const rv_chess_piece* leader = rvc_cell(d->board, 4, 9)->piece;
   ASSERT_NE(leader, nullptr);
   EXPECT_FLOAT_EQ(leader->power, 0.03f);
   EXPECT_EQ(save.sides[0].statistics[RVC_STAT_FIGHTS_WON], 1u);

@@ -264,7 +264,7 @@ TEST_F(BoardTurn, WhenBothSidesLoseAtOnceSide1Wins) {
   run_frames(10);
   EXPECT_EQ(manager().game_mode, RVC_MODE_GAME_OVER);
   EXPECT_EQ(manager().winning_side, 1u);
-  EXPECT_EQ(get_game_state(), GAME_STATE_BOARD_OVER);
+  EXPECT_FALSE(body_done_);  // the game over holds the board on its result
 }
 
 TEST_F(BoardTurn, OnePieceASideStartsTheFinalFight) {
@@ -278,8 +278,12 @@ TEST_F(BoardTurn, OnePieceASideStartsTheFinalFight) {
   EXPECT_EQ(recorded_messages, std::vector<std::string>{"FINALMATCH_MSG"});
   EXPECT_EQ(sound_ticks(52).size(), 1u);
   EXPECT_EQ(manager().game_mode, RVC_MODE_TURN_ENDING);
-  EXPECT_GT(frames_until_done(100), 0);
-  EXPECT_EQ(manager().side_to_move, 1u);
+  // 80 ticks later the two fight at once: the capture fight is requested between them.
+  run_frames(100);
+  EXPECT_EQ(manager().game_mode, RVC_MODE_FIGHT);
+  ASSERT_NE(manager().attacker, nullptr);
+  ASSERT_NE(manager().defender, nullptr);
+  EXPECT_NE(manager().attacker->side, manager().defender->side);
 }
 
 TEST_F(BoardTurn, APieceMovesToItsCellAndTheTurnPassesWithThePowerCellsCounted) {

@@ -86,6 +86,20 @@ def banners():
     save(word('FIGHT', 6, RED), 'rvc_in_game_fight.png')
 
 
+def game_over():
+    # The result square of a capture fight and of the game over (in-fight art), and the statistics
+    # screen's two backgrounds and its two badges.
+    p = Picture(256, 96, (0, 0, 0, 160))
+    p.border(0, 0, 256, 96, 4, GOLD)
+    save(p, 'win_square.png')
+    for name, w in (('chess_stat_a', 512), ('chess_stat_b', 128)):
+        p = Picture(w, 512, (24, 20, 36, 255))
+        p.border(0, 0, w, 512, 6, GOLD)
+        save(p, name + '.png')
+    save(word('FLAWLESS', 4, GOLD), 'chess_flawless.png')
+    save(word('ANNIHILATION', 4, RED), 'chess_annihilation.png')
+
+
 def portraits():
     # The characters' portraits: a head in the costume's colour.
     for name, colour in (('port_red', (150, 36, 32)), ('port_blue', (36, 64, 150))):
@@ -102,4 +116,5 @@ if __name__ == '__main__':
     icons()
     messages()
     banners()
+    game_over()
     portraits()
