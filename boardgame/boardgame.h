@@ -285,7 +285,10 @@ struct rv_chess_team {
   u32 stall_counter, pacing_delay;
   u32 knowledge_base[RVC_CLASSES];
   u32 strategy[RVC_CLASSES];
-  u32 ai_spell_slot, ai_caster, ai_spell_action, ai_targets[2], ai_trap_counters[2], ai_step;
+  u32 ai_spell_slot, ai_caster, ai_spell_action;
+  u32 ai_target_x[2], ai_target_y[2];  // the cursor targets; a second x of 255: none
+  s32 ai_trap_mark_countdown, ai_trap_moves_left;
+  u32 ai_step;
   u32 trap_x, trap_y;
 };
 
@@ -1069,21 +1072,12 @@ void rv_chess_pwr_cell_2_bonus_slid_into_place_cb();
 
 // ---- Until their owners exist -------------------------------------------------------------------
 // Small layers of the board's later parts that the turn calls; each does the least the turn needs.
-// The computer player: not yet; a computer side's turn runs out on its timer.
-s32 rv_chess_drone_think(rv_chess_team* team);
-s32 rv_chess_drone_think_in_trap_placement(rv_chess_team* team);
-void rv_chess_drone_complete_action(rv_chess_team* team);
-void rv_chess_drone_setup_your_traps(rv_chess_team* team);
 // The pieces' event scripts: nothing yet.
 void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
                          const rv_chess_event_data* data);
 void rv_chess_piece_event(rv_chess_piece* piece, u32 event, const rv_chess_event_data* data);
 // The spell menu: nothing yet.
 void rv_chess_show_spell_hud(u32 side);
-// How favourable a fight is for the attacker (at least 1; higher favours the attacker): the board
-// computer player's rating; until it exists every fight rates an even 5.
-u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece* attacker,
-                                                  const rv_chess_piece* defender);
 // Copies at most five live attached effects of the piece, in list order, {kind, expiry turn};
 // the count. Until the board's effects exist a piece has none.
 u32 rv_chess_save_attachments(const rv_chess_piece* piece, rv_chess_saved_effect* out);
@@ -1243,11 +1237,22 @@ s32 rv_chess_wait_for_stats_confirm();
     "the disc's board-game bundle rv_chess.ssf; null: the disc has none")                          \
   X(board_game_ingame_bundle, rv_file_table*(), fight, DEFAULT(nullptr),                           \
     "the disc's in-game bundle rvchess_ingame_art.ssf; null: the disc has none")                   \
+  X(drone_think, s32(rv_chess_team* team), boardgame_ai, DEFAULT(0),                               \
+    "the computer side's decision of its turn; 1 when an action was set up")                       \
+  X(drone_think_in_trap_placement, s32(rv_chess_team* team), boardgame_ai, DEFAULT(0),             \
+    "the computer side's next move of its trap placement")                                         \
+  X(drone_complete_action, void(rv_chess_team* team), boardgame_ai, SKIP,                          \
+    "one tick of the computer side's cursor and button presses")                                   \
+  X(drone_setup_your_traps, void(rv_chess_team* team), boardgame_ai, SKIP,                         \
+    "the computer side's trap cell and decoy moves, chosen as the trap placement starts")          \
   X(get_chess_coin_award, s32(s32 piece_class), frontend, DEFAULT(0),                              \
     "the currency award for beating a piece of the class")                                         \
   X(get_chess_leader_won_coin_award, s32(), frontend, DEFAULT(0),                                  \
     "the extra award when the winner's piece is a leader")                                         \
   X(get_rnd_chess_zell_type, const char*(), frontend, DEFAULT(nullptr),                            \
-    "draws the award's currency kind into the game record")
+    "draws the award's currency kind into the game record")                                        \
+  X(drone_calc_fight_favorability_rating,                                                          \
+    u32(const rv_chess_piece* attacker, const rv_chess_piece* defender), boardgame_ai, DEFAULT(5), \
+    "the computer player's rating of a capture fight, 1 (hopeless) to 100; 5: even")
 // clang-format on
 SERVICE_TABLE(boardgame_services, BOARDGAME_SERVICES);

@@ -354,7 +354,7 @@ void rv_chess_run_trap_placement() {
   if (!d) return;
   rv_chess_manager_info& m = d->manager;
   reset_turn_timer();
-  for (rv_chess_team* team : d->teams) rv_chess_drone_setup_your_traps(team);
+  for (rv_chess_team* team : d->teams) SERVICE(boardgame_services, drone_setup_your_traps)(team);
   if (!m.trap_placement) rv_chess_show_select_trap_hud();
   rv_chess_trap_placement* traps = m.trap_placement;
   if (!traps || !aproc || !rvproc_has_stack(aproc)) {

@@ -189,7 +189,8 @@ u32 rv_chess_fight_skill(const rv_chess_piece* piece, const rv_chess_piece* oppo
   constexpr u32 EARLY_TURNS = 15, LATE_TURNS = 50;
   if (attract || turn < EARLY_TURNS) return high;
   if (turn > LATE_TURNS) return low;
-  const u32 rating = rv_chess_drone_calc_fight_favorability_rating(piece, opponent);
+  const u32 rating =
+      SERVICE(boardgame_services, drone_calc_fight_favorability_rating)(piece, opponent);
   if (rating < 3) return high;
   if (rating > 7) return low;
   return low + randu0(high - low + 1);

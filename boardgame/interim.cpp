@@ -1,6 +1,5 @@
 // interim.cpp -- small layers of the board's later parts that the turn calls: a move event puts
-// the piece's model on its new cell. The computer player (its trap placement too) and the spell
-// menu do nothing yet, a fight rates an even 5 for the computer player, a piece has no attached
+// the piece's model on its new cell. The spell menu does nothing yet, a piece has no attached
 // effects to save, and the attached effects report once.
 
 #include "boardgame/boardgame.h"
@@ -19,11 +18,6 @@ constexpr u32 EVENT_MOVE = 4;
 bool spell_menu_reported = false;
 
 }  // namespace
-
-s32 rv_chess_drone_think(rv_chess_team*) { return 0; }
-s32 rv_chess_drone_think_in_trap_placement(rv_chess_team*) { return 0; }
-void rv_chess_drone_complete_action(rv_chess_team*) {}
-void rv_chess_drone_setup_your_traps(rv_chess_team*) {}
 
 void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
                          const rv_chess_event_data* data) {
@@ -44,10 +38,6 @@ void rv_chess_show_spell_hud(u32) {
     OSReport("duelforge: the board game's spell menu is not built\n");
     spell_menu_reported = true;
   }
-}
-
-u32 rv_chess_drone_calc_fight_favorability_rating(const rv_chess_piece*, const rv_chess_piece*) {
-  return 5;
 }
 
 u32 rv_chess_save_attachments(const rv_chess_piece*, rv_chess_saved_effect*) { return 0; }

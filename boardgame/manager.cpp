@@ -333,19 +333,19 @@ f32 p_drone_monitor() {
   rv_chess_team* team = team_of(record->side);
   if (!team) return 1.0f;
   if (record->flags & RVC_DRONE_ACT_NOW) {
-    if (rv_chess_drone_think(team)) {
+    if (SERVICE(boardgame_services, drone_think)(team)) {
       team->stall_counter = RVC_STALL_TICKS;
       record->flags &= u8(~RVC_DRONE_ACT_NOW);
     }
   } else if (record->flags & RVC_DRONE_TRAP) {
     if (team->ai_step == 0) {
-      rv_chess_drone_think_in_trap_placement(team);
+      SERVICE(boardgame_services, drone_think_in_trap_placement)(team);
       team->stall_counter = RVC_STALL_TICKS;
     } else {
-      rv_chess_drone_complete_action(team);
+      SERVICE(boardgame_services, drone_complete_action)(team);
     }
   } else if (team->ai_step != 0) {
-    rv_chess_drone_complete_action(team);
+    SERVICE(boardgame_services, drone_complete_action)(team);
   }
   return 1.0f;
 }

@@ -11,6 +11,7 @@
 #include "arenas/cmds/cmds.h"
 #include "arenas/debris/debris.h"
 #include "audio/game/game_sound.h"
+#include "boardgame/ai/ai.h"
 #include "boardgame/boardgame.h"
 #include "boardgame/cmds/cmds.h"
 #include "combat/buttons/buttons.h"
@@ -97,6 +98,7 @@ void services_install() {
   tarvel_cmds_install();
   boardgame_install();
   boardgame_cmds_install();
+  boardgame_ai_install();
   arenas_cmds_install();
   fight_install();
   fighter_install();

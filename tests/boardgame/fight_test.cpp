@@ -35,20 +35,23 @@ extern "C" void __wrap__Z18ck_do_profile_savev() { ++profile_saves; }
 extern "C" void __wrap__Z13snd_req_delayii(s32 id, s32 ticks) {
   delayed_sounds.push_back({id, ticks});
 }
-extern "C" u32 __wrap__Z45rv_chess_drone_calc_fight_favorability_ratingPK14rv_chess_pieceS1_(
-    const rv_chess_piece*, const rv_chess_piece*) {
-  return rating;
-}
+namespace {
+u32 scripted_rating(const rv_chess_piece*, const rv_chess_piece*) { return rating; }
+}  // namespace
 extern "C" s32 __wrap__Z12check_switchii(s32, s32 row) { return row == 1 && zoom_held ? 1 : 0; }
 
 class BoardFight : public BoardTurn {
  protected:
+  decltype(boardgame_services.drone_calc_fight_favorability_rating) installed_rating = nullptr;
+
   void SetUp() override {
     BoardTurn::SetUp();
     jumps.clear();
     delayed_sounds.clear();
     profile_saves = 0;
     rating = 5;
+    installed_rating = boardgame_services.drone_calc_fight_favorability_rating;
+    boardgame_services.drone_calc_fight_favorability_rating = scripted_rating;
     zoom_held = false;
     round_winner = winner = 0;
     p1_profile_status = p2_profile_status = 0;
@@ -59,6 +62,7 @@ class BoardFight : public BoardTurn {
   void TearDown() override {
     random_script(nullptr, 0);
     p1_profile_status = p2_profile_status = 0;
+    boardgame_services.drone_calc_fight_favorability_rating = installed_rating;
     BoardTurn::TearDown();
   }
 
