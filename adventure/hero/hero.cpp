@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "adventure/world/world.h"
+#include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "fight/pads/pads.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
+#include "kernel/proc/rv_pdata.h"
 #include "scene/obj/rv_obj.h"
 
 namespace {
@@ -53,6 +55,7 @@ monk_state_row monk_state_data[HERO_STATE_ROWS] = {
 // clang-format on
 
 RVVECTOR old_hero_position = {0.0f, NO_PREVIOUS_HEIGHT, 0.0f};
+hsl_sound_handle meditate_stream = 0;
 
 s32 request_hero_state(s32 state) {
   tarvel_pdata_t* d = tarvel_pdata;
@@ -229,7 +232,7 @@ s32 tarvel_meditate_press(s32 port) {
   if (get_game_state() == GAME_STATE_ADVENTURE_INTERIOR) return 0;
   if (d->hero_state == HERO_RISE || d->time_ramp || find_rvproc_pid(PID_SPEED_RAMP)) return 0;
   if (d->hero_state == HERO_MEDITATE) {
-    d->hero_state = HERO_RISE;
+    exit_meditation();
     return 1;
   }
   if (d->hero_state == HERO_SIT_DOWN) return request_hero_state(HERO_RISE);
@@ -283,7 +286,8 @@ f32 p_tarvel_switch_R1() {
   const s32 port = press_port();
   const tarvel_pdata_t* d = tarvel_pdata;
   if (!from_hero_pad(port) || get_tarvel_game_mode() != TGM_FREE_ROAM) return -1.0f;
-  if (find_rvproc_pid(0x2098) || find_rvproc_pid(PID_AWARD) || find_rvproc_pid(PID_TARVEL_INVENTORY))
+  if (find_rvproc_pid(0x2098) || find_rvproc_pid(PID_AWARD) ||
+      find_rvproc_pid(PID_TARVEL_INVENTORY))
     return -1.0f;
   const char* map = d->map_data ? d->map_data->map_section.get() : nullptr;
   if (map && *map) start_tarvel_map_screen();
@@ -304,4 +308,136 @@ void tarvel_hero_install() {
   pads_services.p_tarvel_switch_4 = p_tarvel_switch_4;
   pads_services.p_tarvel_switch_R1 = p_tarvel_switch_R1;
   pads_services.p_switch_proc_start = p_switch_proc_start;
+}
+
+// ---- The state sequences ------------------------------------------------------------------------
+
+namespace {
+
+constexpr s32 MEDITATION_START_SOUND = 5564;
+constexpr s32 MEDITATION_END_SOUND = 5565;
+constexpr s32 MEDITATION_LOOP_SOUND = 5563;
+constexpr s32 HERO_PROC_PRIORITY = 31;
+
+struct ramp_pdata {
+  rvhdr hdr;
+  speed_ramp ramp;
+  s32 stepped;  // 0 until the first 20-tick sleep is over
+};
+
+struct monitor_pdata {
+  rvhdr hdr;
+  tarvel_time limit;
+};
+
+void pop_if_on_top(s32 mode) {
+  if (get_tarvel_game_mode() == mode) tarvel_pop_game_mode();
+}
+
+}  // namespace
+
+void hero_state_sequence_ended(s32 state) {
+  tarvel_pdata_t* d = tarvel_pdata;
+  if (!d) return;
+  switch (state) {
+    case HERO_HEAD_TURN: request_hero_state(HERO_HEAD_HOLD); break;
+    case HERO_HEAD_TURN_OTHER: request_hero_state(HERO_HEAD_HOLD_OTHER); break;
+    case HERO_SIT_DOWN: {
+      tarvel_push_game_mode(TGM_MEDITATION);
+      snd_req(MEDITATION_START_SOUND);
+      // The hero's own animation keeps its pace while the world speeds up.
+      if (rvobj* hero = hero_obj()) hero->extra |= RVOBJ_FIXED_SPEED;
+      request_hero_state(HERO_MEDITATE);
+      start_speed_ramp(hero_speed_up_ramp());
+      rvhdr* data = nullptr;
+      _create_rvproc_generic_tinystack(PID_MEDITATION_MONITOR, HERO_PROC_PRIORITY,
+                                       p_monitor_meditation_time, sizeof(monitor_pdata), &data);
+      if (data) {
+        auto* m = reinterpret_cast<monitor_pdata*>(data);
+        m->limit = d->calendar;
+        add_days_to_time(&m->limit, 7);
+      }
+      meditate_stream = snd_req(MEDITATION_LOOP_SOUND);
+      break;
+    }
+    case HERO_RISE:
+    case HERO_PUNCH: d->hero_state = HERO_STAND; break;
+    case HERO_PUNCHED:
+      d->hero_state = d->unconscious_hours != 0 ? HERO_UNCONSCIOUS : HERO_GET_UP;
+      break;
+    case HERO_GET_UP:
+      d->hero_state = HERO_STAND;
+      if (d->game_mode_top != 0) tarvel_pop_game_mode();
+      break;
+    case HERO_UNCONSCIOUS:
+      d->hero_state = HERO_STAND;
+      // The punched state pushed the hit-reaction mode; left on top it would keep the controls,
+      // the triggers and the camera stick dead.
+      pop_if_on_top(TGM_PUNCHED);
+      break;
+    default: break;
+  }
+}
+
+rvproc* start_speed_ramp(speed_ramp ramp) {
+  rvhdr* data = nullptr;
+  rvproc* p = _create_rvproc_generic_nostack(PID_SPEED_RAMP, HERO_PROC_PRIORITY, p_ramp_game_speed,
+                                             sizeof(ramp_pdata), &data);
+  if (!p || !data) return nullptr;
+  auto* r = reinterpret_cast<ramp_pdata*>(data);
+  r->ramp = ramp;
+  r->stepped = 0;
+  if (tarvel_pdata) tarvel_pdata->time_ramp = 1;
+  return p;
+}
+
+f32 p_ramp_game_speed() {
+  auto* r = reinterpret_cast<ramp_pdata*>(apdata);
+  if (!r) return -1.0f;
+  const f32 target = r->ramp.target_multiple * original_game_speed;
+  f32 speed = rv_game_speed();
+  if (r->stepped) {
+    speed *= r->ramp.factor;
+    SERVICE(rv_services, set_game_speed)(speed);
+    set_tarvel_time_units(speed);
+    if (tarvel_pdata) tarvel_pdata->time_rates_changed = 1;
+  }
+  if (std::fabs(target - speed) > 0.3f) {
+    r->stepped = 1;
+    return f32(RAMP_STEP_TICKS);
+  }
+  // The last step lands exactly on the target.
+  SERVICE(rv_services, set_game_speed)(target);
+  set_tarvel_time_units(target);
+  if (tarvel_pdata) {
+    tarvel_pdata->time_ramp = 0;
+    tarvel_pdata->time_rates_changed = 1;
+  }
+  return -1.0f;
+}
+
+f32 p_monitor_meditation_time() {
+  auto* m = reinterpret_cast<monitor_pdata*>(apdata);
+  const tarvel_pdata_t* d = tarvel_pdata;
+  if (!m || !d) return -1.0f;
+  if (is_time_a_greater_than_time_b(&m->limit, &d->calendar)) return 1.0f;
+  if (!d->time_ramp && !find_rvproc_pid(PID_SPEED_RAMP)) exit_meditation();
+  return -1.0f;
+}
+
+void exit_meditation() {
+  tarvel_pdata_t* d = tarvel_pdata;
+  if (in_exit_meditation || !d || !hero_obj()) return;
+  in_exit_meditation = 1;
+  if (!aproc || aproc->pid != PID_MEDITATION_MONITOR) destroy_rvprocs_pid(PID_MEDITATION_MONITOR);
+  snd_stop(meditate_stream);
+  meditate_stream = 0;
+  request_hero_state(HERO_RISE);
+  snd_req(MEDITATION_END_SOUND);
+  start_speed_ramp(hero_slow_down_ramp());
+  if (aproc && rvproc_has_stack(aproc))
+    while (find_rvproc_pid(PID_SPEED_RAMP)) rvproc_sleep(1.0f);
+  if (rvobj* hero = hero_obj()) hero->extra &= u8(~RVOBJ_FIXED_SPEED);
+  if (d->game_mode_top != 0) tarvel_pop_game_mode();
+  in_exit_meditation = 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "adventure/tarvel/tarvel.h"
+#include "audio/game/game_sound.h"
 #include "kernel/math/rv_math.h"
 #include "platform/types.h"
 
@@ -72,6 +73,7 @@ void set_monk_position(f32 x, f32 y, f32 z, f32 heading);
 // The hero's movement for this collision tick: none on the first tick after a placement.
 RVVECTOR hero_collision_motion(const RVVECTOR* position);
 extern RVVECTOR old_hero_position;
+extern hsl_sound_handle meditate_stream;  // the meditation's sound loop
 void start_hero_collisions();
 void stop_hero_collisions();
 
@@ -106,3 +108,16 @@ void set_save_progress_flag(s32 value);
 
 // The hero's entries in the tables of the modules below.
 void tarvel_hero_install();
+
+// ---- The state sequences ------------------------------------------------------------------------
+// What happens when the animation of `state` has played to its end (or, for the punched state,
+// reached frame 50): the chains 4 to 5, 6 to 7, 8 to 9 (meditation begins), 10 to 0, 11 to 12 or
+// 13, 12 and 13 back to 0 with the hit-reaction mode popped, and the punch back to 0.
+void hero_state_sequence_ended(s32 state);
+// The game-speed ramp (pid 0x8233) and the meditation's seven-day monitor (pid 0x8238).
+rvproc* start_speed_ramp(speed_ramp ramp);
+f32 p_ramp_game_speed();
+f32 p_monitor_meditation_time();
+// Ends a meditation: the rise, the slow-down ramp (waited for by the calling process when it
+// has a stack), the meditation mode popped.
+void exit_meditation();

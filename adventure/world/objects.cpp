@@ -24,9 +24,7 @@ constexpr s32 OBJECTS_OBJ_ID = 0x8303;
 constexpr s32 EFFECT_OWNER_BITS = 4;
 constexpr pfx_field_id EFFECT_POSITION = pfx_field_id(0x202);
 
-rvobj* objects_model() {
-  return reinterpret_cast<rvobj*>(item_check(&tarvel_world.objects_model));
-}
+rvobj* objects_model() { return reinterpret_cast<rvobj*>(item_check(&tarvel_world.objects_model)); }
 
 // The first row of the object-state table whose first word is the id, or -1.
 s32 state_row_for(s32 id) {
@@ -415,7 +413,8 @@ void enable_attached_sound_by_uid(s32 uid, s32 enabled) {
 void attach_wiff_to_tarvel_object_by_uid(s32 uid, const char* name, f32 frame_rate) {
   rvsobj* s = first_template_sobj(uid);
   if (!s || !name) return;
-  ani_texture_control* wiff = attach_named_wiff_to_first_material(REGION_ART_SLOT, name, as_rvhdr(s));
+  ani_texture_control* wiff =
+      attach_named_wiff_to_first_material(REGION_ART_SLOT, name, as_rvhdr(s));
   if (wiff) wiff->frame_rate = frame_rate;
 }
 

@@ -282,8 +282,7 @@ void weather_step() {
         w.fade_tick = 0;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -55,8 +55,9 @@ void set_tile_grid_size(s32 c, s32 r) {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!d) return;
   if (c <= 0 || r <= 0 || c > TILE_GRID_MAX || r > TILE_GRID_MAX) {
-    OSReport("duelforge: a tile grid of %d x %d is refused (1 to %d each); the grid stays %d x %d\n",
-             c, r, TILE_GRID_MAX, d->tile_columns, d->tile_rows);
+    OSReport(
+        "duelforge: a tile grid of %d x %d is refused (1 to %d each); the grid stays %d x %d\n", c,
+        r, TILE_GRID_MAX, d->tile_columns, d->tile_rows);
     return;
   }
   d->tile_columns = c;
@@ -331,8 +332,9 @@ void load_tarvel_tiles() {
   load_art_section_by_name(REGION_ART_SLOT, section);
   rvobj* model = load_named_model_from_slot(REGION_ART_SLOT, "TILES", TILES_OBJ_ID, 0);
   if (!model) {
-    OSReport("duelforge: the tiles section \"%s\" has no \"TILES\" model; the region has no ground\n",
-             section);
+    OSReport(
+        "duelforge: the tiles section \"%s\" has no \"TILES\" model; the region has no ground\n",
+        section);
     return;
   }
   obj_set_light_flag(model, 1);

@@ -38,7 +38,7 @@ struct tarvel_tile {
   s32 index;
   s32 shown;
   f32 centre[3];
-  rvsobj* patch;  // the ground patch in the tiles model, or null
+  rvsobj* patch;        // the ground patch in the tiles model, or null
   tarvel_obj* objects;  // the tile's world objects, linked through their next_on_tile
   u32 visible_set;      // bit 5i + j: row offset i - 2, column offset j - 2
   u32 collision_item;   // art id of "TILE%i", 0 when absent
@@ -98,7 +98,7 @@ struct instance_batch {
 
 struct tarvel_template {
   s32 id;
-  s32 state_row;  // -1 none
+  s32 state_row;          // -1 none
   instance_batch* batch;  // null for a single template
   rvsobj* sobj;           // null for a locator
   s32 parked;

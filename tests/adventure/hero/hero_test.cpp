@@ -37,9 +37,9 @@ class TarvelHero : public testing::Test {
 
 TEST_F(TarvelHero, TheEntryRuleIgnoresLowerPriorities) {
   EXPECT_EQ(request_hero_state(HERO_WALK), 1);
-  EXPECT_EQ(request_hero_state(HERO_WALK), 0);  // the same state
+  EXPECT_EQ(request_hero_state(HERO_WALK), 0);   // the same state
   EXPECT_EQ(request_hero_state(HERO_PUNCH), 1);  // a punch interrupts walking
-  EXPECT_EQ(request_hero_state(HERO_WALK), 0);  // no walking out of a punch
+  EXPECT_EQ(request_hero_state(HERO_WALK), 0);   // no walking out of a punch
   EXPECT_EQ(get_hero_state(), HERO_PUNCH);
   record_.hero_state = HERO_MEDITATE;
   EXPECT_EQ(request_hero_state(HERO_STAND), 0);
@@ -65,13 +65,41 @@ TEST_F(TarvelHero, MeditationPresses) {
   EXPECT_EQ(tarvel_meditate_press(0), 0);
   EXPECT_EQ(record_.hero_state, HERO_MEDITATE);
   record_.time_ramp = 0;
-  EXPECT_EQ(tarvel_meditate_press(0), 1);
-  EXPECT_EQ(record_.hero_state, HERO_RISE);
+  EXPECT_EQ(tarvel_meditate_press(0), 1);  // ends the meditation (here without a hero: no change)
+  EXPECT_EQ(record_.hero_state, HERO_MEDITATE);
   // The second pad and the inside of a building.
   record_.hero_state = HERO_STAND;
   EXPECT_EQ(tarvel_meditate_press(1), 0);
   push_game_state(GAME_STATE_ADVENTURE_INTERIOR);
   EXPECT_EQ(tarvel_meditate_press(0), 0);
+}
+
+TEST_F(TarvelHero, TheSequencesChainAndPopTheHitReaction) {
+  struct {
+    s32 from, hours, to;
+  } cases[] = {
+      {HERO_HEAD_TURN, 0, HERO_HEAD_HOLD}, {HERO_HEAD_TURN_OTHER, 0, HERO_HEAD_HOLD_OTHER},
+      {HERO_RISE, 0, HERO_STAND},          {HERO_PUNCH, 0, HERO_STAND},
+      {HERO_PUNCHED, 0, HERO_GET_UP},      {HERO_PUNCHED, 3, HERO_UNCONSCIOUS},
+  };
+  for (const auto& c : cases) {
+    record_.hero_state = c.from;
+    record_.unconscious_hours = c.hours;
+    hero_state_sequence_ended(c.from);
+    EXPECT_EQ(record_.hero_state, c.to) << c.from;
+  }
+  // Getting up and waking up both leave the hit-reaction mode.
+  for (s32 state : {HERO_GET_UP, HERO_UNCONSCIOUS}) {
+    tarvel_push_game_mode(TGM_PUNCHED);
+    record_.hero_state = state;
+    hero_state_sequence_ended(state);
+    EXPECT_EQ(record_.hero_state, HERO_STAND);
+    EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM) << state;
+  }
+  // Waking up pops only the hit-reaction mode.
+  tarvel_push_game_mode(TGM_CUT_SCENE);
+  hero_state_sequence_ended(HERO_UNCONSCIOUS);
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_CUT_SCENE);
 }
 
 TEST_F(TarvelHero, SevenGameDaysEndAMeditation) {
@@ -111,7 +139,9 @@ TEST_F(TarvelHero, PunchReachAndAngle) {
     f32 tx, tz;
     s32 aimed;
   } cases[] = {
-      {0.0f, 2.9f, 1},   {0.0f, 3.0f, 0},   {0.0f, -1.0f, 0},
+      {0.0f, 2.9f, 1},
+      {0.0f, 3.0f, 0},
+      {0.0f, -1.0f, 0},
       {std::sin(1.19f) * 2.0f, std::cos(1.19f) * 2.0f, 1},
       {std::sin(1.21f) * 2.0f, std::cos(1.21f) * 2.0f, 0},
       {-std::sin(1.19f) * 2.0f, std::cos(1.19f) * 2.0f, 1},
@@ -147,9 +177,9 @@ TEST_F(TarvelHero, TheSticksDeadZoneAndRunThreshold) {
     f32 side, vertical;
     s32 state;
   } cases[] = {
-      {0.25f, 0.0f, HERO_STAND},     {0.2f, -0.2f, HERO_STAND},
-      {0.5f, 0.0f, HERO_WALK},       {0.71875f, 0.0f, HERO_RUN},  // exactly 0.625
-      {0.71f, 0.0f, HERO_WALK},      {0.0f, -1.0f, HERO_RUN},
+      {0.25f, 0.0f, HERO_STAND}, {0.2f, -0.2f, HERO_STAND},
+      {0.5f, 0.0f, HERO_WALK},   {0.71875f, 0.0f, HERO_RUN},  // exactly 0.625
+      {0.71f, 0.0f, HERO_WALK},  {0.0f, -1.0f, HERO_RUN},
   };
   for (const auto& c : cases) {
     record_.hero_state = HERO_STAND;

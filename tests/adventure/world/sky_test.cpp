@@ -36,7 +36,7 @@ extern "C" void __wrap__Z8snd_stopj(hsl_sound_handle handle) {
 }
 extern "C" void __wrap__Z11set_snd_voljif(hsl_sound_handle, s32, f32) {}
 extern "C" hsl_sound_handle __wrap__Z28pan_vol_pitch_random_snd_reqifff(s32 group, f32, f32 volume,
-                                                                         f32) {
+                                                                        f32) {
   sounds.push_back({'o', group, volume});
   return next_handle++;
 }
@@ -89,10 +89,12 @@ TEST_F(TarvelSky, HourTablesInterpolateAcrossMidnight) {
     f32 h;
     f32 expect;
   } cases[] = {
-      {one, 1, 0.0f, 0.3f},   {one, 1, 9.0f, 0.3f},  {one, 1, 23.9f, 0.3f},  // constant
-      {pair, 2, 23.5f, 0.2f + (3.5f / 8.0f) * 0.8f},                           // 20 -> 4
-      {pair, 2, 2.0f, 0.2f + (6.0f / 8.0f) * 0.8f},                            // past midnight
-      {pair, 2, 12.0f, 1.0f - 0.5f * 0.8f},                                     // 4 -> 20
+      {one, 1, 0.0f, 0.3f},
+      {one, 1, 9.0f, 0.3f},
+      {one, 1, 23.9f, 0.3f},                          // constant
+      {pair, 2, 23.5f, 0.2f + (3.5f / 8.0f) * 0.8f},  // 20 -> 4
+      {pair, 2, 2.0f, 0.2f + (6.0f / 8.0f) * 0.8f},   // past midnight
+      {pair, 2, 12.0f, 1.0f - 0.5f * 0.8f},           // 4 -> 20
       {pair, 2, 4.0f, 1.0f},
   };
   for (const auto& c : cases) {
@@ -205,9 +207,9 @@ TEST_F(TarvelSky, TheCameraSwingsBehindTheHero) {
     s32 full;
     f32 expect;
   } cases[] = {
-      {1.0f, 1.005f, 0, 1.005f},                   // close enough: snaps
-      {1.0f, 2.0f, 0, 1.0f + 0.075f / PI},         // a part of the way
-      {0.0f, PI, 0, 0.0f},                         // facing the camera: left alone
+      {1.0f, 1.005f, 0, 1.005f},            // close enough: snaps
+      {1.0f, 2.0f, 0, 1.0f + 0.075f / PI},  // a part of the way
+      {0.0f, PI, 0, 0.0f},                  // facing the camera: left alone
       {0.0f, PI - 0.5f, 1, 0.075f * (PI - 0.5f) / PI},
       {0.1f, 2.0f * PI - 0.1f, 0, 0.1f - 0.075f * 0.2f / PI},  // the shorter way
   };

@@ -47,13 +47,13 @@ TEST_F(TarvelTiles, PositionsMapToTilesByTruncation) {
     f32 x, z;
     s32 tile;
   } cases[] = {
-      {1000.0f, 0.0f, 25},      // the interior tile
-      {999.9f, 0.0f, -1},       // back on the grid's side, far outside it
-      {-150.0f, -150.0f, 0},    // the low corner
-      {0.0f, -209.0f, 2},       // up to a tile below the low edge truncates to row 0
-      {0.0f, -211.0f, -1},      // more than a tile below
-      {149.9f, 149.9f, 24},     // the high corner
-      {150.0f, 0.0f, -1},       // the high edge belongs to no tile
+      {1000.0f, 0.0f, 25},    // the interior tile
+      {999.9f, 0.0f, -1},     // back on the grid's side, far outside it
+      {-150.0f, -150.0f, 0},  // the low corner
+      {0.0f, -209.0f, 2},     // up to a tile below the low edge truncates to row 0
+      {0.0f, -211.0f, -1},    // more than a tile below
+      {149.9f, 149.9f, 24},   // the high corner
+      {150.0f, 0.0f, -1},     // the high edge belongs to no tile
       {-30.0f, 30.0f, 5 * 3 + 2},
   };
   for (const auto& c : cases) {
