@@ -154,10 +154,7 @@ s32 tile_neighbour(s32 current, s32 k) {
 s32 insert_collision_on_proper_tile_list(collision_obj* box) {
   if (!box) return 0;
   RVVECTOR centre{};
-  rvptr probe{};
-  probe.target = reinterpret_cast<rvhdr*>(box);
-  probe.stamp = reinterpret_cast<rvhdr*>(box)->instance;
-  if (!get_shape_center_for_collision_obstacle(&probe, &centre)) return 0;
+  get_center_for_shape(&box->shape, &centre);
   const f32 p[3] = {centre.x, centre.y, centre.z};
   tarvel_tile* t = get_nth_tile_struct(get_tile_from_position(p));
   if (!t) return 0;
