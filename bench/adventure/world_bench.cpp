@@ -63,8 +63,8 @@ void tick() {
   for (int table = 0; table < 4; ++table)
     light_colour_for_hour(kTable, 5, g_record.hour_of_day, g_record.weather_light_factor, colour);
   benchmark::DoNotOptimize(colour);
-  const sky_body sun = sun_moon_for(-(g_record.hour_of_day / 24.0f) * 6.2831853f,
-                                    g_record.hour_of_day);
+  const sky_body sun =
+      sun_moon_for(-(g_record.hour_of_day / 24.0f) * 6.2831853f, g_record.hour_of_day);
   benchmark::DoNotOptimize(sun);
   handle_monk_stick(0.8f, -0.3f, 0, g_angle);
 }
