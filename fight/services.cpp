@@ -5,6 +5,8 @@
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/tarvel/tarvel.h"
+#include "adventure/world/world.h"
+#include "adventure/hero/hero.h"
 #include "ai/drone/drone.h"
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
@@ -95,6 +97,8 @@ void services_install() {
   menus_install();
   pselect_install();
   tarvel_install();
+  tarvel_world_install();
+  tarvel_hero_install();
   tarvel_cmds_install();
   boardgame_install();
   boardgame_cmds_install();

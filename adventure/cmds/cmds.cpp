@@ -4,15 +4,20 @@
 
 #include "adventure/cmds/cmds.h"
 
+#include <bit>
 #include <iterator>
 
+#include "adventure/hero/hero.h"
 #include "adventure/tarvel/tarvel.h"
+#include "adventure/world/world.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 
 namespace {
 
 s32 int_arg(int k) { return s32(current_args[k]); }
+f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
+const char* text_arg(int k) { return get_script_string_arg(k); }
 template <typename T>
 T* ptr_arg(int k) {
   return word_to_addr<T>(current_args[k]);
@@ -21,6 +26,7 @@ T* ptr_arg(int k) {
 void answer(s32 value) {
   if (active_cmdscript) active_cmdscript->reg[0] = u32(value);
 }
+void answer_ptr(const void* p) { answer(s32(addr_to_word(p))); }
 
 struct binding {
   u32 n;
@@ -29,11 +35,42 @@ struct binding {
 };
 
 const binding kBindings[] = {
+    {324, "_set_tile_grid_size", [] { set_tile_grid_size(int_arg(1), int_arg(2)); }},
+    {325, "_set_tile_visibility", [] { set_tile_visibility(int_arg(1), u32(int_arg(2))); }},
+    {326, "_add_object_to_tile",
+     [] {
+       add_object_to_tile(int_arg(1), int_arg(2), int_arg(3), float_arg(4), float_arg(5),
+                          float_arg(6), float_arg(7));
+     }},
+    {330, "_load_tile_objects", [] { load_tile_objects(int_arg(1)); }},
+    {331, "_set_monk_position",
+     [] { set_monk_position(float_arg(1), float_arg(2), float_arg(3), float_arg(4)); }},
+    {346, "_hide_tarvel_object_by_uid", [] { hide_tarvel_object_by_uid(int_arg(1)); }},
+    {347, "_unhide_tarvel_object_by_uid", [] { unhide_tarvel_object_by_uid(int_arg(1)); }},
+    {348, "_set_tarvel_object_face_y_by_uid", [] { set_tarvel_object_face_y_by_uid(int_arg(1)); }},
+    {349, "_disable_tarvel_object_zwrite_by_uid",
+     [] { disable_tarvel_object_zwrite_by_uid(int_arg(1)); }},
+    {350, "_set_tarvel_object_render_order_priority_by_uid",
+     [] { set_tarvel_object_render_order_priority_by_uid(int_arg(1), int_arg(2)); }},
+    {351, "_attach_wiff_to_tarvel_object_by_uid",
+     [] { attach_wiff_to_tarvel_object_by_uid(int_arg(1), text_arg(2), float_arg(3)); }},
     {352, "_tarvel_transition_to_fight", [] { tarvel_transition_to_fight(int_arg(1)); }},
     {364, "_set_current_time", [] { set_current_time(ptr_arg<const tarvel_time>(1)); }},
     {365, "_get_current_time", [] { get_current_time(ptr_arg<tarvel_time>(1)); }},
+    {366, "_get_tarvel_tile_objects_obj", [] { answer_ptr(get_tarvel_tile_objects_obj()); }},
+    {367, "_get_tile_sobj_by_id", [] { answer_ptr(get_tile_sobj_by_id(int_arg(1))); }},
     {368, "_stop_time_passing", [] { stop_time_passing(); }},
     {369, "_start_time_passing", [] { start_time_passing(); }},
+    {378, "_stop_tarvel_ambient_sounds", [] { stop_tarvel_ambient_sounds(); }},
+    {379, "_start_tarvel_ambient_sounds", [] { start_tarvel_ambient_sounds(); }},
+    // The script passes the two distances before the mode and enabled words.
+    {380, "_attach_sound_to_object_by_uid",
+     [] {
+       attach_sound_to_object_by_uid(int_arg(1), int_arg(2), int_arg(5), int_arg(6), float_arg(3),
+                                     float_arg(4));
+     }},
+    {381, "_enable_attached_sound_by_uid",
+     [] { enable_attached_sound_by_uid(int_arg(1), int_arg(2)); }},
     {382, "_display_tarvel_title", [] { display_tarvel_title(); }},
     {383, "_tarvel_show_hud", [] { tarvel_show_hud(); }},
     {384, "_tarvel_hide_hud", [] { tarvel_hide_hud(); }},
@@ -41,14 +78,24 @@ const binding kBindings[] = {
     {429, "_hide_objective_arrow_and_beam", [] { hide_objective_arrow_and_beam(); }},
     {430, "_show_objective_arrow_and_beam", [] { show_objective_arrow_and_beam(); }},
     {431, "_play_beam_advance_sound", [] { play_beam_advance_sound(int_arg(1)); }},
+    {447, "_attach_pfx_to_object_by_uid",
+     [] {
+       attach_pfx_to_object_by_uid(int_arg(1), text_arg(2), ptr_arg<const f32>(3), int_arg(4));
+     }},
+    {459, "_change_monk_age", [] { change_monk_age(int_arg(1)); }},
     {460, "_get_monk_age", [] { answer(get_monk_age()); }},
     {461, "_set_monk_age", [] { set_monk_age(int_arg(1)); }},
+    {462, "_hero_stop_moving", [] { hero_stop_moving(); }},
     {468, "_set_tarvel_region_number", [] { set_tarvel_region_number(int_arg(1)); }},
     {469, "_get_previous_tarvel_region_number",
      [] { answer(get_previous_tarvel_region_number()); }},
     {470, "_transition_to_region", [] { transition_to_region(int_arg(1)); }},
     {476, "_add_years_to_time", [] { add_years_to_time(ptr_arg<tarvel_time>(1), int_arg(2)); }},
     {477, "_add_months_to_time", [] { add_months_to_time(ptr_arg<tarvel_time>(1), int_arg(2)); }},
+    {480, "_stop_hero_collisions", [] { stop_hero_collisions(); }},
+    {481, "_start_hero_collisions", [] { start_hero_collisions(); }},
+    {527, "_get_hero_state", [] { answer(get_hero_state()); }},
+    {535, "_set_tarvel_weather", [] { set_tarvel_weather(int_arg(1), int_arg(2), int_arg(3)); }},
     {657, "_set_tarv_profile_value",
      [] { set_tarv_profile_value(int_arg(1), int_arg(2), int_arg(3)); }},
     {658, "_get_tarv_profile_value",
@@ -70,7 +117,7 @@ const binding kBindings[] = {
     {671, "_is_character_unlocked_in_profile",
      [] { answer(is_character_unlocked_in_profile(int_arg(1), int_arg(2))); }},
 };
-static_assert(std::size(kBindings) == 34);
+static_assert(std::size(kBindings) == 58);
 
 }  // namespace
 

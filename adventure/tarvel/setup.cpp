@@ -122,7 +122,7 @@ void load_and_init_tarvel_map_specific_data(s32 region) {
   else
     OSReport("duelforge: the region's bundle has no \"%s\"; the chests hold no prizes\n",
              TARVEL_PRIZE_FILE);
-  step("load_tarvel_tiles");
+  SERVICE(tarvel_services, load_tarvel_tiles)();
   step("tarvel_nav_init");
   step("shadow_collision");
   step("interior_tile");
@@ -200,14 +200,14 @@ f32 p_setup_tarvel_map() {
   make_objective_beam_and_arrow();
   // 11. The region's own data, then the sky.
   load_and_init_tarvel_map_specific_data(region);
-  step("load_sky");
+  SERVICE(tarvel_services, load_sky)();
   // 12. The HUD, the weather, the far clip plane.
   init_heads_up_display();
-  if (d->map_data->weather_on) step("weather");
+  if (d->map_data->weather_on) SERVICE(tarvel_services, start_weather)();
   step("far_clip");
   // 13. to 15. Fog, the sky and hero-collision processes, the lights.
   step("fog");
-  step("p_adjust_sky");
+  SERVICE(tarvel_services, start_sky_processes)();
   step("p_collide_monk");
   step("lights");
   // 16. The region's saved world, the characters.
@@ -256,8 +256,7 @@ f32 p_setup_tarvel_map() {
   tarvel_show_hud();
   set_tarvel_tile_label();
   SERVICE(tarvel_services, trigger_update)(1);
-  snd_req(d->map_data->ambient_region);
-  step("p_cross_fade_ambient_sounds");
+  SERVICE(tarvel_services, start_tarvel_ambient_sounds)();
   // 27. Into the loop.
   d->time_changed = 1;
   // The display was turned off at step 22.

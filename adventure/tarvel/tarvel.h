@@ -204,8 +204,8 @@ struct tarvel_map_data {
   f32 fog_density;
   u32 sun_colours, world_ambient_colours, sky_ambient_colours, sky_colours;
   u32 unused_58[2];
-  s32 ambient_day, ambient_night, ambient_region, ambient_extra;
-  u32 unused_70;
+  s32 ambient_day, ambient_night, ambient_region;
+  s32 ambient_day_one_shot, ambient_night_one_shot;  // random one-shot groups; -1 none
   s32 chime_sound;
   f32 portal_x;
   u32 unused_7c;
@@ -297,6 +297,17 @@ struct tarvel_pdata_t {
   s32 hero_nav_area;  // -1 without a hero
   f32 hero_shadow_strength;
   f32 weather_light_factor;
+  // The world's and the hero's fields.
+  f32 sky_distance;
+  f32 sun_shadow_strength;
+  s32 footfall_index;
+  s32 time_ramp;           // 1 while a game-speed ramp runs
+  s32 time_rates_changed;  // set each time a ramp changes the time units
+  s32 unconscious_hours;   // game hours the next knock-down lasts; 0 gets up at once
+  s32 unconscious_camera_script;
+  cmo* camera_scripts;
+  rvproc* collision_process;
+  item hero_npc;
 };
 
 extern tarvel_pdata_t* tarvel_pdata;
@@ -519,6 +530,11 @@ extern s32 tarvel_save_on_exit;
     "the position of the non-player character of that data row; 0 when there is none")            \
   X(full_tarvel_save_to_memcard, s32(s32 slot, s32 flags_a, s32 flags_b), adventure, DEFAULT(0),   \
     "the whole adventure saved to the card; 1 when it succeeded")                                  \
+  X(load_tarvel_tiles, void(), adventure, SKIP, "the region's tiles, objects and effect banks")    \
+  X(load_sky, void(), adventure, SKIP, "the region's sky model")                                   \
+  X(start_weather, void(), adventure, SKIP, "the weather's process")                               \
+  X(start_sky_processes, void(), adventure, SKIP, "the sky's and the lights' tracking processes")  \
+  X(start_tarvel_ambient_sounds, void(), adventure, SKIP, "the ambient beds and their cross-fade") \
   X(region_table, const tarvel_region_row*(), sample, DEFAULT(nullptr),                            \
     "the disc's region table, nine rows")                                                          \
   X(common_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the adventure's common bundle")
