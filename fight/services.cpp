@@ -36,6 +36,7 @@
 #include "fight/util/util.h"
 #include "finishers/blood/blood.h"
 #include "finishers/endstrike/endstrike.h"
+#include "finishers/gore/gore.h"
 #include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
@@ -119,6 +120,7 @@ void services_install() {
   debris_install();
   endstrike_install();
   blood_install();
+  gore_install();
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();
