@@ -37,6 +37,7 @@
 #include "finishers/blood/blood.h"
 #include "finishers/endstrike/endstrike.h"
 #include "finishers/gore/gore.h"
+#include "arenas/setpieces/setpieces.h"
 #include "finishers/scriptutil/scriptutil.h"
 #include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
@@ -123,6 +124,7 @@ void services_install() {
   blood_install();
   gore_install();
   scriptutil_install();
+  setpieces_install();
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();
