@@ -41,6 +41,9 @@
 #include "fight/util/util.h"
 #include "finishers/blood/blood.h"
 #include "finishers/endstrike/endstrike.h"
+#include "finishers/gore/gore.h"
+#include "arenas/setpieces/setpieces.h"
+#include "finishers/scriptutil/scriptutil.h"
 #include "frontend/attract/attract.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
@@ -129,6 +132,9 @@ void services_install() {
   debris_install();
   endstrike_install();
   blood_install();
+  gore_install();
+  scriptutil_install();
+  setpieces_install();
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();

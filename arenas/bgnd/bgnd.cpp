@@ -247,7 +247,7 @@ s32 load_background(s32 row) {
 
   // What the arena's routines collected last time: the words only, the objects died with the
   // world.
-  SERVICE(bgnd_services, init_misc_bgnd_data)();
+  init_misc_bgnd_data();
   b.bgnd_item_list = nullptr;
   b.bgnd_weapon_list = nullptr;
   b.bgnd_npc_list = nullptr;
@@ -486,7 +486,7 @@ void bgnd_level_endstrike_start(s32 kind) {
 
 void bgnd_level_endstrike_end() {
   g_game_info.flags[0] |= GI0_ARENA_FINISHER_DONE;
-  SERVICE(bgnd_services, reset_collision_system)();
+  reset_collision_system();
   release_fight();
 }
 

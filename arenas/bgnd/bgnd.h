@@ -221,14 +221,66 @@ bool bgnd_add_forgetting(void (*forget)());
 
 struct rvpdata_plyr;
 
+// ---- Small services of arena scripts -------------------------------------------------------
+// Words arena scripts share; a load clears the first three.
+struct misc_bgnd_data_rec {
+  s32 col_obj_id;
+  s32 col_obj_id2;
+  addr32<void> obj_ptr1;
+  f32 test_float;
+  u32 test_u32;
+};
+extern misc_bgnd_data_rec misc_bgnd_data;
+void init_misc_bgnd_data();
+void misc_data_set_col_obj_id(s32 id);
+s32 misc_data_get_col_obj_id();
+void misc_data_set_col_obj_id2(s32 id);
+s32 misc_data_get_col_obj_id2();
+void misc_data_set_obj_ptr1(void* p);
+void* misc_data_get_obj_ptr1();
+// The test words, each printed through the debug-message hook.
+void misc_data_set_test_float(f32 x);
+void misc_data_set_test_u32(u32 n);
+// Prints the script's text as it stands.
+void kiq_script_trace_func(const char* text);
+void kiq_test();
+// The collision system starts afresh.
+void reset_collision_system();
+
+// The keep arena's exclusion zone: one vertical box (two extents, a height and a y angle, as the
+// collision shapes take them); empty until it is set up.
+extern col_shape bastion_exclusion_zone;
+void bastion_setup_exclusion_zone(const RVVECTOR* position, f32 width, f32 height, f32 depth,
+                                  f32 angle);
+// 1 when the point lies in the zone, else 0 (0 for a zone never set up).
+s32 is_point_in_bastion_exclusion_zone(const RVVECTOR* point);
+
+// A row of an arena script's fence table; a row whose `live` word is 0 ends it.
+struct fence_section {
+  f32 z_side;  // not 0: a shifted search moves the section's z by 1.2
+  u32 unused1;
+  f32 x_side;  // not 0: a shifted search moves the section's x by 1.2
+  u32 unused3;
+  u32 live;
+  f32 x, z;
+};
+static_assert(sizeof(fence_section) == 28);
+// The row (an absolute index, from `first` on) whose section at the floor's height lies nearest
+// the position and closer than 200 units; ties keep the earlier row. -1 when none does.
+s32 get_offset_of_closest_fence_section(const RVVECTOR* position, const fence_section* table,
+                                        s32 first, s32 shifted);
+// When the player's fighter holds a weapon style, the fighter whose process runs the script
+// changes to his next style, which puts the weapon away.
+void ck_put_weapon_away(plyr_info_struct* info);
+// Moves the player's marker (loaded the first time) to the point.
+void debug_create_axis_indicator(plyr_info_struct* info, const RVVECTOR* point);
+
 // ---- What the arena loading asks of modules not built yet ------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
 #define BGND_SERVICES(X)                                                                           \
-  X(init_misc_bgnd_data, void(), arenas, SKIP, "clears the miscellaneous arena record at a load")  \
   X(clear_collision_to_script, void(), arenas, SKIP,                                               \
     "forgets the collision-to-script lists and the current reaction's enable word at a load")      \
-  X(reset_collision_system, void(), arenas, SKIP, "the collision reset after a level finisher")    \
   X(drone_ai_dont_think, void(), ai, SKIP, "stops the computer opponents' thinking")               \
   X(drone_ai_ok_to_think, void(), ai, SKIP, "lets the computer opponents think again")             \
   X(plyr_weapon_trail_hide, void(s32 player), combat, SKIP, "hides a fighter's weapon trails")      \

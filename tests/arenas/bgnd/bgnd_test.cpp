@@ -507,7 +507,8 @@ TEST_F(Arenas, FinisherAndTransitionHooksHoldAndReleaseTheFight) {
   bgnd_services.plyr_weapon_trail_hide = [](s32 p) {
     calls.push_back("hide " + std::to_string(p));
   };
-  bgnd_services.reset_collision_system = [] { calls.push_back("reset collision"); };
+  // The collision system's restart is seen in its world callback, which it forgets.
+  set_global_collision_callback([](world_collision_event*) {});
   rvpdata_plyr* records[2] = {get_rvpdata_plyr(), get_rvpdata_plyr()};
   rvobj* objs[2] = {get_rvobj_frame(RVOBJ_ID_PLAYER_1, nullptr),
                     get_rvobj_frame(RVOBJ_ID_PLAYER_2, nullptr)};
@@ -530,8 +531,8 @@ TEST_F(Arenas, FinisherAndTransitionHooksHoldAndReleaseTheFight) {
   EXPECT_EQ(g_game_info.flags[0] & arena_bits, 0);
   EXPECT_TRUE(g_game_info.flags[0] & GI0_ARENA_FINISHER_DONE);
   EXPECT_EQ(frozen(), (std::vector<s32>{0, 0}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"dont think", "hide 0", "hide 1", "reset collision",
-                                             "think"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"dont think", "hide 0", "hide 1", "think"}));
+  EXPECT_EQ(global_collision_callback, nullptr);
 
   calls.clear();
   for (s32 n = 0; n < 2; ++n) {

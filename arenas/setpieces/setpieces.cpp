@@ -1,0 +1,129 @@
+// setpieces.cpp -- a fighter exploded into his limbs, and a fighter cut in half.
+
+#include "arenas/setpieces/setpieces.h"
+
+#include <bit>
+
+#include "arenas/bgnd/bgnd.h"
+#include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+#include "finishers/gore/gore.h"
+#include "kernel/math/mtrand2.h"
+#include "kernel/proc/rv_pdata.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+#include "platform/os.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/limbs/limbs.h"
+#include "scene/obj/rv_obj.h"
+
+namespace {
+
+constexpr s32 kTorso = 14;
+constexpr f32 kGravity = -0.003f;
+constexpr f32 kJitter = 0.05f;
+constexpr f32 kTumble = 0.15f;
+constexpr u8 kFlying = RVOBJ_POS_VEL | RVOBJ_ANG_SET | RVOBJ_ANG_VEL | RVOBJ_GRAVITY;
+
+limb_player player_of(plyr_info_struct* info) {
+  limb_player out = {};
+  if (info) SERVICE(limbs_services, player)(info, &out);
+  return out;
+}
+
+}  // namespace
+
+void player_body_explode(plyr_info_struct* info, const RVVECTOR* direction, f32 speed) {
+  rvhdr* data = nullptr;
+  rvproc* proc =
+      _create_rvproc_generic_nostack(PID_PLAYER_BODY_EXPLODE, PRIORITY_SETPIECE,
+                                     p_player_body_explode, sizeof(body_explode_data), &data);
+  if (!proc || !data) {
+    if (proc) rvhdr_destroy(&proc->hdr);
+    return;
+  }
+  zero_pdata_payload(sizeof(body_explode_data), data);
+  auto* d = reinterpret_cast<body_explode_data*>(data);
+  d->info = info;
+  if (direction) d->direction = *direction;
+  d->speed = speed;
+}
+
+f32 p_player_body_explode() {
+  auto* d = reinterpret_cast<body_explode_data*>(apdata);
+  if (!d) return -1.0f;
+  const limb_player p = player_of(d->info);
+  if (!p.fighter) return -1.0f;
+  p.fighter->behaviour &= u8(~RVOBJ_HEAD_TRACK);
+  bgnd_hide_mirror_guys();
+  init_plyr_severed_limb_list(d->info);
+  limb_sever_show_z_meat_chunks_all(p.fighter);
+  if (p.record)
+    if (auto* anim = reinterpret_cast<rvproc*>(item_check(&p.record->anim_proc)))
+      xfer_proc(anim, p_anim_idle);
+  for (s32 n = 0; n < LIMB_COUNT; ++n) {
+    rvobj* limb = limb_sever_limb_obj(d->info, n);
+    if (!limb) continue;
+    limb->motion |= kFlying;
+    limb->gravity = kGravity;
+    limb->pos_vel.x = d->direction.x * d->speed + sfrand(kJitter);
+    limb->pos_vel.y = 0.0f;
+    limb->pos_vel.z = d->direction.z * d->speed + sfrand(kJitter);
+    limb->ang_vel.x = sfrand(kTumble);
+    limb->ang_vel.y = sfrand(kTumble);
+    limb->ang_vel.z = sfrand(kTumble);
+  }
+  return -1.0f;
+}
+
+rvobj* cut_player_in_half(rvobj* fighter) {
+  if (!fighter) return nullptr;
+  const bool first = g_game_info.players[0].obj.get() == fighter;
+  plyr_info_struct* info = &g_game_info.players[first ? 0 : 1];
+  if (limb_sever_limb_obj(info, kTorso)) return nullptr;  // already cut
+  rvsobj* skin = obj_first_sobj(fighter);
+  const limbset* limbs = skin ? skin->limbs.get() : nullptr;
+  if (!limbs || (limbs->severed_mask & (1u << kTorso))) return nullptr;
+  rvobj* torso = rvh_limb_sever(fighter, kTorso, 1);
+  if (!torso) return nullptr;
+  limb_sever_show_z_meat_chunks(fighter, kTorso, 1);
+  torso->motion |= RVOBJ_POS_SET | RVOBJ_POS_VEL | RVOBJ_ANG_SET | RVOBJ_ANG_VEL;
+  return torso;
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+namespace {
+
+f32 f(int k) { return std::bit_cast<f32>(current_args[k]); }
+template <class T>
+T* a(int k) {
+  return word_to_addr<T>(current_args[k]);
+}
+void r0(u32 value) {
+  if (active_cmdscript) active_cmdscript->reg[0] = value;
+}
+
+struct binding {
+  u32 n;
+  const char* name;
+  void (*fn)();
+};
+
+const binding kBindings[] = {
+    {1337, "_player_body_explode",
+     [] { player_body_explode(a<plyr_info_struct>(1), a<const RVVECTOR>(2), f(3)); }},
+    {1358, "_cut_player_in_half", [] { r0(addr_to_word(cut_player_in_half(a<rvobj>(1)))); }},
+};
+
+}  // namespace
+
+void setpieces_install() {
+  for (const binding& b : kBindings) {
+    const u32 bound = script_callable_function_table[b.n - 1].raw;
+    if (script_command_is_bound(b.n) && bound != addr_to_word(reinterpret_cast<const void*>(b.fn)))
+      OSPanic(__FILE__, __LINE__, "setpieces_install: command %u (%s) is already bound", b.n,
+              b.name);
+    script_command_bind(b.n, b.name, b.fn);
+  }
+}

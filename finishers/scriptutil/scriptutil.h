@@ -1,0 +1,72 @@
+// scriptutil.h -- small operations of the fighters' compiled scripts: counters and answers of the
+// current fighter, his motion, the geometry of the two fighters about the arena's centre, effect
+// resumes and gushers gated by the blood level, and the arena's landing routine.
+#pragma once
+
+#include "kernel/math/rv_math.h"
+#include "scene/fxbank/pfxscript.h"
+
+struct rvobj;
+struct gusher_rec;
+
+// The arena whose landing routine runs when a fighter lands, the mode of play in which it does
+// not, and the routine's number in the arena script.
+constexpr s32 LANDING_EFFECT_ARENA = 6;
+constexpr s32 LANDING_EFFECT_SKIPPED_MODE = 6;
+constexpr s32 LANDING_EFFECT_ROUTINE = 43;
+
+// ---- Counters and answers ----------------------------------------------------------------------
+void increment_taunts_performed();
+s32 get_taunts_performed();                     // 0 without a current fighter
+s32 is_reaction_xfer_him_allowed();             // 1 unless the online bit is set
+s32 is_local_plyr();                            // always 1
+f32 get_adjusted_speed(f32 speed, f32 unused);  // the speed unchanged
+s32 get_current_bgnd();
+s32 get_collision_result();  // the current fighter's; COLLISION_NONE without one
+void clear_collision_result();
+void collision_result_dont_care();
+
+// ---- The current fighter's motion
+// ---------------------------------------------------------------- Velocity (sin(heading) x speed,
+// vy, cos(heading) x speed).
+void plyr_set_vel_xz_y(f32 speed, f32 vy);
+void plyr_scale_pos_vel(f32 x, f32 y, f32 z);
+// Gravity on at g, the object pulled down onto the ground.
+void plyr_set_gravity(f32 g);
+// The side's fighter (1 the second, else the first) stops: no gravity, no velocity.
+void rvh_plyr_stop(s32 side);
+// The side's fighter turns to face the arena's origin, plus the offset; nothing at the origin.
+void rvh_set_plyr_to_center_ang_offset(s32 side, f32 offset);
+
+// ---- Geometry ----------------------------------------------------------------------------------
+// 1 / sqrt(x) from the float's bits refined by two Newton steps; 0 for 0.
+f32 fast_inv_sqrt(f32 x);
+// The ground-plane unit vector of v (x and z; y 0), or zero for a zero-length one.
+void unit_xz(RVVECTOR* d, const RVVECTOR* v);
+// which 0: the second fighter is the victim, else the first; the dot of the victim's direction
+// from the origin with his direction to the attacker (0.0 without both objects).
+f32 rvh_get_victim_to_tr_dot(s32 which);
+// The ground-plane unit vector from a to b dotted with (v.x, v.z).
+f32 rvobj_pos_pos_dot_normal_xz(rvobj* a, rvobj* b, const RVVECTOR* v);
+// The camera moves away from the arena's centre past its victim.
+void rvh_bgnd_cam_offset_away(f32 distance, f32 height);
+
+// ---- Effects and blood -------------------------------------------------------------------------
+// Resumes the effect at the object's bone: mode 1 places it at the bone's world position, mode 3
+// binds it to the bone, any other mode to the object. Gate 1: only at the full blood level.
+void resume_effect_at_obj_bid(rvobj* obj, s32 bone, fx_handle handle, s32 mode, s32 gate);
+// The same on the fighter of that player number.
+void resume_effect_at_plyr_num_bid(s32 player, s32 bone, fx_handle handle, s32 mode, s32 gate);
+// A heart-beat gusher on the side's fighter's bone (kept on gusher_list); null below the full
+// blood level or when none can be made.
+gusher_rec* rvh_start_gusher(s32 side, s32 bone, f32 dx, f32 dy, f32 dz, f32 ox, f32 oy, f32 oz);
+// The side's fighter bleeds a large bleed at the location.
+void rvh_victim_bleed(s32 side, s32 location);
+
+// ---- The arena ---------------------------------------------------------------------------------
+// When a fighter lands in the arena that has a landing routine (outside the puzzle mode of play),
+// runs that routine of the arena script in a fresh interpreter.
+void check_bgnd_effect();
+
+// Fills the combat layer's landing call and binds the commands.
+void scriptutil_install();
