@@ -8,6 +8,7 @@
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
+#include "frontend/menus/menus.h"
 #include "platform/host.h"
 #include "puzzle/puzzle.h"
 #include "boardgame/boardgame.h"
@@ -27,6 +28,20 @@ void start_board_game(bool demonstration) {
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
 }
 
+// The option screens the main menu opens, each left for the main menu when it closes.
+void start_game_options(bool) {
+  set_mode_of_play(MODE_OF_PLAY_MENUS);
+  gamelogic_jump(JUMP_MENUS, menu_services.p_game_options);
+}
+void start_controller_config(bool) {
+  set_mode_of_play(MODE_OF_PLAY_MENUS);
+  gamelogic_jump(JUMP_MENUS, menu_services.p_controller_config);
+}
+void start_soundtrack(bool) {
+  set_mode_of_play(MODE_OF_PLAY_MENUS);
+  gamelogic_jump(JUMP_MENUS, menu_services.p_soundtrack);
+}
+
 struct standin_mode {
   const char* name;
   void (*start)(bool demonstration);
@@ -37,6 +52,9 @@ constexpr standin_mode kModes[] = {
     {"puzzle-demo", start_puzzle, true},
     {"board", start_board_game, false},
     {"board-demo", start_board_game, true},
+    {"options", start_game_options, false},
+    {"controls", start_controller_config, false},
+    {"music", start_soundtrack, false},
 };
 
 bool mode_taken = false;
