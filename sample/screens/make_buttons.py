@@ -1,6 +1,7 @@
 # make_buttons.py -- writes the controller set-up's button pictures gc_<letter>_btn.png: a round
 # button in the pad's colour with its letter, 32 x 32, on a clear ground. Run it from this folder
-# after changing them (python3 make_buttons.py).
+# after changing them (python3 make_buttons.py). The files are stored uncompressed, as the disc
+# tools read them.
 import struct
 import zlib
 
@@ -50,7 +51,7 @@ def png(rows):
         return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
     raw = b''.join(b'\x00' + r for r in rows)
     header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 0)) +
             chunk(b'IEND', b''))
 
 
