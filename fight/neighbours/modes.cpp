@@ -9,6 +9,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "frontend/menus/menus.h"
+#include "kernel/section/section.h"
 #include "platform/host.h"
 #include "puzzle/puzzle.h"
 #include "boardgame/boardgame.h"
@@ -28,19 +29,16 @@ void start_board_game(bool demonstration) {
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
 }
 
-// The option screens the main menu opens, each left for the main menu when it closes.
-void start_game_options(bool) {
+// The option screens the main menu opens, in the menus' memory scheme as the main menu leaves
+// it; each goes to the main menu when its screen closes.
+void start_menu_screen(rvproc_entry* entry) {
   set_mode_of_play(MODE_OF_PLAY_MENUS);
-  gamelogic_jump(JUMP_MENUS, menu_services.p_game_options);
+  set_section_memory_scheme(SMM_MENU);
+  gamelogic_jump(JUMP_MENUS, entry);
 }
-void start_controller_config(bool) {
-  set_mode_of_play(MODE_OF_PLAY_MENUS);
-  gamelogic_jump(JUMP_MENUS, menu_services.p_controller_config);
-}
-void start_soundtrack(bool) {
-  set_mode_of_play(MODE_OF_PLAY_MENUS);
-  gamelogic_jump(JUMP_MENUS, menu_services.p_soundtrack);
-}
+void start_game_options(bool) { start_menu_screen(menu_services.p_game_options); }
+void start_controller_config(bool) { start_menu_screen(menu_services.p_controller_config); }
+void start_soundtrack(bool) { start_menu_screen(menu_services.p_soundtrack); }
 
 struct standin_mode {
   const char* name;
