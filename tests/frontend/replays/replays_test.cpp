@@ -7,7 +7,7 @@
 namespace {
 
 const ReplayCase kReplays[] = {
-    // The game options: the music volume raised, then saved; the main menu follows.
+    // The game options: the music volume raised, "Save and exit" lit.
     {"options", 3, -1, "options", true},
     // The controller set-up: two of player 1's actions take other buttons, which swap.
     {"controls", 3, -1, "controls", true},
