@@ -46,12 +46,9 @@ struct standin_mode {
   bool demonstration;
 };
 constexpr standin_mode kModes[] = {
-    {"puzzle", start_puzzle, false},
-    {"puzzle-demo", start_puzzle, true},
-    {"board", start_board_game, false},
-    {"board-demo", start_board_game, true},
-    {"options", start_game_options, false},
-    {"controls", start_controller_config, false},
+    {"puzzle", start_puzzle, false},        {"puzzle-demo", start_puzzle, true},
+    {"board", start_board_game, false},     {"board-demo", start_board_game, true},
+    {"options", start_game_options, false}, {"controls", start_controller_config, false},
     {"music", start_soundtrack, false},
 };
 
