@@ -34,9 +34,10 @@ TEST(ArenaCmdBindings, EveryRowUnderItsNameInNumberOrderInsideItsFamily) {
   // 57 of the collision interface, danger zones, timers, actors, items, cracks and launches in the
   // arena family, and 10 of them in the finisher family. Then the debris module's: 28 of the debris
   // sets and 10 of launched scenery in the arena family; 11 of the debris sets, 2 of the fence, 12
-  // of the controller and 4 of the ropes in the finisher family.
-  EXPECT_EQ(arena_cmd_bindings().size(),
-            34u + 5 + 32 + 16 + 4 + 17 + 17 + 1 + 6 + 1 + 1 + 57 + 10 + 28 + 10 + 11 + 2 + 12 + 4);
+  // of the controller and 4 of the ropes in the finisher family. Then 16 of the small arena
+  // services in the finisher family.
+  EXPECT_EQ(arena_cmd_bindings().size(), 34u + 5 + 32 + 16 + 4 + 17 + 17 + 1 + 6 + 1 + 1 + 57 + 10 +
+                                             28 + 10 + 11 + 2 + 12 + 4 + 16);
 }
 
 // The command's function, found by number.

@@ -136,9 +136,11 @@ class SampleBlows : public StanceTest {
   codeaddr32<process_entry_fn> saved_exit_;
 };
 
-// Player 2 stands where only the punch near full stretch reaches him (the disc's punch is cocked
-// at frame 5 and lands at frame 9).
+// Player 2 stands where the punch reaches him near full stretch (the disc's punch is cocked at
+// frame 5 and lands at frame 9, its step having carried the body 0.45 forward).
 constexpr f32 REACH = 1.0f;
+// Beyond the stretched arm plus the step.
+constexpr f32 OUT_OF_REACH = REACH + 0.65f;
 
 TEST_F(SampleBlows, ThePunchLandsAtFullStretchAndTheVictimReacts) {
   const blow b = attack(PUNCH, REACH);
@@ -161,7 +163,7 @@ TEST_F(SampleBlows, ABlockedPunchCostsATenth) {
 }
 
 TEST_F(SampleBlows, APunchOutOfReachMisses) {
-  const blow b = attack(PUNCH, REACH + 0.2f);
+  const blow b = attack(PUNCH, OUT_OF_REACH);
   EXPECT_EQ(b.result, COLLISION_MISSED);
   EXPECT_EQ(b.contact_frame, -1);
   EXPECT_EQ(life(1), 1.0f);

@@ -357,11 +357,14 @@ TEST_F(MatchEnd, ACaptureFightAsksTheBoardGame) {
   set_mode_of_play(MODE_OF_PLAY_BOARD_GAME_FIGHT);
   game_settings.blood_level = 0;  // so that nothing sleeps
   f_endstrike_finished = 0;
+  const auto installed = round_services.rv_chess_check_for_endstrike;
+  round_services.rv_chess_check_for_endstrike = [] { return 0; };
   ck_do_endstrike();
   EXPECT_EQ(f_endstrike_finished, 0);  // nothing happened
   round_services.rv_chess_check_for_endstrike = [] { return 1; };
   ck_do_endstrike();
   EXPECT_EQ(f_endstrike_finished, 1);
+  round_services.rv_chess_check_for_endstrike = installed;
 }
 
 // ---- The announcer ---------------------------------------------------------------------------
