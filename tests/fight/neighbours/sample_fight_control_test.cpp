@@ -142,10 +142,8 @@ struct SoakLog {
   }
 };
 
-// Disabled until the combat layer's jump away lands: on the sample stage a fighter who jumps away
-// hangs in the air for good (the jump waits for a grounding pass that never ends its flight), and
-// from then on the two runs drift apart.
-TEST_F(SampleFightControl, DISABLED_TwoComputerFightersSoakTheSameEveryRun) {
+// Two soaks of the same seed play the same fight, tick for tick.
+TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
   constexpr s32 ROUNDS = 2, MAX_FRAMES = 3 * 60 * 60;
   const auto soak = [&](SoakLog* log) {
     g_game_number = 0;
@@ -183,9 +181,8 @@ TEST_F(SampleFightControl, DISABLED_TwoComputerFightersSoakTheSameEveryRun) {
   for (s32 p : {0, 1}) {
     SCOPED_TRACE(p);
     EXPECT_TRUE(first.attacked[p]);
-    // Not asserted yet: a jump away of the combat layer can leave a fighter in the air for good
-    // on the sample stage, so an action may not come back within the bound, and a fighter who
-    // hangs there neither attacks nor is attacked enough to show a block.
+    // Recorded, not asserted: the longest action and whether a fighter blocked depend on the
+    // sample moves (no block is seen on the sample stage yet).
     RecordProperty(p == 0 ? "longest_action_0" : "longest_action_1", first.longest_action[p]);
     RecordProperty(p == 0 ? "blocked_0" : "blocked_1", first.blocked[p] ? 1 : 0);
   }
