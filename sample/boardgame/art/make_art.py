@@ -89,8 +89,9 @@ def banners():
 def game_over():
     # The result square of a capture fight and of the game over (in-fight art), and the statistics
     # screen's two backgrounds and its two badges.
-    p = Picture(256, 96, (0, 0, 0, 160))
-    p.border(0, 0, 256, 96, 4, GOLD)
+    # 192 x 64: the in-fight art's slot holds no more beside the banners and the fight picture.
+    p = Picture(192, 64, (0, 0, 0, 160))
+    p.border(0, 0, 192, 64, 4, GOLD)
     save(p, 'win_square.png')
     for name, w in (('chess_stat_a', 512), ('chess_stat_b', 128)):
         p = Picture(w, 512, (24, 20, 36, 255))
