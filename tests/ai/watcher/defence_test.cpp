@@ -340,6 +340,7 @@ TEST_F(Defence, LockoutAfterAMoveEnteredByInput) {
     ai().skill = c.skill;
     ai().blocks_in_a_row = 0;
     ai().next_block_tick = 0;
+    ai().block_started_in_reaction = 0;  // the last case's refusal armed the super defence
     play(c.rolls);
     EXPECT_EQ(drone_ai_check_for_normal_blocking(&ai()), 1);
     EXPECT_EQ(ai().next_block_tick, c.locked ? u32(game_tick_ctr) + 800 : 0u);
