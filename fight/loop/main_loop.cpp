@@ -21,7 +21,6 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "particles/core/particle.h"
-#include "platform/dvd.h"
 #include "platform/host.h"
 #include "platform/os.h"
 #include "platform/sdl/pad.h"
@@ -45,9 +44,6 @@ namespace {
 
 constexpr s32 STARTUP_TIMER = 3;
 constexpr f32 WORLD_HALF_SIZE = 100.0f;
-// The longest a frame of a run meant to repeat waits for the reads in flight: a read that never
-// ends must not stop the game (the drive reports it when it happens).
-constexpr f64 kRepeatableReadWait = 2.0;
 
 // The switch asked for and not made yet, and the top-level process still to be made.
 bool g_switch_requested = false;
@@ -185,14 +181,6 @@ bool game_startup() {
 
 namespace {
 
-// A run meant to repeat (replayed pads or a given seed) lets the file system and the drive finish
-// all that was asked of them before a file tick hands out the completions, so each read ends on
-// the same frame whatever the host's disc and threads take.
-void settle_reads_if_repeatable() {
-  if (const HostOptions& options = host_options(); options.replay_input || options.seed_given)
-    dvd_host_wait_idle(kRepeatableReadWait);
-}
-
 // A frame's steps run with this set, so that a switch asked for during them waits for the end of
 // the step.
 struct in_frame_loop {
@@ -217,12 +205,8 @@ bool game_frame_logic() {
   rvpfx_set_environment();
   rvproc_dispatch();
   if (switched()) return false;
-  settle_reads_if_repeatable();
   hvFileTick();
   if (switched()) return false;
-  // The sound tick ticks the file system again: the reads that the completions just handed out
-  // asked for (the next step of a sound bank's load chain) must be settled for it too.
-  settle_reads_if_repeatable();
   hslTick();
   return !switched();
 }

@@ -128,6 +128,11 @@ u64 hvfile_host_completions_queued();
 // True while a command taken by a server has not yet finished (its completion not yet queued for
 // hvFileTick): the file system's threads still have work in flight.
 bool hvfile_host_busy();
+// With `settle` set (a run meant to repeat), every pass that hands out completions first calls
+// it to let the commands in flight finish, then hands out exactly those queued by then, so what a
+// tick or a wait delivers never depends on the host's threads. Null (the default) hands out
+// whatever has finished, as it comes.
+void hvfile_host_set_settle(void (*settle)());
 
 s32 hvFileRegisterFileServer(hvFileServer& server);
 s32 hvFileUnregisterFileServer(hvFileServer& server);

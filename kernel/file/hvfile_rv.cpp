@@ -11,6 +11,10 @@
 
 namespace {
 
+// The longest a hand-out of completions in a run meant to repeat waits for the commands in
+// flight: a read that never ends must not stop the game (the drive reports it when it happens).
+constexpr f64 kRepeatableReadWait = 2.0;
+
 const char* describe(s32 code) {
   switch (code) {
     case HVF_ERR_THREAD: return "a file thread could not be created";
@@ -52,8 +56,11 @@ void hvfile_init_for_rv(u32 platformData) {
   param.platformData = platformData;
   s32 err = hvFileInit(&param);
   if (err != 0) fail("hvFileInit", err);
-  // A frame's end in a run meant to repeat waits for the file system's chained reads too.
+  // The drive's idle wait covers the file system's threads too. A run meant to repeat (replayed
+  // pads or a given seed) settles them before each hand-out of completions.
   dvd_host_set_reader_busy(hvfile_host_busy);
+  if (const HostOptions& options = host_options(); options.replay_input || options.seed_given)
+    hvfile_host_set_settle([] { dvd_host_wait_idle(kRepeatableReadWait); });
 
   // Mount results are not checked: a missing folder shows up as a failed open later.
   hvFileMountPath("game", "/cdrom");

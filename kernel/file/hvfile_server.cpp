@@ -38,6 +38,8 @@ namespace {
 // thread): equal while no command is in flight.
 std::atomic<u64> g_commands_added{0};
 std::atomic<u64> g_completions_queued{0};
+u64 g_completions_handed_out = 0;  // main thread only
+void (*g_settle)() = nullptr;
 }  // namespace
 
 // ---- Base server -----------------------------------------------------------------------------
@@ -290,9 +292,18 @@ void hvFileServerManagerMultiThreaded::serviceThread() {
 
 void hvFileServerManagerMultiThreaded::service() {
   if (_hvFilePlatformIsInServiceThread()) return;
+  // Settled, a pass hands out what was finished when it began, and all of it: a callback's own
+  // new command waits for the next pass however soon the host's threads finish it. The bound is
+  // a count, not a number left, so a pass nested in a callback leaves the outer one its share.
+  u64 last = ~u64(0);
+  if (g_settle) {
+    g_settle();
+    last = g_completions_queued.load(std::memory_order_acquire);
+  }
   hvFileDevice::serviceCallbacks();
   hvFileCommand* c;
-  while (completed.consumeNonBlocking(c)) {
+  while (g_completions_handed_out < last && completed.consumeNonBlocking(c)) {
+    ++g_completions_handed_out;
     // The service thread may have finished the command, leaving its error reports for this
     // thread, after the tick made the waiting ones: they go out before the completion.
     _hvFilePlatformMakeDeferredReports();
@@ -309,6 +320,8 @@ void hvFileServerManagerMultiThreaded::queueCommandCallback(hvFileCommand* comma
 u64 hvfile_host_completions_queued() {
   return g_completions_queued.load(std::memory_order_acquire);
 }
+
+void hvfile_host_set_settle(void (*settle)()) { g_settle = settle; }
 
 bool hvfile_host_busy() {
   return g_completions_queued.load(std::memory_order_acquire) !=

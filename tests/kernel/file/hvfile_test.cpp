@@ -74,6 +74,51 @@ TEST_F(HvFileRead, TheDriveWaitCoversAChunkedReadToItsCompletion) {
   EXPECT_EQ(hvFileClose(f), 0);
 }
 
+// A settled hand-out (a run meant to repeat): one tick delivers a read still in flight when it
+// began, and a read that a completion asks for waits for the next tick even when the host
+// finishes it before the callback returns.
+struct SettledChain {
+  hvFile* file = nullptr;
+  u8* second_buffer = nullptr;
+  int first_done = 0, second_done = 0;
+};
+
+SettledChain* g_chain = nullptr;
+
+void second_read_done(hvFileCommand* cmd, _hvFileAsyncResult, void*) {
+  hvFileFreeCommand(cmd);
+  g_chain->second_done++;
+}
+
+void first_read_done(hvFileCommand* cmd, _hvFileAsyncResult, void*) {
+  hvFileFreeCommand(cmd);
+  SettledChain& c = *g_chain;
+  c.first_done++;
+  const u64 queued = hvfile_host_completions_queued();
+  if (!hvFileReadAsync(c.file, 0, c.second_buffer, 4096, 1, second_read_done, nullptr)) return;
+  while (hvfile_host_completions_queued() == queued) std::this_thread::yield();
+}
+
+TEST_F(HvFileRead, ASettledTickHandsOutWhatWasInFlightWhenItBegan) {
+  hvfile_host_set_settle([] { dvd_host_wait_idle(10.0); });
+  hvFile* f = open_ok("/game/data/big.bin");
+  ASSERT_NE(f, nullptr);
+  AlignedBuffer first(4096), second(4096);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    SettledChain chain{f, second.p};
+    g_chain = &chain;
+    ASSERT_NE(hvFileReadAsync(f, 0, first.p, 4096, 1, first_read_done, nullptr), nullptr);
+    hvFileTick();
+    EXPECT_EQ(chain.first_done, 1) << "the tick did not wait for the read in flight";
+    EXPECT_EQ(chain.second_done, 0) << "the tick handed out a read asked for during it";
+    hvFileTick();
+    EXPECT_EQ(chain.second_done, 1);
+  }
+  hvfile_host_set_settle(nullptr);
+  EXPECT_EQ(hvFileClose(f), 0);
+}
+
 TEST_F(HvFileRead, UnalignedReadsGoThroughTheHandleBufferAcrossChunkBounds) {
   hvFile* f = open_ok("/game/data/big.bin");
   ASSERT_NE(f, nullptr);
