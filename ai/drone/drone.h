@@ -389,6 +389,11 @@ enum ai_move_category : s32 {
 };
 // Button words 2, 12 and 17: buttons of slots 0, 2 and 3 with the stick down, the low attacks.
 bool is_low_attack_entry(const moveset* style, const drone_move_entry* entry);
+// The move a button word presses: for the four attack buttons (words 0 to 19) the entry of the
+// style table; for the fifth slot (20 to 24), the throw button, which has no entries in a style
+// table and throws whatever the stick, the throw move (x_attack_5, the character's own throw);
+// null for any other word or without a table.
+const drone_move_entry* drone_button_move(const style_table_row* table, u32 word);
 
 // The row counts of the character record's categories (the fighter set-up calls it).
 void generate_ai_table_player(rvpdata_plyr* fighter);

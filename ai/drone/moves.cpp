@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/drone/drone.h"
+#include "combat/buttons/buttons.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
 #include "fight/collision/collision.h"
@@ -17,7 +18,8 @@
 namespace {
 
 constexpr s32 PICK_TRIES = 3;
-// Button words index the style's button table; this build's table holds four buttons.
+// Button words of the four attack buttons index the style's button table; the fifth slot's are
+// the throw button's.
 constexpr u32 BUTTON_ENTRIES = STYLE_ATTACK_BUTTONS * STYLE_STICK_STATES;
 constexpr s32 LOW_ATTACK_ENTRIES[] = {2, 12, 17};
 constexpr f32 ROOM_BEHIND = 2.1336f;
@@ -158,12 +160,21 @@ const drone_move_entry* get_random_fightstyle_attack(moveset* style, s32 categor
     case CMD_BUTTON: break;
     default: drone_ai_reset_ai_cmd(ai); return nullptr;
   }
-  // A button word beyond this build's button table is refused like any invalid one.
-  if (word >= BUTTON_ENTRIES) {
+  const drone_move_entry* move = drone_button_move(table, word);
+  if (!move) {
     drone_ai_reset_ai_cmd(ai);
     return nullptr;
   }
   advance_cur_cmd_idx();
+  return move;
+}
+
+const drone_move_entry* drone_button_move(const style_table_row* table, u32 word) {
+  // The throw button's press, as a move of the program: the fighter process continues in it.
+  static const drone_move_entry throw_button = {STYLE_KIND_MOVE,
+                                                s32(codeaddr32<rvproc_entry>(x_attack_5).raw)};
+  if (!table || word >= u32(CMD_BUTTON_WORDS)) return nullptr;
+  if (word >= BUTTON_ENTRIES) return &throw_button;
   return &table->buttons[0][0] + word;
 }
 

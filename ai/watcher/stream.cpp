@@ -31,14 +31,13 @@ s32 slot_of(s32 button) {
   return -1;
 }
 
-// The entry of button word w in the active style's table; null for the throw's slot, which the
-// style tables do not hold, or without a table.
+// The move button word w presses in the active style (the throw for the fifth slot); null
+// without a table.
 const drone_move_entry* button_entry(u32 w) {
   const style_table_row* table = plyr_pdata && plyr_pdata->active_moveset
                                      ? plyr_pdata->active_moveset->style_table.get()
                                      : nullptr;
-  if (!table || w >= u32(STYLE_ATTACK_BUTTONS * STYLE_STICK_STATES)) return nullptr;
-  return &table->buttons[w / STYLE_STICK_STATES][w % STYLE_STICK_STATES];
+  return drone_button_move(table, w);
 }
 
 // The chain's break-out: 1 to stop it (his guard, my facing, the distance).

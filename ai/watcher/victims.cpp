@@ -8,6 +8,7 @@
 #include "ai/watcher/watcher.h"
 #include "combat/buttons/buttons.h"
 #include "combat/motion/motion.h"
+#include "combat/roundend/roundend.h"
 #include "combat/states/states.h"
 #include "fight/game/game_info.h"
 #include "kernel/math/mtrand2.h"
@@ -146,7 +147,7 @@ s32 drone_ai_im_dizzy() {
   if (me()->state != STATE_DIZZY || f_endstrike_was_done) return remove_handler(ai);
   switch (ai->dizzy_state) {
     case DIZZY_UNDECIDED:
-      if (SERVICE(watcher_services, get_endstrike_available_flag)() == 1)
+      if (get_endstrike_available_flag() == 1)
         ai->dizzy_state = finisher_due() ? DIZZY_FINISH_HIM : DIZZY_BEAT_HIM;
       if (is_big_boss(me())) ai->dizzy_state = DIZZY_BEAT_HIM;
       if (mode_of_play == MODE_OF_PLAY_BOARD_GAME_FIGHT) ai->dizzy_state = DIZZY_BEAT_HIM;
@@ -288,5 +289,3 @@ s32 drone_endstrike_open_stand_in(s32 player) {
   const rvpdata_plyr* h = fighter->his_pdata;
   return h && h->state == STATE_DIZZY ? 1 : 0;
 }
-
-s32 drone_endstrike_available_stand_in() { return f_endstrike_available ? 1 : 0; }

@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr int kLoadFrames = 5000, kRoundFrames = 100 * 60;
+// The loads run on the drive's thread: frames until the round's fight, for 90 seconds at most.
+constexpr double kLoadSeconds = 90.0;
+constexpr int kRoundFrames = 100 * 60;
 
 // The sample fight with both players the computer's, as the developer's switch starts it.
 f32 bench_computer_fight() {
@@ -42,7 +44,8 @@ bool round_over() { return (g_game_info.flags[0] & GI0_ROUND_OVER) != 0; }
 // Into the fight's first fighting frame from one seed; false when it never came.
 bool start_fight() {
   gamelogic_jump(JUMP_SELECT, bench_computer_fight);
-  for (int n = 0; n < kLoadFrames && !fighting(); ++n) game_frame_logic();
+  const double deadline = wall_seconds() + kLoadSeconds;
+  while (!fighting() && wall_seconds() < deadline) game_frame_logic();
   sgenrand(7);
   return fighting();
 }

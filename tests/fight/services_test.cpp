@@ -126,8 +126,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"tracking_services",
      {"weapon_pair", "arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
     {"twod_services", {"snd_get_game_vol", "snd_set_game_vol", "game_volume"}},
-    {"watcher_services",
-     {"can_i_do_endstrike_now", "get_endstrike_available_flag", "drone_ai_perform_push"}},
+    {"watcher_services", {"can_i_do_endstrike_now", "drone_ai_perform_push"}},
 };
 
 // Every table and the entries of each, from the program's registrations.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "combat/buttons/buttons.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
 #include "tests/ai/drone/drone_fixture.h"
@@ -191,7 +192,7 @@ TEST_F(Moves, StylePickerRefusesWhatItCannotPlay) {
       {u32(-1), "an empty row"},
       {WAIT | 5, "a wait first"},
       {CMD_CHANGE_STYLE | 1, "a style change first"},
-      {20, "a button beyond the style's button table"},
+      {25, "a button word beyond the five buttons"},
       {FOR_CHAR | 5, "a row of the character whose second word ends it"},
   };
   for (const auto& c : refused) {
@@ -205,6 +206,17 @@ TEST_F(Moves, StylePickerRefusesWhatItCannotPlay) {
   draws({{100, 0}, {2, 0}});
   EXPECT_EQ(get_random_fightstyle_attack(&style_, 0, 0), button(19)) << "the last entry";
   EXPECT_EQ(ai.cmd_row, nullptr) << "a row of one word ends at once";
+  // The fifth button is the throw, whatever the stick: the throw button's move, not a read past
+  // the style's four buttons.
+  for (const u32 word : {20u, 24u}) {
+    style_with(11, {{word, 0}, {word, 0}, {u32(-1)}});
+    draws({{100, 0}, {2, 0}});
+    const drone_move_entry* move = get_random_fightstyle_attack(&style_, 11, 0);
+    ASSERT_NE(move, nullptr) << word;
+    EXPECT_EQ(move->kind, STYLE_KIND_MOVE);
+    EXPECT_EQ(u32(move->value), codeaddr32<rvproc_entry>(x_attack_5).raw);
+    EXPECT_EQ(ai.cmd_index, 1) << "the rest of the row queued";
+  }
 }
 
 TEST_F(Moves, SpecialMoveConditions) {

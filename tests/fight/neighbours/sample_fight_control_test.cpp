@@ -129,11 +129,14 @@ TEST_F(SampleFightControl, TwoComputerFightersMoveAndLandBlows) {
       << "no blow landed";
 }
 
+// The fighter states the soak looks for: a throw under way, and the blocks.
+constexpr s32 STATE_THROWING = 0x120C, STATE_BLOCK_FIRST = 0x0A00, STATE_BLOCK_LAST = 0x0A03;
+
 // What the soak records of two computer fighters: a hash of every tick's actions, states and
 // draws, what each fighter did, the longest action, and the rounds each won.
 struct SoakLog {
   u64 hash = 1469598103934665603ull;
-  std::array<bool, 2> attacked{}, blocked{};
+  std::array<bool, 2> attacked{}, blocked{}, threw{};
   std::array<s32, 2> longest_action{}, rounds_won{};
   s32 rounds_over = 0;
   void mix(u64 v) {
@@ -144,7 +147,7 @@ struct SoakLog {
 
 // Two soaks of the same seed play the same fight, tick for tick.
 TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
-  constexpr s32 ROUNDS = 2, MAX_FRAMES = 3 * 60 * 60;
+  constexpr s32 ROUNDS = 3, MAX_FRAMES = 4 * 60 * 60, LONGEST_ACTION = 300;
   const auto soak = [&](SoakLog* log) {
     g_game_number = 0;
     ASSERT_TRUE(start_fight(0, 5)) << "the round's fight never started";
@@ -162,7 +165,8 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
         log->mix(u64(u32(ai.counter_request)) << 32 | u32(ai.combo_request));
         log->mix(u64(u32(ai.skill)) << 32 | u32(ai.evading));
         if (f->state & 0x1000) log->attacked[p] = true;
-        if (f->state >= 0x0A00 && f->state <= 0x0A03) log->blocked[p] = true;
+        if (f->state >= STATE_BLOCK_FIRST && f->state <= STATE_BLOCK_LAST) log->blocked[p] = true;
+        if (f->state == STATE_THROWING) log->threw[p] = true;
         busy_for[p] = ai.busy ? busy_for[p] + 1 : 0;
         log->longest_action[p] = std::max(log->longest_action[p], busy_for[p]);
       }
@@ -180,11 +184,13 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
   EXPECT_EQ(first.rounds_over, second.rounds_over);
   for (s32 p : {0, 1}) {
     SCOPED_TRACE(p);
-    EXPECT_TRUE(first.attacked[p]);
-    // Recorded, not asserted: the longest action and whether a fighter blocked depend on the
-    // sample moves (no block is seen on the sample stage yet).
-    RecordProperty(p == 0 ? "longest_action_0" : "longest_action_1", first.longest_action[p]);
-    RecordProperty(p == 0 ? "blocked_0" : "blocked_1", first.blocked[p] ? 1 : 0);
+    EXPECT_TRUE(first.attacked[p]) << "never attacked";
+    EXPECT_TRUE(first.blocked[p]) << "never blocked";
+    EXPECT_TRUE(first.threw[p]) << "never threw";
+    EXPECT_GE(first.rounds_won[p], 1) << "won no round";
+    // Every action returns to the stance loop: the longest the computer starts is a walk of at
+    // most 200 ticks with its stops.
+    EXPECT_LE(first.longest_action[p], LONGEST_ACTION) << "an action never came back";
   }
 }
 
