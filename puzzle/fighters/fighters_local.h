@@ -279,6 +279,9 @@ struct RpMaterial;
 // The per-material callback that puts a texture (an RwTexture) on a material.
 RpMaterial* material_set_texture(RpMaterial* material, void* texture);
 
+// Binds the small fighters' script commands (758 to 842).
+void puzzle_fighters_cmds_install();
+
 // ---- The grinder (its hazard has not landed: stand-ins in bodies.cpp) ---------------------------
 f32 r_pz_fighter_grinding();
 // The grinder post on `player`'s side (x and z used).
@@ -356,15 +359,15 @@ void pz_fighter_handle_relief_move();
 void pz_fighter_handle_special_move();
 void pz_fighter_handle_move();
 
-// ---- Walking (the animations' code owns the walk itself; see docs/puzzle-fighters.md)
-// --------------
+// ---- Walking ------------------------------------------------------------------------------------
 typedef s32 pz_walk_test();
-// The current fighter walks forward (toward the opponent) or backward a step a tick until the test
-// holds or `ticks` ticks have passed.
-void pz_fighter_walk_FB_true(pz_walk_test* test, s32 ticks, s32 forward);
+// The current fighter walks forward (toward the opponent) or backward, a step and then the walk
+// loop, until the test holds or `ticks` ticks have passed (nothing at all when it holds at once).
+void pz_fighter_walk_FB_true(pz_walk_test* test, u32 ticks, s32 forward);
 s32 pz_fighter_walk_until_fight_distance();
 s32 pz_fighter_walk_until_danger_or_in_wrong_direction();
-constexpr f32 PZ_WALK_STEP = 0.02f;      // linear units a tick
-constexpr f32 PZ_FIGHT_DISTANCE = 0.8f;  // squared distance the walk to fight holds at
+constexpr f32 PZ_FIGHT_DISTANCE = 0.95f;  // squared distance the walk to fight holds below
+// The walk's animation weight and its forward and backward speeds.
+extern f32 object_weight_setting, forward_speed, backward_speed;
 // The signed squared distance of a player from his desired point.
 f32 pz_signed_distance(s32 player);

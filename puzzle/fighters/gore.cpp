@@ -24,10 +24,14 @@ namespace {
 
 pz_fighters_engine& E = g_pz_fighters_engine;
 
-anim_script* pz_ani(s32 n) { return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr; }
-anim_script* fight_ani(s32 n) { return n >= 0 && n < SHARED_ANI_COUNT ? shared_ani[n].get() : nullptr; }
+anim_script* pz_ani(s32 n) {
+  return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr;
+}
+anim_script* fight_ani(s32 n) {
+  return n >= 0 && n < SHARED_ANI_COUNT ? shared_ani[n].get() : nullptr;
+}
 
-constexpr pz_attack_desc kExactSpot = {45.0f, 0.1f, 1.3f, 0x00010001, 0x00070007, 3, 0.4f, 0.8f,
+constexpr pz_attack_desc kExactSpot = {45.0f, 0.1f,  1.3f,  0x00010001, 0x00070007, 3, 0.4f, 0.8f,
                                        3.1f,  55.0f, 47.0f, 1,          0,          0, 0};
 constexpr pz_attack_desc kKick = {11.0f, 0.1f,  0.9f,  0x00010001, 0x00070008, 3, 0.2f, 0.75f,
                                   1.35f, 14.0f, 12.0f, 1,          1,          1, 0};

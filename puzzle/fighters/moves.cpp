@@ -22,8 +22,12 @@ namespace {
 
 pz_fighters_engine& E = g_pz_fighters_engine;
 
-anim_script* pz_ani(s32 n) { return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr; }
-anim_script* fight_ani(s32 n) { return n >= 0 && n < SHARED_ANI_COUNT ? shared_ani[n].get() : nullptr; }
+anim_script* pz_ani(s32 n) {
+  return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr;
+}
+anim_script* fight_ani(s32 n) {
+  return n >= 0 && n < SHARED_ANI_COUNT ? shared_ani[n].get() : nullptr;
+}
 // Special animation 1 to 5 of the current fighter's moveset.
 anim_script* special_ani(s32 n) {
   rvpdata_plyr* me = get_my_plyr_pdata();
@@ -97,16 +101,14 @@ f32 pz_fighter_exit_body() { pz_fighter_exit(); }
 rvproc_entry* pz_special_move_body(s32 character, s32* function) {
   *function = 0;
   switch (character) {
-    case 0:
-      return pz_fighter_vexmire_attack_start;
+    case 0: return pz_fighter_vexmire_attack_start;
     case 2:
     case 6:
     case 7:
     case 9:
     case 11:
     case 19:
-    case 33:
-      return pz_fighter_dremmik_attack_start;
+    case 33: return pz_fighter_dremmik_attack_start;
     case 1: *function = 13; break;
     case 3: *function = 19; break;
     case 4:
@@ -189,8 +191,7 @@ void pz_end_him_request() {
 }
 
 f32 pz_fighters_react_to_bomb_explosion() {
-  script_function(pz_fighter_fetch_plyr_to_home_post_distance(get_my_plyr_num()) > 6.5f ? 68
-                                                                                          : 69);
+  script_function(pz_fighter_fetch_plyr_to_home_post_distance(get_my_plyr_num()) > 6.5f ? 68 : 69);
 }
 
 // ---- The perform family -------------------------------------------------------------------------
@@ -211,7 +212,8 @@ template <size_t N>
 }  // namespace
 
 f32 pz_fighter_perform_ohyeah_move() {
-  choose<3>({{50, pz_fighter_one_arm_swing}, {70, pz_fighter_big_time_happy},
+  choose<3>({{50, pz_fighter_one_arm_swing},
+             {70, pz_fighter_big_time_happy},
              {100, pz_fighter_happy_dance}});
 }
 f32 pz_fighter_perform_super_move_just_enabled() {
@@ -266,7 +268,8 @@ f32 pz_fighter_perform_off_wall_attack() {
   script_function(roll < 80 ? 1 : 2);
 }
 f32 pz_fighter_random_taunt() {
-  choose<3>({{30, pz_fighter_select_taunt_1}, {60, pz_fighter_select_taunt_2},
+  choose<3>({{30, pz_fighter_select_taunt_1},
+             {60, pz_fighter_select_taunt_2},
              {100, pz_fighter_select_taunt_3}});
 }
 

@@ -31,8 +31,12 @@ pz_fighters_engine& E = g_pz_fighters_engine;
 // The attacker's first animation played on his victim (his character animations from entry 20).
 constexpr s32 kGrabVictimAnim = 20;
 
-anim_script* pz_ani(s32 n) { return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr; }
-anim_script* fight_ani(s32 n) { return n >= 0 && n < SHARED_ANI_COUNT ? shared_ani[n].get() : nullptr; }
+anim_script* pz_ani(s32 n) {
+  return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr;
+}
+anim_script* fight_ani(s32 n) {
+  return n >= 0 && n < SHARED_ANI_COUNT ? shared_ani[n].get() : nullptr;
+}
 // Entry n of the opponent's active moveset.
 anim_script* his_moveset_ani(s32 n) {
   rvpdata_plyr* him = get_his_plyr_pdata();
@@ -81,27 +85,62 @@ constexpr u32 R = PZ_RX_ROUTINE;
 }  // namespace
 
 const pz_xfer_entry pz_tbl_xfer_addresses[PZ_REACTIONS] = {
-    {4, 57, nullptr, 0, 1},  {4, 58, nullptr, 0, 1},  {4, 60, nullptr, 0, 1},
-    {4, 63, nullptr, 0, 1},  {4, 62, nullptr, 0, 1},  {R, 0, r_pz_fighter_block_hi, 0, 1},
-    {R, 0, r_pz_fighter_block_lo, 0, 1},              {4, 68, nullptr, 0, 2},
-    {4, 69, nullptr, 0, 2},  {4, 70, nullptr, 0, 1},  {4, 72, nullptr, 0, 1},
-    {4, 73, nullptr, 0, 1},  {4, 74, nullptr, 0, 2},  {4, 76, nullptr, 0, 1},
-    {4, 77, nullptr, 0, 1},  {4, 78, nullptr, 0, 2},  {4, 75, nullptr, 0, 2},
-    {4, 80, nullptr, 0, 1},  {4, 81, nullptr, 0, 1},  {4, 82, nullptr, 0, 0x12},
-    {4, 79, nullptr, 0, 1},  {R, 0, r_pz_fighter_grinding, 0, 1},
-    {4, 84, nullptr, 0, 1},  {4, 85, nullptr, 0, 1},  {4, 88, nullptr, 0, 1},
-    {4, 87, nullptr, 0, 1},  {R, 0, r_pz_fighter_feet3_swept_out, 0, 2},
-    {4, 89, nullptr, 0, 1},  {4, 90, nullptr, 0, 0x12}, {4, 71, nullptr, 0, 1},
+    {4, 57, nullptr, 0, 1},
+    {4, 58, nullptr, 0, 1},
+    {4, 60, nullptr, 0, 1},
+    {4, 63, nullptr, 0, 1},
+    {4, 62, nullptr, 0, 1},
+    {R, 0, r_pz_fighter_block_hi, 0, 1},
+    {R, 0, r_pz_fighter_block_lo, 0, 1},
+    {4, 68, nullptr, 0, 2},
+    {4, 69, nullptr, 0, 2},
+    {4, 70, nullptr, 0, 1},
+    {4, 72, nullptr, 0, 1},
+    {4, 73, nullptr, 0, 1},
+    {4, 74, nullptr, 0, 2},
+    {4, 76, nullptr, 0, 1},
+    {4, 77, nullptr, 0, 1},
+    {4, 78, nullptr, 0, 2},
+    {4, 75, nullptr, 0, 2},
+    {4, 80, nullptr, 0, 1},
+    {4, 81, nullptr, 0, 1},
+    {4, 82, nullptr, 0, 0x12},
+    {4, 79, nullptr, 0, 1},
+    {R, 0, r_pz_fighter_grinding, 0, 1},
+    {4, 84, nullptr, 0, 1},
+    {4, 85, nullptr, 0, 1},
+    {4, 88, nullptr, 0, 1},
+    {4, 87, nullptr, 0, 1},
+    {R, 0, r_pz_fighter_feet3_swept_out, 0, 2},
+    {4, 89, nullptr, 0, 1},
+    {4, 90, nullptr, 0, 0x12},
+    {4, 71, nullptr, 0, 1},
     {R, 0, r_pz_fighter_dizzyfall3_with_holdface, 0, 1},
-    {4, 67, nullptr, 0, 1},  {4, 86, nullptr, 0, 1},  {R, 0, r_pz_fighter_almost_in_grinder, 0, 1},
-    {R, 0, r_pz_fighter_spear_hit, 0, 0x12},          {R, 0, r_pz_fighter_spear_tug, 0, 0x12},
-    {4, 83, nullptr, 0, 1},  {4, 59, nullptr, 0, 1},  {4, 66, nullptr, 0, 1},
-    {4, 11, nullptr, 0, 2},  {4, 9, nullptr, 0, 2},   {4, 10, nullptr, 0, 2},
-    {4, 12, nullptr, 0, 2},  {4, 65, nullptr, 3, 1},  {4, 64, nullptr, 0, 1},
-    {4, 56, nullptr, 0, 1},  {4, 61, nullptr, 0, 1},  {R, 0, r_pz_pallux_slam, 0, 0x32},
-    {3, 18, nullptr, 3, 0x12}, {3, 17, nullptr, 0, 0x12}, {3, 24, nullptr, 0, 0x12},
-    {3, 14, nullptr, 5, 0x42}, {3, 20, nullptr, 5, 0x12}, {3, 25, nullptr, 0, 0x12},
-    {R, 0, pz_fighter_r_null, 0, 1}, {3, 21, nullptr, 3, 1},
+    {4, 67, nullptr, 0, 1},
+    {4, 86, nullptr, 0, 1},
+    {R, 0, r_pz_fighter_almost_in_grinder, 0, 1},
+    {R, 0, r_pz_fighter_spear_hit, 0, 0x12},
+    {R, 0, r_pz_fighter_spear_tug, 0, 0x12},
+    {4, 83, nullptr, 0, 1},
+    {4, 59, nullptr, 0, 1},
+    {4, 66, nullptr, 0, 1},
+    {4, 11, nullptr, 0, 2},
+    {4, 9, nullptr, 0, 2},
+    {4, 10, nullptr, 0, 2},
+    {4, 12, nullptr, 0, 2},
+    {4, 65, nullptr, 3, 1},
+    {4, 64, nullptr, 0, 1},
+    {4, 56, nullptr, 0, 1},
+    {4, 61, nullptr, 0, 1},
+    {R, 0, r_pz_pallux_slam, 0, 0x32},
+    {3, 18, nullptr, 3, 0x12},
+    {3, 17, nullptr, 0, 0x12},
+    {3, 24, nullptr, 0, 0x12},
+    {3, 14, nullptr, 5, 0x42},
+    {3, 20, nullptr, 5, 0x12},
+    {3, 25, nullptr, 0, 0x12},
+    {R, 0, pz_fighter_r_null, 0, 1},
+    {3, 21, nullptr, 3, 1},
     {R, 0, r_pz_fighter_rx_get_to_point, 3, 1},
 };
 
@@ -111,8 +150,7 @@ void pz_fighter_reaction_xfer_him(s32 reaction) {
   if (E.reactions_off) return;
   if (reaction < 0 || reaction >= PZ_REACTIONS) {
     // A number from script data outside the table: there is no row to run.
-    OSReport("duelforge: puzzle reaction %d is not 0 to %d; ignored\n", reaction,
-             PZ_REACTIONS - 1);
+    OSReport("duelforge: puzzle reaction %d is not 0 to %d; ignored\n", reaction, PZ_REACTIONS - 1);
     return;
   }
   rvpdata_plyr* attacker = as_rvpdata_plyr(apdata);
@@ -169,8 +207,7 @@ void pz_fighter_reaction_xfer_him(s32 reaction) {
       xfer_player_proc(victim_proc, body);
       break;
     }
-    default:
-      xfer_player_proc(victim_proc, row.routine);
+    default: xfer_player_proc(victim_proc, row.routine);
   }
 }
 

@@ -33,7 +33,9 @@ pz_fighters_engine& E = g_pz_fighters_engine;
 constexpr f32 kQuarterTurnStep = 0.049087f;  // pi / 64
 constexpr f32 kHalfTurnStep = 0.098175f;     // pi / 32
 
-anim_script* pz_ani(s32 n) { return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr; }
+anim_script* pz_ani(s32 n) {
+  return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr;
+}
 
 // Play flags 3 for player 0 and 11 (mirrored) for player 1; `base` 0 gives 0 or 8.
 u32 play_flags(u32 base = 3) { return get_my_plyr_num() == 1 ? base | 8u : base; }
@@ -274,8 +276,7 @@ f32 p_present_control() {
     case PZ_PRESENT_REMOVED:
       if (prop) hide_obj(prop);
       break;
-    default:
-      return -1.0f;
+    default: return -1.0f;
   }
   if (E.present_state == addr_to_word(r)) E.present_state = 0;
   return -1.0f;
@@ -603,7 +604,7 @@ f32 pz_fighter_give_present() {
 }
 
 namespace {
-constexpr pz_attack_desc kFootstomp = {27.0f, 0.1f, 0.85f, 0x00120000, 0x00120007, 3, 0.2f, 0.6f,
+constexpr pz_attack_desc kFootstomp = {27.0f, 0.1f,  0.85f, 0x00120000, 0x00120007, 3, 0.2f, 0.6f,
                                        0.8f,  33.0f, 18.0f, 1,          0,          2, 1};
 constexpr pz_attack_desc kPunch = {9.0f,  0.1f,  1.15f, 0x00010001, 0x00070007, 3, 0.2f, 0.75f,
                                    0.92f, 13.0f, 11.0f, 1,          1,          0, 0};

@@ -88,15 +88,15 @@ TEST_F(PzFighters, FleshChunkStopsByItsCallbackOrWithItsObject) {
   ASSERT_TRUE(chunk);
   const RVVECTOR at = {0.0f, 0.2f, 0.0f};
   const RVVECTOR fast = {0.0f, 0.5f, 0.0f};
-  ASSERT_TRUE(
-      es_create_flesh_path(chunk, &at, 0, 0, &fast, 1, nullptr, stop_at_landing, -0.01f, 0.9f, 0.1f));
+  ASSERT_TRUE(es_create_flesh_path(chunk, &at, 0, 0, &fast, 1, nullptr, stop_at_landing, -0.01f,
+                                   0.9f, 0.1f));
   land(chunk);
   step(1);
   EXPECT_EQ(chunk->pos.y, 0.1f);  // at its first landing, whatever its speed
   EXPECT_EQ(find_rvproc_pid(PID_PZ_FLESHCHUNK), nullptr);
   // A chunk whose object goes ends at its next wake without touching it.
-  ASSERT_TRUE(es_create_flesh_path(chunk, &at, 0, 1, nullptr, 1, nullptr, nullptr, -0.01f, 0.9f,
-                                   0.1f));
+  ASSERT_TRUE(
+      es_create_flesh_path(chunk, &at, 0, 1, nullptr, 1, nullptr, nullptr, -0.01f, 0.9f, 0.1f));
   item it;
   item_set(&it, as_rvhdr(chunk));
   item_destroy(&it);

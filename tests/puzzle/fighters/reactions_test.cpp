@@ -20,7 +20,7 @@ TEST_F(PzFighters, ReactionEntryRoutesByKindAndRestoresTheAttacker) {
     rvproc_entry* body;
   };
   const Row rows[] = {
-      {17, r_pz_call_script_function},                   // kind 4
+      {17, r_pz_call_script_function},                    // kind 4
       {48, r_call_other_pz_player_char_script_function},  // kind 3
       {54, pz_fighter_r_null},                            // a routine
       {5, r_pz_fighter_block_hi},
@@ -109,7 +109,7 @@ TEST_F(PzFighters, AlmostInGrinderPushesByPosition) {
   struct Row {
     f32 x, speed, decay;
   };
-  const Row rows[] = {{1.45f, 0.0f, 0.0f},   {-1.45f, 0.0f, 0.0f}, {1.4f, 0.03f, 0.9f},
+  const Row rows[] = {{1.45f, 0.0f, 0.0f},    {-1.45f, 0.0f, 0.0f}, {1.4f, 0.03f, 0.9f},
                       {-1.3f, 0.0415f, 0.8f}, {1.15f, 0.05f, 0.8f}, {1.0f, 0.06f, 0.8f}};
   for (const Row& r : rows) {
     f32 speed = -1.0f, decay = -1.0f;
@@ -150,10 +150,14 @@ TEST_F(PzFighters, SpecialMoveByCharacter) {
     s32 function;
   };
   const Row rows[] = {
-      {0, pz_fighter_vexmire_attack_start, 0}, {2, pz_fighter_dremmik_attack_start, 0},
-      {33, pz_fighter_dremmik_attack_start, 0}, {1, r_call_character_cmo_function, 13},
-      {10, r_call_character_cmo_function, 15},  {29, r_call_character_cmo_function, 20},
-      {13, pz_fighter_exit_body, 0},            {40, pz_fighter_exit_body, 0},
+      {0, pz_fighter_vexmire_attack_start, 0},
+      {2, pz_fighter_dremmik_attack_start, 0},
+      {33, pz_fighter_dremmik_attack_start, 0},
+      {1, r_call_character_cmo_function, 13},
+      {10, r_call_character_cmo_function, 15},
+      {29, r_call_character_cmo_function, 20},
+      {13, pz_fighter_exit_body, 0},
+      {40, pz_fighter_exit_body, 0},
   };
   for (const Row& r : rows) {
     s32 function = -1;

@@ -1,12 +1,14 @@
 // scenes_test.cpp -- the background shake, the move lists, the present and the projectile on the
 // sample stage, stepped frame by frame.
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "fight/loop/main_loop.h"
 #include "kernel/proc/rv_proc.h"
 #include "puzzle/fighters/fighters_local.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 #include "tests/puzzle/fighters/fighters_fixture.h"
@@ -99,7 +101,8 @@ TEST_F(PzFighters, ScriptedMoveChoiceFallsBack) {
   };
   const Row rows[] = {
       {10, 2, 11},  // first bound above the roll with the class
-      {40, 1, 12},  {40, 4, 13},
+      {40, 1, 12},
+      {40, 4, 13},
       {40, 2, 12},  // no entry for class 2 above 40: the first with mask bit 1
   };
   for (const Row& r : rows) EXPECT_EQ(pz_fighter_choose_move(&l, r.roll, r.cls), r.expect);
@@ -236,4 +239,81 @@ TEST_F(PzFighters, ProjectileHitsPastBoneNineOrEndsAfterThreeHundredTicks) {
   for (s32 t = 0; t < 40 && g_global_projectile; ++t) step(1);
   EXPECT_EQ(g_global_projectile, nullptr);
   EXPECT_EQ(pz_last_reaction, 4);  // only with the thrower's record as the attacker
+}
+
+namespace {
+s32 holds() { return 1; }
+s32 never() { return 0; }
+}  // namespace
+
+TEST_F(PzFighters, WalkDoesNothingWhenItsConditionHolds) {
+  record[0]->state = 0;
+  const RVVECTOR before = obj[0]->pos;
+  s32 state = -1;
+  EXPECT_EQ(run(0,
+                [&] {
+                  pz_fighter_walk_FB_true(holds, 120, 1);
+                  state = record[0]->state;
+                }),
+            0);  // returned in the tick it started
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(obj[0]->pos.x, before.x);
+}
+
+TEST_F(PzFighters, WalkWhoseLimitPassesInTheStepSkipsTheLoop) {
+  // A moveset of held steps and loops of known lengths.
+  static moveset style = {};
+  anim_script* step_anim = animation(40);
+  anim_script* loop_anim = animation(30);
+  ASSERT_TRUE(step_anim && loop_anim);
+  style.anims[30] = step_anim;
+  style.anims[31] = step_anim;
+  style.anims[34] = loop_anim;
+  style.anims[35] = loop_anim;
+  record[0]->active_moveset = &style;
+  anim_script* playing = nullptr;
+  s32 state = 0;
+  f32 frame = 0.0f;
+  run(0, [&] {
+    pz_fighter_walk_FB_true(never, 1, 1);
+    playing = get_my_plyr_anim_pdata()->cur.anim.get();
+    frame = get_my_plyr_anim_pdata()->cur.frame;
+    state = record[0]->state;
+  });
+  EXPECT_EQ(state, 0x2000);
+  EXPECT_EQ(playing, step_anim);  // the step finished, the loop never entered
+  EXPECT_GE(frame, anim_script_lastframe(step_anim) - 10.0f);
+  // Without the limit passing in the step the loop runs until it does.
+  const s32 ticks = run(0, [&] { pz_fighter_walk_FB_true(never, 200, 0); });
+  EXPECT_GE(ticks, 199);
+  EXPECT_LE(ticks, 215);
+  record[0]->active_moveset = nullptr;
+}
+
+TEST_F(PzFighters, WalkHomeStopsOnceItPassesItsPoint) {
+  struct Row {
+    s32 state;
+    f32 d;  // signed distance from the desired point
+    s32 stop;
+  };
+  // Player 0's desired point lies at x = -0.5 (the start); moving him changes his distance.
+  f32 d0 = 0.0f, d1 = 0.0f;
+  const Row rows[] = {
+      {0x2000, 0.3f, 0}, {0x2000, -0.3f, 1}, {0x2001, 0.3f, 1}, {0x2001, -0.3f, 0}, {0, 0.005f, 1}};
+  for (const Row& r : rows) {
+    record[0]->state = r.state;
+    s32 stop = -1;
+    f32 seen = 0.0f;
+    // Find a place whose signed distance has the row's sign and size.
+    for (f32 x = -2.0f; x <= 1.0f; x += 0.0005f) {
+      place(0, x);
+      pz_fighters_calc_distance_to_desired_idle_pos(&d0, &d1);
+      if ((r.d > 0) == (d0 > 0) && std::abs(std::abs(d0) - std::abs(r.d)) < 0.004f) break;
+    }
+    run(0, [&] {
+      stop = pz_fighter_walk_until_danger_or_in_wrong_direction();
+      pz_fighters_calc_distance_to_desired_idle_pos(&seen, &d1);
+    });
+    EXPECT_EQ(stop, r.stop) << r.state << " " << r.d << " at " << seen;
+  }
 }
