@@ -317,3 +317,20 @@ TEST_F(PzFighters, WalkHomeStopsOnceItPassesItsPoint) {
     EXPECT_EQ(stop, r.stop) << r.state << " " << r.d << " at " << seen;
   }
 }
+
+TEST_F(PzFighters, RoundEndTurnsAQuarterAndBack) {
+  for (s32 n : {0, 1}) {
+    const f32 start = obj[n]->ang.y;
+    f32 furthest = 0.0f;
+    xfer_proc(proc[n], pz_fighter_round_failure);
+    for (s32 t = 0; t < 300 && body_of(n) == pz_fighter_round_failure; ++t) {
+      step(1);
+      const f32 turned = obj[n]->ang.y - start;
+      if (std::abs(turned) > std::abs(furthest)) furthest = turned;
+    }
+    // 32 ticks of pi/64: player 1 turns one way, player 0 the other; then 16 of pi/32 back.
+    EXPECT_NEAR(furthest, n == 1 ? 1.5708f : -1.5708f, 1e-3f) << n;
+    EXPECT_NE(body_of(n), pz_fighter_round_failure);
+    hold(n);
+  }
+}
