@@ -24,24 +24,16 @@ constexpr s32 kMovesSetupFunction = 91;
 }  // namespace
 
 cmo* pz_shared_cmo = nullptr;
-s32 pz_last_reaction = -1;
 
-#define PZ_DEFINE_BODY(name) \
-  f32 name() { standin_body(); }
-PZ_BODIES(PZ_DEFINE_BODY)
-#undef PZ_DEFINE_BODY
+void pz_fighter_fire_spear() {}
 
-void pz_fighter_exit() { jump_sleep(p_plyr_pz_fighter_entry, 0.0f); }
+// ---- The grinder --------------------------------------------------------------------------------
 
-namespace {
-f32 p_reaction_standin() { standin_body(); }
-}  // namespace
+f32 r_pz_fighter_grinding() { standin_body(); }
 
-void pz_fighter_reaction_xfer_him(s32 reaction) {
-  pz_last_reaction = reaction;
-  rvpdata_plyr* him = get_his_plyr_pdata();
-  if (!him) return;
-  pz_send(him->plyr_num, p_reaction_standin);
+// Until the grinder is placed its post stands at the fighter's home post.
+void pz_fighter_get_grinder_post(s32 player, RVVECTOR* out) {
+  *out = E.home_post[player == 1 ? 1 : 0];
 }
 
 // ---- The hazard layer

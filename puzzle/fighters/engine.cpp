@@ -451,8 +451,7 @@ s32 pz_fighter_should_handle_special_move(u32, u32 code) {
 namespace {
 constexpr s32 kBreakerReaction = 0x605;
 
-void shake() { /* the camera shake belongs to the animations' code */
-}
+void shake() { pz_fighter_shake_camera(3, 0.02f); }
 
 void breaker_moved(bool moved) {
   if (!moved) return;

@@ -63,4 +63,5 @@ void puzzle_fighters_install() {
   script_services.pz_fighter_distance_check = pz_fighter_distance_check;
   script_services.pz_fighter_distance_check_wo_super_check =
       pz_fighter_distance_check_wo_super_check;
+  puzzle_fighters_cmds_install();
 }

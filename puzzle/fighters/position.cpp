@@ -5,7 +5,12 @@
 #include <cmath>
 
 #include "combat/anim/anim_verbs.h"
+#include "audio/game/game_sound.h"
 #include "combat/motion/motion.h"
+#include "combat/stance/stance.h"
+#include "combat/states/states.h"
+#include "fight/game/game_info.h"
+#include "scene/anim/rv_anim.h"
 #include "puzzle/fighters/fighters_local.h"
 #include "particles/twod/pfx2d.h"
 
@@ -97,30 +102,67 @@ s32 pz_fighter_distance_check() {
 // ---- Walks --------------------------------------------------------------------------------------
 
 s32 pz_fighter_walk_until_fight_distance() {
-  return pz_fighters_distance() <= PZ_FIGHT_DISTANCE ? 1 : 0;
+  return pz_fighters_distance() < PZ_FIGHT_DISTANCE ? 1 : 0;
 }
+
+s32 pz_fighter_walk_until_danger_or_in_wrong_direction() {
+  f32 d0 = 0.0f, d1 = 0.0f;
+  pz_fighters_calc_distance_to_desired_idle_pos(&d0, &d1);
+  const f32 d = get_my_plyr_num() == 1 ? d1 : d0;
+  const rvpdata_plyr* me = get_my_plyr_pdata();
+  const s32 state = me ? me->state : 0;
+  if (d > -0.01f && d < 0.01f) return 1;
+  if (E.breakout == 1) return 1;
+  if (state == 0x2000 && d < 0.0f) return 1;
+  if (state == 0x2001 && d > 0.0f) return 1;
+  return 0;
+}
+
+f32 object_weight_setting = 0.2f;
+f32 forward_speed = 1.0f;
+f32 backward_speed = 1.0f;
 
 namespace {
-s32 walk_forward = 0;
+anim_script* moveset_ani(s32 n) {
+  const rvpdata_plyr* me = get_my_plyr_pdata();
+  if (!me || !me->active_moveset || n < 0 || n >= MOVESET_ANIMS) return nullptr;
+  return me->active_moveset->anims[n].get();
 }
-s32 pz_fighter_walk_until_danger_or_in_wrong_direction() {
-  const f32 d = pz_signed_distance(get_my_plyr_num());
-  return walk_forward ? (d <= 0.005f ? 1 : 0) : (d >= -0.005f ? 1 : 0);
-}
+}  // namespace
 
-void pz_fighter_walk_FB_true(pz_walk_test* test, s32 ticks, s32 forward) {
-  for (s32 t = 0; t < ticks; ++t) {
-    walk_forward = forward;
-    if (test()) return;
-    rvobj* me = get_my_plyr_obj();
-    rvobj* him = get_his_plyr_obj();
-    if (!me || !him) return;
-    RVVECTOR e;
-    xz_unit_vector(&e, &me->pos, &him->pos);
-    const f32 step = forward ? PZ_WALK_STEP : -PZ_WALK_STEP;
-    put(me, {me->pos.x + e.x * step, me->pos.y, me->pos.z + e.z * step});
+void pz_fighter_walk_FB_true(pz_walk_test* test, u32 ticks, s32 forward) {
+  if (test()) return;
+  const u32 start = u32(exec_tick_ctr);
+  const auto passed = [start] { return u32(exec_tick_ctr) - start; };
+  init_ground_move_no_aniproc();
+  rotate_towards_him(0.2f);
+  set_my_state(forward ? 0x2000 : 0x2001);
+  if (rvpdata_anim* anim = get_my_plyr_anim_pdata()) anim->cur.flags |= ANIM_ROOT_STILL;
+  anim_script* step = moveset_ani(forward ? 30 : 31);
+  const f32 speed = forward ? forward_speed : backward_speed;
+  blend_to_ani(step, 0x23, 0.2f);
+  set_ani_speed(speed);
+  set_ani_weight(object_weight_setting);
+  const f32 last = step ? anim_script_lastframe(step) : 0.0f;
+  ani_to_frame_x_call(face_opponent_now, last - (forward ? 13.0f : 14.0f));
+  random_foot(1);
+  if (test() || passed() >= ticks) {
+    ani_to_frame_x_call(face_opponent_now, last - 10.0f);
+    set_ani_weight(object_weight_setting);
+    return;
+  }
+  blend_to_ani(moveset_ani(forward ? 34 : 35), 0, 0.2f);
+  set_ani_speed(speed);
+  rvpdata_anim* anim = get_my_plyr_anim_pdata();
+  while (!test() && passed() < ticks) {
+    face_opponent_now();
+    if (anim) {
+      advance_anim(anim);
+      pose_anim(anim, 1);
+    }
     rvproc_sleep(1.0f);
   }
+  blend_to_stance(0.1f);
 }
 
 f32 pz_fighter_move_into_desired_position() {

@@ -50,10 +50,18 @@ TEST_F(PzFighters, AttackHitsOnlyALandingMoveWithinReach) {
     record[1]->state = 0x800;
     pz_last_reaction = -1;
     const pz_attack_desc d = blow(1.0f, r.hit_distance, r.mode);
-    EXPECT_GE(run(0, [&] { pz_fighter_attack(anim, &d, 12); }), 0);
+    // Read as the verb returns: a hit opponent's own reaction may end in the same pass.
+    s32 activity = -1, state = -1;
+    EXPECT_GE(run(0,
+                  [&] {
+                    pz_fighter_attack(anim, &d, 12);
+                    activity = E.activity[1];
+                    state = record[1]->state;
+                  }),
+              0);
     EXPECT_EQ(pz_last_reaction, r.hit ? 12 : -1) << r.mode << " " << r.hit_distance;
-    EXPECT_EQ(E.activity[1], r.activity_after) << r.mode << " " << r.hit_distance;
-    EXPECT_EQ(record[1]->state & 0x800, 0);
+    EXPECT_EQ(activity, r.activity_after) << r.mode << " " << r.hit_distance;
+    EXPECT_EQ(state & 0x800, 0);
   }
 }
 
