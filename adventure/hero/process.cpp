@@ -34,7 +34,8 @@ rvpdata_plyr* pdata_monk = nullptr;
 // The adventure skeleton: bone i is the node tagged i + 1. 0 hips, 1 spine, 2 chest, 3 and 4 the
 // thighs, 5 and 6 the calves, 7 and 8 the feet, 9 the neck, 10 the head, 11 and 12 the upper
 // arms, 13 and 14 the forearms, 15 the pelvis' root.
-const s32 tarvel_human_bones[HERO_BONES + 1] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0};
+const s32 tarvel_human_bones[HERO_BONES + 1] = {1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                                10, 11, 12, 13, 14, 15, 16, 0};
 
 namespace {
 
@@ -42,7 +43,8 @@ struct flip_table {
   flip_bone_table head;
   s32 bones[HERO_BONES];
 };
-const flip_table flipped_bones = {{HERO_BONES}, {0, 1, 2, 4, 3, 6, 5, 8, 7, 9, 10, 12, 11, 14, 13, 15}};
+const flip_table flipped_bones = {{HERO_BONES},
+                                  {0, 1, 2, 4, 3, 6, 5, 8, 7, 9, 10, 12, 11, 14, 13, 15}};
 
 }  // namespace
 
@@ -97,9 +99,7 @@ rvobj* hero() {
   return tarvel_pdata ? reinterpret_cast<rvobj*>(item_check(&tarvel_pdata->hero)) : nullptr;
 }
 
-anim_script* state_animation(s32 state) {
-  return hero_animation(monk_state_data[state].animation);
-}
+anim_script* state_animation(s32 state) { return hero_animation(monk_state_data[state].animation); }
 
 void advance_and_pose(rvpdata_anim* a) {
   advance_anim(a);
@@ -227,8 +227,8 @@ f32 p_monk_punch() {
   hero_set_standing(h, 0);
   still(h);
   if (anim_script* anim = state_animation(HERO_PUNCH))
-    transition_to_anim_script(a, anim, u32(monk_state_data[HERO_PUNCH].anim_flags) | ANIM_ROOT_WEIGHTED,
-                              0.2f);
+    transition_to_anim_script(
+        a, anim, u32(monk_state_data[HERO_PUNCH].anim_flags) | ANIM_ROOT_WEIGHTED, 0.2f);
   rvproc_sleep(1.0f);
   a = running_anim();
   a->cur.speed = monk_state_data[HERO_PUNCH].speed;
@@ -400,6 +400,8 @@ rvproc* load_hero_model(anim_script* animation) {
 
 rvproc* make_hero_process(rvobj* h, anim_script* animation) {
   obj_create_sobjs(h);
+  // Lit by the region's sun and world ambient light, as the ground he walks on.
+  obj_set_light_flag(h, LIGHT_BGND);
   const RVVECTOR zero{};
   const RVVECTOR angles{0.0f, PI, 0.0f};
   obj_set_pos(h, &zero);
@@ -468,7 +470,8 @@ void transition_hero_to_anim_script(s32 number, s32 flags, f32 blend, f32 speed)
 }
 
 void set_hero_punched_ground_collisions(s32 on) {
-  if (rvobj* h = hero()) obj_set_ground_colls(h, on ? monk_laying_on_ground_colls : monk_ground_colls);
+  if (rvobj* h = hero())
+    obj_set_ground_colls(h, on ? monk_laying_on_ground_colls : monk_ground_colls);
 }
 
 void set_camera_to_look_at_hero() {
@@ -489,7 +492,8 @@ void tarvel_run_camera_script(s32 number, s32 argument) {
 namespace {
 
 void collision_process_into(rvproc_entry* entry) {
-  if (tarvel_pdata && tarvel_pdata->collision_process) xfer_proc(tarvel_pdata->collision_process, entry);
+  if (tarvel_pdata && tarvel_pdata->collision_process)
+    xfer_proc(tarvel_pdata->collision_process, entry);
 }
 
 }  // namespace

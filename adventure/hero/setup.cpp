@@ -72,5 +72,7 @@ void tarvel_hero_install() {
   pads_services.p_switch_proc_start = p_switch_proc_start;
   tarvel_services.region_setup_step = [](const char* step) { tarvel_hero_setup_step(step); };
   render_services.render_tarvel_shadows = render_tarvel_shadows;
-  cmd_mode_services.tarvel_animations = [] { return anim_table{tarvel_animations, TARVEL_ANIMATIONS}; };
+  cmd_mode_services.tarvel_animations = [] {
+    return anim_table{tarvel_animations, TARVEL_ANIMATIONS};
+  };
 }

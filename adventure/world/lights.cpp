@@ -54,8 +54,8 @@ s32 colour_tracked_light(u32 table_word) {
 
 void load_tarvel_lights() {
   const light_def sun = sun_def();
-  const light_def world = make_def(LIGHT_DEF_AMBIENT, p_adjust_ambient_light, LIGHT_FGND,
-                                   {0.06f, 0.06f, 0.075f, 1.0f});
+  const light_def world =
+      make_def(LIGHT_DEF_AMBIENT, p_adjust_ambient_light, LIGHT_FGND, {0.06f, 0.06f, 0.075f, 1.0f});
   const light_def sky = make_def(LIGHT_DEF_AMBIENT, p_adjust_sky_ambient_light, LIGHT_SPECIAL,
                                  {1.0f, 1.0f, 1.0f, 1.0f});
   rvobj* carrier = load_light(&sun, &bgnd_light_list, nullptr);

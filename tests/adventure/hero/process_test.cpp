@@ -10,6 +10,7 @@
 #include "adventure/hero/hero.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/camera/camera.h"
+#include "fight/collision/collision.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "kernel/proc/rv_mem.h"
@@ -133,6 +134,30 @@ TEST_F(HeroProcess, TheHeadFollowsTheTurnedCamera) {
   EXPECT_FLOAT_EQ(head_tracking_step(0.0f), -0.08f);
   EXPECT_EQ(record_.hero_state, HERO_HEAD_TURN_OTHER);
   cam->ang = saved;
+}
+
+TEST_F(HeroProcess, CollisionsPushHimBackOutAlongHisMovement) {
+  col_shape post{};
+  const RVVECTOR base{0.0f, -1.0f, 2.0f};
+  build_col_shape_vertical_cylinder(&post, &base, 0.5f, 4.0f);
+  ASSERT_TRUE(add_shape_to_global_collision_list(&post, 0));
+  set_monk_position(0.0f, 0.0f, 0.0f, 0.0f);
+  collide_monk_step();
+  EXPECT_FLOAT_EQ(hero_->pos.z, 0.0f);     // standing clear of the post: no push
+  EXPECT_FLOAT_EQ(hero_->ground_y, 0.0f);  // no floor quad under him
+  // A step into the post is pushed back toward where he came from.
+  const RVVECTOR into{0.0f, 0.0f, 1.8f};
+  obj_set_pos(hero_, &into);
+  collide_monk_step();
+  EXPECT_LT(hero_->pos.z, 1.6f);
+  EXPECT_FLOAT_EQ(old_hero_position.z, hero_->pos.z);
+  // While teleporting nothing is tested.
+  const RVVECTOR again{0.0f, 0.0f, 1.9f};
+  obj_set_pos(hero_, &again);
+  tarvel_push_game_mode(TGM_TELEPORT);
+  collide_monk_step();
+  EXPECT_FLOAT_EQ(hero_->pos.z, 1.9f);
+  purge_global_collision_list();
 }
 
 }  // namespace
