@@ -180,7 +180,9 @@ void idle_hero_anim_proc();
 void transition_hero_to_anim_script(s32 number, s32 flags, f32 blend, f32 speed);
 void set_hero_punched_ground_collisions(s32 on);
 void set_camera_to_look_at_hero();
-void tarvel_run_camera_script(s32 number, s32 argument);
+// Function `number` of the region's camera scripts; with hold set the camera stays scripted until
+// the script is ended.
+void tarvel_run_camera_script(s32 number, s32 hold);
 
 // Collisions: the process (pid 0x822A) and one tick of it.
 rvproc* start_hero_collision_process();

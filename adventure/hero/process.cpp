@@ -481,10 +481,9 @@ void set_camera_to_look_at_hero() {
   camera_set_movement_focus_obj(h);
 }
 
-void tarvel_run_camera_script(s32 number, s32 argument) {
-  (void)argument;
+void tarvel_run_camera_script(s32 number, s32 hold) {
   if (tarvel_pdata && tarvel_pdata->camera_scripts && number > 0)
-    run_camera_script(tarvel_pdata->camera_scripts, number, 1);
+    run_camera_script(tarvel_pdata->camera_scripts, number, hold);
 }
 
 // ---- Collisions -------------------------------------------------------------------------------
