@@ -75,6 +75,11 @@ const binding kBindings[] = {
     {383, "_tarvel_show_hud", [] { tarvel_show_hud(); }},
     {384, "_tarvel_hide_hud", [] { tarvel_hide_hud(); }},
     {385, "_tarvel_fade_hud", [] { tarvel_fade_hud(int_arg(1)); }},
+    {417, "_transition_hero_to_anim_script",
+     [] { transition_hero_to_anim_script(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }},
+    {418, "_idle_hero_anim_proc", [] { idle_hero_anim_proc(); }},
+    {419, "_suspend_hero_state_process", [] { suspend_hero_state_process(); }},
+    {420, "_resume_hero_state_process", [] { resume_hero_state_process(); }},
     {429, "_hide_objective_arrow_and_beam", [] { hide_objective_arrow_and_beam(); }},
     {430, "_show_objective_arrow_and_beam", [] { show_objective_arrow_and_beam(); }},
     {431, "_play_beam_advance_sound", [] { play_beam_advance_sound(int_arg(1)); }},
@@ -94,6 +99,10 @@ const binding kBindings[] = {
     {477, "_add_months_to_time", [] { add_months_to_time(ptr_arg<tarvel_time>(1), int_arg(2)); }},
     {480, "_stop_hero_collisions", [] { stop_hero_collisions(); }},
     {481, "_start_hero_collisions", [] { start_hero_collisions(); }},
+    {484, "_set_hero_punched_ground_collisions",
+     [] { set_hero_punched_ground_collisions(int_arg(1)); }},
+    {485, "_tarvel_run_camera_script", [] { tarvel_run_camera_script(int_arg(1), int_arg(2)); }},
+    {496, "_set_camera_to_look_at_hero", [] { set_camera_to_look_at_hero(); }},
     {527, "_get_hero_state", [] { answer(get_hero_state()); }},
     {535, "_set_tarvel_weather", [] { set_tarvel_weather(int_arg(1), int_arg(2), int_arg(3)); }},
     {657, "_set_tarv_profile_value",
@@ -117,7 +126,7 @@ const binding kBindings[] = {
     {671, "_is_character_unlocked_in_profile",
      [] { answer(is_character_unlocked_in_profile(int_arg(1), int_arg(2))); }},
 };
-static_assert(std::size(kBindings) == 58);
+static_assert(std::size(kBindings) == 65);
 
 }  // namespace
 

@@ -2,24 +2,29 @@
 // aiming, placement and collision motion, the main stick and the hero's buttons.
 #include "adventure/hero/hero.h"
 
+#include "adventure/hero/hero_local.h"
+
 #include <cmath>
 
+#include "adventure/hero/hero_local.h"
 #include "adventure/world/world.h"
 #include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
 #include "fight/game/game_info.h"
 #include "fight/pads/pads.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/proc/rv_pdata.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/shadow/shadow.h"
 
 namespace {
 
 constexpr f32 PI = 3.14159265f;
 constexpr f32 TWO_PI = 6.28318531f;
 constexpr f32 TURN_STEP = 0.2f;
-constexpr f32 NO_PREVIOUS_HEIGHT = 500.0f;
 
 rvobj* hero_obj() {
   return tarvel_pdata ? reinterpret_cast<rvobj*>(item_check(&tarvel_pdata->hero)) : nullptr;
@@ -54,7 +59,7 @@ monk_state_row monk_state_data[HERO_STATE_ROWS] = {
 };
 // clang-format on
 
-RVVECTOR old_hero_position = {0.0f, NO_PREVIOUS_HEIGHT, 0.0f};
+RVVECTOR old_hero_position = {0.0f, HERO_NO_PREVIOUS_HEIGHT, 0.0f};
 hsl_sound_handle meditate_stream = 0;
 
 s32 request_hero_state(s32 state) {
@@ -120,12 +125,29 @@ f32 turn_toward_heading(f32 heading, f32 target) {
 
 void change_monk_age(s32 age) {
   if (age < 0 || age > 4) return;
+  tarvel_pdata_t* d = tarvel_pdata;
   rvobj* hero = hero_obj();
   const RVVECTOR pos = hero ? hero->pos : RVVECTOR{};
   const f32 heading = hero ? hero->ang.y : 0.0f;
   set_monk_age(age);
-  if (tarvel_pdata) tarvel_pdata->hero_state = HERO_STAND;
-  if (hero) set_monk_position(pos.x, pos.y, pos.z, heading);
+  if (!d) return;
+  d->hero_state = HERO_STAND;
+  if (!hero) return;
+  // The old hero goes with his state process and shadow; the camera waits meanwhile.
+  if (rvproc* p = d->hero_state_process; p && rvproc_lives(p) && p != aproc) rvhdr_destroy(&p->hdr);
+  d->hero_state_process = nullptr;
+  item_clear(&d->hero_anim);
+  if (pdata_monk) TearDownShadow(pdata_monk);
+  destroy_rvobj(hero);
+  item_clear(&d->hero);
+  xfer_camera(p_idle, 0);
+  load_hero_model(hero_animation(0));
+  hero = hero_obj();
+  if (!hero) return;
+  set_monk_position(pos.x, pos.y, pos.z, heading);
+  set_camera_to_look_at_hero();
+  destroy_rvprocs_pid(0x9006);
+  xfer_camera(p_tarvel_camera_proc, 0);
 }
 
 void set_monk_position(f32 x, f32 y, f32 z, f32 heading) {
@@ -143,13 +165,10 @@ void set_monk_position(f32 x, f32 y, f32 z, f32 heading) {
 }
 
 RVVECTOR hero_collision_motion(const RVVECTOR* position) {
-  if (old_hero_position.y == NO_PREVIOUS_HEIGHT) return RVVECTOR{};
+  if (old_hero_position.y == HERO_NO_PREVIOUS_HEIGHT) return RVVECTOR{};
   return RVVECTOR{position->x - old_hero_position.x, position->y - old_hero_position.y,
                   position->z - old_hero_position.z};
 }
-
-void start_hero_collisions() { old_hero_position = RVVECTOR{0.0f, NO_PREVIOUS_HEIGHT, 0.0f}; }
-void stop_hero_collisions() {}
 
 // ---- The main stick ---------------------------------------------------------------------------
 
@@ -179,17 +198,25 @@ void handle_monk_stick(f32 side, f32 vertical, s32 run_button, f32 camera_headin
       ang.y = turn_toward_heading(ang.y, target);
       obj_set_ang(hero, &ang);
     }
+    rvpdata_anim* a = hero_anim_data();
     if (mv.deflection < RUN_DEFLECTION) {
       request_hero_state(HERO_WALK);
       monk_state_data[HERO_WALK].speed = 0.5f + mv.deflection;
+      if (a) set_root_and_obj_movement_weights(a, a->cur.root_weight, 1.0f);
     } else {
       request_hero_state(HERO_RUN);
-      monk_state_data[HERO_RUN].speed = (run_button ? 1.8f : 1.5f) * mv.deflection;
+      const f32 speed = (run_button ? 1.8f : 1.5f) * mv.deflection;
+      monk_state_data[HERO_RUN].speed = speed;
+      if (a)
+        set_root_and_obj_movement_weights(a, a->cur.root_weight,
+                                          run_button ? speed : 1.2f * mv.deflection);
+      if (hero) hero->behaviour &= u8(~RVOBJ_PULL_DOWN);
     }
+    hero_set_standing(hero, 0);
     if (hero) correct_camera_angle(as_rvhdr(hero), 0);
     return;
   }
-  if (!d->camera_turned) hero_stop_moving();
+  if (!d->camera_turned) stop_hero(hero);
 }
 
 void handle_monk_input() {
@@ -197,7 +224,11 @@ void handle_monk_input() {
   if (!d) return;
   f32 x = 0.0f, y = 0.0f;
   if (!get_stick_pos(d->port, 0, &x, &y)) {
-    hero_stop_moving();
+    if (rvobj* hero = hero_obj()) {
+      const RVVECTOR still{};
+      obj_set_ang_vel(hero, &still);
+      stop_hero(hero);
+    }
     return;
   }
   rvpdata_camera* cam = get_pdata_of_camera();
@@ -207,12 +238,20 @@ void handle_monk_input() {
 void hero_stop_moving() {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!d) return;
-  if (rvobj* hero = hero_obj()) {
-    const RVVECTOR still{};
-    obj_set_pos_vel(hero, &still);
+  rvobj* hero = hero_obj();
+  if (!hero) {
+    // The stand state is set directly: stopping is not a request.
+    d->hero_state = HERO_STAND;
+    return;
   }
-  // The stand state is set directly: stopping is not a request.
-  d->hero_state = HERO_STAND;
+  stop_hero(hero);
+  const monk_state_row& row = monk_state_data[d->hero_state];
+  if (rvpdata_anim* a = hero_anim_data())
+    if (anim_script* anim = hero_animation(row.animation))
+      transition_to_anim_script(a, anim, u32(row.anim_flags), 0.1f);
+  // The character manager's processes go on at once; every other caller waits for the pose.
+  if (aproc && aproc->pid != 0xa014 && aproc->pid != 0xa002 && rvproc_has_stack(aproc))
+    rvproc_sleep(1.0f);
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------
@@ -302,14 +341,6 @@ f32 p_switch_proc_start() {
 s32 get_save_progress_flag() { return tarvel_save_on_exit; }
 void set_save_progress_flag(s32 value) { tarvel_save_on_exit = value != 0 ? 1 : 0; }
 
-void tarvel_hero_install() {
-  pads_services.p_tarvel_switch_1 = p_tarvel_switch_1;
-  pads_services.p_tarvel_switch_3 = p_tarvel_switch_3;
-  pads_services.p_tarvel_switch_4 = p_tarvel_switch_4;
-  pads_services.p_tarvel_switch_R1 = p_tarvel_switch_R1;
-  pads_services.p_switch_proc_start = p_switch_proc_start;
-}
-
 // ---- The state sequences ------------------------------------------------------------------------
 
 namespace {
@@ -361,6 +392,11 @@ void hero_state_sequence_ended(s32 state) {
       break;
     }
     case HERO_RISE:
+      if (rvobj* hero = hero_obj())
+        stop_hero(hero);
+      else
+        d->hero_state = HERO_STAND;
+      break;
     case HERO_PUNCH: d->hero_state = HERO_STAND; break;
     case HERO_PUNCHED:
       d->hero_state = d->unconscious_hours != 0 ? HERO_UNCONSCIOUS : HERO_GET_UP;

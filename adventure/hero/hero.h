@@ -9,6 +9,13 @@
 #include "kernel/math/rv_math.h"
 #include "platform/types.h"
 
+struct anim_script;
+struct ground_coll_row;
+struct flip_bone_table;
+struct rvobj;
+struct rvproc;
+struct rvpdata_plyr;
+
 enum : s32 {
   HERO_STAND = 0,
   HERO_WALK = 1,
@@ -74,6 +81,8 @@ void set_monk_position(f32 x, f32 y, f32 z, f32 heading);
 RVVECTOR hero_collision_motion(const RVVECTOR* position);
 extern RVVECTOR old_hero_position;
 extern hsl_sound_handle meditate_stream;  // the meditation's sound loop
+constexpr f32 HERO_NO_PREVIOUS_HEIGHT = 500.0f;
+// The collision process into p_collide_monk (with no previous position) or into p_idle.
 void start_hero_collisions();
 void stop_hero_collisions();
 
@@ -121,3 +130,70 @@ f32 p_monitor_meditation_time();
 // Ends a meditation: the rise, the slow-down ramp (waited for by the calling process when it
 // has a stack), the meditation mode popped.
 void exit_meditation();
+
+// ---- The model and the state process
+// -------------------------------------------------------------
+constexpr s32 TARVEL_ANIMATIONS = 14;
+constexpr s32 HERO_BONES = 16;
+constexpr s32 HERO_LEFT_FOOT = 7, HERO_RIGHT_FOOT = 8, HERO_HEAD_BONE = 10;
+constexpr s32 PID_LOAD_HERO_ART = 0x4003;
+constexpr s32 PID_COLLIDE_MONK = 0x822A;
+constexpr s32 PID_HEAD_TRACKING = 0x6005;
+// The flag of the hero object's frame flags that says he stands still (the camera reads it).
+constexpr u8 HERO_STANDING = 0x80;
+
+// The hero's animations by entry, from the hero's animation section; entry 13 is the rising from
+// unconsciousness.
+extern addr32<anim_script> tarvel_animations[TARVEL_ANIMATIONS];
+anim_script* hero_animation(s32 entry);
+extern const s32 tarvel_human_bones[HERO_BONES + 1];
+extern const flip_bone_table* const flipped_tarvel_human_bones;
+extern const ground_coll_row monk_ground_colls[];
+extern const ground_coll_row monk_laying_on_ground_colls[];
+// The fighter record that holds the hero's shadow.
+extern rvpdata_plyr* pdata_monk;
+// 1 turns the shadow box by a half turn once at its next update.
+extern s32 fix_camera_flip;
+
+// The hero's art of his age loaded, his model made and his state process started on the
+// animation; the process, or null when the model is missing.
+rvproc* load_hero_model(anim_script* animation);
+f32 p_load_hero_art_section();
+// The hero made of a model already loaded: skeleton, ground points, grounding, the state process
+// (pid 0x5002), the shadow; recorded in the mode record as the hero in state 0.
+rvproc* make_hero_process(rvobj* hero, anim_script* animation);
+
+// The state process's entry and the state functions it continues in.
+f32 p_control_tarvel_monk();
+rvproc_entry* hero_state_function(s32 state);
+f32 p_monk_move();
+f32 p_monk_punch();
+f32 p_monk_meditate();
+f32 p_monk_punch_react();
+f32 p_monk_getup();
+f32 p_monk_unconscious();
+
+// Scripts take the hero over and give him back.
+void suspend_hero_state_process();
+void resume_hero_state_process();
+void idle_hero_anim_proc();
+void transition_hero_to_anim_script(s32 number, s32 flags, f32 blend, f32 speed);
+void set_hero_punched_ground_collisions(s32 on);
+void set_camera_to_look_at_hero();
+// Function `number` of the region's camera scripts; with hold set the camera stays scripted until
+// the script is ended.
+void tarvel_run_camera_script(s32 number, s32 hold);
+
+// Collisions: the process (pid 0x822A) and one tick of it.
+rvproc* start_hero_collision_process();
+void collide_monk_step();
+f32 p_collide_monk();
+// Head tracking: the process (pid 0x6005) and one tick of it from the head angle; the new angle.
+rvproc* start_head_tracking();
+f32 head_tracking_step(f32 angle);
+f32 p_head_tracking();
+// The frame render's hook for the hero's shadow.
+void render_tarvel_shadows();
+// The region set-up's steps the hero owns ("hero_animations", "load_hero_model",
+// "p_collide_monk", "lights", "p_head_tracking"); 1 when the step was the hero's.
+s32 tarvel_hero_setup_step(const char* step);

@@ -264,6 +264,7 @@ struct tarvel_pdata_t {
   item hud_pictures[HUD_PICTURES];  // screen objects; the objective arrow first
   item hud_strings[HUD_STRINGS];    // string objects: hour, minute, AM/PM, date, tile label
   item hero;
+  item hero_anim;  // the animation data of the hero's state process
   rvproc* hero_state_process;
   s32 port;
   s32 current_tile;

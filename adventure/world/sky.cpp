@@ -19,7 +19,9 @@
 #include "scene/display/display.h"
 #include "scene/fxbank/pfxscript.h"
 #include "renderkit/rpworld.h"
+#include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/shadow/shadow.h"
 
 weather_state tarvel_weather = {WEATHER_NONE, 0, 0, {}, 0, -1, 0};
 
@@ -39,7 +41,9 @@ f32 wrap_pi(f32 d) {
   return d;
 }
 
-const hour_row* table_of(u32 word, s32* count) {
+}  // namespace
+
+const hour_row* tarvel_hour_table(u32 word, s32* count) {
   const tarvel_pdata_t* d = tarvel_pdata;
   *count = 0;
   if (!d || !d->region_script || !word) return nullptr;
@@ -47,6 +51,10 @@ const hour_row* table_of(u32 word, s32* count) {
   *count = get_row_count_for_table_by_pointer(d->region_script, rows);
   return static_cast<const hour_row*>(rows);
 }
+
+namespace {
+
+const hour_row* table_of(u32 word, s32* count) { return tarvel_hour_table(word, count); }
 
 rvobj* sky_object() { return g_game_info.bgnd.sky_obj.get(); }
 
@@ -215,18 +223,32 @@ f32 p_adjust_sky() {
   return 1.0f;
 }
 
-// The sun's shadow strength and light angle for the hour; the lights' colours go to the lights
-// the region set-up made.
+// The sun light's colour, the sun's shadow strength (which the hero's shadow takes) and the light's
+// angle for the hour; the shadow camera looks along the light.
 f32 p_adjust_directional_light() {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!d || !d->map_data) return -1.0f;
   s32 count;
   const hour_row* rows = table_of(d->map_data->sun_colours, &count);
+  RpLight* light = light_pdata ? light_pdata->light.get() : nullptr;
+  if (light && rows && count > 0) {
+    f32 c[4];
+    light_colour_for_hour(rows, count, d->hour_of_day, d->weather_light_factor, c);
+    const RwRGBAReal colour{c[0], c[1], c[2], c[3]};
+    RpLightSetColor(light, &colour);
+  }
   hour_value v;
   interpolate_hour_table(rows, count, d->hour_of_day, &v);
   d->sun_shadow_strength = v.extra * d->weather_light_factor;
+  ShadowStrength = d->hero_shadow_strength * d->sun_shadow_strength;
   const f32 angle = -(d->hour_of_day / 24.0f) * TWO_PI;
   update_sun_moon_position(angle);
+  if (light_obj) {
+    light_obj->ang.y = sun_light_heading(d->hour_of_day);
+    light_obj->motion |= RVOBJ_ANG_SET | RVOBJ_ANG_CHANGED;
+    update_rvobj(light_obj);
+    UpdateShadowCameraLightSource(&light_obj->ang);
+  }
   return 1.0f;
 }
 

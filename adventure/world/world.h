@@ -253,6 +253,10 @@ f32 p_adjust_sky();
 f32 p_adjust_ambient_light();
 f32 p_adjust_sky_ambient_light();
 f32 p_adjust_directional_light();
+// The region's three lights (sun, world ambient, sky ambient) with their tracking processes.
+void load_tarvel_lights();
+// The sun light's heading for the hour of day; from 19:00 to 05:00 it is turned by pi (the moon).
+f32 sun_light_heading(f32 hour_of_day);
 // The follow camera swung toward the hero's facing.
 void correct_camera_angle(rvhdr* hero, s32 full);
 // The camera heading after one swing toward the facing angle (normalised).

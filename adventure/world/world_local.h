@@ -27,3 +27,6 @@ struct tarvel_world_t {
 extern tarvel_world_t tarvel_world;
 // The region's tracked sounds (owning), which the sound-tracking process plays by distance.
 extern rvlist tarvel_world_tracked_sounds;
+
+// The rows of the region script's hour table at the map data word (null and 0 without one).
+const hour_row* tarvel_hour_table(u32 word, s32* count);

@@ -1,0 +1,163 @@
+// process_test.cpp -- the hero's state process on the started sample disc, with a bare object
+// and held animations of known length: a punch that returns to standing, a knock-down during a
+// punch that keeps its reaction and pops the hit-reaction mode at the end of getting up, the
+// sit-down that starts the meditation and its ramp; the head turning after the camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "adventure/hero/hero.h"
+#include "adventure/tarvel/tarvel.h"
+#include "fight/camera/camera.h"
+#include "fight/collision/collision.h"
+#include "fight/game/game_info.h"
+#include "fight/loop/main_loop.h"
+#include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/rv_services.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
+#include "tests/combat/held_animation.h"
+#include "tests/game_started.h"
+
+namespace {
+
+class HeroProcess : public GameOnSampleDisc {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    record_ = {};
+    record_.game_mode_top = -1;
+    record_.port = 0;
+    tarvel_pdata = &record_;
+    tarvel_push_game_mode(TGM_FREE_ROAM);
+    set_tarvel_time_units(1.0f);
+    original_game_speed = rv_game_speed();
+    reset_game_state();
+    push_game_state(GAME_STATE_ADVENTURE);
+    for (s32 i = 0; i < TARVEL_ANIMATIONS; ++i) tarvel_animations[i] = held_animation(30, &blocks_);
+    rvobj* hero = get_rvobj_frame(0x9003, nullptr);
+    ASSERT_TRUE(hero);
+    process_ = make_hero_process(hero, hero_animation(0));
+    ASSERT_TRUE(process_);
+    ASSERT_EQ(as_rvobj(item_check(&record_.hero)), hero);
+    hero_ = hero;
+    g_game_info.flags[1] |= GI1_CONTROLLERS_OFF;  // the stick reads centred
+  }
+  void TearDown() override {
+    destroy_rvprocs_pid(PID_SPEED_RAMP);
+    destroy_rvprocs_pid(PID_MEDITATION_MONITOR);
+    if (rvproc_lives(process_)) rvhdr_destroy(&process_->hdr);
+    if (item_check(&record_.hero)) destroy_rvobj(hero_);
+    for (auto& entry : tarvel_animations) entry = nullptr;
+    for (void* b : blocks_) free_mem(b);
+    blocks_.clear();
+    reset_game_speed();
+    tarvel_pdata = nullptr;
+    reset_game_state();
+    g_game_info.flags[1] &= u8(~GI1_CONTROLLERS_OFF);
+  }
+  // Runs frames until the state is `s` (true) or `limit` frames went by (false).
+  bool run_until_state(s32 s, s32 limit) {
+    for (s32 i = 0; i < limit; ++i) {
+      if (record_.hero_state == s) return true;
+      game_frame_logic();
+    }
+    return record_.hero_state == s;
+  }
+  tarvel_pdata_t record_;
+  rvobj* hero_ = nullptr;
+  rvproc* process_ = nullptr;
+  std::vector<void*> blocks_;
+};
+
+TEST_F(HeroProcess, APunchPlaysToItsFrameAndReturnsToStanding) {
+  game_frame_logic();
+  ASSERT_EQ(request_hero_state(HERO_PUNCH), 1);
+  game_frame_logic();
+  game_frame_logic();
+  EXPECT_EQ(record_.hero_state, HERO_PUNCH);
+  EXPECT_EQ(request_hero_state(HERO_WALK), 0);
+  // Frame 14 at half speed: about thirty ticks.
+  EXPECT_TRUE(run_until_state(HERO_STAND, 60));
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
+}
+
+TEST_F(HeroProcess, AKnockDownDuringAPunchKeepsItsReactionAndPopsTheMode) {
+  game_frame_logic();
+  ASSERT_EQ(request_hero_state(HERO_PUNCH), 1);
+  for (int i = 0; i < 4; ++i) game_frame_logic();
+  ASSERT_EQ(record_.hero_state, HERO_PUNCH);
+  record_.hero_state = HERO_PUNCHED;  // an NPC's punch
+  game_frame_logic();
+  game_frame_logic();
+  EXPECT_EQ(record_.hero_state, HERO_PUNCHED);
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_PUNCHED);
+  // The animations are shorter than frame 50: their end closes the reaction.
+  EXPECT_TRUE(run_until_state(HERO_GET_UP, 200));
+  EXPECT_TRUE(run_until_state(HERO_STAND, 200));
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
+}
+
+TEST_F(HeroProcess, TheSitDownStartsTheMeditationAndItsRamp) {
+  game_frame_logic();
+  ASSERT_EQ(tarvel_meditate_press(0), 1);
+  EXPECT_TRUE(run_until_state(HERO_MEDITATE, 60));
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_MEDITATION);
+  EXPECT_TRUE(find_rvproc_pid(PID_SPEED_RAMP));
+  EXPECT_TRUE(find_rvproc_pid(PID_MEDITATION_MONITOR));
+  EXPECT_TRUE(hero_->extra & RVOBJ_FIXED_SPEED);
+  EXPECT_FALSE(hero_->frame_flags & HERO_STANDING);
+}
+
+TEST_F(HeroProcess, TheHeadFollowsTheTurnedCamera) {
+  rvobj* cam = camera_object();
+  ASSERT_TRUE(cam);
+  const RVVECTOR saved = cam->ang;
+  hero_->ang.y = 0.0f;
+  // Latch clear: the head relaxes toward 0 and stays once within a step.
+  EXPECT_FLOAT_EQ(head_tracking_step(0.3f), 0.22f);
+  EXPECT_FLOAT_EQ(head_tracking_step(0.05f), 0.05f);
+  // The camera turned 1 radian: within pi/3 the head takes the difference, 0.08 a tick.
+  record_.camera_turned = 1;
+  cam->ang.y = 1.0f;
+  EXPECT_FLOAT_EQ(head_tracking_step(0.0f), 0.08f);
+  EXPECT_EQ(record_.hero_state, HERO_STAND);
+  // Past pi/3 he turns his head to that side (state 4) and the head aims at d - pi/2.
+  cam->ang.y = 2.0f;
+  EXPECT_FLOAT_EQ(head_tracking_step(0.0f), 0.08f);
+  EXPECT_EQ(record_.hero_state, HERO_HEAD_TURN);
+  // The other way, from holding the first side's turn.
+  record_.hero_state = HERO_HEAD_HOLD;
+  cam->ang.y = -2.0f;
+  EXPECT_FLOAT_EQ(head_tracking_step(0.0f), -0.08f);
+  EXPECT_EQ(record_.hero_state, HERO_HEAD_TURN_OTHER);
+  cam->ang = saved;
+}
+
+TEST_F(HeroProcess, CollisionsPushHimBackOutAlongHisMovement) {
+  col_shape post{};
+  const RVVECTOR base{0.0f, -1.0f, 2.0f};
+  build_col_shape_vertical_cylinder(&post, &base, 0.5f, 4.0f);
+  ASSERT_TRUE(add_shape_to_global_collision_list(&post, 0));
+  set_monk_position(0.0f, 0.0f, 0.0f, 0.0f);
+  collide_monk_step();
+  EXPECT_FLOAT_EQ(hero_->pos.z, 0.0f);     // standing clear of the post: no push
+  EXPECT_FLOAT_EQ(hero_->ground_y, 0.0f);  // no floor quad under him
+  // A step into the post is pushed back toward where he came from.
+  const RVVECTOR into{0.0f, 0.0f, 1.8f};
+  obj_set_pos(hero_, &into);
+  collide_monk_step();
+  EXPECT_LT(hero_->pos.z, 1.6f);
+  EXPECT_FLOAT_EQ(old_hero_position.z, hero_->pos.z);
+  // While teleporting nothing is tested.
+  const RVVECTOR again{0.0f, 0.0f, 1.9f};
+  obj_set_pos(hero_, &again);
+  tarvel_push_game_mode(TGM_TELEPORT);
+  collide_monk_step();
+  EXPECT_FLOAT_EQ(hero_->pos.z, 1.9f);
+  purge_global_collision_list();
+}
+
+}  // namespace
