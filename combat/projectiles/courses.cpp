@@ -142,8 +142,7 @@ f32 p_projectile_downward() {
   get_bone_world_pos(victim, PROJECTILE_TARGET_BONE, &bone);
   if (dist2_v3_to_v3(&obj->pos, &bone) >= DOWNWARD_HIT_RANGE2) return 1.0f;
   const rvpdata_plyr* target = d->target.his_pdata;
-  if (target_invulnerable(d) || (target && target->state == STATE_REFLECTING) ||
-      d->reaction == -1)
+  if (target_invulnerable(d) || (target && target->state == STATE_REFLECTING) || d->reaction == -1)
     return 1.0f;
   set_projectile_words(d, 0, nullptr);
   stop_flight_sound(d);
@@ -214,9 +213,9 @@ rvobj* set_active_projectile_tracking_light(const light_def* def) {
   rvobj* light = load_light(def, &point_light_list, nullptr);
   if (!light) return nullptr;
   rvhdr* data = nullptr;
-  rvproc* p = _create_rvproc_generic_tinystack(PID_PROJECTILE, PRIORITY_PROJECTILE,
-                                               p_point_light_follower,
-                                               sizeof(light_follower_pdata), &data);
+  rvproc* p =
+      _create_rvproc_generic_tinystack(PID_PROJECTILE, PRIORITY_PROJECTILE, p_point_light_follower,
+                                       sizeof(light_follower_pdata), &data);
   if (!p || !data) {
     rvhdr_destroy(as_rvhdr(light));
     return nullptr;

@@ -28,7 +28,13 @@ constexpr f32 HOMING_DONE2 = 0.25f;
 constexpr f32 VERTICAL_HOMING_DIVISOR = 5.0f;
 constexpr u8 REPORTED_BONE = 0x01;  // the unused byte: a missing bone was reported
 
-enum reach : s32 { REACH_CONTACT = 0, REACH_PAST = 1, REACH_BEYOND = 2, REACH_NEAR = 3, REACH_SHORT = 4 };
+enum reach : s32 {
+  REACH_CONTACT = 0,
+  REACH_PAST = 1,
+  REACH_BEYOND = 2,
+  REACH_NEAR = 3,
+  REACH_SHORT = 4
+};
 
 rvobj* target_obj(const projectile_pdata* d) {
   return item_check(&d->target.his_proc) ? d->target.his_obj : nullptr;
@@ -217,8 +223,8 @@ void projectile_set_velocity_angy_tol(rvobj* obj, f32 speed, f32 cone_angle) {
 }  // namespace
 
 rvobj* start_projectile_from_specific_plyr_bone(s32 bone, rvobj* given, const char* model,
-                                                const RVVECTOR* offset, s32 from_partner,
-                                                f32 speed, f32 cone_angle) {
+                                                const RVVECTOR* offset, s32 from_partner, f32 speed,
+                                                f32 cone_angle) {
   proj_pdata = nullptr;
   if (!plyr_obj || !plyr_pdata) return nullptr;
   rvobj* source = plyr_obj;
@@ -469,8 +475,7 @@ s32 get_projectile_his_plyr_num() {
 s32 get_bid_with_flip(const rvobj* obj, s32 bone) {
   if (!obj || !(obj->frame_flags & RVOBJ_FLIPPED) || !obj->flip_bones) return bone;
   const flip_bone_table* table = obj->flip_bones.get();
-  if (u32(bone) < u32(table->count))
-    return reinterpret_cast<const s32*>(table + 1)[u32(bone)];
+  if (u32(bone) < u32(table->count)) return reinterpret_cast<const s32*>(table + 1)[u32(bone)];
   return bone;
 }
 

@@ -71,7 +71,7 @@ struct projectile_pdata {
   item obj;        // the flying object
   f32 ticks_left;
   s32 hit_script, end_script, block_script, hit_gnd_script;  // functions of the owner's script
-  s32 reaction;  // -1 none
+  s32 reaction;                                              // -1 none
   f32 damage;
   s32 block_requirement;
   f32 radius;      // reach, contact sphere and trap cylinder
@@ -110,8 +110,8 @@ extern projectile_pdata* proj_pdata;
 // frame; aimed at the opponent within the cone (degrees). Returns the object, or null (no
 // current fighter, no such bone, nothing to throw or no process); the new projectile is active.
 rvobj* start_projectile_from_specific_plyr_bone(s32 bone, rvobj* obj, const char* model,
-                                                const RVVECTOR* offset, s32 from_partner,
-                                                f32 speed, f32 cone_angle);
+                                                const RVVECTOR* offset, s32 from_partner, f32 speed,
+                                                f32 cone_angle);
 rvobj* start_projectile_from_plyr_bone(s32 bone, rvobj* obj, const char* model,
                                        const RVVECTOR* offset, f32 speed, f32 cone_angle);
 rvobj* start_projectile_from_sidekick_bone(s32 bone, rvobj* obj, const char* model,
