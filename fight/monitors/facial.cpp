@@ -30,9 +30,8 @@ void add_facial_damage(f32 amount) {
   if (!record->facial_damage_full && record->facial_damage == FULL) record->facial_damage_full = 1;
   auto* texture = reinterpret_cast<ani_texture_control*>(first_rvhdr(&record->anim_textures));
   if (!texture) return;
-  set_ani_texture_frame(texture,
-                        facial_damage_frame(record->facial_damage,
-                                            get_ani_texture_numframes(texture)));
+  set_ani_texture_frame(
+      texture, facial_damage_frame(record->facial_damage, get_ani_texture_numframes(texture)));
 }
 
 void monitors_install() { combat_cmds_services.add_facial_damage = add_facial_damage; }

@@ -18,9 +18,9 @@ TEST(FacialDamageFrame, FollowsTheLevelAndTheTexturesFrames) {
     s32 frames;
     s32 frame;
   };
-  for (row c : {row{0.0f, 5, 0}, row{0.25f, 5, 0}, row{0.26f, 5, 1}, row{0.5f, 5, 1},
-                row{0.85f, 5, 2}, row{0.86f, 5, 3}, row{0.99f, 5, 3}, row{1.0f, 5, 4},
-                row{1.0f, 4, 3}, row{1.0f, 44, 4}})
+  for (row c :
+       {row{0.0f, 5, 0}, row{0.25f, 5, 0}, row{0.26f, 5, 1}, row{0.5f, 5, 1}, row{0.85f, 5, 2},
+        row{0.86f, 5, 3}, row{0.99f, 5, 3}, row{1.0f, 5, 4}, row{1.0f, 4, 3}, row{1.0f, 44, 4}})
     EXPECT_EQ(facial_damage_frame(c.level, c.frames), c.frame) << c.level << " " << c.frames;
 }
 
