@@ -405,3 +405,43 @@ TEST_F(Projectiles, AnUpwardAttackEndsWhenTheFloorChangesLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Projectiles, ATrackingLightFollowsTheProjectileAndEndsWithIt) {
+  static light_def point = {};
+  point.type = LIGHT_DEF_POINT;
+  point.point.radius = 2.0f;
+  rvobj* light = nullptr;
+  rvobj* thrown = launch(1.0f, 0.1f, [&] {
+    light = set_active_projectile_tracking_light(&point);
+    set_active_projectile_collision_info(0.2f, 0, 0.0f, 4.0f);
+  });
+  ASSERT_TRUE(thrown);
+  ASSERT_TRUE(light);
+  item kept;
+  item_set(&kept, as_rvhdr(light));
+  passes(3);
+  ASSERT_TRUE(item_check(&kept));
+  EXPECT_NEAR(light->pos.x, thrown->pos.x, 0.11f);  // placed at the start of the tick
+  EXPECT_EQ(light->pos.y, thrown->pos.y);
+  r[1]->flags |= PLYR_NO_PROJECTILE_HITS;  // it flies on past him and ends beyond the far range
+  EXPECT_LT(run_out(100), 100);
+  passes(2);
+  EXPECT_EQ(find_rvproc_pid(PID_PROJECTILE), nullptr);
+  EXPECT_FALSE(item_check(&kept));
+}
+
+TEST_F(Projectiles, SetUpCallsWithoutAnActiveProjectileDoNothing) {
+  ASSERT_TRUE(launch(1.0f, 0.0f));
+  const projectile_pdata before = *data();
+  set_active_projectile_rx_info(HIT, 1.0f, BLOCK_NONE);
+  set_active_projectile_max_ticks(5);
+  set_active_projectile_not_duckable();
+  EXPECT_EQ(set_active_projectile_tracking_light(nullptr), nullptr);
+  EXPECT_EQ(data()->reaction, before.reaction);
+  EXPECT_EQ(data()->ticks_left, before.ticks_left);
+  EXPECT_EQ(data()->flags_b, before.flags_b);
+}
+
+}  // namespace
