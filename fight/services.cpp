@@ -28,6 +28,7 @@
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
+#include "fight/monitors/monitors.h"
 #include "combat/partner/partner.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
@@ -120,6 +121,7 @@ void services_install() {
   styles_install();
   combat_cmds_install();
   cams_install();
+  monitors_install();
   partner_install();
   hits_install();
   block_install();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "combat/projectiles/projectiles.h"
 #include "combat/stance/stance.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
@@ -55,6 +56,7 @@ void puzzle_fighters_install() {
   puzzle_services.fighter_endstrike_over = pz_fighter_endstrike_over;
   puzzle_services.fighters_cleanup = cleanup;
   stance_services.p_plyr_pz_fighter_entry = p_plyr_pz_fighter_entry;
+  projectiles_services.pz_fighter_reaction_xfer_him = pz_fighter_reaction_xfer_him;
   fighter_services.p_plyr_pz_fighter_start = p_plyr_pz_fighter_start;
   cmd_mode_services.pz_fighter_attack = attack_command;
   cmd_mode_services.pz_fighter_set_y_constrain = pz_fighter_set_y_constrain;
