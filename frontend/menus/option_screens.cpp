@@ -139,12 +139,14 @@ f32 p_controller_config() {
   for (plyr_info_struct& player : g_game_info.players) unassign_player(&player);
   if (menu_player == 1 && p1_profile_status == 1) move_profile_p1_to_p2();
   cconfig_reset();
-  open_options_screen(CONTROLLER_CONFIG_SCREEN, nullptr);
+  // The players' maps and cells are set before the screen opens: the screen's actions run as it
+  // opens, and the cell its lit row chooses must stand.
   for (s32 player = 0; player < 2; ++player) {
     init_temp_switch_map(player, 1);
     cconfig_state[player].last_button = 1;
     cconfig_state[player].current_cell = 1;
   }
+  open_options_screen(CONTROLLER_CONFIG_SCREEN, nullptr);
   SERVICE(menu_services, turn_camera_on)();
   turn_controllers_on();
   push_game_state(GAME_STATE_CONTROLLER_CONFIG);

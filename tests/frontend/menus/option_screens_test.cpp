@@ -122,6 +122,10 @@ TEST_F(OptionScreens, TheControllerConfigurationAssignsPressesAndSavesOnLeaving)
   Enter(p_controller_config);
   ASSERT_TRUE(FramesUntil([] { return get_game_state() == GAME_STATE_CONTROLLER_CONFIG; }));
   EXPECT_EQ(get_game_state(), GAME_STATE_CONTROLLER_CONFIG);
+  // The sample screen lights the first action as it opens, and makes it player 1's cell: the
+  // process's own start values come before the screen and do not undo that.
+  EXPECT_EQ(cconfig_state[0].current_cell, 0);
+  EXPECT_EQ(cconfig_control_state[0], 1);
   controller_setup_p1_state(1);
   cconfig_set_current_cell(0, 3);  // cell 2
   g_game_info.ports[0].flags |= PORT_CONNECTED;
