@@ -51,6 +51,22 @@ void vdestroy_soundtrack_pdata(rvhdr* data) {
 const rv_vtbl vtbl_soundtrack_pdata = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmaterial,
                                        vdestroy_soundtrack_pdata};
 
+// The options screen's sound, held in data linked to its process: a process ended from outside
+// (a jump elsewhere) stops the sound with its data.
+struct options_voice_pdata {
+  rvhdr hdr;
+  hsl_sound_handle voice;
+};
+
+void vdestroy_options_voice_pdata(rvhdr* data) {
+  snd_stop(reinterpret_cast<options_voice_pdata*>(data)->voice);
+  data->instance = 0;
+  rvhdr_memfree(data);
+}
+
+const rv_vtbl vtbl_options_voice_pdata = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmaterial,
+                                          vdestroy_options_voice_pdata};
+
 // A new press of a default row on a connected port. The configuration screen has no players
 // bound to the ports, so the port is read as it stands.
 bool config_press(s32 port, s32 row) {
@@ -77,13 +93,22 @@ f32 p_game_options() {
   if (_create_rvproc_generic_nostack(PID_VERSION_CODE, VERSION_CODE_PRIORITY, p_version_code,
                                      sizeof(version_code_pdata), &data))
     reinterpret_cast<version_code_pdata*>(data)->frames = 0;
+  auto* sound = reinterpret_cast<options_voice_pdata*>(
+      get_rvhdr(&vtbl_options_voice_pdata, sizeof(options_voice_pdata)));
   const hsl_sound_handle voice = snd_req(OPTIONS_SOUND);
+  if (sound) {
+    sound->voice = 0;
+    if (rv_insert(&sound->hdr, &aproc->data_list))
+      sound->voice = voice;
+    else
+      rvhdr_destroy(&sound->hdr);
+  }
   wait_for_screen_close();
   pop_game_state();
   game_options_end(get_gameoption_exitwithsave());
   turn_controllers_off();
   set_default_button_repeat_time();
-  snd_stop(voice);
+  snd_stop(voice);  // a handle names its own sound only: stopping it again later does nothing
   back_to_main_menu();
 }
 

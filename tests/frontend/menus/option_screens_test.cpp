@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "audio/game/game_sound.h"
 #include "fight/gameutil/gameutil.h"
 #include "fight/loop/main_loop.h"
 #include "fight/util/util.h"
@@ -26,6 +28,20 @@ std::vector<s32> saved_profiles;
 extern "C" s32 __wrap__Z12save_profileii(s32 player, s32) {
   saved_profiles.push_back(player);
   return 1;
+}
+
+// The options screen's sound: the handle it was given and the handles stopped since (the other
+// sounds go to the real requests untouched).
+constexpr hsl_sound_handle kOptionsVoice = 0x7fff0001;
+std::vector<hsl_sound_handle> stopped_voices;
+extern "C" hsl_sound_handle __real__Z7snd_reqi(s32 id);
+extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  return id == OPTIONS_SOUND ? kOptionsVoice : __real__Z7snd_reqi(id);
+}
+extern "C" void __real__Z8snd_stopj(hsl_sound_handle handle);
+extern "C" void __wrap__Z8snd_stopj(hsl_sound_handle handle) {
+  stopped_voices.push_back(handle);
+  if (handle != kOptionsVoice) __real__Z8snd_stopj(handle);
 }
 
 namespace {
@@ -105,6 +121,25 @@ TEST_F(OptionScreens, LeavingTheOptionsWithoutSavingPutsTheBrightnessBack) {
   EXPECT_EQ(game_settings.brightness, 50);
   EXPECT_NE(button_repeat_time, OPTIONS_REPEAT_TIME);
   EXPECT_EQ(top_level_entry(), p_main_menu);
+}
+
+// The screen's sound stops when the options are left, and also when their process is ended from
+// outside (a jump elsewhere), since the process holds it in its data.
+TEST_F(OptionScreens, TheOptionsSoundStopsWithTheProcess) {
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    stopped_voices.clear();
+    Enter(p_game_options, "op_options");
+    EXPECT_TRUE(stopped_voices.empty());
+    if (left) {
+      Close();
+      ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
+    } else {
+      gamelogic_jump(JUMP_MENUS, p_idle);
+    }
+    EXPECT_NE(std::find(stopped_voices.begin(), stopped_voices.end(), kOptionsVoice),
+              stopped_voices.end());
+  }
 }
 
 // The version text shows after RLT and L1 were held together on pad 0 for 360 frames; letting go
