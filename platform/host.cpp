@@ -58,7 +58,9 @@ const char kUsage[] =
     "                   the first two controllers against each other\n"
     "  --mode NAME      start in a mode instead of the main menu: puzzle (a human against the\n"
     "                   computer), puzzle-demo (the computer on both sides), board (the board\n"
-    "                   game, two players) or board-demo (the board game's demonstration)\n";
+    "                   game, two players), board-demo (the board game's demonstration),\n"
+    "                   options, controls or music (the game options, the controller set-up or\n"
+    "                   the soundtrack player, then the main menu)\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -18,11 +18,15 @@
 #include "tests/program_run.h"
 
 // One replay: its name (sample/replays/<name>.txt, the reference picture <name>.png), the seed
-// of the random numbers and the number of human players.
+// of the random numbers and the number of human players (-1: no sample fight), the mode the
+// program starts in (--mode; null for none), and whether the whole last frame is compared (a
+// screen that covers the scenery) or its lower half (the fighters on the floor).
 struct ReplayCase {
   const char* name;
   u32 seed;
   int humans;
+  const char* mode = nullptr;
+  bool whole_frame = false;
 };
 
 // The outcome of one run of a replay.
@@ -34,10 +38,12 @@ struct ReplayRun {
 
 // The program's arguments for one run of the replay; its save directory and last frame go in dir.
 inline std::string replay_args(const ReplayCase& c, const std::filesystem::path& dir) {
-  return std::string("--disc ") + DF_SAMPLE_DISC + " --save-dir " + (dir / "saves").string() +
-         " --unpaced --humans " + std::to_string(c.humans) + " --seed " + std::to_string(c.seed) +
-         " --replay-input " + DF_REPLAY_DIR + "/" + c.name + ".rec" +
-         " --end-with-replay --last-frame " + (dir / "last.png").string();
+  std::string args = std::string("--disc ") + DF_SAMPLE_DISC + " --save-dir " +
+                     (dir / "saves").string() + " --unpaced";
+  if (c.humans >= 0) args += " --humans " + std::to_string(c.humans);
+  if (c.mode) args += std::string(" --mode ") + c.mode;
+  return args + " --seed " + std::to_string(c.seed) + " --replay-input " + DF_REPLAY_DIR + "/" +
+         c.name + ".rec" + " --end-with-replay --last-frame " + (dir / "last.png").string();
 }
 
 // Runs the program `runs` times at once on the replay, each in a directory of its own.
@@ -80,13 +86,15 @@ inline void expect_replay(const ReplayCase& c) {
   EXPECT_EQ(second.width, first.width);
   EXPECT_EQ(second.height, first.height);
   // The lower half of the frame, the fighters on the floor: the scenery above them moves from the
-  // arena's set-up, a number of frames before the round that the loads decide.
-  const size_t half = first.frame.size() / 2;
-  const std::vector<u8> lower_first(first.frame.begin() + long(half), first.frame.end());
-  const std::vector<u8> lower_second(second.frame.begin() + long(half), second.frame.end());
-  EXPECT_TRUE(lower_second == lower_first) << "the two runs' last frames differ";
+  // arena's set-up, a number of frames before the round that the loads decide. A screen that
+  // covers the scenery is compared whole.
+  const size_t from = c.whole_frame ? 0 : first.frame.size() / 2;
+  const u32 rows = c.whole_frame ? first.height : first.height / 2;
+  const std::vector<u8> part_first(first.frame.begin() + long(from), first.frame.end());
+  const std::vector<u8> part_second(second.frame.begin() + long(from), second.frame.end());
+  EXPECT_TRUE(part_second == part_first) << "the two runs' last frames differ";
   constexpr u32 kScale = 4;
   gxtest::expect_ref(std::string("replay_") + c.name,
-                     gxtest::scaled(lower_first, first.width, first.height / 2, kScale),
-                     first.width / kScale, first.height / 2 / kScale, 8);
+                     gxtest::scaled(part_first, first.width, rows, kScale), first.width / kScale,
+                     rows / kScale, 8);
 }

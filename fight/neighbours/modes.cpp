@@ -8,6 +8,8 @@
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours_local.h"
+#include "frontend/menus/menus.h"
+#include "kernel/section/section.h"
 #include "platform/host.h"
 #include "puzzle/puzzle.h"
 #include "boardgame/boardgame.h"
@@ -27,16 +29,27 @@ void start_board_game(bool demonstration) {
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
 }
 
+// The option screens the main menu opens, in the menus' memory scheme as the main menu leaves
+// it; each goes to the main menu when its screen closes.
+void start_menu_screen(rvproc_entry* entry) {
+  set_mode_of_play(MODE_OF_PLAY_MENUS);
+  set_section_memory_scheme(SMM_MENU);
+  gamelogic_jump(JUMP_MENUS, entry);
+}
+void start_game_options(bool) { start_menu_screen(menu_services.p_game_options); }
+void start_controller_config(bool) { start_menu_screen(menu_services.p_controller_config); }
+void start_soundtrack(bool) { start_menu_screen(menu_services.p_soundtrack); }
+
 struct standin_mode {
   const char* name;
   void (*start)(bool demonstration);
   bool demonstration;
 };
 constexpr standin_mode kModes[] = {
-    {"puzzle", start_puzzle, false},
-    {"puzzle-demo", start_puzzle, true},
-    {"board", start_board_game, false},
-    {"board-demo", start_board_game, true},
+    {"puzzle", start_puzzle, false},        {"puzzle-demo", start_puzzle, true},
+    {"board", start_board_game, false},     {"board-demo", start_board_game, true},
+    {"options", start_game_options, false}, {"controls", start_controller_config, false},
+    {"music", start_soundtrack, false},
 };
 
 bool mode_taken = false;

@@ -51,6 +51,22 @@ void vdestroy_soundtrack_pdata(rvhdr* data) {
 const rv_vtbl vtbl_soundtrack_pdata = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmaterial,
                                        vdestroy_soundtrack_pdata};
 
+// The options screen's sound, held in data linked to its process: a process ended from outside
+// (a jump elsewhere) stops the sound with its data.
+struct options_voice_pdata {
+  rvhdr hdr;
+  hsl_sound_handle voice;
+};
+
+void vdestroy_options_voice_pdata(rvhdr* data) {
+  snd_stop(reinterpret_cast<options_voice_pdata*>(data)->voice);
+  data->instance = 0;
+  rvhdr_memfree(data);
+}
+
+const rv_vtbl vtbl_options_voice_pdata = {not_rvproc, is_rvpdata, not_rvsobj, not_rvmaterial,
+                                          vdestroy_options_voice_pdata};
+
 // A new press of a default row on a connected port. The configuration screen has no players
 // bound to the ports, so the port is read as it stands.
 bool config_press(s32 port, s32 row) {
@@ -77,13 +93,22 @@ f32 p_game_options() {
   if (_create_rvproc_generic_nostack(PID_VERSION_CODE, VERSION_CODE_PRIORITY, p_version_code,
                                      sizeof(version_code_pdata), &data))
     reinterpret_cast<version_code_pdata*>(data)->frames = 0;
+  auto* sound = reinterpret_cast<options_voice_pdata*>(
+      get_rvhdr(&vtbl_options_voice_pdata, sizeof(options_voice_pdata)));
   const hsl_sound_handle voice = snd_req(OPTIONS_SOUND);
+  if (sound) {
+    sound->voice = 0;
+    if (rv_insert(&sound->hdr, &aproc->data_list))
+      sound->voice = voice;
+    else
+      rvhdr_destroy(&sound->hdr);
+  }
   wait_for_screen_close();
   pop_game_state();
   game_options_end(get_gameoption_exitwithsave());
   turn_controllers_off();
   set_default_button_repeat_time();
-  snd_stop(voice);
+  snd_stop(voice);  // a handle names its own sound only: stopping it again later does nothing
   back_to_main_menu();
 }
 
@@ -139,12 +164,14 @@ f32 p_controller_config() {
   for (plyr_info_struct& player : g_game_info.players) unassign_player(&player);
   if (menu_player == 1 && p1_profile_status == 1) move_profile_p1_to_p2();
   cconfig_reset();
-  open_options_screen(CONTROLLER_CONFIG_SCREEN, nullptr);
+  // The players' maps and cells are set before the screen opens: the screen's actions run as it
+  // opens, and the cell its lit row chooses must stand.
   for (s32 player = 0; player < 2; ++player) {
     init_temp_switch_map(player, 1);
     cconfig_state[player].last_button = 1;
     cconfig_state[player].current_cell = 1;
   }
+  open_options_screen(CONTROLLER_CONFIG_SCREEN, nullptr);
   SERVICE(menu_services, turn_camera_on)();
   turn_controllers_on();
   push_game_state(GAME_STATE_CONTROLLER_CONFIG);

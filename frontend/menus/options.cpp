@@ -178,9 +178,14 @@ void soundtrack_build(soundtrack_state* state, u32 unlock_mask) {
     soundtrack_track& track = state->tracks[n];
     track.sound = track_list[t];
     state->titles[n][0] = number_strings[t + 1];
-    state->titles[n][1] = get_string_by_id(0x10000 + 43 + u32(t));
-    track.composer = get_string_by_id(0x10000 + 85 + u32(t));
-    track.description = get_string_by_id(0x10000 + 106 + u32(t));
+    // A disc whose permanent strings lack a track's texts shows them empty.
+    auto text = [](u32 row) {
+      const char* found = get_string_by_id(0x10000 + row);
+      return found ? found : "";
+    };
+    state->titles[n][1] = text(43 + u32(t));
+    track.composer = text(85 + u32(t));
+    track.description = text(106 + u32(t));
   }
 }
 

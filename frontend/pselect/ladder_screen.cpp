@@ -154,15 +154,16 @@ s32 ladder_fight_opponent(s32 human_character) {
 void format_ladder_time(char* out, size_t size, s32 seconds) {
   if (seconds < 0) seconds = 0;
   const s32 h = seconds / 3600, m = seconds / 60 - 60 * h, s = seconds - 60 * m - 3600 * h;
-  // A disc without the time's texts shows the plain clock.
+  // The disc's texts take the seconds, and the minutes after hours, as two digits ("%02d"); a
+  // disc without the time's texts shows the plain clock.
   if (h != 0) {
     if (const char* format = get_string_by_id(TEXT_TIME_HOURS))
-      format_text(out, size, format, {fmt_d(h), fmt_d(m), fmt_d(s)});
+      format_text(out, size, format, {fmt_d(h), fmt_02d(m), fmt_02d(s)});
     else
       std::snprintf(out, size, "%d:%02d:%02d", int(h), int(m), int(s));
   } else {
     if (const char* format = get_string_by_id(TEXT_TIME_MINUTES))
-      format_text(out, size, format, {fmt_d(m), fmt_d(s)});
+      format_text(out, size, format, {fmt_d(m), fmt_02d(s)});
     else
       std::snprintf(out, size, "%d:%02d", int(m), int(s));
   }

@@ -21,11 +21,10 @@ void widgets_install() {
   s.create_key_pad = [](ScreenParams*) { return make<KeyPad>("KeyPad"); };
   s.create_key_entry = [](ScreenParams*) { return make<KeyEntry>("KeyEntry"); };
   s.create_wif_image = [](ScreenParams*) { return make<WifImage>("WifImage"); };
-  // The selected item of a sheet: its cursor cell's index in the matrix.
+  // The selected item of a sheet: its cursor row, a row of the matrix being one item whose
+  // columns are its fields (the move list's move, buttons and extra text).
   s.spreadsheet_selected_item = [](ScreenObject* object) -> s32 {
     auto* sheet = dynamic_cast<SpreadSheet*>(object);
-    if (!sheet) return 0;
-    return sheet->m_position[SpreadSheet::CURSOR_COLUMN] +
-           sheet->m_position[SpreadSheet::CURSOR_ROW] * sheet->m_totalColumns;
+    return sheet ? sheet->m_position[SpreadSheet::CURSOR_ROW] : 0;
   };
 }

@@ -9,8 +9,14 @@ SERVICE_TABLE_DEFINE(screens_services, SCREENS_SERVICES, saves_screens);
 
 namespace {
 
+// The variable bank's shared entries as the modules installed before these screens left them:
+// the ids these screens do not own go on to them (the player select's pictures among them).
+s32 (*other_string_matrix)(s32, char***, s32&) = nullptr;
+s32 (*other_collection_count)(s32) = nullptr;
+void (*other_fill_collection)(s32, GMTextureInfo_t*) = nullptr;
+
 // The string matrices these screens own: the panes' names, the sigil lookup's lists, the slot
-// names and the view screen's statistics; 0 rows for any other id.
+// names and the view screen's statistics; any other id goes to the entry installed before.
 s32 screens_string_matrix(s32 id, char*** out, s32& columns) {
   *out = nullptr;
   columns = 1;
@@ -21,13 +27,13 @@ s32 screens_string_matrix(s32 id, char*** out, s32& columns) {
     case 8172: return ppl_get_multi_profile_names(id - 8171, out);
     case 12300: return get_storage_device_name_list(out);
     case 12301: return get_current_profile_stats(out);
-    default: return 0;
+    default: return other_string_matrix ? other_string_matrix(id, out, columns) : 0;
   }
 }
 
 s32 screens_collection_count(s32 id) {
   if (id == 8173 || id == 8174) return ppl_get_multi_profile_count(id - 8173);
-  return 0;
+  return other_collection_count ? other_collection_count(id) : 0;
 }
 
 void screens_fill_collection(s32 id, GMTextureInfo_t* info) {
@@ -45,7 +51,9 @@ void screens_fill_collection(s32 id, GMTextureInfo_t* info) {
       ppl_get_multi_profile_icons(SERVICE(screens_services, entered_sigil)(id - 8173),
                                   info->textures, info->count);
       return;
-    default: return;
+    default:
+      if (other_fill_collection) other_fill_collection(id, info);
+      return;
   }
 }
 
@@ -78,6 +86,13 @@ void screens_install() {
   gamevar_services.ppv_get_current_profile_zells = ppv_get_current_profile_zells;
   gamevar_services.ppv_get_current_profile_arcade_finishes =
       ppv_get_current_profile_arcade_finishes;
+  // Installing twice must not make these screens their own successor.
+  if (gamevar_services.fill_string_matrix != screens_string_matrix)
+    other_string_matrix = gamevar_services.fill_string_matrix;
+  if (gamevar_services.texture_collection_count != screens_collection_count)
+    other_collection_count = gamevar_services.texture_collection_count;
+  if (gamevar_services.fill_texture_collection != screens_fill_collection)
+    other_fill_collection = gamevar_services.fill_texture_collection;
   gamevar_services.fill_string_matrix = screens_string_matrix;
   gamevar_services.texture_collection_count = screens_collection_count;
   gamevar_services.fill_texture_collection = screens_fill_collection;

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
+#include "frontend/pselect/pselect.h"
 #include "kernel/proc/services.h"
 #include "tests/update_refs.h"
 
@@ -166,6 +169,35 @@ TEST(GameServices, EveryEntryIsFilledButThoseListedAsNotBuilt) {
           << table << "." << entry << " is listed but the table has no such entry";
     }
   }
+}
+
+// The variable bank's shared entries are filled by several modules, each answering its own ids
+// and passing the others on: after the whole start-up every owner's ids still get answers.
+TEST(GameServices, TheSharedBankEntriesAnswerEveryOwnersIds) {
+  service_guard services;
+  services_install();
+  ASSERT_TRUE(gamevar_services.texture_collection_count);
+  struct Case {
+    s32 id;
+    s32 count;
+    const char* owner;
+  };
+  const Case cases[] = {
+      {8156, BG_TEAM_SLOTS, "the team select's first side"},
+      {8157, BG_TEAM_SLOTS, "the team select's second side"},
+      {8158, get_num_selectable_bgnds(), "the arena choice"},
+      {8159, CCONFIG_BUTTONS, "the controller configuration's buttons"},
+      {4242, 0, "nobody"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gamevar_services.texture_collection_count(c.id), c.count) << c.owner;
+
+  // The soundtrack's title list with no player open, and an id nobody owns: no rows.
+  char** rows = reinterpret_cast<char**>(&rows);
+  s32 columns = 0;
+  EXPECT_EQ(gamevar_services.fill_string_matrix(8178, &rows, columns), 0);
+  EXPECT_EQ(gamevar_services.fill_string_matrix(4242, &rows, columns), 0);
+  EXPECT_EQ(rows, nullptr);
 }
 
 // ---- docs/services.md --------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// option_screens_test.cpp -- the option screens' processes on the started sample disc, each held
-// open by a stand-in for the screen engine's tick process: the game options (the settings put
+// option_screens_test.cpp -- the option screens' processes on the started sample disc, each on
+// its screen and left as a player leaves it: the game options (the settings put
 // back on leaving without saving, the repeat time, the version text after 360 frames of the held
 // pair), the controller configuration (a press assigned to the player's cell, the profile saved
 // on leaving) and the soundtrack player (an empty list, then the unlocked tracks). The profile
@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "audio/game/game_sound.h"
 #include "fight/gameutil/gameutil.h"
 #include "fight/loop/main_loop.h"
 #include "fight/util/util.h"
@@ -27,7 +30,23 @@ extern "C" s32 __wrap__Z12save_profileii(s32 player, s32) {
   return 1;
 }
 
+// The options screen's sound: the handle it was given and the handles stopped since (the other
+// sounds go to the real requests untouched).
+constexpr hsl_sound_handle kOptionsVoice = 0x7fff0001;
+std::vector<hsl_sound_handle> stopped_voices;
+extern "C" hsl_sound_handle __real__Z7snd_reqi(s32 id);
+extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  return id == OPTIONS_SOUND ? kOptionsVoice : __real__Z7snd_reqi(id);
+}
+extern "C" void __real__Z8snd_stopj(hsl_sound_handle handle);
+extern "C" void __wrap__Z8snd_stopj(hsl_sound_handle handle) {
+  stopped_voices.push_back(handle);
+  if (handle != kOptionsVoice) __real__Z8snd_stopj(handle);
+}
+
 namespace {
+
+constexpr s32 kEventB = 1015, kEventStart = 1013;  // the screen events of presses of B and START
 
 rvproc_entry* top_level_entry() {
   const rvproc* top = find_rvproc_pid(PID_TOP_LEVEL);
@@ -47,17 +66,23 @@ class OptionScreens : public GameOnSampleDisc {
     soundtrack_current = nullptr;
     gamelogic_jump(JUMP_MENUS, p_idle);
   }
-  // Jumps into the screen's process with the screen held open until Close.
-  static void Enter(rvproc_entry* entry) {
+  // Jumps into the screen's process and runs frames until its screen from the sample disc is up
+  // (its set is read over a few frames) and held open by the screen engine.
+  static void Enter(rvproc_entry* entry, const char* screen) {
     gamelogic_jump(JUMP_MENUS, entry);
-    ASSERT_NE(proc_create(p_idle, SCREEN_TICK_PID), nullptr);
+    ASSERT_TRUE(FramesUntil([screen] {
+      const char* name = get_current_screen_name();
+      return find_rvproc_pid(SCREEN_TICK_PID) && name && std::strcmp(name, screen) == 0;
+    }));
   }
   // Frames until the condition holds (at most 20 seconds); whether it did.
   template <typename F>
   static bool FramesUntil(F done) {
     return run_game_frames_until(done);
   }
-  static void Close() { destroy_rvprocs_pid(SCREEN_TICK_PID); }
+  // Closes the screen as a player does: B leaves the options and the soundtrack player, START
+  // the controller set-up.
+  static void Close(s32 event = kEventB) { fire_screen_forge_event(event, 1); }
   // One pass of the processes, the pads as the test left them.
   static void Pass(s32 n = 1) {
     for (s32 i = 0; i < n; ++i) rvproc_dispatch();
@@ -83,7 +108,7 @@ class OptionScreens : public GameOnSampleDisc {
 TEST_F(OptionScreens, LeavingTheOptionsWithoutSavingPutsTheBrightnessBack) {
   game_settings.brightness = 50;
   gameoption_exitwithsave = 0;
-  Enter(p_game_options);
+  Enter(p_game_options, "op_options");
   ASSERT_TRUE(FramesUntil([] { return get_game_state() == GAME_STATE_MENUS; }));
   run_game_frames(1);
   EXPECT_EQ(button_repeat_time, OPTIONS_REPEAT_TIME);
@@ -98,10 +123,29 @@ TEST_F(OptionScreens, LeavingTheOptionsWithoutSavingPutsTheBrightnessBack) {
   EXPECT_EQ(top_level_entry(), p_main_menu);
 }
 
+// The screen's sound stops when the options are left, and also when their process is ended from
+// outside (a jump elsewhere), since the process holds it in its data.
+TEST_F(OptionScreens, TheOptionsSoundStopsWithTheProcess) {
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    stopped_voices.clear();
+    Enter(p_game_options, "op_options");
+    EXPECT_TRUE(stopped_voices.empty());
+    if (left) {
+      Close();
+      ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
+    } else {
+      gamelogic_jump(JUMP_MENUS, p_idle);
+    }
+    EXPECT_NE(std::find(stopped_voices.begin(), stopped_voices.end(), kOptionsVoice),
+              stopped_voices.end());
+  }
+}
+
 // The version text shows after RLT and L1 were held together on pad 0 for 360 frames; letting go
 // of either starts the count again.
 TEST_F(OptionScreens, TheVersionTextShowsAfter360FramesOfTheHeldPair) {
-  Enter(p_game_options);
+  Enter(p_game_options, "op_options");
   ASSERT_TRUE(FramesUntil([] { return find_rvproc_pid(PID_VERSION_CODE) != nullptr; }));
   Bind(0);
   Hold(0, {ROW_RLT, ROW_L1});
@@ -119,9 +163,13 @@ TEST_F(OptionScreens, TheVersionTextShowsAfter360FramesOfTheHeldPair) {
 // A press of L1 on cell 2 gives the A button's action to L1 and the L1 action to A; leaving
 // saves the profile of the player who chose to keep his map, and the ports get the default map.
 TEST_F(OptionScreens, TheControllerConfigurationAssignsPressesAndSavesOnLeaving) {
-  Enter(p_controller_config);
+  Enter(p_controller_config, "op_controllerconfig");
   ASSERT_TRUE(FramesUntil([] { return get_game_state() == GAME_STATE_CONTROLLER_CONFIG; }));
   EXPECT_EQ(get_game_state(), GAME_STATE_CONTROLLER_CONFIG);
+  // The sample screen lights the first action as it opens, and makes it player 1's cell: the
+  // process's own start values come before the screen and do not undo that.
+  EXPECT_EQ(cconfig_state[0].current_cell, 0);
+  EXPECT_EQ(cconfig_control_state[0], 1);
   controller_setup_p1_state(1);
   cconfig_set_current_cell(0, 3);  // cell 2
   g_game_info.ports[0].flags |= PORT_CONNECTED;
@@ -141,8 +189,7 @@ TEST_F(OptionScreens, TheControllerConfigurationAssignsPressesAndSavesOnLeaving)
   EXPECT_EQ(controller_get_player_last_button(1), 1);
 
   controller_setup_save_to_profile(0, 1);
-  target_game_mode = 4;
-  Close();
+  Close(kEventStart);
   ASSERT_TRUE(FramesUntil([] { return top_level_entry() == p_main_menu; }));
   EXPECT_EQ(saved_profiles, std::vector<s32>{0});
   EXPECT_EQ(top_level_entry(), p_main_menu);
@@ -152,7 +199,7 @@ TEST_F(OptionScreens, TheSoundtrackPlayerListsTheUnlockedTracks) {
   for (u32 mask : {0u, 0x5u}) {
     SCOPED_TRACE(mask);
     gp_data.music = mask;
-    Enter(p_soundtrack);
+    Enter(p_soundtrack, "music_select");
     ASSERT_TRUE(FramesUntil([] { return soundtrack_current != nullptr; }));
     ASSERT_NE(soundtrack_current, nullptr);
     char** rows = nullptr;

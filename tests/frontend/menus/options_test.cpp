@@ -163,10 +163,15 @@ TEST_F(Options, TheSoundtrackListHoldsTheUnlockedTracksOnly) {
   EXPECT_EQ(get_soundtrack_title_list(&matrix, columns), 3);
   EXPECT_EQ(columns, 2);
   EXPECT_STREQ(matrix[2], "6");  // row 1's number text
+  // No permanent strings are loaded here: the titles and texts are empty, never null.
+  ASSERT_NE(matrix[3], nullptr);
+  EXPECT_STREQ(matrix[3], "");
   set_current_soundtrack(2);
   EXPECT_EQ(get_current_soundtrack(), 2);
   set_current_soundtrack(3);  // past the list: kept
   EXPECT_EQ(get_current_soundtrack(), 2);
+  ASSERT_NE(get_soundtrack_text(1), nullptr);
+  EXPECT_STREQ(get_soundtrack_text(1), "");
 }
 
 }  // namespace

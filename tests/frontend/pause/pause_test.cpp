@@ -32,6 +32,8 @@ extern "C" void __wrap__Z18ck_do_profile_savev() {
 
 namespace {
 
+constexpr s32 kEventB = 1015;  // the screen event of a press of B
+
 f32 fake_select() { return 1000.0f; }
 
 rvproc_entry* top_level_entry() {
@@ -138,13 +140,18 @@ TEST_F(PauseMenu, QuittingAfterFightsSavesBothProfilesResumingDoesNot) {
     pause_procs(0);
     turn_controllers_off();
     ASSERT_EQ(open_pause_menu(1), 1);
-    // The pause screen held open by a stand-in for the screen engine's tick, then closed.
-    ASSERT_NE(proc_create(p_idle, SCREEN_TICK_PID), nullptr);
+    // The sample disc's pause screen comes up over a few frames (its set is read), held open by
+    // the screen engine; the exit is chosen, and B closes the screen as a player closes it.
+    ASSERT_TRUE(run_game_frames_until([] {
+      const char* name = get_current_screen_name();
+      return find_rvproc_pid(SCREEN_TICK_PID) && name && std::strcmp(name, "pause_menu") == 0;
+    }));
     run_game_frames(2);
     EXPECT_NE(find_rvproc_pid(PID_PAUSE_MENU), nullptr);
+    EXPECT_TRUE(g_game_info.flags[1] & GI1_PAUSED);
     EXPECT_TRUE(g_game_info.flags[2] & GI2_PAUSE_MENU);
     target_game_mode = c.target;
-    destroy_rvprocs_pid(SCREEN_TICK_PID);
+    fire_screen_forge_event(kEventB, 1);
     run_game_frames_until([] { return !find_rvproc_pid(PID_PAUSE_MENU); });
     run_game_frames(1);
     EXPECT_EQ(find_rvproc_pid(PID_PAUSE_MENU), nullptr);

@@ -1,10 +1,11 @@
 // spreadsheet_test.cpp -- the grid widgets over a fake bank: the window and cursor moves with and
 // without wrapping, the sound of a move, the shown cells, highlight and markers, the row and
-// column state and compare actions, insertion at the top-left cell, and sheets whose screen data
-// would have them divide by zero or read cells past their parameters.
+// column state and compare actions, insertion at the top-left cell, the selected item, and sheets
+// whose screen data would have them divide by zero or read cells past their parameters.
 
 #include <gtest/gtest.h>
 
+#include "kernel/proc/services.h"
 #include "tests/frontend/widgets/widget_fixture.h"
 
 namespace {
@@ -245,6 +246,21 @@ TEST_F(Spreadsheet, ScreenDataThatWouldBreakTheSheetLeavesItInertOrWithNullCells
   EXPECT_EQ(Shown(b), "r0c1");
   Act(sheet, SpreadSheet::ACTION_DOWN_N, {I(2)});
   EXPECT_EQ(Shown(a), "r1c0");
+}
+
+// The move list's counter takes the selected item of its three-column sheet: the cursor's row,
+// whichever column the cursor is in.
+TEST_F(Spreadsheet, TheSelectedItemIsTheCursorsRow) {
+  service_guard services;
+  widgets_install();
+  bank_.Matrix(3, 15);  // 5 rows of 3 columns
+  Sheet* sheet = Make(3, 2, false);
+  EXPECT_EQ(SERVICE(screen_client_services, spreadsheet_selected_item)(sheet), 0);
+  Act(sheet, SpreadSheet::ACTION_DOWN);
+  Act(sheet, SpreadSheet::ACTION_DOWN);
+  Act(sheet, SpreadSheet::ACTION_RIGHT);
+  EXPECT_EQ(Position()[3], 2);
+  EXPECT_EQ(SERVICE(screen_client_services, spreadsheet_selected_item)(sheet), 2);
 }
 
 TEST_F(Spreadsheet, AnImageSheetShowsTheCollectionsTextures) {
