@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -839,8 +840,11 @@ rvproc* enter_board_game(bool demo) {
   g_game_info.flags[4] = demo ? u8(g_game_info.flags[4] | GI4_ATTRACT_DEMO)
                               : u8(g_game_info.flags[4] & ~GI4_ATTRACT_DEMO);
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
+  // Bounded by wall time: the board's files arrive on the file system's threads however many
+  // frames pass meanwhile, so a frame count alone fails on a loaded machine.
   rvproc* mode = nullptr;
-  for (s32 f = 0; f < 10000 && !mode; ++f) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!mode && std::chrono::steady_clock::now() < deadline) {
     game_frame_logic();
     mode = find_rvproc_pid(RVC_MODE_PID);
     if (mode && mode->entry.get() != p_rv_chess_loop) mode = nullptr;
