@@ -15,26 +15,7 @@
 
 namespace {
 
-s32 int_arg(int k) { return s32(current_args[k]); }
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-const char* text_arg(int k) { return get_script_string_arg(k); }
-template <typename T>
-T* ptr_arg(int k) {
-  return word_to_addr<T>(current_args[k]);
-}
-
-void answer(s32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = u32(value);
-}
-void answer_ptr(const void* p) { answer(s32(addr_to_word(p))); }
-
-struct binding {
-  u32 n;
-  const char* name;
-  script_command_fn* fn;
-};
-
-const binding kBindings[] = {
+const script_binding kBindings[] = {
     {324, "_set_tile_grid_size", [] { set_tile_grid_size(int_arg(1), int_arg(2)); }},
     {325, "_set_tile_visibility", [] { set_tile_visibility(int_arg(1), u32(int_arg(2))); }},
     {326, "_add_object_to_tile",
@@ -53,12 +34,14 @@ const binding kBindings[] = {
     {350, "_set_tarvel_object_render_order_priority_by_uid",
      [] { set_tarvel_object_render_order_priority_by_uid(int_arg(1), int_arg(2)); }},
     {351, "_attach_wiff_to_tarvel_object_by_uid",
-     [] { attach_wiff_to_tarvel_object_by_uid(int_arg(1), text_arg(2), float_arg(3)); }},
+     [] {
+       attach_wiff_to_tarvel_object_by_uid(int_arg(1), get_script_string_arg(2), float_arg(3));
+     }},
     {352, "_tarvel_transition_to_fight", [] { tarvel_transition_to_fight(int_arg(1)); }},
-    {364, "_set_current_time", [] { set_current_time(ptr_arg<const tarvel_time>(1)); }},
-    {365, "_get_current_time", [] { get_current_time(ptr_arg<tarvel_time>(1)); }},
-    {366, "_get_tarvel_tile_objects_obj", [] { answer_ptr(get_tarvel_tile_objects_obj()); }},
-    {367, "_get_tile_sobj_by_id", [] { answer_ptr(get_tile_sobj_by_id(int_arg(1))); }},
+    {364, "_set_current_time", [] { set_current_time(addr_arg<const tarvel_time>(1)); }},
+    {365, "_get_current_time", [] { get_current_time(addr_arg<tarvel_time>(1)); }},
+    {366, "_get_tarvel_tile_objects_obj", [] { set_r0(get_tarvel_tile_objects_obj()); }},
+    {367, "_get_tile_sobj_by_id", [] { set_r0(get_tile_sobj_by_id(int_arg(1))); }},
     {368, "_stop_time_passing", [] { stop_time_passing(); }},
     {369, "_start_time_passing", [] { start_time_passing(); }},
     {378, "_stop_tarvel_ambient_sounds", [] { stop_tarvel_ambient_sounds(); }},
@@ -85,51 +68,50 @@ const binding kBindings[] = {
     {431, "_play_beam_advance_sound", [] { play_beam_advance_sound(int_arg(1)); }},
     {447, "_attach_pfx_to_object_by_uid",
      [] {
-       attach_pfx_to_object_by_uid(int_arg(1), text_arg(2), ptr_arg<const f32>(3), int_arg(4));
+       attach_pfx_to_object_by_uid(int_arg(1), get_script_string_arg(2), addr_arg<const f32>(3),
+                                   int_arg(4));
      }},
     {459, "_change_monk_age", [] { change_monk_age(int_arg(1)); }},
-    {460, "_get_monk_age", [] { answer(get_monk_age()); }},
+    {460, "_get_monk_age", [] { set_r0(get_monk_age()); }},
     {461, "_set_monk_age", [] { set_monk_age(int_arg(1)); }},
     {462, "_hero_stop_moving", [] { hero_stop_moving(); }},
     {468, "_set_tarvel_region_number", [] { set_tarvel_region_number(int_arg(1)); }},
     {469, "_get_previous_tarvel_region_number",
-     [] { answer(get_previous_tarvel_region_number()); }},
+     [] { set_r0(get_previous_tarvel_region_number()); }},
     {470, "_transition_to_region", [] { transition_to_region(int_arg(1)); }},
-    {476, "_add_years_to_time", [] { add_years_to_time(ptr_arg<tarvel_time>(1), int_arg(2)); }},
-    {477, "_add_months_to_time", [] { add_months_to_time(ptr_arg<tarvel_time>(1), int_arg(2)); }},
+    {476, "_add_years_to_time", [] { add_years_to_time(addr_arg<tarvel_time>(1), int_arg(2)); }},
+    {477, "_add_months_to_time", [] { add_months_to_time(addr_arg<tarvel_time>(1), int_arg(2)); }},
     {480, "_stop_hero_collisions", [] { stop_hero_collisions(); }},
     {481, "_start_hero_collisions", [] { start_hero_collisions(); }},
     {484, "_set_hero_punched_ground_collisions",
      [] { set_hero_punched_ground_collisions(int_arg(1)); }},
     {485, "_tarvel_run_camera_script", [] { tarvel_run_camera_script(int_arg(1), int_arg(2)); }},
     {496, "_set_camera_to_look_at_hero", [] { set_camera_to_look_at_hero(); }},
-    {527, "_get_hero_state", [] { answer(get_hero_state()); }},
+    {527, "_get_hero_state", [] { set_r0(get_hero_state()); }},
     {535, "_set_tarvel_weather", [] { set_tarvel_weather(int_arg(1), int_arg(2), int_arg(3)); }},
     {657, "_set_tarv_profile_value",
      [] { set_tarv_profile_value(int_arg(1), int_arg(2), int_arg(3)); }},
     {658, "_get_tarv_profile_value",
-     [] { answer(get_tarv_profile_value(int_arg(1), int_arg(2))); }},
+     [] { set_r0(get_tarv_profile_value(int_arg(1), int_arg(2))); }},
     {659, "_set_last_character_trained_with", [] { set_last_character_trained_with(int_arg(1)); }},
-    {660, "_get_last_character_trained_with", [] { answer(get_last_character_trained_with()); }},
+    {660, "_get_last_character_trained_with", [] { set_r0(get_last_character_trained_with()); }},
     {661, "_add_to_tarv_profile_value", [] { add_to_tarv_profile_value(int_arg(1), int_arg(2)); }},
-    {662, "_player_has_item", [] { answer(player_has_item(ptr_arg<const void>(1))); }},
+    {662, "_player_has_item", [] { set_r0(player_has_item(addr_arg<const void>(1))); }},
     {663, "_player_remove_item_from_inventory",
-     [] { player_remove_item_from_inventory(ptr_arg<const void>(1)); }},
+     [] { player_remove_item_from_inventory(addr_arg<const void>(1)); }},
     {664, "_player_add_item_to_inventory",
-     [] { player_add_item_to_inventory(ptr_arg<const void>(1)); }},
-    {665, "_is_mini_mission_completed", [] { answer(is_mini_mission_completed(int_arg(1))); }},
-    {666, "_is_mini_mission_active", [] { answer(is_mini_mission_active(int_arg(1))); }},
-    {667, "_is_mini_mission_started", [] { answer(is_mini_mission_started(int_arg(1))); }},
+     [] { player_add_item_to_inventory(addr_arg<const void>(1)); }},
+    {665, "_is_mini_mission_completed", [] { set_r0(is_mini_mission_completed(int_arg(1))); }},
+    {666, "_is_mini_mission_active", [] { set_r0(is_mini_mission_active(int_arg(1))); }},
+    {667, "_is_mini_mission_started", [] { set_r0(is_mini_mission_started(int_arg(1))); }},
     {668, "_start_mini_mission", [] { start_mini_mission(int_arg(1)); }},
     {669, "_mini_mission_completed", [] { mini_mission_completed(int_arg(1)); }},
     {670, "_mini_mission_inactive", [] { mini_mission_inactive(int_arg(1)); }},
     {671, "_is_character_unlocked_in_profile",
-     [] { answer(is_character_unlocked_in_profile(int_arg(1), int_arg(2))); }},
+     [] { set_r0(is_character_unlocked_in_profile(int_arg(1), int_arg(2))); }},
 };
 static_assert(std::size(kBindings) == 65);
 
 }  // namespace
 
-void tarvel_cmds_install() {
-  for (const binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
-}
+void tarvel_cmds_install() { script_bind_family("tarvel_cmds_install", kBindings); }

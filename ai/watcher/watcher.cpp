@@ -212,10 +212,8 @@ void ai_watcher_install() {
   hits_services.drone_blocking_done = drone_blocking_done;
   stance_services.drone_ai_should_roll = drone_ai_should_roll;
   // One character's move-script questions.
-  script_command_bind(677, "_drone_ai_should_pallux_ground_slam", [] {
-    if (active_cmdscript) active_cmdscript->reg[0] = u32(drone_ai_should_pallux_ground_slam());
-  });
-  script_command_bind(678, "_drone_ai_should_pallux_fly_kick", [] {
-    if (active_cmdscript) active_cmdscript->reg[0] = u32(drone_ai_should_pallux_fly_kick());
-  });
+  script_command_bind(677, "_drone_ai_should_pallux_ground_slam",
+                      [] { set_r0(drone_ai_should_pallux_ground_slam()); });
+  script_command_bind(678, "_drone_ai_should_pallux_fly_kick",
+                      [] { set_r0(drone_ai_should_pallux_fly_kick()); });
 }

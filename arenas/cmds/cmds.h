@@ -11,16 +11,11 @@
 
 #include <span>
 
+#include "kernel/script/script_functions.h"
 #include "platform/types.h"
 
 // Binds the commands into the script command table, once before the first script loads.
 void arenas_cmds_install();
 
-// One binding: its number, the table's name for it, and the function it runs.
-struct arena_cmd_binding {
-  u32 n;
-  const char* name;
-  void (*fn)();
-};
 // Every binding, by number.
-std::span<const arena_cmd_binding> arena_cmd_bindings();
+std::span<const script_binding> arena_cmd_bindings();

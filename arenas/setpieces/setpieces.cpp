@@ -95,35 +95,16 @@ rvobj* cut_player_in_half(rvobj* fighter) {
 
 namespace {
 
-f32 f(int k) { return std::bit_cast<f32>(current_args[k]); }
-template <class T>
-T* a(int k) {
-  return word_to_addr<T>(current_args[k]);
-}
-void r0(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
-
-struct binding {
-  u32 n;
-  const char* name;
-  void (*fn)();
-};
-
-const binding kBindings[] = {
+const script_binding kBindings[] = {
     {1337, "_player_body_explode",
-     [] { player_body_explode(a<plyr_info_struct>(1), a<const RVVECTOR>(2), f(3)); }},
-    {1358, "_cut_player_in_half", [] { r0(addr_to_word(cut_player_in_half(a<rvobj>(1)))); }},
+     [] {
+       player_body_explode(addr_arg<plyr_info_struct>(1), addr_arg<const RVVECTOR>(2),
+                           float_arg(3));
+     }},
+    {1358, "_cut_player_in_half",
+     [] { set_r0(addr_to_word(cut_player_in_half(addr_arg<rvobj>(1)))); }},
 };
 
 }  // namespace
 
-void setpieces_install() {
-  for (const binding& b : kBindings) {
-    const u32 bound = script_callable_function_table[b.n - 1].raw;
-    if (script_command_is_bound(b.n) && bound != addr_to_word(reinterpret_cast<const void*>(b.fn)))
-      OSPanic(__FILE__, __LINE__, "setpieces_install: command %u (%s) is already bound", b.n,
-              b.name);
-    script_command_bind(b.n, b.name, b.fn);
-  }
-}
+void setpieces_install() { script_bind_family("setpieces_install", kBindings); }

@@ -12,21 +12,7 @@
 
 namespace {
 
-u32 word_arg(int k) { return current_args[k]; }
-s32 int_arg(int k) { return s32(current_args[k]); }
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-
-void answer(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
-
-struct binding {
-  u32 n;
-  const char* name;
-  script_command_fn* fn;
-};
-
-const binding kBindings[] = {
+const script_binding kBindings[] = {
     {1016, "_rv_chess_load_chess_table",
      [] { rv_chess_load_chess_table(word_to_addr<const u32>(current_args[1])); }},
     {1017, "_rv_chess_init_piece", [] { rv_chess_init_piece(word_arg(1), word_arg(2)); }},
@@ -50,16 +36,14 @@ const binding kBindings[] = {
     {1093, "_rv_chess_shifter_switch",
      [] { rv_chess_shifter_switch(word_arg(1), word_arg(2), float_arg(3), float_arg(4)); }},
     {1099, "_rv_chess_fetch_active_defined_teams_class",
-     [] { answer(u32(rv_chess_fetch_active_defined_teams_class(int_arg(1)))); }},
+     [] { set_r0(u32(rv_chess_fetch_active_defined_teams_class(int_arg(1)))); }},
     {1100, "_rv_chess_fetch_active_defined_team",
-     [] { answer(addr_to_word(rv_chess_fetch_active_defined_team())); }},
+     [] { set_r0(addr_to_word(rv_chess_fetch_active_defined_team())); }},
     {1103, "_rv_chess_fetch_bp_num_based_on_pchr_num",
-     [] { answer(u32(rv_chess_fetch_bp_num_based_on_pchr_num(int_arg(1)))); }},
+     [] { set_r0(u32(rv_chess_fetch_bp_num_based_on_pchr_num(int_arg(1)))); }},
 };
 static_assert(std::size(kBindings) == 13);
 
 }  // namespace
 
-void boardgame_cmds_install() {
-  for (const binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
-}
+void boardgame_cmds_install() { script_bind_family("boardgame_cmds_install", kBindings); }

@@ -9,6 +9,7 @@
 
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/services.h"
+#include "kernel/script/script_functions.h"
 #include "scene/obj/rv_obj.h"
 
 // Binds commands 126 to 304 into the script command table, once before the first script loads.
@@ -16,14 +17,8 @@
 // compiled script names commands by number, so two owners of one number would break it).
 void combat_cmds_install();
 
-// One binding: its number, the table's name for it, and the function it runs.
-struct combat_cmd_binding {
-  u32 n;
-  const char* name;
-  void (*fn)();
-};
 // Every binding, by number.
-std::span<const combat_cmd_binding> combat_cmd_bindings();
+std::span<const script_binding> combat_cmd_bindings();
 
 // ---- The wrapped functions whose subsystems are not built yet ----------------------------------
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h. The camera's entries

@@ -481,15 +481,11 @@ void partner_install() {
                       [] { sidekick_switch_style_swap(s32(current_args[1])); });
   script_command_bind(691, "_umbrel_victory_entrance", umbrel_victory_entrance);
   script_command_bind(692, "_hazeth_victory_entrance", hazeth_victory_entrance);
-  script_command_bind(693, "_umbrelhazeth_fire_projectile_request", [] {
-    const s32 r = umbrelhazeth_fire_projectile_request();
-    if (active_cmdscript) active_cmdscript->reg[0] = u32(r);
-  });
+  script_command_bind(693, "_umbrelhazeth_fire_projectile_request",
+                      [] { set_r0(umbrelhazeth_fire_projectile_request()); });
   script_command_bind(696, "_umbrelhazeth_sidekick_projectile", umbrelhazeth_sidekick_projectile);
   script_command_bind(697, "_umbrelhazeth_sidekick_double_charge",
                       umbrelhazeth_sidekick_double_charge);
-  script_command_bind(1108, "_advance_my_sidekick_from_behind_with_moveset", [] {
-    const s32 r = advance_my_sidekick_from_behind_with_moveset();
-    if (active_cmdscript) active_cmdscript->reg[0] = u32(r);
-  });
+  script_command_bind(1108, "_advance_my_sidekick_from_behind_with_moveset",
+                      [] { set_r0(advance_my_sidekick_from_behind_with_moveset()); });
 }

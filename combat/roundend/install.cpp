@@ -13,14 +13,7 @@
 #include "kernel/script/script_functions.h"
 #include "scene/cmds/script_cmds.h"
 
-namespace {
-
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-void set_r0(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void roundend_install() {
   // The stance loop's and the fighters' round chores.

@@ -18,49 +18,27 @@
 
 namespace {
 
-s32 int_arg(int k) { return s32(current_args[k]); }
-template <class T>
-T* addr_arg(int k) {
-  return word_to_addr<T>(current_args[k]);
-}
-const char* string_arg(int k) { return get_script_string_arg(k); }
-
-void set_r0(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
-
-struct binding {
-  u32 n;
-  const char* name;
-  void (*fn)();
-};
-
-#define ROW(n, fn, ...)             \
-  {                                 \
-    n, "_" #fn, [] { __VA_ARGS__; } \
-  }
-
 // clang-format off
-const binding kBindings[] = {
-    ROW(1121, gusher_destroy_list, gusher_destroy_list()),
-    ROW(1459, spawn_bld_splat,
-        spawn_bld_splat(string_arg(1), addr_arg<rvpdata_plyr>(2), addr_arg<const RVVECTOR>(3))),
-    ROW(1460, spawn_blood_pool_at_bid,
+const script_binding kBindings[] = {
+    SCRIPT_ROW(1121, gusher_destroy_list, gusher_destroy_list()),
+    SCRIPT_ROW(1459, spawn_bld_splat,
+        spawn_bld_splat(get_script_string_arg(1), addr_arg<rvpdata_plyr>(2), addr_arg<const RVVECTOR>(3))),
+    SCRIPT_ROW(1460, spawn_blood_pool_at_bid,
         spawn_blood_pool_at_bid(addr_arg<plyr_info_struct>(1), int_arg(2), int_arg(3))),
-    ROW(1461, rvh_spawn_blood_pool_at_bid,
+    SCRIPT_ROW(1461, rvh_spawn_blood_pool_at_bid,
         rvh_spawn_blood_pool_at_bid(addr_arg<plyr_info_struct>(1), addr_arg<rvobj>(2), int_arg(3),
                                     int_arg(4))),
-    ROW(1462, start_blood_particles,
+    SCRIPT_ROW(1462, start_blood_particles,
         set_r0(start_blood_particles(int_arg(1), int_arg(2), addr_arg<rvpdata_plyr>(3),
                                      addr_arg<rvobj>(4)))),
-    ROW(1463, start_sweat_particles,
+    SCRIPT_ROW(1463, start_sweat_particles,
         start_sweat_particles(int_arg(1), int_arg(2), addr_arg<rvpdata_plyr>(3),
                               addr_arg<rvobj>(4))),
-    ROW(1464, start_blood_particles_scripts,
+    SCRIPT_ROW(1464, start_blood_particles_scripts,
         set_r0(start_blood_particles_scripts(int_arg(1), int_arg(2)))),
-    ROW(1465, start_sweat_particles_scripts, start_sweat_particles_scripts(int_arg(1), int_arg(2))),
-    ROW(1466, kill_gusher, kill_gusher(addr_arg<rvhdr>(1))),
-    ROW(1473, reset_blood_decals, reset_blood_decals()),
+    SCRIPT_ROW(1465, start_sweat_particles_scripts, start_sweat_particles_scripts(int_arg(1), int_arg(2))),
+    SCRIPT_ROW(1466, kill_gusher, kill_gusher(addr_arg<rvhdr>(1))),
+    SCRIPT_ROW(1473, reset_blood_decals, reset_blood_decals()),
 };
 // clang-format on
 
@@ -134,10 +112,5 @@ void blood_install() {
   roundend_services.plyr_bleed_large_ext = bleed_large;
   cmd_mode_services.start_gusher = script_start_gusher;
   cmd_mode_services.heart_beat = const_cast<gusher_pattern*>(heart_beat);
-  for (const binding& b : kBindings) {
-    const u32 bound = script_callable_function_table[b.n - 1].raw;
-    if (script_command_is_bound(b.n) && bound != addr_to_word(reinterpret_cast<const void*>(b.fn)))
-      OSPanic(__FILE__, __LINE__, "blood_install: command %u (%s) is already bound", b.n, b.name);
-    script_command_bind(b.n, b.name, b.fn);
-  }
+  script_bind_family("blood_install", kBindings);
 }

@@ -21,87 +21,66 @@
 
 namespace {
 
-s32 int_arg(int k) { return s32(current_args[k]); }
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-template <class T>
-T* addr_arg(int k) {
-  return word_to_addr<T>(current_args[k]);
-}
-const char* string_arg(int k) { return get_script_string_arg(k); }
 rvobj* obj_arg(int k) { return addr_arg<rvobj>(k); }
 const RVVECTOR* vec_arg(int k) { return addr_arg<const RVVECTOR>(k); }
 
-void set_r0(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
 u32 word(const void* p) { return addr_to_word(p); }
 
-struct binding {
-  u32 n;
-  const char* name;
-  void (*fn)();
-};
-
-#define ROW(n, fn, ...)             \
-  {                                 \
-    n, "_" #fn, [] { __VA_ARGS__; } \
-  }
-
 // clang-format off
-const binding kBindings[] = {
-    ROW(1397, obj_match_obj_pos,
+const script_binding kBindings[] = {
+    SCRIPT_ROW(1397, obj_match_obj_pos,
         obj_match_obj_pos(obj_arg(1), obj_arg(2), float_arg(3), int_arg(4))),
-    ROW(1398, start_obj_scalar_proc,
+    SCRIPT_ROW(1398, start_obj_scalar_proc,
         start_obj_scalar_proc(obj_arg(1), vec_arg(2), vec_arg(3), vec_arg(4))),
     // Words: int, int, float, float, int, float. The ints are the object, the velocity and the
     // bounces; the floats the gravity, the landing height and the factor.
-    ROW(1399, obj_grnd_bounce,
+    SCRIPT_ROW(1399, obj_grnd_bounce,
         obj_grnd_bounce(obj_arg(1), vec_arg(2), float_arg(3), float_arg(4), int_arg(5),
                         float_arg(6))),
-    ROW(1400, fkbm_obj_face_obj,
+    SCRIPT_ROW(1400, fkbm_obj_face_obj,
         fkbm_obj_face_obj(addr_arg<fake_bone_matcher>(1), obj_arg(2), int_arg(3), obj_arg(4),
                           int_arg(5))),
-    ROW(1433, endstrike_release_other_player, endstrike_release_other_player()),
-    ROW(1435, es_fake_bone_matcher,
+    SCRIPT_ROW(1433, endstrike_release_other_player, endstrike_release_other_player()),
+    SCRIPT_ROW(1435, es_fake_bone_matcher,
         set_r0(word(es_fake_bone_matcher(obj_arg(1), obj_arg(2), int_arg(3), vec_arg(4),
                                          vec_arg(5), vec_arg(6), int_arg(7), float_arg(8))))),
     // Words: six ints and a float: the matcher, angles, scale, offset, bone, target; the blend.
-    ROW(1436, reset_fake_bone_matcher,
+    SCRIPT_ROW(1436, reset_fake_bone_matcher,
         reset_fake_bone_matcher(addr_arg<fake_bone_matcher>(1), vec_arg(2), vec_arg(3), vec_arg(4),
                                 int_arg(5), obj_arg(6), float_arg(7))),
-    ROW(1437, set_victim_v3_units_away, set_victim_v3_units_away(float_arg(1), float_arg(2))),
-    ROW(1438, est_bgnd_char_setup_radius_check,
+    SCRIPT_ROW(1437, set_victim_v3_units_away, set_victim_v3_units_away(float_arg(1), float_arg(2))),
+    SCRIPT_ROW(1438, est_bgnd_char_setup_radius_check,
         set_r0(u32(est_bgnd_char_setup_radius_check(addr_arg<const endstrike_circle>(1))))),
-    ROW(1440, obj_hide_material_by_id, obj_hide_material_by_id(obj_arg(1), int_arg(2))),
-    ROW(1441, obj_unhide_material_by_id, obj_unhide_material_by_id(obj_arg(1), int_arg(2))),
-    ROW(1448, advance_to_weapon_style, advance_to_weapon_style(addr_arg<rvpdata_plyr>(1))),
-    ROW(1455, bone_matcher_set_ang_pos,
+    SCRIPT_ROW(1440, obj_hide_material_by_id, obj_hide_material_by_id(obj_arg(1), int_arg(2))),
+    SCRIPT_ROW(1441, obj_unhide_material_by_id, obj_unhide_material_by_id(obj_arg(1), int_arg(2))),
+    SCRIPT_ROW(1448, advance_to_weapon_style, advance_to_weapon_style(addr_arg<rvpdata_plyr>(1))),
+    SCRIPT_ROW(1455, bone_matcher_set_ang_pos,
         bone_matcher_set_ang_pos(addr_arg<bone_matcher>(1), obj_arg(2), int_arg(3), vec_arg(4),
                                  vec_arg(5), int_arg(6))),
-    ROW(1456, bone_matcher_reset_dest_mat_rot,
+    SCRIPT_ROW(1456, bone_matcher_reset_dest_mat_rot,
         bone_matcher_reset_dest_mat_rot(obj_arg(1), int_arg(2))),
-    ROW(1467, endstrike_explode_victim,
+    SCRIPT_ROW(1467, endstrike_explode_victim,
         endstrike_explode_victim(addr_arg<plyr_info_struct>(1), float_arg(2), float_arg(3))),
-    ROW(1468, load_cloth_boned_model,
-        set_r0(word(load_cloth_boned_model(string_arg(1), int_arg(2), int_arg(3), int_arg(4),
+    SCRIPT_ROW(1468, load_cloth_boned_model,
+        set_r0(word(load_cloth_boned_model(get_script_string_arg(1), int_arg(2), int_arg(3), int_arg(4),
                                            addr_arg<const s32>(5),
                                            addr_arg<const cloth_param_row>(6), int_arg(7))))),
-    ROW(1469, start_bodyslam_bodysplat,
+    SCRIPT_ROW(1469, start_bodyslam_bodysplat,
         start_bodyslam_bodysplat(float_arg(1), float_arg(2), float_arg(3), float_arg(4),
                                  float_arg(5))),
-    ROW(1480, pfx_spawn_at_bid, pfx_spawn_at_bid(string_arg(1), obj_arg(2), int_arg(3))),
-    ROW(1481, pfxhandle_spawn_at_bid_next,
+    SCRIPT_ROW(1480, pfx_spawn_at_bid, pfx_spawn_at_bid(get_script_string_arg(1), obj_arg(2), int_arg(3))),
+    SCRIPT_ROW(1481, pfxhandle_spawn_at_bid_next,
         set_r0(pfxhandle_spawn_at_bid_next(u32(int_arg(1)), obj_arg(2), int_arg(3)))),
-    ROW(1482, pfxhandle_spawn_at_bid,
-        set_r0(pfxhandle_spawn_at_bid(string_arg(1), obj_arg(2), int_arg(3)))),
-    ROW(1483, pfxhandle_bgnd_spawn_at_sobj_id,
-        set_r0(pfxhandle_bgnd_spawn_at_sobj_id(string_arg(1), int_arg(2)))),
-    ROW(1484, pfxhandle_spawn_at_bid_next_bind_render,
+    SCRIPT_ROW(1482, pfxhandle_spawn_at_bid,
+        set_r0(pfxhandle_spawn_at_bid(get_script_string_arg(1), obj_arg(2), int_arg(3)))),
+    SCRIPT_ROW(1483, pfxhandle_bgnd_spawn_at_sobj_id,
+        set_r0(pfxhandle_bgnd_spawn_at_sobj_id(get_script_string_arg(1), int_arg(2)))),
+    SCRIPT_ROW(1484, pfxhandle_spawn_at_bid_next_bind_render,
         set_r0(pfxhandle_spawn_at_bid_next_bind_render(u32(int_arg(1)), obj_arg(2), int_arg(3)))),
-    ROW(1485, fire_multi_emitter_pfx_via_tbl,
-        fire_multi_emitter_pfx_via_tbl(string_arg(1), addr_arg<const multi_emitter_row>(2),
+    SCRIPT_ROW(1485, fire_multi_emitter_pfx_via_tbl,
+        fire_multi_emitter_pfx_via_tbl(get_script_string_arg(1), addr_arg<const multi_emitter_row>(2),
                                        obj_arg(3), addr_arg<fx_handle>(4))),
-    ROW(1518, get_endstrike_state_ptr, set_r0(word(get_endstrike_state_ptr()))),
+    SCRIPT_ROW(1518, get_endstrike_state_ptr, set_r0(word(get_endstrike_state_ptr()))),
 };
 // clang-format on
 
@@ -114,15 +93,7 @@ void* limbs_fake_bone_matcher(rvobj* moved, rvobj* target, s32 bone, const RVVEC
 
 }  // namespace
 
-void endstrike_cmds_install() {
-  for (const binding& b : kBindings) {
-    const u32 bound = script_callable_function_table[b.n - 1].raw;
-    if (script_command_is_bound(b.n) && bound != addr_to_word(reinterpret_cast<const void*>(b.fn)))
-      OSPanic(__FILE__, __LINE__, "endstrike_cmds_install: command %u (%s) is already bound", b.n,
-              b.name);
-    script_command_bind(b.n, b.name, b.fn);
-  }
-}
+void endstrike_cmds_install() { script_bind_family("endstrike_cmds_install", kBindings); }
 
 void endstrike_install() {
   buttons_services.start_endstrike = start_endstrike;

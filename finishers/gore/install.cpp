@@ -15,69 +15,46 @@
 
 namespace {
 
-s32 int_arg(int k) { return s32(current_args[k]); }
-u32 word_arg(int k) { return current_args[k]; }
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-template <class T>
-T* addr_arg(int k) {
-  return word_to_addr<T>(current_args[k]);
-}
-
-void set_r0(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
-
-struct binding {
-  u32 n;
-  const char* name;
-  void (*fn)();
-};
-
-#define ROW(n, fn, ...)             \
-  {                                 \
-    n, "_" #fn, [] { __VA_ARGS__; } \
-  }
-
 // clang-format off
-const binding kBindings[] = {
-    ROW(1424, limb_sever_update_slide_end_coeff,
+const script_binding kBindings[] = {
+    SCRIPT_ROW(1424, limb_sever_update_slide_end_coeff,
         limb_sever_update_slide_end_coeff(addr_arg<limb_motion_data>(1), float_arg(2))),
     // (object, limb, velocity, gravity, motion, floor on, floor offset, bounces, restitution,
     // ticks, mode)
-    ROW(1425, limb_sever_set_motion,
+    SCRIPT_ROW(1425, limb_sever_set_motion,
         set_r0(addr_to_word(limb_sever_set_motion(
             addr_arg<rvobj>(1), int_arg(2), addr_arg<const RVVECTOR>(3),
             addr_arg<limb_motion_data>(5), int_arg(6), int_arg(8), int_arg(10), int_arg(11),
             float_arg(4), float_arg(7), float_arg(9))))),
-    ROW(1426, limb_sever_find_existing_update_proc,
+    SCRIPT_ROW(1426, limb_sever_find_existing_update_proc,
         set_r0(addr_to_word(limb_sever_find_existing_update_proc(
             addr_arg<plyr_info_struct>(1), int_arg(2), int_arg(3))))),
-    ROW(1427, rvh_limb_sever,
+    SCRIPT_ROW(1427, rvh_limb_sever,
         set_r0(addr_to_word(rvh_limb_sever(addr_arg<rvobj>(1), int_arg(2), int_arg(3))))),
-    ROW(1428, limb_sever_pop_head_up,
+    SCRIPT_ROW(1428, limb_sever_pop_head_up,
         set_r0(addr_to_word(limb_sever_pop_head_up(addr_arg<plyr_info_struct>(1), float_arg(2),
                                                    float_arg(3), float_arg(4), float_arg(5))))),
-    ROW(1429, limb_sever_bone_attach,
+    SCRIPT_ROW(1429, limb_sever_bone_attach,
         limb_sever_bone_attach(addr_arg<plyr_info_struct>(1), int_arg(2),
                                addr_arg<const RVVECTOR>(3), addr_arg<const RVVECTOR>(4),
                                addr_arg<plyr_info_struct>(5), int_arg(6), int_arg(7),
                                int_arg(8))),
-    ROW(1430, limb_sever_destroy_existing_attach_proc,
+    SCRIPT_ROW(1430, limb_sever_destroy_existing_attach_proc,
         limb_sever_destroy_existing_attach_proc(addr_arg<plyr_info_struct>(1), int_arg(2))),
     // (art, bone, object, owner, velocity, angles, scale, offset, gravity, bounces, restitution)
-    ROW(1470, start_gore2_pebbles,
+    SCRIPT_ROW(1470, start_gore2_pebbles,
         start_gore2_pebbles(word_arg(1), int_arg(2), addr_arg<rvobj>(3),
                             addr_arg<rvpdata_plyr>(4), addr_arg<const RVVECTOR>(5),
                             addr_arg<const RVVECTOR>(6), addr_arg<const RVVECTOR>(7),
                             addr_arg<const RVVECTOR>(8), float_arg(9), int_arg(10),
                             float_arg(11))),
-    ROW(1471, attach_gore2_obj,
+    SCRIPT_ROW(1471, attach_gore2_obj,
         set_r0(u32(attach_gore2_obj(addr_arg<rvobj>(1), int_arg(2), word_arg(3),
                                     addr_arg<const RVVECTOR>(4), addr_arg<const RVVECTOR>(5))))),
-    ROW(1472, destroy_gore2_obj, destroy_gore2_obj(word_arg(1), int_arg(2))),
+    SCRIPT_ROW(1472, destroy_gore2_obj, destroy_gore2_obj(word_arg(1), int_arg(2))),
     // Only the player number is read; the other words are the command's and go unused.
-    ROW(1474, limb_sever_explode_apart_plyr_num, limb_sever_explode_apart_plyr_num(int_arg(1))),
-    ROW(1479, limb_sever_throw_away,
+    SCRIPT_ROW(1474, limb_sever_explode_apart_plyr_num, limb_sever_explode_apart_plyr_num(int_arg(1))),
+    SCRIPT_ROW(1479, limb_sever_throw_away,
         set_r0(addr_to_word(limb_sever_throw_away(addr_arg<plyr_info_struct>(1), int_arg(2),
                                                   int_arg(3))))),
 };
@@ -95,10 +72,5 @@ void gore_install() {
   endstrike_services.start_gore2_update = start_gore2_update;
   endstrike_services.limb_sever_explode_apart = limb_sever_explode_apart;
   cmd_mode_services.plyr_spawn_his_anim_limb = script_spawn_anim_limb;
-  for (const binding& b : kBindings) {
-    const u32 bound = script_callable_function_table[b.n - 1].raw;
-    if (script_command_is_bound(b.n) && bound != addr_to_word(reinterpret_cast<const void*>(b.fn)))
-      OSPanic(__FILE__, __LINE__, "gore_install: command %u (%s) is already bound", b.n, b.name);
-    script_command_bind(b.n, b.name, b.fn);
-  }
+  script_bind_family("gore_install", kBindings);
 }

@@ -13,55 +13,32 @@
 
 namespace {
 
-s32 i(int k) { return s32(current_args[k]); }
-f32 f(int k) { return std::bit_cast<f32>(current_args[k]); }
-template <class T>
-T* a(int k) {
-  return word_to_addr<T>(current_args[k]);
-}
-void r0(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
-void r0(s32 value) { r0(u32(value)); }
-void r0(f32 value) { r0(std::bit_cast<u32>(value)); }
-
-struct binding {
-  u32 n;
-  const char* name;
-  void (*fn)();
-};
-
-#define ROW(n, fn, ...)             \
-  {                                 \
-    n, "_" #fn, [] { __VA_ARGS__; } \
-  }
-
 // clang-format off
-const binding kBindings[] = {
-    ROW(1104, get_taunts_performed, r0(get_taunts_performed())),
-    ROW(1105, increment_taunts_performed, increment_taunts_performed()),
-    ROW(1114, get_adjusted_speed, r0(get_adjusted_speed(f(1), f(2)))),
-    ROW(1118, get_current_bgnd, r0(get_current_bgnd())),
-    ROW(1147, is_reaction_xfer_him_allowed, r0(is_reaction_xfer_him_allowed())),
-    ROW(1148, is_local_plyr, r0(is_local_plyr())),
-    ROW(1166, plyr_set_vel_xz_y, plyr_set_vel_xz_y(f(1), f(2))),
-    ROW(1170, plyr_scale_pos_vel, plyr_scale_pos_vel(f(1), f(2), f(3))),
-    ROW(1171, plyr_set_gravity, plyr_set_gravity(f(1))),
-    ROW(1174, clear_collision_result, clear_collision_result()),
-    ROW(1175, collision_result_dont_care, collision_result_dont_care()),
-    ROW(1197, rvh_get_victim_to_tr_dot, r0(rvh_get_victim_to_tr_dot(i(1)))),
-    ROW(1223, rvh_bgnd_cam_offset_away, rvh_bgnd_cam_offset_away(f(1), f(2))),
-    ROW(1224, rvh_set_plyr_to_center_ang_offset, rvh_set_plyr_to_center_ang_offset(i(1), f(2))),
-    ROW(1225, rvh_plyr_stop, rvh_plyr_stop(i(1))),
-    ROW(1226, rvh_victim_bleed, rvh_victim_bleed(i(1), i(2))),
-    ROW(1227, rvh_start_gusher,
-        r0(addr_to_word(rvh_start_gusher(i(1), i(2), f(3), f(4), f(5), f(6), f(7), f(8))))),
-    ROW(1228, resume_effect_at_obj_bid,
-        resume_effect_at_obj_bid(a<rvobj>(1), i(2), fx_handle(i(3)), i(4), i(5))),
-    ROW(1229, resume_effect_at_plyr_num_bid,
-        resume_effect_at_plyr_num_bid(i(1), i(2), fx_handle(i(3)), i(4), i(5))),
-    ROW(1395, rvobj_pos_pos_dot_normal_xz,
-        r0(rvobj_pos_pos_dot_normal_xz(a<rvobj>(1), a<rvobj>(2), a<const RVVECTOR>(3)))),
+const script_binding kBindings[] = {
+    SCRIPT_ROW(1104, get_taunts_performed, set_r0(get_taunts_performed())),
+    SCRIPT_ROW(1105, increment_taunts_performed, increment_taunts_performed()),
+    SCRIPT_ROW(1114, get_adjusted_speed, set_r0(get_adjusted_speed(float_arg(1), float_arg(2)))),
+    SCRIPT_ROW(1118, get_current_bgnd, set_r0(get_current_bgnd())),
+    SCRIPT_ROW(1147, is_reaction_xfer_him_allowed, set_r0(is_reaction_xfer_him_allowed())),
+    SCRIPT_ROW(1148, is_local_plyr, set_r0(is_local_plyr())),
+    SCRIPT_ROW(1166, plyr_set_vel_xz_y, plyr_set_vel_xz_y(float_arg(1), float_arg(2))),
+    SCRIPT_ROW(1170, plyr_scale_pos_vel, plyr_scale_pos_vel(float_arg(1), float_arg(2), float_arg(3))),
+    SCRIPT_ROW(1171, plyr_set_gravity, plyr_set_gravity(float_arg(1))),
+    SCRIPT_ROW(1174, clear_collision_result, clear_collision_result()),
+    SCRIPT_ROW(1175, collision_result_dont_care, collision_result_dont_care()),
+    SCRIPT_ROW(1197, rvh_get_victim_to_tr_dot, set_r0(rvh_get_victim_to_tr_dot(int_arg(1)))),
+    SCRIPT_ROW(1223, rvh_bgnd_cam_offset_away, rvh_bgnd_cam_offset_away(float_arg(1), float_arg(2))),
+    SCRIPT_ROW(1224, rvh_set_plyr_to_center_ang_offset, rvh_set_plyr_to_center_ang_offset(int_arg(1), float_arg(2))),
+    SCRIPT_ROW(1225, rvh_plyr_stop, rvh_plyr_stop(int_arg(1))),
+    SCRIPT_ROW(1226, rvh_victim_bleed, rvh_victim_bleed(int_arg(1), int_arg(2))),
+    SCRIPT_ROW(1227, rvh_start_gusher,
+        set_r0(addr_to_word(rvh_start_gusher(int_arg(1), int_arg(2), float_arg(3), float_arg(4), float_arg(5), float_arg(6), float_arg(7), float_arg(8))))),
+    SCRIPT_ROW(1228, resume_effect_at_obj_bid,
+        resume_effect_at_obj_bid(addr_arg<rvobj>(1), int_arg(2), fx_handle(int_arg(3)), int_arg(4), int_arg(5))),
+    SCRIPT_ROW(1229, resume_effect_at_plyr_num_bid,
+        resume_effect_at_plyr_num_bid(int_arg(1), int_arg(2), fx_handle(int_arg(3)), int_arg(4), int_arg(5))),
+    SCRIPT_ROW(1395, rvobj_pos_pos_dot_normal_xz,
+        set_r0(rvobj_pos_pos_dot_normal_xz(addr_arg<rvobj>(1), addr_arg<rvobj>(2), addr_arg<const RVVECTOR>(3)))),
 };
 // clang-format on
 
@@ -69,11 +46,5 @@ const binding kBindings[] = {
 
 void scriptutil_install() {
   motion_services.check_bgnd_effect = check_bgnd_effect;
-  for (const binding& b : kBindings) {
-    const u32 bound = script_callable_function_table[b.n - 1].raw;
-    if (script_command_is_bound(b.n) && bound != addr_to_word(reinterpret_cast<const void*>(b.fn)))
-      OSPanic(__FILE__, __LINE__, "scriptutil_install: command %u (%s) is already bound", b.n,
-              b.name);
-    script_command_bind(b.n, b.name, b.fn);
-  }
+  script_bind_family("scriptutil_install", kBindings);
 }

@@ -3,6 +3,8 @@
 // interpreter that runs script functions.
 #pragma once
 
+#include <bit>
+
 #include "kernel/proc/rv_struct.h"
 #include "kernel/scriptdef/script_builtins.h"
 #include "platform/console_memory.h"
@@ -199,6 +201,26 @@ static_assert(offsetof(cmdscript, reg) == 36 && offsetof(cmdscript, frames) == 9
 extern cmdscript* active_cmdscript;
 // The count word of the instruction being run; argument k is current_args[k].
 extern u32* current_args;
+
+// Argument word k (from 1) of the instruction being run, read as its parameter's type. A command
+// that may sleep reads every word before it does: current_args belongs to whichever instruction
+// runs last.
+inline u32 word_arg(int k) { return current_args[k]; }
+inline s32 int_arg(int k) { return s32(current_args[k]); }
+inline f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
+template <class T>
+T* addr_arg(int k) {
+  return word_to_addr<T>(current_args[k]);
+}
+
+// Leaves a command's result in R0 of the state that is active after the call (a command may
+// have switched it); a float goes as its bits, an address as its word.
+inline void set_r0(u32 value) {
+  if (active_cmdscript) active_cmdscript->reg[0] = value;
+}
+inline void set_r0(s32 value) { set_r0(u32(value)); }
+inline void set_r0(f32 value) { set_r0(std::bit_cast<u32>(value)); }
+inline void set_r0(const void* p) { set_r0(addr_to_word(p)); }
 // The state that synchronous calls from C run on.
 extern cmdscript global_script_interpreter;
 

@@ -172,12 +172,7 @@ void no_operation() {}
 }  // namespace
 
 void script_control_bind_commands() {
-  struct binding {
-    u32 n;
-    const char* name;
-    script_command_fn* fn;
-  };
-  static const binding bindings[] = {
+  static const script_binding bindings[] = {
       {2, "_true_branch", _true_branch},
       {3, "_branch", _branch},
       {4, "_gosub", _gosub},
@@ -211,5 +206,5 @@ void script_control_bind_commands() {
       {118, "_script_hang", no_operation},
       {1706, "_debug_print_message", _debug_print_message},
   };
-  for (const binding& b : bindings) script_command_bind(b.n, b.name, b.fn);
+  script_bind_family("script_control_bind_commands", bindings);
 }

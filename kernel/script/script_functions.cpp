@@ -153,6 +153,16 @@ void script_entry_bind(u32 n, const char* name, process_entry_fn* entry) {
   bound[n - 1] = true;
 }
 
+void script_bind_family(const char* family, std::span<const script_binding> rows) {
+  for (const script_binding& b : rows) {
+    if (script_command_is_bound(b.n) && script_callable_function_table[b.n - 1].raw !=
+                                            addr_to_word(reinterpret_cast<const void*>(b.fn)))
+      OSPanic(__FILE__, __LINE__, "%s: command %u (%s) is already bound elsewhere", family, b.n,
+              b.name);
+    script_command_bind(b.n, b.name, b.fn);
+  }
+}
+
 bool script_command_is_bound(u32 n) {
   ensure_tables();
   return n >= 1 && n <= SCRIPT_COMMAND_COUNT && bound[n - 1];

@@ -3,6 +3,8 @@
 // commands use.
 #pragma once
 
+#include <span>
+
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/proc/services.h"
 #include "kernel/scriptdef/script_command_names.h"
@@ -22,6 +24,24 @@ void script_command_bind(u32 n, const char* name, script_command_fn* fn);
 void script_entry_bind(u32 n, const char* name, process_entry_fn* entry);
 // Whether command n has been bound (the kernel binds its own at static initialisation).
 bool script_command_is_bound(u32 n);
+
+// One row of a family's binding table: the command's number, the table's name for it, and the
+// function it runs.
+struct script_binding {
+  u32 n;
+  const char* name;
+  script_command_fn* fn;
+};
+// A row whose command is "_fn" and whose function runs the statements given, reading the
+// instruction's words with int_arg, float_arg and addr_arg.
+#define SCRIPT_ROW(n, fn, ...)      \
+  {                                 \
+    n, "_" #fn, [] { __VA_ARGS__; } \
+  }
+// Binds every row of a family's table. A number another family has already bound to a different
+// function stops the program, naming the family: a compiled script calls commands by number, so
+// two owners of one number would break it.
+void script_bind_family(const char* family, std::span<const script_binding> rows);
 // The address that a valid command word (command number or built-in operation) stands for.
 u32 script_command_address(u32 word);
 

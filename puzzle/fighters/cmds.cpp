@@ -11,15 +11,6 @@
 
 namespace {
 
-u32 word_arg(int k) { return current_args[k]; }
-s32 int_arg(int k) { return s32(current_args[k]); }
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-
-void answer(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
-void answer(f32 value) { answer(std::bit_cast<u32>(value)); }
-
 void stop_into(process_entry_fn* body) {
   if (cmdscript* s = active_cmdscript) {
     s->exit_continuation = body;
@@ -29,20 +20,14 @@ void stop_into(process_entry_fn* body) {
 
 f32 long_exit_body() { pz_fighter_long_exit(); }
 
-struct binding {
-  u32 n;
-  const char* name;
-  script_command_fn* fn;
-};
-
-const binding kBindings[] = {
+const script_binding kBindings[] = {
     {758, "_pz_fighter_register_move",
      [] {
        pz_fighter_register_move(word_arg(1), word_arg(2), word_arg(3), word_arg(4), word_arg(5));
      }},
     {759, "_pz_fighter_exit", [] { stop_into(pz_fighter_exit_body); }},
     {760, "_pz_fighter_long_exit", [] { stop_into(long_exit_body); }},
-    {761, "_pz_fighter_check_breakout", [] { answer(pz_fighter_check_breakout()); }},
+    {761, "_pz_fighter_check_breakout", [] { set_r0(pz_fighter_check_breakout()); }},
     {763, "_pz_fighter_release_other_player", [] { pz_fighter_release_other_player(int_arg(1)); }},
     {764, "_pz_fighter_move_into_fighting_position",
      [] { pz_fighter_move_into_fighting_position(); }},
@@ -55,14 +40,14 @@ const binding kBindings[] = {
     {771, "_suspend_in_midair", [] { suspend_in_midair(float_arg(1)); }},
     {772, "_pz_fighter_inline_force_away_with_ani",
      [] {
-       answer(pz_fighter_inline_force_away_with_ani(float_arg(1), word_arg(2), float_arg(3),
+       set_r0(pz_fighter_inline_force_away_with_ani(float_arg(1), word_arg(2), float_arg(3),
                                                     word_arg(4)));
      }},
     {790, "_pz_fighter_force_reaction_in_ticks",
      [] { pz_fighter_force_reaction_in_ticks(int_arg(1), int_arg(2)); }},
     {816, "_pz_fighter_wipe_blood_off_hands", [] { pz_fighter_wipe_blood_off_hands(); }},
     {819, "_pz_fighter_fetch_distance_to_center_pos",
-     [] { answer(pz_fighter_fetch_distance_to_center_pos()); }},
+     [] { set_r0(pz_fighter_fetch_distance_to_center_pos()); }},
     {820, "_pz_fighter_function", [] { pz_fighter_function(word_arg(1)); }},
     {821, "_pz_fighter_reaction_xfer_him", [] { pz_fighter_reaction_xfer_him(int_arg(1)); }},
     {839, "_pz_fighter_allow_continuation", [] { pz_fighter_allow_continuation(); }},
@@ -75,5 +60,5 @@ static_assert(std::size(kBindings) == 21);
 }  // namespace
 
 void puzzle_fighters_cmds_install() {
-  for (const binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
+  script_bind_family("puzzle_fighters_cmds_install", kBindings);
 }

@@ -382,9 +382,6 @@ f32 p_axis_track_bone_world_mat() {
 
 namespace {
 
-s32 int_arg(int k) { return s32(current_args[k]); }
-f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
-
 // A rows argument: a table address that a non-zero count needs.
 const cloth_param_row* rows_arg(const char* command, int k, s32 count) {
   const auto* rows = word_to_addr<const cloth_param_row>(current_args[k]);
@@ -393,15 +390,9 @@ const cloth_param_row* rows_arg(const char* command, int k, s32 count) {
   return rows;
 }
 
-struct binding {
-  u32 n;
-  const char* name;
-  script_command_fn* fn;
-};
-
 void debug_display() {}  // the debug displays of colliders draw nothing
 
-const binding kBindings[] = {
+const script_binding kBindings[] = {
     {305, "_rvh_cloth_bones_init_by_tbl",
      [] {
        const s32 count = int_arg(2);
@@ -487,6 +478,4 @@ static_assert(std::size(kBindings) == 37);
 
 }  // namespace
 
-void cloth_bind_commands() {
-  for (const binding& b : kBindings) script_command_bind(b.n, b.name, b.fn);
-}
+void cloth_bind_commands() { script_bind_family("cloth_bind_commands", kBindings); }

@@ -348,7 +348,7 @@ void _anim_pdata_for_proc() {
 }  // namespace
 
 void bind_core_commands() {
-  static const binding rows[] = {
+  static const script_binding rows[] = {
       SCRIPT_CMD_SVC(14, cmd_combat_services, blend_to_ani, ANIMS_TO_REGS),
       SCRIPT_CMD_SVC(15, cmd_combat_services, disable_impale_check, RESULT),
       SCRIPT_CMD_SVC(16, cmd_combat_services, am_i_flipped, RESULT),
@@ -446,7 +446,7 @@ void bind_core_commands() {
       SCRIPT_CMD_SVC(1712, cmd_fighter_services, load_and_set_refl_on_weapon, KEEP_R0),
       SCRIPT_CMD_SVC(1713, cmd_fighter_services, tag_team_activate_player, KEEP_R0),
   };
-  bind_all(rows, std::size(rows));
+  script_bind_family("script_cmds_install", rows);
   // The animation's process entries, which scripts name by number where an entry is wanted.
   script_entry_bind(120, "p_animate", p_animate);
   script_entry_bind(121, "p_anim_idle", p_anim_idle);

@@ -11,7 +11,7 @@
 namespace script_cmds {
 
 void bind_object_commands() {
-  static const binding rows[] = {
+  static const script_binding rows[] = {
       SCRIPT_CMD_CALL(1533, obj_set_ground_colls),
       SCRIPT_CMD_CALL(1534, obj_set_ground_colls_y),
       SCRIPT_CMD_CALL(1535, obj_set_pos),
@@ -90,7 +90,7 @@ void bind_object_commands() {
       SCRIPT_CMD_CALL(1608, v3_to_xz_ang),
       SCRIPT_CMD_GET(1609, dist_xz_to_xz),
   };
-  bind_all(rows, std::size(rows));
+  script_bind_family("script_cmds_install", rows);
 }
 
 }  // namespace script_cmds

@@ -15,10 +15,6 @@ void refuse_zero_address(u32 n, int k) {
   cmdscript_refuse("%s: argument %d is 0 where an address is needed", command_name(n), k);
 }
 
-void bind_all(const binding* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) script_command_bind(rows[i].n, rows[i].name, rows[i].fn);
-}
-
 }  // namespace script_cmds
 
 void script_cmds_install() {

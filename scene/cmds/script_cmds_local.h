@@ -14,8 +14,6 @@ namespace script_cmds {
 
 // Argument word k (from 1) of the instruction being run.
 inline u32 arg(int k) { return current_args[k]; }
-inline s32 int_arg(int k) { return s32(current_args[k]); }
-inline f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
 // Three float words from argument k on, as one vector.
 inline RVVECTOR vector_arg(int k) { return {float_arg(k), float_arg(k + 1), float_arg(k + 2)}; }
 
@@ -114,16 +112,6 @@ template <u32 N, auto Fn, unsigned Flags>
 void thin() {
   call_with_args<N, Flags>(Fn);
 }
-
-// One row of a binding table: the command's number and name, and its function.
-struct binding {
-  u32 n;
-  const char* name;
-  script_command_fn* fn;
-};
-
-// Binds the rows, checking each name against the table.
-void bind_all(const binding* rows, size_t count);
 
 // The bindings of each source file.
 void bind_core_commands();

@@ -13,22 +13,7 @@
 namespace pfxcmd {
 namespace {
 
-// Argument k of the running command as its type.
-u32 word(int k) { return current_args[k]; }
-s32 int_arg(int k) { return s32(current_args[k]); }
-f32 float_arg(int k) {
-  f32 v;
-  std::memcpy(&v, &current_args[k], sizeof v);
-  return v;
-}
-template <class T>
-T* ptr_arg(int k) {
-  return reinterpret_cast<T*>(static_cast<uintptr_t>(current_args[k]));
-}
-const char* str_arg(int k) { return get_script_string_arg(k); }
-void result(u32 value) {
-  if (active_cmdscript) active_cmdscript->reg[0] = value;
-}
+// Argument k of the running command as a vector or a colour.
 RVVECTOR vector_arg(int k) { return {float_arg(k), float_arg(k + 1), float_arg(k + 2)}; }
 pfx_color color_arg(int k) {
   return {u8(int_arg(k)), u8(int_arg(k + 1)), u8(int_arg(k + 2)), u8(int_arg(k + 3))};
@@ -56,27 +41,29 @@ void build_named(Row* row, const char* name, Build build) {
 // ---- Create commands ----------------------------------------------------------------------------
 
 void _parametric_update() {
-  build_parametric_effect_from_table(running_script(), ptr_arg<fx_parametric_row>(1), 1);
+  build_parametric_effect_from_table(running_script(), addr_arg<fx_parametric_row>(1), 1);
 }
-void _create_step_effect() { build_step_effect(running_script(), ptr_arg<fx_step_row>(1), 1); }
+void _create_step_effect() { build_step_effect(running_script(), addr_arg<fx_step_row>(1), 1); }
 void _create_step_fx() {
-  auto* row = ptr_arg<fx_step_row>(1);
-  build_named(row, str_arg(2), [row] { build_step_effect(running_script(), row, 1); });
+  auto* row = addr_arg<fx_step_row>(1);
+  build_named(row, get_script_string_arg(2),
+              [row] { build_step_effect(running_script(), row, 1); });
 }
 void _create_multiemit_step_fx() {
-  auto* row = ptr_arg<fx_step_row>(1);
+  auto* row = addr_arg<fx_step_row>(1);
   const s32 n = int_arg(3);
-  build_named(row, str_arg(2), [row, n] { build_step_effect(running_script(), row, n); });
+  build_named(row, get_script_string_arg(2),
+              [row, n] { build_step_effect(running_script(), row, n); });
 }
 void _create_parametric_fx() {
-  auto* row = ptr_arg<fx_parametric_row>(1);
-  build_named(row, str_arg(2),
+  auto* row = addr_arg<fx_parametric_row>(1);
+  build_named(row, get_script_string_arg(2),
               [row] { build_parametric_effect_from_table(running_script(), row, 1); });
 }
 void _create_multiemit_parametric_fx() {
-  auto* row = ptr_arg<fx_parametric_row>(1);
+  auto* row = addr_arg<fx_parametric_row>(1);
   const s32 n = int_arg(3);
-  build_named(row, str_arg(2),
+  build_named(row, get_script_string_arg(2),
               [row, n] { build_parametric_effect_from_table(running_script(), row, n); });
 }
 
@@ -94,7 +81,7 @@ void _bind_to_bone() {
 // ---- Effect settings ----------------------------------------------------------------------------
 
 void _set_decal_plane() {
-  const f32* axes = ptr_arg<const f32>(1);
+  const f32* axes = addr_arg<const f32>(1);
   pfx_effect* e = effect();
   if (!e || !axes) return;
   e->fixed_axis1 = {axes[0], axes[1], axes[2]};
@@ -144,7 +131,7 @@ struct light_rec {
 };
 
 void _set_light() {
-  const light_rec* light = ptr_arg<const light_rec>(1);
+  const light_rec* light = addr_arg<const light_rec>(1);
   pfx_effect* e = effect();
   if (!e || !light || (e->render_options & PFX_RO_LIT)) return;
   e->light_color = {u8(light->r), u8(light->g), u8(light->b), u8(light->a)};
@@ -154,7 +141,7 @@ void _set_light() {
   if (light->follows == 1) e->render_options |= PFX_RO_LIGHT_FOLLOWS;
 }
 void _set_vertex_color() {
-  const s32* rgba = ptr_arg<const s32>(1);
+  const s32* rgba = addr_arg<const s32>(1);
   pfx_effect* e = effect();
   if (e && rgba && (e->render_options & PFX_RO_GLOBAL_COLOR))
     e->global_color = {u8(rgba[0]), u8(rgba[1]), u8(rgba[2]), u8(rgba[3])};
@@ -204,16 +191,16 @@ void _enable_profiling() { g_profile_enabled = int_arg(1); }
 
 // ---- Lookups ------------------------------------------------------------------------------------
 
-void _fx() { result(fx(str_arg(1))); }
+void _fx() { set_r0(fx(get_script_string_arg(1))); }
 void _fx2() {
-  const u32 bank = word(1);
-  result(fx2(bank, str_arg(2)));
+  const u32 bank = word_arg(1);
+  set_r0(fx2(bank, get_script_string_arg(2)));
 }
 void _fx_by_owner() {
-  const char* name = str_arg(1);
-  result(fx_by_owner(name, int_arg(2)));
+  const char* name = get_script_string_arg(1);
+  set_r0(fx_by_owner(name, int_arg(2)));
 }
-void _fx_next_emitter() { result(fx_next_emitter(word(1))); }
+void _fx_next_emitter() { set_r0(fx_next_emitter(word_arg(1))); }
 
 // ---- Spawn and schedule commands ----------------------------------------------------------------
 
@@ -301,7 +288,7 @@ void _emit_constant_rate() {
   if (pfx_emitter_rec* e = emitter()) e->flags |= PFX_EMITTER_FIXED_COUNT;
 }
 void _spawn_random_size() {
-  const f32* values = ptr_arg<const f32>(1);
+  const f32* values = addr_arg<const f32>(1);
   pfx_emitter_rec* e = emitter();
   pfx_table* tables = pfxscript_env.tables;
   if (!e || !values || !tables) return;
@@ -382,7 +369,7 @@ void _update_fade_alpha2() {
 }
 void _update_lerp_color() {
   pfx_behavior_rec* b = behavior();
-  const s32* table = ptr_arg<const s32>(6);
+  const s32* table = addr_arg<const s32>(6);
   if (!b || !table) return;
   const s32 count = int_arg(4), first = int_arg(5);
   const s32 rows = get_row_count_for_table_by_pointer(running_script(), table);
@@ -449,42 +436,36 @@ void _kill_on_y_less_than_field() {
 
 // ---- Control commands ---------------------------------------------------------------------------
 
-void _resume_effect() { resume_effect(str_arg(1)); }
-void _reset_effect() { reset_effect(str_arg(1)); }
-void _fx_restart_emit() { fx_restart_emit(word(1)); }
-void _fx_reset() { fx_reset(word(1)); }
-void _fx_resume_emit() { fx_resume_emit(word(1)); }
-void _fx_pause_emit() { fx_pause_emit(word(1)); }
-void _fx_reset_emit() { fx_reset_emit(word(1)); }
+void _resume_effect() { resume_effect(get_script_string_arg(1)); }
+void _reset_effect() { reset_effect(get_script_string_arg(1)); }
+void _fx_restart_emit() { fx_restart_emit(word_arg(1)); }
+void _fx_reset() { fx_reset(word_arg(1)); }
+void _fx_resume_emit() { fx_resume_emit(word_arg(1)); }
+void _fx_pause_emit() { fx_pause_emit(word_arg(1)); }
+void _fx_reset_emit() { fx_reset_emit(word_arg(1)); }
 void _fx_set_param_v3() {
-  fx_set_param_v3(word(1), int_arg(2), float_arg(3), float_arg(4), float_arg(5));
+  fx_set_param_v3(word_arg(1), int_arg(2), float_arg(3), float_arg(4), float_arg(5));
 }
-void _fx_set() { fx_set(word(1), int_arg(2), float_arg(3)); }
+void _fx_set() { fx_set(word_arg(1), int_arg(2), float_arg(3)); }
 void _fx_get_v3() {
-  if (RVVECTOR* out = ptr_arg<RVVECTOR>(3)) fx_get_v3(word(1), int_arg(2), out);
+  if (RVVECTOR* out = addr_arg<RVVECTOR>(3)) fx_get_v3(word_arg(1), int_arg(2), out);
 }
-void _fx_hide() { fx_hide(word(1), int_arg(2)); }
-void _fx_set_render_priority() { fx_set_render_priority(word(1), int_arg(2)); }
-void _fx_disable_ztest() { fx_disable_ztest(word(1), int_arg(2)); }
+void _fx_hide() { fx_hide(word_arg(1), int_arg(2)); }
+void _fx_set_render_priority() { fx_set_render_priority(word_arg(1), int_arg(2)); }
+void _fx_disable_ztest() { fx_disable_ztest(word_arg(1), int_arg(2)); }
 void _fx_bind_render_to_obj_bone() {
-  fx_bind_render_to_obj_bone(word(1), ptr_arg<rvobj>(2), int_arg(3));
+  fx_bind_render_to_obj_bone(word_arg(1), addr_arg<rvobj>(2), int_arg(3));
 }
 void _fx_bind_emitter_to_obj_bone() {
-  fx_bind_emitter_to_obj_bone(word(1), ptr_arg<rvobj>(2), int_arg(3));
+  fx_bind_emitter_to_obj_bone(word_arg(1), addr_arg<rvobj>(2), int_arg(3));
 }
-void _fx_bind_render_to_sobj() { fx_bind_render_to_sobj(word(1), ptr_arg<rvsobj>(2)); }
+void _fx_bind_render_to_sobj() { fx_bind_render_to_sobj(word_arg(1), addr_arg<rvsobj>(2)); }
 void _fxsys_set_v3() { fxsys_set_v3(int_arg(1), float_arg(2), float_arg(3), float_arg(4)); }
 void _fxsys_set() { fxsys_set(int_arg(1), float_arg(2)); }
 
-struct binding {
-  u32 number;
-  const char* name;
-  script_command_fn* fn;
-};
-
 #define CMD(n, name) \
   { n, "_" #name, _##name }
-constexpr binding kCommands[] = {
+constexpr script_binding kCommands[] = {
     CMD(1610, parametric_update),
     CMD(1611, create_step_effect),
     CMD(1612, bind_to_bone),
@@ -589,6 +570,6 @@ static_assert(sizeof kCommands / sizeof kCommands[0] == 1705 - 1610 + 1);
 }  // namespace pfxcmd
 
 void pfxscript_install() {
-  for (const pfxcmd::binding& b : pfxcmd::kCommands) script_command_bind(b.number, b.name, b.fn);
+  script_bind_family("pfxscript_install", pfxcmd::kCommands);
   cmd_scene_services.fx_transfer = fx_transfer;
 }

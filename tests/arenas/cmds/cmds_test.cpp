@@ -18,7 +18,7 @@ constexpr u32 MARK = 0x5EED;  // what R0 holds before a command that leaves it a
 
 TEST(ArenaCmdBindings, EveryRowUnderItsNameInNumberOrderInsideItsFamily) {
   u32 last = 0;
-  for (const arena_cmd_binding& b : arena_cmd_bindings()) {
+  for (const script_binding& b : arena_cmd_bindings()) {
     EXPECT_GT(b.n, last) << b.name;
     last = b.n;
     // 595 is the camera's, bound here for the arena's intro camera events.
@@ -42,7 +42,7 @@ TEST(ArenaCmdBindings, EveryRowUnderItsNameInNumberOrderInsideItsFamily) {
 
 // The command's function, found by number.
 void (*command(u32 n))() {
-  for (const arena_cmd_binding& b : arena_cmd_bindings())
+  for (const script_binding& b : arena_cmd_bindings())
     if (b.n == n) return b.fn;
   return nullptr;
 }

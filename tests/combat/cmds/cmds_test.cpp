@@ -35,7 +35,7 @@ TEST(CombatCmdBindings, EveryNumberOnceInOrderUnderItsName) {
   const auto rows = combat_cmd_bindings();
   ASSERT_EQ(rows.size(), LAST - FIRST + 1);
   u32 want = FIRST;
-  for (const combat_cmd_binding& b : rows) {
+  for (const script_binding& b : rows) {
     EXPECT_EQ(b.n, want) << b.name;
     EXPECT_STREQ(b.name, script_command_names[b.n - 1]);
     EXPECT_NE(b.fn, nullptr) << b.name;
@@ -58,7 +58,7 @@ TEST(CombatCmdBindings, ANumberBoundElsewhereStopsTheInstall) {
 TEST(CombatCmdBindings, InstallingTwiceKeepsTheBindings) {
   combat_cmds_install();
   combat_cmds_install();
-  for (const combat_cmd_binding& b : combat_cmd_bindings())
+  for (const script_binding& b : combat_cmd_bindings())
     EXPECT_EQ(script_callable_function_table[b.n - 1].raw, fn_word(b.fn)) << b.name;
 }
 
@@ -87,7 +87,7 @@ class CombatCmds : public FighterTest {
 };
 
 TEST_F(CombatCmds, EveryNumberOfTheFamilyAndTheClothSetUpsIsBound) {
-  for (const combat_cmd_binding& b : combat_cmd_bindings())
+  for (const script_binding& b : combat_cmd_bindings())
     EXPECT_EQ(script_callable_function_table[b.n - 1].raw, fn_word(b.fn))
         << b.name << " was bound again by another family";
   for (u32 n = LAST + 1; n <= LAST_CLOTH; ++n)

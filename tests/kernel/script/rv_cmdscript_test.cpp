@@ -470,4 +470,18 @@ TEST(ScriptCommandTableDeathTest, BindingUnderTheWrongNameStops) {
   EXPECT_DEATH(script_command_bind(124, "p_idle", [] {}), "process entry");
 }
 
+// A family may bind its own table again, but a number another family holds stops the program
+// (bound inside the death test, so the table here keeps command 14 unbound).
+TEST(ScriptCommandTableDeathTest, AFamilyCannotTakeAnotherFamilysNumber) {
+  static const script_binding mine[] = {SCRIPT_ROW(14, blend_to_ani, set_r0(7))};
+  static const script_binding theirs[] = {SCRIPT_ROW(14, blend_to_ani, set_r0(8))};
+  EXPECT_DEATH(
+      {
+        script_bind_family("mine", mine);
+        script_bind_family("mine", mine);
+        script_bind_family("theirs", theirs);
+      },
+      "theirs: command 14 \\(_blend_to_ani\\) is already bound elsewhere");
+}
+
 }  // namespace
