@@ -1,10 +1,12 @@
-// setpieces.cpp -- a fighter exploded into his limbs, and a fighter cut in half.
+// setpieces.cpp -- a fighter exploded into his limbs, and a fighter cut in half; the set pieces'
+// commands and install.
 
 #include "arenas/setpieces/setpieces.h"
 
 #include <bit>
 
 #include "arenas/bgnd/bgnd.h"
+#include "combat/hits/hits.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "finishers/gore/gore.h"
@@ -16,6 +18,8 @@
 #include "scene/anim/rv_anim.h"
 #include "scene/limbs/limbs.h"
 #include "scene/obj/rv_obj.h"
+
+SERVICE_TABLE_DEFINE(setpieces_services, SETPIECES_SERVICES, arenas_setpieces);
 
 namespace {
 
@@ -114,6 +118,10 @@ const binding kBindings[] = {
     {1337, "_player_body_explode",
      [] { player_body_explode(a<plyr_info_struct>(1), a<const RVVECTOR>(2), f(3)); }},
     {1358, "_cut_player_in_half", [] { r0(addr_to_word(cut_player_in_half(a<rvobj>(1)))); }},
+    {822, "_bgnd_start_gw_fx", [] { bgnd_start_gw_fx(); }},
+    {823, "_bgnd_gw_level_1", [] { bgnd_gw_level_1(); }},
+    {824, "_bgnd_gw_level_2", [] { bgnd_gw_level_2(); }},
+    {825, "_bgnd_clean_marrowmill", [] { bgnd_clean_marrowmill(); }},
 };
 
 }  // namespace
@@ -126,4 +134,6 @@ void setpieces_install() {
               b.name);
     script_command_bind(b.n, b.name, b.fn);
   }
+  reaction_handler_bind("p_gw_throw_plyr_in_grinder", p_gw_throw_plyr_in_grinder);
+  bgnd_add_forgetting(forget_setpieces);
 }
