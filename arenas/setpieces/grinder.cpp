@@ -221,10 +221,9 @@ void bgnd_gw_level_2() {
   rvsobj* column = obj_find_sobj_by_id(bg, kColumn);
   if (column && r) {
     rvhdr* data = nullptr;
-    rvproc* proc =
-        _create_rvproc_generic_tinystack(PID_GW_BLOOD_FALL, PRIORITY_GW_BLOOD_FALL,
-                                         p_gw_bottom_floor_blood_fall, sizeof(gw_blood_fall_data),
-                                         &data);
+    rvproc* proc = _create_rvproc_generic_tinystack(PID_GW_BLOOD_FALL, PRIORITY_GW_BLOOD_FALL,
+                                                    p_gw_bottom_floor_blood_fall,
+                                                    sizeof(gw_blood_fall_data), &data);
     if (proc && data) {
       zero_pdata_payload(sizeof(gw_blood_fall_data), data);
       auto* d = reinterpret_cast<gw_blood_fall_data*>(data);
@@ -269,9 +268,8 @@ void gw_init_bottom_floor_blood_fall_pebbles(gw_blood_fall_data* d) {
   struct {
     s32 set;
     f32 base, spread, spin;
-  } const rows[] = {{GW_SET_2, 1.5f, 1.0f, 2.0f},
-                    {GW_SET_1, 0.5f, 1.5f, 5.0f},
-                    {GW_SET_3, 2.5f, 0.5f, 2.0f}};
+  } const rows[] = {
+      {GW_SET_2, 1.5f, 1.0f, 2.0f}, {GW_SET_1, 0.5f, 1.5f, 5.0f}, {GW_SET_3, 2.5f, 0.5f, 2.0f}};
   for (const auto& row : rows) {
     pebble* p = gw_set(g_marrowmill_pdata, row.set);
     if (!p) continue;

@@ -27,9 +27,9 @@ namespace {
 constexpr f32 kPi = 3.14159265f;
 constexpr f32 kFarWall = 21.65f, kStuckZ = 21.6f;
 constexpr f32 kChunkRiver = -15.5f, kPieceRiver = -15.6f, kTurnBand = -15.3f, kSlideEnd = -15.4f;
-constexpr f32 kReach = 0.21f;           // the approach ends this close to the target
-constexpr f32 kApproachSpeed = 0.16f;   // horizontal, per tick
-constexpr f32 kApproachLift = 0.2f;     // vertical velocity times the distance
+constexpr f32 kReach = 0.21f;          // the approach ends this close to the target
+constexpr f32 kApproachSpeed = 0.16f;  // horizontal, per tick
+constexpr f32 kApproachLift = 0.2f;    // vertical velocity times the distance
 constexpr s32 kCrushTicks = 80, kBetweenCrushes = 5, kBeforeDeath = 240;
 constexpr s32 kSlideSplatTicks = 90;
 constexpr s32 kGrinderCameraScript = 31;
@@ -127,7 +127,8 @@ void update_head(gw_copy* c, f32 g) {
     if (c->pos.z > kFarWall) {
       c->pos.z = kFarWall;
       RVVECTOR toward = {};
-      if (rvobj* cam = camera_object()) toward = {cam->pos.x - c->pos.x, 0.0f, cam->pos.z - c->pos.z};
+      if (rvobj* cam = camera_object())
+        toward = {cam->pos.x - c->pos.x, 0.0f, cam->pos.z - c->pos.z};
       gw_normalise(&toward);
       c->vel = {toward.x * 0.07f, -0.002f, toward.z * 0.07f};
       c->phase = 1;

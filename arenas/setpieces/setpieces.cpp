@@ -121,7 +121,7 @@ const binding kBindings[] = {
     {822, "_bgnd_start_gw_fx", [] { bgnd_start_gw_fx(); }},
     {823, "_bgnd_gw_level_1", [] { bgnd_gw_level_1(); }},
     {824, "_bgnd_gw_level_2", [] { bgnd_gw_level_2(); }},
-    {825, "_bgnd_clean_marrowmill", [] { bgnd_clean_marrowmill(); }},
+    {825, "_bgnd_clean_gristhall", [] { bgnd_clean_marrowmill(); }},  // the format's name
 };
 
 }  // namespace

@@ -35,10 +35,11 @@ f32 p_player_body_explode();
 // cut fails (nothing changes then).
 rvobj* cut_player_in_half(rvobj* fighter);
 
-// ---- The grinder arena ----------------------------------------------------------------------------
-// Two levels: the upper floor with the grinding machine, and the lower floor beside a river of
-// blood fed by a falling column. Three debris sets tumble down the column on the lower level; the
-// grinder finisher throws the same sets (and two whole pieces) out of the machine.
+// ---- The grinder arena
+// ---------------------------------------------------------------------------- Two levels: the
+// upper floor with the grinding machine, and the lower floor beside a river of blood fed by a
+// falling column. Three debris sets tumble down the column on the lower level; the grinder finisher
+// throws the same sets (and two whole pieces) out of the machine.
 
 constexpr s32 PID_GW_BLOOD_FALL = 0xA005;
 constexpr s32 PRIORITY_GW_BLOOD_FALL = 46;
