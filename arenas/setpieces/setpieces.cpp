@@ -100,6 +100,7 @@ rvobj* cut_player_in_half(rvobj* fighter) {
 namespace {
 
 f32 f(int k) { return std::bit_cast<f32>(current_args[k]); }
+s32 i(int k) { return s32(current_args[k]); }
 template <class T>
 T* a(int k) {
   return word_to_addr<T>(current_args[k]);
@@ -121,6 +122,14 @@ const binding kBindings[] = {
     {822, "_bgnd_start_gw_fx", [] { bgnd_start_gw_fx(); }},
     {823, "_bgnd_gw_level_1", [] { bgnd_gw_level_1(); }},
     {824, "_bgnd_gw_level_2", [] { bgnd_gw_level_2(); }},
+    {1129, "_get_cliff_data", [] { r0(addr_to_word(get_cliff_data())); }},
+    {1130, "_start_cliff_watcher", [] { start_cliff_watcher(f(1)); }},
+    {1131, "_clear_cliff_data", [] { clear_cliff_data(); }},
+    {1132, "_get_cliff_watcher_round", [] { r0(u32(get_cliff_watcher_round())); }},
+    {1133, "_set_cliff_watcher_round", [] { set_cliff_watcher_round(i(1)); }},
+    {1134, "_get_exec_tick_ctr", [] { r0(get_exec_tick_ctr()); }},
+    {1140, "_can_crumbledrop_fall", [] { r0(u32(can_crumbledrop_fall())); }},
+    {1152, "_start_shadow_watcher", [] { start_shadow_watcher(); }},
     {825, "_bgnd_clean_gristhall", [] { bgnd_clean_marrowmill(); }},  // the format's name
 };
 
@@ -135,5 +144,6 @@ void setpieces_install() {
     script_command_bind(b.n, b.name, b.fn);
   }
   reaction_handler_bind("p_gw_throw_plyr_in_grinder", p_gw_throw_plyr_in_grinder);
+  hits_services.check_damage_valid_yq = check_damage_valid_yq;
   bgnd_add_forgetting(forget_setpieces);
 }

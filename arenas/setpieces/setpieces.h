@@ -134,6 +134,60 @@ void gw_start_endstrike_body_parts(rvpdata_plyr* victim);
 f32 p_gw_endstrike_body_parts();
 void gw_update_endstrike_body_part(rvobj* piece);
 
+// ---- The crumbling-cliff and shadow watchers --------------------------------------------------
+// The cliff watcher counts down between the cliff's falls while the fight is live and runs the
+// arena script's routines: 41 in a process of its own on the expiry that fires a fall, 37 at once
+// on the others. The arena script keeps its stage bookkeeping in the cliff data block, which it
+// reads and writes by byte offset through the address get_cliff_data answers.
+
+constexpr s32 PID_CLIFF_WATCHER = 0xB010;
+constexpr s32 PID_CLIFF_FALL = 0xB008;  // routine 41's process
+constexpr s32 PID_SHADOW_WATCHER = 0xB00C;
+constexpr s32 PRIORITY_WATCHER = 31;
+constexpr f32 CLIFF_PERIOD = 300.0f;  // frames between expiries
+constexpr s32 CLIFF_STAGE_LIMIT = 5;  // at this stage or above the watcher idles
+constexpr s32 CLIFF_EXPIRY_LIMIT = 2;
+constexpr s32 CLIFF_ROUTINE_FALL = 41, CLIFF_ROUTINE_TICK = 37;
+constexpr s32 CLIFF_ARENA_ROW = 6;  // the only arena whose hits the cliff can stop hurting
+
+struct cliff_data {
+  f32 countdown;        // frames to the next expiry
+  s32 stage;            // the arena script's stage of the cliff
+  s32 expiries;         // countdowns run out since the last fall
+  s32 script_word;      // the arena script's
+  s32 fired_stage;      // the stage at which the last fall fired; 0 before the first
+  u32 fire_time;        // exec_tick_ctr when the last fall fired
+  s32 script_words[5];  // the arena script's
+};
+static_assert(sizeof(cliff_data) == 44);
+static_assert(offsetof(cliff_data, stage) == 4 && offsetof(cliff_data, expiries) == 8 &&
+              offsetof(cliff_data, fired_stage) == 16 && offsetof(cliff_data, fire_time) == 20 &&
+              offsetof(cliff_data, script_words) == 24);
+struct cliff_watcher_data {
+  rvhdr hdr;
+  s32 round;  // the arena script's; -1 at the start
+  cliff_data cliff;
+};
+
+// Starts the watcher with the countdown, unless one runs (then nothing changes).
+void start_cliff_watcher(f32 countdown);
+void set_cliff_watcher_round(s32 round);  // nothing without a watcher
+s32 get_cliff_watcher_round();            // 0 without a watcher
+void clear_cliff_data();                  // nothing without a watcher
+cliff_data* get_cliff_data();             // null without a watcher
+u32 get_exec_tick_ctr();
+// 1 while a fall may come: controllers on, the round live and not over, the match not decided,
+// neither life exactly 0, death traps on.
+s32 can_crumbledrop_fall();
+// 1 (the hit does no damage) in the cliff arena once a fall has fired; else 0. Neither argument
+// is read.
+s32 check_damage_valid_yq(s32 side, f32 damage);
+f32 p_watch_cliffs();
+// The shadow light tilts from pi/4 (fighters at depth 0 or less) to pi/2 (4.5 or more).
+void start_shadow_watcher();
+f32 p_watch_shadow();
+f32 shadow_watch_angle(f32 z1, f32 z2);
+
 // The particle programs and the roller speed of the grinder, which belong to the finishers'
 // set-piece effects.
 // clang-format off

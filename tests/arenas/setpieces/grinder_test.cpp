@@ -39,7 +39,7 @@ TEST_F(Grinder, TheFirstUpperLevelMakesTheRecordOnceWithItsModelsHidden) {
   rvobj* a = model(GW_MODEL_A);
   bgnd_gw_level_1();
   EXPECT_EQ(g_marrowmill_pdata, first);
-  EXPECT_EQ(model(GW_MODEL_A), a);  // nothing loaded again
+  EXPECT_EQ(model(GW_MODEL_A), a);            // nothing loaded again
   EXPECT_EQ(world.count(SND_GW_LEVEL_1), 1);  // the loop still plays: not restarted
   // The record dies with the background object's clean-up list, and its models with it.
   destroy_list(&bg_->further_list);
@@ -174,7 +174,7 @@ TEST_F(Grinder, AFloatingCopyReturnsToTheColumnWhenItsTimeRunsOut) {
   c.timer = 2.0f;
   gw_update_blood_fall_pebbles(&d, p);
   EXPECT_EQ(c.phase, 1);
-  EXPECT_FLOAT_EQ(c.vel.y, 0.02f);  // below src.y - 9.1 and falling: bounced
+  EXPECT_FLOAT_EQ(c.vel.y, 0.02f);     // below src.y - 9.1 and falling: bounced
   EXPECT_FLOAT_EQ(c.vel.z, -0.0002f);  // the river carries it toward -z
   gw_update_blood_fall_pebbles(&d, p);
   EXPECT_EQ(c.phase, 0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "audio/game/game_sound.h"
+#include "kernel/script/rv_cmdscript.h"
 
 fake_world world;
 
@@ -48,6 +49,15 @@ extern "C" s32 __wrap__Z18adjust_player_lifeif(s32 player, f32 amount) {
   world.life_changes.emplace_back(player, amount);
   return 1;
 }
+namespace {
+s32 pending_routine = 0;
+}
+extern "C" void __wrap__Z25cmdscript_setup_executionP3cmoi(cmo*, s32 f) { pending_routine = f; }
+extern "C" void __wrap__Z17cmdscript_executeP3cmo(cmo*) {
+  world.routines.push_back(pending_routine);
+  world.routine_had_interpreter.push_back(active_cmdscript != nullptr);
+  pending_routine = 0;
+}
 extern "C" f32 __wrap__Z6j_exitv() {
   ++world.exits;
   return -1.0f;
@@ -55,6 +65,7 @@ extern "C" f32 __wrap__Z6j_exitv() {
 
 void SetPieceTest::SetUp() {
   ObjTest::SetUp();
+  script_install();  // scriptable processes get their interpreter around each turn
   world = {};
   set_game_speed(1.0f);
   bg_ = get_rvobj(BGND_OBJECT_ID, make_clump(kGrinderIds));
@@ -63,6 +74,8 @@ void SetPieceTest::SetUp() {
   insert_fgnd_rvobj(bg_);
   g_game_info.bgnd = {};
   g_game_info.bgnd.bgnd_obj = bg_;
+  script_ = reinterpret_cast<cmo*>(get_mem(64));
+  g_game_info.bgnd.bgnd_script = script_;
   g_marrowmill_pdata = nullptr;
 }
 
@@ -70,6 +83,7 @@ void SetPieceTest::TearDown() {
   destroy_all_rvprocs();
   forget_setpieces();
   g_game_info.bgnd = {};
+  free_mem(script_);
   g_game_info.endstrike_kind = 0;
   g_game_info.flags[0] = 0;
   set_game_speed(1.0f);

@@ -1,7 +1,8 @@
 // setpieces_fixture.h -- a background object built through the renderer kit (one atomic per id)
 // on the foreground list, the kernel's processes and the game speed; models "loaded" from the art
 // by art id (one atomic per id of the test's list, or none for ids the test makes fail); sounds
-// with handles that play until stopped; splats, life changes and the move's exit recorded.
+// with handles that play until stopped; splats, life changes, the move's exit and the arena
+// script's routines (the interpreter's entries wrapped) recorded.
 #pragma once
 
 #include <map>
@@ -21,12 +22,14 @@ struct splat_record {
   RVVECTOR at;
 };
 struct fake_world {
-  std::vector<artid> failing;        // art ids whose load fails
-  std::vector<s32> sounds;           // every request, in order
+  std::vector<artid> failing;  // art ids whose load fails
+  std::vector<s32> sounds;     // every request, in order
   std::vector<hsl_sound_handle> playing;
   std::vector<splat_record> splats;
   std::vector<std::pair<s32, f32>> life_changes;
   s32 exits = 0;
+  std::vector<s32> routines;  // arena-script functions run, in order
+  std::vector<bool> routine_had_interpreter;
   hsl_sound_handle next = 100;
   s32 count(s32 id) const;
   bool plays(hsl_sound_handle h) const;
@@ -46,4 +49,5 @@ class SetPieceTest : public ObjTest {
   static s32 procs_with_pid(s32 pid);
 
   rvobj* bg_ = nullptr;
+  cmo* script_ = nullptr;  // never read: the interpreter's entries are wrapped
 };
