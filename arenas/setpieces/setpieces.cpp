@@ -122,6 +122,7 @@ const binding kBindings[] = {
     {822, "_bgnd_start_gw_fx", [] { bgnd_start_gw_fx(); }},
     {823, "_bgnd_gw_level_1", [] { bgnd_gw_level_1(); }},
     {824, "_bgnd_gw_level_2", [] { bgnd_gw_level_2(); }},
+    {825, "_bgnd_clean_gristhall", [] { bgnd_clean_marrowmill(); }},  // the format's name
     {1129, "_get_cliff_data", [] { r0(addr_to_word(get_cliff_data())); }},
     {1130, "_start_cliff_watcher", [] { start_cliff_watcher(f(1)); }},
     {1131, "_clear_cliff_data", [] { clear_cliff_data(); }},
@@ -130,7 +131,6 @@ const binding kBindings[] = {
     {1134, "_get_exec_tick_ctr", [] { r0(get_exec_tick_ctr()); }},
     {1140, "_can_crumbledrop_fall", [] { r0(u32(can_crumbledrop_fall())); }},
     {1152, "_start_shadow_watcher", [] { start_shadow_watcher(); }},
-    {825, "_bgnd_clean_gristhall", [] { bgnd_clean_marrowmill(); }},  // the format's name
 };
 
 }  // namespace

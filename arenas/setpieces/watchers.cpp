@@ -106,8 +106,8 @@ f32 p_watch_cliffs() {
 }
 
 void start_shadow_watcher() {
-  rvproc* p = _create_rvproc_generic_tinystack(PID_SHADOW_WATCHER, PRIORITY_WATCHER,
-                                               p_watch_shadow, 0, nullptr);
+  rvproc* p = _create_rvproc_generic_tinystack(PID_SHADOW_WATCHER, PRIORITY_WATCHER, p_watch_shadow,
+                                               0, nullptr);
   if (p) on_bgnd_cleanup(p);
 }
 

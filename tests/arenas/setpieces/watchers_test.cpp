@@ -150,8 +150,11 @@ class ShadowWatcher : public SetPieceTest {};
 TEST_F(ShadowWatcher, TheLightTiltsWithTheFightersDepth) {
   struct {
     f32 z1, z2, angle;
-  } const cases[] = {{-1.0f, -3.0f, 0.7854f}, {0.0f, 0.0f, 0.7854f}, {2.0f, 2.5f, 1.1781f},
-                     {4.5f, 4.5f, 1.5708f},   {9.0f, 6.0f, 1.5708f}};
+  } const cases[] = {{-1.0f, -3.0f, 0.7854f},
+                     {0.0f, 0.0f, 0.7854f},
+                     {2.0f, 2.5f, 1.1781f},
+                     {4.5f, 4.5f, 1.5708f},
+                     {9.0f, 6.0f, 1.5708f}};
   for (const auto& c : cases)
     EXPECT_NEAR(shadow_watch_angle(c.z1, c.z2), c.angle, 1e-4f) << c.z1 << " " << c.z2;
 
