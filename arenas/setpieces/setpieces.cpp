@@ -1,10 +1,12 @@
-// setpieces.cpp -- a fighter exploded into his limbs, and a fighter cut in half.
+// setpieces.cpp -- a fighter exploded into his limbs, and a fighter cut in half; the set pieces'
+// commands and install.
 
 #include "arenas/setpieces/setpieces.h"
 
 #include <bit>
 
 #include "arenas/bgnd/bgnd.h"
+#include "combat/hits/hits.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "finishers/gore/gore.h"
@@ -16,6 +18,8 @@
 #include "scene/anim/rv_anim.h"
 #include "scene/limbs/limbs.h"
 #include "scene/obj/rv_obj.h"
+
+SERVICE_TABLE_DEFINE(setpieces_services, SETPIECES_SERVICES, arenas_setpieces);
 
 namespace {
 
@@ -103,8 +107,25 @@ const script_binding kBindings[] = {
      }},
     {1358, "_cut_player_in_half",
      [] { set_r0(addr_to_word(cut_player_in_half(addr_arg<rvobj>(1)))); }},
+    {822, "_bgnd_start_gw_fx", [] { bgnd_start_gw_fx(); }},
+    {823, "_bgnd_gw_level_1", [] { bgnd_gw_level_1(); }},
+    {824, "_bgnd_gw_level_2", [] { bgnd_gw_level_2(); }},
+    {825, "_bgnd_clean_gristhall", [] { bgnd_clean_marrowmill(); }},  // the format's name
+    {1129, "_get_cliff_data", [] { set_r0(addr_to_word(get_cliff_data())); }},
+    {1130, "_start_cliff_watcher", [] { start_cliff_watcher(float_arg(1)); }},
+    {1131, "_clear_cliff_data", [] { clear_cliff_data(); }},
+    {1132, "_get_cliff_watcher_round", [] { set_r0(u32(get_cliff_watcher_round())); }},
+    {1133, "_set_cliff_watcher_round", [] { set_cliff_watcher_round(int_arg(1)); }},
+    {1134, "_get_exec_tick_ctr", [] { set_r0(get_exec_tick_ctr()); }},
+    {1140, "_can_crumbledrop_fall", [] { set_r0(u32(can_crumbledrop_fall())); }},
+    {1152, "_start_shadow_watcher", [] { start_shadow_watcher(); }},
 };
 
 }  // namespace
 
-void setpieces_install() { script_bind_family("setpieces_install", kBindings); }
+void setpieces_install() {
+  script_bind_family("setpieces_install", kBindings);
+  reaction_handler_bind("p_gw_throw_plyr_in_grinder", p_gw_throw_plyr_in_grinder);
+  hits_services.check_damage_valid_yq = check_damage_valid_yq;
+  bgnd_add_forgetting(forget_setpieces);
+}

@@ -1,11 +1,16 @@
-// setpieces.h -- arena set pieces that tear a fighter apart: the explosion of a fighter into his
-// fifteen limbs blown along a direction, and cutting a fighter in half.
+// setpieces.h -- the hard-coded set pieces of single arenas: the explosion of a fighter into his
+// fifteen limbs blown along a direction and cutting a fighter in half; the grinder arena (its two
+// levels, set-piece models, the blood fall, the grinder finisher and the flying body parts).
 #pragma once
 
+#include "audio/hsl/hsl.h"
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 
 struct rvobj;
+struct pebble;
+struct rvpdata_plyr;
 struct plyr_info_struct;
 
 constexpr s32 PID_PLAYER_BODY_EXPLODE = 0x2097;
@@ -30,5 +35,177 @@ f32 p_player_body_explode();
 // cut fails (nothing changes then).
 rvobj* cut_player_in_half(rvobj* fighter);
 
-// Binds the set pieces' commands.
+// ---- The grinder arena
+// ---------------------------------------------------------------------------- Two levels: the
+// upper floor with the grinding machine, and the lower floor beside a river of blood fed by a
+// falling column. Three debris sets tumble down the column on the lower level; the grinder finisher
+// throws the same sets (and two whole pieces) out of the machine.
+
+constexpr s32 PID_GW_BLOOD_FALL = 0xA005;
+constexpr s32 PRIORITY_GW_BLOOD_FALL = 46;
+constexpr s32 PID_GW_BODY_PARTS = 0xA011;
+constexpr s32 PRIORITY_GW_BODY_PARTS = 31;
+// Sounds: the upper level's loop, the lower level's two loops.
+constexpr s32 SND_GW_LEVEL_1 = 316, SND_GW_LEVEL_2A = 317, SND_GW_LEVEL_2B = 318;
+// Models: A to C carry the three debris sets, D and E are thrown whole.
+enum : s32 { GW_MODEL_A, GW_MODEL_B, GW_MODEL_C, GW_MODEL_D, GW_MODEL_E, GW_MODELS };
+enum : s32 { GW_SET_1, GW_SET_2, GW_SET_3, GW_SETS };
+constexpr s32 GW_SET_COPIES[GW_SETS] = {20, 10, 10};
+
+// One copy of a set (the debris data's 64-byte user record). The grinder finisher uses the timer
+// as a start delay and the spin rate, in phase 2, as a countdown.
+struct gw_copy {
+  RVVECTOR pos;
+  RVVECTOR axis;
+  RVVECTOR vel;
+  RVVECTOR scale;
+  f32 timer;  // ticks
+  f32 angle;  // degrees
+  f32 spin;   // degrees per tick
+  s32 phase;
+};
+static_assert(sizeof(gw_copy) == 64);
+
+// The arena's record: at most one, on the background object's clean-up list; every object is held
+// weakly. Destroying it destroys the sets and models; the sounds play on.
+struct marrowmill_pdata {
+  rvhdr hdr;
+  item model[GW_MODELS];
+  item set[GW_SETS];  // pebble render data
+  hsl_sound_handle level_1_loop;
+  hsl_sound_handle level_2_loop_a;
+  hsl_sound_handle level_2_loop_b;  // the grinder finisher's closing sound also lands here
+};
+static_assert(sizeof(marrowmill_pdata) == 8 + 19 * 4);
+extern const rv_vtbl vtbl_marrowmill_pdata;
+extern marrowmill_pdata* g_marrowmill_pdata;
+
+// The blood fall's process data: the column's top, its fall acceleration, and the copies that
+// spilled onto the fighting floor (never more than three).
+struct gw_blood_fall_data {
+  rvhdr hdr;
+  RVVECTOR source;
+  f32 accel;
+  s32 spills;
+};
+// The body parts' process data: the victim and the start delay (ticks).
+struct gw_body_parts_data {
+  rvhdr hdr;
+  addr32<rvpdata_plyr> victim;
+  f32 delay;
+};
+
+// Loads each model whose item is not alive (light mask 4, on the foreground list, hidden); A to C
+// get their sub-objects and their debris set. A model that does not load is skipped.
+void gw_load_objs();
+// The upper level: sub-object 40 shown and 30 hidden, the models hidden, the blood fall and the
+// body parts ended, the record made (and the models loaded) on the first call, the lower level's
+// loops stopped and the upper level's loop started unless it plays.
+void bgnd_gw_level_1();
+// The lower level: 40 hidden and 30 shown, the gears spinning, a blood fall started (with the
+// record and sub-object 6), the upper loop stopped, the two lower loops started unless they play,
+// models A to C shown.
+void bgnd_gw_level_2();
+// Clear colour, fog, and sub-object 9 hidden.
+void bgnd_start_gw_fx();
+void bgnd_clean_marrowmill();  // nothing to clean
+// Models A to C shown or hidden (the adventure mode's lower level).
+void gw_lower_level_pebble_unhide();
+void gw_lower_level_pebble_hide();
+void destroy_marrowmill_pdata(marrowmill_pdata* record);
+void vdestroy_marrowmill_pdata(rvhdr* record);
+// The blood fall: copies placed in the column, and the process that keeps them falling, floating
+// down the river and, now and then, spilling onto the floor.
+void gw_init_bottom_floor_blood_fall_pebbles(gw_blood_fall_data* data);
+void gw_update_blood_fall_pebbles(gw_blood_fall_data* data, pebble* set);
+f32 p_gw_bottom_floor_blood_fall();
+
+// The grinder finisher: reaction 229, in the victim's fighter process. Carries him into the
+// rollers, crushes him twice, scatters the pieces, drains his life and ends the match through the
+// arena finisher's hooks (kind 24); ends in j_exit.
+constexpr s32 GW_FINISHER_KIND = 24;
+f32 p_gw_throw_plyr_in_grinder();
+// The grinder's target: midway between the rollers (sub-objects 1 and 2) in x and z, at roller
+// 1's height. False without the background object or a roller.
+bool gw_grinder_target(RVVECTOR* out);
+// Throws the pieces from the victim object's position and starts the body-parts process; nothing
+// when the process cannot be made or the victim has no object.
+void gw_start_endstrike_body_parts(rvpdata_plyr* victim);
+f32 p_gw_endstrike_body_parts();
+void gw_update_endstrike_body_part(rvobj* piece);
+
+// ---- The crumbling-cliff and shadow watchers --------------------------------------------------
+// The cliff watcher counts down between the cliff's falls while the fight is live and runs the
+// arena script's routines: 41 in a process of its own on the expiry that fires a fall, 37 at once
+// on the others. The arena script keeps its stage bookkeeping in the cliff data block, which it
+// reads and writes by byte offset through the address get_cliff_data answers.
+
+constexpr s32 PID_CLIFF_WATCHER = 0xB010;
+constexpr s32 PID_CLIFF_FALL = 0xB008;  // routine 41's process
+constexpr s32 PID_SHADOW_WATCHER = 0xB00C;
+constexpr s32 PRIORITY_WATCHER = 31;
+constexpr f32 CLIFF_PERIOD = 300.0f;  // frames between expiries
+constexpr s32 CLIFF_STAGE_LIMIT = 5;  // at this stage or above the watcher idles
+constexpr s32 CLIFF_EXPIRY_LIMIT = 2;
+constexpr s32 CLIFF_ROUTINE_FALL = 41, CLIFF_ROUTINE_TICK = 37;
+constexpr s32 CLIFF_ARENA_ROW = 6;  // the only arena whose hits the cliff can stop hurting
+
+struct cliff_data {
+  f32 countdown;        // frames to the next expiry
+  s32 stage;            // the arena script's stage of the cliff
+  s32 expiries;         // countdowns run out since the last fall
+  s32 script_word;      // the arena script's
+  s32 fired_stage;      // the stage at which the last fall fired; 0 before the first
+  u32 fire_time;        // exec_tick_ctr when the last fall fired
+  s32 script_words[5];  // the arena script's
+};
+static_assert(sizeof(cliff_data) == 44);
+static_assert(offsetof(cliff_data, stage) == 4 && offsetof(cliff_data, expiries) == 8 &&
+              offsetof(cliff_data, fired_stage) == 16 && offsetof(cliff_data, fire_time) == 20 &&
+              offsetof(cliff_data, script_words) == 24);
+struct cliff_watcher_data {
+  rvhdr hdr;
+  s32 round;  // the arena script's; -1 at the start
+  cliff_data cliff;
+};
+
+// Starts the watcher with the countdown, unless one runs (then nothing changes).
+void start_cliff_watcher(f32 countdown);
+void set_cliff_watcher_round(s32 round);  // nothing without a watcher
+s32 get_cliff_watcher_round();            // 0 without a watcher
+void clear_cliff_data();                  // nothing without a watcher
+cliff_data* get_cliff_data();             // null without a watcher
+u32 get_exec_tick_ctr();
+// 1 while a fall may come: controllers on, the round live and not over, the match not decided,
+// neither life exactly 0, death traps on.
+s32 can_crumbledrop_fall();
+// 1 (the hit does no damage) in the cliff arena once a fall has fired; else 0. Neither argument
+// is read.
+s32 check_damage_valid_yq(s32 side, f32 damage);
+f32 p_watch_cliffs();
+// The shadow light tilts from pi/4 (fighters at depth 0 or less) to pi/2 (4.5 or more).
+void start_shadow_watcher();
+f32 p_watch_shadow();
+f32 shadow_watch_angle(f32 z1, f32 z2);
+
+// The particle programs and the roller speed of the grinder, which belong to the finishers'
+// set-piece effects.
+// clang-format off
+#define SETPIECES_SERVICES(X)                                                                      \
+  X(gw_set_grinder_speed, void(f32 speed), finishers, SKIP, "the grinder rollers' spin")           \
+  X(gw_spawn_grinder_crush_pfx, void(), finishers, SKIP, "a crush burst at the current fighter")   \
+  X(gw_start_grinder_crush_blood, void(const RVVECTOR* pos), finishers, SKIP,                      \
+    "the grinder's crush blood at a point")                                                        \
+  X(gw_start_grinder_crush_chunks, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers,      \
+    SKIP, "the grinder's crush chunks at a point")                                                 \
+  X(gw_start_grinder_meat_spew, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers, SKIP,   \
+    "the grinder's meat spew at a point")                                                          \
+  X(gw_start_grinder_chunk_spew, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers, SKIP,  \
+    "the grinder's chunk spew at a point")
+// clang-format on
+SERVICE_TABLE(setpieces_services, SETPIECES_SERVICES);
+
+// Forgets the arena record (the arena's teardown destroys it with the background object).
+void forget_setpieces();
+// Binds the set pieces' commands and the grinder's reaction, and registers the forgetting.
 void setpieces_install();
