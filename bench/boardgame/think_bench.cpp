@@ -55,7 +55,8 @@ void define_classes() {
   for (u32 c = 0; c < RVC_CLASSES; ++c) {
     g_active_class_definition = &g_board_game_controller.classes[c];
     rv_chess_define_class_initial_power(powers[c]);
-    for (const skill& s : classes[c]) rv_chess_add_movement_skill(s.kind, s.start, s.steps, s.flags);
+    for (const skill& s : classes[c])
+      rv_chess_add_movement_skill(s.kind, s.start, s.steps, s.flags);
     rv_chess_add_movement_skill(RVC_SKILL_ORTHOGONAL, 2, 1, RVC_SKILL_BACKWARD);
   }
   g_active_class_definition = nullptr;

@@ -40,7 +40,8 @@ bool board_idle() {
 
 u32 dead_pieces() {
   const rv_chess_save_data& s = board_game_save_data;
-  if (rv_chess_pdata) return rv_chess_pdata->teams[0]->dead_count + rv_chess_pdata->teams[1]->dead_count;
+  if (rv_chess_pdata)
+    return rv_chess_pdata->teams[0]->dead_count + rv_chess_pdata->teams[1]->dead_count;
   return s.sides[0].dead_count + s.sides[1].dead_count;
 }
 
@@ -56,13 +57,13 @@ double ms_since(clock_type::time_point t) {
 // board without a turn ending.
 struct played {
   s32 fights_started = 0;  // capture fights the fight runtime started
-  s32 fights = 0;        // capture fights fought to their end in the fight runtime
-  s32 fights_back = 0;   // of them, those after which the board came back
-  s32 results_bad = 0;   // board returns without exactly one more piece in a graveyard
-  s32 powers_bad = 0;    // fighters back with more power than before or less than 0.03
-  s32 lives_bad = 0;     // fighters that began fighting with less than their start life
-  s32 lives_part = 0;    // fighters that began fighting with less than a full life
-  u32 longest_turn = 0;  // board frames between two turn ends
+  s32 fights = 0;          // capture fights fought to their end in the fight runtime
+  s32 fights_back = 0;     // of them, those after which the board came back
+  s32 results_bad = 0;     // board returns without exactly one more piece in a graveyard
+  s32 powers_bad = 0;      // fighters back with more power than before or less than 0.03
+  s32 lives_bad = 0;       // fighters that began fighting with less than their start life
+  s32 lives_part = 0;      // fighters that began fighting with less than a full life
+  u32 longest_turn = 0;    // board frames between two turn ends
   u32 last_turn = 0;
   // The slowest of each: from the request on the board (the approach, the fade and the teardown)
   // to the fight's entry, the fight's loading, and the board's restore.
