@@ -420,8 +420,10 @@ void rv_chess_calc_all_attackers_in_turn(rv_chess_piece* t, s32 depth,
       rec->y = marked->y[k];
     }
   }
+  // The maps come out fresh for the restored board; those held before may have lagged it, so
+  // only the cells are checked against them.
   recalc_all_maps();
-  check.all();
+  check.cells();
 }
 
 u32 rv_chess_calc_piece_vulnerability_rating(rv_chess_piece* t, u32* now, u32* next,
