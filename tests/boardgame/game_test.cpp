@@ -3,12 +3,18 @@
 // at turn 20, each capture fight fought in the fight runtime and the board rebuilt with its result;
 // and a game of two computer sides played until a leader falls, through the statistics screen to
 // the main menu. The round trips' times (the board's teardown, the fight's loading, the board's
-// restore) are printed.
+// restore) are printed. The program is a run meant to repeat, started by the host's start with a
+// seed and a save directory of its own, so every run of a seed plays the same game.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "boardgame/boardgame.h"
 #include "fight/game/game_info.h"
@@ -17,6 +23,7 @@
 #include "fight/round/round.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_proc.h"
+#include "platform/host.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -69,6 +76,7 @@ struct played {
   // to the fight's entry, the fight's loading, and the board's restore.
   double teardown_ms = 0, loading_ms = 0, restore_ms = 0;
   bool ended = false;
+  s32 frames = 0;  // frames until the end
 };
 
 // Runs the board game until the top-level process rests in `end`, at most `limit` frames.
@@ -83,6 +91,7 @@ played play(rvproc_entry* end, s32 limit) {
   for (s32 f = 0; f < limit; ++f) {
     game_frame_logic();
     ai_host_run_frames(3, nullptr);
+    p.frames = f + 1;
     if (top_entry() == end) {
       p.ended = true;
       break;
@@ -167,6 +176,8 @@ class BoardGames : public GameOnSampleDisc {
   service_guard services_;
   void SetUp() override {
     ASSERT_TRUE(started_);
+    // Loads and sound take the same frames from run to run only in a run meant to repeat.
+    ASSERT_TRUE(host_options().seed_given);
     main_loop_services.p_attract_mode = p_rest;
     round_services.p_atm_loop = p_rest;
     gamelogic_services.p_main_menu = p_rest;
@@ -190,7 +201,12 @@ TEST_F(BoardGames, AttractDemoPlaysToTurn20OrToItsFirstFight) {
     EXPECT_LT(p.longest_turn, 3600u);
     EXPECT_LE(p.fights_started, 1);
     EXPECT_EQ(p.fights_back, 0);
-    if (p.fights_started == 0) EXPECT_EQ(p.last_turn, 20u);
+    std::printf(
+        "the attract demo with seed %u: %d capture fights started, last turn %u, %d frames\n", seed,
+        p.fights_started, p.last_turn, p.frames);
+    if (p.fights_started == 0) {
+      EXPECT_EQ(p.last_turn, 20u);
+    }
     EXPECT_EQ(rv_chess_pdata, nullptr);
     EXPECT_NE(rv_mode_of_play(), MODE_OF_PLAY_BOARD_GAME);
   }
@@ -210,6 +226,9 @@ TEST_F(BoardGames, ComputerAgainstComputerPlaysToTheStatisticsScreen) {
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
   const played p = play(p_rv_chess_game_over, 600000);
   report("a computer game", p);
+  std::printf(
+      "a computer game: %d capture fights started, winner side %u, last turn %u, %d frames\n",
+      p.fights_started, board_game_save_data.winning_side, p.last_turn, p.frames);
   ASSERT_TRUE(p.ended);
   EXPECT_GE(p.fights_back, 1);
   EXPECT_EQ(p.results_bad, 0);
@@ -225,14 +244,40 @@ TEST_F(BoardGames, ComputerAgainstComputerPlaysToTheStatisticsScreen) {
     EXPECT_EQ(s.sides[1 - w].statistics[0], s.sides[1 - w].live_count - 1);
     EXPECT_GE(s.sides[w].statistics[4], 1u);
   }
+  // Then the screen's 3600 ticks and the main menu. The profiles' save and the screen's loads
+  // wait on the host, so the wait is bounded by the clock.
   s32 f = 0;
-  // Then the screen's 3600 ticks and the main menu.
-  while (f < 5000 && top_entry() != p_rest) {
-    run_game_frames(1);
-    ++f;
-  }
-  EXPECT_EQ(top_entry(), p_rest);
+  EXPECT_TRUE(run_game_frames_until(
+      [&f] {
+        ++f;
+        return top_entry() == p_rest;
+      },
+      120));
   EXPECT_GE(f, 3600);
 }
 
+int run_tests() { return RUN_ALL_TESTS(); }
+
 }  // namespace
+
+// The program runs under the host's start with a seed, as a user starts a run meant to repeat:
+// each hand-out of file completions waits for the drive, so the loads take the same frames
+// whatever the machine's load. The cards and settings are those of a fresh save directory.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const std::filesystem::path saves =
+      std::filesystem::temp_directory_path() / ("df_boardgames_" + std::to_string(getpid()));
+  std::filesystem::create_directories(saves);
+  std::string disc = DF_SAMPLE_DISC, save_dir = saves.string();
+  std::vector<char*> args = {argv[0],
+                             const_cast<char*>("--seed"),
+                             const_cast<char*>("84"),
+                             const_cast<char*>("--unpaced"),
+                             const_cast<char*>("--disc"),
+                             disc.data(),
+                             const_cast<char*>("--save-dir"),
+                             save_dir.data()};
+  const int status = platform_main(int(args.size()), args.data(), run_tests);
+  std::filesystem::remove_all(saves);
+  return status;
+}
