@@ -332,6 +332,15 @@ f32 p_drone_monitor() {
     return 1.0f;
   rv_chess_team* team = team_of(record->side);
   if (!team) return 1.0f;
+  // Outside the trap placement only the side to move plays. A decision that spans ticks can
+  // outlast its turn (the turn timer ends it meanwhile); what it left is dropped, so the side
+  // neither drives its cursor nor thinks again, with trials on the live board, in the other
+  // side's turn.
+  if (mode != RVC_MODE_TRAPS && rv_chess_pdata->manager.side_to_move != record->side) {
+    record->flags &= u8(~RVC_DRONE_ACT_NOW);
+    team->ai_step = 0;
+    return 1.0f;
+  }
   if (record->flags & RVC_DRONE_ACT_NOW) {
     if (SERVICE(boardgame_services, drone_think)(team)) {
       team->stall_counter = RVC_STALL_TICKS;

@@ -378,14 +378,27 @@ void rv_chess_calc_all_attackers_in_turn(rv_chess_piece* t, s32 depth,
 
   const rv_chess_team* enemy = team_of(1 - t->side);
   const restore_check check;
+  // After a trial is undone the maps still describe the trial's board. They are made fresh again
+  // before the process sleeps, since every other process (the other side's player, the cursor,
+  // the turn timer's forfeit test) reads them meanwhile, and before the next enemy piece's map
+  // is read for its cells.
+  bool maps_of_trial = false;
+  auto fresh_maps = [&maps_of_trial] {
+    if (!maps_of_trial) return;
+    recalc_all_maps();
+    maps_of_trial = false;
+  };
   s32 steps = 0;
-  auto step = [&steps] {
-    if (++steps % SLEEP_EVERY == 0) nap();
+  auto step = [&steps, &fresh_maps] {
+    if (++steps % SLEEP_EVERY != 0) return;
+    fresh_maps();
+    nap();
   };
   for (u32 i = 0; enemy && i < enemy->live_count; ++i) {
     rv_chess_piece* s = live(enemy, i);
     if (!s) continue;
     step();
+    fresh_maps();
     const auto marked = std::make_unique<marked_cells>(s);
     for (s32 k = 0; k < marked->n; ++k) {
       step();
@@ -397,6 +410,7 @@ void rv_chess_calc_all_attackers_in_turn(rv_chess_piece* t, s32 depth,
       s32 n = 0;
       rv_chess_calc_all_attackers_for(t, scratch, &n);
       tr.undo();
+      maps_of_trial = true;
       check.cells();
       if (n == 0) continue;
       u32 best_attack = 0, best_counter = 0;

@@ -49,6 +49,8 @@ constexpr s32 PLAYER_FX_SCRIPT_SLOT[2] = {16, 17};
 constexpr const char* FIGHTER_FX_BANK = "fx_sample.rvb";
 constexpr sec_slot_handle ANIM_SLOT = 0x50015;  // 0x50014 holds the load screen's pictures
 constexpr sec_slot_handle ARENA_SLOT = 0x2001e;
+// A board game's capture fight reads the arena into the board game's slot.
+constexpr sec_slot_handle BOARD_FIGHT_ARENA_SLOT = 0x8003d;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
 constexpr s32 BANNER_OBJECT_ID = 0x2013, LAMP_OBJECT_ID = 0x2014;
 // Sub-objects of the sample arena's background: the floors and the pillar.
@@ -346,11 +348,13 @@ bool start_camera() {
 // The stage's scenery at the back: the banner, whose material scrolls (its control made as the
 // model loads), and the lamp, whose face shows the animated texture sign_frames.
 bool load_scenery() {
-  rvobj* banner = load_named_model_for_bgnd("banner", BANNER_OBJECT_ID, 0);
-  rvobj* lamp = load_named_model_for_bgnd("sign", LAMP_OBJECT_ID, 0);
-  const u32 frames = get_artid_of_named_item_in_slot(ARENA_SLOT, "sign_frames");
+  const sec_slot_handle slot =
+      get_mode_of_play() == MODE_OF_PLAY_BOARD_GAME_FIGHT ? BOARD_FIGHT_ARENA_SLOT : ARENA_SLOT;
+  rvobj* banner = load_named_model_from_slot(slot, "banner", BANNER_OBJECT_ID, 0);
+  rvobj* lamp = load_named_model_from_slot(slot, "sign", LAMP_OBJECT_ID, 0);
+  const u32 frames = get_artid_of_named_item_in_slot(slot, "sign_frames");
   if (!banner || !lamp || !frames ||
-      !attach_wiff_to_atomic_material(ARENA_SLOT, frames, obj_get_1st_atomic(lamp), "sign"))
+      !attach_wiff_to_atomic_material(slot, frames, obj_get_1st_atomic(lamp), "sign"))
     return false;
   for (rvobj* obj : {banner, lamp}) {
     insert_fgnd_rvobj(obj);

@@ -172,7 +172,34 @@ TEST_F(BoardAi, TheLookAheadSleepsAfterEverySixthStep) {
     s32 counts[2] = {0, 0};
     rv_chess_calc_all_attackers_in_turn(target, 1, lists, counts, 1);
   });
-  EXPECT_EQ(frames_until_done(10), 3);
+  // While it sleeps, the other processes find the board and every move map as they were: the
+  // maps of the last trial's board are never left for them to read.
+  s32 frames = 0;
+  while (frames < 10 && !body_done_) {
+    frame();
+    ++frames;
+    EXPECT_EQ(take(), before) << "after frame " << frames;
+  }
+  EXPECT_EQ(frames, 3);
+  EXPECT_TRUE(body_done_);
+}
+
+TEST_F(BoardAi, TheLookAheadTriesEachEnemyPieceOnlyOnTheCellsItCanReallyReach) {
+  rv_chess_piece* t = put(0, 5, 2);
+  // s1 stands next to t, barred from attacking, and between t and s2: s2 cannot reach t's side
+  // in one move. s1's trials empty its cell; s2 is tried on the cells of the real board all the
+  // same, so nobody can attack t after one move.
+  rv_chess_piece* s1 = put(1, 5, 3);
+  s1->restrictions[RVC_NO_ATTACKING] = 1000;
+  put(1, 5, 4);
+  maps();
+  const snapshot before = take();
+  rv_chess_attack_record after[RVC_ATTACK_RECORDS], current[RVC_ATTACK_RECORDS];
+  rv_chess_attack_record* lists[2] = {after, current};
+  s32 counts[2] = {0, 0};
+  rv_chess_calc_all_attackers_in_turn(t, 1, lists, counts, 1);
+  EXPECT_EQ(counts[1], 0);
+  EXPECT_EQ(counts[0], 0) << "a move through s1's cell was tried";
   EXPECT_EQ(take(), before);
 }
 
@@ -410,6 +437,29 @@ TEST_F(BoardAi, TheStallCounterCancelsAndThinksAgainAndControllersOffHoldEveryth
   EXPECT_EQ(t->ai_step, 0u);
   EXPECT_EQ(pressed(0), x_chess_4);
   EXPECT_TRUE(t->drone_monitor_data->flags & RVC_DRONE_ACT_NOW);
+}
+
+TEST_F(BoardAi, ASideNotToMoveDropsWhatItsLastDecisionLeftAndDoesNotThinkAgain) {
+  put(0, 0, 0, LEADER);
+  put(0, 2, 2);
+  put(1, 9, 9, LEADER);
+  put(1, 7, 7);
+  start(true, true);
+  ASSERT_EQ(manager().side_to_move, 0u);
+  // Side 1's decision ended after its turn: a move pending, its stall counter about to cancel.
+  rv_chess_team* late = team(1);
+  late->ai_step = 1;
+  late->pacing_delay = 0;
+  late->stall_counter = 1;
+  late->drone_monitor_data->flags |= RVC_DRONE_ACT_NOW;
+  rvproc_entry* const input = pressed(1);
+  frame();
+  EXPECT_EQ(late->ai_step, 0u);
+  EXPECT_FALSE(late->drone_monitor_data->flags & RVC_DRONE_ACT_NOW);
+  EXPECT_EQ(pressed(1), input);
+  for (s32 i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(late->ai_step, 0u);
+  EXPECT_EQ(pressed(1), input);
 }
 
 // ---- The trap placement
