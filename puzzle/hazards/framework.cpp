@@ -28,14 +28,24 @@ typedef void phase0();
 typedef void phase_on(s32 on);
 typedef void phase_start(u32 winner, u32 loser);
 
-constexpr phase0* kPreround[PZ_HAZARD_PHASE_ENTRIES] = {pz_fighters_grinder_endstrike_preround};
-constexpr phase_on* kFighting[PZ_HAZARD_PHASE_ENTRIES] = {pz_fighter_grinder_actively_fighting};
-constexpr phase0* kRoundOver[PZ_HAZARD_PHASE_ENTRIES] = {pz_fighter_grinder_round_over};
-constexpr phase_start* kStart[PZ_HAZARD_PHASE_ENTRIES] = {pz_fighter_grinder_entering_endstrike};
-constexpr phase0* kPrep[PZ_HAZARD_PHASE_ENTRIES] = {pz_fighters_grinder_endstrike_prep};
-constexpr phase0* kInProgress[PZ_HAZARD_PHASE_ENTRIES] = {
-    pz_fighters_grinder_endstrike_in_progress};
-constexpr phase0* kUnload[PZ_HAZARD_PHASE_ENTRIES] = {pz_fighter_grinder_unload};
+// Rows by kind: grinder, chomper, crusher, falling objects, lightning, snake, burn; 7 to 9 empty.
+#define PZ_KINDS(grinder, burn) \
+  { grinder, nullptr, nullptr, nullptr, nullptr, nullptr, burn }
+constexpr phase0* kPreround[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighters_grinder_endstrike_preround, pz_fighters_burn_endstrike_preround);
+constexpr phase_on* kFighting[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighter_grinder_actively_fighting, pz_fighter_burn_actively_fighting);
+constexpr phase0* kRoundOver[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighter_grinder_round_over, pz_fighter_burn_round_over);
+constexpr phase_start* kStart[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighter_grinder_entering_endstrike, pz_fighter_burn_entering_endstrike);
+constexpr phase0* kPrep[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighters_grinder_endstrike_prep, pz_fighters_burn_endstrike_prep);
+constexpr phase0* kInProgress[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighters_grinder_endstrike_in_progress, pz_fighters_burn_endstrike_in_progress);
+constexpr phase0* kUnload[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighter_grinder_unload, pz_fighter_burn_unload);
+#undef PZ_KINDS
 
 // The handler of the kind in play, or null for a kind outside 0 to 6 or one without it.
 template <class F>
@@ -60,7 +70,7 @@ const pz_endstrike_table g_endstrikeTable = {0,
                                               kEmpty,
                                               kEmpty,
                                               kEmpty,
-                                              kEmpty,
+                                              {0, pz_fighter_load_and_place_initial_burn, 0},
                                               kEmpty,
                                               kEmpty,
                                               kEmpty,
@@ -250,4 +260,26 @@ void puzzle_hazards_install() {
       pz_fighter_endstrike_during_round_stuff_over;
   pz_hazard_services.r_pz_fighter_grinding = r_pz_fighter_grinding;
   pz_hazard_services.cleanup_pz_endstrike_stuff = cleanup_pz_endstrike_stuff;
+}
+
+s32 pz_hazard_prep_blow(f32 d, rvproc_entry* death, rvproc_entry* winner_move, s32 ticks) {
+  const s32 loser = E.endstrike_loser == 1 ? 1 : 0, winner = 1 - loser;
+  if (d < 0.014f && E.hazard_words[0] == 1) {
+    E.endstrike_in_progress = 1;
+    pz_send(loser, death);
+    pz_send(winner, winner_move);
+    E.hazard_countdown = ticks;
+    return 1;
+  }
+  if (pz_state(0) != 0 || pz_state(1) != 0) return 0;
+  // Busy, and no breakout: the blow is not given up.
+  E.move_in_progress = 1;
+  E.breakout = 0;
+  if (d < 0.19f)
+    pz_send(winner, pz_fighter_endstrike_good_solid_kick);
+  else if (d < 1.3f)
+    pz_send(winner, pz_fighter_endstrike_medium_shove);
+  else
+    pz_send(winner, pz_fighter_endstrike_huge_shove);
+  return 0;
 }

@@ -247,26 +247,11 @@ f32 p_grinder_controller() {
 // ---- The preparation ----------------------------------------------------------------------------
 
 void pz_fighters_grinder_endstrike_prep() {
-  const s32 loser = E.endstrike_loser == 1 ? 1 : 0, winner = 1 - loser;
+  const s32 loser = E.endstrike_loser == 1 ? 1 : 0;
   RVVECTOR post = {};
   pz_fighter_get_grinder_post(loser, &post);
-  const f32 d = pz_hazard_signed_distance(loser, post);
-  if (d < 0.014f && E.hazard_words[0] == 1) {
-    E.endstrike_in_progress = 1;
-    pz_send(loser, r_pz_fighter_grinding);
-    pz_send(winner, pz_fighter_disgusted_with_grinding);
-    E.hazard_countdown = PZ_GRINDER_KILL_TICKS;
-    return;
-  }
-  if (pz_state(0) != 0 || pz_state(1) != 0) return;
-  E.move_in_progress = 1;
-  E.breakout = 0;
-  if (d < 0.19f)
-    pz_send(winner, pz_fighter_endstrike_good_solid_kick);
-  else if (d < 1.3f)
-    pz_send(winner, pz_fighter_endstrike_medium_shove);
-  else
-    pz_send(winner, pz_fighter_endstrike_huge_shove);
+  pz_hazard_prep_blow(pz_hazard_signed_distance(loser, post), r_pz_fighter_grinding,
+                      pz_fighter_disgusted_with_grinding, PZ_GRINDER_KILL_TICKS);
 }
 
 // ---- The kill -----------------------------------------------------------------------------------

@@ -54,6 +54,11 @@ struct pz_grinder_spins {
   f32 accel[2];   // added per tick while the spin is away from its target
 };
 
+// The flame pit's part: the roar cool-downs of the left and right pits, in ticks.
+struct pz_burn_roars {
+  s32 cooldown[2];
+};
+
 // The payload of a hazard's controller process: the phase flags every kind shares, then the
 // kind's own fields.
 struct pz_hazard_controller {
@@ -72,6 +77,7 @@ struct pz_hazard_controller {
   f32 volume;              // 0.3 before a round, 0.6 at the finish
   union {
     pz_grinder_spins grinder;
+    pz_burn_roars burn;
     u32 words[24];
   };
 };
@@ -139,6 +145,12 @@ void pz_hazard_finish_at_12();
 // The loser's signed squared distance from a target in x and z: positive while he stands between
 // the target and the stage centre.
 f32 pz_hazard_signed_distance(s32 player, const RVVECTOR& target);
+// The preparation of the kinds that shove the loser to a spot, with d his signed distance from it:
+// once he is within 0.014 (or beyond) after a blow landed, the prep is done, the loser's process
+// goes into `death`, the winner's into `winner_move`, and `ticks` remain; otherwise, while both
+// fighters are idle, the winner kicks (d below 0.19), shoves (below 1.3) or shoves hard. 1 when
+// done.
+s32 pz_hazard_prep_blow(f32 d, rvproc_entry* death, rvproc_entry* winner_move, s32 ticks);
 // The engine's prop n as an object, or null.
 rvobj* pz_hazard_prop(s32 n);
 
@@ -184,6 +196,28 @@ rvproc* pz_grinder_start_noise(u32 duration);
 // The kill's last chunk (E), thrown from the victim's grinder across into the winner's, with the
 // meat throw that watches it land; null without the chunk or its process.
 pz_meat_throw_record* pz_grinder_throw_last_chunk(s32 victim);
+
+// ---- The flame pit (kind 6) ---------------------------------------------------------------------
+
+constexpr u32 PZ_BURN_ART_FILE = 0x824;
+constexpr s32 PZ_BURN_SOUND_BANK = 0x84;
+constexpr s32 PZ_BURN_KILL_TICKS = 138;
+
+void pz_fighter_load_and_place_initial_burn(const pz_endstrike_row* row);
+void pz_fighter_burn_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_burn_unload();
+void pz_fighter_burn_round_over();
+void pz_fighter_burn_actively_fighting(s32 on);
+void pz_fighters_burn_endstrike_preround();
+void pz_fighters_burn_endstrike_prep();
+void pz_fighters_burn_endstrike_in_progress();
+f32 p_burn_controller();
+f32 r_pz_fighter_summon_burn();
+f32 r_pz_fighter_burn();
+// The x of the flame mark the loser is driven to on a side (0: player 1's, negative).
+f32 pz_burn_mark_x(s32 side);
+// 1 once the preparation launched its super roar, until the kill starts (or a loader runs).
+s32 pz_burn_started();
 
 // Fills the hazard entries of the small fighters' service table.
 void puzzle_hazards_install();
