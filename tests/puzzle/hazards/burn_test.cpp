@@ -88,14 +88,14 @@ TEST_F(PzBurn, PreparationByDistanceFromTheFlameMark) {
     rvproc_entry* loser_body;
   };
   const Row rows[] = {
-      {0.43f, 0, pz_fighter_endstrike_good_solid_kick, pz_test_hold},     // 0.1849
-      {0.44f, 0, pz_fighter_endstrike_medium_shove, pz_test_hold},        // 0.1936
-      {1.13f, 0, pz_fighter_endstrike_medium_shove, pz_test_hold},        // 1.2769
-      {1.15f, 0, pz_fighter_endstrike_huge_shove, pz_test_hold},          // 1.3225
-      {0.11f, 0, pz_fighter_endstrike_good_solid_kick, pz_test_hold},     // 0.0121, no blow
-      {0.11f, 1, r_pz_fighter_summon_burn, r_pz_fighter_burn},            // done
-      {0.12f, 1, pz_fighter_endstrike_good_solid_kick, pz_test_hold},     // 0.0144
-      {-0.5f, 1, r_pz_fighter_summon_burn, r_pz_fighter_burn},            // beyond: at once
+      {0.43f, 0, pz_fighter_endstrike_good_solid_kick, pz_test_hold},  // 0.1849
+      {0.44f, 0, pz_fighter_endstrike_medium_shove, pz_test_hold},     // 0.1936
+      {1.13f, 0, pz_fighter_endstrike_medium_shove, pz_test_hold},     // 1.2769
+      {1.15f, 0, pz_fighter_endstrike_huge_shove, pz_test_hold},       // 1.3225
+      {0.11f, 0, pz_fighter_endstrike_good_solid_kick, pz_test_hold},  // 0.0121, no blow
+      {0.11f, 1, r_pz_fighter_summon_burn, r_pz_fighter_burn},         // done
+      {0.12f, 1, pz_fighter_endstrike_good_solid_kick, pz_test_hold},  // 0.0144
+      {-0.5f, 1, r_pz_fighter_summon_burn, r_pz_fighter_burn},         // beyond: at once
   };
   for (const Row& r : rows) {
     hold(0);
@@ -131,9 +131,10 @@ TEST_F(PzBurn, TheLoaderForgetsAFinishLeftHalfway) {
   // The match is left here; the next one loads the flame pit again.
   record[0]->state = 0;
   hold(1);
-  ASSERT_GE(run(0, [] { pz_fighter_load_place_endstrike_elements(PZ_HAZARD_BURN); },
-                SND_WAIT_TICKS + 10),
-            0);
+  ASSERT_GE(
+      run(
+          0, [] { pz_fighter_load_place_endstrike_elements(PZ_HAZARD_BURN); }, SND_WAIT_TICKS + 10),
+      0);
   EXPECT_EQ(pz_burn_started(), 0);
   EXPECT_EQ(E.hazard_kind, PZ_HAZARD_BURN);
   pz_hazard_controller* c = pz_hazard_ctrl();
