@@ -55,6 +55,7 @@
 #include "kernel/proc/rv_services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "puzzle/fighters/fighters.h"
+#include "puzzle/hazards/hazards.h"
 #include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
 #include "saves/screens/screens.h"
@@ -140,6 +141,7 @@ void services_install() {
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();
+  puzzle_hazards_install();
   // Last: they answer their own ids of the variable bank's shared entries and pass the others on
   // to the modules installed before.
   option_screens_install();

@@ -99,7 +99,7 @@ void start_next_pending(bool simplified) {
       E.move_in_progress = 1;
       pz_fighter_perform_end_of_round_anims(m.player, other_of(m.player));
       E.centre_weight = 0.0f;
-      pz_fighters_endstrike_round_over();
+      SERVICE(pz_hazard_services, endstrike_round_over)();
       pz_fighter_calculate_start_pos();
       E.fighting = 0;
       return;
@@ -275,14 +275,14 @@ void pz_fighters_idle_process() {
   }
   E.repositioning_issued = 0;
   E.at_rest = 1;
-  pz_fighter_check_endstrike_random_event();
+  SERVICE(pz_hazard_services, check_endstrike_random_event)();
 }
 
 void pz_fighters_inside_super_move_scenerio() {
   bool any = false;
   walk_home_if_misplaced(&any);
   const u32 before = E.move_in_progress;
-  pz_fighter_check_endstrike_random_event();
+  SERVICE(pz_hazard_services, check_endstrike_random_event)();
   if (E.move_in_progress && !before) return;
   if (E.pending_count) {
     pz_fighters_handle_next_pending_move_simplified();
@@ -363,12 +363,12 @@ f32 pz_director_tick() {
   if (!E.fighting) {
     if (E.endstrike_phase) {
       if (!E.endstrike_in_progress) {
-        pz_fighters_endstrike_prep_chores();
+        SERVICE(pz_hazard_services, endstrike_prep_chores)();
       } else if (--E.hazard_countdown <= 0) {
         E.endstrike_phase = 0;
         return -1.0f;
       } else {
-        pz_fighters_endstrike_in_progress();
+        SERVICE(pz_hazard_services, endstrike_in_progress)();
       }
     }
     for (s32 p = 1; p >= 0; --p) {

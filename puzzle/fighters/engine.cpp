@@ -6,8 +6,11 @@
 #include <cmath>
 
 #include "fight/fighter/fighter.h"
+#include "combat/stance/stance.h"
 #include "kernel/math/mtrand2.h"
 #include "puzzle/fighters/fighters_local.h"
+
+SERVICE_TABLE_DEFINE(pz_hazard_services, PZ_HAZARD_SERVICES, puzzle_fighters);
 
 pz_fighters_engine g_pz_fighters_engine = {};
 s32 block_line = 0;
@@ -19,6 +22,12 @@ pz_fighters_engine& E = g_pz_fighters_engine;
 
 constexpr f32 kSuperNear = 0.95f;
 constexpr f32 kWarmupShift = 0.46f;
+
+// The arena's hazard kind carried in an event's float: a value that names no whole kind (negative,
+// not finite or too large) reads as a kind that loads nothing.
+u32 hazard_kind(f32 value) {
+  return value >= 0.0f && value < 4294967040.0f ? u32(value) : 0xFFFFFFFFu;
+}
 
 bool either_bar_near() { return pz_bar(0) > kSuperNear || pz_bar(1) > kSuperNear; }
 
@@ -83,7 +92,7 @@ void warmups() {
     }
     default: break;
   }
-  pz_fighters_endstrike_pre_round();
+  SERVICE(pz_hazard_services, endstrike_preround_event)();
 }
 
 void shift_for_warmup() {
@@ -144,6 +153,18 @@ void setup() {
 
 }  // namespace
 
+// ---- Without a hazard ---------------------------------------------------------------------------
+
+void pz_fighters_no_hazard_prep() {
+  E.endstrike_in_progress = 1;
+  E.hazard_countdown = 0;
+}
+
+f32 pz_fighter_no_grinding() {
+  blend_to_stance(0.1f);
+  pz_fighter_exit();
+}
+
 // ---- Helpers ------------------------------------------------------------------------------------
 
 s32 pz_state(s32 player) {
@@ -171,17 +192,17 @@ void pz_fighter_event(const pz_event_record* event) {
       E.fighting = 1;
       E.round_over = 0;
       E.centre_countdown = 180;
-      pz_fighters_endstrike_normal_fighting(1);
+      SERVICE(pz_hazard_services, endstrike_normal_fighting)(1);
       E.flags &= u8(~PZ_FIRST_MOVE_MADE);
       E.taunt_timer = 0;
       break;
     case 1: setup(); break;
     case 2:
       E.fighting = 0;
-      pz_fighters_endstrike_normal_fighting(0);
+      SERVICE(pz_hazard_services, endstrike_normal_fighting)(0);
       break;
     case 3:
-      pz_fighters_endstrike_unload();
+      SERVICE(pz_hazard_services, endstrike_unload)();
       if (aproc && aproc->stack_top) rvproc_sleep(2.0f);
       break;
     case 4:
@@ -213,7 +234,7 @@ void pz_fighter_event(const pz_event_record* event) {
       E.endstrike_in_progress = 0;
       E.endstrike_winner = player;
       E.endstrike_parameter = 0.0f;
-      pz_fighters_endstrike_start(player, other, &E);
+      SERVICE(pz_hazard_services, endstrike_start)(player, other);
       breakout_low_moves();
       break;
     case 11:
@@ -243,8 +264,10 @@ void pz_fighter_event(const pz_event_record* event) {
       break;
     case 16: pz_fighter_immediate_request(player, PZ_IMM_WINDUP, 0); break;
     case 17: pz_fighter_immediate_request(player, PZ_IMM_SUPER_DONE, 0); break;
-    case 18: pz_fighters_endstrike_pre_round(); break;
-    case 19: pz_fighter_load_place_endstrike_elements(event->a); break;
+    case 18: SERVICE(pz_hazard_services, endstrike_preround_event)(); break;
+    case 19:
+      SERVICE(pz_hazard_services, load_place_endstrike_elements)(hazard_kind(event->a));
+      break;
     case 20:
       E.warmup_style = pz_count(event->a);
       if (E.warmup_style != 0) shift_for_warmup();
@@ -529,8 +552,10 @@ void pz_fighter_process_immediate_request() {
 
 s32 pz_fighter_endstrike_over() { return E.endstrike_phase ? 0 : 1; }
 s32 pz_fighter_is_round_over() {
-  return pz_state(0) == 0 && pz_state(1) == 0 && pz_fighter_endstrike_during_round_stuff_over() ? 1
-                                                                                                : 0;
+  return pz_state(0) == 0 && pz_state(1) == 0 &&
+                 SERVICE(pz_hazard_services, endstrike_during_round_stuff_over)()
+             ? 1
+             : 0;
 }
 s32 pz_fighter_is_losing_big(s32 player) {
   return player == 0 ? E.centre_weight > 0.5f : E.centre_weight < -0.5f;

@@ -9,6 +9,7 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
+#include "kernel/proc/services.h"
 #include "puzzle/puzzle.h"
 
 // ---- Move requests ------------------------------------------------------------------------------
@@ -283,6 +284,128 @@ f32 pz_fighter_process_random_endstrike_event(pz_move_record* record, rvproc_ent
 f32 p_plyr_pz_fighter_start();
 f32 p_plyr_pz_fighter_entry();
 f32 p_plyr_pz_fighter_loop();
+
+// ---- What the arena hazards use
+// -------------------------------------------------------------------
+
+// The fighter's state word; 0 without a record.
+s32 pz_state(s32 player);
+// Adds state bits to the fighter's state.
+void pz_add_state(s32 player, s32 bits);
+// Moves the fighter's own process into a body; nothing without one.
+void pz_send(s32 player, rvproc_entry* body);
+// End the running move with an exit blend of 10 (20 for the long exit), the exit words and the move
+// timer cleared: the fighter goes back to p_plyr_pz_fighter_entry.
+[[noreturn]] void pz_fighter_exit();
+[[noreturn]] void pz_fighter_long_exit();
+// Stops the pushes acting on the current fighter.
+void pz_fighter_clear_out_external_forces();
+// The winner's scene while the loser is ground up.
+f32 pz_fighter_disgusted_with_grinding();
+// The grinder post on `player`'s side: of the two home posts, the one at negative x for player 0,
+// at positive x for player 1 (x and z used).
+void pz_fighter_get_grinder_post(s32 player, RVVECTOR* out);
+
+// ---- The hazards' shared moves and gore -------------------------------------------------------
+
+// The winner's blows: each walks into reach, lands its reaction (56, 24, 23, 22), sets the blow
+// landed word and exits.
+f32 pz_fighter_endstrike_victim_to_exact_spot();
+f32 pz_fighter_endstrike_good_solid_kick();
+f32 pz_fighter_endstrike_huge_shove();
+f32 pz_fighter_endstrike_medium_shove();
+// The loser walks forward for at most 500 ticks (the stop test never stops him).
+f32 pz_fighter_walk_forward();
+s32 pz_fighter_always_continue();
+// Three blows that leave the loser lying.
+f32 pz_fighter_victim_endstrike_bouncy();
+
+// The face-bleeding process (its own pid: 0x2001 is the mode process's).
+constexpr s32 PID_PZ_FACE_BLEEDING = 0x2011;
+struct pz_face_bleeding_record {
+  rvhdr hdr;
+  u32 duration;  // ticks until the process ends
+  u32 period;    // ticks between two bleedings
+  u32 ticks;
+  addr32<rvobj> obj;
+  addr32<rvpdata_plyr> fighter;
+};
+f32 p_face_bleeding();
+void pw_face_bleeding(rvproc* process);
+void ps_face_bleeding(rvproc* process);
+// The fighter bleeds from the mouth every `period` ticks until `duration`; null when no process
+// could be made.
+rvproc* pz_fighter_start_face_bleeding(rvpdata_plyr* fighter, u32 duration, u32 period);
+
+// Flesh chunks.
+constexpr s32 PID_PZ_FLESHCHUNK = 0xc00f;
+typedef s32 pz_landing_callback();  // non-zero: rest at this landing
+struct pz_fleshchunk_record {
+  rvhdr hdr;
+  addr32<rvobj> obj;
+  u32 stamp;  // the object's instance stamp when the path was made
+  s32 bounces;
+  RVVECTOR velocity;  // the launch velocity per tick
+  f32 gravity;        // added to the vertical velocity each tick in the air
+  pz_landing_callback* landed;
+  u32 word;
+  f32 damping;  // per bounce
+  f32 floor;    // the height at which the chunk lands
+};
+extern pz_fleshchunk_record* pdata_fleshchunk;
+extern rvobj* fleshchunk_obj;
+f32 p_es_bounce_path();
+void es_fleshchunk_prewake(rvproc* process);
+void es_fleshchunk_postsleep(rvproc* process);
+// Throws an existing object along a bouncing path (a process without a stack, pid 0xc00f); null,
+// with the object untouched, when no process could be made. `spin` is two floats.
+pz_fleshchunk_record* es_create_flesh_path(rvobj* obj, const RVVECTOR* position, s32 flip,
+                                           s32 random_velocity, const RVVECTOR* velocity,
+                                           s32 random_spin, const f32* spin,
+                                           pz_landing_callback* landed, f32 gravity, f32 damping,
+                                           f32 floor);
+struct RpMaterial;
+// The per-material callback that puts a texture (an RwTexture) on a material.
+RpMaterial* material_set_texture(RpMaterial* material, void* texture);
+
+// ---- The arena hazard
+// -----------------------------------------------------------------------------
+
+// Without a hazard the end of the match has nothing to play: the preparation marks it in progress
+// with no ticks left, so that the director ends it at its next tick.
+void pz_fighters_no_hazard_prep();
+// The grinder reaction (row 21) without a hazard: the fighter stands and exits.
+f32 pz_fighter_no_grinding();
+
+// The hazard's phases, its random push and its clean-up, which the engine and the director call.
+// clang-format off
+#define PZ_HAZARD_SERVICES(X)                                                                      \
+  X(load_place_endstrike_elements, void(u32 kind), puzzle_hazards, SKIP,                          \
+    "loads and places the arena's hazard of that kind (pz_fighter_load_place_endstrike_elements)")\
+  X(endstrike_preround_event, void(), puzzle_hazards, SKIP,                                       \
+    "the hazard's opening display of a round (pz_fighters_endstrike_preround_event)")             \
+  X(endstrike_normal_fighting, void(s32 on), puzzle_hazards, SKIP,                                \
+    "a round starts (1) or ends (0) for the hazard (pz_fighters_endstrike_normal_fighting)")      \
+  X(endstrike_round_over, void(), puzzle_hazards, SKIP,                                           \
+    "the round is over for the hazard (pz_fighters_endstrike_round_over)")                        \
+  X(endstrike_start, void(u32 winner, u32 loser), puzzle_hazards, SKIP,                           \
+    "the hazard turns to the loser's finish (pz_fighters_endstrike_start)")                       \
+  X(endstrike_prep_chores, void(), puzzle_hazards, DEFAULT(pz_fighters_no_hazard_prep),           \
+    "brings the loser into the hazard's reach (pz_fighters_endstrike_prep_chores)")               \
+  X(endstrike_in_progress, void(), puzzle_hazards, SKIP,                                          \
+    "one tick of the loser's finish (pz_fighters_endstrike_in_progress)")                         \
+  X(endstrike_unload, void(), puzzle_hazards, SKIP,                                               \
+    "ends the hazard's controller and unloads its sounds (pz_fighters_endstrike_unload)")         \
+  X(check_endstrike_random_event, s32(), puzzle_hazards, DEFAULT(0),                              \
+    "1 when it started a random push into the grinder (pz_fighter_check_endstrike_random_event)") \
+  X(endstrike_during_round_stuff_over, s32(), puzzle_hazards, DEFAULT(1),                         \
+    "1: the hazard holds no round open (pz_fighter_endstrike_during_round_stuff_over)")           \
+  X(r_pz_fighter_grinding, rvproc_entry, puzzle_hazards, DEFAULT(pz_fighter_no_grinding),         \
+    "the loser's death in the grinder, reaction row 21 (r_pz_fighter_grinding)")                  \
+  X(cleanup_pz_endstrike_stuff, void(), puzzle_hazards, SKIP,                                     \
+    "zeroes the hazard state and the flying flesh chunk (cleanup_pz_endstrike_stuff)")
+// clang-format on
+SERVICE_TABLE(pz_hazard_services, PZ_HAZARD_SERVICES);
 
 // Fills the entries the small fighters provide.
 void puzzle_fighters_install();

@@ -1,6 +1,6 @@
 // fighters_local.h -- what the small fighters' files share: the fighter process bodies of the
 // moves, scenes and reactions (until their own code lands each is a stand-in that blends to stance
-// and exits, see docs/puzzle-fighters.md), the hazard layer's steps, and small helpers.
+// and exits, see docs/puzzle-fighters.md), and small helpers.
 #pragma once
 
 #include "puzzle/fighters/fighters.h"
@@ -214,83 +214,14 @@ void suspend_in_midair(f32 ticks);
 void pz_fighter_allow_easy_continuation();
 void pz_fighter_allow_continuation();
 void pz_fighter_reset_continuation();
-void pz_fighter_clear_out_external_forces();
 void pz_fighter_clear_out_all_external_forces(rvobj* obj);
-
-// ---- The hazards' shared moves and gore -------------------------------------------------------
-
-// The winner's blows: each walks into reach, lands its reaction (56, 24, 23, 22), sets the blow
-// landed word and exits.
-f32 pz_fighter_endstrike_victim_to_exact_spot();
-f32 pz_fighter_endstrike_good_solid_kick();
-f32 pz_fighter_endstrike_huge_shove();
-f32 pz_fighter_endstrike_medium_shove();
-// The loser walks forward for at most 500 ticks (the stop test never stops him).
-f32 pz_fighter_walk_forward();
-s32 pz_fighter_always_continue();
-// Three blows that leave the loser lying.
-f32 pz_fighter_victim_endstrike_bouncy();
-
-// The face-bleeding process (its own pid: 0x2001 is the mode process's).
-constexpr s32 PID_PZ_FACE_BLEEDING = 0x2011;
-struct pz_face_bleeding_record {
-  rvhdr hdr;
-  u32 duration;  // ticks until the process ends
-  u32 period;    // ticks between two bleedings
-  u32 ticks;
-  addr32<rvobj> obj;
-  addr32<rvpdata_plyr> fighter;
-};
-f32 p_face_bleeding();
-void pw_face_bleeding(rvproc* process);
-void ps_face_bleeding(rvproc* process);
-// The fighter bleeds from the mouth every `period` ticks until `duration`; null when no process
-// could be made.
-rvproc* pz_fighter_start_face_bleeding(rvpdata_plyr* fighter, u32 duration, u32 period);
-
-// Flesh chunks.
-constexpr s32 PID_PZ_FLESHCHUNK = 0xc00f;
-typedef s32 pz_landing_callback();  // non-zero: rest at this landing
-struct pz_fleshchunk_record {
-  rvhdr hdr;
-  addr32<rvobj> obj;
-  u32 stamp;  // the object's instance stamp when the path was made
-  s32 bounces;
-  RVVECTOR velocity;  // the launch velocity per tick
-  f32 gravity;        // added to the vertical velocity each tick in the air
-  pz_landing_callback* landed;
-  u32 word;
-  f32 damping;  // per bounce
-  f32 floor;    // the height at which the chunk lands
-};
-extern pz_fleshchunk_record* pdata_fleshchunk;
-extern rvobj* fleshchunk_obj;
-f32 p_es_bounce_path();
-void es_fleshchunk_prewake(rvproc* process);
-void es_fleshchunk_postsleep(rvproc* process);
-// Throws an existing object along a bouncing path (a process without a stack, pid 0xc00f); null,
-// with the object untouched, when no process could be made. `spin` is two floats.
-pz_fleshchunk_record* es_create_flesh_path(rvobj* obj, const RVVECTOR* position, s32 flip,
-                                           s32 random_velocity, const RVVECTOR* velocity,
-                                           s32 random_spin, const f32* spin,
-                                           pz_landing_callback* landed, f32 gravity, f32 damping,
-                                           f32 floor);
-struct RpMaterial;
-// The per-material callback that puts a texture (an RwTexture) on a material.
-RpMaterial* material_set_texture(RpMaterial* material, void* texture);
 
 // Binds the small fighters' script commands (758 to 842).
 void puzzle_fighters_cmds_install();
 
-// ---- The grinder (its hazard has not landed: stand-ins in bodies.cpp) ---------------------------
-f32 r_pz_fighter_grinding();
-// The grinder post on `player`'s side (x and z used).
-void pz_fighter_get_grinder_post(s32 player, RVVECTOR* out);
+// Reaction row 21: the grinder's death, which the hazard provides.
+f32 pz_fighter_grinding_reaction();
 
-// End the running move with an exit blend of 10 (20 for the long exit), the exit words and the move
-// timer cleared: the fighter goes back to p_plyr_pz_fighter_entry.
-[[noreturn]] void pz_fighter_exit();
-[[noreturn]] void pz_fighter_long_exit();
 // The moveset entry of special animation 1 (5 follow one another).
 constexpr s32 PZ_SPECIAL_ANIMS = 68;
 // The body of a special move by character index; a character-script function through `function`.
@@ -307,28 +238,7 @@ void pz_fighter_fire_spear();
 // The fighter script's function number that the scripted round-end scene runs.
 constexpr s32 PZ_SCENE_FUNCTION = 46;
 
-// ---- The hazard layer's steps -------------------------------------------------------------------
-// Until the hazards land these are stand-ins: the preparation sets the phase in progress with a
-// countdown of PZ_STANDIN_HAZARD_TICKS, the others do nothing, the round's hazard business is over.
-constexpr s32 PZ_STANDIN_HAZARD_TICKS = 60;
-void pz_fighters_endstrike_normal_fighting(s32 on);
-void pz_fighters_endstrike_unload();
-void pz_fighters_endstrike_start(u32 winner, u32 loser, pz_fighters_engine* engine);
-void pz_fighters_endstrike_pre_round();
-void pz_fighter_load_place_endstrike_elements(f32 element);
-void pz_fighters_endstrike_round_over();
-void pz_fighters_endstrike_prep_chores();
-void pz_fighters_endstrike_in_progress();
-void pz_fighter_check_endstrike_random_event();
-s32 pz_fighter_endstrike_during_round_stuff_over();
-
 // ---- Helpers ------------------------------------------------------------------------------------
-// The fighter's state word; 0 without a record.
-s32 pz_state(s32 player);
-// Adds state bits to the fighter's state.
-void pz_add_state(s32 player, s32 bits);
-// Moves the fighter's own process into a body; nothing without one.
-void pz_send(s32 player, rvproc_entry* body);
 // A float count of an event turned into a whole number (truncated; 0 for values below 1).
 u32 pz_count(f32 value);
 // The super bar level of player 0 or 1.

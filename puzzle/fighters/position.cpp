@@ -66,6 +66,15 @@ f32 pz_fighter_fetch_distance_to_center_pos() {
   return negate ? -d : d;
 }
 
+void pz_fighter_get_grinder_post(s32 player, RVVECTOR* out) {
+  // The grinders stand player 0's at negative x and player 1's at positive x; the home posts lie
+  // one at each end of the line, so the post on the player's own side is taken.
+  const RVVECTOR& a = E.home_post[0];
+  const RVVECTOR& b = E.home_post[1];
+  const bool a_left = a.x <= b.x;
+  *out = (player == 1) == a_left ? b : a;
+}
+
 f32 pz_fighter_fetch_plyr_to_home_post_distance(s32 player) {
   const s32 p = player == 0 ? 0 : 1;
   const rvobj* obj = pz_fighter_get_player_obj(p);

@@ -106,7 +106,7 @@ const pz_xfer_entry pz_tbl_xfer_addresses[PZ_REACTIONS] = {
     {4, 81, nullptr, 0, 1},
     {4, 82, nullptr, 0, 0x12},
     {4, 79, nullptr, 0, 1},
-    {R, 0, r_pz_fighter_grinding, 0, 1},
+    {R, 0, pz_fighter_grinding_reaction, 0, 1},
     {4, 84, nullptr, 0, 1},
     {4, 85, nullptr, 0, 1},
     {4, 88, nullptr, 0, 1},
@@ -354,6 +354,8 @@ void pz_grinder_push(f32 x, f32* speed, f32* decay) {
   else
     *speed = 0.06f, *decay = 0.8f;
 }
+
+f32 pz_fighter_grinding_reaction() { return SERVICE(pz_hazard_services, r_pz_fighter_grinding)(); }
 
 f32 r_pz_fighter_almost_in_grinder() {
   face_opponent_now();

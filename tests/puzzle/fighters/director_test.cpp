@@ -217,12 +217,13 @@ TEST_F(PzFighters, EventStreamCarriedOutTickByTick) {
   EXPECT_EQ(E.current.move_kind, 10u);
   EXPECT_EQ(E.breakout, 0u);
   EXPECT_EQ(body_of(0), pz_fighter_perform_scripted_move);
-  // The match ends: the hazard phase runs out and the director dies.
+  // The match ends: with no hazard loaded the finish ends at once and the director dies.
+  E.hazard_kind = 0xFFFFFFFFu;
   pz_event_record over = ev(0, 10);
   pz_fighter_event(&over);
   EXPECT_EQ(pz_fighter_endstrike_over(), 0);
   s32 ticks = 0;
   while (pz_director_tick() > 0.0f && ticks < 1000) ++ticks;
-  EXPECT_EQ(ticks, PZ_STANDIN_HAZARD_TICKS);
+  EXPECT_EQ(ticks, 1);
   EXPECT_EQ(pz_fighter_endstrike_over(), 1);
 }

@@ -1,0 +1,223 @@
+// hazards.h -- the arena hazard of a puzzle match: the kind in play and its loader, the phases the
+// small fighters' engine and director drive (load and place, pre-round, fighting, round over,
+// start, preparation, in progress, unload) dispatched to the kind's handlers, the hazard state and
+// the common fields of a hazard's controller process, the random push into the grinder during a
+// match, the clean-up, and the grinder kind. docs/puzzle-hazards.md gives the decisions.
+#pragma once
+
+#include "audio/hsl/hsl.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/section/section.h"
+#include "puzzle/fighters/fighters.h"
+
+struct RwTexture;
+
+// ---- Kinds and their loaders --------------------------------------------------------------------
+
+enum : u32 {
+  PZ_HAZARD_GRINDER = 0,
+  PZ_HAZARD_CHOMPER = 1,
+  PZ_HAZARD_CRUSHER = 2,
+  PZ_HAZARD_OBJECTS_FALLING = 3,
+  PZ_HAZARD_LIGHTNING = 4,
+  PZ_HAZARD_SNAKE = 5,
+  PZ_HAZARD_BURN = 6,
+};
+constexpr u32 PZ_HAZARD_KINDS = 7;
+constexpr s32 PZ_HAZARD_PHASE_ENTRIES = 10;  // the phase tables' length; 7 to 9 stay empty
+
+struct pz_endstrike_row;
+typedef void pz_hazard_loader(const pz_endstrike_row* row);
+// A row of the kind table: the loader in the second word; the other words carry nothing.
+struct pz_endstrike_row {
+  u32 word0;
+  pz_hazard_loader* loader;
+  u32 word2;
+};
+struct pz_endstrike_table {
+  u32 word;
+  pz_endstrike_row rows[15];  // 0 to 6 the kinds' loaders, 7 to 14 empty
+};
+extern const pz_endstrike_table g_endstrikeTable;
+
+// The hazard art's section slot (group 7, slot 0x36) and the sound slot of the hazard's bank.
+constexpr sec_slot_handle PZ_HAZARD_ART_SLOT = 0x70036;
+constexpr s32 PID_PZ_HAZARD = 0xc001;  // the controllers and the meat throw
+constexpr s32 PZ_HAZARD_PRIORITY = 31;
+
+// ---- The controller -----------------------------------------------------------------------------
+
+// The grinder's part of a controller: the two grinders' spins (first, second).
+struct pz_grinder_spins {
+  f32 spin[2];    // the model's vertical angular velocity
+  f32 target[2];  // what the spin runs toward
+  f32 accel[2];   // added per tick while the spin is away from its target
+};
+
+// The flame pit's part: the roar cool-downs of the left and right pits, in ticks.
+struct pz_burn_roars {
+  s32 cooldown[2];
+};
+
+// The payload of a hazard's controller process: the phase flags every kind shares, then the
+// kind's own fields.
+struct pz_hazard_controller {
+  rvhdr hdr;
+  u32 unload;      // 1: the controller ends at its next turn
+  u32 round_over;  // set by the round-over phase, cleared by the start phase
+  u32 finishing;   // the last 12 ticks of the finish (burn, snake, grinder)
+  u32 entering;    // set by the start phase
+  u32 fighting;    // 1 while a round is fought
+  u32 pre_round;   // 1 until the round's opening display is done
+  u32 word;        // the grinder: winding down
+  u32 winner;      // player numbers, stored by the start phase
+  u32 loser;
+  s32 preround_ticks;
+  hsl_sound_handle sound;  // the grinder: its grinding sound
+  f32 volume;              // 0.3 before a round, 0.6 at the finish
+  union {
+    pz_grinder_spins grinder;
+    pz_burn_roars burn;
+    u32 words[24];
+  };
+};
+
+// ---- The hazard state ---------------------------------------------------------------------------
+
+struct pz_hazard_side {
+  u32 words[6];
+};
+struct pz_endstrike_engine {
+  addr32<rvobj> first;   // player 1's side (negative x)
+  addr32<rvobj> second;  // player 2's side (positive x)
+  pz_hazard_side side[2];
+  addr32<pz_hazard_controller> controller;  // null until the loader made it
+  s32 stage;
+  union {
+    addr32<RwTexture> grinder_bloody;  // the grinder's bloody texture
+    u32 words[7];
+  };
+};
+static_assert(sizeof(pz_endstrike_engine) == 4 * (2 + 12 + 1 + 1 + 7));
+extern pz_endstrike_engine g_pz_fighter_endstrike_engine;
+
+// The controller record, or null (no hazard loaded, or its process could not be made).
+pz_hazard_controller* pz_hazard_ctrl();
+// The kind in play when it is one of the seven, else -1.
+s32 pz_hazard_kind_in_play();
+
+// ---- The phases ---------------------------------------------------------------------------------
+
+void pz_fighter_load_place_endstrike_elements(u32 kind);
+void pz_fighters_endstrike_preround_event();
+void pz_fighters_endstrike_normal_fighting(s32 on);
+void pz_fighters_endstrike_round_over();
+void pz_fighters_endstrike_start(u32 winner, u32 loser);
+void pz_fighters_endstrike_prep_chores();
+void pz_fighters_endstrike_in_progress();
+void pz_fighters_endstrike_unload();
+
+// 1: the hazards never hold a round open.
+s32 pz_fighter_endstrike_during_round_stuff_over();
+// Tried when the fighters are idle: 1 if it started a push into the grinder, else 0.
+s32 pz_fighter_check_endstrike_random_event();
+// The push's move, in the pushing fighter's process.
+f32 pz_fighter_attempt_push_into_grinder();
+// Zeroes the hazard state and the flying flesh chunk's globals.
+void cleanup_pz_endstrike_stuff();
+
+// ---- What the kinds share -----------------------------------------------------------------------
+
+// Loads the kind's art section into PZ_HAZARD_ART_SLOT and its effect bank with that slot as the
+// bank's context; 1 when the section is there.
+s32 pz_hazard_load_files(const char* section, const char* effects);
+// Makes the controller process with its record's phase flags cleared and stores it in the hazard
+// state; null when it cannot be made.
+pz_hazard_controller* pz_hazard_make_controller(rvproc_entry* entry);
+// The common phases: the start stores winner and loser, clears round over and finishing and sets
+// entering; round over sets its flag; unload raises the unload flag and unloads the sound bank.
+void pz_hazard_common_start(u32 winner, u32 loser);
+void pz_hazard_common_round_over();
+void pz_hazard_common_unload();
+// The in-progress phase of the kinds that wind down: finishing is raised (and entering cleared)
+// when 12 ticks are left.
+void pz_hazard_finish_at_12();
+// The loser's signed squared distance from a target in x and z: positive while he stands between
+// the target and the stage centre.
+f32 pz_hazard_signed_distance(s32 player, const RVVECTOR& target);
+// The preparation of the kinds that shove the loser to a spot, with d his signed distance from it:
+// once he is within 0.014 (or beyond) after a blow landed, the prep is done, the loser's process
+// goes into `death`, the winner's into `winner_move`, and `ticks` remain; otherwise, while both
+// fighters are idle, the winner kicks (d below 0.19), shoves (below 1.3) or shoves hard. 1 when
+// done.
+s32 pz_hazard_prep_blow(f32 d, rvproc_entry* death, rvproc_entry* winner_move, s32 ticks);
+// The engine's prop n as an object, or null.
+rvobj* pz_hazard_prop(s32 n);
+
+// ---- The grinder (kind 0) -----------------------------------------------------------------------
+
+constexpr u32 PZ_GRINDER_ART_FILE = 0x81e;
+constexpr s32 PZ_GRINDER_OBJECT_ID = 0x6021;
+constexpr s32 PZ_GRINDER_SOUND_BANK = 0x82;
+constexpr s32 PZ_GRINDER_SOUND = 0x1ab7;
+constexpr s32 PZ_GRINDER_KILL_TICKS = 180;
+constexpr s32 PID_PZ_GRINDER_NOISE = 0x2012;  // its own pid: 0x2001 is the mode process's
+
+// The meat thrown into a grinder.
+struct pz_meat_throw_record {
+  rvhdr hdr;
+  u32 target_side;  // 0: into player 1's grinder, 1: player 2's
+  u32 delay;
+  u32 thrown;
+  addr32<rvobj> chunk;
+};
+struct pz_grinder_noise_record {
+  rvhdr hdr;
+  u32 duration;
+  u32 ticks;
+};
+
+void pz_fighter_load_and_place_initial_grinders(const pz_endstrike_row* row);
+void pz_fighter_grinder_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_grinder_unload();
+void pz_fighter_grinder_round_over();
+void pz_fighter_grinder_actively_fighting(s32 on);
+void pz_fighters_grinder_endstrike_preround();
+void pz_fighters_grinder_endstrike_prep();
+void pz_fighters_grinder_endstrike_in_progress();
+f32 p_grinder_controller();
+f32 r_pz_fighter_grinding();
+f32 p_grinder_noise();
+f32 p_grinder_meat_throw_controller();
+// Starts a meat throw; null when no process could be made.
+pz_meat_throw_record* pz_grinder_start_meat_throw(u32 target_side, u32 delay, u32 thrown,
+                                                  rvobj* chunk);
+rvproc* pz_grinder_start_noise(u32 duration);
+// The kill's last chunk (E), thrown from the victim's grinder across into the winner's, with the
+// meat throw that watches it land; null without the chunk or its process.
+pz_meat_throw_record* pz_grinder_throw_last_chunk(s32 victim);
+
+// ---- The flame pit (kind 6) ---------------------------------------------------------------------
+
+constexpr u32 PZ_BURN_ART_FILE = 0x824;
+constexpr s32 PZ_BURN_SOUND_BANK = 0x84;
+constexpr s32 PZ_BURN_KILL_TICKS = 138;
+
+void pz_fighter_load_and_place_initial_burn(const pz_endstrike_row* row);
+void pz_fighter_burn_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_burn_unload();
+void pz_fighter_burn_round_over();
+void pz_fighter_burn_actively_fighting(s32 on);
+void pz_fighters_burn_endstrike_preround();
+void pz_fighters_burn_endstrike_prep();
+void pz_fighters_burn_endstrike_in_progress();
+f32 p_burn_controller();
+f32 r_pz_fighter_summon_burn();
+f32 r_pz_fighter_burn();
+// The x of the flame mark the loser is driven to on a side (0: player 1's, negative).
+f32 pz_burn_mark_x(s32 side);
+// 1 once the preparation launched its super roar, until the kill starts (or a loader runs).
+s32 pz_burn_started();
+
+// Fills the hazard entries of the small fighters' service table.
+void puzzle_hazards_install();
