@@ -1140,6 +1140,85 @@ void rv_chess_deactivate_piece_properties(rv_chess_piece* piece);
 f32 rv_chess_piece_handle_event();
 f32 rv_chess_piece_proc_force_dead();
 
+// ---- The piece actor -----------------------------------------------------------------------------
+// Commands of the piece scripts on the active piece (g_active_piece); nothing without one. Those
+// that take time step the piece's animation (advance, pose, a tick's sleep) in its process.
+void rv_chess_snap_to_stance();          // the stance script run inside the running script
+void rv_chess_blend_to_normal_stance();  // the stance script follows the running one
+void rv_chess_set_glitch_stance_flag();
+s32 rv_chess_check_glitch_into_stance();
+s32 rv_chess_check_snap_into_stance();
+void rv_chess_dont_constrain_piece();  // the process ends after the script without settling
+void rv_chess_set_piece_state(u32 state);
+void rv_chess_piece_set_state(u32 state);
+void rv_chess_piece_is_idle();  // busy word 0
+// The piece's one timer (timer 0): 1 and rearmed to exec_tick_ctr + ticks once the counter has
+// passed it (unsigned), else 0.
+s32 rv_chess_piece_test_and_set_timer(u32 timer, u32 ticks);
+// Queues the piece event to fire `turns` turns from now (flag 0x08).
+void rv_chess_queue_up_piece_event(u32 event, u32 turns);
+void rv_chess_deactivate_my_properties();
+void rv_chess_activate_my_properties();
+void rv_chess_set_piece_info(u32 field, f32 value);  // 3: the y angle
+f32 rv_chess_get_piece_info(u32 field);              // 0, 1, 2 the position, 3 the y angle
+s32 rv_chess_active_piece_near_edge();               // |x| or |z| at least 8
+// Animation: to the last frame, to `frames` before it, to frame x (each stops after the step
+// whose next frame would pass the end); one frame without a sleep; `ticks` steps.
+void rv_chess_ani_to_end();
+void rv_chess_ani_to_blend_frame(f32 frames);
+void rv_chess_ani_to_frame_x(f32 frame);
+void rv_chess_ani_1_frame();
+void rv_chess_ani_loop_more_frames(f32 ticks);
+void rv_chess_ani_idle();  // stopped on the ground; no longer animated by its side
+void rv_chess_set_ani_speed(f32 speed);
+void rv_chess_set_obj_move_weight(f32 weight);
+void rv_chess_blend_to_ani(u32 animation, u32 flags, f32 blend_ticks, f32 speed);
+void rv_chess_blend_to_ani_frame(u32 animation, u32 flags, f32 frame, f32 speed, f32 blend_ticks);
+void rv_chess_glitch_to_ani_frame(u32 animation, u32 flags, f32 speed, f32 frame);
+void rv_chess_piece_match_y_ang_to_anim();
+// Steps (at most 1200) until the board camera's path passes 0.8.
+void rv_chess_wait_until_attack_cam_closes_in();
+// Movement: launched up with gravity; in the air; stopped on the ground.
+void rv_chess_launch_up(f32 vy, f32 gravity);
+void rv_chess_air_move();
+void rv_chess_stop_me();
+// A walk (hop 0) or hop walk (hop 1) from cell to cell over `ticks` steps at the same height.
+void rv_chess_ani_until_reached_destination(f32 from_x, f32 from_y, f32 to_x, f32 to_y, f32 ticks,
+                                            s32 hop);
+// The ticks of a flight launched at vy under `gravity` from `height` down to the ground (0.19):
+// the root of the discriminant (at least 0.001) chosen as the game does, at least one tick.
+f32 rv_chess_flight_ticks(f32 vy, f32 gravity, f32 height);
+// A jump from cell to cell: the animation blended in, played to the start frame, the launch, the
+// flight timed so that the land frame comes on touchdown, turning toward the to-cell when asked.
+void rv_chess_launch_n_land_ani_with_xz(u32 animation, f32 start_frame, f32 speed, f32 land_frame,
+                                        f32 vy, f32 gravity, f32 blend_ticks, f32 from_x,
+                                        f32 from_y, f32 to_x, f32 to_y, s32 turn, u32 sound);
+// Turns toward cell (x, y) less the offset by `step` a tick; with both, the piece on that cell
+// turns toward the active piece at the same time.
+void rv_chess_rotate_towards_cell(f32 x, f32 y, f32 step, s32 both, f32 offset);
+// Pushes the piece away from its fight opponent at `speed`; the push process (pid 0xC01E,
+// priority 10) damps it after the delay for 0 < frames < 60 ticks, then stops it.
+void rv_chess_force_away(f32 speed, s32 delay, f32 damping, s32 frames);
+f32 p_rv_chess_apply_force();
+// Cells: the piece onto a cell (mode 1 also its object, at the cell plus its offset); its offset
+// (negated for side 1); its object onto its cell's centre; blends into its place.
+void rv_chess_put_active_piece_at_cell(f32 x, f32 y, s32 mode);
+void rv_chess_set_cell_offset(f32 x, f32 y, f32 z);
+void rv_chess_snap_to_my_cell_now();
+void rv_chess_blend_into_cell_orgin_in_x_frames(f32 ticks);
+void rv_chess_blend_into_cell_orgin_in_x_frames_by_caller();
+void rv_chess_blend_to_desired_cell_position_setting(f32 ticks);
+void rv_chess_snap_into_cell_orgin_over_x_frames(f32 ticks);
+void rv_chess_blend_to_my_cell_pos(f32 step);
+// Removal: the piece on the active piece's cell into its graveyard; the active piece hidden and
+// taken off the board and its side for a while.
+void rv_chess_piece_die();
+void rv_chess_piece_temporarily_gone();
+// The piece sounds: kinds 1 to 13, pairs chosen by the roster row's voice flag.
+void rv_chess_snd_request(u32 kind);
+// The sound of a kind for the piece without a draw (kinds 4, 5, 6 and 10 draw: 0), 0 for none.
+s32 rv_chess_piece_sound(u32 kind, const rv_chess_piece* piece);
+
 // ---- Until their owners exist -------------------------------------------------------------------
 // Small layers of the board's later parts that the turn calls; each does the least the turn needs.
 // The spell menu: nothing yet.
