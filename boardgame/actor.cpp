@@ -52,7 +52,7 @@ void step(rv_chess_piece* piece) {
 // it; a stalled animation (no speed) stops after one step.
 void step_to_frame(rv_chess_piece* piece, f32 end, void (*each)(rv_chess_piece*) = nullptr) {
   rvpdata_anim* anim = anim_of(piece);
-  if (!anim) return;
+  if (!anim || !anim->cur.anim) return;
   while (anim->cur.frame <= end) {
     if (each) each(piece);
     step(piece);
@@ -408,8 +408,7 @@ void rv_chess_launch_n_land_ani_with_xz(u32 animation, f32 start_frame, f32 spee
     obj->pos_vel.z = 2.0f * f32(ty - fy) / t;
   }
   anim->cur.speed = (land_frame - start_frame) / t;
-  g_turning.per_tick =
-      turn ? wrap_angle(facing_to_cell(obj, tx, ty) - obj->ang.y) / t : 0.0f;
+  g_turning.per_tick = turn ? wrap_angle(facing_to_cell(obj, tx, ty) - obj->ang.y) / t : 0.0f;
   step_to_frame(piece, land_frame, turn ? turn_each_tick : nullptr);
   land_object(obj);
 }
@@ -574,7 +573,8 @@ void rv_chess_blend_into_cell_orgin_in_x_frames_by_caller() {
 }
 
 void rv_chess_blend_to_desired_cell_position_setting(f32 ticks) {
-  if (g_active_piece && g_active_piece->actor_data) g_active_piece->actor_data->blend_frames = ticks;
+  if (g_active_piece && g_active_piece->actor_data)
+    g_active_piece->actor_data->blend_frames = ticks;
 }
 
 void rv_chess_snap_into_cell_orgin_over_x_frames(f32 ticks) {
@@ -606,7 +606,8 @@ void rv_chess_blend_to_my_cell_pos(f32 step_length) {
 // ---- Removal ------------------------------------------------------------------------------------
 
 void rv_chess_piece_die() {
-  if (g_active_piece) rv_chess_remove_piece_at_cell_into_graveyard(g_active_piece->x, g_active_piece->y);
+  if (g_active_piece)
+    rv_chess_remove_piece_at_cell_into_graveyard(g_active_piece->x, g_active_piece->y);
 }
 
 void rv_chess_piece_temporarily_gone() {

@@ -1140,9 +1140,10 @@ void rv_chess_deactivate_piece_properties(rv_chess_piece* piece);
 f32 rv_chess_piece_handle_event();
 f32 rv_chess_piece_proc_force_dead();
 
-// ---- The piece actor -----------------------------------------------------------------------------
-// Commands of the piece scripts on the active piece (g_active_piece); nothing without one. Those
-// that take time step the piece's animation (advance, pose, a tick's sleep) in its process.
+// ---- The piece actor
+// ----------------------------------------------------------------------------- Commands of the
+// piece scripts on the active piece (g_active_piece); nothing without one. Those that take time
+// step the piece's animation (advance, pose, a tick's sleep) in its process.
 void rv_chess_snap_to_stance();          // the stance script run inside the running script
 void rv_chess_blend_to_normal_stance();  // the stance script follows the running one
 void rv_chess_set_glitch_stance_flag();

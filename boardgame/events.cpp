@@ -41,7 +41,8 @@ constexpr s32 SKY_FIRST = 3, SKY_LAST = 6;  // the central 4 by 4 square
 // Relative direction -> action, one table per use; RVC_NO_ACTION for none.
 constexpr u32 N = RVC_NO_ACTION;
 constexpr u32 ONE_CELL_MOVE[8] = {6, 49, 8, 47, 5, 46, 7, 48};
-constexpr u32 TWO_CELL_MOVE[8] = {51, A_LONG_MOVE, 53, A_LONG_MOVE, 50, A_LONG_MOVE, 52, A_LONG_MOVE};
+constexpr u32 TWO_CELL_MOVE[8] = {51, A_LONG_MOVE, 53, A_LONG_MOVE,
+                                  50, A_LONG_MOVE, 52, A_LONG_MOVE};
 constexpr u32 PUSHED[8] = {12, 12, 18, 14, 14, 14, 16, 12};
 constexpr u32 PUSHED_EDGE[8] = {36, N, 42, N, 38, N, 40, N};
 constexpr u32 ONE_CELL_ATTACK[8] = {13, 23, 17, 20, 11, 20, 15, 23};
@@ -137,8 +138,8 @@ void react_to_passing(const rv_chess_piece* mover) {
       if (!p || p == mover || p->piece_class == 0 || p->piece_class == u32(RVC_LEADER) || p->busy)
         continue;
       if (distance_of(p->x, p->y, mover->x, mover->y) != 1) continue;
-      const u32 action = PASSING[rv_chess_relative_direction(p->side, p->x, p->y, mover->x,
-                                                              mover->y)];
+      const u32 action =
+          PASSING[rv_chess_relative_direction(p->side, p->x, p->y, mover->x, mover->y)];
       if (action == A_RISING && !rising) continue;
       rv_chess_xfer_to_piece_script(p, action);
     }
@@ -373,17 +374,14 @@ void rv_chess_piece_event_from_script(u32 event) {
         rv_chess_piece_event(a->other, PE_PUSHED, &data);
       }
       break;
-    case 9:
-      rv_chess_xfer_to_piece_script(target, edge ? A_PUSHED_BACK_EDGE : A_PUSHED_BACK);
-      break;
+    case 9: rv_chess_xfer_to_piece_script(target, edge ? A_PUSHED_BACK_EDGE : A_PUSHED_BACK); break;
     case 10: rv_chess_xfer_to_piece_script(target, A_REACTION_10); break;
     case 11: rv_chess_xfer_to_piece_script(target, A_REACTION_11); break;
     case 13:
       rv_chess_xfer_to_piece_script(target, edge ? A_PUSHED_FORWARD_EDGE : A_PUSHED_FORWARD);
       break;
     case 16:
-      if (rv_chess_piece* leader = rv_chess_nth_piece_of_class(own, RVC_LEADER, 0);
-          leader != me)
+      if (rv_chess_piece* leader = rv_chess_nth_piece_of_class(own, RVC_LEADER, 0); leader != me)
         rv_chess_xfer_to_piece_script(leader, A_OWN_SIDE);
       break;
     case 17:
@@ -467,7 +465,8 @@ f32 rv_chess_get_piece_event_data(u32 index) {
     case 7: {
       // The shape shifter must change form against a fighter of another class and character.
       const rv_chess_manager_info* m = rv_chess_fetch_manager_info();
-      const rv_chess_piece* opponent = m ? (m->attacker == me ? m->defender : m->attacker) : nullptr;
+      const rv_chess_piece* opponent =
+          m ? (m->attacker == me ? m->defender : m->attacker) : nullptr;
       return me->piece_class == 1 && opponent && opponent->piece_class != 1 &&
                      opponent->character != me->character
                  ? 1.0f
@@ -481,8 +480,7 @@ void rv_chess_handle_guy_falling_from_sky_event(rv_chess_piece* piece) {
   if (!piece || !rv_chess_pdata || is_live(piece)) return;
   s32 count = 0;
   for (s32 x = SKY_FIRST; x <= SKY_LAST; ++x)
-    for (s32 y = SKY_FIRST; y <= SKY_LAST; ++y)
-      count += !piece_on(x, y) && !piece_on(x + 1, y);
+    for (s32 y = SKY_FIRST; y <= SKY_LAST; ++y) count += !piece_on(x, y) && !piece_on(x + 1, y);
   if (count == 0) return;
   s32 k = randu0(u32(count));
   for (s32 x = SKY_FIRST; x <= SKY_LAST; ++x)

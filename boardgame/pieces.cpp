@@ -251,12 +251,11 @@ struct piece_proc_data {
 rvproc* make_piece_process(rv_chess_piece* piece, u32 stack_kind, rvproc_entry* entry) {
   if (!piece->actor_data) return nullptr;
   rvhdr* data = nullptr;
-  rvproc* process =
-      stack_kind == RVC_STACK_SMALL
-          ? _create_rvproc_generic_tinystack(RVC_PIECE_PID, RVC_PIECE_PRIORITY, entry,
-                                             sizeof(piece_proc_data), &data)
-          : _create_rvproc_generic_bigstack(RVC_PIECE_PID, RVC_PIECE_PRIORITY, entry,
-                                            sizeof(piece_proc_data), &data);
+  rvproc* process = stack_kind == RVC_STACK_SMALL
+                        ? _create_rvproc_generic_tinystack(RVC_PIECE_PID, RVC_PIECE_PRIORITY, entry,
+                                                           sizeof(piece_proc_data), &data)
+                        : _create_rvproc_generic_bigstack(RVC_PIECE_PID, RVC_PIECE_PRIORITY, entry,
+                                                          sizeof(piece_proc_data), &data);
   if (!process) return nullptr;
   if (!data) {
     rvhdr_destroy(&process->hdr);
@@ -364,7 +363,9 @@ void rv_chess_alive_pieces_initialize() {
   }
 }
 
-void rv_chess_piece_pre_wake(rvproc* process) { g_active_piece = rv_chess_piece_of_process(process); }
+void rv_chess_piece_pre_wake(rvproc* process) {
+  g_active_piece = rv_chess_piece_of_process(process);
+}
 
 void rv_chess_piece_post_sleep(rvproc*) { g_active_piece = nullptr; }
 

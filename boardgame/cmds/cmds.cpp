@@ -129,8 +129,7 @@ const binding kBindings[] = {
        rv_chess_launch_fx_at_active_piece_with_offset(get_script_string_arg(1), float_arg(2),
                                                       float_arg(3), float_arg(4));
      }},
-    {1087, "_rv_chess_set_piece_info",
-     [] { rv_chess_set_piece_info(word_arg(1), float_arg(2)); }},
+    {1087, "_rv_chess_set_piece_info", [] { rv_chess_set_piece_info(word_arg(1), float_arg(2)); }},
     {1089, "_rv_chess_piece_die", [] { rv_chess_piece_die(); }},
     {1091, "_rv_chess_snap_to_my_cell_now", [] { rv_chess_snap_to_my_cell_now(); }},
     {1092, "_rv_chess_blend_to_my_cell_pos", [] { rv_chess_blend_to_my_cell_pos(float_arg(1)); }},

@@ -54,22 +54,21 @@ struct cell_case {
 
 TEST_F(PieceEvents, AMoveChoosesItsActionByRelativeDirectionAndDistance) {
   const cell_case cases[] = {
-      {0, 4, 1, 4, 2, 5},   {1, 4, 8, 4, 7, 5},   // toward the other side's rows
-      {0, 4, 4, 4, 3, 6},   {1, 4, 4, 4, 5, 6},   // back
-      {0, 4, 4, 3, 4, 8},   {0, 4, 4, 5, 4, 7},   // sideways: relative 2 and 6
-      {1, 4, 4, 5, 4, 8},   {0, 4, 4, 3, 3, 49},  // relative 2; relative 1 (board 5)
-      {0, 4, 4, 5, 5, 46},  {0, 4, 4, 3, 5, 47},  // relative 5 (board 1); relative 3 (board 7)
-      {0, 4, 4, 5, 3, 48},  {1, 4, 4, 4, 2, 50},  // relative 7 (board 3); two forward
-      {1, 4, 4, 4, 6, 51},  {1, 4, 4, 2, 4, 52},  {1, 4, 4, 6, 4, 53},
-      {1, 4, 4, 6, 6, 9},   {0, 4, 4, 4, 7, 9},  // two diagonally, three straight
+      {0, 4, 1, 4, 2, 5},  {1, 4, 8, 4, 7, 5},   // toward the other side's rows
+      {0, 4, 4, 4, 3, 6},  {1, 4, 4, 4, 5, 6},   // back
+      {0, 4, 4, 3, 4, 8},  {0, 4, 4, 5, 4, 7},   // sideways: relative 2 and 6
+      {1, 4, 4, 5, 4, 8},  {0, 4, 4, 3, 3, 49},  // relative 2; relative 1 (board 5)
+      {0, 4, 4, 5, 5, 46}, {0, 4, 4, 3, 5, 47},  // relative 5 (board 1); relative 3 (board 7)
+      {0, 4, 4, 5, 3, 48}, {1, 4, 4, 4, 2, 50},  // relative 7 (board 3); two forward
+      {1, 4, 4, 4, 6, 51}, {1, 4, 4, 2, 4, 52}, {1, 4, 4, 6, 4, 53},
+      {1, 4, 4, 6, 6, 9},  {0, 4, 4, 4, 7, 9},  // two diagonally, three straight
   };
   for (const cell_case& c : cases) {
     rv_chess_piece* p = place(c.side, c.fx, c.fy);
     rv_chess_event_data data = {c.fx, c.fy, c.tx, c.ty};
     rv_chess_game_event(4, &p, 1, &data);
-    EXPECT_EQ(action_of(p), c.action)
-        << int(c.side) << " (" << int(c.fx) << "," << int(c.fy) << ")->(" << int(c.tx) << ","
-        << int(c.ty) << ")";
+    EXPECT_EQ(action_of(p), c.action) << int(c.side) << " (" << int(c.fx) << "," << int(c.fy)
+                                      << ")->(" << int(c.tx) << "," << int(c.ty) << ")";
     EXPECT_EQ(p->actor_data->to_x, c.tx);
     EXPECT_EQ(p->actor_data->distance, f32(std::max(std::abs(c.tx - c.fx), std::abs(c.ty - c.fy))));
     rvc_cell(pdata.board, c.fx, c.fy)->piece = nullptr;
@@ -86,8 +85,8 @@ TEST_F(PieceEvents, AnAttackChoosesItsActionByDistanceDirectionAndTheTargetsEdge
       {0, 4, 4, 5, 5, 20}, {0, 7, 7, 8, 8, 20},  // diagonal forward: 20 on or off the edge
       {0, 4, 4, 3, 3, 23}, {0, 2, 2, 1, 1, 23},  // diagonal back: 23 on or off the edge
       {1, 4, 4, 4, 2, 54}, {1, 4, 4, 4, 6, 55},  // two straight: 54 to 57
-      {1, 4, 4, 2, 4, 56}, {1, 4, 4, 6, 4, 57},  {1, 4, 4, 2, 2, 58},
-      {1, 4, 4, 6, 2, 59}, {1, 4, 4, 2, 6, 60},  {1, 4, 4, 6, 6, 61},
+      {1, 4, 4, 2, 4, 56}, {1, 4, 4, 6, 4, 57}, {1, 4, 4, 2, 2, 58},
+      {1, 4, 4, 6, 2, 59}, {1, 4, 4, 2, 6, 60}, {1, 4, 4, 6, 6, 61},
   };
   for (const cell_case& c : cases) {
     rv_chess_piece* a = place(c.side, c.fx, c.fy);
@@ -171,7 +170,7 @@ TEST_F(PieceEvents, GameEventsDeliverTheirPieceEventsOnlyForTheirCount) {
     s32 first, second;  // the actions of the first and second piece, -1 none
   };
   const game_case cases[] = {
-      {1, 1, 1, -1}, {2, 1, 2, -1}, {3, 2, 3, 4},   {5, 2, 11, 10}, {8, 2, 62, 63},
+      {1, 1, 1, -1},  {2, 1, 2, -1},  {3, 2, 3, 4},   {5, 2, 11, 10}, {8, 2, 62, 63},
       {1, 2, -1, -1}, {3, 1, -1, -1}, {0, 1, -1, -1}, {9, 1, -1, -1}, {5, 1, -1, -1},
   };
   rv_chess_piece* a = place(0, 4, 4);
@@ -186,7 +185,7 @@ TEST_F(PieceEvents, GameEventsDeliverTheirPieceEventsOnlyForTheirCount) {
     EXPECT_EQ(action_of(b), c.second) << c.event << " x" << c.count;
   }
   const std::pair<u32, s32> piece_events[] = {{7, 10},  {14, 26}, {15, 27}, {23, 34},
-                                               {27, 62}, {28, 63}, {8, -1},  {29, -1}};
+                                              {27, 62}, {28, 63}, {8, -1},  {29, -1}};
   for (auto [event, action] : piece_events) {
     clear(a);
     rv_chess_piece_event(a, event, nullptr);
@@ -305,9 +304,9 @@ TEST_F(PieceEvents, ScriptEventsReachTheirTargetsAndTheRandomReactionsDraw) {
     s32 action;
   };
   const script_case cases[] = {
-      {6, target, 12},  {9, target, 12},        {10, target, 21},       {11, target, 24},
-      {13, target, 14}, {16, own_leader, 28},   {17, their_leader, 29}, {18, own_1, 28},
-      {19, their_3, 29}, {21, own_2b, 28},      {3, target, -1},
+      {6, target, 12},   {9, target, 12},      {10, target, 21},       {11, target, 24},
+      {13, target, 14},  {16, own_leader, 28}, {17, their_leader, 29}, {18, own_1, 28},
+      {19, their_3, 29}, {21, own_2b, 28},     {3, target, -1},
   };
   for (const script_case& c : cases) {
     reset();
