@@ -55,7 +55,7 @@ constexpr u32 A_RISING = 33;
 // Classes of the neighbour reactions, in their order.
 constexpr u32 REACTING_CLASSES[4] = {1, 3, 4, 2};
 
-bool same_kind_reported = false;
+bool own_cell_attack_reported = false;
 
 s32 sign(s32 v) { return (v > 0) - (v < 0); }
 
@@ -152,9 +152,9 @@ void attack_event(rv_chess_piece* piece, const rv_chess_event_data* data) {
   const s32 distance = distance_of(data->from_x, data->from_y, data->to_x, data->to_y);
   if (distance == 0) {
     // An attack on the attacker's own cell has no direction to approach along.
-    if (!same_kind_reported)
+    if (!own_cell_attack_reported)
       OSReport("duelforge: a piece was asked to attack its own cell; the attack is ignored\n");
-    same_kind_reported = true;
+    own_cell_attack_reported = true;
     return;
   }
   copy_into_actor(piece, data);
@@ -229,7 +229,7 @@ u32 rv_chess_action_script(u32 piece_class, u32 action) {
     const s32 rows = get_row_count_for_table_by_pointer(script_file, table);
     if (rows > 0 && action >= u32(rows)) return 0;
   }
-  return table[action];
+  return table[action] == RVC_NO_SCRIPT ? 0 : table[action];
 }
 
 s32 rv_chess_xfer_to_piece_script(rv_chess_piece* piece, u32 action) {
@@ -292,7 +292,13 @@ void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
       rv_chess_piece_event(piece, PE_MOVE, data);
       // Without a script for the move the piece is put on its new cell, so that a configuration
       // without piece scripts still shows the moves.
-      if (!piece->busy && data && piece->object && rv_chess_pdata &&
+      const bool scripted =
+          data && rv_chess_action_script(
+                      piece->piece_class,
+                      rv_chess_move_action(relative_direction(piece, data),
+                                           distance_of(data->from_x, data->from_y, data->to_x,
+                                                       data->to_y))) != 0;
+      if (!scripted && data && piece->object && rv_chess_pdata &&
           rvc_on_board(data->to_x, data->to_y)) {
         const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, data->to_x, data->to_y);
         piece->object->pos.x = cell->position[0] + piece->cell_offset[0];

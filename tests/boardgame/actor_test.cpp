@@ -262,6 +262,22 @@ TEST_F(PieceActor, TurningTowardACellTurnsBothPiecesAndEndsOnTheirFacings) {
   EXPECT_FLOAT_EQ(b->object->ang.y, -RV_PI / 2.0f);
 }
 
+TEST_F(PieceActor, AMoveWithoutAScriptPutsTheModelOnItsNewCell) {
+  for (rv_chess_class_definition& c : g_board_game_controller.classes)
+    for (u32& e : c.event_scripts) e = 0;
+  rv_chess_piece* p = actor(0, 4, 4);
+  p->busy = 2;  // still acting out an earlier event
+  rv_chess_event_data data = {4, 4, 4, 5};
+  rv_chess_game_event(4, &p, 1, &data);
+  EXPECT_EQ(p->object->pos.x, -1.0f);
+  EXPECT_EQ(p->object->pos.z, 1.0f);
+  g_board_game_controller.classes[0].event_scripts[5] = 40;  // a step forward has its script
+  rv_chess_event_data back = {4, 5, 4, 6};
+  rv_chess_game_event(4, &p, 1, &back);
+  EXPECT_EQ(p->object->pos.z, 1.0f);  // the script moves it
+  EXPECT_EQ(p->script_to_run, 40u);
+}
+
 // A configuration script whose piece scripts call the bound commands by number.
 const char* kScripts =
     "function act\n"
