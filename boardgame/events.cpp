@@ -295,9 +295,9 @@ void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
       const bool scripted =
           data && rv_chess_action_script(
                       piece->piece_class,
-                      rv_chess_move_action(relative_direction(piece, data),
-                                           distance_of(data->from_x, data->from_y, data->to_x,
-                                                       data->to_y))) != 0;
+                      rv_chess_move_action(
+                          relative_direction(piece, data),
+                          distance_of(data->from_x, data->from_y, data->to_x, data->to_y))) != 0;
       if (!scripted && data && piece->object && rv_chess_pdata &&
           rvc_on_board(data->to_x, data->to_y)) {
         const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, data->to_x, data->to_y);

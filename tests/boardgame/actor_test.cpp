@@ -171,9 +171,9 @@ TEST_F(PieceActor, TheSoundTablePicksByCharacterAndVoiceFlag) {
     s32 with_voice, without;
   };
   const sound_case cases[] = {
-      {1, 1, 910, 910}, {1, 5, 900, 901}, {2, 1, 910, 910}, {2, 0, 911, 911}, {2, 5, 892, 894},
-      {3, 5, 896, 899}, {7, 5, 933, 933}, {8, 5, 900, 901}, {9, 5, 902, 903}, {11, 5, 904, 905},
-      {12, 5, 906, 907}, {13, 5, 908, 909}, {0, 5, 0, 0},    {14, 5, 0, 0},
+      {1, 1, 910, 910},  {1, 5, 900, 901},  {2, 1, 910, 910}, {2, 0, 911, 911}, {2, 5, 892, 894},
+      {3, 5, 896, 899},  {7, 5, 933, 933},  {8, 5, 900, 901}, {9, 5, 902, 903}, {11, 5, 904, 905},
+      {12, 5, 906, 907}, {13, 5, 908, 909}, {0, 5, 0, 0},     {14, 5, 0, 0},
   };
   for (const sound_case& c : cases) {
     plain->character = voiced->character = c.character;
@@ -223,7 +223,7 @@ TEST_F(PieceActor, APushDrivesThePieceAwayFromItsOpponentDampedThenStopped) {
   EXPECT_NE(d->object->motion & RVOBJ_POS_VEL, 0);
   g_active_piece = nullptr;
   d->object->motion &= u8(~RVOBJ_POS_VEL);  // kept still: the test reads the velocity
-  run_frames(2);  // the delay
+  run_frames(2);                            // the delay
   EXPECT_EQ(d->object->pos_vel.z, 0.5f);
   run_frames(3);
   EXPECT_EQ(d->object->pos_vel.z, 0.0625f);
