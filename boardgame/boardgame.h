@@ -833,9 +833,13 @@ u32 rv_chess_power_cells(s32 side);
 // The side marker's process (pid 0xC021): the outlines under the side's pieces grow to 1.2.
 f32 p_rv_chess_show_my_side();
 
-// The event data a game event passes to the pieces' scripts.
+// The event data a game event passes to the pieces' scripts, laid out as the actor data from its
+// from-cell to its distance.
 struct rv_chess_event_data {
   u8 from_x, from_y, to_x, to_y;
+  u8 stop_x = 0, stop_y = 0, spare[2] = {};
+  rv_chess_piece* other = nullptr;
+  f32 distance = 0.0f;
 };
 
 // ---- The cursors and the viewing quadrant -------------------------------------------------------
@@ -1070,12 +1074,154 @@ void rv_chess_on_pwr_cell_2_bonus_slid_into_place_cb();
 void rv_chess_attacker_2_bonus_slid_into_place_cb();
 void rv_chess_pwr_cell_2_bonus_slid_into_place_cb();
 
-// ---- Until their owners exist -------------------------------------------------------------------
-// Small layers of the board's later parts that the turn calls; each does the least the turn needs.
-// The pieces' event scripts: nothing yet.
+// ---- Piece events and piece scripts -------------------------------------------------------------
+// Game events become piece events, which choose an action (0 to 63) of the piece's class table by
+// the event's relative direction, distance and edge cells, and start it in the piece's process.
+// Directions: board direction 0 (0, +), 1 (+, +), 2 (+, 0), 3 (+, -), 4 (0, - or 0), 5 (-, -),
+// 6 (-, 0), 7 (-, +) by the signs of dx and dy; a piece's relative direction adds 4 (mod 8) for
+// side 0, so that 4 is toward the other side's home rows. A cell is on the edge when x or y is at
+// most 1 or at least 8.
+constexpr u32 RVC_NO_ACTION = 64;
+constexpr s32 RVC_PIECE_WAIT_TICKS = 600;  // the longest wait on a busy piece
+constexpr u32 RVC_STACK_OWN = 0, RVC_STACK_SMALL = 1;
+s32 rv_chess_board_direction(s32 dx, s32 dy);
+s32 rv_chess_relative_direction(u32 side, s32 from_x, s32 from_y, s32 to_x, s32 to_y);
+constexpr bool rvc_on_edge(s32 x, s32 y) { return x <= 1 || y <= 1 || x >= 8 || y >= 8; }
+// The action of a move (piece event 4) and of a push back (piece event 6) in the piece's relative
+// direction; RVC_NO_ACTION for none.
+u32 rv_chess_move_action(s32 direction, s32 distance);
+u32 rv_chess_pushed_back_action(s32 direction, bool target_on_edge);
+// The one-cell attack action of the data's cells in the relative direction.
+u32 rv_chess_fetch_single_space_attack_script(const rv_chess_event_data* data, s32 direction);
+// The attack action for the data's distance (1 or 2; RVC_NO_ACTION otherwise); the distance
+// through `distance` when it is not null.
+u32 rv_chess_fetch_desired_attack_script(const rv_chess_piece* piece,
+                                         const rv_chess_event_data* data, f32* distance);
+// Starts the attack action of the data's distance; 1 when one was started.
+s32 rv_chess_handle_attack_request(rv_chess_piece* piece, const rv_chess_event_data* data,
+                                   f32* distance);
+// The script function of an action of the class: the class's entry, the default table's for
+// RVC_NO_SCRIPT (entries past the default table count as 0), 0 for none.
+u32 rv_chess_action_script(u32 piece_class, u32 action);
+// Starts the action in the piece's process (1 when a script was started): the piece busy, its
+// script to run set; a new process (pid 0xC01E, priority 31, actions 0 and 28 to 33 on a small
+// stack, the others on an own stack), or the running one restarted when its stack kind is the
+// same, or sent to rv_chess_piece_proc_force_dead and replaced when it differs.
+s32 rv_chess_xfer_to_piece_script(rv_chess_piece* piece, u32 action);
+// The same with a script function and stack kind of the caller's choice.
+s32 rv_chess_start_piece_script(rv_chess_piece* piece, u32 script, u32 stack_kind);
+// Starts the action on the n-th (from 0) live piece of the class of the side, when there is one
+// and it is not busy.
+void rv_chess_piece_type_to_piece_script(u32 side, u32 piece_class, u32 n, u32 action);
+// The n-th (from 0) live piece of the class of the side, or null.
+rv_chess_piece* rv_chess_nth_piece_of_class(u32 side, u32 piece_class, u32 n);
+// A game event (1 to 8) for its pieces; a count other than the event's delivers nothing. Events
+// 5 (normal attack) and 6 and 7 (traps) may sleep the caller while the piece is busy.
 void rv_chess_game_event(u32 event, rv_chess_piece** pieces, s32 count,
                          const rv_chess_event_data* data);
+// One piece event (0 to 28) for the piece.
 void rv_chess_piece_event(rv_chess_piece* piece, u32 event, const rv_chess_event_data* data);
+// Script commands of the active piece: events for other pieces, the script of an action for a
+// request, the event data.
+void rv_chess_piece_event_from_script(u32 event);
+u32 rv_chess_request_piece_script_for_action(u32 request);
+f32 rv_chess_get_piece_event_data(u32 index);
+// For n = 0 and 1: the other side's, then the own side's n-th piece of classes 1, 3, 4 and 2,
+// each with randu0(100) below 50, runs action 29 when it exists and is not busy.
+void rv_chess_random_specials_positive_reaction();
+// A piece off its side's live pieces falls back onto the board: onto a random pair of empty cells
+// (x, x + 1) of the central 4 by 4 square, nothing when there is none. Sleeps a tick in a caller
+// that can.
+void rv_chess_handle_guy_falling_from_sky_event(rv_chess_piece* piece);
+// The class glows switched off as when a piece is picked.
+void rv_chess_deactivate_piece_properties(rv_chess_piece* piece);
+// The piece processes' action entries: the script to run and one follow-up, then the settle; and
+// the end of a replaced process.
+f32 rv_chess_piece_handle_event();
+f32 rv_chess_piece_proc_force_dead();
+
+// ---- The piece actor
+// ----------------------------------------------------------------------------- Commands of the
+// piece scripts on the active piece (g_active_piece); nothing without one. Those that take time
+// step the piece's animation (advance, pose, a tick's sleep) in its process.
+void rv_chess_snap_to_stance();          // the stance script run inside the running script
+void rv_chess_blend_to_normal_stance();  // the stance script follows the running one
+void rv_chess_set_glitch_stance_flag();
+s32 rv_chess_check_glitch_into_stance();
+s32 rv_chess_check_snap_into_stance();
+void rv_chess_dont_constrain_piece();  // the process ends after the script without settling
+void rv_chess_set_piece_state(u32 state);
+void rv_chess_piece_set_state(u32 state);
+void rv_chess_piece_is_idle();  // busy word 0
+// The piece's one timer (timer 0): 1 and rearmed to exec_tick_ctr + ticks once the counter has
+// passed it (unsigned), else 0.
+s32 rv_chess_piece_test_and_set_timer(u32 timer, u32 ticks);
+// Queues the piece event to fire `turns` turns from now (flag 0x08).
+void rv_chess_queue_up_piece_event(u32 event, u32 turns);
+void rv_chess_deactivate_my_properties();
+void rv_chess_activate_my_properties();
+void rv_chess_set_piece_info(u32 field, f32 value);  // 3: the y angle
+f32 rv_chess_get_piece_info(u32 field);              // 0, 1, 2 the position, 3 the y angle
+s32 rv_chess_active_piece_near_edge();               // |x| or |z| at least 8
+// Animation: to the last frame, to `frames` before it, to frame x (each stops after the step
+// whose next frame would pass the end); one frame without a sleep; `ticks` steps.
+void rv_chess_ani_to_end();
+void rv_chess_ani_to_blend_frame(f32 frames);
+void rv_chess_ani_to_frame_x(f32 frame);
+void rv_chess_ani_1_frame();
+void rv_chess_ani_loop_more_frames(f32 ticks);
+void rv_chess_ani_idle();  // stopped on the ground; no longer animated by its side
+void rv_chess_set_ani_speed(f32 speed);
+void rv_chess_set_obj_move_weight(f32 weight);
+void rv_chess_blend_to_ani(u32 animation, u32 flags, f32 blend_ticks, f32 speed);
+void rv_chess_blend_to_ani_frame(u32 animation, u32 flags, f32 frame, f32 speed, f32 blend_ticks);
+void rv_chess_glitch_to_ani_frame(u32 animation, u32 flags, f32 speed, f32 frame);
+void rv_chess_piece_match_y_ang_to_anim();
+// Steps (at most 1200) until the board camera's path passes 0.8.
+void rv_chess_wait_until_attack_cam_closes_in();
+// Movement: launched up with gravity; in the air; stopped on the ground.
+void rv_chess_launch_up(f32 vy, f32 gravity);
+void rv_chess_air_move();
+void rv_chess_stop_me();
+// A walk (hop 0) or hop walk (hop 1) from cell to cell over `ticks` steps at the same height.
+void rv_chess_ani_until_reached_destination(f32 from_x, f32 from_y, f32 to_x, f32 to_y, f32 ticks,
+                                            s32 hop);
+// The ticks of a flight launched at vy under `gravity` from `height` down to the ground (0.19):
+// the root of the discriminant (at least 0.001) chosen as the game does, at least one tick.
+f32 rv_chess_flight_ticks(f32 vy, f32 gravity, f32 height);
+// A jump from cell to cell: the animation blended in, played to the start frame, the launch, the
+// flight timed so that the land frame comes on touchdown, turning toward the to-cell when asked.
+void rv_chess_launch_n_land_ani_with_xz(u32 animation, f32 start_frame, f32 speed, f32 land_frame,
+                                        f32 vy, f32 gravity, f32 blend_ticks, f32 from_x,
+                                        f32 from_y, f32 to_x, f32 to_y, s32 turn, u32 sound);
+// Turns toward cell (x, y) less the offset by `step` a tick; with both, the piece on that cell
+// turns toward the active piece at the same time.
+void rv_chess_rotate_towards_cell(f32 x, f32 y, f32 step, s32 both, f32 offset);
+// Pushes the piece away from its fight opponent at `speed`; the push process (pid 0xC01E,
+// priority 10) damps it after the delay for 0 < frames < 60 ticks, then stops it.
+void rv_chess_force_away(f32 speed, s32 delay, f32 damping, s32 frames);
+f32 p_rv_chess_apply_force();
+// Cells: the piece onto a cell (mode 1 also its object, at the cell plus its offset); its offset
+// (negated for side 1); its object onto its cell's centre; blends into its place.
+void rv_chess_put_active_piece_at_cell(f32 x, f32 y, s32 mode);
+void rv_chess_set_cell_offset(f32 x, f32 y, f32 z);
+void rv_chess_snap_to_my_cell_now();
+void rv_chess_blend_into_cell_orgin_in_x_frames(f32 ticks);
+void rv_chess_blend_into_cell_orgin_in_x_frames_by_caller();
+void rv_chess_blend_to_desired_cell_position_setting(f32 ticks);
+void rv_chess_snap_into_cell_orgin_over_x_frames(f32 ticks);
+void rv_chess_blend_to_my_cell_pos(f32 step);
+// Removal: the piece on the active piece's cell into its graveyard; the active piece hidden and
+// taken off the board and its side for a while.
+void rv_chess_piece_die();
+void rv_chess_piece_temporarily_gone();
+// The piece sounds: kinds 1 to 13, pairs chosen by the roster row's voice flag.
+void rv_chess_snd_request(u32 kind);
+// The sound of a kind for the piece without a draw (kinds 4, 5, 6 and 10 draw: 0), 0 for none.
+s32 rv_chess_piece_sound(u32 kind, const rv_chess_piece* piece);
+
+// ---- Until their owners exist -------------------------------------------------------------------
+// Small layers of the board's later parts that the turn calls; each does the least the turn needs.
 // The spell menu: nothing yet.
 void rv_chess_show_spell_hud(u32 side);
 // Copies at most five live attached effects of the piece, in list order, {kind, expiry turn};

@@ -229,7 +229,8 @@ void rv_chess_request_piece_fight(rv_chess_piece* attacker, u8 x, u8 y, s32 imme
     if (rvobj* obj = cursor_object(cursor)) hide_obj(obj);
 
   rv_chess_piece* pieces[2] = {attacker, defender};
-  const rv_chess_event_data data = {attacker->x, attacker->y, x, y};
+  rv_chess_event_data data = {attacker->x, attacker->y, x, y};
+  data.other = defender;
   if (!immediate) {
     d->camera.zoom_sound = 1;
     rv_chess_game_event(EVENT_FIGHT, pieces, 2, &data);
@@ -398,23 +399,7 @@ f32 p_rv_chess_fade_scene_for_fight() {
 
 s32 rv_chess_deactivate_scene_except_selected_pieces_cb(rv_chess_piece* piece, s32, s32, s32) {
   if (!piece || !rv_chess_pdata || is_fighter(piece)) return 0;
-  constexpr pfx_field_id FADE_FIELD = 0x204;
-  switch (piece->piece_class) {
-    case 3:
-      for (u32 e : piece->class_effects)
-        if (e) {
-          fx_set(e, FADE_FIELD, 1.0f);
-          fx_pause_emit(e);
-        }
-      break;
-    case 4:
-      if (piece->class_effects[0]) fx_pause_emit(piece->class_effects[0]);
-      break;
-    case RVC_LEADER:
-      if (piece->class_effects[0]) fx_set(piece->class_effects[0], FADE_FIELD, 1.0f);
-      break;
-    default: break;
-  }
+  rv_chess_deactivate_piece_properties(piece);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "boardgame/boardgame.h"
+#include "boardgame/pieces_local.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_pdata.h"
@@ -245,38 +246,92 @@ struct piece_proc_data {
   rv_chess_piece* piece;
 };
 
-rv_chess_piece* piece_of(rvproc* process) {
+// A new process of the stack kind for the piece, starting in `entry`; it becomes the piece's
+// process and is counted. Null when none could be made.
+rvproc* make_piece_process(rv_chess_piece* piece, u32 stack_kind, rvproc_entry* entry) {
+  if (!piece->actor_data) return nullptr;
+  rvhdr* data = nullptr;
+  rvproc* process = stack_kind == RVC_STACK_SMALL
+                        ? _create_rvproc_generic_tinystack(RVC_PIECE_PID, RVC_PIECE_PRIORITY, entry,
+                                                           sizeof(piece_proc_data), &data)
+                        : _create_rvproc_generic_bigstack(RVC_PIECE_PID, RVC_PIECE_PRIORITY, entry,
+                                                          sizeof(piece_proc_data), &data);
+  if (!process) return nullptr;
+  if (!data) {
+    rvhdr_destroy(&process->hdr);
+    return nullptr;
+  }
+  ++G_BOARD_GAME_BIGSTACK_COUNTER;
+  reinterpret_cast<piece_proc_data*>(data)->piece = piece;
+  piece->process = process;
+  piece->force_dead = stack_kind;
+  process->wake_hook = rv_chess_piece_pre_wake;
+  process->sleep_hook = rv_chess_piece_post_sleep;
+  set_process_as_scriptable(process);
+  return process;
+}
+
+}  // namespace
+
+rv_chess_piece* rv_chess_piece_of_process(rvproc* process) {
   const auto* d =
       reinterpret_cast<const piece_proc_data*>(process ? pdata_of_proc(process) : nullptr);
   return d ? d->piece : nullptr;
 }
 
-// The running piece process's piece; a process without one ends.
-rv_chess_piece* running_piece() {
-  rv_chess_piece* piece = piece_of(aproc);
+rv_chess_piece* rv_chess_running_piece() {
+  rv_chess_piece* piece = rv_chess_piece_of_process(aproc);
   if (!piece) rvproc_die();
   return piece;
 }
 
-}  // namespace
+void rv_chess_run_piece_script(u32 script) {
+  cmo* file = g_board_game_controller.configuration_script;
+  if (!file || script == 0 || script == RVC_NO_SCRIPT) return;
+  cmdscript_reset_stack();
+  cmdscript_setup_execution(file, s32(script));
+  cmdscript_execute(file);
+}
 
 void rv_chess_start_piece_process(rv_chess_piece* piece) {
-  piece->force_dead = 0;
-  rvhdr* data = nullptr;
-  rvproc* process = _create_rvproc_generic_bigstack(
-      RVC_PIECE_PID, RVC_PIECE_PRIORITY, p_rv_chess_piece_init, sizeof(piece_proc_data), &data);
-  if (!process) return;
-  if (!data || !piece->actor_data) {
-    rvhdr_destroy(&process->hdr);
-    return;
-  }
-  ++G_BOARD_GAME_BIGSTACK_COUNTER;
-  reinterpret_cast<piece_proc_data*>(data)->piece = piece;
-  piece->process = process;
-  process->wake_hook = rv_chess_piece_pre_wake;
-  process->sleep_hook = rv_chess_piece_post_sleep;
-  set_process_as_scriptable(process);
+  make_piece_process(piece, RVC_STACK_OWN, p_rv_chess_piece_init);
 }
+
+s32 rv_chess_start_piece_script(rv_chess_piece* piece, u32 script, u32 stack_kind) {
+  if (!piece || script == 0 || script == RVC_NO_SCRIPT) return 0;
+  piece->busy = 1;
+  piece->script_to_run = script;
+  rvproc* old = piece->process;
+  if (old && !rvproc_lives(old)) old = piece->process = nullptr;  // ended by its pid
+  if (old && piece->force_dead == stack_kind) {
+    // The running action is abandoned: the process starts the new one afresh.
+    if (old == aproc) jump_sleep(rv_chess_piece_handle_event, 0.0f);
+    xfer_proc(old, rv_chess_piece_handle_event);
+    return 1;
+  }
+  const bool replacing_self = old && old == aproc;
+  if (old && !replacing_self) xfer_proc(old, rv_chess_piece_proc_force_dead);
+  piece->process = nullptr;
+  if (!make_piece_process(piece, stack_kind, rv_chess_piece_handle_event)) piece->busy = 0;
+  if (replacing_self) jump_sleep(rv_chess_piece_proc_force_dead, 0.0f);
+  return piece->process ? 1 : 0;
+}
+
+f32 rv_chess_piece_handle_event() {
+  rv_chess_piece* piece = rv_chess_running_piece();
+  piece->stance_scratch = 0;
+  rv_chess_run_piece_script(piece->script_to_run);
+  piece->flags |= RVC_PIECE_TEAM_ANIMATED;
+  if (const u32 follow_up = piece->stance_scratch) {
+    piece->stance_scratch = 0;
+    rv_chess_run_piece_script(follow_up);
+  }
+  piece->flags |= RVC_PIECE_TEAM_ANIMATED;
+  return p_rv_chess_piece_proc_entry();
+}
+
+// A replaced process ends at once, leaving the piece to its new process and the count as it is.
+f32 rv_chess_piece_proc_force_dead() { return -1.0f; }
 
 namespace {
 
@@ -308,24 +363,22 @@ void rv_chess_alive_pieces_initialize() {
   }
 }
 
-void rv_chess_piece_pre_wake(rvproc* process) { g_active_piece = piece_of(process); }
+void rv_chess_piece_pre_wake(rvproc* process) {
+  g_active_piece = rv_chess_piece_of_process(process);
+}
 
 void rv_chess_piece_post_sleep(rvproc*) { g_active_piece = nullptr; }
 
 f32 p_rv_chess_piece_init() {
-  rv_chess_piece* piece = running_piece();
+  rv_chess_piece* piece = rv_chess_running_piece();
   piece->flags |= RVC_PIECE_SNAP_TO_STANCE;
-  cmo* script = g_board_game_controller.configuration_script;
-  if (script && piece->stance_script != RVC_NO_SCRIPT && piece->stance_script != 0) {
-    cmdscript_setup_execution(script, s32(piece->stance_script));
-    cmdscript_execute(script);
-  }
+  rv_chess_run_piece_script(piece->stance_script);
   piece->flags |= RVC_PIECE_TEAM_ANIMATED;
   return p_rv_chess_piece_proc_entry();
 }
 
 f32 p_rv_chess_piece_proc_entry() {
-  rv_chess_piece* piece = running_piece();
+  rv_chess_piece* piece = rv_chess_running_piece();
   piece->busy = 0;
   piece->flags &= u8(~(RVC_PIECE_SNAP_TO_STANCE | RVC_PIECE_GLITCH_TO_STANCE));
   if (piece->object) piece->object->motion &= u8(~RVOBJ_POS_VEL);
@@ -338,7 +391,7 @@ f32 p_rv_chess_piece_proc_entry() {
 }
 
 f32 p_rv_chess_piece_constrain_to_cell() {
-  rv_chess_piece* piece = running_piece();
+  rv_chess_piece* piece = rv_chess_running_piece();
   if (rvobj* obj = piece->object; obj && rv_chess_pdata && rvc_on_board(piece->x, piece->y)) {
     const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, piece->x, piece->y);
     RVVECTOR pos;
@@ -369,7 +422,7 @@ f32 p_rv_chess_piece_constrain_to_cell() {
 }
 
 f32 p_rv_chess_piece_proc() {
-  rv_chess_piece* piece = running_piece();
+  rv_chess_piece* piece = rv_chess_running_piece();
   if (G_BOARD_GAME_BIGSTACK_COUNTER) --G_BOARD_GAME_BIGSTACK_COUNTER;
   piece->process = nullptr;
   rvproc_die();
