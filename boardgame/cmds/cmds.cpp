@@ -75,7 +75,7 @@ const script_binding kBindings[] = {
     {1055, "_rv_chess_set_cell_offset",
      [] { rv_chess_set_cell_offset(float_arg(1), float_arg(2), float_arg(3)); }},
     {1057, "_rv_chess_get_piece_event_data",
-     [] { set_r0(std::bit_cast<u32>(rv_chess_get_piece_event_data(word_arg(1)))); }},
+     [] { set_r0(rv_chess_get_piece_event_data(word_arg(1))); }},
     {1058, "_rv_chess_stop_me", [] { rv_chess_stop_me(); }},
     {1059, "_rv_chess_launch_n_land_ani_with_xz",
      [] {
@@ -109,7 +109,7 @@ const script_binding kBindings[] = {
     {1082, "_rv_chess_launch_up", [] { rv_chess_launch_up(float_arg(1), float_arg(2)); }},
     {1083, "_rv_chess_piece_temporarily_gone", [] { rv_chess_piece_temporarily_gone(); }},
     {1084, "_rv_chess_get_piece_info",
-     [] { set_r0(std::bit_cast<u32>(rv_chess_get_piece_info(word_arg(1)))); }},
+     [] { set_r0(rv_chess_get_piece_info(word_arg(1))); }},
     {1086, "_rv_chess_launch_fx_at_active_piece_with_offset",
      [] {
        rv_chess_launch_fx_at_active_piece_with_offset(get_script_string_arg(1), float_arg(2),
