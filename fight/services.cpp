@@ -20,6 +20,7 @@
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/looks/looks.h"
 #include "combat/reactions/reactions.h"
 #include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
@@ -123,6 +124,7 @@ void services_install() {
   cams_install();
   monitors_install();
   partner_install();
+  combat_looks_install();
   hits_install();
   block_install();
   forces_install();
