@@ -18,13 +18,13 @@ flare_state flare_data;
 RVVECTOR flare_sun;
 
 const lens_entry atrium_lens_table[] = {
-    {-0.65f, "AT_FLARES3"}, {-0.5f, "AT_FLARES2"}, {-0.35f, "AT_FLARES1"}, {-0.08f, "AT_FLAREDOT"},
-    {0.19f, "AT_FLAREDOT"}, {0.5f, "AT_FLARES5"},  {0.75f, "AT_FLARES6"},  {1.0f, "AT_FLARES7"},
-    {0.0f, nullptr}};
+    {-0.65f, "AT_FLARES3"},  {-0.5f, "AT_FLARES2"},  {-0.35f, "AT_FLARES1"},
+    {-0.08f, "AT_FLAREDOT"}, {0.19f, "AT_FLAREDOT"}, {0.5f, "AT_FLARES5"},
+    {0.75f, "AT_FLARES6"},   {1.0f, "AT_FLARES7"},   {0.0f, nullptr}};
 const lens_entry duskmere_lens_table[] = {
-    {-0.65f, "DM_FLARES3"}, {-0.5f, "DM_FLARES2"}, {-0.35f, "DM_FLARES1"}, {-0.08f, "DM_FLAREDOT"},
-    {0.19f, "DM_FLAREDOT"}, {0.5f, "DM_FLARES5"},  {0.75f, "DM_FLARES6"},  {1.0f, "DM_FLARES7"},
-    {0.0f, nullptr}};
+    {-0.65f, "DM_FLARES3"},  {-0.5f, "DM_FLARES2"},  {-0.35f, "DM_FLARES1"},
+    {-0.08f, "DM_FLAREDOT"}, {0.19f, "DM_FLAREDOT"}, {0.5f, "DM_FLARES5"},
+    {0.75f, "DM_FLARES6"},   {1.0f, "DM_FLARES7"},   {0.0f, nullptr}};
 const RVVECTOR atrium_sun = {105.993f, 79.428f, 259.765f};
 const RVVECTOR duskmere_sun = {-97.4f, 58.0f, -29.0f};
 const lens_box atrium_lens_boxes[1] = {{2, 22.25f, {-7.75f, 0.0f, 22.25f}, {8.16f, 9.55f, 22.25f}}};
@@ -113,9 +113,7 @@ void atrium_start_lensflare() {
   start_lensflare(&atrium_sun, atrium_lens_table, atrium_lens_boxes, 1);
 }
 
-void duskmere_start_lensflare() {
-  start_lensflare(&duskmere_sun, duskmere_lens_table, nullptr, 0);
-}
+void duskmere_start_lensflare() { start_lensflare(&duskmere_sun, duskmere_lens_table, nullptr, 0); }
 
 void duskmere_stop_lensflare() { destroy_rvprocs_pid(PID_LENSFLARE); }
 

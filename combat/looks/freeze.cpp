@@ -16,7 +16,6 @@
 #include "platform/os.h"
 #include "scene/art/art.h"
 
-
 const light_def plyr_freeze_light = {
     LIGHT_DEF_DIRECTIONAL, {}, FROZEN_LIGHT_FLAGS, {1.0f, 1.0f, 1.0f, 1.0f}, {}};
 

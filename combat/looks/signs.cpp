@@ -72,9 +72,9 @@ rvpdata_screen_obj* make_sign(moveset* style, sec_slot_handle slot) {
 
 rvpdata_screen_obj* make_skewer_part(item* it, s32 p, u32 art_item) {
   if (rvpdata_screen_obj* part = picture_of(it)) return part;
-  rvpdata_screen_obj* part =
-      load_2d_pfxobj(COMMON_ART_SLOT, p == 0 ? FSTYLE_SKEWER_ID_P1 : FSTYLE_SKEWER_ID_P2,
-                     common_art_id(art_item), p == 0 ? 0 : SCREEN_OBJ_MIRRORED, FSTYLE_SKEWER_LAYER);
+  rvpdata_screen_obj* part = load_2d_pfxobj(
+      COMMON_ART_SLOT, p == 0 ? FSTYLE_SKEWER_ID_P1 : FSTYLE_SKEWER_ID_P2, common_art_id(art_item),
+      p == 0 ? 0 : SCREEN_OBJ_MIRRORED, FSTYLE_SKEWER_LAYER);
   item_set(it, part ? &part->hdr : nullptr);
   return part && part->sprite ? part : nullptr;
 }
@@ -256,8 +256,8 @@ void update_skewer_positions(s32 p, const rvpdata_screen_obj* sign, s32 width) {
   bar->y = y;
   if (p == 0) {
     bar->x = sign->x - SKEWER_LEFT_OVERHANG;
-    bar->scale_x = f32(SKEWER_LEFT_OVERHANG + SKEWER_RIGHT_OVERHANG + width) /
-                   f32(SKEWER_TEXTURE_LENGTH);
+    bar->scale_x =
+        f32(SKEWER_LEFT_OVERHANG + SKEWER_RIGHT_OVERHANG + width) / f32(SKEWER_TEXTURE_LENGTH);
     if (tip) tip->x = bar->x + s32(f32(SKEWER_TEXTURE_LENGTH) * bar->scale_x);
   } else {
     bar->x = sign->x - SKEWER_RIGHT_OVERHANG;

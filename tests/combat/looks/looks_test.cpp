@@ -46,9 +46,12 @@ TEST(LensFlares, FullAlphaDeadAheadFadingToSixtyThreeAndGoneAtFortyDegrees) {
     s32 alpha;
   };
   const Case cases[] = {
-      {40.0f * DEG, 0.0f, false, 0},        {-40.0f * DEG, 0.0f, false, 0},
-      {0.0f, 40.0f * DEG, false, 0},        {0.0f, -40.0f * DEG, false, 0},
-      {0.69812f, 0.0f, true, 63},           {0.0f, -0.69812f, true, 63},
+      {40.0f * DEG, 0.0f, false, 0},
+      {-40.0f * DEG, 0.0f, false, 0},
+      {0.0f, 40.0f * DEG, false, 0},
+      {0.0f, -40.0f * DEG, false, 0},
+      {0.69812f, 0.0f, true, 63},
+      {0.0f, -0.69812f, true, 63},
       {20.0f * DEG, 10.0f * DEG, true, 159},  // m = 0.5: 255 x 0.625
       {340.0f * DEG, 0.0f, true, 159},        // a full turn less: 20 degrees the other way
   };
@@ -192,7 +195,7 @@ TEST_F(Looks, AFinishingMoveIsOpenOnlyToTheDecidedMatchsRoundWinner) {
     s32 player, open;
   };
   const Case cases[] = {
-      {1, true, 1.0f, 0.0f, 0, 1}, {1, true, 1.0f, 0.0f, 1, 0}, {1, true, 0.0f, 1.0f, 1, 1},
+      {1, true, 1.0f, 0.0f, 0, 1}, {1, true, 1.0f, 0.0f, 1, 0},  {1, true, 0.0f, 1.0f, 1, 1},
       {0, true, 1.0f, 0.0f, 0, 0}, {1, false, 1.0f, 0.0f, 0, 0}, {1, true, 1.0f, 0.0f, 2, 0},
   };
   for (const Case& c : cases) {
