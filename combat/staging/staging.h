@@ -15,10 +15,10 @@
 RVVECTOR unit_from_him(const RVVECTOR* mine, const RVVECTOR* his);
 
 // The mover goes to the opponent's x and z plus u times k (k below 0: behind him).
-void zephrin_teleport_position();   // k -2, height kept
-void vexmire_teleport_position();   // k -3, at the floor + 2.2
-void talvio_teleport_position();    // k 1.25, height kept
-void ysvarra_sky_set_position();    // k 3, at the floor + 4
+void zephrin_teleport_position();        // k -2, height kept
+void vexmire_teleport_position();        // k -3, at the floor + 2.2
+void talvio_teleport_position();         // k 1.25, height kept
+void ysvarra_sky_set_position();         // k 3, at the floor + 4
 constexpr s32 ARENA_NO_LINE_UPDATE = 2;  // the arena whose fighting line the teleports leave alone
 
 // For characters 4 and 27 only: 1 takes the mover off the fighting line and the ground and turns
