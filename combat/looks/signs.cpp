@@ -137,8 +137,16 @@ void load_bgnd_fstyle_sign(s32 n) {
 
 void kill_fstyle_signs_for_plyr(plyr_info_struct* info) {
   if (!info) return;
-  const s32 p = info->plyr_num;
-  if (p != 0 && p != 1) return;
+  // The record's own player number, else its place in the game record.
+  s32 p = info->plyr_num;
+  if (p != 0 && p != 1) {
+    if (info == &g_game_info.players[0])
+      p = 0;
+    else if (info == &g_game_info.players[1])
+      p = 1;
+    else
+      return;
+  }
   destroy_rvprocs_pid(p == 0 ? PID_FSTYLE_SIGN_P1 : PID_FSTYLE_SIGN_P2);
   for (s32 i = 0; i < 3; ++i) {
     moveset* style = info->pdata ? info->pdata->styles[i] : &global_movesets[3 * p + i];
@@ -152,7 +160,7 @@ void kill_fstyle_signs_for_plyr(plyr_info_struct* info) {
 }
 
 void kill_all_fstyle_signs() {
-  for (s32 p = 0; p < 2; ++p) kill_fstyle_signs_for_plyr(&g_game_info.players[p]);
+  for (plyr_info_struct& info : g_game_info.players) kill_fstyle_signs_for_plyr(&info);
   destroy_picture_item(&global_movesets[6].style_sign);
   destroy_picture_item(&global_movesets[7].style_sign);
 }

@@ -56,9 +56,8 @@ void start_quillon_blades_monitor() {
       return;
     }
   rvhdr* data = nullptr;
-  rvproc* p = _create_rvproc_generic_nostack(PID_BLADES, PRIORITY_BLADES,
-                                             p_quillon_blades_controller, sizeof(blades_pdata),
-                                             &data);
+  rvproc* p = _create_rvproc_generic_nostack(
+      PID_BLADES, PRIORITY_BLADES, p_quillon_blades_controller, sizeof(blades_pdata), &data);
   if (!p || !data) return;
   auto* d = reinterpret_cast<blades_pdata*>(data);
   item_set(&d->obj, as_rvhdr(obj));
@@ -220,7 +219,6 @@ void monitors_bind_commands() {
   script_command_bind(774, "_start_quillon_blades_monitor", start_quillon_blades_monitor);
   script_command_bind(775, "_register_quillon_cb_functions", register_quillon_cb_functions);
   script_command_bind(1487, "_show_quillon_one_blade_only", [] {
-    show_quillon_one_blade_only(word_to_addr<rvpdata_plyr>(current_args[1]),
-                                s32(current_args[2]));
+    show_quillon_one_blade_only(word_to_addr<rvpdata_plyr>(current_args[1]), s32(current_args[2]));
   });
 }

@@ -337,6 +337,14 @@ TEST_F(Signs, KillingAPlayersSignsTakesThemAllDown) {
   EXPECT_EQ(sign(1), nullptr);
   EXPECT_EQ(player_fstyle_sign[0], nullptr);
   EXPECT_EQ(item_check(&p1_skewer_item), nullptr);
+
+  // Taking every sign down also reaches a player whose number is not assigned yet.
+  rvpdata_screen_obj* again = picture(100, 16);
+  ASSERT_TRUE(again);
+  item_set(&styles_[0].style_sign, &again->hdr);
+  g_game_info.players[0].plyr_num = PLYR_UNASSIGNED;
+  kill_all_fstyle_signs();
+  EXPECT_EQ(sign(0), nullptr);
 }
 
 }  // namespace
