@@ -20,6 +20,8 @@
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/looks/looks.h"
+#include "combat/staging/staging.h"
 #include "combat/reactions/reactions.h"
 #include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
@@ -124,6 +126,8 @@ void services_install() {
   cams_install();
   monitors_install();
   partner_install();
+  combat_looks_install();
+  combat_staging_install();
   hits_install();
   block_install();
   forces_install();

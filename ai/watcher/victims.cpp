@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/watcher/watcher.h"
+#include "combat/looks/looks.h"
 #include "combat/buttons/buttons.h"
 #include "combat/motion/motion.h"
 #include "combat/roundend/roundend.h"
@@ -77,8 +78,7 @@ s32 drone_ai_victim_dizzy(DroneAI* ai) {
   if (!he_is_dizzy_still()) return remove_handler(ai);
   switch (ai->dizzy_state) {
     case DIZZY_UNDECIDED:
-      if (roll100() < 80 || !SERVICE(watcher_services, can_i_do_endstrike_now)(me()->plyr_num) ||
-          attract_demo())
+      if (roll100() < 80 || !can_i_do_endstrike_now(me()->plyr_num) || attract_demo())
         ai->dizzy_state = DIZZY_BEAT_HIM;
       else
         ai->dizzy_state = finisher_due() ? DIZZY_FINISH_HIM : DIZZY_BEAT_HIM;
@@ -279,13 +279,4 @@ s32 drone_ai_victim_speared(DroneAI* ai) {
 s32 drone_ai_victim_speared_2(DroneAI* ai) {
   if (!he_is(STATE_SPEARED)) return remove_handler(ai);
   return close_in_and_strike(ai);
-}
-
-// ---- Finishing-move stand-ins -------------------------------------------------------------------
-
-s32 drone_endstrike_open_stand_in(s32 player) {
-  const rvpdata_plyr* fighter = plyr_pdata;
-  if (!fighter || !f_endstrike_available || fighter->plyr_num != (player == 1 ? 1 : 0)) return 0;
-  const rvpdata_plyr* h = fighter->his_pdata;
-  return h && h->state == STATE_DIZZY ? 1 : 0;
 }

@@ -307,11 +307,6 @@ f32 drone_ai_duck_throw_attack();
 
 // ---- What the watcher asks of others ------------------------------------------------------------
 
-// Stand-in of the finisher hint's check until combat's style signs provide it: a finisher is open
-// to the current fighter of player `player` while finishers are available and his opponent is
-// dizzy.
-s32 drone_endstrike_open_stand_in(s32 player);
-
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h. The two defence
 // decisions are entries so that tests can watch the watcher call them.
 // clang-format off
@@ -320,8 +315,6 @@ s32 drone_endstrike_open_stand_in(s32 player);
     "1 when the computer answered a special move on its way")                                      \
   X(drone_ai_check_for_normal_blocking, s32(DroneAI* ai), ai, DEFAULT(0),                          \
     "1 when the computer chose to block his attack")                                               \
-  X(can_i_do_endstrike_now, s32(s32 player), combat, DEFAULT(drone_endstrike_open_stand_in),       \
-    "1 when a finishing move is open to player 0 or 1 now")                                        \
   X(drone_ai_perform_push, rvproc_entry, ai, DEFAULT(j_exit), "the push action")
 // clang-format on
 SERVICE_TABLE(watcher_services, WATCHER_SERVICES);

@@ -94,8 +94,10 @@ struct style_button_entry {
 // fixed up by the script's load). Words named unread_* are the style's own.
 struct style_table_row {
   u32 style_word;
-  addr32<const void> weapon[2];  // the weapon descriptors; 0 none
-  u32 unread_0c[3];
+  addr32<const void> weapon[2];     // the weapon descriptors; 0 none
+  addr32<const char> sign_name;     // the style sign's picture in its art section; 0 none
+  s32 sign_width;                   // the sign's width in screen units
+  addr32<const char> sign_section;  // the art section that holds the sign; 0 none
   addr32<const char> anim_section;
   s32 turned_stance;  // steps and side steps end in the turned stance when non-zero
   u32 unread_20[2];
@@ -113,6 +115,7 @@ struct style_table_row {
   style_ai_category ai[STYLE_AI_CATEGORIES];
   style_button_entry buttons[STYLE_ATTACK_BUTTONS][STYLE_STICK_STATES];  // attack 1 to 4
 };
+static_assert(offsetof(style_table_row, sign_name) == 0x0c);
 static_assert(offsetof(style_table_row, anim_section) == 0x18);
 static_assert(offsetof(style_table_row, step_forward) == 0x28);
 static_assert(offsetof(style_table_row, step_backward) == 0x38);

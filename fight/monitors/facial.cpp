@@ -34,4 +34,7 @@ void add_facial_damage(f32 amount) {
       texture, facial_damage_frame(record->facial_damage, get_ani_texture_numframes(texture)));
 }
 
-void monitors_install() { combat_cmds_services.add_facial_damage = add_facial_damage; }
+void monitors_install() {
+  combat_cmds_services.add_facial_damage = add_facial_damage;
+  monitors_bind_commands();
+}

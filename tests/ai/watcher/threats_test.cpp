@@ -308,8 +308,13 @@ class Victims : public Defence {
     g_endstrike_game_number = 0;
     g_game_number = 7;
     ai().dizzy_state = 0;
+    // A finisher is open to the computer (player 2): the match is decided and he won the round.
+    g_game_info.flags[1] |= GI1_MATCH_DECIDED;
+    g_game_info.players[0].life = 0.0f;
+    g_game_info.players[1].life = 1.0f;
   }
   void TearDown() override {
+    g_game_info.flags[1] &= u8(~GI1_MATCH_DECIDED);
     f_endstrike_available = 0;
     g_game_number = g_endstrike_game_number = 0;
     set_mode_of_play(MODE_OF_PLAY_ARCADE);
