@@ -13,8 +13,7 @@
 namespace {
 
 const script_binding kBindings[] = {
-    {1016, "_rv_chess_load_chess_table",
-     [] { rv_chess_load_chess_table(word_to_addr<const u32>(current_args[1])); }},
+    {1016, "_rv_chess_load_chess_table", [] { rv_chess_load_chess_table(addr_arg<const u32>(1)); }},
     {1017, "_rv_chess_init_piece", [] { rv_chess_init_piece(word_arg(1), word_arg(2)); }},
     {1018, "_rv_chess_blend_to_ani",
      [] { rv_chess_blend_to_ani(word_arg(1), word_arg(2), float_arg(3), float_arg(4)); }},
@@ -105,11 +104,10 @@ const script_binding kBindings[] = {
     {1067, "_rv_chess_set_piece_event_script",
      [] { rv_chess_set_piece_event_script(word_arg(1), word_arg(2)); }},
     {1068, "_rv_chess_make_spellcaster",
-     [] { rv_chess_make_spellcaster(word_to_addr<const rv_chess_spell_row>(current_args[1])); }},
+     [] { rv_chess_make_spellcaster(addr_arg<const rv_chess_spell_row>(1)); }},
     {1082, "_rv_chess_launch_up", [] { rv_chess_launch_up(float_arg(1), float_arg(2)); }},
     {1083, "_rv_chess_piece_temporarily_gone", [] { rv_chess_piece_temporarily_gone(); }},
-    {1084, "_rv_chess_get_piece_info",
-     [] { set_r0(rv_chess_get_piece_info(word_arg(1))); }},
+    {1084, "_rv_chess_get_piece_info", [] { set_r0(rv_chess_get_piece_info(word_arg(1))); }},
     {1086, "_rv_chess_launch_fx_at_active_piece_with_offset",
      [] {
        rv_chess_launch_fx_at_active_piece_with_offset(get_script_string_arg(1), float_arg(2),

@@ -284,14 +284,12 @@ void combat_staging_install() {
   pads_services.p_swap_levels = p_swap_levels;
   script_command_bind(1123, "_switch_plyr_positions", switch_plyr_positions);
   script_command_bind(1124, "_disable_ysvarra_collisions",
-                      [] { disable_ysvarra_collisions(current_args[1]); });
+                      [] { disable_ysvarra_collisions(word_arg(1)); });
   script_command_bind(1125, "_ysvarra_sky_set_position", ysvarra_sky_set_position);
   script_command_bind(1126, "_zephrin_teleport_position", zephrin_teleport_position);
   script_command_bind(1153, "_talvio_teleport_position", talvio_teleport_position);
   script_command_bind(1154, "_vexmire_teleport_position", vexmire_teleport_position);
   script_command_bind(1156, "_blast_effect_at_plyr", blast_effect_at_plyr);
-  script_command_bind(1157, "_start_vexmire_teleport_scale", [] {
-    start_vexmire_teleport_scale(std::bit_cast<f32>(current_args[1]),
-                                 std::bit_cast<f32>(current_args[2]));
-  });
+  script_command_bind(1157, "_start_vexmire_teleport_scale",
+                      [] { start_vexmire_teleport_scale(float_arg(1), float_arg(2)); });
 }

@@ -218,7 +218,6 @@ void monitors_bind_commands() {
   script_command_bind(773, "_start_quillon_jaw_monitor", start_quillon_jaw_monitor);
   script_command_bind(774, "_start_quillon_blades_monitor", start_quillon_blades_monitor);
   script_command_bind(775, "_register_quillon_cb_functions", register_quillon_cb_functions);
-  script_command_bind(1487, "_show_quillon_one_blade_only", [] {
-    show_quillon_one_blade_only(word_to_addr<rvpdata_plyr>(current_args[1]), s32(current_args[2]));
-  });
+  script_command_bind(1487, "_show_quillon_one_blade_only",
+                      [] { show_quillon_one_blade_only(addr_arg<rvpdata_plyr>(1), int_arg(2)); });
 }
