@@ -43,6 +43,7 @@
 #include "finishers/blood/blood.h"
 #include "finishers/endstrike/endstrike.h"
 #include "finishers/gore/gore.h"
+#include "finishers/moves/moves.h"
 #include "finishers/nis/nis.h"
 #include "arenas/setpieces/setpieces.h"
 #include "finishers/scriptutil/scriptutil.h"
@@ -138,6 +139,7 @@ void services_install() {
   gore_install();
   scriptutil_install();
   nis_install();
+  moves_install();
   setpieces_install();
   neighbours_install();
   puzzle_install();
