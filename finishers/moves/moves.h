@@ -22,12 +22,12 @@ constexpr u8 VN_SPEAR_BLOCKED = 0x80, VN_SPEAR_SCRIPTED = 0x40, VN_SPEAR_UPWARD 
 constexpr u8 VN_SPEAR_CAMERA = 0x10;
 
 constexpr f32 VN_SPEAR_SPEED = 0.15f;
-constexpr f32 VN_SPEAR_HIT_REACH = 0.2f;        // squared, in the ground plane
-constexpr f32 VN_SPEAR_RANGE = 200.0f;          // squared
-constexpr f32 VN_SPEAR_CATCH_REACH = 1.5f;      // squared, at the thrower
-constexpr f32 VN_SPEAR_FACING_DOT = 0.75f;      // below it the thrower has turned away
-constexpr f32 VN_SPEAR_SPRING_BACK = -2.25f;    // horizontal velocity factor of the way back
-constexpr s32 VN_SPEAR_BLINKS = 8;              // turns of the blocked flashing, 3 ticks apart
+constexpr f32 VN_SPEAR_HIT_REACH = 0.2f;      // squared, in the ground plane
+constexpr f32 VN_SPEAR_RANGE = 200.0f;        // squared
+constexpr f32 VN_SPEAR_CATCH_REACH = 1.5f;    // squared, at the thrower
+constexpr f32 VN_SPEAR_FACING_DOT = 0.75f;    // below it the thrower has turned away
+constexpr f32 VN_SPEAR_SPRING_BACK = -2.25f;  // horizontal velocity factor of the way back
+constexpr s32 VN_SPEAR_BLINKS = 8;            // turns of the blocked flashing, 3 ticks apart
 constexpr s32 VN_SPEAR_REACTION = 0xA3;
 constexpr f32 VN_SPEAR_DAMAGE = 0.06f;
 constexpr s32 VN_SPEAR_PUZZLE_REACTION = 0x22;
@@ -110,8 +110,8 @@ s32 vn_spear_table(s32 character, s32 thrown);
 // The chain's wave, one tick: advances the wave while the running time is ahead of the step
 // count, then lays at most `max` particle positions from the spear back toward the hand. Returns
 // the number laid.
-s32 vn_spear_lay_chain(vn_spear_chain* c, const RVVECTOR* spear, const RVVECTOR* hand,
-                       bool blocked, f32 speed, RVVECTOR* out, s32 max);
+s32 vn_spear_lay_chain(vn_spear_chain* c, const RVVECTOR* spear, const RVVECTOR* hand, bool blocked,
+                       f32 speed, RVVECTOR* out, s32 max);
 
 // What the spear needs of the weapons and of the puzzle fighters. X(entry, type, provider, if
 // null, what it is): see kernel/proc/services.h.

@@ -186,8 +186,7 @@ rvproc* fire_spear_at_camera(rvpdata_plyr* thrower, s32 ticks) {
   v3_sub_v3(&velocity, &camera->pos, &from);
   scale_v3(&velocity, &velocity, 1.0f / f32(ticks));
   rvproc* process = fire_vn_spear(thrower, &velocity, -1, 0, nullptr, 0);
-  if (process)
-    reinterpret_cast<vn_spear_pdata*>(pdata_of_proc(process))->flags |= VN_SPEAR_CAMERA;
+  if (process) reinterpret_cast<vn_spear_pdata*>(pdata_of_proc(process))->flags |= VN_SPEAR_CAMERA;
   return process;
 }
 
@@ -225,8 +224,8 @@ rvobj* get_spearobj_from_spearproc(rvproc* process) {
 
 // ---- The chain ---------------------------------------------------------------------------------
 
-s32 vn_spear_lay_chain(vn_spear_chain* c, const RVVECTOR* spear, const RVVECTOR* hand,
-                       bool blocked, f32 speed, RVVECTOR* out, s32 max) {
+s32 vn_spear_lay_chain(vn_spear_chain* c, const RVVECTOR* spear, const RVVECTOR* hand, bool blocked,
+                       f32 speed, RVVECTOR* out, s32 max) {
   RVVECTOR d;
   v3_sub_v3(&d, spear, hand);
   const f32 length = length_v3(&d);
@@ -276,8 +275,7 @@ f32 p_pfx_vn_spear() {
   pfx* p = apfx;
   vn_spear_chain* c = chain_fields(p);
   rvproc* spear_proc = c ? reinterpret_cast<rvproc*>(item_check(&c->spear_proc)) : nullptr;
-  auto* d =
-      spear_proc ? reinterpret_cast<vn_spear_pdata*>(pdata_of_proc(spear_proc)) : nullptr;
+  auto* d = spear_proc ? reinterpret_cast<vn_spear_pdata*>(pdata_of_proc(spear_proc)) : nullptr;
   rvobj* body = thrower_obj(d);
   rvobj* spear = d ? live_obj(d->spear) : nullptr;
   if (!body || !spear) return -1.0f;
@@ -319,9 +317,9 @@ f32 p_vn_spear1() {
   spear->motion |= RVOBJ_ANG_SET;
   // The chain: a raw effect run by a process of its own.
   pfx* p = nullptr;
-  rvproc* chain_proc = pfx_create_raw_userdata(
-      sizeof(vn_spear_chain), 2, VN_SPEAR_CHAIN_PARTICLES, PFX_RF_POSITION | PFX_RF_SHADER, 0,
-      nullptr, PID_VN_SPEAR_CHAIN, p_pfx_vn_spear, &p);
+  rvproc* chain_proc = pfx_create_raw_userdata(sizeof(vn_spear_chain), 2, VN_SPEAR_CHAIN_PARTICLES,
+                                               PFX_RF_POSITION | PFX_RF_SHADER, 0, nullptr,
+                                               PID_VN_SPEAR_CHAIN, p_pfx_vn_spear, &p);
   if (!p || !chain_proc) {
     if (p) rvhdr_destroy(&p->hdr);
     end_spear();
@@ -367,10 +365,10 @@ f32 p_vn_spear2() {
   t->projectile_floats[2] = spear->pos.z;
   rvobj* victim = d->victim.his_obj;
   // 0 hit; 4 still on the way; 1 passed the opponent, in range; 2 out of range.
-  const s32 reach = victim ? simple_3d_projectile_collision(&body->pos, &victim->pos, &spear->pos,
-                                                            0, VN_SPEAR_HIT_REACH, VN_SPEAR_RANGE,
-                                                            0.0f)
-                           : 4;
+  const s32 reach = victim
+                        ? simple_3d_projectile_collision(&body->pos, &victim->pos, &spear->pos, 0,
+                                                         VN_SPEAR_HIT_REACH, VN_SPEAR_RANGE, 0.0f)
+                        : 4;
   const s32 first = t == get_plyr_pdata_plyr_num(0) ? 1 : 0;
   if (reach == 0) {
     SERVICE(hits_services, trial_state_collision_check)(1, first);
@@ -398,8 +396,7 @@ f32 p_vn_spear2() {
     snd_req(hero(t) ? SND_VN_SPEAR_STICK_HERO : SND_VN_SPEAR_STICK);
     stop_spear(spear);
     clear_projectile_flag(t);
-    bone_matcher* m =
-        victim ? start_bone_matcher(victim, d->victim_bone, spear, 0, 2.0f) : nullptr;
+    bone_matcher* m = victim ? start_bone_matcher(victim, d->victim_bone, spear, 0, 2.0f) : nullptr;
     if (!m) end_spear();
     item_set(&d->bone_matcher, &m->hdr);
     if (d->flags & VN_SPEAR_SCRIPTED) {

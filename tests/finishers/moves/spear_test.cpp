@@ -92,9 +92,9 @@ TEST_F(Spear, TheThrowGoesTowardTheOpponentOrStraightAhead) {
     RVVECTOR expected;
   } cases[] = {
       {{1.0f, 0.0f, 0.0f}, kHalfPi, {0.15f, 0.0f, 0.0f}},
-      {{-1.0f, 0.0f, 3.0f}, kHalfPi, {0.15f, 0.0f, 0.0f}},   // square beside: not ahead
-      {{-3.0f, 0.0f, 0.0f}, kHalfPi, {0.15f, 0.0f, 0.0f}},   // behind: straight ahead
-      {{-3.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 0.0f}},  // ahead and aside of one facing +z
+      {{-1.0f, 0.0f, 3.0f}, kHalfPi, {0.15f, 0.0f, 0.0f}},  // square beside: not ahead
+      {{-3.0f, 0.0f, 0.0f}, kHalfPi, {0.15f, 0.0f, 0.0f}},  // behind: straight ahead
+      {{-3.0f, 0.0f, 1.0f}, 0.0f, {0.0f, 0.0f, 0.0f}},      // ahead and aside of one facing +z
   };
   for (const auto& c : cases) {
     obj[1]->pos = c.him;
