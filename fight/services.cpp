@@ -45,6 +45,8 @@
 #include "finishers/blood/blood.h"
 #include "finishers/endstrike/endstrike.h"
 #include "finishers/gore/gore.h"
+#include "finishers/moves/moves.h"
+#include "finishers/nis/nis.h"
 #include "arenas/setpieces/setpieces.h"
 #include "finishers/scriptutil/scriptutil.h"
 #include "frontend/attract/attract.h"
@@ -141,6 +143,8 @@ void services_install() {
   blood_install();
   gore_install();
   scriptutil_install();
+  nis_install();
+  moves_install();
   setpieces_install();
   neighbours_install();
   puzzle_install();
