@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fight/loop/main_loop.h"
 #include "fight/services.h"
 #include "platform/dvd.h"
+#include "platform/host.h"
 #include "platform/sdl/ax.h"
 #include "platform/sdl/vi.h"
 
@@ -85,3 +90,27 @@ class GameOnTestDisc : public testing::Test {
   static inline std::filesystem::path disc_;
   static inline bool started_ = false;
 };
+
+// A test program's main for a run meant to repeat: the tests run inside the host's own start with
+// `--seed seed`, unpaced, on the sample disc, as a user starts such a run (every hand-out of file
+// completions waits for the drive, so loads take the same frames whatever the machine's load),
+// with cards and settings in a fresh save directory removed afterwards.
+inline int run_tests_in_seeded_program(int argc, char** argv, const char* seed) {
+  testing::InitGoogleTest(&argc, argv);
+  const std::filesystem::path saves =
+      std::filesystem::temp_directory_path() /
+      ("df_seeded_" + std::string(seed) + "_" + std::to_string(getpid()));
+  std::filesystem::create_directories(saves);
+  std::string disc = DF_SAMPLE_DISC, save_dir = saves.string(), seed_arg = seed;
+  std::vector<char*> args = {argv[0],
+                             const_cast<char*>("--seed"),
+                             seed_arg.data(),
+                             const_cast<char*>("--unpaced"),
+                             const_cast<char*>("--disc"),
+                             disc.data(),
+                             const_cast<char*>("--save-dir"),
+                             save_dir.data()};
+  const int status = platform_main(int(args.size()), args.data(), [] { return RUN_ALL_TESTS(); });
+  std::filesystem::remove_all(saves);
+  return status;
+}

@@ -76,25 +76,7 @@ TEST_F(RepeatableRun, AReadAskedForByACompletionEndsWithinTheSameFrame) {
   hvFileClose(file);
 }
 
-int run_tests() { return RUN_ALL_TESTS(); }
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  const std::filesystem::path saves =
-      std::filesystem::temp_directory_path() / ("df_repeatable_" + std::to_string(getpid()));
-  std::filesystem::create_directories(saves);
-  std::string disc = DF_SAMPLE_DISC, save_dir = saves.string();
-  std::vector<char*> args = {argv[0],
-                             const_cast<char*>("--seed"),
-                             const_cast<char*>("3"),
-                             const_cast<char*>("--unpaced"),
-                             const_cast<char*>("--disc"),
-                             disc.data(),
-                             const_cast<char*>("--save-dir"),
-                             save_dir.data()};
-  const int status = platform_main(int(args.size()), args.data(), run_tests);
-  std::filesystem::remove_all(saves);
-  return status;
-}
+// The program runs as a run meant to repeat, started with a seed.
+int main(int argc, char** argv) { return run_tests_in_seeded_program(argc, argv, "3"); }
