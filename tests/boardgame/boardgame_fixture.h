@@ -37,6 +37,20 @@ class BoardGameTest : public KernelTest {
   static inline std::pair<s32, s32> current_pebble;
   static inline std::set<s32> shown;
 
+  // A process with its own stack that runs `body` once.
+  static inline void (*body_)() = nullptr;
+  static inline bool body_done_ = false;
+  static f32 p_body() {
+    body_();
+    body_done_ = true;
+    return -1.0f;
+  }
+  void run_in_process(void (*body)()) {
+    body_ = body;
+    body_done_ = false;
+    ASSERT_NE(_create_rvproc_generic_bigstack(0x7E01, 31, p_body, 0, nullptr), nullptr);
+  }
+
   void SetUp() override {
     KernelTest::SetUp();
     rv_chess_clear_controller();

@@ -51,19 +51,6 @@ class BoardTurn : public BoardGameTest {
     rv_chess_set_game_mode(RVC_MODE_FREE);
   }
 
-  // A process with its own stack that runs `body` once.
-  static inline void (*body_)() = nullptr;
-  static inline bool body_done_ = false;
-  static f32 p_body() {
-    body_();
-    body_done_ = true;
-    return -1.0f;
-  }
-  void run_in_process(void (*body)()) {
-    body_ = body;
-    body_done_ = false;
-    ASSERT_NE(_create_rvproc_generic_bigstack(0x7E01, 31, p_body, 0, nullptr), nullptr);
-  }
   // Frames until the body is done, at most `limit`; the frames it took.
   s32 frames_until_done(s32 limit) {
     for (s32 n = 1; n <= limit; ++n) {
