@@ -58,7 +58,9 @@ TEST_F(Grinder, ModelsThatDoNotLoadAreSkippedEverywhere) {
     bgnd_gw_level_1();
     ASSERT_NE(g_marrowmill_pdata, nullptr);
     for (s32 m : c.missing) EXPECT_EQ(model(m), nullptr) << m;
-    if (c.missing[0] == GW_MODEL_A) EXPECT_EQ(set(GW_SET_1), nullptr);
+    if (c.missing[0] == GW_MODEL_A) {
+      EXPECT_EQ(set(GW_SET_1), nullptr);
+    }
     bgnd_gw_level_2();
     gw_lower_level_pebble_hide();
     bgnd_gw_level_1();
@@ -124,7 +126,8 @@ TEST_F(Grinder, AtMostThreeCopiesSpillAndEachBouncesThreeTimesBeforeLyingStill) 
   gw_blood_fall_data d = {};
   d.source = {0.0f, 10.0f, 0.0f};
   d.accel = -0.001f;
-  for (s32 i = 0; i < p->count; ++i) copies(p)[i] = {{0.2f, 0.5f, 0.3f}, {}, {0, -0.1f, 0}};
+  for (s32 i = 0; i < p->count; ++i)
+    copies(p)[i] = {{0.2f, 0.5f, 0.3f}, {}, {0, -0.1f, 0}, {}, 0.0f, 0.0f, 0.0f, 0};
   // Every draw makes randu0(100) answer 99: each copy at the bottom asks to spill.
   std::vector<u16> all_99(RANDOM_SCRIPT_MAX, randu0_draw(100, 99));
   random_script(all_99.data(), RANDOM_SCRIPT_MAX);

@@ -88,7 +88,9 @@ TEST_F(CliffWatcher, ExpiriesRunRoutine37TwiceThenFire41AndStagesOneAndFiveDiffe
     const std::vector<s32> rest = routines_over(905);
     all.insert(all.end(), rest.begin(), rest.end());
     EXPECT_EQ(all, c.routines) << "stage " << c.stage;
-    if (c.stage == 2) EXPECT_EQ(first, std::vector<s32>{37});  // 0 expires at once
+    if (c.stage == 2) {  // 0 expires at once
+      EXPECT_EQ(first, std::vector<s32>{37});
+    }
     for (bool fresh : world.routine_had_interpreter) EXPECT_TRUE(fresh);
   }
 }

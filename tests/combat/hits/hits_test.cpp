@@ -263,7 +263,9 @@ TEST_F(Hits, DispatchByKind) {
     if (cmdscript* s = get_cmdscript_for_proc(proc[1])) s->next_function = 0;
     const outcome o = land(c.reaction, BLOCK_NONE, 0.0f);
     EXPECT_EQ(o.entry, c.entry) << c.reaction;
-    if (c.function) EXPECT_EQ(o.next_function, c.function) << c.reaction;
+    if (c.function) {
+      EXPECT_EQ(o.next_function, c.function) << c.reaction;
+    }
   }
 }
 

@@ -218,7 +218,9 @@ TEST(ReactionTable, BossReplacementsByRange) {
   std::map<s32, s32> want;
   for (const range& r : ranges)
     for (s32 id = r.first; id <= r.last; ++id)
-      if (id != 239) EXPECT_TRUE(want.emplace(id, r.to).second) << id;
+      if (id != 239) {
+        EXPECT_TRUE(want.emplace(id, r.to).second) << id;
+      }
   // 239 is named alone for 276 and lies in 211-253 for 278: the id named alone holds.
   want[239] = 276;
   for (s32 id : {121, 154, 155, 266, 267, 268, 269}) want[id] = -1;

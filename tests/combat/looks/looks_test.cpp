@@ -58,7 +58,9 @@ TEST(LensFlares, FullAlphaDeadAheadFadingToSixtyThreeAndGoneAtFortyDegrees) {
   for (const Case& c : cases) {
     const lensflare_view v = look_at_sun(c.heading, c.pitch);
     EXPECT_EQ(v.visible, c.visible) << c.heading << " " << c.pitch;
-    if (c.visible) EXPECT_EQ(lensflare_alpha(v), c.alpha) << c.heading << " " << c.pitch;
+    if (c.visible) {
+      EXPECT_EQ(lensflare_alpha(v), c.alpha) << c.heading << " " << c.pitch;
+    }
   }
   // Turned right of the sun, the sun stands left of the centre; above the view, above it.
   EXPECT_LT(look_at_sun(10.0f * DEG, 0.0f).a, 0.0f);

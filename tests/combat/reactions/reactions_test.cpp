@@ -169,9 +169,10 @@ TEST_P(ReactionRows, RunsItsHandlerToTheStance) {
   land(c.id);
   EXPECT_TRUE(run_victim(1500)) << "still in the reaction; animations " << list(seen_);
   EXPECT_TRUE(in_order(seen_, c.anims)) << "played " << list(seen_);
-  if (c.state >= 0)
+  if (c.state >= 0) {
     EXPECT_NE(std::find(states_.begin(), states_.end(), c.state), states_.end())
         << "states " << list(states_);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReactionRows, testing::ValuesIn(kRows),
@@ -441,8 +442,12 @@ TEST_F(Effects, ABlockedBladeCutsABareVictimAndABareBlowOnlyThuds) {
     blocked_fx(BLOCK_SOUND_NORMAL, 0, 0, 0, 0);
     exit_plyr_proc();
     EXPECT_EQ(!fx_log.heavy.empty(), b.cut) << b.weapon << " " << b.victim_state;
-    if (b.cut && b.victim_state == 0xA02) EXPECT_EQ(fx_log.heavy[0], BONE_SPINE);
-    if (b.cut && b.victim_state == 0xA01) EXPECT_EQ(fx_log.heavy[0], BONE_ARM_L);  // not mirrored
+    if (b.cut && b.victim_state == 0xA02) {
+      EXPECT_EQ(fx_log.heavy[0], BONE_SPINE);
+    }
+    if (b.cut && b.victim_state == 0xA01) {  // not mirrored
+      EXPECT_EQ(fx_log.heavy[0], BONE_ARM_L);
+    }
   }
   struct clash {
     s32 p, q, heavy, plays;

@@ -50,7 +50,6 @@ constexpr s32 PID_DRIVER = 0x7101;
 constexpr s32 WINNER_CHARACTER = 3, LOSER_CHARACTER = 5;
 
 plyr_info_struct& info(s32 p) { return g_game_info.players[p]; }
-bool has_sound(s32 id) { return std::find(sounds.begin(), sounds.end(), id) != sounds.end(); }
 
 // The fake fighters: records whose character records hold only the flags.
 rvpdata_plyr records[2];

@@ -233,7 +233,9 @@ TEST_F(Endstrike, CircleTest) {
     EXPECT_NEAR(obj[0]->pos.x, c.moved_performer_x, 1e-5f);
     EXPECT_NEAR(obj[1]->pos.x, c.moved_victim_x, 1e-5f);
     EXPECT_EQ(obj[1]->pos.z, 0.0f);
-    if (cam) EXPECT_NEAR(cam->pos.x, c.moved_camera_x, 1e-5f);
+    if (cam) {
+      EXPECT_NEAR(cam->pos.x, c.moved_camera_x, 1e-5f);
+    }
   }
 }
 
@@ -368,7 +370,9 @@ TEST_F(Endstrike, ArenaHookRunsOnlyWhenLevelRowZeroHasOne) {
     no_fade();
     start(start_2nd_endstrike, 1);
     EXPECT_EQ(reg(0, 8), c.mark) << c.level_0 << ", " << c.current;
-    if (c.mark) EXPECT_EQ(reg(0, 9), addr_to_word(get_endstrike_state_ptr()));
+    if (c.mark) {
+      EXPECT_EQ(reg(0, 9), addr_to_word(get_endstrike_state_ptr()));
+    }
   }
   g_game_info.bgnd.bgnd_data = nullptr;
   g_game_info.bgnd.bgnd_level = nullptr;
