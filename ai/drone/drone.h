@@ -409,6 +409,12 @@ const drone_move_entry* get_random_fightstyle_attack(moveset* style, s32 categor
 // record's special_entry {2, function}; null (the stream reset) when a condition refuses it or the
 // function is none of his script's.
 const drone_move_entry* get_special_move();
+// The rows of the current fighter's character category (0 without a character record).
+s32 drone_ai_character_row_count(s32 category);
+// A random row of the current fighter's character category set up as his command stream (from
+// word 0, for his character) and turned into a special move by get_special_move; null when the
+// category is empty or the row refuses.
+const drone_move_entry* drone_ai_character_row(s32 category);
 // A move of the category: one of the character's special moves taken with the chance 100 -
 // `percent`, else a move of the active style, else that special move; *from_character says which
 // (1 a special move, 0 a style move).

@@ -47,15 +47,6 @@ void set_up_stream(DroneAI* ai, const u32* row, s32 first, s32 character) {
   ai->cmd_max_his_combo = 0;
 }
 
-// A special move of the character's category: the stream on one of its rows drawn at random.
-const drone_move_entry* character_special_move(DroneAI* ai, const rvpdata_plyr* me, s32 category) {
-  const style_ai_category* cats = me->char_record ? me->char_record->ai : nullptr;
-  if (!cats || cats[category].rows <= 0) return nullptr;
-  const style_ai_category& cat = cats[category];
-  set_up_stream(ai, row_at(cat, s32(randu0(u32(cat.rows)))), 0, me->character);
-  return get_special_move();
-}
-
 const rvpdata_plyr* opponent() { return plyr_pdata ? plyr_pdata->his_pdata : nullptr; }
 
 template <size_t N>
@@ -81,6 +72,21 @@ bool is_low_attack_entry(const moveset* style, const drone_move_entry* entry) {
 }
 
 // ---- The pickers --------------------------------------------------------------------------------
+
+s32 drone_ai_character_row_count(s32 category) {
+  const rvpdata_plyr* me = plyr_pdata;
+  if (!me || !me->char_record || category < 0 || category >= STYLE_AI_CATEGORIES) return 0;
+  return std::max(0, me->char_record->ai[category].rows);
+}
+
+const drone_move_entry* drone_ai_character_row(s32 category) {
+  const s32 rows = drone_ai_character_row_count(category);
+  if (rows <= 0) return nullptr;
+  const rvpdata_plyr* me = plyr_pdata;
+  set_up_stream(my_drone_ai(), row_at(me->char_record->ai[category], s32(randu0(u32(rows)))), 0,
+                me->character);
+  return get_special_move();
+}
 
 s32 get_random_fightstyle_index(s32, const style_ai_category* cat, s32 mode) {
   const DroneAI* ai = my_drone_ai();
@@ -222,7 +228,7 @@ const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32 per
   *from_character = 1;
   const rvpdata_plyr* me = plyr_pdata;
   if (!me || category < 0 || category >= STYLE_AI_CATEGORIES) return nullptr;
-  const drone_move_entry* special = character_special_move(my_drone_ai(), me, category);
+  const drone_move_entry* special = drone_ai_character_row(category);
   if (special && s32(randu0(100)) >= percent) return special;
   if (const drone_move_entry* move =
           get_random_fightstyle_attack(me->active_moveset, category, 0)) {

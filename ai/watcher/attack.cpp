@@ -119,10 +119,11 @@ const drone_move_entry* combo_opener() {
   return get_random_fightstyle_attack(m, CAT_MID, 1);
 }
 
-// The chosen style move run now in the fighter process, or started there.
-s32 run_or_start(DroneAI* ai, const drone_move_entry* move, s32 in_process) {
+// The chosen move run now in the fighter process, or started there.
+s32 run_or_start(DroneAI* ai, const drone_move_entry* move, s32 in_process,
+                 s32 source = STYLE_SOURCE) {
   ai->chosen_move = move;
-  ai->chosen_move_source = STYLE_SOURCE;
+  ai->chosen_move_source = source;
   if (in_process) drone_ai_perform_script_attack();
   return drone_ai_start_action(ai, drone_ai_perform_script_attack);
 }
@@ -261,9 +262,18 @@ s32 drone_ai_check_attack(DroneAI* ai, s32 force, s32 in_process) {
     }
     case DRONE_ATTACK_JUMP: drone_ai_perform_jump_attack(ai); return 1;
     default: {
-      // The character records hold no special-move rows: a special is the style's move too.
       const s32 c = drone_ai_attack_category(ai, low);
       const s32 rows = c == CAT_LONG ? 0 : style_rows(c);
+      // A special move of the character's category, unless the style has none to offer instead
+      // and a third of the time (not against a grounded opponent) the computer finds nothing.
+      if (kind == DRONE_ATTACK_SPECIAL && drone_ai_character_row_count(c) > 0) {
+        if (rows == 0 && him()->state != STATE_HIT_GROUND && randu0(3) == 0) {
+          ai->no_move_found = 1;
+          return 0;
+        }
+        if (const drone_move_entry* special = drone_ai_character_row(c))
+          return run_or_start(ai, special, in_process, SOURCE_CHARACTER);
+      }
       if (rows <= 0) return 0;
       const drone_move_entry* move = get_random_fightstyle_attack(m, c, 0);
       return move ? run_or_start(ai, move, in_process) : 0;
@@ -332,6 +342,12 @@ f32 drone_ai_perform_combo_attack() {
 }
 
 f32 drone_ai_perform_range_attack() {
-  // The character records hold no range specials yet: nothing to run.
+  DroneAI* ai = my_drone_ai();
+  const s32 c = ai->distance_sq > FAR_SQ ? CAT_LONG : CAT_MID;
+  if (const drone_move_entry* special = drone_ai_character_row(c)) {
+    ai->chosen_move = special;
+    ai->chosen_move_source = SOURCE_CHARACTER;
+    drone_ai_perform_script_attack();
+  }
   jump_sleep(j_exit, 0.0f);
 }

@@ -115,10 +115,6 @@ s32 drone_ai_style_row_count(s32 category) {
   return rows;
 }
 
-// The character records carry no AI move table yet: a character's categories are empty.
-s32 drone_ai_character_row_count(s32) { return 0; }
-const drone_move_entry* drone_ai_character_row(s32) { return nullptr; }
-
 s32 drone_ai_scripted_attack_with(DroneAI* ai, const drone_move_entry* move, s32 source) {
   ai->chosen_move = move;
   ai->chosen_move_source = source;

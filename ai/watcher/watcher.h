@@ -45,11 +45,6 @@ s32 drone_ai_he_is_turned_away();
 // The rows of AI move category k over my three movesets (0 for taunts and charge-ups while their
 // restriction refuses).
 s32 drone_ai_style_row_count(s32 category);
-// The rows of category k in my character's AI move table.
-s32 drone_ai_character_row_count(s32 category);
-// A random row of my character's category k set up as the command stream and turned into a move;
-// null when the category is empty or the row's conditions refuse.
-const drone_move_entry* drone_ai_character_row(s32 category);
 // chosen_move = move, its source (1 a character row, 2 the style), and the scripted attack
 // started; 1.
 s32 drone_ai_scripted_attack_with(DroneAI* ai, const drone_move_entry* move, s32 source);

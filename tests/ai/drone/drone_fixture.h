@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 #include "ai/drone/drone.h"
@@ -37,7 +36,7 @@ class DroneTest : public TwoFighters {
   struct draw {
     u32 n, k;
   };
-  static void draws(std::initializer_list<draw> list) {
+  static void draws(const std::vector<draw>& list) {
     std::vector<u16> values;
     for (const draw& d : list) values.push_back(randu0_draw(d.n, d.k));
     random_script(values.data(), u32(values.size()));

@@ -2,6 +2,9 @@
 // the categories by distance band, the pop-up started as an action from the fighter process, and
 // the refusals of a style change.
 
+#include <algorithm>
+#include <vector>
+
 #include "combat/anim/anim_verbs.h"
 #include "combat/states/states.h"
 #include "kernel/proc/rv_mem.h"
@@ -136,6 +139,58 @@ TEST_F(Attack, PopUpIsStartedAsAnActionEvenInProcess) {
   EXPECT_EQ(proc[1]->entry.get(), drone_ai_perform_script_attack);
   EXPECT_EQ(ai().chosen_move, &table_->buttons[0][2]);
   EXPECT_EQ(ai().chosen_move_source, 2);
+}
+
+// A special attack at mid range takes a row of the character's own category: a special move of
+// his script, run after the skill's wait (source 1). When his style has no move of that category
+// to fall back on, a third of the time the computer finds nothing (and will approach), except
+// against a grounded opponent.
+TEST_F(Attack, ASpecialAttackTakesTheCharactersRowOrFindsNothing) {
+  static cmo script{};
+  static character_record ch{};
+  static u32 stomp_row[CMD_ROW_WORDS];
+  script.function_count = 3;
+  std::fill(std::begin(stomp_row), std::end(stomp_row), CMD_END);
+  stomp_row[0] = CMD_SPECIAL | 1;
+  ch = {};
+  ch.ai[1] = {1, stomp_row};
+  cmo* const own_script = r[1]->script;
+  character_record* const own_record = r[1]->char_record;
+  r[1]->script = &script;
+  r[1]->char_record = &ch;
+  ai().ai_state = DRONE_PASSIVE;
+  ai().distance_sq = 4.0f;  // the middle band; the style has no row there
+  const struct {
+    s32 his_state;
+    bool third_drawn;
+    u32 third;
+    bool found;
+  } cases[] = {{0, true, 0, false}, {0, true, 1, true}, {STATE_HIT_GROUND, false, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.his_state << " " << c.third);
+    r[0]->state = c.his_state;
+    ai().no_move_found = 0;
+    ai().busy = 0;
+    std::vector<draw> rolls = {{100, 0}, {10, 0}, {1000, 999},  // the attack roll, forced
+                               {100, 0}, {2, 0},  {100, 99},    // no combo
+                               {100, 0}, {2, 0},  {100, 99},    // no pop-up
+                               {100, 0}, {3, 0},  {100, 0},     // a special
+                               {100, 99}};                      // no low preference
+    if (c.third_drawn) rolls.push_back({3, c.third});
+    rolls.push_back({1, 0});  // the character's row
+    draws(rolls);
+    become(1);  // the watcher's turn: the action moves the fighter process
+    EXPECT_EQ(drone_ai_check_attack(&ai(), 1, 0), c.found ? 1 : 0);
+    EXPECT_EQ(ai().no_move_found, c.found ? 0 : 1);
+    if (!c.found) continue;
+    EXPECT_EQ(proc[1]->entry.get(), drone_ai_perform_script_attack);
+    EXPECT_EQ(ai().chosen_move, &ai().special_entry);
+    EXPECT_EQ(ai().chosen_move_source, 1);
+    EXPECT_EQ(ai().special_entry.kind, 2);
+    EXPECT_EQ(ai().special_entry.value, 1);
+  }
+  r[1]->script = own_script;
+  r[1]->char_record = own_record;
 }
 
 TEST_F(Attack, StyleChangeRefusals) {

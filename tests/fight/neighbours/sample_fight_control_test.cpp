@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/drone/drone.h"
+#include "frontend/client/client.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
@@ -192,6 +193,34 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
     // most 200 ticks with its stops.
     EXPECT_LE(first.longest_action[p], LONGEST_ACTION) << "an action never came back";
   }
+}
+
+// The stomp, a special move of the character's own script that the computer draws from his
+// character's mid-range row, announces the class code 0x103 while the ground shakes; the other
+// computer answers it and rewrites the stomper's code: 0x10A when it backs off, 0x10B when it
+// strikes low. Seasoned computers (the ladder's top rung, the hardest difficulty) attack with
+// special moves often enough to show it within a round or two.
+TEST_F(SampleFightControl, AComputerAnswersTheOtherComputersStomp) {
+  constexpr s32 STOMP = 0x103, BACKED_OFF = 0x10A, STRUCK_LOW = 0x10B;
+  const auto rung = ai_services.get_ladder_position;
+  const s32 difficulty = get_game_option(GAME_OPTION_FIGHT_DIFFICULTY);
+  ai_services.get_ladder_position = [] { return 7; };
+  set_game_option(GAME_OPTION_FIGHT_DIFFICULTY, 4);
+  ASSERT_TRUE(start_fight(0, 3)) << "the round's fight never started";
+  bool stomped = false, answered = false;
+  for (s32 frame = 0; frame < 2 * 60 * 60 && !answered; ++frame) {
+    game_frame_logic();
+    for (s32 p : {0, 1}) {
+      const rvpdata_plyr* f = g_game_info.players[p].pdata.get();
+      if (!f) continue;
+      stomped |= f->secondary_state == STOMP;
+      answered |= f->secondary_state == BACKED_OFF || f->secondary_state == STRUCK_LOW;
+    }
+  }
+  ai_services.get_ladder_position = rung;
+  set_game_option(GAME_OPTION_FIGHT_DIFFICULTY, difficulty);
+  EXPECT_TRUE(stomped) << "no computer stomped";
+  EXPECT_TRUE(answered) << "no computer answered a stomp";
 }
 
 }  // namespace
