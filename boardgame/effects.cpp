@@ -211,8 +211,7 @@ void each_attachment(rv_chess_piece* piece, F fn) {
 }  // namespace
 
 rv_chess_attached_effect* rv_chess_attachment(rvhdr* target) {
-  return target && target->instance ? reinterpret_cast<rv_chess_attached_effect*>(target)
-                                    : nullptr;
+  return target && target->instance ? reinterpret_cast<rv_chess_attached_effect*>(target) : nullptr;
 }
 
 void rv_chess_end_protections(rv_chess_piece* piece) {
@@ -567,8 +566,8 @@ void start_magic_rings_effect(const RVVECTOR& position, const RVVECTOR& scale, c
     return;
   }
   rvhdr* data = nullptr;
-  rvproc* process = _create_rvproc_generic_tinystack(
-      RVC_FX_PID, RVC_FX_PRIORITY, p_magic_rings_fx, sizeof(rv_chess_rings_pdata), &data);
+  rvproc* process = _create_rvproc_generic_tinystack(RVC_FX_PID, RVC_FX_PRIORITY, p_magic_rings_fx,
+                                                     sizeof(rv_chess_rings_pdata), &data);
   if (!process || !data) {
     for (rvobj* o : rings) rvhdr_destroy(&o->hdr);
     return;
@@ -713,8 +712,8 @@ void rv_chess_do_smoke_effect() {
     pfx* p = pfx_from_handle(effect);
     if (!p) continue;
     if (const fx_handle first = fx_next_emitter(effect)) {
-      if (rvobj* obj =
-              pfx_bind_emitter_num_to_new_obj(p, RVC_CLOUD_OBJECT_ID, emitter_id_from_handle(first))) {
+      if (rvobj* obj = pfx_bind_emitter_num_to_new_obj(p, RVC_CLOUD_OBJECT_ID,
+                                                       emitter_id_from_handle(first))) {
         const RVVECTOR at = bone_position(model, 10);
         obj_set_pos(obj, &at);
         if (k == 0) update_rvobj(obj);
@@ -739,39 +738,39 @@ enum fx_need : u8 {
 };
 // What each effect reads; an effect whose need is missing is left out.
 constexpr u8 kNeeds[RVC_FX_COUNT] = {
-    NEED_PIECE | NEED_CELL,   // 0
-    NEED_PIECE | NEED_CELL,   // 1
-    NEED_PIECE | NEED_CELL,   // 2
-    NEED_CELL,                // 3
-    NEED_PIECE | NEED_CELL,   // 4
-    NEED_PIECE,               // 5
-    NEED_PIECE,               // 6
-    0,                        // 7
-    NEED_PIECE,               // 8
-    NEED_CELL,                // 9
-    NEED_CELL,                // 10
-    NEED_CELL,                // 11
-    NEED_PIECE,               // 12
-    NEED_PIECE,               // 13
-    NEED_CELL,                // 14
-    NEED_CELL,                // 15
-    NEED_ACTIVE,              // 16
-    0,                        // 17
-    0,                        // 18
-    NEED_PIECE,               // 19
+    NEED_PIECE | NEED_CELL,    // 0
+    NEED_PIECE | NEED_CELL,    // 1
+    NEED_PIECE | NEED_CELL,    // 2
+    NEED_CELL,                 // 3
+    NEED_PIECE | NEED_CELL,    // 4
+    NEED_PIECE,                // 5
+    NEED_PIECE,                // 6
+    0,                         // 7
+    NEED_PIECE,                // 8
+    NEED_CELL,                 // 9
+    NEED_CELL,                 // 10
+    NEED_CELL,                 // 11
+    NEED_PIECE,                // 12
+    NEED_PIECE,                // 13
+    NEED_CELL,                 // 14
+    NEED_CELL,                 // 15
+    NEED_ACTIVE,               // 16
+    0,                         // 17
+    0,                         // 18
+    NEED_PIECE,                // 19
     NEED_PIECE | NEED_ACTIVE,  // 20
-    NEED_PIECE,               // 21
-    NEED_ACTIVE,              // 22
-    NEED_ACTIVE,              // 23
-    NEED_ACTIVE,              // 24
-    0,                        // 25
-    NEED_ACTIVE,              // 26
-    0,                        // 27
-    NEED_CELL,                // 28
-    0,                        // 29: the piece of spell target 1, whatever the target
-    NEED_ACTIVE,              // 30
-    NEED_ACTIVE,              // 31
-    0,                        // 32
+    NEED_PIECE,                // 21
+    NEED_ACTIVE,               // 22
+    NEED_ACTIVE,               // 23
+    NEED_ACTIVE,               // 24
+    0,                         // 25
+    NEED_ACTIVE,               // 26
+    0,                         // 27
+    NEED_CELL,                 // 28
+    0,                         // 29: the piece of spell target 1, whatever the target
+    NEED_ACTIVE,               // 30
+    NEED_ACTIVE,               // 31
+    0,                         // 32
 };
 
 struct beam_row {
@@ -781,14 +780,14 @@ struct beam_row {
   f32 rise_initial, rise_max, rise_step, rise_start;
   f32 duration;
 };
-constexpr beam_row kResurrect = {"RESURRECT_LIGHT", 0, 5, 0.1f, 1.25f, 0.03f, 30.0f,
-                                 0.0f, 10.0f, 0.01f, 1.0f, 135.0f};
-constexpr beam_row kTeleport = {"TELEPORT_SHARDS", 0, 2, 0.5f, 1.5f, 0.03f, 1.0f,
-                                0.1f, 0.75f, 0.03f, 1.0f, 120.0f};
-constexpr beam_row kHealth = {"HEALTH_SHARDS", 0, 2, 0.5f, 1.0f, 0.5f, 1.0f,
-                              0.1f, 1.75f, 0.03f, 1.0f, 110.0f};
-constexpr beam_row kDecal = {"HEALTH_DECAL", 1, 2, 1.5f, 1.5f, 1.5f, 1.0f,
-                             1.0f, 1.0f, 1.0f, 1.0f, 90.0f};
+constexpr beam_row kResurrect = {
+    "RESURRECT_LIGHT", 0, 5, 0.1f, 1.25f, 0.03f, 30.0f, 0.0f, 10.0f, 0.01f, 1.0f, 135.0f};
+constexpr beam_row kTeleport = {
+    "TELEPORT_SHARDS", 0, 2, 0.5f, 1.5f, 0.03f, 1.0f, 0.1f, 0.75f, 0.03f, 1.0f, 120.0f};
+constexpr beam_row kHealth = {"HEALTH_SHARDS", 0,     2,    0.5f,  1.0f, 0.5f, 1.0f, 0.1f,
+                              1.75f,           0.03f, 1.0f, 110.0f};
+constexpr beam_row kDecal = {"HEALTH_DECAL", 1,    2,    1.5f, 1.5f, 1.5f,
+                             1.0f,           1.0f, 1.0f, 1.0f, 1.0f, 90.0f};
 
 void beam(const beam_row& b, const rv_chess_cell* cell) {
   const RVVECTOR at = {cell->position[0], 0.0f, cell->position[2]};

@@ -29,7 +29,7 @@ constexpr u32 RVC_FX_COUNT = 33;
 // Targets: the running spell's target cells 0 and 1, or the active piece.
 constexpr s32 RVC_FX_SPELL_TARGET_0 = 0, RVC_FX_SPELL_TARGET_1 = 1, RVC_FX_ACTIVE_PIECE = 2;
 
-constexpr s32 RVC_FX_PID = 0xC023;          // beams, rings and blasts
+constexpr s32 RVC_FX_PID = 0xC023;  // beams, rings and blasts
 constexpr s32 RVC_FX_PRIORITY = 32;
 constexpr s32 RVC_PIECE_FADE_PID = 0xC024;  // the single-piece fades
 constexpr s32 RVC_FX_OBJECT_ID = 0xC01E;    // the effect models' object id
