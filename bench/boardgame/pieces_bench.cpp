@@ -78,9 +78,8 @@ bool load_configuration() {
       image.size() > kScriptBytes)
     return false;
   std::memcpy(g_script_buffer, image.data(), image.size());
-  cmo* script =
-      cmdscript_load_buffer(RVC_CONFIGURATION_SLOT, "board_game_config.rvb", nullptr,
-                            g_script_buffer, u32(image.size()), kScriptBytes, false);
+  cmo* script = cmdscript_load_buffer(RVC_CONFIGURATION_SLOT, "board_game_config.rvb", nullptr,
+                                      g_script_buffer, u32(image.size()), kScriptBytes, false);
   if (!script) return false;
   const s32 act = get_script_function_by_name(script, "act");
   if (act == 0) return false;

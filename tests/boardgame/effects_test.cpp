@@ -137,17 +137,17 @@ rvobj* __wrap__Z26load_named_model_from_slotiPKcii(s32 slot, const char* name, s
 // The next small-stack process refused when set (the process pool run dry).
 bool refuse_tiny = false;
 rvproc* __real__Z32_create_rvproc_generic_tinystackiiPFfvEjPP5rvhdr(s32, s32, rvproc_entry*, u32,
-                                                                   rvhdr**);
+                                                                    rvhdr**);
 rvproc* __wrap__Z32_create_rvproc_generic_tinystackiiPFfvEjPP5rvhdr(s32 pid, s32 priority,
-                                                                   rvproc_entry* entry, u32 size,
-                                                                   rvhdr** data) {
+                                                                    rvproc_entry* entry, u32 size,
+                                                                    rvhdr** data) {
   if (refuse_tiny) {
     refuse_tiny = false;
     if (data) *data = nullptr;
     return nullptr;
   }
   return __real__Z32_create_rvproc_generic_tinystackiiPFfvEjPP5rvhdr(pid, priority, entry, size,
-                                                                    data);
+                                                                     data);
 }
 void __wrap__Z31obj_set_color_for_all_materialsP5rvobjPK6RwRGBA(rvobj* obj, const RwRGBA* c) {
   alpha[obj] = c->alpha;
@@ -156,13 +156,34 @@ void __wrap__Z31obj_set_color_for_all_materialsP5rvobjPK6RwRGBA(rvobj* obj, cons
 
 namespace {
 
-constexpr const char* kBank[] = {
-    "kill_flames", "est_kill_flames", "shifter_smoke", "meat_squash", "blood_squash",
-    "blood_puddle_1", "blood_spurt", "sorcerer_big_glow_1", "sorcerer_big_glow_2",
-    "sorcerer_big_glow_1_2", "sorcerer_big_glow_2_2", "vn_life", "blip_1", "blip_2", "blip_3",
-    "blip_4", "blip_5", "blip_6", "hero_transform_smoke", "hero_transform_explode",
-    "limbburn_1", "limbburn_2", "limbburn_3", "limbburn_4", "limbburn_5", "limbburn_6",
-    "limbburn_7", "limbburn_8"};
+constexpr const char* kBank[] = {"kill_flames",
+                                 "est_kill_flames",
+                                 "shifter_smoke",
+                                 "meat_squash",
+                                 "blood_squash",
+                                 "blood_puddle_1",
+                                 "blood_spurt",
+                                 "sorcerer_big_glow_1",
+                                 "sorcerer_big_glow_2",
+                                 "sorcerer_big_glow_1_2",
+                                 "sorcerer_big_glow_2_2",
+                                 "vn_life",
+                                 "blip_1",
+                                 "blip_2",
+                                 "blip_3",
+                                 "blip_4",
+                                 "blip_5",
+                                 "blip_6",
+                                 "hero_transform_smoke",
+                                 "hero_transform_explode",
+                                 "limbburn_1",
+                                 "limbburn_2",
+                                 "limbburn_3",
+                                 "limbburn_4",
+                                 "limbburn_5",
+                                 "limbburn_6",
+                                 "limbburn_7",
+                                 "limbburn_8"};
 
 class BoardEffects : public BoardGameTest {
  protected:
@@ -227,23 +248,23 @@ TEST_F(BoardEffects, EachEffectNumberMakesItsCallsAndThirtyThreeNone) {
       "model GND_BLAST",  // 0
       "reset blip_1;bind blip_1;resume blip_1;reset blip_2;bind blip_2;resume blip_2;"
       "reset blip_3;bind blip_3;resume blip_3",  // 1
-      "snd 0x390",  // 2
+      "snd 0x390",                               // 2
       "pos kill_flames" + at + ";reset kill_flames;resume kill_flames;prio kill_flames 19",
       "pos est_kill_flames" + at +
           ";reset est_kill_flames;resume est_kill_flames;prio est_kill_flames 19;collapse 1;"
           "collapse 2",  // 4
       "",                // 5
       "pause kill_flames;uncollapse 1;uncollapse 2;uncollapse 1;uncollapse 2;uncollapse 10;"
-      "uncollapse 12;uncollapse 13",  // 6: the burial of the piece of spell target 0
-      "pause est_kill_flames",                                                // 7
-      "model GND_BLAST;model GND_BLAST",                                      // 8
-      "model RESURRECT_LIGHT",                                                // 9
-      "model GND_BLAST;model GND_BLAST",                                      // 10
-      "model TELEPORT_SHARDS",                                                // 11
-      "",                                                                     // 12
-      "",                                                                     // 13
-      "model HEALTH_SHARDS",                                                  // 14
-      "model HEALTH_DECAL",                                                   // 15
+      "uncollapse 12;uncollapse 13",      // 6: the burial of the piece of spell target 0
+      "pause est_kill_flames",            // 7
+      "model GND_BLAST;model GND_BLAST",  // 8
+      "model RESURRECT_LIGHT",            // 9
+      "model GND_BLAST;model GND_BLAST",  // 10
+      "model TELEPORT_SHARDS",            // 11
+      "",                                 // 12
+      "",                                 // 13
+      "model HEALTH_SHARDS",              // 14
+      "model HEALTH_DECAL",               // 15
       "bind hero_transform_smoke#0 id 24597;restart hero_transform_smoke#0;"
       "bind hero_transform_smoke#1 bone 0;restart hero_transform_smoke#1;"
       "bind hero_transform_smoke#2 bone 12;restart hero_transform_smoke#2;"
@@ -266,32 +287,32 @@ TEST_F(BoardEffects, EachEffectNumberMakesItsCallsAndThirtyThreeNone) {
       "bind hero_transform_explode#8 bone 7;restart hero_transform_explode#8;"
       "bind hero_transform_explode#9 bone 8;restart hero_transform_explode#9;"
       "bind hero_transform_explode#10 bone 6;restart hero_transform_explode#10",  // 16
-      "pause shifter_smoke",                                                       // 17
-      "snd 0x39e",                                                                 // 18
-      "",                                                                          // 19
+      "pause shifter_smoke",                                                      // 17
+      "snd 0x39e",                                                                // 18
+      "",                                                                         // 19
       "collapse 10;pos meat_squash -3,0,-1;reset meat_squash;resume meat_squash;"
       "prio meat_squash 19;pos blood_squash -3,0,-1;reset blood_squash;resume blood_squash;"
-      "prio blood_squash 19",                                                    // 20
-      "uncollapse 12;uncollapse 13;uncollapse 10",                               // 21
+      "prio blood_squash 19",                       // 20
+      "uncollapse 12;uncollapse 13;uncollapse 10",  // 21
       "pos blood_puddle_1 -3.8,0,-1;reset blood_puddle_1;resume blood_puddle_1;"
-      "prio blood_puddle_1 12",                                                  // 22
+      "prio blood_puddle_1 12",  // 22
       "pos blood_spurt -3.8,0,-1;reset blood_spurt;resume blood_spurt;prio blood_spurt 16",
       "bone sorcerer_big_glow_1 14;bone sorcerer_big_glow_2 15;prio sorcerer_big_glow_1 18;"
-      "prio sorcerer_big_glow_2 18",                                             // 24
-      "pause sorcerer_big_glow_1;pause sorcerer_big_glow_2",                     // 25
+      "prio sorcerer_big_glow_2 18",                          // 24
+      "pause sorcerer_big_glow_1;pause sorcerer_big_glow_2",  // 25
       "bone sorcerer_big_glow_1_2 14;bone sorcerer_big_glow_2_2 15;"
-      "prio sorcerer_big_glow_1_2 18;prio sorcerer_big_glow_2_2 18",             // 26
-      "pause sorcerer_big_glow_1_2;pause sorcerer_big_glow_2_2",                 // 27
-      "model RES_BLAST;model RES_BLAST",                                         // 28
-      "reset_emit vn_life;bind vn_life#0 id 33319;resume vn_life;snd 0x3a0",    // 29
+      "prio sorcerer_big_glow_1_2 18;prio sorcerer_big_glow_2_2 18",          // 26
+      "pause sorcerer_big_glow_1_2;pause sorcerer_big_glow_2_2",              // 27
+      "model RES_BLAST;model RES_BLAST",                                      // 28
+      "reset_emit vn_life;bind vn_life#0 id 33319;resume vn_life;snd 0x3a0",  // 29
       "bone limbburn_1 12;bone limbburn_2 13;bone limbburn_3 14;bone limbburn_4 15;"
       "prio limbburn_1 19;prio limbburn_2 19;prio limbburn_3 19;prio limbburn_4 19;"
       "prio limbburn_5 19;prio limbburn_6 19;prio limbburn_7 19;prio limbburn_8 19",  // 30
       "bone limbburn_1 12;bone limbburn_2 13;bone limbburn_3 14;bone limbburn_4 15;"
-      "bone limbburn_5 3;bone limbburn_6 10;bone limbburn_7 7;bone limbburn_8 8",     // 31
+      "bone limbburn_5 3;bone limbburn_6 10;bone limbburn_7 7;bone limbburn_8 8",  // 31
       "pause limbburn_1;pause limbburn_2;pause limbburn_3;pause limbburn_4;"
-      "pause limbburn_5;pause limbburn_6;pause limbburn_7;pause limbburn_8",          // 32
-      "",                                                                             // 33
+      "pause limbburn_5;pause limbburn_6;pause limbburn_7;pause limbburn_8",  // 32
+      "",                                                                     // 33
   };
   const u16 no_sound = randu0_draw(100, 2);
   for (u32 effect = 0; effect <= RVC_FX_COUNT; ++effect) {
