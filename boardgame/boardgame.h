@@ -297,12 +297,13 @@ struct rv_chess_cursor {
   u8 x, y;
 };
 
-// The spell menu's record as far as the turn reads it: its state (19 to 23 while a spell is being
-// cast) and the input posted to it.
+// The spell menu's record as far as the turn and the effects read it: its state (19 to 23 while a
+// spell is being cast), the input posted to it and the cells of its two targets (low bytes).
 struct rv_chess_spell_record {
   rvhdr hdr;
   u32 state;
   u32 command;
+  u32 target_x[2], target_y[2];
 };
 constexpr u32 RVC_SPELL_CASTING_FIRST = 19, RVC_SPELL_CASTING_LAST = 23;
 // The trap placement's record, made by the trap-selection screen: its legend strings and title,
@@ -669,8 +670,18 @@ void rv_chess_restore_board();
 // recount skipped when the attacker took one, a leader's call), and the capture's outcome.
 // Nothing, with a message, when the cells do not hold two opposing pieces.
 void rv_chess_apply_fight_result(s32 fight_winner);
-// The attached effects: a small layer until the board's effects exist (boardgame/interim.cpp).
-void rv_chess_launch_special_fx(u32 kind, s32 how, s32 turns);
+// The board's special effect `effect` (0 to 32; others do nothing) on target 0 or 1 (the running
+// spell's target cells) or 2 (the active piece), with its parameter (the turns of a protection,
+// 1, or an imprisonment, 2; the delay of a fade, 12 and 13). An effect whose piece, cell or model
+// is missing is left out. Effects 1 and 2 also start a piece's attachment again after a capture
+// fight.
+void rv_chess_launch_special_fx(u32 effect, s32 target, s32 parameter);
+// Starts the script function in the process of the piece of spell target 0 or 1, as an action
+// starts (a small stack for stack kind 1); 0, and nothing done, when there is no such piece or it
+// is the active piece (always so for target 2), else 1.
+s32 rv_chess_xfer_piece_from_scripts(s32 target, u32 script, u32 stack_kind);
+// Binds the effects' script commands. Once, at start-up, before any script loads.
+void boardgame_effects_cmds_install();
 f32 p_rv_chess_loop();  // 1.0: a tick at a time
 
 constexpr s32 RVC_MODE_PID = 0x2001;
@@ -1043,6 +1054,9 @@ void rv_chess_show_scaling_message(const char* name, s32 hold);
 void rv_chess_show_select_trap_hud();
 // The attract demo's caption, blinking 20 ticks shown and 20 hidden.
 void rv_chess_show_demo_caption();
+// Copies at most five live attached effects of the piece, in list order, {kind, expiry turn};
+// the count.
+u32 rv_chess_save_attachments(const rv_chess_piece* piece, rv_chess_saved_effect* out);
 // The piece's class glows: classes 3, 4 and 5, by side.
 void rv_chess_activate_piece_properties(rv_chess_piece* piece);
 // Launches the effect at the active piece's x and z plus dx and dz, at height y.
@@ -1224,9 +1238,6 @@ s32 rv_chess_piece_sound(u32 kind, const rv_chess_piece* piece);
 // Small layers of the board's later parts that the turn calls; each does the least the turn needs.
 // The spell menu: nothing yet.
 void rv_chess_show_spell_hud(u32 side);
-// Copies at most five live attached effects of the piece, in list order, {kind, expiry turn};
-// the count. Until the board's effects exist a piece has none.
-u32 rv_chess_save_attachments(const rv_chess_piece* piece, rv_chess_saved_effect* out);
 
 // ---- Capture fights ----------------------------------------------------------------------------
 // {low, high} fight-AI levels by the board game's difficulty (0 to 4) and piece class.

@@ -9,6 +9,7 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
+#include "boardgame/effects_local.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
@@ -449,7 +450,7 @@ void rv_chess_remove_piece_at_cell_into_graveyard(u8 x, u8 y) {
 
 void rv_chess_remove_piece_from_team(rv_chess_piece* piece, s32 into_graveyard) {
   if (!rv_chess_pdata || !piece || piece->side >= RVC_SIDES) return;
-  destroy_list(&piece->attachments);
+  rv_chess_release_attachments(piece);
   rv_chess_team* team = rv_chess_pdata->teams[piece->side];
   const u32 live = std::min(team->live_count, u32(RVC_PIECE_SLOTS));
   for (u32 i = 0; i < live; ++i) {

@@ -9,6 +9,7 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
+#include "boardgame/effects_local.h"
 #include "combat/buttons/buttons.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
@@ -213,6 +214,7 @@ void rv_chess_request_piece_fight(rv_chess_piece* attacker, u8 x, u8 y, s32 imme
     if (rvobj* c = camera_object()) std::copy_n(&c->pos.x, 3, d->camera.saved_position);
   rv_chess_set_game_mode(RVC_MODE_FIGHT);
   run_arena_row(ROW_BEFORE_FIGHT);
+  rv_chess_end_protections(attacker);
   attacker->restrictions[RVC_CANNOT_BE_ATTACKED] = 0;
   stop_sound_tracking_process(&m.tracked_sounds);
   rvproc_sleep(1.0f);
@@ -406,6 +408,7 @@ s32 rv_chess_deactivate_scene_except_selected_pieces_cb(rv_chess_piece* piece, s
 s32 rv_chess_hide_all_except_selected_pieces_cb(rv_chess_piece* piece, s32, s32, s32) {
   if (!piece || !rv_chess_pdata || is_fighter(piece)) return 0;
   if (piece->object) hide_obj(piece->object);
+  rv_chess_hide_attachments(piece);
   return 0;
 }
 

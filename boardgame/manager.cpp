@@ -7,6 +7,7 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
+#include "boardgame/effects_local.h"
 #include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "fight/pads/pads.h"
@@ -190,9 +191,12 @@ void pop_cursor(rv_chess_team_monitor_pdata* record, rvobj* cursor) {
 void animate_pieces(rv_chess_team* team) {
   for (u32 i = 0; i < team->live_count && i < u32(RVC_PIECE_SLOTS); ++i) {
     rv_chess_piece* piece = team->pieces[i];
-    if (!piece || !(piece->flags & RVC_PIECE_TEAM_ANIMATED) || !piece->anim_data) continue;
-    advance_anim(piece->anim_data);
-    pose_anim(piece->anim_data, 1);
+    if (!piece) continue;
+    if ((piece->flags & RVC_PIECE_TEAM_ANIMATED) && piece->anim_data) {
+      advance_anim(piece->anim_data);
+      pose_anim(piece->anim_data, 1);
+    }
+    rv_chess_update_attachments(piece);
   }
 }
 

@@ -440,6 +440,8 @@ void restore_piece_effects(rv_chess_piece* piece, const rv_chess_saved_piece& sa
   // The manager takes its turn from the snapshot only after the sides are made: count from the
   // snapshot's turn.
   const u32 turn = board_game_save_data.turn_counter;
+  // The effects count their expiry turns from the manager's turn: it is the snapshot's already.
+  if (rv_chess_pdata) rv_chess_pdata->manager.turn_counter = turn;
   const u32 count = std::min<u32>(saved.effect_count, RVC_SAVED_EFFECTS);
   bool once_only_running = false;
   rv_chess_piece* previous = g_active_piece;

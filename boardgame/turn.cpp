@@ -7,6 +7,7 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
+#include "boardgame/effects_local.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
 #include "fight/round/round.h"
@@ -232,6 +233,7 @@ void rv_chess_set_game_mode(u32 mode) {
 void rv_chess_request_piece_move(rv_chess_piece* piece, u8 x, u8 y, s32 end_turn) {
   if (!rv_chess_pdata || !piece || !rvc_on_board(x, y)) return;
   end_move_lines();
+  rv_chess_end_protections(piece);
   piece->restrictions[RVC_CANNOT_BE_ATTACKED] = 0;
   rv_chess_set_game_mode(RVC_MODE_MOVING);
   const rv_chess_event_data data = {piece->x, piece->y, x, y};

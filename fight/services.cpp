@@ -111,6 +111,7 @@ void services_install() {
   tarvel_cmds_install();
   boardgame_install();
   boardgame_cmds_install();
+  boardgame_effects_cmds_install();
   boardgame_ai_install();
   arenas_cmds_install();
   fight_install();
