@@ -1,5 +1,5 @@
-// interim.cpp -- small layers of the board's later parts that the turn calls: the spell menu does
-// nothing yet, a piece has no attached effects to save, and the attached effects report once.
+// interim.cpp -- small layers of the board's later parts that the turn calls: a piece has no
+// attached effects to save, and the attached effects report once.
 
 #include "boardgame/boardgame.h"
 #include "fight/game/game_info.h"
@@ -9,19 +9,6 @@
 #include "platform/os.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
-
-namespace {
-
-bool spell_menu_reported = false;
-
-}  // namespace
-
-void rv_chess_show_spell_hud(u32) {
-  if (!spell_menu_reported) {
-    OSReport("duelforge: the board game's spell menu is not built\n");
-    spell_menu_reported = true;
-  }
-}
 
 u32 rv_chess_save_attachments(const rv_chess_piece*, rv_chess_saved_effect*) { return 0; }
 
