@@ -304,15 +304,15 @@ struct rv_chess_spell_record {
   s32 side;  // the casting side
   u32 state;
   s32 slide_offset, slide_step;  // the panels' slide
-  u32 input;  // RVC_SPELL_INPUT_*: posted by the buttons or the computer, cleared when consumed
+  u32 input;      // RVC_SPELL_INPUT_*: posted by the buttons or the computer, cleared when consumed
   rvlist images;  // pictures to fade out
   s32 caster_index;  // which of the side's casters (0 or 1)
   s32 spell_slot;    // the row of the caster's spell table
   rv_chess_piece* caster;
-  s32 menu_slot;  // the highlighted entry, counted among the available spells only
-  u32 rule;       // the target rule in force
-  rvlist texts;   // the menu's text objects
-  rv_chess_piece* held;  // a piece a spell script took off the board and has not put back
+  s32 menu_slot;                 // the highlighted entry, counted among the available spells only
+  u32 rule;                      // the target rule in force
+  rvlist texts;                  // the menu's text objects
+  rv_chess_piece* held;          // a piece a spell script took off the board and has not put back
   u32 target_x[2], target_y[2];  // the targets' cells (low byte); 0xFF: not chosen
   s32 cast;                      // 1 when the targeting ended with a confirmed choice
   item portrait;                 // the dead piece's portrait that the rescue choice shows
@@ -322,8 +322,8 @@ struct rv_chess_spell_record {
   s32 wait;      // ticks left of a wait
   s32 bar_x;     // the list bars' x
   f32 top_y, bottom_y, background_y, background_scale;
-  item prompt;        // the rescue choice's prompt
-  item bottom_text;   // the targeting scroll's bottom line
+  item prompt;         // the rescue choice's prompt
+  item bottom_text;    // the targeting scroll's bottom line
   s32 paper_alpha[3];  // the targeting scroll's papers: the two upper, the lower
 };
 constexpr u32 RVC_SPELL_CASTING_FIRST = 19, RVC_SPELL_CASTING_LAST = 23;
@@ -1396,7 +1396,7 @@ constexpr u32 RVC_EXCLUDE_CLASS_4 = 0x2000, RVC_ONLY_CLASSES_0_1 = 0x3A00;
 constexpr u32 RVC_PROTECTED_BY_4 = 0x4, RVC_PROTECTED_BY_5 = 0x1;
 constexpr s32 RVC_CASTERS = 2;  // spellcasters offered a side
 constexpr s32 RVC_SPELL_HUD_PID = 0xC022;
-constexpr u32 RVC_SPELL_TICKS = 3000;   // the turn's time once a spell is cast
+constexpr u32 RVC_SPELL_TICKS = 3000;    // the turn's time once a spell is cast
 constexpr s32 RVC_STAT_SPELLS_CAST = 1;  // the spells-cast statistic
 constexpr u32 RVC_NO_CELL = 0xFF;        // a target cell not chosen
 
@@ -1453,8 +1453,7 @@ f32 p_rv_chess_spell_targetting_hud();
 // returns 2 while choosing, 1 for a confirmed cell (stored as the target), 0 on cancel.
 void rv_chess_spell_hud_pick_a_spell_input(rv_chess_spell_record* record);
 void rv_chess_spell_hud_pick_a_piece_for_rescue(rv_chess_spell_record* record);
-s32 rv_chess_spell_hud_choose_target_v2(rv_chess_spell_record* record, s32 target,
-                                        s32* first_side);
+s32 rv_chess_spell_hud_choose_target_v2(rv_chess_spell_record* record, s32 target, s32* first_side);
 // The lowest class with a dead piece in the side's graveyard; the next one above (up) or below
 // it, wrapping; -1 when the graveyard is empty.
 s32 rv_chess_rescue_candidate(s32 side, s32 from, s32 direction);

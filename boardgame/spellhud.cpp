@@ -91,9 +91,7 @@ s32 times_speed(f32 k) { return s32(k * game_speed); }
 s32 sided(const rv_chess_spell_record* r, s32 v) { return r->side == 1 ? -v : v; }
 // The list's column: 118 from the left edge, or 101 from the right one.
 s32 list_x(const rv_chess_spell_record* r) { return r->side == 1 ? screen_width - 101 : 118; }
-s32 rest_x(const rv_chess_spell_record* r) {
-  return r->side == 1 ? screen_width - 255 : REST_LEFT;
-}
+s32 rest_x(const rv_chess_spell_record* r) { return r->side == 1 ? screen_width - 255 : REST_LEFT; }
 s32 off_x(const rv_chess_spell_record* r) { return r->side == 1 ? screen_width : OFF_LEFT; }
 
 void controllers(bool on) {
@@ -132,7 +130,8 @@ rv_chess_spell_record* still_current(const item* record) {
   return rv_chess_pdata->manager.spell_record;
 }
 
-// ---- The fades -----------------------------------------------------------------------------------
+// ---- The fades
+// -----------------------------------------------------------------------------------
 
 struct string_fade_pdata {
   rvhdr hdr;
@@ -405,8 +404,8 @@ const char* class_name(s32 piece_class) {
 // State 9: the prompt and the first candidate.
 void request_for_target(rv_chess_spell_record* r) {
   const s32 x = list_x(r);
-  if (rvpdata_string_obj* prompt =
-          text_at(r, NAME_FONT, bank_text(STRING_RESCUE_PROMPT), x, screen_height / 2 + 87, nullptr))
+  if (rvpdata_string_obj* prompt = text_at(r, NAME_FONT, bank_text(STRING_RESCUE_PROMPT), x,
+                                           screen_height / 2 + 87, nullptr))
     item_set(&r->prompt, &prompt->hdr);
   const s32 candidate = rv_chess_rescue_candidate(r->side, -1, 1);
   if (candidate >= 0) {
@@ -518,7 +517,7 @@ void rv_chess_show_spell_hud(u32 side) {
   if (!d || side >= u32(RVC_SIDES)) return;
   rv_chess_manager_info& m = d->manager;
   if (m.spell_record) return;  // one menu at a time
-  m.last_picked[side] = rv_chess_fetch_piece_at_cursor();
+  if (rv_chess_piece* under = rv_chess_fetch_piece_at_cursor()) m.last_picked[side] = under;
   for (rv_chess_team* team : d->teams) {
     rv_chess_team_monitor_pdata* tm = team ? team->team_monitor_data : nullptr;
     if (!tm) continue;
@@ -614,19 +613,19 @@ void rv_chess_spell_hud_show_my_spells(rv_chess_spell_record* r) {
   if (!r) return;
   const s32 x = list_x(r);
   const s32 h = screen_height / 2;
-  each_listed_spell(r->side, [&](s32 p, rv_chess_piece* caster, s32 s,
-                                 const rv_chess_spell_row* row) {
-    const u8* colour = caster->piece_class == 3 ? CLASS_3_COLOUR : CASTER_COLOUR;
-    text_at(r, NAME_FONT, bank_text(row->name), x, h + 101 - ENTRY_STEP * p, colour);
-    if (rv_chess_spell_available(caster, s)) return;
-    rvpdata_screen_obj* bar = picture(GREYED + p);
-    if (!bar) return;
-    place(bar, (r->side == 1 ? screen_width - 151 : 70) - width_of(bar) / 2,
-          h + 82 - ENTRY_STEP * p);
-    pfx_2d_obj_set_alpha(bar, 255);
-    show(bar);
-    join_images(r, bar);
-  });
+  each_listed_spell(
+      r->side, [&](s32 p, rv_chess_piece* caster, s32 s, const rv_chess_spell_row* row) {
+        const u8* colour = caster->piece_class == 3 ? CLASS_3_COLOUR : CASTER_COLOUR;
+        text_at(r, NAME_FONT, bank_text(row->name), x, h + 101 - ENTRY_STEP * p, colour);
+        if (rv_chess_spell_available(caster, s)) return;
+        rvpdata_screen_obj* bar = picture(GREYED + p);
+        if (!bar) return;
+        place(bar, (r->side == 1 ? screen_width - 151 : 70) - width_of(bar) / 2,
+              h + 82 - ENTRY_STEP * p);
+        pfx_2d_obj_set_alpha(bar, 255);
+        show(bar);
+        join_images(r, bar);
+      });
 }
 
 s32 rv_chess_place_spell_hud_cursor_at_open_slot(rvpdata_screen_obj* highlight, s32 side,
@@ -802,9 +801,9 @@ void rv_chess_spell_targetting_display_hud(rv_chess_spell_record* r, s32 closing
   if (!closing) {
     snd_req(SND_OPEN);
     const rv_chess_help_page* help = help_page(r, 0);
-    if (rvpdata_string_obj* s =
-            string_center_xy(TEXT_ID, PAGE_FONT, help ? bank_text(help->lines[2]) : "",
-                             screen_width / 2, screen_height - BOTTOM_TEXT_FROM_BOTTOM, TEXT_LAYER)) {
+    if (rvpdata_string_obj* s = string_center_xy(
+            TEXT_ID, PAGE_FONT, help ? bank_text(help->lines[2]) : "", screen_width / 2,
+            screen_height - BOTTOM_TEXT_FROM_BOTTOM, TEXT_LAYER)) {
       hide_string_obj(s);
       item_set(&r->bottom_text, &s->hdr);
     }

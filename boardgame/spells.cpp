@@ -116,7 +116,8 @@ rv_chess_piece* rv_chess_spell_caster(s32 side, s32 caster_index) {
 
 const rv_chess_spell_row* rv_chess_spell_row_of(const rv_chess_piece* caster, s32 slot) {
   if (!rv_chess_is_spellcaster(caster) || slot < 0 || slot >= RVC_SPELL_SLOTS) return nullptr;
-  const rv_chess_spell_row* table = g_board_game_controller.classes[caster->piece_class].spell_table;
+  const rv_chess_spell_row* table =
+      g_board_game_controller.classes[caster->piece_class].spell_table;
   for (s32 i = 0; table && i <= slot; ++i)
     if (table[i].script == 0) return nullptr;
   return table ? &table[slot] : nullptr;
@@ -177,10 +178,10 @@ s32 rv_chess_check_spell_target_rules(rv_chess_spell_record* record, const rv_ch
   if (!record || !cell || cell->special_type == RVC_CELL_POWER) return 0;
   if (const rv_chess_piece* p = cell->piece) {
     const rv_chess_piece* caster = record->caster;
-    const u32 flags = caster && caster->spells && record->spell_slot >= 0 &&
-                              record->spell_slot < RVC_SPELL_SLOTS
-                          ? caster->spells->protection_flags[record->spell_slot]
-                          : 0;
+    const u32 flags =
+        caster && caster->spells && record->spell_slot >= 0 && record->spell_slot < RVC_SPELL_SLOTS
+            ? caster->spells->protection_flags[record->spell_slot]
+            : 0;
     if ((flags & RVC_PROTECTED_BY_4) && rv_chess_restricted(p, 4)) return 0;
     if ((flags & RVC_PROTECTED_BY_5) && rv_chess_restricted(p, 5)) return 0;
   }

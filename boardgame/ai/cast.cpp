@@ -238,7 +238,8 @@ s32 rv_chess_drone_cast_random_spell(rv_chess_team* team) {
 }
 
 s32 rv_chess_drone_menu_slot_of(rv_chess_team* team, s32 caster_index, s32 slot) {
-  const rv_chess_spell_record* menu = rv_chess_pdata ? rv_chess_pdata->manager.spell_record : nullptr;
+  const rv_chess_spell_record* menu =
+      rv_chess_pdata ? rv_chess_pdata->manager.spell_record : nullptr;
   if (!menu || menu->state != 4) return 0;  // the list is not waiting for input yet
   return rv_chess_spell_hud_locate_spell_num(nullptr, side_of(team), menu->menu_slot, caster_index,
                                              slot, 1);

@@ -323,8 +323,8 @@ TEST_F(BoardSpells, RescueCandidatesCycleOverClassesWithWrapAround) {
   struct step {
     s32 from, direction, expected;
   };
-  for (const step& s : {step{0, 1, 2}, step{2, 1, 4}, step{4, 1, 0}, step{0, -1, 4},
-                        step{4, -1, 2}, step{2, -1, 0}})
+  for (const step& s : {step{0, 1, 2}, step{2, 1, 4}, step{4, 1, 0}, step{0, -1, 4}, step{4, -1, 2},
+                        step{2, -1, 0}})
     EXPECT_EQ(rv_chess_rescue_candidate(0, s.from, s.direction), s.expected)
         << s.from << " " << s.direction;
 }
@@ -478,8 +478,8 @@ TEST_F(BoardSpells, ARescueChoosesAClassThenACellAndBothTargetsAddressTheRescued
   post(x_chess_3);
   ASSERT_TRUE(until_turn_ends());
   EXPECT_EQ(rvc_cell(pdata.board, 5, 1)->piece, two);
-  EXPECT_EQ(two->power, 0.5f);  // target 0 addressed the rescued piece
-  EXPECT_EQ(team(0)->live_count, 4u);
+  EXPECT_EQ(two->power, 0.5f);         // target 0 addressed the rescued piece
+  EXPECT_EQ(team(0)->live_count, 3u);  // the leader, the caster and the rescued piece
 }
 
 // ---- The cast's states -------------------------------------------------------------------------
@@ -770,8 +770,9 @@ TEST_F(BoardSpells, SpellCommandsReadTheirArgumentsInOrderAndOnlyQueriesAnswer) 
   EXPECT_EQ(std::bit_cast<f32>(state.reg[0]), 0.4f);
   call(1075, {});
   EXPECT_EQ(state.reg[0], 1u);
+  g_board_game_controller.classes[0].initial_power = 0.875f;
   call(1071, {1});
-  EXPECT_EQ(std::bit_cast<f32>(state.reg[0]), 1.0f);
+  EXPECT_EQ(std::bit_cast<f32>(state.reg[0]), 0.875f);
   active_cmdscript = nullptr;
   manager().spell_record = nullptr;
 }
