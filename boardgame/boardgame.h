@@ -297,15 +297,41 @@ struct rv_chess_cursor {
   u8 x, y;
 };
 
-// The spell menu's record as far as the turn and the effects read it: its state (19 to 23 while a
-// spell is being cast), the input posted to it and the cells of its two targets (low bytes).
+// The spell record: the data of the spell menu's process, and the current spell while one is under
+// way. States 0 to 19 are the menu's and the targeting's, 20 to 23 the cast's.
 struct rv_chess_spell_record {
   rvhdr hdr;
+  s32 side;  // the casting side
   u32 state;
-  u32 command;
-  u32 target_x[2], target_y[2];
+  s32 slide_offset, slide_step;  // the panels' slide
+  u32 input;      // RVC_SPELL_INPUT_*: posted by the buttons or the computer, cleared when consumed
+  rvlist images;  // pictures to fade out
+  s32 caster_index;  // which of the side's casters (0 or 1)
+  s32 spell_slot;    // the row of the caster's spell table
+  rv_chess_piece* caster;
+  s32 menu_slot;                 // the highlighted entry, counted among the available spells only
+  u32 rule;                      // the target rule in force
+  rvlist texts;                  // the menu's text objects
+  rv_chess_piece* held;          // a piece a spell script took off the board and has not put back
+  u32 target_x[2], target_y[2];  // the targets' cells (low byte); 0xFF: not chosen
+  s32 cast;                      // 1 when the targeting ended with a confirmed choice
+  item portrait;                 // the dead piece's portrait that the rescue choice shows
+  s32 rescue_class;              // the dead piece's class chosen for a rescue
+  // The menu's own bookkeeping.
+  s32 choosing;  // the target being chosen (0 or 1)
+  s32 wait;      // ticks left of a wait
+  s32 bar_x;     // the list bars' x
+  f32 top_y, bottom_y, background_y, background_scale;
+  item prompt;         // the rescue choice's prompt
+  item bottom_text;    // the targeting scroll's bottom line
+  s32 paper_alpha[3];  // the targeting scroll's papers: the two upper, the lower
 };
 constexpr u32 RVC_SPELL_CASTING_FIRST = 19, RVC_SPELL_CASTING_LAST = 23;
+constexpr u32 RVC_SPELL_INPUT_NONE = 0, RVC_SPELL_INPUT_UP = 1, RVC_SPELL_INPUT_DOWN = 2;
+constexpr u32 RVC_SPELL_INPUT_LEFT = 3, RVC_SPELL_INPUT_RIGHT = 4, RVC_SPELL_INPUT_UP_RIGHT = 5;
+constexpr u32 RVC_SPELL_INPUT_DOWN_RIGHT = 6, RVC_SPELL_INPUT_UP_LEFT = 7;
+constexpr u32 RVC_SPELL_INPUT_DOWN_LEFT = 8, RVC_SPELL_INPUT_CONFIRM = 9;
+constexpr u32 RVC_SPELL_INPUT_CANCEL = 10;
 // The trap placement's record, made by the trap-selection screen: its legend strings and title,
 // each side's marker on its cell, the input each side's buttons (or the computer) post, the cell
 // each side marked, and the placement's own state.
@@ -1234,11 +1260,6 @@ void rv_chess_snd_request(u32 kind);
 // The sound of a kind for the piece without a draw (kinds 4, 5, 6 and 10 draw: 0), 0 for none.
 s32 rv_chess_piece_sound(u32 kind, const rv_chess_piece* piece);
 
-// ---- Until their owners exist -------------------------------------------------------------------
-// Small layers of the board's later parts that the turn calls; each does the least the turn needs.
-// The spell menu: nothing yet.
-void rv_chess_show_spell_hud(u32 side);
-
 // ---- Capture fights ----------------------------------------------------------------------------
 // {low, high} fight-AI levels by the board game's difficulty (0 to 4) and piece class.
 extern const u8 the_drone_master_handicap_levels[5][RVC_CLASSES][2];
@@ -1370,6 +1391,89 @@ u32 rv_chess_stats_badges(const u32 stats[10], u32 winning_side);
 // Clears the confirm flag, then sleeps a tick at a time until a confirm sets it or 3600 ticks
 // have passed; the ticks waited.
 s32 rv_chess_wait_for_stats_confirm();
+
+// ---- Spells -------------------------------------------------------------------------------------
+// A spell row's rules: the kind in the low byte, class exclusions in bits 8 to 15.
+constexpr u32 RVC_RULE_OWN = 1, RVC_RULE_ENEMY = 2, RVC_RULE_PIECE = 3, RVC_RULE_EMPTY_OR_OTHER = 7;
+constexpr u32 RVC_RULE_DEAD = 8, RVC_RULE_HOME_ROWS = 16;
+constexpr u32 RVC_RULE_DEAD_PIECE = 0x8;  // bit of the first rule: the first target is a dead piece
+constexpr u32 RVC_EXCLUDE_LEADER = 0x200, RVC_EXCLUDE_CLASS_3 = 0x1000;
+constexpr u32 RVC_EXCLUDE_CLASS_4 = 0x2000, RVC_ONLY_CLASSES_0_1 = 0x3A00;
+// Protection flags of a spell row: a target under restriction word 4, or 5, is refused.
+constexpr u32 RVC_PROTECTED_BY_4 = 0x4, RVC_PROTECTED_BY_5 = 0x1;
+constexpr s32 RVC_CASTERS = 2;  // spellcasters offered a side
+constexpr s32 RVC_SPELL_HUD_PID = 0xC022;
+constexpr u32 RVC_SPELL_TICKS = 3000;    // the turn's time once a spell is cast
+constexpr s32 RVC_STAT_SPELLS_CAST = 1;  // the spells-cast statistic
+constexpr u32 RVC_NO_CELL = 0xFF;        // a target cell not chosen
+
+// Whether the piece's class casts spells.
+bool rv_chess_is_spellcaster(const rv_chess_piece* piece);
+// The side's caster_index-th living spellcaster in team order, or null.
+rv_chess_piece* rv_chess_spell_caster(s32 side, s32 caster_index);
+// The caster's spell row of the slot, or null when its table ends before it.
+const rv_chess_spell_row* rv_chess_spell_row_of(const rv_chess_piece* caster, s32 slot);
+// Whether spell slot `slot` of the caster can be cast: its row exists, it is unused, and the
+// caster's no-spells restriction has expired.
+bool rv_chess_spell_available(const rv_chess_piece* caster, s32 slot);
+// The slot-th available spell of the side (caster 0's slots first). With compare 0 the caster
+// index, spell slot and caster go into the record and the answer is 1; otherwise nothing is stored
+// and the answer is 1 only when that spell is (caster_index, spell). 0 when there are fewer.
+s32 rv_chess_spell_hud_locate_spell_num(rv_chess_spell_record* record, s32 side, s32 slot,
+                                        s32 caster_index, s32 spell, s32 compare);
+// The target test of cell (x, y) under the record's rule: the power cell, the spell's protections,
+// the rule (rv_chess_spell_hud_check_target_rules), and, for the second target, the first target's
+// cell. first_side: the side of the piece chosen as target 0, 2 when none was. 1 or 0.
+s32 rv_chess_check_spell_target_rules(rv_chess_spell_record* record, const rv_chess_cell* cell,
+                                      s32 first_side, s32 x, s32 y);
+s32 rv_chess_spell_hud_check_target_rules(rv_chess_spell_record* record, const rv_chess_cell* cell,
+                                          s32 first_side, s32 x, s32 y);
+// The cast, in the spell menu's process (state 20 on entry): the cursor onto the caster, its
+// script started in its piece process, 3000 ticks; then waits for the script's completion.
+f32 p_rv_chess_cast_spell();
+// The spell scripts' operations on the current spell and its targets 0 and 1.
+void rv_chess_spell_has_completed();
+void rv_chess_spell_has_completed_but_wait_for_fight();
+s32 rv_chess_spell_is_this_a_forced_fight();
+void rv_chess_spell_force_fight();
+void rv_chess_spell_show_target_portrait(s32 target);
+f32 rv_chess_spell_get_target_health(s32 target);
+f32 rv_chess_spell_get_target_max_health(s32 target);
+void rv_chess_spell_set_target_health(s32 target, f32 power);  // held to 0 to 1
+void rv_chess_spell_move_target_to_target(s32 from, s32 to);
+void rv_chess_spell_kill_target(s32 target);
+void rv_chess_spell_target_add_access_restrictions(s32 target, u32 restriction, u32 turns,
+                                                   s32 replace);
+void rv_chess_spell_move_target_to_temp_area(s32 target);
+void rv_chess_spell_move_target_from_temp_area_to(s32 target);
+void rv_chess_spell_rescue_current_target();
+// The piece on the cell of target i of the current spell, or null.
+rv_chess_piece* rv_chess_spell_target_piece(s32 target);
+
+// ---- The spell menu -----------------------------------------------------------------------------
+// Opens the spell menu for the side (its process, pid 0xC022, own stack; mode 9); nothing when the
+// process cannot be made.
+void rv_chess_show_spell_hud(u32 side);
+f32 p_rv_chess_spell_hud();
+f32 p_rv_chess_spell_targetting_hud();
+// One command of the menu (state 4), of the rescue choice (state 11), of the targeting: the last
+// returns 2 while choosing, 1 for a confirmed cell (stored as the target), 0 on cancel.
+void rv_chess_spell_hud_pick_a_spell_input(rv_chess_spell_record* record);
+void rv_chess_spell_hud_pick_a_piece_for_rescue(rv_chess_spell_record* record);
+s32 rv_chess_spell_hud_choose_target_v2(rv_chess_spell_record* record, s32 target, s32* first_side);
+// The lowest class with a dead piece in the side's graveyard; the next one above (up) or below
+// it, wrapping; -1 when the graveyard is empty.
+s32 rv_chess_rescue_candidate(s32 side, s32 from, s32 direction);
+// The highlight at the slot-th available spell of the list; 0 when there are fewer.
+s32 rv_chess_place_spell_hud_cursor_at_open_slot(rvpdata_screen_obj* highlight, s32 side, s32 slot);
+void rv_chess_spell_hud_show_my_spells(rv_chess_spell_record* record);
+void rv_chess_spell_hud_show_page(rv_chess_spell_record* record, s32 page);
+void rv_chess_spell_targetting_display_hud(rv_chess_spell_record* record, s32 closing);
+// The targeting scroll's speed factor: 1 at 60 ticks a second, else game_speed + 0.5 x
+// (game_speed - 1).
+f32 rv_chess_spell_scroll_speed();
+// The screen-direction code (0 to 7) a targeting command (1 to 8) moves the marker in.
+s32 rv_chess_spell_command_direction(u32 command);
 
 // ---- Services of other subsystems ---------------------------------------------------------------
 // The arena's pebble sets that the move lines and colour markers draw with, and its treatment of

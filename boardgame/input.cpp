@@ -54,7 +54,7 @@ f32 board_switch(rvproc_entry* move) {
 [[noreturn]] void back_to_monitor() { jump_sleep(p_monitor_chess_input, 0.0f); }
 
 void post_spell_input(u32 code) {
-  if (rv_chess_spell_record* spell = rv_chess_pdata->manager.spell_record) spell->command = code;
+  if (rv_chess_spell_record* spell = rv_chess_pdata->manager.spell_record) spell->input = code;
 }
 
 void post_trap_input(u32 code) {

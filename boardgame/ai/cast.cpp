@@ -237,10 +237,12 @@ s32 rv_chess_drone_cast_random_spell(rv_chess_team* team) {
   return rv_chess_drone_attempt_to_cast_spell_with_random_targets(team, caster, slot);
 }
 
-s32 rv_chess_drone_menu_slot_of(rv_chess_team*, s32, s32) {
-  // The spell menu keeps no highlight that a side can read yet (the menu is not built): the side
-  // presses down until its stall counter gives the spell up and it thinks again.
-  return 0;
+s32 rv_chess_drone_menu_slot_of(rv_chess_team* team, s32 caster_index, s32 slot) {
+  const rv_chess_spell_record* menu =
+      rv_chess_pdata ? rv_chess_pdata->manager.spell_record : nullptr;
+  if (!menu || menu->state != 4) return 0;  // the list is not waiting for input yet
+  return rv_chess_spell_hud_locate_spell_num(nullptr, side_of(team), menu->menu_slot, caster_index,
+                                             slot, 1);
 }
 
 // ---- The choosers

@@ -1,11 +1,14 @@
 // cmds.cpp -- the board game's script commands: each reads its arguments in script order and
-// calls the routine of the same name; queries leave their answer in the result register.
+// calls the routine of the same name; queries leave their answer in the result register. The
+// family holds 1016 to 1095 and 1097 to 1100 and 1103; 1088 and 1090 (the attached effects) are
+// bound by the effects' own table.
 
 #include "boardgame/cmds/cmds.h"
 
 #include <bit>
 #include <iterator>
 
+#include "arenas/bgnd/bgnd.h"
 #include "boardgame/boardgame.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
@@ -28,6 +31,9 @@ const script_binding kBindings[] = {
     {1026, "_rv_chess_set_piece_type_as",
      [] { rv_chess_set_piece_type_as(word_arg(1), word_arg(2)); }},
     {1027, "_rv_chess_set_piece_state", [] { rv_chess_set_piece_state(word_arg(1)); }},
+    {1028, "_bgnd_get_active_sobj_pos", [] { bgnd_get_active_sobj_pos(addr_arg<RVVECTOR>(1)); }},
+    {1029, "_bgnd_no_z_test", [] { bgnd_no_z_test(int_arg(1)); }},
+    {1030, "_bgnd_kill_fx", [] { bgnd_kill_fx(get_script_string_arg(1)); }},
     {1031, "_rv_chess_set_normal_stance_script",
      [] { rv_chess_set_normal_stance_script(word_arg(1)); }},
     {1032, "_rv_chess_blend_to_normal_stance", [] { rv_chess_blend_to_normal_stance(); }},
@@ -53,6 +59,7 @@ const script_binding kBindings[] = {
        rv_chess_place_special_cell_at(word_arg(1), word_arg(2), word_arg(3), float_arg(4),
                                       float_arg(5), float_arg(6), float_arg(7), int_arg(8));
      }},
+    {1042, "_bgnd_add_fx_to_hide", [] { bgnd_add_fx_to_hide(get_script_string_arg(1)); }},
     {1043, "_rv_chess_set_ani_speed", [] { rv_chess_set_ani_speed(float_arg(1)); }},
     {1044, "_rv_chess_glitch_to_ani_frame",
      [] { rv_chess_glitch_to_ani_frame(word_arg(1), word_arg(2), float_arg(3), float_arg(4)); }},
@@ -73,6 +80,7 @@ const script_binding kBindings[] = {
      [] { rv_chess_force_away(float_arg(1), int_arg(2), float_arg(3), int_arg(4)); }},
     {1055, "_rv_chess_set_cell_offset",
      [] { rv_chess_set_cell_offset(float_arg(1), float_arg(2), float_arg(3)); }},
+    {1056, "_bgnd_active_sobj_no_ztest", [] { bgnd_active_sobj_no_ztest(); }},
     {1057, "_rv_chess_get_piece_event_data",
      [] { set_r0(rv_chess_get_piece_event_data(word_arg(1))); }},
     {1058, "_rv_chess_stop_me", [] { rv_chess_stop_me(); }},
@@ -105,9 +113,36 @@ const script_binding kBindings[] = {
      [] { rv_chess_set_piece_event_script(word_arg(1), word_arg(2)); }},
     {1068, "_rv_chess_make_spellcaster",
      [] { rv_chess_make_spellcaster(addr_arg<const rv_chess_spell_row>(1)); }},
+    {1069, "_rv_chess_spell_has_completed", [] { rv_chess_spell_has_completed(); }},
+    {1070, "_rv_chess_spell_show_target_portrait",
+     [] { rv_chess_spell_show_target_portrait(int_arg(1)); }},
+    {1071, "_rv_chess_spell_get_target_max_health",
+     [] { set_r0(rv_chess_spell_get_target_max_health(int_arg(1))); }},
+    {1072, "_rv_chess_spell_set_target_health",
+     [] { rv_chess_spell_set_target_health(int_arg(1), float_arg(2)); }},
+    {1073, "_rv_chess_spell_move_target_to_target",
+     [] { rv_chess_spell_move_target_to_target(int_arg(1), int_arg(2)); }},
+    {1074, "_rv_chess_spell_kill_target", [] { rv_chess_spell_kill_target(int_arg(1)); }},
+    {1075, "_rv_chess_spell_is_this_a_forced_fight",
+     [] { set_r0(rv_chess_spell_is_this_a_forced_fight()); }},
+    {1076, "_rv_chess_spell_force_fight", [] { rv_chess_spell_force_fight(); }},
+    {1077, "_rv_chess_spell_has_completed_but_wait_for_fight",
+     [] { rv_chess_spell_has_completed_but_wait_for_fight(); }},
+    {1078, "_rv_chess_spell_target_add_access_restrictions",
+     [] {
+       rv_chess_spell_target_add_access_restrictions(int_arg(1), word_arg(2), word_arg(3),
+                                                     int_arg(4));
+     }},
+    {1079, "_rv_chess_spell_move_target_to_temp_area",
+     [] { rv_chess_spell_move_target_to_temp_area(int_arg(1)); }},
+    {1080, "_rv_chess_spell_move_target_from_temp_area_to",
+     [] { rv_chess_spell_move_target_from_temp_area_to(int_arg(1)); }},
+    {1081, "_rv_chess_spell_get_target_health",
+     [] { set_r0(rv_chess_spell_get_target_health(int_arg(1))); }},
     {1082, "_rv_chess_launch_up", [] { rv_chess_launch_up(float_arg(1), float_arg(2)); }},
     {1083, "_rv_chess_piece_temporarily_gone", [] { rv_chess_piece_temporarily_gone(); }},
     {1084, "_rv_chess_get_piece_info", [] { set_r0(rv_chess_get_piece_info(word_arg(1))); }},
+    {1085, "_rv_chess_spell_rescue_current_target", [] { rv_chess_spell_rescue_current_target(); }},
     {1086, "_rv_chess_launch_fx_at_active_piece_with_offset",
      [] {
        rv_chess_launch_fx_at_active_piece_with_offset(get_script_string_arg(1), float_arg(2),
@@ -132,7 +167,7 @@ const script_binding kBindings[] = {
     {1103, "_rv_chess_fetch_bp_num_based_on_pchr_num",
      [] { set_r0(u32(rv_chess_fetch_bp_num_based_on_pchr_num(int_arg(1)))); }},
 };
-static_assert(std::size(kBindings) == 64);
+static_assert(std::size(kBindings) == 83);
 
 }  // namespace
 
