@@ -11,6 +11,7 @@
 #include "puzzle/fighters/fighters.h"
 
 struct RwTexture;
+struct rvsobj;
 
 // ---- Kinds and their loaders --------------------------------------------------------------------
 
@@ -59,6 +60,27 @@ struct pz_burn_roars {
   s32 cooldown[2];
 };
 
+// The crusher's and the chomper's part: each side has two moving parts (the crusher's block is
+// part 0 and its part 1 stays still; the chomper's moving jaw is part 0, its other jaw part 1),
+// indexed side * 2 + part.
+struct pz_jaw_fields {
+  s32 step;       // the pre-round's step
+  f32 target[4];  // the heights the parts run toward
+  f32 speed[4];   // vertical units per tick; 0 once arrived
+  s32 state[2];   // PZ_JAW_* of each side's cycle
+};
+enum : s32 {
+  PZ_JAW_IDLE = 0,
+  PZ_JAW_START = 1,
+  PZ_JAW_RISING = 2,
+  PZ_JAW_SLAMMING = 3,
+  PZ_JAW_RISING_BACK = 4,
+  PZ_JAW_RESTING = 5,
+  PZ_JAW_BIRD_FLYING = 6,
+  PZ_JAW_BIRD_AT_0 = 7,
+  PZ_JAW_BIRD_AT_1 = 8,
+};
+
 // The payload of a hazard's controller process: the phase flags every kind shares, then the
 // kind's own fields.
 struct pz_hazard_controller {
@@ -78,6 +100,7 @@ struct pz_hazard_controller {
   union {
     pz_grinder_spins grinder;
     pz_burn_roars burn;
+    pz_jaw_fields jaws;  // the rest timer is preround_ticks
     u32 words[24];
   };
 };
@@ -85,7 +108,8 @@ struct pz_hazard_controller {
 // ---- The hazard state ---------------------------------------------------------------------------
 
 struct pz_hazard_side {
-  u32 words[6];
+  addr32<rvsobj> part[2];  // the crusher's block; the chomper's moving jaw and its other jaw
+  u32 words[4];
 };
 struct pz_endstrike_engine {
   addr32<rvobj> first;   // player 1's side (negative x)
@@ -95,6 +119,10 @@ struct pz_endstrike_engine {
   s32 stage;
   union {
     addr32<RwTexture> grinder_bloody;  // the grinder's bloody texture
+    struct {
+      addr32<RwTexture> bloody_spikes;  // the chomper's
+      s32 countdown;                    // the preparation's wait once the loser is in place
+    } jaws;
     u32 words[7];
   };
 };
@@ -135,7 +163,8 @@ s32 pz_hazard_load_files(const char* section, const char* effects);
 // state; null when it cannot be made.
 pz_hazard_controller* pz_hazard_make_controller(rvproc_entry* entry);
 // The common phases: the start stores winner and loser, clears round over and finishing and sets
-// entering; round over sets its flag; unload raises the unload flag and unloads the sound bank.
+// entering; round over sets its flag; unload raises the unload flag, lets go of the record (it
+// ends with its process) and unloads the sound bank.
 void pz_hazard_common_start(u32 winner, u32 loser);
 void pz_hazard_common_round_over();
 void pz_hazard_common_unload();
@@ -218,6 +247,54 @@ f32 r_pz_fighter_burn();
 f32 pz_burn_mark_x(s32 side);
 // 1 once the preparation launched its super roar, until the kill starts (or a loader runs).
 s32 pz_burn_started();
+
+// ---- The crusher (kind 2) and the chomper (kind 1)
+// -----------------------------------------------
+
+constexpr u32 PZ_CRUSHER_ART_FILE = 0x820;
+constexpr u32 PZ_CHOMPER_ART_FILE = 0x81f;
+constexpr s32 PZ_JAWS_SOUND_BANK = 0x81;
+constexpr s32 PZ_CRUSHER_KILL_TICKS = 125;
+constexpr s32 PZ_CHOMPER_KILL_TICKS = 285;
+constexpr s32 PZ_CHOMPER_HEART_KILL_TICKS = 315;
+constexpr s32 PZ_HEART_PROP = 2;  // the engine's prop that is the chomper's heart
+
+// A bird reaching its end at screen x: beyond 300 it is at side 1's crusher (state 8), else at
+// side 0's (state 7); a bird's cry.
+void pz_fighters_endstrike_bird_in_place(f32 x);
+// The stand-in for the screen-sprite mover: a bird flying from (x0, y0) to (x1, y1) in `ticks`,
+// calling `arrived` with its x at the end (the sprite is not drawn). Null without its process.
+typedef void pz_bird_arrival(f32 x);
+rvproc* pz_hazard_fly_bird(f32 x0, f32 y0, f32 x1, f32 y1, s32 ticks, pz_bird_arrival* arrived);
+// One turn of the crusher's or the chomper's cycle and the motion of its parts, as the controller
+// runs it while a round is fought; `bird_in_100` is the chance of a bird on a random event.
+void pz_jaws_round_turn(pz_hazard_controller* c, u32 bird_in_100);
+// The height of part `part` of side `side` (the crusher's block, the chomper's jaw), or 0.
+f32 pz_jaw_height(s32 side, s32 part);
+
+void pz_fighter_load_and_place_initial_chompers2(const pz_endstrike_row* row);
+void pz_fighter_chomper2_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_chomper2_unload();
+void pz_fighter_chomper2_round_over();
+void pz_fighter_chomper2_actively_fighting(s32 on);
+void pz_fighters_chomper2_preround();
+void pz_fighters_chomper2_endstrike_prep();
+void pz_fighters_chomper2_endstrike_in_progress();
+f32 p_chomper2_controller();
+f32 pz_fighter_chomper2_victim_crushed();
+
+void pz_fighter_load_and_place_initial_chompers(const pz_endstrike_row* row);
+void pz_fighter_chomper_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_chomper_unload();
+void pz_fighter_chomper_round_over();
+void pz_fighter_chomper_actively_fighting(s32 on);
+void pz_fighters_chomper_preround();
+void pz_fighters_chomper_endstrike_prep();
+void pz_fighters_chomper_endstrike_in_progress();
+f32 p_chomper_controller();
+f32 pz_fighter_victim_head_poked();
+f32 pz_fighter_chomper_victim_crushed();
+s32 dropped_heart_snd_cb();
 
 // Fills the hazard entries of the small fighters' service table.
 void puzzle_hazards_install();
