@@ -322,6 +322,12 @@ f32 pz_fighter_wipe_blood_off();
 f32 pz_fighter_one_arm_victory2();
 f32 pz_fighter_completely_prone();
 f32 pz_fighter_exit_body();
+f32 pz_fighter_shove();
+f32 pz_fighter_execute_point_no_space_check();
+f32 pz_fighter_execute_R_coming_down();
+f32 pz_fighter_won2();
+// The winner steps back from the loser (stands in for the spacing move's dash: he only exits).
+f32 pz_fighter_dash_back();
 
 // ---- The hazards' shared moves and gore -------------------------------------------------------
 

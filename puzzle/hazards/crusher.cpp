@@ -22,8 +22,8 @@ namespace {
 pz_fighters_engine& E = g_pz_fighters_engine;
 pz_endstrike_engine& H = g_pz_fighter_endstrike_engine;
 
-constexpr f32 kTop = 2.5f;          // where a part rests between slams
-constexpr f32 kArrived = 0.13f;     // a part this near its target has arrived
+constexpr f32 kTop = 2.5f;           // where a part rests between slams
+constexpr f32 kArrived = 0.13f;      // a part this near its target has arrived
 constexpr f32 kCloseSquared = 2.7f;  // the winner backflips first when the fighters are this close
 constexpr f32 kInPlace = 0.02f;
 

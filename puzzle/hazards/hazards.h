@@ -81,6 +81,14 @@ enum : s32 {
   PZ_JAW_BIRD_AT_1 = 8,
 };
 
+// The falling weights' part: the swing of part 4 on each side and the hoisting of the weights.
+struct pz_weights_fields {
+  f32 swing[2];      // x units per tick
+  u32 hoist[2];      // 1: placed and hoisted at the next pre-round, 0: hoisting, 2: hoisted
+  u32 first_fight;   // 1 until the first fighting turn
+  u32 sound_played;  // 1 once the pre-round's sound was played
+};
+
 // The payload of a hazard's controller process: the phase flags every kind shares, then the
 // kind's own fields.
 struct pz_hazard_controller {
@@ -101,6 +109,7 @@ struct pz_hazard_controller {
     pz_grinder_spins grinder;
     pz_burn_roars burn;
     pz_jaw_fields jaws;  // the rest timer is preround_ticks
+    pz_weights_fields weights;
     u32 words[24];
   };
 };
@@ -108,8 +117,10 @@ struct pz_hazard_controller {
 // ---- The hazard state ---------------------------------------------------------------------------
 
 struct pz_hazard_side {
-  addr32<rvsobj> part[2];  // the crusher's block; the chomper's moving jaw and its other jaw
-  u32 words[4];
+  // The crusher's block; the chomper's moving jaw and its other jaw; the falling weights' parts
+  // 1, 3, 4 and 5 (part 1 of the first side is the weight that falls).
+  addr32<rvsobj> part[4];
+  u32 words[2];
 };
 struct pz_endstrike_engine {
   addr32<rvobj> first;   // player 1's side (negative x)
@@ -121,7 +132,7 @@ struct pz_endstrike_engine {
     addr32<RwTexture> grinder_bloody;  // the grinder's bloody texture
     struct {
       addr32<RwTexture> bloody_spikes;  // the chomper's
-      s32 countdown;                    // the preparation's wait once the loser is in place
+      s32 countdown;                    // the preparation's wait (all kinds that point first)
     } jaws;
     u32 words[7];
   };
@@ -295,6 +306,32 @@ f32 p_chomper_controller();
 f32 pz_fighter_victim_head_poked();
 f32 pz_fighter_chomper_victim_crushed();
 s32 dropped_heart_snd_cb();
+
+// ---- The falling weights (kind 3) ---------------------------------------------------------------
+
+constexpr u32 PZ_WEIGHTS_ART_FILE = 0x821;
+constexpr s32 PZ_WEIGHTS_SOUND_BANK = 0x83;
+constexpr s32 PZ_WEIGHTS_KILL_TICKS = 150;
+constexpr s32 PZ_EYE_PROPS[2] = {0, 1};  // the engine's props that are the loser's eyes
+
+void pz_fighter_load_and_place_initial_objects_falling(const pz_endstrike_row* row);
+void pz_fighter_set_objects_falling_obj(rvobj* first, rvobj* second);
+void pz_fighter_objects_falling_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_objects_falling_unload();
+void pz_fighter_objects_falling_round_over();
+void pz_fighter_objects_falling_actively_fighting(s32 on);
+void pz_fighters_objects_falling_preround();
+void pz_fighters_objects_falling_endstrike_prep();
+void pz_fighters_objects_falling_endstrike_in_progress();
+f32 p_objects_falling_controller2();
+f32 pz_fighter_objects_falling_victim_crushed();
+// One turn of the swing of part 4 of both sides.
+void pz_weights_swing(pz_hazard_controller* c);
+// The prep's two flags (one last hit, start pointing); both 1 at program start and after a kill.
+s32 pz_weights_prep_flags();
+// Throws the loser's eyes (the engine's eye props) from his head toward the camera; they show two
+// ticks later. 0 without his head.
+s32 pz_fighter_endstrike_launch_eyes();
 
 // Fills the hazard entries of the small fighters' service table.
 void puzzle_hazards_install();

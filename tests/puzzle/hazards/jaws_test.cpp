@@ -85,7 +85,8 @@ TEST_F(PzJaws, LoadersMakeTheirControllersWithoutTheirArt) {
   for (const Kind& k : {kCrusher, kChomper}) {
     cleanup_pz_endstrike_stuff();
     hold(1);
-    ASSERT_GE(run(0, [&] { g_endstrikeTable.rows[k.kind].loader(&g_endstrikeTable.rows[k.kind]); },
+    ASSERT_GE(run(
+                  0, [&] { g_endstrikeTable.rows[k.kind].loader(&g_endstrikeTable.rows[k.kind]); },
                   SND_WAIT_TICKS + 10),
               0);
     EXPECT_EQ(E.hazard_kind, k.kind) << k.name;
@@ -109,8 +110,8 @@ TEST_F(PzJaws, ABirdSendsTheFarSideSlamming) {
     bool bird;
   };
   const Row rows[] = {
-      {&kCrusher, 10, 19, 1, true},  {&kCrusher, 60, 0, 0, true},  {&kCrusher, 10, 20, 1, false},
-      {&kChomper, 49, 4, 1, true},   {&kChomper, 50, 4, 0, true},  {&kChomper, 50, 5, 0, false},
+      {&kCrusher, 10, 19, 1, true}, {&kCrusher, 60, 0, 0, true}, {&kCrusher, 10, 20, 1, false},
+      {&kChomper, 49, 4, 1, true},  {&kChomper, 50, 4, 0, true}, {&kChomper, 50, 5, 0, false},
   };
   for (const Row& r : rows) {
     pz_hazard_controller* c = controller(*r.kind);
@@ -172,13 +173,13 @@ TEST_F(PzJaws, APartWithinItsWindowArrives) {
     f32 vel, speed_after;
   };
   const Row rows[] = {
-      {0.14f, 0.0f, -0.2f, 0, -0.2f, -0.2f},    // still above the window
-      {0.13f, 0.0f, -0.2f, 0, 0.0f, 0.0f},      // within: arrived
-      {2.36f, 2.5f, 0.06f, 0, 0.06f, 0.06f},    // below by 0.14
-      {2.38f, 2.5f, 0.06f, 0, 0.0f, 0.0f},      // below by 0.12
-      {2.5f, 0.0f, 0.2f, 1, -0.2f, -0.2f},      // a change turns a speed above its target down
-      {2.5f, 0.0f, 0.2f, 0, 0.0f, 0.0f},        // without one it moves the wrong way: stops
-      {0.0f, 2.5f, -0.06f, 0, 0.0f, 0.0f},      // below its target moving down: stops
+      {0.14f, 0.0f, -0.2f, 0, -0.2f, -0.2f},  // still above the window
+      {0.13f, 0.0f, -0.2f, 0, 0.0f, 0.0f},    // within: arrived
+      {2.36f, 2.5f, 0.06f, 0, 0.06f, 0.06f},  // below by 0.14
+      {2.38f, 2.5f, 0.06f, 0, 0.0f, 0.0f},    // below by 0.12
+      {2.5f, 0.0f, 0.2f, 1, -0.2f, -0.2f},    // a change turns a speed above its target down
+      {2.5f, 0.0f, 0.2f, 0, 0.0f, 0.0f},      // without one it moves the wrong way: stops
+      {0.0f, 2.5f, -0.06f, 0, 0.0f, 0.0f},    // below its target moving down: stops
   };
   for (const Row& r : rows) {
     pz_hazard_controller* c = controller(kCrusher);
@@ -219,7 +220,7 @@ TEST_F(PzJaws, TheSlamCycleRestsThenIdles) {
     }
     random_script(nullptr, 0);
     EXPECT_EQ(states, (std::vector<s32>{PZ_JAW_RISING, PZ_JAW_SLAMMING, PZ_JAW_RISING_BACK,
-                                         PZ_JAW_RESTING}))
+                                        PZ_JAW_RESTING}))
         << k->name;
     EXPECT_LT(lowest, 0.13f) << k->name;  // slammed to the floor
     EXPECT_NEAR(b->pos.y, 2.5f, 0.13f) << k->name;
@@ -271,7 +272,7 @@ TEST_F(PzJaws, PreparationShovesThenPointsOnceInPlace) {
   E.endstrike_loser = 1;
   struct Row {
     const Kind* kind;
-    f32 off;        // the loser's distance inside his spot
+    f32 off;  // the loser's distance inside his spot
     f32 winner_x;
     s32 loser_state;
     rvproc_entry* winner_body;
@@ -380,8 +381,7 @@ TEST_F(PzJaws, TheWaitAfterPointingAndTheKillsLength) {
     pz_fighters_endstrike_prep_chores();
     EXPECT_EQ(H.stage, 2);
     EXPECT_EQ(E.endstrike_in_progress, 1u);
-    EXPECT_EQ(E.hazard_countdown,
-              draw < 30 ? PZ_CHOMPER_HEART_KILL_TICKS : PZ_CHOMPER_KILL_TICKS);
+    EXPECT_EQ(E.hazard_countdown, draw < 30 ? PZ_CHOMPER_HEART_KILL_TICKS : PZ_CHOMPER_KILL_TICKS);
     EXPECT_FLOAT_EQ(E.hazard_value, draw < 30 ? 1.0f : 0.0f);
   }
 }
@@ -409,7 +409,7 @@ TEST_F(PzJaws, TheCrusherSlamsByHeightAndKillsOnce) {
         {3.4f, -0.45f, pz_test_hold},
         {1.61f, -0.45f, pz_test_hold},
         {1.6f, -0.45f, pz_fighter_chomper2_victim_crushed},  // the kill starts
-        {0.7f, -0.45f, pz_test_hold},                         // and only once
+        {0.7f, -0.45f, pz_test_hold},                        // and only once
         {0.6f, -0.14f, pz_test_hold},
         {0.16f, -0.14f, pz_test_hold},
     };
@@ -457,7 +457,7 @@ TEST_F(PzJaws, TheChompersLiftHoldsFallsThenSlams) {
     if (gravity_on > 0 && gravity_off < 0 && !(obj[1]->motion & RVOBJ_GRAVITY)) gravity_off = t;
     if (H.stage == 4) slam = t;
   }
-  EXPECT_EQ(gravity_on, 80);         // hangs 80 ticks
+  EXPECT_EQ(gravity_on, 80);                // hangs 80 ticks
   EXPECT_EQ(gravity_off - gravity_on, 50);  // falls 50
   EXPECT_FLOAT_EQ(obj[1]->gravity, 0.0f);
   EXPECT_EQ(body_of(1), pz_fighter_victim_endstrike_bouncy);
@@ -494,7 +494,7 @@ TEST_F(PzJaws, TheHeartRisesWithTheJawAndBouncesWhenDropped) {
   EXPECT_GE(jaw->pos.y, 3.95f);
   rvproc* p = find_rvproc_pid(PID_PZ_FLESHCHUNK);
   ASSERT_TRUE(p);
-  EXPECT_LT(heart->pos_vel.y, 0.0f);  // dropped: it falls first
+  EXPECT_LT(heart->pos_vel.y, 0.0f);     // dropped: it falls first
   EXPECT_EQ(dropped_heart_snd_cb(), 0);  // its landings let it bounce on
   s32 bounces = 0;
   for (s32 t = 0; t < 2000 && find_rvproc_pid(PID_PZ_FLESHCHUNK) == p; ++t) {
@@ -505,7 +505,7 @@ TEST_F(PzJaws, TheHeartRisesWithTheJawAndBouncesWhenDropped) {
     if (!resting && before <= 0.0f && heart->pos_vel.y > 0.0f) ++bounces;
   }
   EXPECT_EQ(find_rvproc_pid(PID_PZ_FLESHCHUNK), nullptr);
-  EXPECT_EQ(bounces, 4);  // 0.05 x 0.7 to the n: the fifth would leave below 0.01
+  EXPECT_EQ(bounces, 4);                // 0.05 x 0.7 to the n: the fifth would leave below 0.01
   EXPECT_FLOAT_EQ(heart->pos.y, 0.1f);  // at rest on the floor
   E.props[PZ_HEART_PROP] = {};
 }
