@@ -333,5 +333,35 @@ s32 pz_weights_prep_flags();
 // ticks later. 0 without his head.
 s32 pz_fighter_endstrike_launch_eyes();
 
+// ---- The lightning (kind 4)
+// ----------------------------------------------------------------------
+
+constexpr s32 PZ_LIGHTNING_SOUND_BANK = 0x85;
+constexpr s32 PZ_LIGHTNING_KILL_TICKS = 180;
+constexpr s32 PZ_THUNDERS = 92;
+
+void pz_fighter_load_and_place_initial_lightning(const pz_endstrike_row* row);
+void pz_fighter_lightning_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_lightning_unload();
+void pz_fighter_lightning_round_over();
+void pz_fighter_lightning_actively_fighting(s32 on);
+void pz_fighters_lightning_preround();
+void pz_fighters_lightning_endstrike_prep();
+void pz_fighters_lightning_endstrike_in_progress();
+f32 p_lightning_controller();
+f32 pz_fighter_lightning_strike_victim_1();
+// The strike point of a side (0: player 1's, negative x).
+f32 pz_lightning_strike_x(s32 side);
+// A bolt at the point (null without its art); it lives until pz_lightning_destroy_bolt.
+rvobj* pz_lightning_make_bolt(const RVVECTOR& at);
+// One idle strike at x, in the controller's process: the bolt and its sound, then the spark and
+// the fumes for 20 ticks while a round or its opening runs.
+void pz_lightning_idle_strike(pz_hazard_controller* c, f32 x);
+// The idle strikes made so far (their count), and the last one's x.
+s32 pz_lightning_strikes();
+f32 pz_lightning_last_strike_x();
+// The prep's two flags (one last hit, start pointing).
+s32 pz_lightning_prep_flags();
+
 // Fills the hazard entries of the small fighters' service table.
 void puzzle_hazards_install();

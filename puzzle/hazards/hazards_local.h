@@ -27,6 +27,14 @@ RVVECTOR pz_jaws_loser_spot(s32 loser, f32 offset);
 // the hazard ready. `mark_loser`: the loser's record is marked as the match's loser before a shove.
 s32 pz_jaws_prep_bring_loser(f32 spot_offset, f32 slide_limit, f32 rise_limit, s32 mark_loser);
 
+// The first stage of the preparation of the kinds whose winner points (lightning, falling weights),
+// with the kind's two flags: once both fighters are idle the winner steps back (a dash when he
+// stands more than `dash_above` inside his post moved `offset` inward, else a shove) if the
+// fighters are closer than 1.5, squared; then he points; then the loser takes `reaction` and the
+// stage becomes 1 (the answer 1).
+s32 pz_hazard_point_prep(s32* last_hit, s32* pointing, f32 offset, f32 dash_above,
+                         rvproc_entry* reaction);
+
 // Runs `f` with `player` as the current fighter record.
 template <class F>
 void pz_as_fighter(s32 player, F f) {

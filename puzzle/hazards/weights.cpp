@@ -125,6 +125,30 @@ s32 pz_fighter_endstrike_launch_eyes() {
   return 1;
 }
 
+s32 pz_hazard_point_prep(s32* last_hit, s32* pointing, f32 offset, f32 dash_above,
+                         rvproc_entry* reaction) {
+  const s32 loser = E.endstrike_loser == 1 ? 1 : 0, winner = 1 - loser;
+  if (*last_hit == 1) {
+    if (pz_state(0) != 0 || pz_state(1) != 0) return 0;
+    const RVVECTOR spot = pz_jaws_loser_spot(winner, offset);
+    const f32 d = pz_hazard_signed_distance(winner, spot);
+    if (pz_fighters_distance() < 1.5f)
+      pz_send(winner, d > dash_above ? pz_fighter_dash_back : pz_fighter_shove);
+    *last_hit = 0;
+    *pointing = 1;
+  } else if (*pointing == 1) {
+    if (pz_state(winner) != 0) return 0;
+    *pointing = 0;
+    pz_send(winner, pz_fighter_execute_point_no_space_check);
+  } else {
+    *last_hit = *pointing = 1;
+    pz_send(loser, reaction);
+    H.stage = 1;
+    return 1;
+  }
+  return 0;
+}
+
 // ---- The loader ---------------------------------------------------------------------------------
 
 void pz_fighter_load_and_place_initial_objects_falling(const pz_endstrike_row*) {
@@ -272,27 +296,12 @@ f32 p_objects_falling_controller2() {
 
 void pz_fighters_objects_falling_endstrike_prep() {
   if (!pz_hazard_ctrl()) return;
-  const s32 loser = E.endstrike_loser == 1 ? 1 : 0, winner = 1 - loser;
+  const s32 loser = E.endstrike_loser == 1 ? 1 : 0;
   s32& countdown = H.jaws.countdown;
   switch (H.stage) {
     case 0:
-      if (one_last_hit == 1) {
-        if (pz_state(0) != 0 || pz_state(1) != 0) return;
-        const RVVECTOR spot = pz_jaws_loser_spot(winner, 0.05f);
-        const f32 d = pz_hazard_signed_distance(winner, spot);
-        if (pz_fighters_distance() < 1.5f)
-          pz_send(winner, d > 1.0f ? pz_fighter_dash_back : pz_fighter_shove);
-        one_last_hit = 0;
-        start_pointing = 1;
-      } else if (start_pointing == 1) {
-        if (pz_state(winner) != 0) return;
-        start_pointing = 0;
-        pz_send(winner, pz_fighter_execute_point_no_space_check);
-      } else {
-        one_last_hit = start_pointing = 1;
-        pz_send(loser, pz_fighter_execute_R_coming_down);
-        H.stage = 1;
-      }
+      pz_hazard_point_prep(&one_last_hit, &start_pointing, 0.05f, 1.0f,
+                           pz_fighter_execute_R_coming_down);
       return;
     case 1:
       H.stage = 4;

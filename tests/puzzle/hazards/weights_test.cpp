@@ -93,7 +93,7 @@ TEST_F(PzWeights, TheSwingStaysInItsBoundsFastestInTheMiddle) {
   EXPECT_NEAR(hi[0], 2.2f, 0.05f);
   EXPECT_NEAR(lo[1], -2.2f, 0.05f);
   EXPECT_NEAR(hi[1], -0.5f, 0.05f);
-  EXPECT_GT(fastest[0], 0.015f);  // well above the 0.004 at its ends
+  EXPECT_GT(fastest[0], 0.015f);          // well above the 0.004 at its ends
   EXPECT_NEAR(fastest_x[0], 1.3f, 0.2f);  // in the band of 1.2 to 1.4, about
   EXPECT_NEAR(fastest_x[1], -1.3f, 0.2f);
 }
