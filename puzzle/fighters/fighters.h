@@ -305,6 +305,29 @@ f32 pz_fighter_disgusted_with_grinding();
 // The grinder post on `player`'s side: of the two home posts, the one at negative x for player 0,
 // at positive x for player 1 (x and z used).
 void pz_fighter_get_grinder_post(s32 player, RVVECTOR* out);
+// Stops every push acting on the object (a fighter's).
+void pz_fighter_clear_out_all_external_forces(rvobj* obj);
+// The fight camera shakes `count` times with `intensity`, the boards' backgrounds with it.
+void pz_fighter_shake_camera(s32 count, f32 intensity);
+// The fighter record's request to play the dizzy loser (1), as the won match sets it.
+s32& pz_dizzy_request(rvpdata_plyr* record);
+// Bodies the hazards send the fighters into: the winner's points, backflips, taunt and victory
+// scenes, the loser's reaction to being pointed at and his lying still, and the plain exit.
+f32 pz_fighter_backflip_and_point();
+f32 pz_fighter_execute_point();
+f32 pz_fighter_execute_point_reaction_no_space();
+f32 pz_fighter_just_backflip();
+f32 pz_fighter_perform_taunt();
+f32 pz_fighter_wipe_blood_off();
+f32 pz_fighter_one_arm_victory2();
+f32 pz_fighter_completely_prone();
+f32 pz_fighter_exit_body();
+f32 pz_fighter_shove();
+f32 pz_fighter_execute_point_no_space_check();
+f32 pz_fighter_execute_R_coming_down();
+f32 pz_fighter_won2();
+// The winner steps back from the loser (stands in for the spacing move's dash: he only exits).
+f32 pz_fighter_dash_back();
 
 // ---- The hazards' shared moves and gore -------------------------------------------------------
 

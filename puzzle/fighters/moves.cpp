@@ -374,6 +374,9 @@ void pz_fighter_back_flip() {
   ani_to_end();
 }
 
+// Stand-in for the spacing moves' dash back, not built yet: the fighter goes back to stance.
+f32 pz_fighter_dash_back() { pz_fighter_exit(); }
+
 f32 pz_fighter_just_backflip() {
   pz_fighter_back_flip();
   pz_fighter_long_exit();

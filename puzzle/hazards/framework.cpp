@@ -29,22 +29,35 @@ typedef void phase_on(s32 on);
 typedef void phase_start(u32 winner, u32 loser);
 
 // Rows by kind: grinder, chomper, crusher, falling objects, lightning, snake, burn; 7 to 9 empty.
-#define PZ_KINDS(grinder, burn) \
-  { grinder, nullptr, nullptr, nullptr, nullptr, nullptr, burn }
+#define PZ_KINDS(grinder, chomper, crusher, falling, lightning, burn) \
+  { grinder, chomper, crusher, falling, lightning, nullptr, burn }
 constexpr phase0* kPreround[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighters_grinder_endstrike_preround, pz_fighters_burn_endstrike_preround);
+    PZ_KINDS(pz_fighters_grinder_endstrike_preround, pz_fighters_chomper_preround,
+             pz_fighters_chomper2_preround, pz_fighters_objects_falling_preround,
+             pz_fighters_lightning_preround, pz_fighters_burn_endstrike_preround);
 constexpr phase_on* kFighting[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighter_grinder_actively_fighting, pz_fighter_burn_actively_fighting);
+    PZ_KINDS(pz_fighter_grinder_actively_fighting, pz_fighter_chomper_actively_fighting,
+             pz_fighter_chomper2_actively_fighting, pz_fighter_objects_falling_actively_fighting,
+             pz_fighter_lightning_actively_fighting, pz_fighter_burn_actively_fighting);
 constexpr phase0* kRoundOver[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighter_grinder_round_over, pz_fighter_burn_round_over);
+    PZ_KINDS(pz_fighter_grinder_round_over, pz_fighter_chomper_round_over,
+             pz_fighter_chomper2_round_over, pz_fighter_objects_falling_round_over,
+             pz_fighter_lightning_round_over, pz_fighter_burn_round_over);
 constexpr phase_start* kStart[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighter_grinder_entering_endstrike, pz_fighter_burn_entering_endstrike);
+    PZ_KINDS(pz_fighter_grinder_entering_endstrike, pz_fighter_chomper_entering_endstrike,
+             pz_fighter_chomper2_entering_endstrike, pz_fighter_objects_falling_entering_endstrike,
+             pz_fighter_lightning_entering_endstrike, pz_fighter_burn_entering_endstrike);
 constexpr phase0* kPrep[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighters_grinder_endstrike_prep, pz_fighters_burn_endstrike_prep);
-constexpr phase0* kInProgress[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighters_grinder_endstrike_in_progress, pz_fighters_burn_endstrike_in_progress);
-constexpr phase0* kUnload[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighter_grinder_unload, pz_fighter_burn_unload);
+    PZ_KINDS(pz_fighters_grinder_endstrike_prep, pz_fighters_chomper_endstrike_prep,
+             pz_fighters_chomper2_endstrike_prep, pz_fighters_objects_falling_endstrike_prep,
+             pz_fighters_lightning_endstrike_prep, pz_fighters_burn_endstrike_prep);
+constexpr phase0* kInProgress[PZ_HAZARD_PHASE_ENTRIES] = PZ_KINDS(
+    pz_fighters_grinder_endstrike_in_progress, pz_fighters_chomper_endstrike_in_progress,
+    pz_fighters_chomper2_endstrike_in_progress, pz_fighters_objects_falling_endstrike_in_progress,
+    pz_fighters_lightning_endstrike_in_progress, pz_fighters_burn_endstrike_in_progress);
+constexpr phase0* kUnload[PZ_HAZARD_PHASE_ENTRIES] = PZ_KINDS(
+    pz_fighter_grinder_unload, pz_fighter_chomper_unload, pz_fighter_chomper2_unload,
+    pz_fighter_objects_falling_unload, pz_fighter_lightning_unload, pz_fighter_burn_unload);
 #undef PZ_KINDS
 
 // The handler of the kind in play, or null for a kind outside 0 to 6 or one without it.
@@ -63,22 +76,23 @@ constexpr f32 kPushEdge = 0.65f;
 
 }  // namespace
 
-const pz_endstrike_table g_endstrikeTable = {0,
-                                             {{0, pz_fighter_load_and_place_initial_grinders, 0},
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              {0, pz_fighter_load_and_place_initial_burn, 0},
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty,
-                                              kEmpty}};
+const pz_endstrike_table g_endstrikeTable = {
+    0,
+    {{0, pz_fighter_load_and_place_initial_grinders, 0},
+     {0, pz_fighter_load_and_place_initial_chompers, 0},
+     {0, pz_fighter_load_and_place_initial_chompers2, 0},
+     {0, pz_fighter_load_and_place_initial_objects_falling, 0},
+     {0, pz_fighter_load_and_place_initial_lightning, 0},
+     kEmpty,
+     {0, pz_fighter_load_and_place_initial_burn, 0},
+     kEmpty,
+     kEmpty,
+     kEmpty,
+     kEmpty,
+     kEmpty,
+     kEmpty,
+     kEmpty,
+     kEmpty}};
 
 // ---- Queries ------------------------------------------------------------------------------------
 
@@ -200,9 +214,13 @@ pz_hazard_controller* pz_hazard_make_controller(rvproc_entry* entry) {
     return nullptr;
   }
   auto* c = reinterpret_cast<pz_hazard_controller*>(data);
+  // The whole payload starts cleared: a record's memory may hold an earlier record's counters.
   c->unload = c->round_over = c->finishing = c->entering = c->fighting = c->pre_round = 0;
   c->word = 0;
+  c->winner = c->loser = 0;
+  c->preround_ticks = 0;
   c->sound = 0;
+  c->volume = 0.0f;
   for (u32& w : c->words) w = 0;
   H.controller = c;
   return c;
@@ -223,7 +241,9 @@ void pz_hazard_common_round_over() {
 }
 
 void pz_hazard_common_unload() {
+  // The controller ends at its next turn and its record with it: no phase may reach it after this.
   if (pz_hazard_controller* c = pz_hazard_ctrl()) c->unload = 1;
+  H.controller = nullptr;
   unload_pz_fighter_endstrike_banks();
 }
 

@@ -11,6 +11,7 @@
 #include "puzzle/fighters/fighters.h"
 
 struct RwTexture;
+struct rvsobj;
 
 // ---- Kinds and their loaders --------------------------------------------------------------------
 
@@ -59,6 +60,35 @@ struct pz_burn_roars {
   s32 cooldown[2];
 };
 
+// The crusher's and the chomper's part: each side has two moving parts (the crusher's block is
+// part 0 and its part 1 stays still; the chomper's moving jaw is part 0, its other jaw part 1),
+// indexed side * 2 + part.
+struct pz_jaw_fields {
+  s32 step;       // the pre-round's step
+  f32 target[4];  // the heights the parts run toward
+  f32 speed[4];   // vertical units per tick; 0 once arrived
+  s32 state[2];   // PZ_JAW_* of each side's cycle
+};
+enum : s32 {
+  PZ_JAW_IDLE = 0,
+  PZ_JAW_START = 1,
+  PZ_JAW_RISING = 2,
+  PZ_JAW_SLAMMING = 3,
+  PZ_JAW_RISING_BACK = 4,
+  PZ_JAW_RESTING = 5,
+  PZ_JAW_BIRD_FLYING = 6,
+  PZ_JAW_BIRD_AT_0 = 7,
+  PZ_JAW_BIRD_AT_1 = 8,
+};
+
+// The falling weights' part: the swing of part 4 on each side and the hoisting of the weights.
+struct pz_weights_fields {
+  f32 swing[2];      // x units per tick
+  u32 hoist[2];      // 1: placed and hoisted at the next pre-round, 0: hoisting, 2: hoisted
+  u32 first_fight;   // 1 until the first fighting turn
+  u32 sound_played;  // 1 once the pre-round's sound was played
+};
+
 // The payload of a hazard's controller process: the phase flags every kind shares, then the
 // kind's own fields.
 struct pz_hazard_controller {
@@ -78,6 +108,8 @@ struct pz_hazard_controller {
   union {
     pz_grinder_spins grinder;
     pz_burn_roars burn;
+    pz_jaw_fields jaws;  // the rest timer is preround_ticks
+    pz_weights_fields weights;
     u32 words[24];
   };
 };
@@ -85,7 +117,10 @@ struct pz_hazard_controller {
 // ---- The hazard state ---------------------------------------------------------------------------
 
 struct pz_hazard_side {
-  u32 words[6];
+  // The crusher's block; the chomper's moving jaw and its other jaw; the falling weights' parts
+  // 1, 3, 4 and 5 (part 1 of the first side is the weight that falls).
+  addr32<rvsobj> part[4];
+  u32 words[2];
 };
 struct pz_endstrike_engine {
   addr32<rvobj> first;   // player 1's side (negative x)
@@ -95,6 +130,10 @@ struct pz_endstrike_engine {
   s32 stage;
   union {
     addr32<RwTexture> grinder_bloody;  // the grinder's bloody texture
+    struct {
+      addr32<RwTexture> bloody_spikes;  // the chomper's
+      s32 countdown;                    // the preparation's wait (all kinds that point first)
+    } jaws;
     u32 words[7];
   };
 };
@@ -135,7 +174,8 @@ s32 pz_hazard_load_files(const char* section, const char* effects);
 // state; null when it cannot be made.
 pz_hazard_controller* pz_hazard_make_controller(rvproc_entry* entry);
 // The common phases: the start stores winner and loser, clears round over and finishing and sets
-// entering; round over sets its flag; unload raises the unload flag and unloads the sound bank.
+// entering; round over sets its flag; unload raises the unload flag, lets go of the record (it
+// ends with its process) and unloads the sound bank.
 void pz_hazard_common_start(u32 winner, u32 loser);
 void pz_hazard_common_round_over();
 void pz_hazard_common_unload();
@@ -218,6 +258,110 @@ f32 r_pz_fighter_burn();
 f32 pz_burn_mark_x(s32 side);
 // 1 once the preparation launched its super roar, until the kill starts (or a loader runs).
 s32 pz_burn_started();
+
+// ---- The crusher (kind 2) and the chomper (kind 1)
+// -----------------------------------------------
+
+constexpr u32 PZ_CRUSHER_ART_FILE = 0x820;
+constexpr u32 PZ_CHOMPER_ART_FILE = 0x81f;
+constexpr s32 PZ_JAWS_SOUND_BANK = 0x81;
+constexpr s32 PZ_CRUSHER_KILL_TICKS = 125;
+constexpr s32 PZ_CHOMPER_KILL_TICKS = 285;
+constexpr s32 PZ_CHOMPER_HEART_KILL_TICKS = 315;
+constexpr s32 PZ_HEART_PROP = 2;  // the engine's prop that is the chomper's heart
+
+// A bird reaching its end at screen x: beyond 300 it is at side 1's crusher (state 8), else at
+// side 0's (state 7); a bird's cry.
+void pz_fighters_endstrike_bird_in_place(f32 x);
+// The stand-in for the screen-sprite mover: a bird flying from (x0, y0) to (x1, y1) in `ticks`,
+// calling `arrived` with its x at the end (the sprite is not drawn). Null without its process.
+typedef void pz_bird_arrival(f32 x);
+rvproc* pz_hazard_fly_bird(f32 x0, f32 y0, f32 x1, f32 y1, s32 ticks, pz_bird_arrival* arrived);
+// One turn of the crusher's or the chomper's cycle and the motion of its parts, as the controller
+// runs it while a round is fought; `bird_in_100` is the chance of a bird on a random event.
+void pz_jaws_round_turn(pz_hazard_controller* c, u32 bird_in_100);
+// The height of part `part` of side `side` (the crusher's block, the chomper's jaw), or 0.
+f32 pz_jaw_height(s32 side, s32 part);
+
+void pz_fighter_load_and_place_initial_chompers2(const pz_endstrike_row* row);
+void pz_fighter_chomper2_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_chomper2_unload();
+void pz_fighter_chomper2_round_over();
+void pz_fighter_chomper2_actively_fighting(s32 on);
+void pz_fighters_chomper2_preround();
+void pz_fighters_chomper2_endstrike_prep();
+void pz_fighters_chomper2_endstrike_in_progress();
+f32 p_chomper2_controller();
+f32 pz_fighter_chomper2_victim_crushed();
+
+void pz_fighter_load_and_place_initial_chompers(const pz_endstrike_row* row);
+void pz_fighter_chomper_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_chomper_unload();
+void pz_fighter_chomper_round_over();
+void pz_fighter_chomper_actively_fighting(s32 on);
+void pz_fighters_chomper_preround();
+void pz_fighters_chomper_endstrike_prep();
+void pz_fighters_chomper_endstrike_in_progress();
+f32 p_chomper_controller();
+f32 pz_fighter_victim_head_poked();
+f32 pz_fighter_chomper_victim_crushed();
+s32 dropped_heart_snd_cb();
+
+// ---- The falling weights (kind 3) ---------------------------------------------------------------
+
+constexpr u32 PZ_WEIGHTS_ART_FILE = 0x821;
+constexpr s32 PZ_WEIGHTS_SOUND_BANK = 0x83;
+constexpr s32 PZ_WEIGHTS_KILL_TICKS = 150;
+constexpr s32 PZ_EYE_PROPS[2] = {0, 1};  // the engine's props that are the loser's eyes
+
+void pz_fighter_load_and_place_initial_objects_falling(const pz_endstrike_row* row);
+void pz_fighter_set_objects_falling_obj(rvobj* first, rvobj* second);
+void pz_fighter_objects_falling_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_objects_falling_unload();
+void pz_fighter_objects_falling_round_over();
+void pz_fighter_objects_falling_actively_fighting(s32 on);
+void pz_fighters_objects_falling_preround();
+void pz_fighters_objects_falling_endstrike_prep();
+void pz_fighters_objects_falling_endstrike_in_progress();
+f32 p_objects_falling_controller2();
+f32 pz_fighter_objects_falling_victim_crushed();
+// One turn of the swing of part 4 of both sides.
+void pz_weights_swing(pz_hazard_controller* c);
+// The prep's two flags (one last hit, start pointing); both 1 at program start and after a kill.
+s32 pz_weights_prep_flags();
+// Throws the loser's eyes (the engine's eye props) from his head toward the camera; they show two
+// ticks later. 0 without his head.
+s32 pz_fighter_endstrike_launch_eyes();
+
+// ---- The lightning (kind 4)
+// ----------------------------------------------------------------------
+
+constexpr s32 PZ_LIGHTNING_SOUND_BANK = 0x85;
+constexpr s32 PZ_LIGHTNING_KILL_TICKS = 180;
+constexpr s32 PZ_THUNDERS = 92;
+
+void pz_fighter_load_and_place_initial_lightning(const pz_endstrike_row* row);
+void pz_fighter_lightning_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_lightning_unload();
+void pz_fighter_lightning_round_over();
+void pz_fighter_lightning_actively_fighting(s32 on);
+void pz_fighters_lightning_preround();
+void pz_fighters_lightning_endstrike_prep();
+void pz_fighters_lightning_endstrike_in_progress();
+f32 p_lightning_controller();
+f32 pz_fighter_lightning_strike_victim_1();
+// The strike point of a side (0: player 1's, negative x).
+f32 pz_lightning_strike_x(s32 side);
+// A bolt at the point (null without its art); it lives until pz_lightning_destroy_bolt.
+rvobj* pz_lightning_make_bolt(const RVVECTOR& at);
+// One idle strike at x, in the controller's process: the bolt and its sound, then the spark and
+// the fumes for 20 ticks while a round or its opening runs.
+void pz_lightning_idle_strike(pz_hazard_controller* c, f32 x);
+// The idle strikes made so far (their count), and the last one's x.
+s32 pz_lightning_strikes();
+f32 pz_lightning_last_strike_x();
+// The prep's two flags (one last hit, start pointing).
+s32 pz_lightning_prep_flags();
 
 // Fills the hazard entries of the small fighters' service table.
 void puzzle_hazards_install();

@@ -90,6 +90,7 @@ TEST_F(PzHazards, PhaseFlagsFollowTheMatch) {
   pz_event_record unload = ev(0, 3);
   pz_fighter_event(&unload);
   EXPECT_EQ(c->unload, 1u);
+  EXPECT_EQ(pz_hazard_ctrl(), nullptr);  // its record goes with the process: no phase reaches it
   step(1);
   EXPECT_EQ(find_rvproc_pid(PID_PZ_HAZARD) == controller, false);
 }
