@@ -12,7 +12,7 @@
 
 namespace {
 
-// Four commands carry names of the compiled scripts' own that differ from their operations'.
+// Some commands carry names of the compiled scripts' own that differ from their operations'.
 // clang-format off
 const script_binding kBindings[] = {
     SCRIPT_ROW(544, yif_setup_kiss_emitter_obj, yif_setup_kiss_emitter_obj(addr_arg<rvobj>(1))),
@@ -57,6 +57,39 @@ const script_binding kBindings[] = {
         zov_camera_wall_show_hide_alpha(addr_arg<camera_zone>(1))),
     {1405, "_zov_zod_camera_tarvchar_show_hide_alpha",
      [] { zov_wzp_camera_tarvchar_show_hide_alpha(int_arg(1), addr_arg<rvobj>(2)); }},
+    {1486, "_endstrike_veylith_get_doll",
+     [] {
+       set_r0(endstrike_ilvane_get_doll(addr_arg<const RVVECTOR>(1), addr_arg<const RVVECTOR>(2),
+                                        addr_arg<const RVVECTOR>(3)));
+     }},
+    {1488, "_endstrike_gundrel_get_torch",
+     [] {
+       set_r0(endstrike_grubbel_get_torch(addr_arg<const RVVECTOR>(1),
+                                          addr_arg<const RVVECTOR>(2)));
+     }},
+    {1489, "_endstrike_gundrel_light_fart_torch",
+     [] { set_r0(endstrike_grubbel_light_fart_torch(addr_arg<rvobj>(1))); }},
+    {1490, "_endstrike_gundrel_get_jug",
+     [] {
+       set_r0(endstrike_grubbel_get_jug(addr_arg<RVVECTOR>(1), addr_arg<const RVVECTOR>(2)));
+     }},
+    SCRIPT_ROW(1491, est_thulgar_fold_arms,
+        est_thulgar_fold_arms(addr_arg<rvpdata_plyr>(1), addr_arg<rvobj>(2), float_arg(3),
+                              int_arg(4))),
+    {1494, "_kill_sorvane_summon_lightning_bolt",
+     [] { kill_ostrand_summon_lightning_bolt(addr_arg<lightning_bolt_pdata>(1)); }},
+    {1495, "_es_sorvane_summon_lightning_bolt",
+     [] {
+       set_r0(es_ostrand_summon_lightning_bolt(addr_arg<rvpdata_plyr>(1), int_arg(2),
+                                               get_script_string_arg(3)));
+     }},
+    {1497, "_ilvara_sonic_waves", [] { set_r0(vaelith_sonic_waves(float_arg(1))); }},
+    {1498, "_ilvara_sonic_sounds",
+     [] { vaelith_sonic_sounds(addr_arg<sonic_waves_pdata>(1), int_arg(2)); }},
+    {1499, "_ilvara_scream_react_sound_start", [] { vaelith_scream_react_sound_start(); }},
+    SCRIPT_ROW(1500, frimmel_start_iceblock, set_r0(frimmel_start_iceblock())),
+    SCRIPT_ROW(1502, frimmel_start_ice_chunks,
+        frimmel_start_ice_chunks(addr_arg<rvpdata_plyr>(1))),
     SCRIPT_ROW(1503, fire_vn_spear,
         set_r0(fire_vn_spear(addr_arg<rvpdata_plyr>(1), addr_arg<const RVVECTOR>(2), int_arg(3),
                              int_arg(4), addr_arg<rvobj>(5), int_arg(6)))),

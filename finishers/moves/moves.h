@@ -311,6 +311,93 @@ f32 p_decoy_shrink();
 f32 p_bow_ctrl();
 f32 p_bow_retract();
 
+// ---- Characters' finisher effects ---------------------------------------------------------------
+
+constexpr s32 PID_ICE_CHUNK = 0x6037, PID_ICE_BLOCK = 0x6035, PID_SONIC_WAVES = 0x6030;
+constexpr s32 PID_SUMMONED_BOLT = 0x602b, PID_FOLD_ARMS = 0x5002;
+constexpr s32 ICE_CHUNKS = 9, SONIC_RINGS = 5;
+constexpr s32 ICE_BLOCK_SMALL_CHARACTER = 10, SONIC_CHARACTER = 8, FOLD_ARMS_CHARACTER = 30;
+// Byte offsets in the finisher state of the held jug's bone matcher and of a prop's fake one.
+constexpr s32 ENDSTRIKE_HELD_JUG_OFFSET = 56, ENDSTRIKE_HELD_PROP_OFFSET = 92;
+
+struct ice_chunk_pdata {
+  rvhdr hdr;
+  item performer;
+  item chunks;
+  item pebbles[ICE_CHUNKS];  // one debris record a chunk sub-object
+};
+
+struct ice_block_pdata {
+  rvhdr hdr;
+  item block;
+  f32 end_scale;
+  f32 step;
+};
+
+struct sonic_ring {
+  RVVECTOR scale;
+  RVVECTOR travel;
+  f32 age;  // 0: not flying
+};
+
+struct sonic_waves_pdata {
+  rvhdr hdr;
+  s32 stop;
+  item performer;
+  item curl;
+  item rings[SONIC_RINGS];
+  item curl_pebbles;
+  sonic_ring ring[SONIC_RINGS];
+  RVVECTOR mouth;
+  RVVECTOR direction;
+  s32 next;
+  f32 spawn_timer;
+  f32 duration;
+  u32 sounds[2];
+  s32 owner_mask;
+  s32 finisher;  // made during a finisher
+};
+
+struct lightning_bolt_pdata {
+  rvhdr hdr;
+  addr32<rvpdata_plyr> fighter;
+  item bolt;
+  s32 ticks;
+  s32 bone;  // -1: the bolt goes at its next shown tick
+  s32 phase;
+  s32 flash_counter;
+  f32 flash_alpha;
+  f32 fade_step;
+};
+
+// Ice chunks on the performer's severed limbs; the effect ends when a limb is not severed.
+void frimmel_start_ice_chunks(rvpdata_plyr* fighter);
+// The ice block growing at the victim (to y scale 1.0 by 0.015 for character 10, else to 0.8 by
+// 0.01); the block or null.
+rvobj* frimmel_start_iceblock();
+// Sonic rings from the current fighter's mouth for `duration` ticks; the effect or null.
+sonic_waves_pdata* vaelith_sonic_waves(f32 duration);
+// Flag 0: the rings stop at their next tick with their sounds.
+void vaelith_sonic_sounds(sonic_waves_pdata* waves, s32 flag);
+void vaelith_scream_react_sound_start();
+// A bolt flickering at the fighter's bone; the kill makes it go at its next shown tick.
+lightning_bolt_pdata* es_ostrand_summon_lightning_bolt(rvpdata_plyr* fighter, s32 bone,
+                                                       const char* model);
+void kill_ostrand_summon_lightning_bolt(lightning_bolt_pdata* bolt);
+// Character 30's folded arms on the object.
+void est_thulgar_fold_arms(rvpdata_plyr* fighter, rvobj* obj, f32 speed, s32 flags);
+// Props taken into the performer's hand; the prop or null. The jug's bone matcher goes to the
+// finisher state's offset 56, the torch's and the doll's fake one to offset 92.
+rvobj* endstrike_grubbel_get_jug(RVVECTOR* angles, const RVVECTOR* offset);
+rvobj* endstrike_grubbel_get_torch(const RVVECTOR* angles, const RVVECTOR* offset);
+u32 endstrike_grubbel_light_fart_torch(rvobj* obj);
+rvobj* endstrike_ilvane_get_doll(const RVVECTOR* angles, const RVVECTOR* scale,
+                                 const RVVECTOR* offset);
+f32 p_frimmel_ice_chunk();
+f32 p_fq2_iceblock_scalar();
+f32 p_vh_sonic_waves();
+f32 p_ostrand_summon_lightning_bolt();
+
 // What the special moves need of the weapons, the puzzle fighters, the art, collision, hits and
 // the adventure trials. X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h.
