@@ -51,8 +51,8 @@ struct mist_row {
   s32 bone;
 };
 const mist_row kMist[DECOY_MIST_EFFECTS] = {
-    {"decoy_mist", 1},    {"decoy_mist", 2},    {"decoy_mist_head", 9},
-    {"decoy_mist_lt", 14}, {"decoy_mist_lt", 18}, {"decoy_mist_rt", 15},
+    {"decoy_mist", 1},     {"decoy_mist", 2},      {"decoy_mist_head", 9},
+    {"decoy_mist_lt", 14}, {"decoy_mist_lt", 18},  {"decoy_mist_rt", 15},
     {"decoy_mist_rt", 19}, {"decoy_mist_shin", 4}, {"decoy_mist_shin", 5}};
 
 rvobj* live(const item& it) { return as_rvobj(item_check(&it)); }

@@ -38,20 +38,20 @@ struct chunk_row {
   s32 pebbles;
 };
 constexpr chunk_row fq_hk_icechunk_map[ICE_CHUNKS] = {{1, 2}, {2, 2}, {3, 2}, {4, 1}, {5, 1},
-                                                     {6, 1}, {7, 2}, {8, 2}, {9, 2}};
+                                                      {6, 1}, {7, 2}, {8, 2}, {9, 2}};
 constexpr s32 fq_hk_icechunk_map_array[15] = {10, 7, 11, 8, 12, 9, 13, 14, 0, 6, 3, 5, 2, 4, 1};
 constexpr RVVECTOR fq_ice_chunk_ang_fix[15] = {
-    {0.707f, -1.5708f, 0.0f}, {0.0f, 3.0f, -0.3f},    {0.0f, 2.7f, -0.2f},
-    {3.1416f, 1.5708f, 0.0f}, {0.0f, 3.0f, -0.3f},    {0.0f, 3.8f, 0.2f},
-    {0.707f, -1.5708f, 0.0f}, {2.2f, -1.05f, 0.0f},   {1.9f, -1.5708f, 0.0f},
-    {1.5708f, 1.5708f, 0.0f}, {1.9f, -1.4f, 0.0f},    {0.0f, 0.1f, 2.0f},
+    {0.707f, -1.5708f, 0.0f},  {0.0f, 3.0f, -0.3f},      {0.0f, 2.7f, -0.2f},
+    {3.1416f, 1.5708f, 0.0f},  {0.0f, 3.0f, -0.3f},      {0.0f, 3.8f, 0.2f},
+    {0.707f, -1.5708f, 0.0f},  {2.2f, -1.05f, 0.0f},     {1.9f, -1.5708f, 0.0f},
+    {1.5708f, 1.5708f, 0.0f},  {1.9f, -1.4f, 0.0f},      {0.0f, 0.1f, 2.0f},
     {0.7854f, -0.4f, 1.5708f}, {1.5708f, 0.0f, 1.5708f}, {1.5708f, 0.0f, 1.5708f}};
 constexpr RVVECTOR fq_ice_chunk_pos_fix[15] = {
-    {-0.05f, 0.05f, 0.0f},    {-0.2f, -0.05f, -0.11f},  {-0.12f, -0.025f, -0.06f},
+    {-0.05f, 0.05f, 0.0f},      {-0.2f, -0.05f, -0.11f}, {-0.12f, -0.025f, -0.06f},
     {-0.025f, -0.025f, -0.15f}, {-0.2f, -0.025f, 0.07f}, {-0.15f, 0.0f, 0.05f},
-    {-0.025f, -0.025f, 0.12f}, {0.12f, 0.0f, -0.03f},   {0.22f, 0.08f, 0.0f},
-    {0.32f, -0.1f, -0.03f},    {0.1f, -0.07f, -0.025f}, {0.2f, 0.125f, -0.025f},
-    {0.35f, -0.05f, 0.07f},    {0.05f, 0.01f, 0.0f},    {-0.35f, -0.025f, -0.025f}};
+    {-0.025f, -0.025f, 0.12f},  {0.12f, 0.0f, -0.03f},   {0.22f, 0.08f, 0.0f},
+    {0.32f, -0.1f, -0.03f},     {0.1f, -0.07f, -0.025f}, {0.2f, 0.125f, -0.025f},
+    {0.35f, -0.05f, 0.07f},     {0.05f, 0.01f, 0.0f},    {-0.35f, -0.025f, -0.025f}};
 
 rvobj* live(const item& it) { return as_rvobj(item_check(&it)); }
 endstrike_state* state() { return get_endstrike_state_ptr(); }
@@ -277,8 +277,7 @@ sonic_waves_pdata* vaelith_sonic_waves(f32 duration) {
   if (mouth)
     p3_x_mat(&w->mouth, &mouth_local, &mouth->world);
   else
-    w->mouth = {obj->pos.x + mouth_local.x, obj->pos.y + mouth_local.y,
-                obj->pos.z + mouth_local.z};
+    w->mouth = {obj->pos.x + mouth_local.x, obj->pos.y + mouth_local.y, obj->pos.z + mouth_local.z};
   const f32 heading = obj->ang.y;
   w->direction = {0.05f * std::sin(heading), 0.005f, 0.05f * std::cos(heading)};
   w->duration = duration;
@@ -356,7 +355,8 @@ f32 p_vh_sonic_waves() {
       ring->pos = {w->mouth.x + r.travel.x, w->mouth.y + r.travel.y, w->mouth.z + r.travel.z};
       ring->scale = r.scale;
       ring->motion |= RVOBJ_POS_CHANGED;
-      obj_for_all_atomics_set_material_alpha(ring, u8(s32(70.0f + 185.0f * (1.0f - r.age / 20.0f))));
+      obj_for_all_atomics_set_material_alpha(ring,
+                                             u8(s32(70.0f + 185.0f * (1.0f - r.age / 20.0f))));
       RVMATRIX* m = pebble_matrix(pb, k);
       const RVVECTOR turn = {0.0f, obj ? obj->ang.y : 0.0f, 0.0f};
       YXZ_angles_to_RVMATRIX(&turn, m);
@@ -395,8 +395,8 @@ lightning_bolt_pdata* es_ostrand_summon_lightning_bolt(rvpdata_plyr* fighter, s3
   if (!p || !data) return nullptr;
   zero_pdata_payload(sizeof(lightning_bolt_pdata), data);
   auto* b = reinterpret_cast<lightning_bolt_pdata*>(data);
-  rvobj* bolt = MOVES(load_model_from_slot)(fighter->plyr_num == 0 ? 0x3000b : 0x4000b, model,
-                                            BOLT_OID, 0);
+  rvobj* bolt =
+      MOVES(load_model_from_slot)(fighter->plyr_num == 0 ? 0x3000b : 0x4000b, model, BOLT_OID, 0);
   rvsobj* s = bolt ? obj_create_sobjs_by_id(bolt, 1) : nullptr;
   if (!s) {
     if (bolt) rvhdr_destroy(as_rvhdr(bolt));
@@ -563,8 +563,8 @@ rvobj* endstrike_ilvane_get_doll(const RVVECTOR* angles, const RVVECTOR* scale,
   rvobj* doll = load_for_player("DOLL", me->plyr_num, me->plyr_num, 0);
   if (!doll) return nullptr;
   attach_prop(doll, performer);
-  fake_bone_matcher* m = es_fake_bone_matcher(doll, performer, side_flag() ? 26 : 27, angles,
-                                              scale, offset, 1, 0.0f);
+  fake_bone_matcher* m =
+      es_fake_bone_matcher(doll, performer, side_flag() ? 26 : 27, angles, scale, offset, 1, 0.0f);
   endstrike_store_word(ENDSTRIKE_HELD_PROP_OFFSET, m);
   return doll;
 }

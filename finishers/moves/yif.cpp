@@ -123,9 +123,8 @@ rvobj* yif_attach_point_light_to_obj_bone(const light_def* def, rvobj* obj, s32 
   rvobj* light = load_light(def, &point_light_list, nullptr);
   if (!light) return nullptr;
   rvhdr* data = nullptr;
-  rvproc* p = _create_rvproc_generic_tinystack(PID_YIF_LIGHT_TRACKER, PRIORITY_YIF,
-                                               p_yif_point_light_tracker,
-                                               sizeof(light_tracker), &data);
+  rvproc* p = _create_rvproc_generic_tinystack(
+      PID_YIF_LIGHT_TRACKER, PRIORITY_YIF, p_yif_point_light_tracker, sizeof(light_tracker), &data);
   auto* t = p ? new_payload<light_tracker>(data) : nullptr;
   if (!t || !rv_insert(as_rvhdr(light), &p->owned_list)) {
     if (p) rvhdr_destroy(as_rvhdr(p));

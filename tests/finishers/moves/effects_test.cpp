@@ -68,7 +68,7 @@ class Effects : public TwoFighters {
 
 TEST_F(Effects, TheFlashShowsWhiteAndDarkForItsTicksWithItsSounds) {
   call(555, {2, f(4.0f), f(4.0f)});  // two flashes, 4 ticks off, 4 on
-  std::vector<s32> seen;  // 1 white, 0 dark, -1 no box
+  std::vector<s32> seen;             // 1 white, 0 dark, -1 no box
   for (s32 t = 0; t < 14; ++t) {
     step();
     rvpdata_screen_obj* box = flash_box();

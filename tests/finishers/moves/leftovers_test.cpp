@@ -74,7 +74,8 @@ class Leftovers : public TwoFighters {
   }
 };
 
-// ---- Prison grab ---------------------------------------------------------------------------------
+// ---- Prison grab
+// ---------------------------------------------------------------------------------
 
 TEST_F(Leftovers, AGrabSlidesTurnsSnapsOnArrivalThenFlingsOutward) {
   obj[1]->pos = {1.0f, 0.0f, 0.0f};
@@ -128,7 +129,8 @@ TEST_F(Leftovers, AFighterMayBeGrabbedByHisState) {
   EXPECT_EQ(wzp_check_plyr_state_for_grab(r[1]), 0);
 }
 
-// ---- Camera wall ---------------------------------------------------------------------------------
+// ---- Camera wall
+// ---------------------------------------------------------------------------------
 
 TEST_F(Leftovers, TheCameraWallFollowsTheZoneTheCameraStandsIn) {
   item_set(&camera_item, as_rvhdr(camera));
@@ -190,7 +192,8 @@ TEST_F(Leftovers, TheSnapshotFadesOutOver64Ticks) {
   EXPECT_FALSE(item_check(&fading_screen.fade_object));
 }
 
-// ---- Smoke cloud ---------------------------------------------------------------------------------
+// ---- Smoke cloud
+// ---------------------------------------------------------------------------------
 
 TEST_F(Leftovers, TheCloudKnocksAnOrdinaryVictimOnlyAndEndsAfterItsDuration) {
   become(0);
@@ -244,7 +247,8 @@ TEST_F(Leftovers, TheOpponentStopsTheCloud) {
   EXPECT_FALSE(find_rvproc_pid(PID_SMOKE_2));
 }
 
-// ---- Decoy ---------------------------------------------------------------------------------------
+// ---- Decoy
+// ---------------------------------------------------------------------------------------
 
 TEST_F(Leftovers, TheDecoyFlashes22TimesThenFadesFor15Ticks) {
   become(0);
@@ -292,7 +296,8 @@ TEST_F(Leftovers, ADecoyThatCannotBeBonedIsRefused) {
   EXPECT_FALSE(rv_read_instance(as_rvhdr(models[0])));
 }
 
-// ---- Bow -----------------------------------------------------------------------------------------
+// ---- Bow
+// -----------------------------------------------------------------------------------------
 
 TEST_F(Leftovers, TheBowGrowsFollowsAndShrinksAndOneOfNoDurationEndsOnItsSecondTurn) {
   become(0);
