@@ -179,6 +179,68 @@ f32 p_frimmel_ice_chunk() {
 
 // ---- Ice man and ice block ---------------------------------------------------------------------
 
+namespace {
+constexpr s32 ICEMAN_MATERIALS[ICEMAN_FADES] = {0, 2, 3, 4, 5, 6};
+constexpr u8 ICEMAN_ALPHA = 160, ICEMAN_ALPHA_STEP = 10;
+constexpr s32 ICEMAN_BIAS_NORMAL[] = {10, 50, 20, 130, 121, 100, 91, 140, -1};
+constexpr s32 ICEMAN_BIAS_ALTERNATE[] = {10, 50, 20, 130, 120, 100, 90, 141, -1};
+}  // namespace
+
+rvobj* frimmel_start_iceman() {
+  endstrike_state* s = state();
+  rvobj* performer = performer_obj();
+  rvpdata_plyr* me = s ? s->performer.get() : nullptr;
+  if (!performer || !me) return nullptr;
+  rvobj* man = load_for_player("ICEMAN", me->plyr_num, me->plyr_num, 1);
+  if (!man) return nullptr;
+  rvhdr* data = nullptr;
+  if (!_create_rvproc_generic_nostack(PID_ICEMAN, PRIORITY_FX, p_frimmel_iceblock_alpha,
+                                      sizeof(iceman_pdata), &data) ||
+      !data) {
+    rvhdr_destroy(as_rvhdr(man));
+    return nullptr;
+  }
+  zero_pdata_payload(sizeof(iceman_pdata), data);
+  auto* d = reinterpret_cast<iceman_pdata*>(data);
+  item_set(&d->man, as_rvhdr(man));
+  const RwRGBA clear = {255, 255, 255, 0};
+  obj_set_color_for_all_materials(man, &clear);
+  obj_create_sobjs(man);
+  obj_set_all_sobjs_priority(man, PRIORITY_SOBJ_19);
+  attach_prop(man, performer);
+  RVVECTOR right;
+  rvobj_get_matrix_right(performer, &right);
+  const f32 along = side_flag() ? 0.05f : -0.05f;
+  man->pos = {performer->pos.x + right.x * along, g_game_info.bgnd.ground_height - 0.075f,
+              performer->pos.z + right.z * along};
+  man->ang = {0.0f, performer->ang.y + (side_flag() ? -kPi / 2.0f : kPi / 2.0f), 0.0f};
+  man->motion |= RVOBJ_POS_SET | RVOBJ_POS_CHANGED | RVOBJ_ANG_SET | RVOBJ_ANG_CHANGED;
+  plyr_info_struct* info = s->performer_info.get();
+  const s32* biased =
+      info && plyr_pdata_is_alt_costume(info) ? ICEMAN_BIAS_ALTERNATE : ICEMAN_BIAS_NORMAL;
+  for (const s32* id = biased; *id >= 0; ++id)
+    if (RpMaterial* m = obj_find_material_by_id(performer, u32(*id))) material_set_zbias(m, 0.25f);
+  return man;
+}
+
+f32 p_frimmel_iceblock_alpha() {
+  auto* d = reinterpret_cast<iceman_pdata*>(apdata);
+  rvobj* man = d ? live(d->man) : nullptr;
+  if (!man) return -1.0f;
+  // The newest material once opaque enough hands on to the next, a tick of its own.
+  if (d->alpha[d->newest] >= ICEMAN_ALPHA) {
+    if (d->newest == ICEMAN_FADES - 1) return -1.0f;
+    ++d->newest;
+    return 1.0f;
+  }
+  for (s32 i = 0; i <= d->newest; ++i) {
+    if (d->alpha[i] >= ICEMAN_ALPHA) continue;
+    d->alpha[i] = u8(d->alpha[i] + ICEMAN_ALPHA_STEP);
+    set_material_rgba(man, u32(ICEMAN_MATERIALS[i]), {255, 255, 255, d->alpha[i]});
+  }
+  return 1.0f;
+}
+
 rvobj* frimmel_start_iceblock() {
   endstrike_state* s = state();
   rvobj* victim = s ? s->victim_obj.get() : nullptr;

@@ -88,6 +88,7 @@ const script_binding kBindings[] = {
      [] { vaelith_sonic_sounds(addr_arg<sonic_waves_pdata>(1), int_arg(2)); }},
     {1499, "_ilvara_scream_react_sound_start", [] { vaelith_scream_react_sound_start(); }},
     SCRIPT_ROW(1500, frimmel_start_iceblock, set_r0(frimmel_start_iceblock())),
+    SCRIPT_ROW(1501, frimmel_start_iceman, set_r0(frimmel_start_iceman())),
     SCRIPT_ROW(1502, frimmel_start_ice_chunks,
         frimmel_start_ice_chunks(addr_arg<rvpdata_plyr>(1))),
     SCRIPT_ROW(1503, fire_vn_spear,

@@ -314,8 +314,8 @@ f32 p_bow_retract();
 // ---- Characters' finisher effects ---------------------------------------------------------------
 
 constexpr s32 PID_ICE_CHUNK = 0x6037, PID_ICE_BLOCK = 0x6035, PID_SONIC_WAVES = 0x6030;
-constexpr s32 PID_SUMMONED_BOLT = 0x602b, PID_FOLD_ARMS = 0x5002;
-constexpr s32 ICE_CHUNKS = 9, SONIC_RINGS = 5;
+constexpr s32 PID_SUMMONED_BOLT = 0x602b, PID_FOLD_ARMS = 0x5002, PID_ICEMAN = 0x6036;
+constexpr s32 ICE_CHUNKS = 9, SONIC_RINGS = 5, ICEMAN_FADES = 6;
 constexpr s32 ICE_BLOCK_SMALL_CHARACTER = 10, SONIC_CHARACTER = 8, FOLD_ARMS_CHARACTER = 30;
 // Byte offsets in the finisher state of the held jug's bone matcher and of a prop's fake one.
 constexpr s32 ENDSTRIKE_HELD_JUG_OFFSET = 56, ENDSTRIKE_HELD_PROP_OFFSET = 92;
@@ -325,6 +325,13 @@ struct ice_chunk_pdata {
   item performer;
   item chunks;
   item pebbles[ICE_CHUNKS];  // one debris record a chunk sub-object
+};
+
+struct iceman_pdata {
+  rvhdr hdr;
+  item man;
+  s32 newest;              // the newest material fading in
+  u8 alpha[ICEMAN_FADES];  // of materials 0, 2, 3, 4, 5 and 6
 };
 
 struct ice_block_pdata {
@@ -372,6 +379,9 @@ struct lightning_bolt_pdata {
 
 // Ice chunks on the performer's severed limbs; the effect ends when a limb is not severed.
 void frimmel_start_ice_chunks(rvpdata_plyr* fighter);
+// The ice man beside the performer, his six materials fading in one after the other; the model
+// or null.
+rvobj* frimmel_start_iceman();
 // The ice block growing at the victim (to y scale 1.0 by 0.015 for character 10, else to 0.8 by
 // 0.01); the block or null.
 rvobj* frimmel_start_iceblock();
@@ -395,6 +405,7 @@ rvobj* endstrike_ilvane_get_doll(const RVVECTOR* angles, const RVVECTOR* scale,
                                  const RVVECTOR* offset);
 f32 p_frimmel_ice_chunk();
 f32 p_fq2_iceblock_scalar();
+f32 p_frimmel_iceblock_alpha();
 f32 p_vh_sonic_waves();
 f32 p_ostrand_summon_lightning_bolt();
 

@@ -169,6 +169,27 @@ TEST_F(FinisherFx, TheIceBlockGrowsInItsStepsAndEndsJustPastItsHeight) {
   }
 }
 
+TEST_F(FinisherFx, TheIceMansMaterialsFadeInOneAfterAnother) {
+  rvobj* man = frimmel_start_iceman();
+  ASSERT_TRUE(man);
+  auto alpha = [man](u32 id) {
+    return RpMaterialGetColor(obj_find_material_by_id(man, id))->alpha;
+  };
+  EXPECT_EQ(alpha(2), 0);
+  step(17);
+  EXPECT_EQ(alpha(2), 0);  // the first material's 16 ticks and its pass-on
+  step();
+  EXPECT_EQ(alpha(2), 10);
+  s32 ticks = 18;
+  while (find_rvproc_pid(PID_ICEMAN) && ticks < 200) {
+    step();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 6 * 17);  // 16 ticks each and one to pass on
+  for (u32 id : {2u, 3u, 4u, 5u, 6u}) EXPECT_EQ(alpha(id), 160) << id;
+  EXPECT_EQ(alpha(1), 0);  // not one of the faded materials
+}
+
 TEST_F(FinisherFx, AKilledBoltGoesAtItsNextShownTick) {
   lightning_bolt_pdata* b = es_ostrand_summon_lightning_bolt(r[0], 3, "BOLT");
   ASSERT_TRUE(b);
