@@ -1,18 +1,96 @@
-// install.cpp -- the spear's script commands: the int words fill the operation's integer and
-// address parameters in order; a command with a result leaves it in R0.
+// install.cpp -- the special moves' script commands: the spear's, and the effect operations' of
+// the adventure family. The int words fill the operation's integer and address parameters in
+// order, the float words its float parameters; a command with a result leaves it in R0.
 
 #include "finishers/moves/moves.h"
+#include "combat/hits/hits.h"
+#include "fight/collision/collision.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "scene/art/art.h"
+#include "scene/light/light.h"
 
 namespace {
 
+// Some commands carry names of the compiled scripts' own that differ from their operations'.
 // clang-format off
 const script_binding kBindings[] = {
+    SCRIPT_ROW(544, yif_setup_kiss_emitter_obj, yif_setup_kiss_emitter_obj(addr_arg<rvobj>(1))),
+    // The third word (a float) is not read.
+    SCRIPT_ROW(545, yif_start_vessaly_boomerang_throw,
+        yif_start_vessaly_boomerang_throw(addr_arg<item>(1), addr_arg<item>(2))),
+    SCRIPT_ROW(546, yif_release_vessaly_boomerang,
+        yif_release_vessaly_boomerang(addr_arg<item>(1))),
+    SCRIPT_ROW(547, obj_scale_over_time,
+        obj_scale_over_time(addr_arg<rvobj>(1), addr_arg<const RVVECTOR>(2), float_arg(3))),
+    SCRIPT_ROW(548, yif_face_obj, yif_face_obj(addr_arg<rvobj>(1), addr_arg<const RVVECTOR>(2))),
+    SCRIPT_ROW(549, yif_attach_drink_obj_to_hand,
+        yif_attach_drink_obj_to_hand(addr_arg<rvobj>(1), addr_arg<const RVVECTOR>(2),
+                                     addr_arg<const RVVECTOR>(3))),
+    SCRIPT_ROW(550, yif_destroy_drink_obj_in_hand, yif_destroy_drink_obj_in_hand()),
+    SCRIPT_ROW(551, yif_attach_wiff_to_sobj,
+        yif_attach_wiff_to_sobj(addr_arg<rvobj>(1), int_arg(2), get_script_string_arg(3),
+                                get_script_string_arg(4), int_arg(5), float_arg(6), int_arg(7))),
+    SCRIPT_ROW(553, yif_shake_ember_tyrant, yif_shake_ember_tyrant(float_arg(1), float_arg(2))),
+    SCRIPT_ROW(554, yif_stop_ember_tyrant_shake, yif_stop_ember_tyrant_shake()),
+    SCRIPT_ROW(555, yif_flash_screen, yif_flash_screen(int_arg(1), float_arg(2), float_arg(3))),
+    SCRIPT_ROW(556, yif_attach_point_light_to_obj_bone,
+        set_r0(yif_attach_point_light_to_obj_bone(addr_arg<const light_def>(1), addr_arg<rvobj>(2),
+                                                  int_arg(3)))),
+    SCRIPT_ROW(557, yif_spawn_point_light_at_world_pos,
+        set_r0(yif_spawn_point_light_at_world_pos(addr_arg<const light_def>(1),
+                                                  addr_arg<const RVVECTOR>(2)))),
+    SCRIPT_ROW(558, initialize_clone_lights,
+        initialize_clone_lights(addr_arg<const addr32<const light_def>>(1))),
     SCRIPT_ROW(682, fire_spear_at_camera,
         set_r0(fire_spear_at_camera(addr_arg<rvpdata_plyr>(1), int_arg(2)))),
     SCRIPT_ROW(683, retract_spear_from_camera, retract_spear_from_camera(addr_arg<rvproc>(1))),
     // Words: the thrower, the velocity's address, the victim bone, scripted, the target, upward.
+    SCRIPT_ROW(1107, kill_pallux_eyes, kill_pallux_eyes()),
+    {1122, "_draveth_collision_control_victim", [] { dreskar_collision_control_victim(int_arg(1)); }},
+    {1127, "_start_draveth_hazeth", [] { start_dreskar_smoke(float_arg(1)); }},
+    {1128, "_destroy_draveth_hazeth", [] { destroy_dreskar_smoke(); }},
+    SCRIPT_ROW(1141, wux_debug_script, wux_debug_script(int_arg(1), int_arg(2), float_arg(3))),
+    SCRIPT_ROW(1142, start_frimmel_decoy, start_frimmel_decoy(float_arg(1))),
+    SCRIPT_ROW(1260, start_bow, start_bow(int_arg(1), float_arg(2))),
+    SCRIPT_ROW(1404, zov_camera_wall_show_hide_alpha,
+        zov_camera_wall_show_hide_alpha(addr_arg<camera_zone>(1))),
+    {1405, "_zov_zod_camera_tarvchar_show_hide_alpha",
+     [] { zov_wzp_camera_tarvchar_show_hide_alpha(int_arg(1), addr_arg<rvobj>(2)); }},
+    {1486, "_endstrike_veylith_get_doll",
+     [] {
+       set_r0(endstrike_ilvane_get_doll(addr_arg<const RVVECTOR>(1), addr_arg<const RVVECTOR>(2),
+                                        addr_arg<const RVVECTOR>(3)));
+     }},
+    {1488, "_endstrike_gundrel_get_torch",
+     [] {
+       set_r0(endstrike_grubbel_get_torch(addr_arg<const RVVECTOR>(1),
+                                          addr_arg<const RVVECTOR>(2)));
+     }},
+    {1489, "_endstrike_gundrel_light_fart_torch",
+     [] { set_r0(endstrike_grubbel_light_fart_torch(addr_arg<rvobj>(1))); }},
+    {1490, "_endstrike_gundrel_get_jug",
+     [] {
+       set_r0(endstrike_grubbel_get_jug(addr_arg<RVVECTOR>(1), addr_arg<const RVVECTOR>(2)));
+     }},
+    SCRIPT_ROW(1491, est_thulgar_fold_arms,
+        est_thulgar_fold_arms(addr_arg<rvpdata_plyr>(1), addr_arg<rvobj>(2), float_arg(3),
+                              int_arg(4))),
+    {1494, "_kill_sorvane_summon_lightning_bolt",
+     [] { kill_ostrand_summon_lightning_bolt(addr_arg<lightning_bolt_pdata>(1)); }},
+    {1495, "_es_sorvane_summon_lightning_bolt",
+     [] {
+       set_r0(es_ostrand_summon_lightning_bolt(addr_arg<rvpdata_plyr>(1), int_arg(2),
+                                               get_script_string_arg(3)));
+     }},
+    {1497, "_ilvara_sonic_waves", [] { set_r0(vaelith_sonic_waves(float_arg(1))); }},
+    {1498, "_ilvara_sonic_sounds",
+     [] { vaelith_sonic_sounds(addr_arg<sonic_waves_pdata>(1), int_arg(2)); }},
+    {1499, "_ilvara_scream_react_sound_start", [] { vaelith_scream_react_sound_start(); }},
+    SCRIPT_ROW(1500, frimmel_start_iceblock, set_r0(frimmel_start_iceblock())),
+    SCRIPT_ROW(1501, frimmel_start_iceman, set_r0(frimmel_start_iceman())),
+    SCRIPT_ROW(1502, frimmel_start_ice_chunks,
+        frimmel_start_ice_chunks(addr_arg<rvpdata_plyr>(1))),
     SCRIPT_ROW(1503, fire_vn_spear,
         set_r0(fire_vn_spear(addr_arg<rvpdata_plyr>(1), addr_arg<const RVVECTOR>(2), int_arg(3),
                              int_arg(4), addr_arg<rvobj>(5), int_arg(6)))),
@@ -23,9 +101,20 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(1506, destroy_spearproc_bonematcher,
         destroy_spearproc_bonematcher(addr_arg<rvproc>(1))),
     SCRIPT_ROW(1507, xfer_spearproc_to_retract, xfer_spearproc_to_retract(addr_arg<rvproc>(1))),
+    SCRIPT_ROW(1509, done_prison_grab_proc, done_prison_grab_proc(addr_arg<prison_grab_pdata>(1))),
+    SCRIPT_ROW(1510, start_prison_grab_proc,
+        set_r0(start_prison_grab_proc(addr_arg<rvobj>(1), addr_arg<const RVVECTOR>(2),
+                                      float_arg(3), float_arg(4)))),
+    {1511, "_zod_check_plyr_state_for_grab",
+     [] { set_r0(wzp_check_plyr_state_for_grab(addr_arg<rvpdata_plyr>(1))); }},
 };
 // clang-format on
 
 }  // namespace
 
-void moves_install() { script_bind_family("moves_install", kBindings); }
+void moves_install() {
+  moves_services.load_model_from_slot = load_named_model_from_slot;
+  moves_services.collide_cylinder_vs_plyr = collide_cylinder_vs_plyr;
+  moves_services.reaction_xfer_him = reaction_xfer_him;
+  script_bind_family("moves_install", kBindings);
+}

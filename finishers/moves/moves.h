@@ -7,10 +7,13 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
+#include "kernel/section/section.h"
 
 struct rvobj;
 struct rvpdata_plyr;
 struct pfx;
+struct light_def;
+struct plyr_info_struct;
 
 constexpr s32 PID_VN_SPEAR = 0x5019;
 constexpr s32 PRIORITY_VN_SPEAR = 2;
@@ -113,8 +116,302 @@ s32 vn_spear_table(s32 character, s32 thrown);
 s32 vn_spear_lay_chain(vn_spear_chain* c, const RVVECTOR* spear, const RVVECTOR* hand, bool blocked,
                        f32 speed, RVVECTOR* out, s32 max);
 
-// What the spear needs of the weapons and of the puzzle fighters. X(entry, type, provider, if
-// null, what it is): see kernel/proc/services.h.
+// ---- Special-move effect operations -------------------------------------------------------------
+
+constexpr s32 PID_YIF_LIGHT_TRACKER = 0xa02a;
+constexpr s32 PID_YIF_FLASH = 0x2098;
+constexpr s32 PID_YIF_DEATH_SHAKE = 0xa029;
+constexpr s32 PID_YIF_BINDER = 0xa027;
+constexpr s32 PRIORITY_YIF = 31;
+constexpr s32 YIF_DRINK_HAND_BONE = 25;
+
+// The up/down direction that every death shake follows (1 up).
+extern s32 moving_up;
+
+// The current fighter's clone lights, once: the table's two definitions (null entries skipped)
+// on the clone light list, each carried by his object.
+void initialize_clone_lights(const addr32<const light_def>* table);
+// A point light left at the position / kept at the object's bone by a tracker that owns it. The
+// light's carrier, or null.
+rvobj* yif_spawn_point_light_at_world_pos(const light_def* def, const RVVECTOR* pos);
+rvobj* yif_attach_point_light_to_obj_bone(const light_def* def, rvobj* obj, s32 bone);
+// The white full-screen box: `on` ticks white, `off` ticks dark, `flashes` times.
+void yif_flash_screen(s32 flashes, f32 off_ticks, f32 on_ticks);
+// The current fighter's object bobs up to `amplitude` above its height and back, `speed` a tick.
+void yif_shake_ember_tyrant(f32 amplitude, f32 speed);
+void yif_stop_ember_tyrant_shake();
+// The object's sub-object made, its material's texture (named `material`) replaced by the slot's
+// animated texture `texture` running at the rate from the frame.
+void yif_attach_wiff_to_sobj(rvobj* obj, s32 sobj_id, const char* material, const char* texture,
+                             sec_slot_handle slot, f32 frame_rate, s32 frame);
+// The drink glued to the current fighter's hand; in an adventure fight, the second fighter's
+// script's function 22 takes it away.
+void yif_attach_drink_obj_to_hand(rvobj* drink, const RVVECTOR* offset, const RVVECTOR* angles);
+void yif_destroy_drink_obj_in_hand();
+// The object's matrix turned to look along the direction (up kept toward +y); not updated.
+void yif_face_obj(rvobj* obj, const RVVECTOR* dir);
+// The emitter at the current fighter's hand, looking away from his chest.
+void yif_setup_kiss_emitter_obj(rvobj* emitter);
+// Scales the object toward the target over `ticks` ticks, sleeping the calling process between
+// steps; ends on the target exactly.
+void obj_scale_over_time(rvobj* obj, const RVVECTOR* target, f32 ticks);
+// The boomerang (loaded once into *boomerang) held at the current fighter's hand by a binder
+// process (*binder); only for the boomerang's character. The release lets it spin away.
+void yif_start_vessaly_boomerang_throw(item* binder, item* boomerang);
+void yif_release_vessaly_boomerang(item* binder);
+f32 p_yif_point_light_tracker();
+f32 p_flash_screen();
+f32 p_wz_death_shake();
+f32 p_bind_obj_to_obj_bone();
+
+// ---- Prison grab, camera wall and snapshot fade -------------------------------------------------
+
+constexpr s32 PID_PRISON_GRAB = 0x603d, PRIORITY_PRISON_GRAB = 31;
+constexpr s32 PID_CAMERA_WALL = 0x6008, PRIORITY_CAMERA_WALL = 31;
+constexpr s32 PID_SNAPSHOT_FADE = 0x6007, PRIORITY_SNAPSHOT_FADE = 46;
+
+// The prison grab's payload.
+struct prison_grab_pdata {
+  rvhdr hdr;
+  item obj;
+  f32 end_x, end_z;
+  f32 x, y, z;  // where the slide stands (y kept as it was)
+  f32 heading;  // the target, 0 to 2 pi
+  s32 done;     // the next turn flings the object outward and ends
+  s32 arrived;
+};
+
+// A row of an arena script's camera zone table (44 bytes); a kind of CAMERA_ZONE_END or more ends
+// the table.
+enum : s32 {
+  CAMERA_ZONE_CIRCLE = 0,
+  CAMERA_ZONE_RECTANGLE = 1,
+  CAMERA_ZONE_NEVER = 2,
+  CAMERA_ZONE_END = 3
+};
+struct camera_zone {
+  s32 kind;
+  f32 area[4];  // circle: centre x, centre z, radius, radius squared; rectangle: x min, x max,
+                // z min, z max (exclusive)
+  u32 unused[3];
+  addr32<const s32> hide;  // sub-object ids of the background, ended by a negative id
+  addr32<const s32> show;
+  addr32<const s32> mark;  // ids 11 to 18 also name the extra objects
+};
+static_assert(sizeof(camera_zone) == 44);
+
+// The camera wall's payload.
+struct camera_wall_pdata {
+  rvhdr hdr;
+  addr32<camera_zone> zones;
+  item extras[8];  // for ids 11 to 18
+  s32 current;     // the zone the camera stands in, -1 none
+  s32 restored;    // the level transition's restore was done
+};
+
+// Slides the object toward the point pulled `distance` toward the arena's centre, turning it to
+// the heading; the current fighter goes into the grab's state. The payload, or null.
+prison_grab_pdata* start_prison_grab_proc(rvobj* obj, const RVVECTOR* point, f32 heading,
+                                          f32 distance);
+void done_prison_grab_proc(prison_grab_pdata* grab);
+// In arena row 2 only: every grab ends and the arena script's function 39 runs.
+void stop_prison_grab_proc();
+// 1 while the fighter may be grabbed.
+s32 wzp_check_plyr_state_for_grab(rvpdata_plyr* record);
+// (Re)starts the camera wall over the arena script's zone table.
+void zov_camera_wall_show_hide_alpha(camera_zone* zones);
+// Names the object for one of the ids 11 to 18 of the zones' mark lists.
+void zov_wzp_camera_tarvchar_show_hide_alpha(s32 id, rvobj* obj);
+// The screen's picture taken and faded out over 64 ticks.
+void start_rvpfx_FadeSnapShot();
+f32 p_prison_grab();
+f32 p_camera_wall_show_hide_alpha();
+f32 p_rvpfx_fadingrun();
+
+// ---- Smoke cloud, decoy and bow -----------------------------------------------------------------
+
+constexpr s32 PID_SMOKE_1 = 0xB011, PID_SMOKE_2 = 0xB012;  // by the maker's player number
+constexpr s32 PID_DECOY_1 = 0xB00E, PID_DECOY_2 = 0xB00F;
+constexpr s32 PID_BOW = 0xB009;
+constexpr s32 PRIORITY_CLOUD = 31;
+constexpr s32 DRESKAR_SMOKE_EMITTERS = 10;
+constexpr s32 DECOY_MIST_EFFECTS = 9;
+
+// The cloud's payload: attacker data, so that its contacts go through reaction_xfer_him.
+struct dreskar_smoke_pdata {
+  rvhdr hdr;
+  attacker_header victim;
+  item own;                              // the maker's object
+  RVVECTOR pos;                          // where he stood
+  f32 duration;                          // ticks left
+  u32 emitters[DRESKAR_SMOKE_EMITTERS];  // effect handles, 0 none
+};
+
+// A row of the decoy's bone pairs: the fighter's bone that poses decoy bone i (the row's
+// index); the second value is not read.
+struct decoy_bone_pair {
+  s32 fighter_bone;
+  s32 clone_bone;
+};
+extern const decoy_bone_pair frimmel_clone_bones[20];
+
+// The decoy's payload: attacker data.
+struct frimmel_decoy_pdata {
+  rvhdr hdr;
+  attacker_header victim;
+  item decoy;
+  item own;
+  addr32<plyr_info_struct> info;
+  s32 pair_count;
+  addr32<const decoy_bone_pair> pairs;
+  f32 duration;
+  s32 flash_state;  // 1 at the start; 0 shows the light tint, 1 the dark one
+  f32 flash_timer;
+  s32 flashes_left;
+  u32 mist[DECOY_MIST_EFFECTS];
+};
+
+struct bow_pdata {
+  rvhdr hdr;
+  item bow;
+  item own;
+  s32 bone;
+  f32 duration;
+  f32 growth;  // 0 to 1: the bow's height
+};
+
+// Character 6's eye glows off (both names do the same).
+void kill_pallux_eyes();
+void dizzy_kill_pfx();
+void wux_debug_script(s32, s32, f32);
+// The cloud where the current fighter stands, for `duration` ticks; one per side. The computer
+// is told to keep away from it.
+void start_dreskar_smoke(f32 duration);
+void start_dreskar_smoke_pfx(dreskar_smoke_pdata* cloud);
+// Ends the opponent's cloud (the caller stands facing it) and stops its effects.
+void destroy_dreskar_smoke();
+// The opponent carried by the move while the attacker stays in state 0x1200, or falling.
+void dreskar_collision_control_victim(s32 fall);
+f32 dreskar_collide_victim();
+f32 dreskar_collide_victim_falldown();
+// The current fighter's decoy for `duration` ticks; one per side.
+void start_frimmel_decoy(f32 duration);
+// The same from a decoy model whose bone table is built; the decoy goes with the process. The
+// payload, or null (the decoy destroyed).
+frimmel_decoy_pdata* start_frimmel_decoy_obj(rvobj* decoy, f32 duration);
+// The opponent's decoy fades out at once.
+void destroy_frimmel_decoy();
+// The bow on the current fighter's bone: it grows for 10 ticks, follows the bone for `duration`
+// ticks and shrinks in 5.
+void start_bow(s32 bone, f32 duration);
+f32 p_dreskar_smoke();
+f32 p_create_decoy();
+f32 p_decoy();
+f32 p_decoy_shrink();
+f32 p_bow_ctrl();
+f32 p_bow_retract();
+
+// ---- Characters' finisher effects ---------------------------------------------------------------
+
+constexpr s32 PID_ICE_CHUNK = 0x6037, PID_ICE_BLOCK = 0x6035, PID_SONIC_WAVES = 0x6030;
+constexpr s32 PID_SUMMONED_BOLT = 0x602b, PID_FOLD_ARMS = 0x5002, PID_ICEMAN = 0x6036;
+constexpr s32 ICE_CHUNKS = 9, SONIC_RINGS = 5, ICEMAN_FADES = 6;
+constexpr s32 ICE_BLOCK_SMALL_CHARACTER = 10, SONIC_CHARACTER = 8, FOLD_ARMS_CHARACTER = 30;
+// Byte offsets in the finisher state of the held jug's bone matcher and of a prop's fake one.
+constexpr s32 ENDSTRIKE_HELD_JUG_OFFSET = 56, ENDSTRIKE_HELD_PROP_OFFSET = 92;
+
+struct ice_chunk_pdata {
+  rvhdr hdr;
+  item performer;
+  item chunks;
+  item pebbles[ICE_CHUNKS];  // one debris record a chunk sub-object
+};
+
+struct iceman_pdata {
+  rvhdr hdr;
+  item man;
+  s32 newest;              // the newest material fading in
+  u8 alpha[ICEMAN_FADES];  // of materials 0, 2, 3, 4, 5 and 6
+};
+
+struct ice_block_pdata {
+  rvhdr hdr;
+  item block;
+  f32 end_scale;
+  f32 step;
+};
+
+struct sonic_ring {
+  RVVECTOR scale;
+  RVVECTOR travel;
+  f32 age;  // 0: not flying
+};
+
+struct sonic_waves_pdata {
+  rvhdr hdr;
+  s32 stop;
+  item performer;
+  item curl;
+  item rings[SONIC_RINGS];
+  item curl_pebbles;
+  sonic_ring ring[SONIC_RINGS];
+  RVVECTOR mouth;
+  RVVECTOR direction;
+  s32 next;
+  f32 spawn_timer;
+  f32 duration;
+  u32 sounds[2];
+  s32 owner_mask;
+  s32 finisher;  // made during a finisher
+};
+
+struct lightning_bolt_pdata {
+  rvhdr hdr;
+  addr32<rvpdata_plyr> fighter;
+  item bolt;
+  s32 ticks;
+  s32 bone;  // -1: the bolt goes at its next shown tick
+  s32 phase;
+  s32 flash_counter;
+  f32 flash_alpha;
+  f32 fade_step;
+};
+
+// Ice chunks on the performer's severed limbs; the effect ends when a limb is not severed.
+void frimmel_start_ice_chunks(rvpdata_plyr* fighter);
+// The ice man beside the performer, his six materials fading in one after the other; the model
+// or null.
+rvobj* frimmel_start_iceman();
+// The ice block growing at the victim (to y scale 1.0 by 0.015 for character 10, else to 0.8 by
+// 0.01); the block or null.
+rvobj* frimmel_start_iceblock();
+// Sonic rings from the current fighter's mouth for `duration` ticks; the effect or null.
+sonic_waves_pdata* vaelith_sonic_waves(f32 duration);
+// Flag 0: the rings stop at their next tick with their sounds.
+void vaelith_sonic_sounds(sonic_waves_pdata* waves, s32 flag);
+void vaelith_scream_react_sound_start();
+// A bolt flickering at the fighter's bone; the kill makes it go at its next shown tick.
+lightning_bolt_pdata* es_ostrand_summon_lightning_bolt(rvpdata_plyr* fighter, s32 bone,
+                                                       const char* model);
+void kill_ostrand_summon_lightning_bolt(lightning_bolt_pdata* bolt);
+// Character 30's folded arms on the object.
+void est_thulgar_fold_arms(rvpdata_plyr* fighter, rvobj* obj, f32 speed, s32 flags);
+// Props taken into the performer's hand; the prop or null. The jug's bone matcher goes to the
+// finisher state's offset 56, the torch's and the doll's fake one to offset 92.
+rvobj* endstrike_grubbel_get_jug(RVVECTOR* angles, const RVVECTOR* offset);
+rvobj* endstrike_grubbel_get_torch(const RVVECTOR* angles, const RVVECTOR* offset);
+u32 endstrike_grubbel_light_fart_torch(rvobj* obj);
+rvobj* endstrike_ilvane_get_doll(const RVVECTOR* angles, const RVVECTOR* scale,
+                                 const RVVECTOR* offset);
+f32 p_frimmel_ice_chunk();
+f32 p_fq2_iceblock_scalar();
+f32 p_frimmel_iceblock_alpha();
+f32 p_vh_sonic_waves();
+f32 p_ostrand_summon_lightning_bolt();
+
+// What the special moves need of the weapons, the puzzle fighters, the art, collision, hits and
+// the adventure trials. X(entry, type, provider, if null, what it is): see
+// kernel/proc/services.h.
 // clang-format off
 #define MOVES_SERVICES(X)                                                                          \
   X(spear_obj, rvobj*(rvpdata_plyr* record), weapons, DEFAULT(nullptr),                            \
@@ -124,7 +421,17 @@ s32 vn_spear_lay_chain(vn_spear_chain* c, const RVVECTOR* spear, const RVVECTOR*
   X(plyr_aux_weapon_release, void(rvpdata_plyr* record, rvobj* weapon), weapons, SKIP,             \
     "lets the auxiliary weapon go from the fighter's hand")                                        \
   X(pz_fighter_reaction_xfer_him, void(s32 reaction), puzzle, SKIP,                                \
-    "the puzzle fighter's reaction on his opponent")
+    "the puzzle fighter's reaction on his opponent")                                               \
+  X(load_model_from_slot, rvobj*(sec_slot_handle slot, const char* name, s32 id, s32 translucent), \
+    finishers_moves, DEFAULT(nullptr), "a named model of the slot as a new object, or null")       \
+  X(collide_cylinder_vs_plyr,                                                                      \
+    s32(plyr_info_struct* info, const RVVECTOR* base, const RVVECTOR* angles, f32 radius,          \
+        f32 height),                                                                               \
+    finishers_moves, DEFAULT(0), "1 when the cylinder touches the fighter's body")                 \
+  X(reaction_xfer_him, s32(s32 reaction, s32 block_requirement, f32 damage), finishers_moves,      \
+    DEFAULT(0), "a blow of the running attacker process on its victim")                            \
+  X(trial_state_collision_check, void(s32 contact, s32 player), adventure, SKIP,                   \
+    "the adventure trial's count of a cloud's or decoy's contact (0: it ended)")
 // clang-format on
 SERVICE_TABLE(moves_services, MOVES_SERVICES);
 

@@ -10,6 +10,10 @@ namespace {
 
 // clang-format off
 const script_binding kBindings[] = {
+    SCRIPT_ROW(457, nis_clear_event_list, nis_clear_event_list()),
+    SCRIPT_ROW(606, release_thalmirite,
+        release_thalmirite(addr_arg<rvobj>(1), addr_arg<fake_bone_matcher>(2))),
+    SCRIPT_ROW(613, show_odrevan_unlock_screen, show_odrevan_unlock_screen(int_arg(1))),
     SCRIPT_ROW(1519, nis_signal_event, nis_signal_event(int_arg(1))),
     SCRIPT_ROW(1520, nis_wait_for_event, nis_wait_for_event(int_arg(1), int_arg(2))),
     SCRIPT_ROW(1521, nis_end, nis_end()),

@@ -1,6 +1,8 @@
-// bodies.cpp -- what the small fighters' engine needs of code that lands later (the spear, the
-// props), and the one-time loads of the set-up (the fighter script and its animations).
+// bodies.cpp -- the spear thrown by the small fighters' spear attack, what the engine needs of code
+// that lands later (the props), and the one-time loads of the set-up (the fighter script and its
+// animations).
 
+#include "finishers/moves/moves.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
 #include "puzzle/fighters/fighters_local.h"
@@ -16,7 +18,8 @@ constexpr s32 kMovesSetupFunction = 91;
 
 cmo* pz_shared_cmo = nullptr;
 
-void pz_fighter_fire_spear() {}
+// The spear on its chain at the opponent's bone 9; a fighter without a spear throws nothing.
+void pz_fighter_fire_spear() { start_vexmire_spear(9); }
 
 // ---- The set-up's loads
 // ----------------------------------------------------------------------------

@@ -78,7 +78,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"motion_services", {"small_ground_fx"}},
     {"moves_services",
      {"spear_obj", "set_aux_weapon_state", "plyr_aux_weapon_release",
-      "pz_fighter_reaction_xfer_him"}},
+      "pz_fighter_reaction_xfer_him", "trial_state_collision_check"}},
     {"pads_services",
      {"switch_proc_pickup", "clear_crouch_word", "practice_dummy_player", "trial_get_drone_info",
       "current_player_is_drone", "get_tarvel_drone_switch_state", "p_tarvel_inventory_switch"}},

@@ -6,6 +6,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "puzzle/fighters/fighters_local.h"
 #include "scene/anim/rv_anim.h"
+#include "finishers/moves/moves.h"
 #include "tests/puzzle/fighters/fighters_fixture.h"
 
 namespace {
@@ -164,6 +165,23 @@ TEST_F(PzFighters, SpecialMoveByCharacter) {
     EXPECT_EQ(pz_special_move_body(r.character, &function), r.body) << r.character;
     EXPECT_EQ(function, r.function) << r.character;
   }
+}
+
+TEST_F(PzFighters, TheSpearAttackThrowsTheFightersSpearOnlyWhenHeHasOne) {
+  static rvobj* spear = nullptr;
+  spear = nullptr;
+  moves_services.spear_obj = [](rvpdata_plyr*) { return spear; };
+  run(0, [] { pz_fighter_fire_spear(); });
+  EXPECT_FALSE(find_rvproc_pid(PID_VN_SPEAR));  // no spear: nothing thrown
+  spear = get_rvobj_frame(0xd001, nullptr);
+  ASSERT_TRUE(spear);
+  run(0, [] { pz_fighter_fire_spear(); });
+  rvproc* p = find_rvproc_pid(PID_VN_SPEAR);
+  ASSERT_TRUE(p);
+  auto* d = reinterpret_cast<vn_spear_pdata*>(pdata_of_proc(p));
+  EXPECT_EQ(d->victim_bone, 9);
+  EXPECT_EQ(d->thrower.get(), record[0]);
+  destroy_rvprocs_pid(PID_VN_SPEAR);
 }
 
 TEST_F(PzFighters, PerformFamilyChoosesByRoll) {
