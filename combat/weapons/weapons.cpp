@@ -116,8 +116,8 @@ const weapon_trail_anchor* anchor_of(const weapon_desc* desc, s32 trail_bone) {
 // Position of the anchor on its weapon bone, relative to the trail's position.
 void anchor_position(const rvobj* weapon, const rvobj* trail, const weapon_trail_anchor& a,
                      RVVECTOR* out) {
-  RVVECTOR world;
-  get_bone_offset_world_pos(weapon, a.weapon_bone, &a.offset, &world);
+  RVVECTOR world = {};
+  if (const rvbone* wb = obj_bone(weapon, a.weapon_bone)) p3_x_mat(&world, &a.offset, &wb->world);
   *out = {world.x - trail->pos.x, world.y - trail->pos.y, world.z - trail->pos.z};
 }
 
@@ -136,42 +136,46 @@ void shift_back(RVMATRIX* m, const RVVECTOR& delta) {
   m->pos.z -= delta.z;
 }
 
-// The chain from the tail bone toward its anchor: each bone takes where its successor was in the
-// frame before; the anchor is then put on its weapon bone, its forward axis (the weapon bone's)
-// turned toward the bone behind it.
+// The chain from the tail bone toward its anchor: each bone takes where its successor was at the
+// end of the frame before (kept in the bone's world matrix, shifted back by the trail's move);
+// the anchor is then put on its weapon bone, its forward axis (the weapon bone's) turned toward
+// the bone behind it; last every bone of the chain keeps its matrix for the next frame.
 void update_chain(rvobj* trail, rvobj* weapon, const weapon_desc* desc, s32 tail,
                   const RVVECTOR& delta) {
-  rvbone* b = obj_bone(trail, tail);
-  s32 guard = 0;
-  while (b && b->local && !(b->flags & TRAIL_ANCHOR_BONE) && guard++ < RVBONE_MAX_BONES) {
-    rvbone* succ = b->parent.get();
-    if (!succ || !succ->local) return;
-    *b->local = succ->world;  // the successor's matrix of the frame before
-    shift_back(b->local, delta);
-    succ->world = *succ->local;
-    shift_back(&succ->world, delta);
-    if (succ->flags & TRAIL_ANCHOR_BONE) {
-      const weapon_trail_anchor* a = anchor_of(desc, succ->index);
-      rvbone* wb = a ? obj_bone(weapon, a->weapon_bone) : nullptr;
-      if (!wb) return;
-      RVVECTOR at;
-      anchor_position(weapon, trail, *a, &at);
-      RVVECTOR dir = {b->local->pos.x - at.x, b->local->pos.y - at.y, b->local->pos.z - at.z};
-      normalise(&dir);
-      RVMATRIX* m = succ->local;
-      *m = wb->world;
-      if (dir.x != 0.0f || dir.y != 0.0f || dir.z != 0.0f) {
-        RVVECTOR right = cross(m->up, dir);
-        normalise(&right);
+  rvbone* chain[RVBONE_MAX_BONES];
+  s32 n = 0;
+  for (rvbone* b = obj_bone(trail, tail); b && b->local && n < RVBONE_MAX_BONES; b = b->parent.get()) {
+    chain[n++] = b;
+    if (b->flags & TRAIL_ANCHOR_BONE) break;
+  }
+  if (n < 2 || !(chain[n - 1]->flags & TRAIL_ANCHOR_BONE)) return;
+  for (s32 i = 0; i + 1 < n; ++i) {
+    *chain[i]->local = chain[i + 1]->world;
+    shift_back(chain[i]->local, delta);
+  }
+  rvbone* anchor = chain[n - 1];
+  const weapon_trail_anchor* a = anchor_of(desc, anchor->index);
+  rvbone* wb = a ? obj_bone(weapon, a->weapon_bone) : nullptr;
+  if (wb) {
+    RVVECTOR at;
+    anchor_position(weapon, trail, *a, &at);
+    const RVVECTOR& behind = chain[n - 2]->local->pos;
+    RVVECTOR dir = {behind.x - at.x, behind.y - at.y, behind.z - at.z};
+    normalise(&dir);
+    RVMATRIX* m = anchor->local;
+    *m = wb->world;
+    if (dir.x != 0.0f || dir.y != 0.0f || dir.z != 0.0f) {
+      RVVECTOR right = cross(m->up, dir);
+      normalise(&right);
+      if (right.x != 0.0f || right.y != 0.0f || right.z != 0.0f) {
         m->at = dir;
         m->right = right;
         m->up = cross(dir, right);
       }
-      m->pos = at;
-      return;
     }
-    b = succ;
+    m->pos = at;
   }
+  for (s32 i = 0; i < n; ++i) chain[i]->world = *chain[i]->local;
 }
 
 void kill_trail_fades(rvobj* trail) {

@@ -36,11 +36,6 @@ struct weapon_impale_info {
 };
 static_assert(sizeof(weapon_impale_info) == 13 * 4);
 
-// Weapon flags.
-constexpr s32 WEAPON_EDGED = 0x04;        // blade blows draw blood
-constexpr s32 WEAPON_KEEPS_CLASS = 0x80;  // 0x02 to 0x40 are the weapon classes of the hit effects
-constexpr s32 WEAPON_HEAVY_SWING = 0x100;
-
 // A weapon's description, script data of 28 words read in place (addresses fixed up by the
 // script's load). Style tables name it; the weapon object keeps it (weapon_desc_of).
 //   +0x00 model name           +0x04 bone table (zero-terminated tags; 0: a rigid weapon)
@@ -65,7 +60,7 @@ struct weapon_desc {
   addr32<const char> reflection_model;
   u32 unread;
   f32 collision[4];
-  s32 flags;
+  s32 flags;  // WEAPON_EDGED and the classes of the hit effects (combat/reactions)
   RVVECTOR effect;
   addr32<const weapon_impale_info> impale;
 };
