@@ -382,10 +382,15 @@ rvobj* plyr_obj_item_release(rvpdata_plyr* record, item* item_slot, item* matche
   return it;
 }
 
+s32 plyr_weapon_record_grab(rvpdata_plyr* record, void* weapon_record, s32 slot, rvobj* weapon) {
+  moveset* style = moveset_of_weapon_record(weapon_record);
+  if (!record || !style || slot < 0 || slot >= WEAPON_SLOTS) return 0;
+  return grab_with_desc(record, &style->weapons[slot], &style->matchers[slot], weapon, 1);
+}
+
 s32 plyr_weapon_slot_grab(rvpdata_plyr* record, s32 slot, rvobj* weapon) {
   moveset* style = record ? record->active_moveset : nullptr;
-  if (!style || slot < 0 || slot >= WEAPON_SLOTS) return 0;
-  return grab_with_desc(record, &style->weapons[slot], &style->matchers[slot], weapon, 1);
+  return style ? plyr_weapon_record_grab(record, style->weapons, slot, weapon) : 0;
 }
 void plyr_weapon_grab(rvpdata_plyr* record, rvobj* weapon) { plyr_weapon_slot_grab(record, 0, weapon); }
 void plyr_weapon2_grab(rvpdata_plyr* record, rvobj* weapon) { plyr_weapon_slot_grab(record, 1, weapon); }

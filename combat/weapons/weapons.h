@@ -114,6 +114,8 @@ rvobj* plyr_obj_item_release(rvpdata_plyr* record, item* item_slot, item* matche
 // Into slot 0 to 3 of the active style (the four grab operations), with the description's grab
 // data, into the hierarchy; and the releases of slots 0 and 1.
 s32 plyr_weapon_slot_grab(rvpdata_plyr* record, s32 slot, rvobj* weapon);
+// The same into a slot of any style's weapon record.
+s32 plyr_weapon_record_grab(rvpdata_plyr* record, void* weapon_record, s32 slot, rvobj* weapon);
 void plyr_weapon_grab(rvpdata_plyr* record, rvobj* weapon);
 void plyr_weapon2_grab(rvpdata_plyr* record, rvobj* weapon);
 void plyr_weapon3_grab(rvpdata_plyr* record, rvobj* weapon);
