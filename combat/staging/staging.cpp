@@ -279,12 +279,18 @@ bool is_hero(const rvpdata_plyr* me) {
   return me->character == CHAR_HERO || me->character == CHAR_HERO_2;
 }
 
-// The spear animation of the thrower's set, blended in; a missing one lets a tick pass.
-void spear_anim(const rvpdata_plyr* me, s32 n, u32 flags, f32 blend) {
-  if (anim_script* a = get_animation(n + (is_hero(me) ? SPEAR_HERO_ANIM_OFFSET : 0)))
+// The spear animation of the thrower's set, blended in: true. A missing one lets a tick pass and
+// the move goes on without playing it (false), reported.
+bool spear_anim(const rvpdata_plyr* me, s32 n, u32 flags, f32 blend) {
+  const s32 id = n + (is_hero(me) ? SPEAR_HERO_ANIM_OFFSET : 0);
+  if (anim_script* a = get_animation(id)) {
     blend_to_ani(a, flags, blend);
-  else
-    rvproc_sleep(1.0f);
+    return true;
+  }
+  OSReport("duelforge: the spear's animation %d is missing; the move goes on without it\n",
+           int(id));
+  rvproc_sleep(1.0f);
+  return false;
 }
 
 rvproc* live_spear(rvpdata_plyr* me) {
@@ -313,10 +319,10 @@ f32 throw_spear() {
   me->projectile_word = 1;
   spear_to_end(me);
 
-  spear_anim(me, SPEAR_ANIM_THROW, 0, 0.1f);
-  ani_to_frame_x(f32(SPEAR_THROW_FRAME));
+  const bool throwing = spear_anim(me, SPEAR_ANIM_THROW, 0, 0.1f);
+  if (throwing) ani_to_frame_x(f32(SPEAR_THROW_FRAME));
   snd_req(is_hero(me) ? SND_HERO_SPEAR_THROW : SND_SPEAR_THROW);
-  ani_to_end();
+  if (throwing) ani_to_end();
   me->state = STATE_SPEAR_THROWN;
   me->attack_info[ATTACK_INFO_END_TICK] = exec_tick_ctr + s32(SPEAR_ATTACK_TICKS);
   ++me->attack_info[ATTACK_INFO_COUNTER];
@@ -324,9 +330,10 @@ f32 throw_spear() {
     item_set(&me->spear, as_rvhdr(spear));
   else
     item_clear(&me->spear);
-  spear_anim(me, SPEAR_ANIM_FOLLOW, 0, 0.1f);
-  ani_x_more_frames(10.0f);
-  ani_to_end();
+  if (spear_anim(me, SPEAR_ANIM_FOLLOW, 0, 0.1f)) {
+    ani_x_more_frames(10.0f);
+    ani_to_end();
+  }
 
   // The opponent hit or missed, within 60 ticks.
   f32 waited = 0.0f;
@@ -355,13 +362,13 @@ f32 tug_in_spear() {
   rvpdata_plyr* me = plyr_pdata;
   if (!me) return -1.0f;
   snd_req(is_hero(me) ? SND_HERO_SPEAR_TUG : SND_SPEAR_TUG);
-  spear_anim(me, SPEAR_ANIM_PULL, 3, 0.1f);
-  set_ani_speed(0.5f);
+  const bool pulling = spear_anim(me, SPEAR_ANIM_PULL, 3, 0.1f);
+  if (pulling) set_ani_speed(0.5f);
   snd_req(me->character == CHAR_HERO     ? SND_HERO_SPEAR_PULL
           : me->character == CHAR_HERO_2 ? SND_HERO_2_SPEAR_PULL
                                          : SND_SPEAR_PULL);
   reaction_xfer_him_nohit(REACTION_SPEAR_PULL);
-  ani_to_blend_frame(10.0f);
+  if (pulling) ani_to_blend_frame(10.0f);
   disable_this_move_exec(SPEAR_LOCKED_MOVE, SPEAR_LOCK_TICKS);
   spear_out();
 }
