@@ -313,9 +313,10 @@ f32 throw_spear() {
   if (!me) return -1.0f;
   me->secondary_state = SPEAR_SECONDARY_STATE;
   set_block_requirement(0);
-  SERVICE(styles_services, trial_register_attack)(me->plyr_num, SPEAR_ATTACK_VALUE,
-                                                   SPEAR_ATTACK_KIND);
-  if (rvobj* mine = obj_of(&me->obj)) me->projectile_floats[0] = mine->pos.x, me->projectile_floats[2] = mine->pos.z;
+  SERVICE(styles_services, trial_register_attack)
+  (me->plyr_num, SPEAR_ATTACK_VALUE, SPEAR_ATTACK_KIND);
+  if (rvobj* mine = obj_of(&me->obj))
+    me->projectile_floats[0] = mine->pos.x, me->projectile_floats[2] = mine->pos.z;
   me->projectile_word = 1;
   spear_to_end(me);
 
@@ -470,7 +471,8 @@ f32 p_watch_weapon() {
   if (!d) return -1.0f;
   auto* fighter = reinterpret_cast<rvproc*>(item_check(&d->fighter_proc));
   d->countdown -= 1.0f;
-  if (d->countdown < 0.0f || !fighter || fighter->entry.get() != d->entry) continue_in(p_hide_and_die);
+  if (d->countdown < 0.0f || !fighter || fighter->entry.get() != d->entry)
+    continue_in(p_hide_and_die);
   return 1.0f;
 }
 

@@ -100,8 +100,8 @@ void attack_opponent_with(anim_script* anim, const attack_record* record, s32 c)
 
 // ---- The spear throw ---------------------------------------------------------------------------
 
-constexpr s32 SPEAR_WAIT_TICKS = 60;   // for the opponent to be hit or missed
-constexpr s32 SPEAR_VICTIM_BONE = 9;   // the bone the spear aims at
+constexpr s32 SPEAR_WAIT_TICKS = 60;  // for the opponent to be hit or missed
+constexpr s32 SPEAR_VICTIM_BONE = 9;  // the bone the spear aims at
 constexpr s32 SPEAR_SECONDARY_STATE = 0x101;
 constexpr s32 STATE_SPEAR_THROWN = 0xd200;
 constexpr s32 STATE_SPEAR_HELD = 0x604, STATE_SPEAR_HIT = 0x603;  // the opponent is tugged in

@@ -144,7 +144,8 @@ void update_chain(rvobj* trail, rvobj* weapon, const weapon_desc* desc, s32 tail
                   const RVVECTOR& delta) {
   rvbone* chain[RVBONE_MAX_BONES];
   s32 n = 0;
-  for (rvbone* b = obj_bone(trail, tail); b && b->local && n < RVBONE_MAX_BONES; b = b->parent.get()) {
+  for (rvbone* b = obj_bone(trail, tail); b && b->local && n < RVBONE_MAX_BONES;
+       b = b->parent.get()) {
     chain[n++] = b;
     if (b->flags & TRAIL_ANCHOR_BONE) break;
   }
@@ -199,7 +200,8 @@ void trail_show(rvobj* weapon) {
 }
 
 void trail_hide(rvobj* weapon) {
-  if (rvobj* trail = weapon_trail_of(weapon)) fade_trail(trail, TRAIL_FADE_OUT_RATE, TRAIL_FADE_OUT_TICKS);
+  if (rvobj* trail = weapon_trail_of(weapon))
+    fade_trail(trail, TRAIL_FADE_OUT_RATE, TRAIL_FADE_OUT_TICKS);
 }
 
 // Character 18's body materials that his weapon replaces.
@@ -253,7 +255,8 @@ rvobj* load_weapon(const weapon_desc* desc, rvobj* fighter) {
   const rvpdata_plyr* r = record_of_fighter(fighter);
   if (r && r->character == CHAR_DARK_COSTUME_WEAPON && r->plyr_info &&
       plyr_pdata_is_alt_costume(r->plyr_info))
-    if (RpMaterial* m = obj_find_material_by_id(weapon, 1)) material_set_zbias(m, DARK_COSTUME_ZBIAS);
+    if (RpMaterial* m = obj_find_material_by_id(weapon, 1))
+      material_set_zbias(m, DARK_COSTUME_ZBIAS);
   return finish_weapon(weapon, trail, desc);
 }
 
@@ -281,8 +284,8 @@ rvobj* load_weapon_from_slot(sec_slot_handle slot, const weapon_desc* desc) {
 
 rvobj* load_weapon_reflection(const weapon_desc* desc, rvobj* fighter) {
   if (!desc || !desc->reflection_model || !desc->bones) return nullptr;
-  rvobj* reflection = load_named_model_for_player(desc->reflection_model.get(),
-                                                  player_of_fighter(fighter), REFLECTION_LOAD_KIND, 0);
+  rvobj* reflection = load_named_model_for_player(
+      desc->reflection_model.get(), player_of_fighter(fighter), REFLECTION_LOAD_KIND, 0);
   return reflection ? finish_reflection(reflection, desc) : nullptr;
 }
 
@@ -347,8 +350,8 @@ s32 plyr_obj_item_grab(rvpdata_plyr* record, item* item_slot, item* matcher_slot
   m->child_offset = m->target_child_offset = *rotation;
   m->mirrored_target_child_offset = {-rotation->x, rotation->y, rotation->z};
   if (into) {
-    m->flags_a = u8((m->flags_a & ~BM_PAUSED) | BM_KEEP_CHILD_ROT | BM_COPY_ANGLES |
-                    BM_TURN_CHILD_BONE);
+    m->flags_a =
+        u8((m->flags_a & ~BM_PAUSED) | BM_KEEP_CHILD_ROT | BM_COPY_ANGLES | BM_TURN_CHILD_BONE);
     m->flags_b |= BM_FOLLOW_FLIP;
   } else {
     m->flags_a |= BM_CHILD_ON_PARENT_BONE;
@@ -392,10 +395,18 @@ s32 plyr_weapon_slot_grab(rvpdata_plyr* record, s32 slot, rvobj* weapon) {
   moveset* style = record ? record->active_moveset : nullptr;
   return style ? plyr_weapon_record_grab(record, style->weapons, slot, weapon) : 0;
 }
-void plyr_weapon_grab(rvpdata_plyr* record, rvobj* weapon) { plyr_weapon_slot_grab(record, 0, weapon); }
-void plyr_weapon2_grab(rvpdata_plyr* record, rvobj* weapon) { plyr_weapon_slot_grab(record, 1, weapon); }
-void plyr_weapon3_grab(rvpdata_plyr* record, rvobj* weapon) { plyr_weapon_slot_grab(record, 2, weapon); }
-void plyr_weapon4_grab(rvpdata_plyr* record, rvobj* weapon) { plyr_weapon_slot_grab(record, 3, weapon); }
+void plyr_weapon_grab(rvpdata_plyr* record, rvobj* weapon) {
+  plyr_weapon_slot_grab(record, 0, weapon);
+}
+void plyr_weapon2_grab(rvpdata_plyr* record, rvobj* weapon) {
+  plyr_weapon_slot_grab(record, 1, weapon);
+}
+void plyr_weapon3_grab(rvpdata_plyr* record, rvobj* weapon) {
+  plyr_weapon_slot_grab(record, 2, weapon);
+}
+void plyr_weapon4_grab(rvpdata_plyr* record, rvobj* weapon) {
+  plyr_weapon_slot_grab(record, 3, weapon);
+}
 
 rvobj* plyr_weapon_release(rvpdata_plyr* record) {
   moveset* style = record ? record->active_moveset : nullptr;
@@ -486,7 +497,8 @@ s32 start_weapon_trail(rvobj* weapon, rvobj* trail) {
   pull_bone_hierarchy_rvobj(trail);
   obj_create_sobjs(trail);
   if (rvsobj* first = obj_first_sobj(trail)) {
-    if (RpMaterial* m = sobj_find_material_by_id(first, TRAIL_MATERIAL)) material_set_zbias(m, TRAIL_ZBIAS);
+    if (RpMaterial* m = sobj_find_material_by_id(first, TRAIL_MATERIAL))
+      material_set_zbias(m, TRAIL_ZBIAS);
     sobj_use_material_color(first);
     first->render |= RVSOBJ_FORGET_PIPE_STATE | RVSOBJ_NO_CULL;
     sobj_set_priority(first, TRAIL_PRIORITY);
@@ -500,7 +512,8 @@ s32 start_weapon_trail(rvobj* weapon, rvobj* trail) {
   insert_fgnd_rvobj(trail);
   trail->pos = weapon->pos;
   for (s32 i = 0; i < trail->bone_count; ++i)
-    if (rvbone* b = obj_bone(trail, i)) b->flags = u8((b->flags | RVBONE_SKIP) & ~RVBONE_CALC_WORLD);
+    if (rvbone* b = obj_bone(trail, i))
+      b->flags = u8((b->flags | RVBONE_SKIP) & ~RVBONE_CALC_WORLD);
   for (s32 i = 0; i < desc->anchor_count && desc->anchors; ++i) {
     const weapon_trail_anchor& a = desc->anchors.get()[i];
     if (!bone_ok(trail, a.trail_bone, "a trail anchor") ||

@@ -60,7 +60,8 @@ TEST_F(Spear, AMissRetractsAndAHoldTugsIn) {
     s32 his_state;
     rvproc_entry* next;
   };
-  for (const Case& c : {Case{STATE_SPEAR_MISSED, retract_spear}, Case{STATE_SPEAR_HELD, tug_in_spear}}) {
+  for (const Case& c :
+       {Case{STATE_SPEAR_MISSED, retract_spear}, Case{STATE_SPEAR_HELD, tug_in_spear}}) {
     r[1]->state = c.his_state;
     const s32 ticks = throw_until_out(200);
     EXPECT_LT(ticks, SPEAR_WAIT_TICKS);
