@@ -28,6 +28,7 @@
 #include "df_sample_disc.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
+#include "combat/weapons/weapons.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
 #include "fight/monitors/monitors.h"
@@ -146,6 +147,8 @@ void services_install() {
   scriptutil_install();
   nis_install();
   moves_install();
+  // After the spear's commands: the weapons fill the entries the spear waits for.
+  combat_weapons_install();
   setpieces_install();
   neighbours_install();
   puzzle_install();

@@ -13,6 +13,12 @@
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/reactions/reactions.h"
+#include "combat/stance/stance.h"
+#include "combat/states/states.h"
+#include "combat/styles/styles.h"
+#include "combat/weapons/weapons.h"
+#include "finishers/moves/moves.h"
+#include "audio/game/game_sound.h"
 #include "fight/collision/collision.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
@@ -256,6 +262,241 @@ void attack_opponent_with(anim_script* anim, const attack_record* a, s32 c) {
   me->attack_phase = 3;
 }
 
+// ---- The spear throw ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr s32 SND_SPEAR_THROW = 716, SND_HERO_SPEAR_THROW = 778;
+constexpr s32 SND_SPEAR_TUG = 719, SND_HERO_SPEAR_TUG = 781;
+constexpr s32 SND_SPEAR_PULL = 724, SND_HERO_SPEAR_PULL = 782, SND_HERO_2_SPEAR_PULL = 784;
+constexpr s32 SPEAR_ATTACK_KIND = 3, SPEAR_ATTACK_VALUE = 0x33;
+constexpr s32 SPEAR_THROW_FRAME = 12;
+constexpr f32 SPEAR_ATTACK_TICKS = 7.0f;
+
+[[noreturn]] void continue_in(rvproc_entry* entry) { jump_sleep(entry, 0.0f); }
+
+bool is_hero(const rvpdata_plyr* me) {
+  return me->character == CHAR_HERO || me->character == CHAR_HERO_2;
+}
+
+// The spear animation of the thrower's set, blended in: true. A missing one lets a tick pass and
+// the move goes on without playing it (false), reported.
+bool spear_anim(const rvpdata_plyr* me, s32 n, u32 flags, f32 blend) {
+  const s32 id = n + (is_hero(me) ? SPEAR_HERO_ANIM_OFFSET : 0);
+  if (anim_script* a = get_animation(id)) {
+    blend_to_ani(a, flags, blend);
+    return true;
+  }
+  OSReport("duelforge: the spear's animation %d is missing; the move goes on without it\n",
+           int(id));
+  rvproc_sleep(1.0f);
+  return false;
+}
+
+rvproc* live_spear(rvpdata_plyr* me) {
+  return me ? reinterpret_cast<rvproc*>(item_check(&me->spear)) : nullptr;
+}
+
+void spear_to_end(rvpdata_plyr* me) {
+  if (rvproc* p = live_spear(me)) xfer_proc(p, p_vn_spear_kill);
+}
+
+[[noreturn]] void spear_out() {
+  blend_to_stance(0.1f);
+  continue_in(j_exit);
+}
+
+}  // namespace
+
+f32 throw_spear() {
+  rvpdata_plyr* me = plyr_pdata;
+  if (!me) return -1.0f;
+  me->secondary_state = SPEAR_SECONDARY_STATE;
+  set_block_requirement(0);
+  SERVICE(styles_services, trial_register_attack)
+  (me->plyr_num, SPEAR_ATTACK_VALUE, SPEAR_ATTACK_KIND);
+  if (rvobj* mine = obj_of(&me->obj))
+    me->projectile_floats[0] = mine->pos.x, me->projectile_floats[2] = mine->pos.z;
+  me->projectile_word = 1;
+  spear_to_end(me);
+
+  const bool throwing = spear_anim(me, SPEAR_ANIM_THROW, 0, 0.1f);
+  if (throwing) ani_to_frame_x(f32(SPEAR_THROW_FRAME));
+  snd_req(is_hero(me) ? SND_HERO_SPEAR_THROW : SND_SPEAR_THROW);
+  if (throwing) ani_to_end();
+  me->state = STATE_SPEAR_THROWN;
+  me->attack_info[ATTACK_INFO_END_TICK] = exec_tick_ctr + s32(SPEAR_ATTACK_TICKS);
+  ++me->attack_info[ATTACK_INFO_COUNTER];
+  if (rvproc* spear = start_vexmire_spear(SPEAR_VICTIM_BONE))
+    item_set(&me->spear, as_rvhdr(spear));
+  else
+    item_clear(&me->spear);
+  if (spear_anim(me, SPEAR_ANIM_FOLLOW, 0, 0.1f)) {
+    ani_x_more_frames(10.0f);
+    ani_to_end();
+  }
+
+  // The opponent hit or missed, within 60 ticks.
+  f32 waited = 0.0f;
+  for (;;) {
+    const s32 his = me->his_pdata ? me->his_pdata->state : 0;
+    if (his == STATE_SPEAR_HELD || his == STATE_SPEAR_MISSED || waited >= f32(SPEAR_WAIT_TICKS))
+      break;
+    rvproc_sleep(1.0f);
+    waited += game_speed;
+  }
+  me->state &= ~0x1000;
+  me->projectile_word = 0;
+  me->secondary_state = 0;
+
+  if (!(g_game_info.flags[0] & GI0_FIGHTING)) {
+    if (g_game_info.flags[1] & GI1_MATCH_DECIDED) spear_to_end(me);
+    spear_out();
+  }
+  const s32 his = me->his_pdata ? me->his_pdata->state : 0;
+  if (his == STATE_SPEAR_HELD || his == STATE_SPEAR_HIT) continue_in(tug_in_spear);
+  if (his == STATE_SPEAR_MISSED || his == STATE_SPEAR_MISSED_2) continue_in(retract_spear);
+  spear_out();
+}
+
+f32 tug_in_spear() {
+  rvpdata_plyr* me = plyr_pdata;
+  if (!me) return -1.0f;
+  snd_req(is_hero(me) ? SND_HERO_SPEAR_TUG : SND_SPEAR_TUG);
+  const bool pulling = spear_anim(me, SPEAR_ANIM_PULL, 3, 0.1f);
+  if (pulling) set_ani_speed(0.5f);
+  snd_req(me->character == CHAR_HERO     ? SND_HERO_SPEAR_PULL
+          : me->character == CHAR_HERO_2 ? SND_HERO_2_SPEAR_PULL
+                                         : SND_SPEAR_PULL);
+  reaction_xfer_him_nohit(REACTION_SPEAR_PULL);
+  if (pulling) ani_to_blend_frame(10.0f);
+  disable_this_move_exec(SPEAR_LOCKED_MOVE, SPEAR_LOCK_TICKS);
+  spear_out();
+}
+
+f32 retract_spear() {
+  if (rvproc* p = live_spear(plyr_pdata)) xfer_spearproc_to_retract(p);
+  spear_out();
+}
+
+void kill_spear() { spear_to_end(plyr_pdata); }
+
+// ---- The ice projectile ------------------------------------------------------------------------
+
+void configure_iceball(rvobj* obj) {
+  if (!obj) return;
+  obj->motion |= RVOBJ_SCALE;
+  obj->scale = {ICEBALL_SCALE, ICEBALL_SCALE, ICEBALL_SCALE};
+  if (rvsobj* core = obj_create_sobjs_by_id(obj, 1)) {
+    const RVVECTOR spin = {ICEBALL_SPIN, 0.0f, 0.0f};
+    sobj_set_ang_vel(core, &spin);
+    core->motion |= RVOBJ_ANG_SET;
+    core->z_offset = -5.0f;
+  }
+  if (rvsobj* glow = obj_create_sobjs_by_id(obj, 2)) {
+    glow->motion = u8((glow->motion | RVOBJ_ANG_SET) & ~RVOBJ_SCALE);
+    glow->render |= RVSOBJ_NO_ZWRITE;
+  }
+  if (rvsobj* halo = obj_create_sobjs_by_id(obj, 3)) {
+    halo->render |= RVSOBJ_FACE_CAMERA | RVSOBJ_NO_ZWRITE;
+    halo->z_offset = -10.0f;
+  }
+}
+
+// ---- The temporary weapon ----------------------------------------------------------------------
+
+namespace {
+
+void* active_weapons(rvpdata_plyr* r) {
+  return r->active_moveset ? static_cast<void*>(r->active_moveset->weapons) : nullptr;
+}
+
+// The weapons of the record in the fighter's hands and shown.
+void grab_and_show(rvpdata_plyr* r, void* weapons) {
+  moveset* style = moveset_of_weapon_record(weapons);
+  if (!style) return;
+  for (s32 slot = 0; slot < WEAPON_SLOTS; ++slot)
+    if (rvobj* w = obj_of(&style->weapons[slot])) plyr_weapon_record_grab(r, weapons, slot, w);
+  plyr_weapon_show(0, weapons, r);
+}
+
+bool has_weapons(void* weapons) {
+  moveset* style = moveset_of_weapon_record(weapons);
+  return style && is_weapon_style(style);
+}
+
+void weapon_hook(rvpdata_plyr* r, void* weapons) {
+  if (r->moveset_callback) r->moveset_callback(r, weapons);
+}
+
+}  // namespace
+
+void start_special_weapon_monitor() {
+  rvpdata_plyr* me = plyr_pdata;
+  if (!me) return;
+  void* shown = nullptr;
+  for (moveset* style : me->styles)
+    if (style && is_weapon_style(style)) {
+      shown = style->weapons;
+      break;
+    }
+  void* own = active_weapons(me);
+  if (!shown || shown == own) {
+    if (shown) me->shown_weapon_record = shown;
+    return;
+  }
+  me->shown_weapon_record = shown;
+  rvhdr* data = nullptr;
+  if (!_create_rvproc_generic_tinystack(PID_WATCH_WEAPON, PRIORITY_STAGING, p_watch_weapon,
+                                        sizeof(watch_weapon_pdata), &data) ||
+      !data) {
+    me->shown_weapon_record = own;
+    return;
+  }
+  if (has_weapons(own)) plyr_weapon_hide(0, own, me);
+  grab_and_show(me, shown);
+  weapon_hook(me, shown);
+  plyr_weapon_trail_show(shown);
+  auto* d = reinterpret_cast<watch_weapon_pdata*>(data);
+  rvproc* fighter = reinterpret_cast<rvproc*>(item_check(&me->own_proc));
+  if (!fighter) fighter = aproc;
+  item_set(&d->fighter_proc, fighter ? &fighter->hdr : nullptr);
+  d->entry = fighter ? fighter->entry.get() : nullptr;
+  d->record = me;
+  d->countdown = f32(WATCH_WEAPON_TICKS);
+}
+
+f32 p_watch_weapon() {
+  auto* d = reinterpret_cast<watch_weapon_pdata*>(apdata);
+  if (!d) return -1.0f;
+  auto* fighter = reinterpret_cast<rvproc*>(item_check(&d->fighter_proc));
+  d->countdown -= 1.0f;
+  if (d->countdown < 0.0f || !fighter || fighter->entry.get() != d->entry)
+    continue_in(p_hide_and_die);
+  return 1.0f;
+}
+
+f32 p_hide_and_die() {
+  auto* d = reinterpret_cast<watch_weapon_pdata*>(apdata);
+  if (!d || !item_check(&d->fighter_proc)) return -1.0f;
+  rvpdata_plyr* r = d->record;
+  if (r->state == STATE_FROZEN_HOLD) return 1.0f;
+  void* own = active_weapons(r);
+  void* shown = r->shown_weapon_record;
+  if (!shown || shown == own) return -1.0f;
+  plyr_weapon_hide(0, shown, r);
+  plyr_weapon_trail_hide(shown);
+  r->shown_weapon_record = own;
+  if (has_weapons(own)) {
+    grab_and_show(r, own);
+    weapon_hook(r, own);
+  }
+  // The hook runs a second time whatever the style: the character that registers it keys its
+  // blades to the weapon record handed over, so a repeat changes nothing.
+  weapon_hook(r, own);
+  return -1.0f;
+}
+
 // ---- The level swap ----------------------------------------------------------------------------
 
 s32 next_swap_level(s32 current, s32 rows) {
@@ -277,7 +518,21 @@ f32 p_swap_levels() {
   return -1.0f;
 }
 
+namespace {
+
+// clang-format off
+const script_binding kBindings[] = {
+    SCRIPT_ROW(1146, throw_spear, set_r0(throw_spear())),
+    SCRIPT_ROW(1155, configure_iceball, configure_iceball(addr_arg<rvobj>(1))),
+    SCRIPT_ROW(1159, start_special_weapon_monitor, start_special_weapon_monitor()),
+    SCRIPT_ROW(1508, kill_spear, kill_spear()),
+};
+// clang-format on
+
+}  // namespace
+
 void combat_staging_install() {
+  script_bind_family("combat_staging_install", kBindings);
   cmd_combat_services.attack_opponent_with = [](anim_script* anim, s32 record, s32 c) {
     attack_opponent_with(anim, word_to_addr<const attack_record>(u32(record)), c);
   };

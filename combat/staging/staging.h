@@ -98,6 +98,53 @@ static_assert(sizeof(attack_record) == 13 * 4);
 // The wind-up to its frame, then the hit window, from the record; `c` the hit's reaction.
 void attack_opponent_with(anim_script* anim, const attack_record* record, s32 c);
 
+// ---- The spear throw ---------------------------------------------------------------------------
+
+constexpr s32 SPEAR_WAIT_TICKS = 60;  // for the opponent to be hit or missed
+constexpr s32 SPEAR_VICTIM_BONE = 9;  // the bone the spear aims at
+constexpr s32 SPEAR_SECONDARY_STATE = 0x101;
+constexpr s32 STATE_SPEAR_THROWN = 0xd200;
+constexpr s32 STATE_SPEAR_HELD = 0x604, STATE_SPEAR_HIT = 0x603;  // the opponent is tugged in
+constexpr s32 STATE_SPEAR_MISSED = 0x606, STATE_SPEAR_MISSED_2 = 0x607;  // the spear comes back
+constexpr s32 REACTION_SPEAR_PULL = 0xA4;
+constexpr s32 SPEAR_LOCKED_MOVE = 0x1203;
+constexpr s32 SPEAR_LOCK_TICKS = 160;
+// The spear moves' animations, numbers of the thrower's own table: throw, follow-through, pull;
+// the adventure hero's set follows the others'.
+constexpr s32 SPEAR_ANIM_THROW = 401, SPEAR_ANIM_FOLLOW = 402, SPEAR_ANIM_PULL = 403;
+constexpr s32 SPEAR_HERO_ANIM_OFFSET = 3;
+
+// The move: the spear thrown at the opponent; then tugged in, retracted or let be.
+f32 throw_spear();
+f32 tug_in_spear();
+f32 retract_spear();
+// A live spear of the current fighter goes to its end step.
+void kill_spear();
+
+// ---- The ice projectile and the temporary weapon -----------------------------------------------
+
+constexpr f32 ICEBALL_SCALE = 1.3f;
+constexpr f32 ICEBALL_SPIN = 0.4f;
+// The ice projectile's looks: scaled, its core spinning, its glow and halo facing the camera.
+void configure_iceball(rvobj* obj);
+
+constexpr s32 PID_WATCH_WEAPON = 0xb00b;
+constexpr s32 WATCH_WEAPON_TICKS = 60;
+constexpr s32 STATE_FROZEN_HOLD = 0xc600;  // the temporary weapon stays out while he is held so
+
+struct watch_weapon_pdata {
+  rvhdr hdr;
+  item fighter_proc;     // the fighter process watched
+  rvproc_entry* entry;   // its function when the watch began
+  rvpdata_plyr* record;  // its record (it lives while the process does)
+  f32 countdown;
+};
+
+// The first weapon style's weapons in the fighter's hands until his move ends (or 60 ticks).
+void start_special_weapon_monitor();
+f32 p_watch_weapon();
+f32 p_hide_and_die();
+
 // ---- The level swap ----------------------------------------------------------------------------
 
 extern s32 current_level;

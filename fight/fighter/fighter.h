@@ -142,7 +142,9 @@ struct moveset {
   s32 style_word;  // the style table's first word
   addr32<style_table_row> style_table;
   cmo* script;
-  item weapons[4];  // the hand weapons and their reflections
+  item weapons[4];      // the four weapon slots' weapons (0 and 1 the hand weapons)
+  item reflections[4];  // their reflection copies
+  item matchers[4];     // the bone matchers that hold them in the fighter's hands
   item style_sign;
   addr32<anim_script> anims[MOVESET_ANIMS];  // the style's animation section, in item order
 };
@@ -319,6 +321,17 @@ struct rvpdata_plyr {
   s32 puzzle_word;
   item jaw_monitor;
   item blade_monitor;
+  // Weapons: the auxiliary weapon (a spear or a prop held outside the styles) with its bone
+  // matcher, whether it is thrown (1) or in hand (0) and the script table it uses; the weapons
+  // lodged in him by an impale with their matchers; the weapon record shown (the active
+  // style's, or another style's while a temporary weapon is out; null: the active style's).
+  item aux_weapon;
+  item aux_matcher;
+  s32 aux_weapon_thrown;
+  s32 aux_weapon_table;
+  item impaled[2];
+  item impale_matchers[2];
+  void* shown_weapon_record;
   plyr_style_hook_fn* moveset_callback;  // called when the active style advances; or null
   s32 bgnd_repel_obj;
   s32 bgnd_reaction_override;  // -1 none

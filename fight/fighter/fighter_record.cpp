@@ -137,6 +137,12 @@ rvpdata_plyr* get_rvpdata_plyr() {
                    &r->charge_obj,
                    &r->jaw_monitor,
                    &r->blade_monitor,
+                   &r->aux_weapon,
+                   &r->aux_matcher,
+                   &r->impaled[0],
+                   &r->impaled[1],
+                   &r->impale_matchers[0],
+                   &r->impale_matchers[1],
                    &r->sidekick_obj,
                    &r->sidekick_anim_proc,
                    &r->reflection_double,
@@ -150,6 +156,9 @@ rvpdata_plyr* get_rvpdata_plyr() {
   r->flags_unused[0] = r->flags_unused[1] = r->flags_unused[2] = 0;
   for (moveset*& style : r->styles) style = nullptr;
   r->weapon_record = nullptr;
+  r->shown_weapon_record = nullptr;
+  r->aux_weapon_thrown = 0;
+  r->aux_weapon_table = 0;
   r->anim_textures = nullptr;
   r->carried_items = nullptr;
   r->limb_list = nullptr;

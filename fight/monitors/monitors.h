@@ -69,5 +69,13 @@ void jaw_monitor_tick(jaw_pdata* d, rvbone* jaw);
 f32 p_quillon_jaw_controller();
 void monitors_bind_commands();
 
+// ---- The arena's weapon style ------------------------------------------------------------------
+
+constexpr s32 ARENA_MOVESET_FIRST = 6;  // global_movesets 6 and 7
+constexpr s32 SND_ARENA_WEAPON_STYLE = 3527;
+// For n 0 or 1 (other values do nothing): the arena's moveset 6 + n becomes the fighter's active
+// style, with its weapons in his hands (his own let go), its reflection and its sign.
+void switch_to_bgnd_moveset(rvpdata_plyr* record, s32 n);
+
 // Fills the combat commands' facial-damage entry and binds the monitors' commands.
 void monitors_install();
