@@ -188,6 +188,67 @@ void start_shadow_watcher();
 f32 p_watch_shadow();
 f32 shadow_watch_angle(f32 z1, f32 z2);
 
+// ---- The mine lift and the pendulum-rope actor -------------------------------------------------
+// The quarry's lowering mine lift throws the current fighter onto a landing point on a ballistic
+// arc while his animation plays exactly over the flight. Elsewhere an actor hangs from a rope and
+// swings as a pendulum: fighters strike it and walk into it, it strikes them back.
+
+struct anim_script;
+
+// In the current fighter's process: the animation from its first frame at start_speed up to
+// start_frame (when not 0), then the launch (vy, gravity) with the animation's speed and the
+// horizontal velocity chosen so that end_frame and the target's x and z are reached `margin`
+// ticks before the landing (n = max(1, flight ticks - margin)); then grounded and landed with
+// land_arg's sound. target is the address word of three floats; without one he lands in place.
+void deep_quarry_ani_to_point(anim_script* anim, f32 start_frame, f32 start_speed, f32 end_frame,
+                              s32 land_arg, f32 vy, f32 gravity, f32 blend, s32 target, s32 margin);
+
+constexpr u32 PENDULUM_SHAPE_ID_BASE = 300;  // the actor's obstacle id: slot + 300
+constexpr u32 PENDULUM_FLYING = 0x01;        // flying after a launching blow
+
+// The pendulum state of the actor in one preload slot. The actor record of the toolkit ends with
+// its own five floats, so the state lives beside it, tied to the actor by a weak reference.
+struct pendulum_actor {
+  RVVECTOR vel;        // units per tick
+  s32 last_serial[2];  // the serial of the last strike handled, per player
+  RVVECTOR anchor;
+  f32 length;
+  f32 mass;
+  f32 extra;       // drag factor: velocity += velocity x extra every tick
+  f32 force;       // push force, and the fall per tick while flying
+  f32 spin;        // radians per tick about the vertical
+  f32 heading;     // push heading, radians
+  u32 flags;       // PENDULUM_*
+  s32 push_timer;  // ticks; negative while the push is off
+  item actor;      // bgnd_npc
+};
+extern pendulum_actor g_pendulum_actors[15];
+// The state of the slot while its actor lives, else null.
+pendulum_actor* pendulum_of(s32 slot);
+
+// The rope (model "ROPE" in rope_slot, its top at the anchor) and the actor of that name and bone
+// kind in the slot, hung at length from the anchor along (length, 0, 0) turned by (rx, ry, rz),
+// its own angles (yaw_x, yaw_y, yaw_z), with its brain and its collision cylinder (id slot + 300).
+void ql_place_slave_in_bgnd(s32 slot, s32 rope_slot, const char* name, s32 kind, f32 ax, f32 ay,
+                            f32 az, f32 length, f32 rx, f32 ry, f32 rz, f32 yaw_x, f32 yaw_y,
+                            f32 yaw_z, f32 mass, f32 force, f32 extra);
+// The brain: the swing, the flight after a launching blow, the spin and the lean; one tick a pass.
+f32 p_npc_on_pendulum_rope();
+// The driving acceleration: straight down while the push is off, else a push that ramps in over
+// 24 seconds; its part along the rope removed, divided by the mass.
+void ql_get_desired_acceleration(const pendulum_actor* p, RVVECTOR* out, const RVVECTOR* rope_dir);
+// A collision report of the running obstacle event on the actor in the slot.
+void ql_npc_slave_plyr_process_collision(s32 slot);
+// A fighter's strike on the actor (once per strike serial and player).
+void ql_npc_slave_hit_by_plyr(s32 slot);
+// The actor strikes player 0 or 1: 1 when a reaction function of the arena script was started.
+s32 ql_npc_hurt_player(pendulum_actor* p, s32 player, f32 speed);
+// The collision record's impact: the horizontal unit vector from its other object to its
+// collider's, times scale (zero when either is missing or they coincide).
+void kt_set_impact_vector(f32 scale);
+void bgnd_twq_debug_info(f32 x, f32 y, f32 z);  // nothing
+void forget_pendulums();
+
 // The particle programs and the roller speed of the grinder, which belong to the finishers'
 // set-piece effects.
 // clang-format off
