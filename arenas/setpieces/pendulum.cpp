@@ -35,8 +35,8 @@ namespace {
 constexpr u8 kFollowFloor = RVOBJ_PULL_DOWN;
 constexpr f32 kFeetClearance = 0.19f;
 
-constexpr f32 kSlack = 0.002f;             // rope length tolerance
-constexpr f32 kHeadingStep = 0.018f;       // radians a tick
+constexpr f32 kSlack = 0.002f;        // rope length tolerance
+constexpr f32 kHeadingStep = 0.018f;  // radians a tick
 constexpr f32 kHeadingPerSlot = 0.17444445f;
 constexpr s32 kPushStartTimer = 3000;
 constexpr f32 kPushRampSeconds = 24.0f;
@@ -64,8 +64,8 @@ constexpr s32 kSndStruck = 272, kSndJerk = 271, kSndJerk2 = 3421;
 constexpr s32 kFnFront = 10, kFnBack = 9, kFnChestSide = 11, kFnBackSide = 12;
 
 // Pad sources of the running obstacle event.
-constexpr s32 kSrcOpponent = 20, kSrcFighter = 21, kSrcPlayer = 26, kSrcSerial = 27,
-              kSrcState = 28, kSrcFlags = 29, kSrcAngles = 30;
+constexpr s32 kSrcOpponent = 20, kSrcFighter = 21, kSrcPlayer = 26, kSrcSerial = 27, kSrcState = 28,
+              kSrcFlags = 29, kSrcAngles = 30;
 
 // The next tick at which a pendulum actor may start a hit sound (shared by every actor).
 s32 g_next_hit_sound_tick = 0;
@@ -275,10 +275,16 @@ void ql_get_desired_acceleration(const pendulum_actor* p, RVVECTOR* out, const R
 
 f32 p_npc_on_pendulum_rope() {
   auto* data = reinterpret_cast<u32*>(apdata ? apdata + 1 : nullptr);
-  bgnd_npc* n = data ? word_to_addr<bgnd_npc>(data[0]) : nullptr;
+  const rvhdr* me = data ? word_to_addr<rvhdr>(data[0]) : nullptr;
+  // The actor is known through the live record that names it: a replaced or forgotten actor is
+  // no pendulum any more, and its brain ends.
+  pendulum_actor* p = nullptr;
+  for (pendulum_actor& r : g_pendulum_actors)
+    if (me && item_check(&r.actor) == me) p = &r;
+  bgnd_npc* n = p ? reinterpret_cast<bgnd_npc*>(item_check(&p->actor)) : nullptr;
   rvobj* o = actor_obj(n);
-  pendulum_actor* p = n ? pendulum_of(s32(n->slot)) : nullptr;
-  if (!o || !p) return 1.0f;
+  if (!o) return -1.0f;
+  const s32 slot = s32(p - g_pendulum_actors);
 
   ++p->push_timer;
   p->heading += kHeadingStep;
@@ -319,7 +325,7 @@ f32 p_npc_on_pendulum_rope() {
   }
   v3_add_v3(&o->pos, &o->pos, &p->vel);
   o->motion |= RVOBJ_POS_SET | RVOBJ_POS_CHANGED;
-  shadow_follows(s32(n->slot), o->pos);
+  shadow_follows(slot, o->pos);
 
   if (p->spin != 0.0f) {
     p->spin *= kSpinDecay;
@@ -406,8 +412,8 @@ s32 ql_npc_hurt_player(pendulum_actor* p, s32 player, f32 speed) {
     {
       const fighter_context as_him(me);
       rvobj* cam = camera_object();
-      const bool farther = cam && dist_v3_to_v3(&o->pos, &cam->pos) >
-                                      dist_v3_to_v3(&fighter->pos, &cam->pos);
+      const bool farther =
+          cam && dist_v3_to_v3(&o->pos, &cam->pos) > dist_v3_to_v3(&fighter->pos, &cam->pos);
       const bool to_screen = is_my_chest_to_screen() != 0;
       chest = farther ? !to_screen : to_screen;
     }
@@ -477,9 +483,9 @@ void ql_npc_slave_plyr_process_collision(s32 slot) {
   if ((state == 0 || (state & 0x2000)) && !is_pX_airborn(player) && v > kStrikeSpeed) {
     w = 0.2f;
     if (ql_npc_hurt_player(p, player, v) == 1) w = -0.05f;
-  } else if (v > kHitSoundSpeed && rv_exec_tick() >= g_next_hit_sound_tick) {
+  } else if (v > kHitSoundSpeed && exec_tick_ctr >= g_next_hit_sound_tick) {
     random_hit(kHitSoundGroup);
-    g_next_hit_sound_tick = rv_exec_tick() + kHitSoundTicks;
+    g_next_hit_sound_tick = exec_tick_ctr + kHitSoundTicks;
   }
   RVVECTOR face;
   uv_from_angle_y(&face, heading);

@@ -120,17 +120,19 @@ const script_binding kBindings[] = {
     {1134, "_get_exec_tick_ctr", [] { set_r0(get_exec_tick_ctr()); }},
     {1140, "_can_crumbledrop_fall", [] { set_r0(u32(can_crumbledrop_fall())); }},
     {1152, "_start_shadow_watcher", [] { start_shadow_watcher(); }},
-    SCRIPT_ROW(686, kt_set_impact_vector, kt_set_impact_vector(float_arg(1))),
+    // The compiled-script format names 686, 968 and 969 by other prefixes.
+    {686, "_rd_set_impact_vector", [] { kt_set_impact_vector(float_arg(1)); }},
     SCRIPT_ROW(942, bgnd_twq_debug_info,
                bgnd_twq_debug_info(float_arg(1), float_arg(2), float_arg(3))),
-    SCRIPT_ROW(968, ql_npc_slave_plyr_process_collision,
-               ql_npc_slave_plyr_process_collision(int_arg(1))),
-    SCRIPT_ROW(
-        969, ql_place_slave_in_bgnd,
-        ql_place_slave_in_bgnd(int_arg(1), int_arg(2), get_script_string_arg(3), int_arg(4),
-                               float_arg(5), float_arg(6), float_arg(7), float_arg(8), float_arg(9),
-                               float_arg(10), float_arg(11), float_arg(12), float_arg(13),
-                               float_arg(14), float_arg(15), float_arg(16), float_arg(17))),
+    {968, "_nb_npc_slave_plyr_process_collision",
+     [] { ql_npc_slave_plyr_process_collision(int_arg(1)); }},
+    {969, "_nb_place_slave_in_bgnd",
+     [] {
+       ql_place_slave_in_bgnd(int_arg(1), int_arg(2), get_script_string_arg(3), int_arg(4),
+                              float_arg(5), float_arg(6), float_arg(7), float_arg(8), float_arg(9),
+                              float_arg(10), float_arg(11), float_arg(12), float_arg(13),
+                              float_arg(14), float_arg(15), float_arg(16), float_arg(17));
+     }},
 };
 
 }  // namespace
