@@ -60,14 +60,14 @@ void event_source(s32 source, RVVECTOR* v) {
 }  // namespace
 
 extern "C" void __wrap__Z43xfer_player_proc_to_script_manual_messagingiP5rvobji(s32, rvobj* o,
-                                                                                 s32 function) {
+                                                                                s32 function) {
   g_hand_overs.push_back({o, function});
 }
 extern "C" void __wrap__Z16xfer_player_procP6rvprocPFfvE(rvproc*, rvproc_entry* entry) {
   g_stumbles.push_back(entry);
 }
 extern "C" void __wrap__Z30bgnd_launch_fx_at_bid_of_rvobjPKcP5rvobji(const char* name, rvobj*,
-                                                                      s32) {
+                                                                     s32) {
   g_effects.emplace_back(name);
 }
 extern "C" u32 __wrap__Z28reaction_fetch_current_flagsi(s32) { return g_reaction_flags; }
@@ -202,9 +202,9 @@ TEST_F(Pendulum, AContactStopsTheDriveFifteenSecondsThenItRampsInOverTwentyFour)
       s32 timer;
       f32 k;
     };
-    for (const ramp_case c : {ramp_case{0, 0.0f}, ramp_case{6 * hz, 0.25f},
-                              ramp_case{12 * hz, 0.5f}, ramp_case{24 * hz, 1.0f},
-                              ramp_case{100 * hz, 1.0f}}) {
+    for (const ramp_case c :
+         {ramp_case{0, 0.0f}, ramp_case{6 * hz, 0.25f}, ramp_case{12 * hz, 0.5f},
+          ramp_case{24 * hz, 1.0f}, ramp_case{100 * hz, 1.0f}}) {
       p_->push_timer = c.timer;
       p_->heading = kPi / 2;  // along +x
       ql_get_desired_acceleration(p_, &a, &rope);
@@ -257,8 +257,8 @@ TEST_F(Pendulum, AStrikeSpeedFollowsThePowerOfTheBlow) {
     s32 power;
     f32 base;
   };
-  for (const power_case c : {power_case{4, 0.095f}, power_case{3, 0.07f}, power_case{2, 0.05f},
-                             power_case{1, 0.05f}}) {
+  for (const power_case c :
+       {power_case{4, 0.095f}, power_case{3, 0.07f}, power_case{2, 0.05f}, power_case{1, 0.05f}}) {
     p_->vel = {};
     g_reaction_power = c.power;
     const u16 top[] = {65535, 0, 0, 0};
@@ -335,16 +335,16 @@ TEST_F(Pendulum, AFighterWalkingIntoTheStillActorPushesItOutAndSetsItSwingingAtP
 
 TEST_F(Pendulum, ASwingIntoAFighterStrikesHimAndBouncesByWhatTheStrikeStarted) {
   struct swing_case {
-    f32 heading;     // of the fighter
+    f32 heading;  // of the fighter
     s32 state;
     f32 restitution;  // along the bounce axis
     s32 function;     // handed over, or 0
   };
   // The actor at (0.6, 2, 0) moving +x at 0.12 toward the fighter at (2, 0, 0).
-  const f32 dot06 = std::asin(0.6f);  // facing (0.6, 0, 0.8)
-  for (const swing_case c : {swing_case{kPi / 2, 0, -0.05f, 10},      // from behind: struck
-                             swing_case{dot06, 0, 0.2f, 0},           // no window: not struck
-                             swing_case{kPi / 2, 0x100, 0.7f, 0},      // a state that is not hit
+  const f32 dot06 = std::asin(0.6f);                                      // facing (0.6, 0, 0.8)
+  for (const swing_case c : {swing_case{kPi / 2, 0, -0.05f, 10},          // from behind: struck
+                             swing_case{dot06, 0, 0.2f, 0},               // no window: not struck
+                             swing_case{kPi / 2, 0x100, 0.7f, 0},         // a state that is not hit
                              swing_case{kPi / 2, 0x2800, -0.05f, 10}}) {  // 0x2000: struck
     actor_->pos = {0.6f, 2.0f, 0.0f};
     p_->vel = {0.12f, 0.0f, 0.0f};
@@ -380,14 +380,14 @@ TEST_F(Pendulum, TheActorStrikesByTheFightersFacing) {
     s32 result;
   };
   for (const hurt_case c : {
-           hurt_case{0.12f, kPi / 2, 0.0f, 0, 10, 1},     // along his facing
-           hurt_case{0.11f, kPi / 2, 0.0f, 0, 0, 0},      // too slow for that
-           hurt_case{0.13f, -kPi / 2, 0.0f, 0, 9, 1},     // against it
-           hurt_case{0.12f, -kPi / 2, 0.0f, 0, -1, 0},    // too slow: he stumbles
-           hurt_case{0.2f, 0.0f, 1.0f, 0, 11, 1},         // beside: the actor farther, back to us
-           hurt_case{0.2f, 0.0f, 1.0f, 1, 12, 1},         // farther, chest to us
-           hurt_case{0.2f, 0.0f, -1.0f, 1, 11, 1},        // nearer, chest to us
-           hurt_case{0.2f, 0.0f, -1.0f, 0, 12, 1},        // nearer, back to us
+           hurt_case{0.12f, kPi / 2, 0.0f, 0, 10, 1},   // along his facing
+           hurt_case{0.11f, kPi / 2, 0.0f, 0, 0, 0},    // too slow for that
+           hurt_case{0.13f, -kPi / 2, 0.0f, 0, 9, 1},   // against it
+           hurt_case{0.12f, -kPi / 2, 0.0f, 0, -1, 0},  // too slow: he stumbles
+           hurt_case{0.2f, 0.0f, 1.0f, 0, 11, 1},       // beside: the actor farther, back to us
+           hurt_case{0.2f, 0.0f, 1.0f, 1, 12, 1},       // farther, chest to us
+           hurt_case{0.2f, 0.0f, -1.0f, 1, 11, 1},      // nearer, chest to us
+           hurt_case{0.2f, 0.0f, -1.0f, 0, 12, 1},      // nearer, back to us
        }) {
     g_hand_overs.clear();
     g_stumbles.clear();
@@ -437,8 +437,8 @@ TEST_F(Pendulum, TheShadowIsPebbleSlotLessOneOfSetEightOnlyWhenThatPebbleExists)
   EXPECT_EQ(first->pos.x, 7.0f);
   // An actor in slot 0 has none (pebble -1): it moves neither the first pebble nor the current
   // one, which its brain, running after the other actor's, finds on the other's shadow.
-  ql_place_slave_in_bgnd(0, 6, "SLAVE", 0, 3.0f, 5.0f, 3.0f, kLength, 0.0f, 0.0f, -kPi / 2, 0, 0,
-                         0, kMass, kForce, 0.0f);
+  ql_place_slave_in_bgnd(0, 6, "SLAVE", 0, 3.0f, 5.0f, 3.0f, kLength, 0.0f, 0.0f, -kPi / 2, 0, 0, 0,
+                         kMass, kForce, 0.0f);
   ASSERT_NE(pendulum_of(0), nullptr);
   run_frames(2);
   EXPECT_EQ(first->pos.x, 7.0f);
@@ -465,8 +465,8 @@ TEST_F(Pendulum, TheImpactPointsFromTheOtherObjectToTheCollider) {
 
 TEST_F(Pendulum, AHangingActorSwingsOnTheSphereOfItsRope) {
   // Pulled out 0.5 rad and let go with the drive off: gravity alone swings it through the bottom.
-  ql_place_slave_in_bgnd(5, 6, "SLAVE", 0, 0.0f, 5.0f, 0.0f, kLength, 0.0f, 0.0f,
-                         -kPi / 2 + 0.5f, 0.0f, 0.0f, 0.0f, kMass, kForce, 0.0f);
+  ql_place_slave_in_bgnd(5, 6, "SLAVE", 0, 0.0f, 5.0f, 0.0f, kLength, 0.0f, 0.0f, -kPi / 2 + 0.5f,
+                         0.0f, 0.0f, 0.0f, kMass, kForce, 0.0f);
   p_ = pendulum_of(5);
   actor_ = bgnd_get_preload_obj(5);
   ASSERT_TRUE(p_ && actor_);
