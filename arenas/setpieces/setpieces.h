@@ -249,6 +249,56 @@ void kt_set_impact_vector(f32 scale);
 void bgnd_twq_debug_info(f32 x, f32 y, f32 z);  // nothing
 void forget_pendulums();
 
+// ---- The island arena -------------------------------------------------------------------------
+// Two moods that the arena script swaps between, a set of good and a set of evil tunes that the
+// music control hands over to for this arena, and fish in the water around the island.
+
+constexpr s32 DUSKMERE_GOOD_TUNES = 4, DUSKMERE_EVIL_TUNES = 3;
+constexpr s32 FISH_COUNT = 13;
+extern s32 zv_evil_time_active;  // non-zero while the evil mood is on; it picks the tunes
+extern s32 duskmere_ok_to_switch;
+extern s32 duskmere_good_music_index;            // 0 to 3
+extern s32 duskmere_evil_music_index;            // 0 to 2
+extern hsl_sound_handle duskmere_current_music;  // 0 for none
+extern const s32 good_tune_tbl[DUSKMERE_GOOD_TUNES];
+extern const s32 evil_tune_tbl[DUSKMERE_EVIL_TUNES];
+
+struct rvpdata_anim;
+// One entry of the arena script's fish array: the two fish objects and the animation that the
+// shown one plays.
+struct fish_model {
+  addr32<rvobj> good;
+  addr32<rvobj> bad;
+  addr32<rvpdata_anim> anim;
+};
+static_assert(sizeof(fish_model) == 12);
+
+void set_evil_condition(s32 value);
+s32 zv_is_evil_time_active();
+void set_evil_swap_status(s32 value);
+s32 ok_to_do_evil_swap();
+void duskmere_reset_music_index();
+// Each advances first (evil: 1, 2, 0 ...; good: 1, 2, 3, 1 ...: the first good tune plays only
+// right after a reset) and plays the mood's current tune; none stops the tune that plays.
+void duskmere_play_evil_tune();
+void duskmere_play_good_tune();
+void duskmere_start_music();   // the current tune
+void duskmere_stop_music();    // the tune stopped, then the mood's stop sound
+void duskmere_finish_music();  // as the stop, then the mood's closing tune, kept as the current
+// The first count entries' good or bad fish hidden (bit 0 of hide) or shown; a shown fish is the
+// one its entry's animation plays on. A null array or a count below 1 changes nothing.
+void duskmere_set_good_fish_hide_flag(fish_model* fish, s32 hide, s32 count);
+void duskmere_set_bad_fish_hide_flag(fish_model* fish, s32 hide, s32 count);
+// Where the camera's horizontal forward ray meets the circle of the radius about the origin (the
+// first crossing ahead, else the second) and the fish's heading there; false without the camera
+// or a crossing.
+bool duskmere_fish_jump_point(const rvobj* cam, f32 radius, RVVECTOR* point, f32* heading);
+// The first count fish jump together at one point of a circle of 29 +- 2 about the island.
+void duskmere_make_fish_jump(fish_model* fish, s32 count);
+// The object's bone table from the list (when given), its light flags and its ground table; the
+// arguments are address words of the script.
+void obj_setup_for_animation(s32 object, s32 bones, s32 light_flags, s32 ground_table);
+
 // The particle programs and the roller speed of the grinder, which belong to the finishers'
 // set-piece effects.
 // clang-format off

@@ -41,7 +41,6 @@ std::vector<std::string> g_effects;
 u32 g_reaction_flags = 0;
 s32 g_reaction_power = 2;
 s32 g_chest_to_screen = 0;
-rvobj* g_camera = nullptr;
 s32 g_refresh = 60;
 
 void event_source(s32 source, RVVECTOR* v) {
@@ -73,7 +72,6 @@ extern "C" void __wrap__Z30bgnd_launch_fx_at_bid_of_rvobjPKcP5rvobji(const char*
 extern "C" u32 __wrap__Z28reaction_fetch_current_flagsi(s32) { return g_reaction_flags; }
 extern "C" s32 __wrap__Z34reaction_fetch_current_power_leveli(s32) { return g_reaction_power; }
 extern "C" s32 __wrap__Z21is_my_chest_to_screenv() { return g_chest_to_screen; }
-extern "C" rvobj* __wrap__Z13camera_objectv() { return g_camera; }
 
 namespace {
 
@@ -90,7 +88,6 @@ class Pendulum : public SetPieceTest {
     g_reaction_flags = 0;
     g_reaction_power = 2;
     g_chest_to_screen = 0;
-    g_camera = nullptr;
     g_refresh = 60;
     exec_tick_ctr = 1000;
     saved_source_ = bgnd_services.spad_event_source;
@@ -123,7 +120,6 @@ class Pendulum : public SetPieceTest {
     forget_debris();
     terminate_bgnd_collisions();
     exec_tick_ctr = 0;
-    g_camera = nullptr;
     SetPieceTest::TearDown();
   }
   static bool reports_on() {
@@ -368,8 +364,8 @@ TEST_F(Pendulum, ASwingIntoAFighterStrikesHimAndBouncesByWhatTheStrikeStarted) {
 }
 
 TEST_F(Pendulum, TheActorStrikesByTheFightersFacing) {
-  g_camera = get_rvobj(0x7777, make_clump({1}));
-  g_camera->pos = {0.0f, 1.0f, 10.0f};
+  world.camera = get_rvobj(0x7777, make_clump({1}));
+  world.camera->pos = {0.0f, 1.0f, 10.0f};
   actor_->pos = {0.0f, 2.0f, 0.0f};
   struct hurt_case {
     f32 speed;

@@ -1,5 +1,5 @@
 // setpieces_fixture.cpp -- the background object and the wrapped loader, sounds, splats, life
-// drain and exit of the set-piece tests.
+// drain, exit and camera of the set-piece tests.
 
 #include "tests/arenas/setpieces/setpieces_fixture.h"
 
@@ -38,6 +38,7 @@ extern "C" hsl_sound_handle __wrap__Z10random_hiti(s32 group) {
   world.hits.push_back(group);
   return 0;
 }
+extern "C" rvobj* __wrap__Z13camera_objectv() { return world.camera; }
 extern "C" hsl_sound_handle __wrap__Z12random_voicei(s32 row) {
   world.sounds.push_back(-row);  // voices recorded by their negated row
   world.playing.push_back(++world.next);
