@@ -127,6 +127,8 @@ const script_binding kBindings[] = {
                duskmere_set_good_fish_hide_flag(addr_arg<fish_model>(1), int_arg(2), int_arg(3))),
     SCRIPT_ROW(1335, duskmere_set_bad_fish_hide_flag,
                duskmere_set_bad_fish_hide_flag(addr_arg<fish_model>(1), int_arg(2), int_arg(3))),
+    SCRIPT_ROW(1354, start_fish_attack,
+               start_fish_attack(addr_arg<rvobj>(1), addr_arg<fish_model>(2), int_arg(3))),
     SCRIPT_ROW(1368, zv_is_evil_time_active, set_r0(zv_is_evil_time_active())),
     SCRIPT_ROW(1369, set_evil_condition, set_evil_condition(int_arg(1))),
     SCRIPT_ROW(1370, ok_to_do_evil_swap, set_r0(ok_to_do_evil_swap())),

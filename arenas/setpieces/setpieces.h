@@ -299,6 +299,50 @@ void duskmere_make_fish_jump(fish_model* fish, s32 count);
 // arguments are address words of the script.
 void obj_setup_for_animation(s32 object, s32 bones, s32 light_flags, s32 ground_table);
 
+// The fish attack: thirteen fish dart at points of the victim's body, bite, back off, wriggle away
+// and dive, while a pool of blood spreads under him and he screams. Every process of an attack
+// shares pid 0x209A but the pool's (0x209C).
+constexpr s32 PID_FISH_ATTACK = 0x209A, PID_FISH_POOL = 0x209C;
+constexpr f32 FISH_POOL_START = 0.5f;
+constexpr s32 FISH_POOL_STEPS = 5;
+struct fish_row {
+  s32 bone;   // of the victim
+  s32 limb;   // not read
+  s32 ticks;  // to live
+  f32 unused[4];
+};
+static_assert(sizeof(fish_row) == 28);
+extern const fish_row fish_data_tbl[FISH_COUNT];
+extern const s32 fish_bones[];
+struct fish_data {
+  rvhdr hdr;
+  s32 index;
+  s32 ticks_left;
+  s32 countdown;
+  s32 phase;  // 0 dart in, 2 back off, 4 bite, 5 back out, 6 swim off
+  s32 wriggle;
+  s32 wriggle_limit;
+  s32 wriggle_dir;
+  s32 first_run;
+  addr32<fish_model> models;
+  s32 bad;
+  item victim;
+  item fish;
+};
+struct fish_pool_data {
+  rvhdr hdr;
+  RVVECTOR pos;
+};
+struct fish_sound_data {
+  rvhdr hdr;
+  s32 side;  // 0 the first fighter, 1 the second
+};
+void start_fish_attack(rvobj* victim, fish_model* fish, s32 bad);
+f32 p_fish_attack();
+f32 p_fish_attack_bloodsplat();
+f32 p_fish_attack_sounds();
+f32 p_fish_attack_scream_sounds();
+
 // The particle programs and the roller speed of the grinder, which belong to the finishers'
 // set-piece effects.
 // clang-format off

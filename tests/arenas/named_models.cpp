@@ -1,12 +1,17 @@
 // named_models.cpp -- models "loaded" from the arena's art by name for the arena tests (the loader
-// wrapped at link time): a rope skeleton for names beginning "ROPE", else one atomic of id 3.
+// wrapped at link time): a rope skeleton for names beginning "ROPE", a one-bone skeleton (tag 1)
+// for names beginning "ZV_", else one atomic of id 3; the load a test names fails.
 
 #include <cstring>
 #include <vector>
 
 #include "kernel/section/section.h"
 #include "renderkit/rphanim.h"
+#include "tests/arenas/named_models.h"
 #include "tests/scene/obj/obj_fixture.h"
+
+s32 named_model_loads = 0;
+s32 named_model_failing_load = -1;
 
 namespace {
 
@@ -22,7 +27,9 @@ struct model_maker : ObjTest {
 // "NO_MIDDLE"), 0x2003 two units below.
 extern "C" rvobj* __wrap__Z26load_named_model_from_slotiPKcii(sec_slot_handle, const char* name,
                                                               s32 id, s32) {
-  if (!name) return nullptr;
+  if (named_model_loads++ == named_model_failing_load || !name) return nullptr;
+  if (std::strncmp(name, "ZV_", 3) == 0)
+    return get_rvobj(id, model_maker::make_skeleton({{1, rpHANIMPOPPARENTMATRIX}}, {{0, 0, 0}}));
   if (std::strncmp(name, "ROPE", 4) == 0) {
     const s32 middle = std::strstr(name, "NO_MIDDLE") ? 0x2005 : 0x2002;
     const std::vector<test_node> nodes = {

@@ -9,6 +9,8 @@
 #include "audio/game/game_sound.h"
 #include "kernel/script/script_functions.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/limbs/limbs.h"
+#include "tests/arenas/named_models.h"
 #include "tests/arenas/setpieces/setpieces_fixture.h"
 
 namespace {
@@ -195,8 +197,153 @@ TEST_F(Island, TheMusicControlHandsOverToTheArenasTunes) {
   EXPECT_EQ(snd_services.duskmere_start_music, duskmere_start_music);
   EXPECT_EQ(snd_services.duskmere_stop_music, duskmere_stop_music);
   EXPECT_EQ(snd_services.duskmere_finish_music, duskmere_finish_music);
-  for (u32 n : {1333u, 1334u, 1335u, 1368u, 1369u, 1370u, 1371u, 1375u, 1376u, 1377u})
+  for (u32 n : {1333u, 1334u, 1335u, 1354u, 1368u, 1369u, 1370u, 1371u, 1375u, 1376u, 1377u})
     EXPECT_TRUE(script_command_is_bound(n)) << n;
+}
+
+// ---- The fish attack
+
+// The first object of the foreground list with the id, or null.
+rvobj* object_with_id(s32 id) {
+  for (rvptr* p = first_rvptr(&fgnd_rvobj_list); p; p = next_rvptr(p)) {
+    rvobj* o = as_rvobj(p->target.get());
+    if (o && o->id == id) return o;
+  }
+  return nullptr;
+}
+
+class FishAttack : public Island {
+ protected:
+  void SetUp() override {
+    Island::SetUp();
+    named_model_failing_load = -1;
+    // A victim without a fighter's limbs: none of them is ever cut.
+    saved_player_ = limbs_services.player;
+    limbs_services.player = [](plyr_info_struct*, limb_player* out) { *out = {}; };
+    fishes_ = static_cast<fish_model*>(get_mem(FISH_COUNT * sizeof(fish_model)));
+    ASSERT_NE(fishes_, nullptr);
+    std::memset(static_cast<void*>(fishes_), 0, FISH_COUNT * sizeof(fish_model));
+    victim_ = get_rvobj(RVOBJ_ID_PLAYER_2, make_clump({1}));
+    victim_->pos = {2.0f, 0.0f, 1.0f};
+  }
+  void TearDown() override {
+    named_model_failing_load = -1;
+    limbs_services.player = saved_player_;
+    free_mem(fishes_);
+    Island::TearDown();
+  }
+  static std::vector<fish_data*> fish() {
+    std::vector<fish_data*> out;
+    for (rvptr* p = first_rvptr(&active_proc_list); p; p = next_rvptr(p)) {
+      auto* proc = reinterpret_cast<rvproc*>(p->target.get());
+      if (proc->entry.get() == p_fish_attack)
+        out.push_back(reinterpret_cast<fish_data*>(pdata_of_proc(proc)));
+    }
+    return out;
+  }
+
+  fish_model* fishes_ = nullptr;
+  rvobj* victim_ = nullptr;
+  decltype(limbs_services.player) saved_player_ = nullptr;
+};
+
+TEST_F(FishAttack, ThirteenFishDartAtTheVictimFromUnderTheWater) {
+  start_fish_attack(victim_, fishes_, 1);
+  EXPECT_EQ(fish().size(), 13u);
+  EXPECT_EQ(procs_with_pid(PID_FISH_POOL), 1);
+  EXPECT_EQ(world.count(340), 1);
+  frame();
+  ASSERT_EQ(fish().size(), 13u);
+  for (s32 i = 0; i < FISH_COUNT; ++i) {
+    rvobj* f = fishes_[i].bad.get();
+    ASSERT_NE(f, nullptr) << i;  // the bad fish, into its entry
+    EXPECT_EQ(fishes_[i].good.get(), nullptr);
+    EXPECT_NEAR(f->pos.y + 15.0f * f->pos_vel.y, 0.0f, 1e-4f);  // at the bone in 15 ticks
+    EXPECT_NEAR(f->pos.x + 15.0f * f->pos_vel.x, 2.0f, 1e-4f);
+    EXPECT_LE(std::fabs(f->pos.x - 2.0f), 0.375f + 1e-5f);
+  }
+  for (fish_data* d : fish()) {
+    EXPECT_EQ(d->ticks_left, fish_data_tbl[d->index].ticks);
+    EXPECT_EQ(d->phase, 0);
+    EXPECT_GE(d->wriggle_limit, 5);
+    EXPECT_LE(d->wriggle_limit, 14);
+  }
+  // Every fish bites as its row's ticks run low, backs out, swims off for 110 ticks and ends,
+  // taking its object with it.
+  run_frames(279 + 120);
+  EXPECT_TRUE(fish().empty());
+  EXPECT_EQ(object_with_id(0x2097), nullptr);
+}
+
+TEST_F(FishAttack, AFishWithoutItsModelEndsAndTheOthersGoOn) {
+  named_model_failing_load = named_model_loads + 4;
+  start_fish_attack(victim_, fishes_, 0);
+  frame();
+  EXPECT_EQ(fish().size(), 12u);
+  EXPECT_EQ(fishes_[4].good.get(), nullptr);
+  EXPECT_NE(fishes_[5].good.get(), nullptr);
+}
+
+TEST_F(FishAttack, AVanishedVictimEndsEveryFishAndLeavesThemWhereTheyAre) {
+  start_fish_attack(victim_, fishes_, 0);
+  run_frames(5);
+  ASSERT_EQ(fish().size(), 13u);
+  destroy_rvobj(victim_);
+  frame();
+  EXPECT_TRUE(fish().empty());
+  EXPECT_NE(object_with_id(0x2096), nullptr);
+}
+
+TEST_F(FishAttack, AFishBackingOffWhenItsTimeRunsLowBitesAsItsCountdownEnds) {
+  start_fish_attack(victim_, fishes_, 0);
+  frame();
+  fish_data* d = fish()[0];
+  d->phase = 2;
+  d->countdown = 1;
+  d->ticks_left = 15;
+  frame();  // the last tick of backing off
+  EXPECT_EQ(d->phase, 2);
+  frame();
+  EXPECT_EQ(d->phase, 4);
+  EXPECT_EQ(d->countdown, 10);
+  EXPECT_EQ(d->ticks_left, 12);
+}
+
+TEST_F(FishAttack, ThePoolGrowsInFiveStepsToSevenTenths) {
+  start_fish_attack(victim_, fishes_, 0);
+  std::vector<f32> scales;
+  for (int i = 0; i < 10; ++i) {
+    frame();
+    if (rvobj* pool = object_with_id(0x2094)) {
+      if (scales.empty() || scales.back() != pool->scale.x) scales.push_back(pool->scale.x);
+      EXPECT_EQ(pool->pos.y, -0.185f);
+      EXPECT_EQ(pool->scale.z, pool->scale.x);
+    }
+  }
+  ASSERT_EQ(scales.size(), 5u);
+  EXPECT_FLOAT_EQ(scales.front(), 0.5f);
+  EXPECT_NEAR(scales.back(), 0.7f, 1e-5f);
+  EXPECT_EQ(procs_with_pid(PID_FISH_POOL), 0);
+}
+
+TEST_F(FishAttack, TheSplashesRunForAboutThreeSecondsAfterTheFirst) {
+  start_fish_attack(victim_, fishes_, 0);
+  int n = 0;
+  auto sounds_left = [] {
+    for (rvptr* p = first_rvptr(&active_proc_list); p; p = next_rvptr(p))
+      if (reinterpret_cast<rvproc*>(p->target.get())->entry.get() == p_fish_attack_sounds)
+        return true;
+    return false;
+  };
+  while (sounds_left() && n < 400) {
+    frame();
+    ++n;
+  }
+  EXPECT_GE(n, 195);
+  EXPECT_LE(n, 220);
+  const s32 splashes = world.count(333) + world.count(334);
+  EXPECT_GE(splashes, 1 + 8);  // the first, then waits of 15 to 24 ticks up to 180
+  EXPECT_LE(splashes, 1 + 12);
 }
 
 }  // namespace
