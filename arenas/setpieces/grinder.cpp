@@ -170,7 +170,10 @@ void vdestroy_marrowmill_pdata(rvhdr* r) {
   destroy_marrowmill_pdata(reinterpret_cast<marrowmill_pdata*>(r));
 }
 
-void forget_setpieces() { g_marrowmill_pdata = nullptr; }
+void forget_setpieces() {
+  g_marrowmill_pdata = nullptr;
+  forget_pendulums();
+}
 
 // ---- Levels ------------------------------------------------------------------------------------
 

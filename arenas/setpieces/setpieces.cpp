@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "arenas/bgnd/bgnd.h"
+#include "audio/game/game_sound.h"
 #include "combat/hits/hits.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -16,6 +17,7 @@
 #include "kernel/script/script_functions.h"
 #include "platform/os.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/cmds/script_cmds.h"
 #include "scene/limbs/limbs.h"
 #include "scene/obj/rv_obj.h"
 
@@ -119,6 +121,34 @@ const script_binding kBindings[] = {
     {1134, "_get_exec_tick_ctr", [] { set_r0(get_exec_tick_ctr()); }},
     {1140, "_can_crumbledrop_fall", [] { set_r0(u32(can_crumbledrop_fall())); }},
     {1152, "_start_shadow_watcher", [] { start_shadow_watcher(); }},
+    SCRIPT_ROW(1333, duskmere_make_fish_jump,
+               duskmere_make_fish_jump(addr_arg<fish_model>(1), int_arg(2))),
+    SCRIPT_ROW(1334, duskmere_set_good_fish_hide_flag,
+               duskmere_set_good_fish_hide_flag(addr_arg<fish_model>(1), int_arg(2), int_arg(3))),
+    SCRIPT_ROW(1335, duskmere_set_bad_fish_hide_flag,
+               duskmere_set_bad_fish_hide_flag(addr_arg<fish_model>(1), int_arg(2), int_arg(3))),
+    SCRIPT_ROW(1354, start_fish_attack,
+               start_fish_attack(addr_arg<rvobj>(1), addr_arg<fish_model>(2), int_arg(3))),
+    SCRIPT_ROW(1368, zv_is_evil_time_active, set_r0(zv_is_evil_time_active())),
+    SCRIPT_ROW(1369, set_evil_condition, set_evil_condition(int_arg(1))),
+    SCRIPT_ROW(1370, ok_to_do_evil_swap, set_r0(ok_to_do_evil_swap())),
+    SCRIPT_ROW(1371, set_evil_swap_status, set_evil_swap_status(int_arg(1))),
+    SCRIPT_ROW(1375, duskmere_play_good_tune, duskmere_play_good_tune()),
+    SCRIPT_ROW(1376, duskmere_play_evil_tune, duskmere_play_evil_tune()),
+    SCRIPT_ROW(1377, duskmere_reset_music_index, duskmere_reset_music_index()),
+    // The compiled-script format names 686, 968 and 969 by other prefixes.
+    {686, "_rd_set_impact_vector", [] { kt_set_impact_vector(float_arg(1)); }},
+    SCRIPT_ROW(942, bgnd_twq_debug_info,
+               bgnd_twq_debug_info(float_arg(1), float_arg(2), float_arg(3))),
+    {968, "_nb_npc_slave_plyr_process_collision",
+     [] { ql_npc_slave_plyr_process_collision(int_arg(1)); }},
+    {969, "_nb_place_slave_in_bgnd",
+     [] {
+       ql_place_slave_in_bgnd(int_arg(1), int_arg(2), get_script_string_arg(3), int_arg(4),
+                              float_arg(5), float_arg(6), float_arg(7), float_arg(8), float_arg(9),
+                              float_arg(10), float_arg(11), float_arg(12), float_arg(13),
+                              float_arg(14), float_arg(15), float_arg(16), float_arg(17));
+     }},
 };
 
 }  // namespace
@@ -127,5 +157,10 @@ void setpieces_install() {
   script_bind_family("setpieces_install", kBindings);
   reaction_handler_bind("p_gw_throw_plyr_in_grinder", p_gw_throw_plyr_in_grinder);
   hits_services.check_damage_valid_yq = check_damage_valid_yq;
+  cmd_mode_services.deep_quarry_ani_to_point = deep_quarry_ani_to_point;
+  cmd_mode_services.obj_setup_for_animation = obj_setup_for_animation;
+  snd_services.duskmere_start_music = duskmere_start_music;
+  snd_services.duskmere_stop_music = duskmere_stop_music;
+  snd_services.duskmere_finish_music = duskmere_finish_music;
   bgnd_add_forgetting(forget_setpieces);
 }

@@ -188,6 +188,161 @@ void start_shadow_watcher();
 f32 p_watch_shadow();
 f32 shadow_watch_angle(f32 z1, f32 z2);
 
+// ---- The mine lift and the pendulum-rope actor -------------------------------------------------
+// The quarry's lowering mine lift throws the current fighter onto a landing point on a ballistic
+// arc while his animation plays exactly over the flight. Elsewhere an actor hangs from a rope and
+// swings as a pendulum: fighters strike it and walk into it, it strikes them back.
+
+struct anim_script;
+
+// In the current fighter's process: the animation from its first frame at start_speed up to
+// start_frame (when not 0), then the launch (vy, gravity) with the animation's speed and the
+// horizontal velocity chosen so that end_frame and the target's x and z are reached `margin`
+// ticks before the landing (n = max(1, flight ticks - margin)); then grounded and landed with
+// land_arg's sound. target is the address word of three floats; without one he lands in place.
+void deep_quarry_ani_to_point(anim_script* anim, f32 start_frame, f32 start_speed, f32 end_frame,
+                              s32 land_arg, f32 vy, f32 gravity, f32 blend, s32 target, s32 margin);
+
+constexpr u32 PENDULUM_SHAPE_ID_BASE = 300;  // the actor's obstacle id: slot + 300
+constexpr u32 PENDULUM_FLYING = 0x01;        // flying after a launching blow
+
+// The pendulum state of the actor in one preload slot. The actor record of the toolkit ends with
+// its own five floats, so the state lives beside it, tied to the actor by a weak reference.
+struct pendulum_actor {
+  RVVECTOR vel;        // units per tick
+  s32 last_serial[2];  // the serial of the last strike handled, per player
+  RVVECTOR anchor;
+  f32 length;
+  f32 mass;
+  f32 extra;       // drag factor: velocity += velocity x extra every tick
+  f32 force;       // push force, and the fall per tick while flying
+  f32 spin;        // radians per tick about the vertical
+  f32 heading;     // push heading, radians
+  u32 flags;       // PENDULUM_*
+  s32 push_timer;  // ticks; negative while the push is off
+  item actor;      // bgnd_npc
+};
+extern pendulum_actor g_pendulum_actors[15];
+// The state of the slot while its actor lives, else null.
+pendulum_actor* pendulum_of(s32 slot);
+
+// The rope (model "ROPE" in rope_slot, its top at the anchor) and the actor of that name and bone
+// kind in the slot, hung at length from the anchor along (length, 0, 0) turned by (rx, ry, rz),
+// its own angles (yaw_x, yaw_y, yaw_z), with its brain and its collision cylinder (id slot + 300).
+void ql_place_slave_in_bgnd(s32 slot, s32 rope_slot, const char* name, s32 kind, f32 ax, f32 ay,
+                            f32 az, f32 length, f32 rx, f32 ry, f32 rz, f32 yaw_x, f32 yaw_y,
+                            f32 yaw_z, f32 mass, f32 force, f32 extra);
+// The brain: the swing, the flight after a launching blow, the spin and the lean; one tick a pass.
+f32 p_npc_on_pendulum_rope();
+// The driving acceleration: straight down while the push is off, else a push that ramps in over
+// 24 seconds; its part along the rope removed, divided by the mass.
+void ql_get_desired_acceleration(const pendulum_actor* p, RVVECTOR* out, const RVVECTOR* rope_dir);
+// A collision report of the running obstacle event on the actor in the slot.
+void ql_npc_slave_plyr_process_collision(s32 slot);
+// A fighter's strike on the actor (once per strike serial and player).
+void ql_npc_slave_hit_by_plyr(s32 slot);
+// The actor strikes player 0 or 1: 1 when a reaction function of the arena script was started.
+s32 ql_npc_hurt_player(pendulum_actor* p, s32 player, f32 speed);
+// The collision record's impact: the horizontal unit vector from its other object to its
+// collider's, times scale (zero when either is missing or they coincide).
+void kt_set_impact_vector(f32 scale);
+void bgnd_twq_debug_info(f32 x, f32 y, f32 z);  // nothing
+void forget_pendulums();
+
+// ---- The island arena -------------------------------------------------------------------------
+// Two moods that the arena script swaps between, a set of good and a set of evil tunes that the
+// music control hands over to for this arena, and fish in the water around the island.
+
+constexpr s32 DUSKMERE_GOOD_TUNES = 4, DUSKMERE_EVIL_TUNES = 3;
+constexpr s32 FISH_COUNT = 13;
+extern s32 zv_evil_time_active;  // non-zero while the evil mood is on; it picks the tunes
+extern s32 duskmere_ok_to_switch;
+extern s32 duskmere_good_music_index;            // 0 to 3
+extern s32 duskmere_evil_music_index;            // 0 to 2
+extern hsl_sound_handle duskmere_current_music;  // 0 for none
+extern const s32 good_tune_tbl[DUSKMERE_GOOD_TUNES];
+extern const s32 evil_tune_tbl[DUSKMERE_EVIL_TUNES];
+
+struct rvpdata_anim;
+// One entry of the arena script's fish array: the two fish objects and the animation that the
+// shown one plays.
+struct fish_model {
+  addr32<rvobj> good;
+  addr32<rvobj> bad;
+  addr32<rvpdata_anim> anim;
+};
+static_assert(sizeof(fish_model) == 12);
+
+void set_evil_condition(s32 value);
+s32 zv_is_evil_time_active();
+void set_evil_swap_status(s32 value);
+s32 ok_to_do_evil_swap();
+void duskmere_reset_music_index();
+// Each advances first (evil: 1, 2, 0 ...; good: 1, 2, 3, 1 ...: the first good tune plays only
+// right after a reset) and plays the mood's current tune; none stops the tune that plays.
+void duskmere_play_evil_tune();
+void duskmere_play_good_tune();
+void duskmere_start_music();   // the current tune
+void duskmere_stop_music();    // the tune stopped, then the mood's stop sound
+void duskmere_finish_music();  // as the stop, then the mood's closing tune, kept as the current
+// The first count entries' good or bad fish hidden (bit 0 of hide) or shown; a shown fish is the
+// one its entry's animation plays on. A null array or a count below 1 changes nothing.
+void duskmere_set_good_fish_hide_flag(fish_model* fish, s32 hide, s32 count);
+void duskmere_set_bad_fish_hide_flag(fish_model* fish, s32 hide, s32 count);
+// Where the camera's horizontal forward ray meets the circle of the radius about the origin (the
+// first crossing ahead, else the second) and the fish's heading there; false without the camera
+// or a crossing.
+bool duskmere_fish_jump_point(const rvobj* cam, f32 radius, RVVECTOR* point, f32* heading);
+// The first count fish jump together at one point of a circle of 29 +- 2 about the island.
+void duskmere_make_fish_jump(fish_model* fish, s32 count);
+// The object's bone table from the list (when given), its light flags and its ground table; the
+// arguments are address words of the script.
+void obj_setup_for_animation(s32 object, s32 bones, s32 light_flags, s32 ground_table);
+
+// The fish attack: thirteen fish dart at points of the victim's body, bite, back off, wriggle away
+// and dive, while a pool of blood spreads under him and he screams. Every process of an attack
+// shares pid 0x209A but the pool's (0x209C).
+constexpr s32 PID_FISH_ATTACK = 0x209A, PID_FISH_POOL = 0x209C;
+constexpr f32 FISH_POOL_START = 0.5f;
+constexpr s32 FISH_POOL_STEPS = 5;
+struct fish_row {
+  s32 bone;   // of the victim
+  s32 limb;   // not read
+  s32 ticks;  // to live
+  f32 unused[4];
+};
+static_assert(sizeof(fish_row) == 28);
+extern const fish_row fish_data_tbl[FISH_COUNT];
+extern const s32 fish_bones[];
+struct fish_data {
+  rvhdr hdr;
+  s32 index;
+  s32 ticks_left;
+  s32 countdown;
+  s32 phase;  // 0 dart in, 2 back off, 4 bite, 5 back out, 6 swim off
+  s32 wriggle;
+  s32 wriggle_limit;
+  s32 wriggle_dir;
+  s32 first_run;
+  addr32<fish_model> models;
+  s32 bad;
+  item victim;
+  item fish;
+};
+struct fish_pool_data {
+  rvhdr hdr;
+  RVVECTOR pos;
+};
+struct fish_sound_data {
+  rvhdr hdr;
+  s32 side;  // 0 the first fighter, 1 the second
+};
+void start_fish_attack(rvobj* victim, fish_model* fish, s32 bad);
+f32 p_fish_attack();
+f32 p_fish_attack_bloodsplat();
+f32 p_fish_attack_sounds();
+f32 p_fish_attack_scream_sounds();
+
 // The particle programs and the roller speed of the grinder, which belong to the finishers'
 // set-piece effects.
 // clang-format off

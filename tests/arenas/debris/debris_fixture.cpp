@@ -1,26 +1,16 @@
-// debris_fixture.cpp -- the background object, the fighters, the wrapped model loader, sound
-// request and interpreter calls of the debris tests.
+// debris_fixture.cpp -- the background object, the fighters, the wrapped sound request and
+// interpreter calls of the debris tests (models by name come from tests/arenas/named_models.cpp).
 
 #include "tests/arenas/debris/debris_fixture.h"
 
-#include <cstring>
-#include <string>
-
 #include "audio/game/game_sound.h"
 #include "kernel/script/rv_cmdscript.h"
-#include "renderkit/rphanim.h"
 
 std::vector<script_call> script_calls;
 std::function<void(s32 fn)> on_script_call;
 std::vector<s32> sounds;
 
 namespace {
-
-// The object fixture's model builders, reached from outside a test.
-struct model_maker : ObjTest {
-  using ObjTest::add_atomic;
-  using ObjTest::make_skeleton;
-};
 
 s32 pending_fn = 0;
 
@@ -36,23 +26,6 @@ extern "C" void __wrap__Z17cmdscript_executeP3cmo(cmo*) {
 extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
   sounds.push_back(id);
   return 0;
-}
-
-// A rope: bones 0x2001 (the top, at the origin), 0x2002 one unit below (0x2005 for a name with
-// "NO_MIDDLE"), 0x2003 two units below.
-extern "C" rvobj* __wrap__Z26load_named_model_from_slotiPKcii(sec_slot_handle, const char* name,
-                                                              s32 id, s32) {
-  if (!name) return nullptr;
-  if (std::strncmp(name, "ROPE", 4) == 0) {
-    const s32 middle = std::strstr(name, "NO_MIDDLE") ? 0x2005 : 0x2002;
-    const std::vector<test_node> nodes = {
-        {0x2001, 0}, {middle, 0}, {0x2003, rpHANIMPOPPARENTMATRIX}};
-    return get_rvobj(id, model_maker::make_skeleton(nodes, {{0, 0, 0}, {0, -1, 0}, {0, -2, 0}}));
-  }
-  RpClump* clump = RpClumpCreate();
-  RpClumpSetFrame(clump, RwFrameCreate());
-  model_maker::add_atomic(clump, RpClumpGetFrame(clump), 3);
-  return get_rvobj(id, clump);
 }
 
 void DebrisTest::SetUp() {

@@ -5,6 +5,7 @@
 
 #include "combat/hits/hits.h"
 #include "kernel/script/script_functions.h"
+#include "scene/cmds/script_cmds.h"
 #include "tests/arenas/setpieces/setpieces_fixture.h"
 
 namespace {
@@ -249,7 +250,9 @@ TEST_F(GrinderFinisher, IsBoundAsReaction229WithTheCommandsAndTheDamageTest) {
   setpieces_install();
   EXPECT_EQ(reaction_handler_entry(RH_p_gw_throw_plyr_in_grinder), p_gw_throw_plyr_in_grinder);
   EXPECT_EQ(hits_services.check_damage_valid_yq, check_damage_valid_yq);
-  for (u32 n : {822u, 823u, 824u, 825u, 1129u, 1130u, 1131u, 1132u, 1133u, 1134u, 1140u, 1152u})
+  EXPECT_EQ(cmd_mode_services.deep_quarry_ani_to_point, deep_quarry_ani_to_point);
+  for (u32 n : {686u, 822u, 823u, 824u, 825u, 942u, 968u, 969u, 1129u, 1130u, 1131u, 1132u, 1133u,
+                1134u, 1140u, 1152u})
     EXPECT_TRUE(script_command_is_bound(n)) << n;
 }
 

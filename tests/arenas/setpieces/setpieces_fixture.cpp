@@ -1,5 +1,5 @@
 // setpieces_fixture.cpp -- the background object and the wrapped loader, sounds, splats, life
-// drain and exit of the set-piece tests.
+// drain, exit and camera of the set-piece tests.
 
 #include "tests/arenas/setpieces/setpieces_fixture.h"
 
@@ -34,7 +34,11 @@ extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
 }
 extern "C" void __wrap__Z8snd_stopj(hsl_sound_handle h) { std::erase(world.playing, h); }
 extern "C" BOOL __wrap__Z15hslSoundIsValidj(hsl_sound_handle h) { return world.plays(h); }
-extern "C" hsl_sound_handle __wrap__Z10random_hiti(s32) { return 0; }
+extern "C" hsl_sound_handle __wrap__Z10random_hiti(s32 group) {
+  world.hits.push_back(group);
+  return 0;
+}
+extern "C" rvobj* __wrap__Z13camera_objectv() { return world.camera; }
 extern "C" hsl_sound_handle __wrap__Z12random_voicei(s32 row) {
   world.sounds.push_back(-row);  // voices recorded by their negated row
   world.playing.push_back(++world.next);

@@ -24,6 +24,8 @@ struct splat_record {
 struct fake_world {
   std::vector<artid> failing;  // art ids whose load fails
   std::vector<s32> sounds;     // every request, in order
+  std::vector<s32> hits;       // the random hit sounds' groups, in order
+  rvobj* camera = nullptr;     // what camera_object answers
   std::vector<hsl_sound_handle> playing;
   std::vector<splat_record> splats;
   std::vector<std::pair<s32, f32>> life_changes;
