@@ -60,4 +60,6 @@ void neighbours_install() {
   limbs_services.player = sample_stage_limb_player;
   limbs_services.fighter = sample_stage_limb_fighter;
   snd_services.character_banks = sample_stage_character_banks;
+  standin_real_weapon_pair = tracking_services.weapon_pair;
+  tracking_services.weapon_pair = sample_stage_weapon_pair;
 }

@@ -5,6 +5,7 @@
 #include "fight/game/game_info.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/round/round.h"
+#include "scene/tracking/tracking.h"
 
 void sample_stage_delete_player(s32 player);
 bool sample_stage_render_player(s32 index, render_player* out);
@@ -14,6 +15,10 @@ s32 sample_stage_character(rvpdata_plyr* record);
 void sample_stage_limb_player(plyr_info_struct* info, limb_player* out);
 void sample_stage_limb_fighter(rvpdata_plyr* record, limb_fighter* out);
 const char_sound_banks* sample_stage_character_banks(s32 player);
+// The weapons whose copies the shadow draws: a sample fighter holds none; a fighter record's come
+// from the entry the weapons filled, kept here.
+weapon_copy_pair sample_stage_weapon_pair(rvpdata_plyr* record, s32 k);
+extern weapon_copy_pair (*standin_real_weapon_pair)(rvpdata_plyr* record, s32 k);
 
 // In the fight's loading, after the arena: the sample arena dressed (an arena that cannot be
 // dressed ends the program with status 1), then the fighters made and lit by the fighters' lights.

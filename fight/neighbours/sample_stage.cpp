@@ -144,6 +144,12 @@ const char_sound_banks* sample_stage_character_banks(s32 player) {
   return sample_fighter_of(player) ? &FIGHTER_SOUNDS : nullptr;
 }
 
+weapon_copy_pair (*standin_real_weapon_pair)(rvpdata_plyr* record, s32 k) = nullptr;
+weapon_copy_pair sample_stage_weapon_pair(rvpdata_plyr* record, s32 k) {
+  if (is_sample(record) || !standin_real_weapon_pair) return {};
+  return standin_real_weapon_pair(record, k);
+}
+
 namespace {
 
 // ---- The sample fighters ------------------------------------------------------------------------
