@@ -217,7 +217,7 @@ TEST_F(BoardGames, AttractDemoPlaysToTurn20OrToItsFirstFight) {
 // graveyard and the winner no stronger than before; the game's winning side and fights won are
 // recorded, the statistics screen shows and times out into the main menu.
 TEST_F(BoardGames, ComputerAgainstComputerPlaysToTheStatisticsScreen) {
-  sgenrand(84);
+  sgenrand(85);
   g_chess_definition_info = {};
   g_chess_definition_info.arena = RVC_ARENAS;
   for (rv_chess_side_definition& side : g_chess_definition_info.sides) side.computer = 1;
@@ -259,4 +259,4 @@ TEST_F(BoardGames, ComputerAgainstComputerPlaysToTheStatisticsScreen) {
 }  // namespace
 
 // The program runs as a run meant to repeat, started with a seed.
-int main(int argc, char** argv) { return run_tests_in_seeded_program(argc, argv, "84"); }
+int main(int argc, char** argv) { return run_tests_in_seeded_program(argc, argv, "85"); }
