@@ -89,7 +89,8 @@ TEST_F(PzLightning, TheOpeningStrikesEachSideOnce) {
   while (c->pre_round == 1 && ticks < 400) {
     step(1);
     ++ticks;
-    if (pz_lightning_strikes() - before > s32(xs.size())) xs.push_back(pz_lightning_last_strike_x());
+    if (pz_lightning_strikes() - before > s32(xs.size()))
+      xs.push_back(pz_lightning_last_strike_x());
   }
   EXPECT_EQ(xs, (std::vector<f32>{pz_lightning_strike_x(0), pz_lightning_strike_x(1)}));
   EXPECT_GE(ticks, 120 + 2 * 23 - 2);  // two 60-tick pauses and two strikes of 23 ticks
@@ -109,10 +110,15 @@ TEST_F(PzLightning, PointingPreparationOfLightningAndWeights) {
     rvproc_entry* reaction;
     s32 ticks;
   };
-  const Kind lightning = {PZ_HAZARD_LIGHTNING, p_lightning_controller, wide ? 0.35f : 0.05f, 0.9f,
-                          pz_fighter_execute_point_reaction_no_space, PZ_LIGHTNING_KILL_TICKS};
-  const Kind weights = {PZ_HAZARD_OBJECTS_FALLING, p_objects_falling_controller2, 0.05f, 1.0f,
-                        pz_fighter_execute_R_coming_down, PZ_WEIGHTS_KILL_TICKS};
+  const Kind lightning = {PZ_HAZARD_LIGHTNING,
+                          p_lightning_controller,
+                          wide ? 0.35f : 0.05f,
+                          0.9f,
+                          pz_fighter_execute_point_reaction_no_space,
+                          PZ_LIGHTNING_KILL_TICKS};
+  const Kind weights = {
+      PZ_HAZARD_OBJECTS_FALLING,        p_objects_falling_controller2, 0.05f, 1.0f,
+      pz_fighter_execute_R_coming_down, PZ_WEIGHTS_KILL_TICKS};
   struct Row {
     const Kind* kind;
     f32 inside;  // the winner's squared distance inside his spot
@@ -120,9 +126,12 @@ TEST_F(PzLightning, PointingPreparationOfLightningAndWeights) {
     rvproc_entry* first;
   };
   const Row rows[] = {
-      {&lightning, 0.95f, 0.9f, pz_fighter_dash_back}, {&lightning, 0.85f, 0.9f, pz_fighter_shove},
-      {&lightning, 0.95f, 1.3f, pz_test_hold},         {&weights, 1.05f, 0.9f, pz_fighter_dash_back},
-      {&weights, 0.95f, 0.9f, pz_fighter_shove},       {&weights, 1.05f, 1.3f, pz_test_hold},
+      {&lightning, 0.95f, 0.9f, pz_fighter_dash_back},
+      {&lightning, 0.85f, 0.9f, pz_fighter_shove},
+      {&lightning, 0.95f, 1.3f, pz_test_hold},
+      {&weights, 1.05f, 0.9f, pz_fighter_dash_back},
+      {&weights, 0.95f, 0.9f, pz_fighter_shove},
+      {&weights, 1.05f, 1.3f, pz_test_hold},
   };
   for (const Row& r : rows) {
     if (pz_hazard_controller* c = pz_hazard_ctrl()) c->unload = 1;
