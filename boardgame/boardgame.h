@@ -889,6 +889,8 @@ constexpr u32 RVC_TRACK_DIAGONAL_15 = 3, RVC_TRACK_DIAGONAL_37 = 4;
 // Side cursors hidden, the square and marker cursors set up again and hidden, and all three
 // cursors on the first piece of the side to move (columns outer, rows inner).
 void rv_chess_reset_cursors();
+// The cursor on (x, y), its marker (if any) at the cell's world position.
+void rv_chess_place_cursor(rv_chess_cursor* cursor, s32 x, s32 y);
 // The piece under the side to move's cursor, or null.
 rv_chess_piece* rv_chess_fetch_piece_at_cursor();
 // The quadrant the side's steps use: 0 for a side the computer plays, else the camera's.

@@ -37,20 +37,10 @@ rvobj* marker_object(const rv_chess_cursor& cursor) {
   return h ? as_rvobj(h) : nullptr;
 }
 
-void place_cursor(rv_chess_cursor* cursor, s32 x, s32 y) {
-  cursor->x = u8(x);
-  cursor->y = u8(y);
-  if (rvobj* obj = marker_object(*cursor)) {
-    const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, x, y);
-    obj->pos = {cell->position[0], cell->position[1], cell->position[2]};
-    update_obj_pos(obj);
-  }
-}
-
 void place_all_cursors(s32 x, s32 y) {
-  place_cursor(&rv_chess_pdata->square_cursor, x, y);
-  place_cursor(&rv_chess_pdata->side_cursors[0], x, y);
-  place_cursor(&rv_chess_pdata->side_cursors[1], x, y);
+  rv_chess_place_cursor(&rv_chess_pdata->square_cursor, x, y);
+  rv_chess_place_cursor(&rv_chess_pdata->side_cursors[0], x, y);
+  rv_chess_place_cursor(&rv_chess_pdata->side_cursors[1], x, y);
 }
 
 rv_chess_piece* piece_at(s32 x, s32 y) {
@@ -169,6 +159,16 @@ bool square_move_next_step(s32 side, const rv_chess_piece* piece, s32 direction)
 }
 
 }  // namespace
+
+void rv_chess_place_cursor(rv_chess_cursor* cursor, s32 x, s32 y) {
+  cursor->x = u8(x);
+  cursor->y = u8(y);
+  if (rvobj* obj = marker_object(*cursor)) {
+    const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, x, y);
+    obj->pos = {cell->position[0], cell->position[1], cell->position[2]};
+    update_obj_pos(obj);
+  }
+}
 
 s32 rv_chess_quadrant_for_side(s32 side) {
   if (!rv_chess_pdata) return 0;

@@ -84,17 +84,6 @@ void pick() {
   rv_chess_game_event(EVENT_PICKED, pieces, 1, nullptr);
 }
 
-void place_cursor(rv_chess_cursor* cursor, s32 x, s32 y) {
-  cursor->x = u8(x);
-  cursor->y = u8(y);
-  if (rvhdr* h = item_check(&cursor->marker)) {
-    rvobj* obj = as_rvobj(h);
-    const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, x, y);
-    obj->pos = {cell->position[0], cell->position[1], cell->position[2]};
-    update_obj_pos(obj);
-  }
-}
-
 void confirm() {
   rv_chess_pdata_t* d = rv_chess_pdata;
   rv_chess_manager_info& m = d->manager;
@@ -105,9 +94,9 @@ void confirm() {
   const rv_chess_piece* there = rvc_cell(d->board, x, y)->piece;
   if (there && there->side == m.side_to_move) {
     if (!rvc_on_board(active->x, active->y)) return;
-    place_cursor(&d->square_cursor, active->x, active->y);
-    place_cursor(&d->side_cursors[0], active->x, active->y);
-    place_cursor(&d->side_cursors[1], active->x, active->y);
+    rv_chess_place_cursor(&d->square_cursor, active->x, active->y);
+    rv_chess_place_cursor(&d->side_cursors[0], active->x, active->y);
+    rv_chess_place_cursor(&d->side_cursors[1], active->x, active->y);
     return;
   }
   if (!active->move_map || rvc_move_code(active->move_map, x, y) == RVC_CELL_UNREACHABLE) return;

@@ -72,17 +72,6 @@ void place_on_target(rv_chess_spell_record* r, rv_chess_piece* piece, s32 to) {
   if (piece->side == m.side_to_move && piece->side < RVC_SIDES) m.last_picked[piece->side] = piece;
 }
 
-void cursor_to(rv_chess_cursor* cursor, s32 x, s32 y) {
-  cursor->x = u8(x);
-  cursor->y = u8(y);
-  if (rvhdr* h = item_check(&cursor->marker)) {
-    rvobj* obj = as_rvobj(h);
-    const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, x, y);
-    obj->pos = {cell->position[0], cell->position[1], cell->position[2]};
-    update_obj_pos(obj);
-  }
-}
-
 void mark_used(const rv_chess_spell_record* r) {
   if (r->caster && r->spell_slot >= 0 && r->spell_slot < RVC_SPELL_SLOTS)
     r->caster->used_spells |= 1u << r->spell_slot;
@@ -204,7 +193,7 @@ f32 p_rv_chess_cast_spell() {
       rv_chess_piece* caster = r->caster;
       const rv_chess_spell_row* row = rv_chess_spell_row_of(caster, r->spell_slot);
       if (caster && r->side >= 0 && r->side < RVC_SIDES && rvc_on_board(caster->x, caster->y))
-        cursor_to(&d->side_cursors[r->side], caster->x, caster->y);
+        rv_chess_place_cursor(&d->side_cursors[r->side], caster->x, caster->y);
       r->state = 21;
       m.turn_ticks_left = RVC_SPELL_TICKS;
       if (!row || !rv_chess_start_piece_script(caster, u32(row->script), RVC_STACK_OWN)) {

@@ -56,17 +56,6 @@ void show_marker(const rv_chess_cursor& cursor, bool shown) {
   if (rvobj* obj = marker_object(cursor)) shown ? unhide_obj(obj) : hide_obj(obj);
 }
 
-// The cursor on (x, y), its marker at the cell's world position.
-void place_cursor(rv_chess_cursor* cursor, s32 x, s32 y) {
-  cursor->x = u8(x);
-  cursor->y = u8(y);
-  if (rvobj* obj = marker_object(*cursor)) {
-    const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, x, y);
-    obj->pos = {cell->position[0], cell->position[1], cell->position[2]};
-    update_obj_pos(obj);
-  }
-}
-
 void end_move_lines() {
   destroy_rvprocs_pid(RVC_MOVE_LINE_PID);
   for (s32 set = MOVE_LINE_SETS_FIRST; set <= MOVE_LINE_SETS_LAST; ++set)
@@ -95,9 +84,9 @@ void free_selection_setup() {
       }
   }
   if (cx >= 0) {
-    place_cursor(&d->square_cursor, cx, cy);
-    place_cursor(&d->side_cursors[0], cx, cy);
-    place_cursor(&d->side_cursors[1], cx, cy);
+    rv_chess_place_cursor(&d->square_cursor, cx, cy);
+    rv_chess_place_cursor(&d->side_cursors[0], cx, cy);
+    rv_chess_place_cursor(&d->side_cursors[1], cx, cy);
   }
   show_marker(d->side_cursors[side], true);
   show_marker(d->side_cursors[side ^ 1], false);
