@@ -173,6 +173,7 @@ void vdestroy_marrowmill_pdata(rvhdr* r) {
 void forget_setpieces() {
   g_marrowmill_pdata = nullptr;
   forget_pendulums();
+  bgnd_clean_hivewarren();
 }
 
 // ---- Levels ------------------------------------------------------------------------------------

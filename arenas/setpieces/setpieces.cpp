@@ -113,6 +113,9 @@ const script_binding kBindings[] = {
     {823, "_bgnd_gw_level_1", [] { bgnd_gw_level_1(); }},
     {824, "_bgnd_gw_level_2", [] { bgnd_gw_level_2(); }},
     {825, "_bgnd_clean_gristhall", [] { bgnd_clean_marrowmill(); }},  // the format's name
+    {843, "_start_bl_beetles_live_top_floor", [] { start_hw_beetles_live_top_floor(); }},
+    {844, "_bgnd_clean_mirehollow", [] { bgnd_clean_hivewarren(); }},
+    {817, "_bgnd_reg_col_cb_for_mire_hollow", [] { bgnd_reg_col_cb_for_hive_warren(); }},
     {1129, "_get_cliff_data", [] { set_r0(addr_to_word(get_cliff_data())); }},
     {1130, "_start_cliff_watcher", [] { start_cliff_watcher(float_arg(1)); }},
     {1131, "_clear_cliff_data", [] { clear_cliff_data(); }},
@@ -156,6 +159,7 @@ const script_binding kBindings[] = {
 void setpieces_install() {
   script_bind_family("setpieces_install", kBindings);
   reaction_handler_bind("p_gw_throw_plyr_in_grinder", p_gw_throw_plyr_in_grinder);
+  reaction_handler_bind("r_arena_fall_transition", r_hive_warren_transition);
   hits_services.check_damage_valid_yq = check_damage_valid_yq;
   cmd_mode_services.deep_quarry_ani_to_point = deep_quarry_ani_to_point;
   cmd_mode_services.obj_setup_for_animation = obj_setup_for_animation;

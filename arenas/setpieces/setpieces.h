@@ -343,6 +343,188 @@ f32 p_fish_attack_bloodsplat();
 f32 p_fish_attack_sounds();
 f32 p_fish_attack_scream_sounds();
 
+// ---- The insect-swarm arena ------------------------------------------------------------------
+// Insects are copies of background sub-object 240 drawn through one debris set, each with its own
+// matrix and 120-byte record; one brain process moves every active copy once a tick. The upper
+// floor has a glass case of insects, roamers, wall climbers and followers; after the fall through
+// the front wall the same records are laid out anew on the lower floor.
+
+constexpr u32 HW_BEETLE_SOBJ = 240;
+constexpr s32 HW_BEETLES = 31;               // copies of the set; the upper floor uses all
+constexpr s32 HW_BEETLES_LOWER = 28;         // laid out on the lower floor
+constexpr s32 HW_BEETLES_LOWER_ACTIVE = 10;  // active when the lower floor is laid out
+constexpr s32 PID_HW_BEETLES = 0xA020;
+constexpr s32 PRIORITY_HW_BEETLES = 46;
+constexpr s32 SND_HW_SQUASH = 148;
+constexpr s32 HW_SQUASH_SOUND_GAP = 10;      // frames between two squash sounds at least
+constexpr f32 HW_PARKED_Y = 1000.0f;         // where a squashed insect is kept, out of sight
+constexpr u8 BGND_FLOOR_CASE_BROKEN = 0x40;  // in floor_bytes[0]: the glass case is broken
+
+enum : s32 {
+  BEETLE_RUNAWAY = 0,
+  BEETLE_TRAVELLER = 1,  // lives under the glass case and now and then climbs the back wall
+  BEETLE_NONE = 2,
+  BEETLE_FOLLOWER = 3,
+  BEETLE_UNDER_GLASS = 4,
+  BEETLE_NEWCOMER = 5,  // fell with the fighter to the lower floor
+  BEETLE_SQUASHED = 6,
+};
+enum : s32 {
+  BEETLE_IDLE = 0,
+  BEETLE_SCATTER = 1,
+  BEETLE_TRACK_1 = 2,
+  BEETLE_TRACK_2 = 3,
+  BEETLE_CLIMB = 4,
+  BEETLE_BACK_WALL = 5,
+  BEETLE_FLOOR_WANDER = 6,
+  BEETLE_SIDE_WALL = 7,
+};
+// Surfaces: 0 the floor, 1 the back wall (x and y), 3 the right wall and 4 the left wall (y and z,
+// z reversed on the left); any other value counts as floor.
+enum : s32 { BEETLE_FLOOR = 0, BEETLE_BACK = 1, BEETLE_RIGHT = 3, BEETLE_LEFT = 4 };
+
+struct beetle_rec {
+  RVVECTOR pos;
+  RVVECTOR scale;   // the three are equal
+  s32 personality;  // BEETLE_RUNAWAY ...
+  s32 timer;        // ticks of the personality
+  s32 movement;     // BEETLE_IDLE ...
+  s32 sub_phase;    // of the idle and climbing movements
+  s32 wall_timer;   // ticks on the wall while climbing
+  s32 step_countdown;
+  s32 settle_countdown;  // newcomers: ticks until they take a personality
+  f32 speed;
+  f32 heading;    // degrees, about the normal of the surface
+  f32 turn_rate;  // degrees a tick
+  f32 step[2];    // the two in-plane components of the last step
+  RVVECTOR wall_point;
+  RVVECTOR target;
+  f32 radius;  // against the squared distance to the target
+  s32 hop_countdown;
+  s32 hop_period;  // 3; not read
+  f32 hop_step;
+  u32 fast;
+  s32 surface;  // BEETLE_FLOOR ...
+};
+static_assert(sizeof(beetle_rec) == 120);
+static_assert(offsetof(beetle_rec, personality) == 24 && offsetof(beetle_rec, speed) == 52 &&
+              offsetof(beetle_rec, wall_point) == 72 && offsetof(beetle_rec, radius) == 96 &&
+              offsetof(beetle_rec, surface) == 116);
+
+struct hw_beetles_pdata {
+  rvhdr hdr;
+  addr32<pebble> set;
+};
+// The insects' debris set while it lives (null when the arena has none or they were forgotten),
+// and the brain's data.
+extern item g_hw_beetles;
+extern hw_beetles_pdata* g_hw_beetles_pdata;
+extern s32 next_beetle_exec_tick_cntr;
+pebble* hw_beetles();
+beetle_rec* hw_beetle_recs(pebble* set);
+
+// Makes the set on background sub-object 240 (drawn translucent-sorted with a bias of 50, not
+// culled) and, when that succeeds, the brain on the background object's clean-up list, and lays
+// out the upper floor.
+void start_hw_beetles_live_top_floor();
+void bgnd_clean_hivewarren();  // the brain ends at its next turn
+void hw_init_beetle_pebbles_first_floor(hw_beetles_pdata* pdata);   // 31 active
+void hw_init_beetle_pebbles_second_floor(hw_beetles_pdata* pdata);  // 28 laid out, 10 active
+// Sets how many copies are drawn and moved (clamped to the set).
+void hw_set_beetle_count(s32 count);
+// 1 when a fighter's foot, knee or hand bones are on the insect; `out` gets the player-info
+// tested last.
+s32 beetle_squashed(const beetle_rec* rec, plyr_info_struct** out);
+f32 p_hw_beetle_brains();
+void hw_process_beetle_runaway_personality(beetle_rec* rec);
+void hw_process_beetle_under_glass_traveller_personality(beetle_rec* rec);
+void hw_process_beetle_follow_plyr_personality(beetle_rec* rec);
+void hw_process_beetle_under_glass_personality(beetle_rec* rec);
+void hw_process_beetle_transition_personality(beetle_rec* rec);
+void hw_process_beetle_chilling(beetle_rec* rec);
+void hw_process_beetle_track_plyr(beetle_rec* rec);
+void hw_process_beetle_climb_a_wall(beetle_rec* rec);
+// Steers toward the target on the surface (turn ticks n, the squared radius, the heading offset in
+// radians, the turn divisor) and steps by (a k sin h, b k cos h).
+void hw_process_general_movement(beetle_rec* rec, const RVVECTOR* target, s32 n, s32 surface,
+                                 f32 radius, f32 offset, f32 divisor, f32 a, f32 b);
+
+// ---- The insect-swarm arena's obstacles and the fall to the lower floor -----------------------
+// The arena's own obstacle callback: the glass case breaks under a strike (or a fighter knocked
+// into it in the danger-zone state), freeing the insects; two columns burst into pieces; a fighter
+// driven into the front wall gets reaction 305, which carries him through it to the lower floor in
+// a scene of about five seconds, after which the fight resumes there.
+
+struct obstacle_event;
+
+enum : u32 {
+  HW_CASE_A = 64,
+  HW_CASE_B = 151,
+  HW_COLUMN_0 = 62,
+  HW_COLUMN_1 = 63,
+  HW_WALL_STRIP = 300,  // the front wall's danger strip
+  HW_CASE_SIDE = 301,   // the glass case's side
+  HW_FRONT_WALL = 66,
+};
+constexpr s32 HW_WALL_REACTION = 305;  // the fall through the front wall
+constexpr s32 HW_CASE_REACTION = 227;  // the fall over the glass case
+constexpr s32 PID_HW_SCENE = 0xC01A, PID_HW_CAMERA = 0xC01C, PID_HW_PIECE = 0x8105,
+              PID_HW_CASE_ROUTINE = 0xC012;
+constexpr s32 SND_HW_COLUMN_BREAK = 143, SND_HW_PIECE_LANDS = 140, SND_HW_PIECE_FLIPS = 139,
+              SND_HW_WALL_BREAKS = 138, SND_HW_WINNER_LANDS = 144;
+constexpr s32 HW_SCENE_LENGTH = 840;  // turns of the watcher at most
+constexpr s32 HW_SCENE_FIRST_SLEEP = 40;
+
+struct hw_column_data {
+  rvhdr hdr;
+  item striker;  // the fighter credited with the break
+  s32 column;    // 0 or 1
+  RVVECTOR impact;
+  s32 pushed;  // the break came from a fighter knocked into it
+};
+struct hw_piece_data {
+  rvhdr hdr;
+  RVVECTOR vel;  // the impact the piece was thrown with
+  item piece;
+  f32 gravity;
+  s32 flag;  // 1 for the plain pieces; not read
+};
+struct hw_flip_data {
+  rvhdr hdr;
+  u32 first_piece;  // the column's first piece, hidden when this one lands
+  RVVECTOR vel;
+  item piece;
+};
+struct hw_scene_data {
+  rvhdr hdr;
+  item victim;  // the falling fighter's record
+  s32 first_sleep;
+  s32 scene_length;
+};
+extern u32 g_go_back_to_fight_position;
+
+void bgnd_reg_col_cb_for_hive_warren();
+s32 hive_warren_collision_cb(obstacle_event* event);
+// 1 when the fighter is driven into the front wall along +z (more steeply below z 10).
+s32 hive_warren_react_to_wall_danger_zone_cb(rvpdata_plyr* fighter);
+void hw_start_column_breaking(rvpdata_plyr* striker, s32 column, const RVVECTOR* impact,
+                              bool pushed);
+f32 p_hive_warren_column_breaking();
+f32 p_launch_column_piece();
+f32 p_launch_final_column_piece();
+f32 p_hw_flip_column_piece();
+// Reaction 305, in the falling fighter's process.
+f32 r_hive_warren_transition();
+f32 p_hive_warren_front_wall_breaking();
+f32 p_hive_warren_wall_breaking_controller();
+f32 p_hive_warren_watch_remaining_fall_scene();
+f32 p_hive_warren_downstairs_wall_break_cam_control();
+f32 winner_watching_him_fall();
+f32 victim_fall_down_a_level();
+// The camera's tracking and swing lengths: int(120 and 100 x inverse_game_speed).
+s32 hw_camera_track_ticks();
+s32 hw_camera_swing_ticks();
+
 // The particle programs and the roller speed of the grinder, which belong to the finishers'
 // set-piece effects.
 // clang-format off

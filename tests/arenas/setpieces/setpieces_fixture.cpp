@@ -72,7 +72,7 @@ void SetPieceTest::SetUp() {
   script_install();  // scriptable processes get their interpreter around each turn
   world = {};
   set_game_speed(1.0f);
-  bg_ = get_rvobj(BGND_OBJECT_ID, make_clump(kGrinderIds));
+  bg_ = get_rvobj(BGND_OBJECT_ID, make_clump(background_ids()));
   ASSERT_TRUE(bg_);
   obj_create_sobjs(bg_);
   insert_fgnd_rvobj(bg_);

@@ -44,6 +44,8 @@ class SetPieceTest : public ObjTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The ids of the background object's sub-objects (the grinder's unless a test asks for others).
+  virtual std::initializer_list<u32> background_ids() const { return kGrinderIds; }
 
   rvsobj* sobj(u32 id) { return obj_find_sobj_by_id(bg_, id); }
   // Puts the sub-object's frame at a place (the background stands at the origin).
