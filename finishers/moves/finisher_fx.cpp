@@ -17,10 +17,12 @@
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/cloth/cloth.h"
 #include "scene/debris/rv_pebble.h"
 #include "scene/fxbank/pfxscript.h"
 #include "scene/morph/morph.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/pfx/rv_particle.h"
 #include "scene/pipes/pipes.h"
 
 #define MOVES(entry) SERVICE(moves_services, entry)
@@ -92,6 +94,26 @@ template <class T>
 void endstrike_store_word(s32 offset, T* p) {
   if (endstrike_state* s = state())
     *reinterpret_cast<u32*>(reinterpret_cast<u8*>(s) + offset) = addr_to_word(p);
+}
+
+// The veil: the performer's material it covers, the model's bones and their mirror map, the
+// animation it plays and where it starts against the performer's cloth bone.
+constexpr s32 VEIL_MATERIAL = 12, VEIL_ANIM = 36, VEIL_CLOTH_TAG = 7;
+constexpr u32 VEIL_ANIM_FLAGS = 3;
+constexpr s32 veil_bones[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+constexpr struct {
+  flip_bone_table table;
+  s32 map[9];
+} veil_flipped_bones = {{9}, {6, 7, 8, 3, 4, 5, 0, 1, 2}};
+constexpr RVVECTOR kVeilOffset = {0.0f, 0.075f, -0.14f};
+
+// The flame's texture: an item of the performer's shared art.
+constexpr artid FLAME_TEXTURE = (0x86 << 16) | 0x0b;
+
+s32 bone_index_of(const rvobj* obj, const rvbone* bone) {
+  for (s32 i = 0; i < obj->bone_count; ++i)
+    if (obj->bones.get()[i].get() == bone) return i;
+  return -1;
 }
 
 constexpr RwRGBA kIceBlockColour = {255, 255, 255, 180};
@@ -360,7 +382,7 @@ void vaelith_sonic_sounds(sonic_waves_pdata* w, s32 flag) {
 void vaelith_scream_react_sound_start() {
   rvpdata_plyr* me = get_my_plyr_pdata();
   rvpdata_plyr* him = get_his_plyr_pdata();
-  if (me && him && him->character == SONIC_CHARACTER) plyr_snd_req(68);
+  if (me && him && him->character == SONIC_CHARACTER) me->reaction_sound = plyr_snd_req(68);
 }
 
 f32 p_vh_sonic_waves() {
@@ -551,6 +573,51 @@ void est_thulgar_fold_arms(rvpdata_plyr* fighter, rvobj* obj, f32 speed, s32 fla
   set_root_and_obj_movement_weights(a, 0.0f, 1.0f);
 }
 
+void fix_axe_angle(const RVVECTOR* angles) {
+  endstrike_state* s = state();
+  rvpdata_plyr* me = s ? s->performer.get() : nullptr;
+  moveset* style = me ? me->active_moveset : nullptr;
+  auto* m = style ? reinterpret_cast<bone_matcher*>(item_check(&style->matchers[0])) : nullptr;
+  if (!m || !angles) return;
+  YXZ_angles_to_quat(angles, &m->start_rot);
+  m->mirrored_start_rot = {m->start_rot.x, -m->start_rot.y, -m->start_rot.z, m->start_rot.w};
+}
+
+void es_ysvarra_start_veil_ripoff() {
+  endstrike_state* s = state();
+  rvobj* performer = performer_obj();
+  rvpdata_plyr* me = s ? s->performer.get() : nullptr;
+  rvpdata_plyr* current = plyr_pdata;
+  if (!performer || !me || !current) return;
+  obj_hide_material_by_id(performer, VEIL_MATERIAL);
+  rvobj* veil = load_for_player("YSV_VEIL", me->plyr_num, me->plyr_num, 1);
+  if (!veil) return;
+  if (!build_bones_tbl(veil, veil_bones)) {
+    rvhdr_destroy(as_rvhdr(veil));
+    return;
+  }
+  obj_set_flipped_bones(veil, &veil_flipped_bones.table);
+  attach_prop(veil, performer);
+  anim_script* anim = current->anims[VEIL_ANIM].get();
+  rvpdata_anim* a = nullptr;
+  if (anim && create_rvproc_anim(PID_VEIL, p_animate, &a) && a) {
+    item_set(&a->obj, as_rvhdr(veil));
+    set_anim_script(a, anim, VEIL_ANIM_FLAGS);
+    set_root_and_obj_movement_weights(a, 0.0f, 1.0f);
+  }
+  veil->pos = performer->pos;
+  veil->ang = performer->ang;
+  const s32 cloth = find_cloth_bone_id_from_tag(performer, VEIL_CLOTH_TAG);
+  if (cloth >= 0) {
+    const cloth_bone* records = performer->cloth_bones.get();
+    const rvbone* bone = records ? records[cloth].bone.get() : nullptr;
+    const s32 n = bone ? bone_index_of(performer, bone) : -1;
+    if (n >= 0) get_bone_offset_world_pos(performer, n, &kVeilOffset, &veil->pos);
+  }
+  veil->motion |= RVOBJ_POS_SET | RVOBJ_ANG_SET | RVOBJ_POS_CHANGED | RVOBJ_ANG_CHANGED;
+  veil->behaviour &= u8(~(RVOBJ_GROUNDED | RVOBJ_PULL_DOWN));
+}
+
 rvobj* endstrike_grubbel_get_jug(RVVECTOR* angles, const RVVECTOR* offset) {
   endstrike_state* s = state();
   rvobj* performer = performer_obj();
@@ -613,6 +680,12 @@ fx_handle endstrike_grubbel_light_fart_torch(rvobj* obj) {
   const fx_handle e = fx_next_emitter(fx("gr_flame_throw"));
   if (!e) return 0;
   fx_bind_emitter_to_obj_bone(e, obj, BONE_OBJECT);
+  endstrike_state* s = state();
+  rvpdata_plyr* me = s ? s->performer.get() : nullptr;
+  pfx* flame = pfx_from_emitter(e);
+  if (me && flame)
+    set_pfx_texture(&flame->effect, get_shared_art_section_for_plyr_pdata(me->plyr_num),
+                    FLAME_TEXTURE);
   return e;
 }
 

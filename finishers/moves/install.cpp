@@ -53,6 +53,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(1141, wux_debug_script, wux_debug_script(int_arg(1), int_arg(2), float_arg(3))),
     SCRIPT_ROW(1142, start_frimmel_decoy, start_frimmel_decoy(float_arg(1))),
     SCRIPT_ROW(1260, start_bow, start_bow(int_arg(1), float_arg(2))),
+    SCRIPT_ROW(1263, rvh_start_endstrike_iceball, rvh_start_endstrike_iceball(int_arg(1))),
     SCRIPT_ROW(1404, zov_camera_wall_show_hide_alpha,
         zov_camera_wall_show_hide_alpha(addr_arg<camera_zone>(1))),
     {1405, "_zov_zod_camera_tarvchar_show_hide_alpha",
@@ -76,12 +77,19 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(1491, est_thulgar_fold_arms,
         est_thulgar_fold_arms(addr_arg<rvpdata_plyr>(1), addr_arg<rvobj>(2), float_arg(3),
                               int_arg(4))),
+    SCRIPT_ROW(1492, es_ysvarra_start_veil_ripoff, es_ysvarra_start_veil_ripoff()),
+    SCRIPT_ROW(1493, fix_axe_angle, fix_axe_angle(addr_arg<const RVVECTOR>(1))),
     {1494, "_kill_sorvane_summon_lightning_bolt",
      [] { kill_ostrand_summon_lightning_bolt(addr_arg<lightning_bolt_pdata>(1)); }},
     {1495, "_es_sorvane_summon_lightning_bolt",
      [] {
        set_r0(es_ostrand_summon_lightning_bolt(addr_arg<rvpdata_plyr>(1), int_arg(2),
                                                get_script_string_arg(3)));
+     }},
+    {1496, "_start_sorvane_lightning_scroll",
+     [] {
+       start_ostrand_lightning_scroll(addr_arg<rvobj>(1), float_arg(2), float_arg(3), int_arg(4),
+                                      int_arg(5));
      }},
     {1497, "_ilvara_sonic_waves", [] { set_r0(vaelith_sonic_waves(float_arg(1))); }},
     {1498, "_ilvara_sonic_sounds",
@@ -117,4 +125,5 @@ void moves_install() {
   moves_services.collide_cylinder_vs_plyr = collide_cylinder_vs_plyr;
   moves_services.reaction_xfer_him = reaction_xfer_him;
   script_bind_family("moves_install", kBindings);
+  script_entry_bind(125, "frimmel_his_tinkle_snd", frimmel_his_tinkle_snd);
 }

@@ -377,6 +377,34 @@ struct lightning_bolt_pdata {
   f32 fade_step;
 };
 
+constexpr s32 PID_LIGHTNING = 0x602c, PID_VEIL = 0x2091;
+constexpr s32 LIGHTNING_ROWS = 3;
+// The self-finisher's late tinkle of the ice.
+constexpr s32 SND_TINKLE = 851;
+
+// The two steps of a lightning object's widening: start and target scale, the step, and the
+// row of the widening table it follows.
+struct lightning_scroll_pdata {
+  rvhdr hdr;
+  item obj;
+  RVVECTOR start;
+  RVVECTOR target;
+  RVVECTOR step;
+  s32 index;
+  s32 row;
+};
+
+// A lightning object's flicker: shown and hidden by turns, its texture scrolling now one way,
+// now the other.
+struct lightning_flash_pdata {
+  rvhdr hdr;
+  item obj;
+  item scroll;  // the object's texture-scroll control
+  f32 speed;
+  s32 ticks;
+  f32 base_sleep;
+};
+
 // Ice chunks on the performer's severed limbs; the effect ends when a limb is not severed.
 void frimmel_start_ice_chunks(rvpdata_plyr* fighter);
 // The ice man beside the performer, his six materials fading in one after the other; the model
@@ -403,11 +431,29 @@ rvobj* endstrike_grubbel_get_torch(const RVVECTOR* angles, const RVVECTOR* offse
 u32 endstrike_grubbel_light_fart_torch(rvobj* obj);
 rvobj* endstrike_ilvane_get_doll(const RVVECTOR* angles, const RVVECTOR* scale,
                                  const RVVECTOR* offset);
+// The ice ball thrown from the current fighter's hand: kind 0 melts on its own, kind 1 freezes
+// the victim first; other kinds throw nothing.
+void rvh_start_endstrike_iceball(s32 kind);
+// A fighter process's body: sixty ticks later the tinkle of the ice, then sleep for good.
+f32 frimmel_his_tinkle_snd();
+// A lightning object widened in two steps of the row (0 to 2) of the widening table, its texture
+// scrolling at `speed`; with `flash` it also flickers. A row outside the table starts nothing.
+void start_ostrand_lightning_scroll(rvobj* obj, f32 y_scale, f32 speed, s32 flash, s32 row);
+// The performer's first weapon held at the angles (Y-X-Z), mirrored when his animation is.
+void fix_axe_angle(const RVVECTOR* angles);
+// The veil torn off the performer: hidden on him, a model of its own playing his animation 36.
+void es_ysvarra_start_veil_ripoff();
 f32 p_frimmel_ice_chunk();
 f32 p_fq2_iceblock_scalar();
 f32 p_frimmel_iceblock_alpha();
 f32 p_vh_sonic_waves();
 f32 p_ostrand_summon_lightning_bolt();
+f32 p_ostrand_lightning_scrolling();
+f32 p_ostrand_lightning_flash();
+f32 fq_kill_myself();
+f32 frimmel_freeze_victim();
+f32 p_3d_distance_handler();
+f32 frimmel_rx_freeze();
 
 // What the special moves need of the weapons, the puzzle fighters, the art, collision, hits and
 // the adventure trials. X(entry, type, provider, if null, what it is): see

@@ -18,6 +18,10 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(1104, get_taunts_performed, set_r0(get_taunts_performed())),
     SCRIPT_ROW(1105, increment_taunts_performed, increment_taunts_performed()),
     SCRIPT_ROW(1114, get_adjusted_speed, set_r0(get_adjusted_speed(float_arg(1), float_arg(2)))),
+    SCRIPT_ROW(1115, player_area_collision_ticks,
+        player_area_collision_ticks(float_arg(1), float_arg(2), int_arg(3), float_arg(4), int_arg(5), float_arg(6))),
+    SCRIPT_ROW(1116, flying_collision,
+        flying_collision(int_arg(1), float_arg(2), float_arg(3), int_arg(4), int_arg(5), float_arg(6), float_arg(7), float_arg(8), float_arg(9), float_arg(10))),
     SCRIPT_ROW(1118, get_current_bgnd, set_r0(get_current_bgnd())),
     SCRIPT_ROW(1147, is_reaction_xfer_him_allowed, set_r0(is_reaction_xfer_him_allowed())),
     SCRIPT_ROW(1148, is_local_plyr, set_r0(is_local_plyr())),
@@ -39,6 +43,9 @@ const script_binding kBindings[] = {
         resume_effect_at_plyr_num_bid(int_arg(1), int_arg(2), fx_handle(int_arg(3)), int_arg(4), int_arg(5))),
     SCRIPT_ROW(1395, rvobj_pos_pos_dot_normal_xz,
         set_r0(rvobj_pos_pos_dot_normal_xz(addr_arg<rvobj>(1), addr_arg<rvobj>(2), addr_arg<const RVVECTOR>(3)))),
+    SCRIPT_ROW(1516, rvscripts_set_anim_check_flag, rvscripts_set_anim_check_flag(int_arg(1), int_arg(2))),
+    SCRIPT_ROW(1517, animpdata_ani_to_frame_x_with_flag_check,
+        animpdata_ani_to_frame_x_with_flag_check(addr_arg<rvpdata_anim>(1), float_arg(2), int_arg(3), int_arg(4))),
 };
 // clang-format on
 

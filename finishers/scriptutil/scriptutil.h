@@ -7,6 +7,7 @@
 #include "scene/fxbank/pfxscript.h"
 
 struct rvobj;
+struct rvpdata_anim;
 struct gusher_rec;
 
 // The arena whose landing routine runs when a fighter lands, the mode of play in which it does
@@ -62,6 +63,25 @@ void resume_effect_at_plyr_num_bid(s32 player, s32 bone, fx_handle handle, s32 m
 gusher_rec* rvh_start_gusher(s32 side, s32 bone, f32 dx, f32 dy, f32 dz, f32 ox, f32 oy, f32 oz);
 // The side's fighter bleeds a large bleed at the location.
 void rvh_victim_bleed(s32 side, s32 location);
+
+// ---- Collision loops and the frame stepper (each sleeps the calling fighter's process) -------
+// The values the frame stepper's abort check compares with; kept until a script sets them again.
+extern s32 cur_zone_check, cur_grab_check;
+void rvscripts_set_anim_check_flag(s32 zone, s32 grab);
+// The cylinder of the radius and height tested against the opponent each tick for `ticks` ticks
+// of game time, the animation stepped a frame between tests, until a contact; then a pending
+// result counts as a miss.
+void player_area_collision_ticks(f32 radius, f32 height, s32 reaction, f32 damage, s32 argument,
+                                 f32 ticks);
+// While the fighter is above ground + land height (at most `ticks` ticks): the animation stepped a
+// frame a tick, the region tested while he is above ground + test height and his frame is below
+// the last test frame; a hit sends the reaction and ends the loop. Then a pending result counts as
+// a miss.
+void flying_collision(s32 region, f32 a, f32 b, s32 reaction, s32 argument, f32 damage,
+                      f32 land_height, f32 test_height, f32 last_test_frame, f32 ticks);
+// Plays the animation to the frame (its last frame at most), a frame a tick; returns at once,
+// before a step, whenever the zone check equals `zone` and the grab check differs from `grab`.
+void animpdata_ani_to_frame_x_with_flag_check(rvpdata_anim* anim, f32 frame, s32 zone, s32 grab);
 
 // ---- The arena ---------------------------------------------------------------------------------
 // When a fighter lands in the arena that has a landing routine (outside the puzzle mode of play),

@@ -17,9 +17,11 @@
 #include "scene/twod/twod.h"
 #include "tests/combat/states/two_fighters.h"
 
+// The sounds requested, in order (shared with the other effect tests of this program).
+std::vector<s32> sounds;
+
 namespace {
 
-std::vector<s32> sounds;
 RwTexture* white_box = nullptr;
 
 void call(u32 n, std::initializer_list<u32> args) {

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "finishers/endstrike/endstrike.h"
+#include "combat/looks/looks.h"
+#include "combat/projectiles/projectiles.h"
 #include "finishers/moves/moves.h"
 #include "kernel/proc/rv_mem.h"
 #include "renderkit/rpworld.h"
@@ -20,11 +23,13 @@
 #include "tests/combat/states/two_fighters.h"
 
 std::vector<u32> stopped_sounds;
+extern std::vector<s32> sounds;  // requested, in order (effects_test.cpp)
 extern "C" void __wrap__Z8snd_stopj(u32 handle) { stopped_sounds.push_back(handle); }
 
 namespace {
 
 std::vector<std::string> loaded;
+rvobj* last_loaded = nullptr;
 
 // A clump with one atomic per id on frames of their own, each with a material of the id.
 RpClump* make_clump(std::initializer_list<u32> ids) {
@@ -75,10 +80,12 @@ class FinisherFx : public TwoFighters {
     if (HasFatalFailure()) return;
     loaded.clear();
     stopped_sounds.clear();
+    sounds.clear();
     moves_services.load_model_from_slot = [](sec_slot_handle, const char* name, s32 id, s32) {
       loaded.push_back(name);
       rvobj* o = get_rvobj(id, make_clump({1, 2, 3, 4, 5, 6, 7, 8, 9}));
       if (o) with_bones(o, 2);
+      last_loaded = o;
       return o;
     };
     st = get_endstrike_state_ptr();
@@ -91,7 +98,8 @@ class FinisherFx : public TwoFighters {
     st->victim = r[1];
   }
   void TearDown() override {
-    for (s32 pid : {PID_ICE_CHUNK, PID_ICE_BLOCK, PID_SONIC_WAVES, PID_SUMMONED_BOLT})
+    for (s32 pid : {PID_ICE_CHUNK, PID_ICE_BLOCK, PID_SONIC_WAVES, PID_SUMMONED_BOLT, PID_LIGHTNING,
+                    PID_OBJ_SCALAR, PID_PROJECTILE, TINKLE_PID})
       destroy_rvprocs_pid(pid);
     set_game_speed(1.0f);
     TwoFighters::TearDown();
@@ -105,6 +113,13 @@ class FinisherFx : public TwoFighters {
     return w;
   }
   endstrike_state* st = nullptr;
+  static constexpr s32 TINKLE_PID = 0x7e01;
+  s32 count(s32 pid) {
+    s32 n = 0;
+    for (rvptr* p = first_rvptr(&active_proc_list); p; p = next_rvptr(p))
+      if (reinterpret_cast<rvproc*>(p->target.get())->pid == pid) ++n;
+    return n;
+  }
 };
 
 TEST_F(FinisherFx, IceChunksEndAtOnceOnALimbThatWasNotSevered) {
@@ -248,4 +263,119 @@ TEST_F(FinisherFx, PropsInTheHandKeepTheirMatchersInTheFinisherState) {
   ASSERT_TRUE(doll);
   EXPECT_NE(state_word(ENDSTRIKE_HELD_PROP_OFFSET), torch_matcher);
   EXPECT_EQ(loaded, (std::vector<std::string>{"CANTEEN", "TORCH", "DOLL"}));
+}
+
+TEST_F(FinisherFx, TheIceBallFreezesTheVictimOnlyForKind1AndMeltsSoon) {
+  st->victim_proc = proc[1];
+  item_set(&r[0]->his_proc, as_rvhdr(proc[1]));
+  with_bones(obj[0], 28);
+  for (s32 kind : {0, 1, 2}) {
+    sounds.clear();
+    become(0);
+    rvh_start_endstrike_iceball(kind);
+    exit_plyr_proc();
+    if (kind == 2) {
+      EXPECT_EQ(count(PID_PROJECTILE), 0);
+      continue;
+    }
+    ASSERT_EQ(count(PID_PROJECTILE), 1) << kind;
+    s32 ticks = 0;
+    while (count(PID_PROJECTILE) && ticks < 40) {
+      step();
+      ++ticks;
+    }
+    // The handler's own 13 ticks: the fighters stand 2 apart, well within the far limit.
+    EXPECT_GE(ticks, 14) << kind;
+    EXPECT_LE(ticks, 16) << kind;
+    const bool frozen = std::find(sounds.begin(), sounds.end(), SND_FREEZE) != sounds.end();
+    EXPECT_EQ(frozen, kind == 1) << kind;
+  }
+}
+
+TEST_F(FinisherFx, TheTinkleSoundsSixtyTicksLater) {
+  rvhdr* data = nullptr;
+  ASSERT_TRUE(_create_rvproc_generic_nostack(TINKLE_PID, 31, frimmel_his_tinkle_snd, 32, &data));
+  step(60);
+  EXPECT_TRUE(sounds.empty());
+  step(2);
+  EXPECT_EQ(sounds, (std::vector<s32>{SND_TINKLE}));
+  step(5);
+  EXPECT_EQ(sounds.size(), 1u);  // then it sleeps for good
+}
+
+TEST_F(FinisherFx, LightningWidensInTheTwoStepsOfItsRowAndFlickers) {
+  rvobj* bolt = get_rvobj(0x2099, make_clump({1}));
+  ASSERT_TRUE(bolt);
+  start_ostrand_lightning_scroll(bolt, 2.0f, 0.1f, 0, LIGHTNING_ROWS);
+  EXPECT_EQ(count(PID_LIGHTNING), 0);  // no such row
+  start_ostrand_lightning_scroll(bolt, 2.0f, 0.1f, 0, 2);
+  ASSERT_EQ(count(PID_LIGHTNING), 1);
+  step();
+  EXPECT_FLOAT_EQ(bolt->scale.x, 0.7f);
+  EXPECT_FLOAT_EQ(bolt->scale.y, 2.0f);
+  step(15);  // the first step's 15 ticks: the second starts at 0.7 and widens by 0.01
+  step(30);
+  EXPECT_NEAR(bolt->scale.x, 0.7f + 0.01f * 30.0f, 0.011f);
+  step(60);
+  EXPECT_FLOAT_EQ(bolt->scale.x, 1.3f);
+  step(420);  // the rest of the second step's 500 ticks
+  EXPECT_EQ(count(PID_LIGHTNING), 0);
+
+  start_ostrand_lightning_scroll(bolt, 1.0f, 0.1f, 1, 0);
+  EXPECT_EQ(count(PID_LIGHTNING), 2);
+  bool hidden = false, shown = false;
+  for (s32 f = 0; f < 120; ++f) {
+    step();
+    (bolt->frame_flags & RVOBJ_HIDDEN ? hidden : shown) = true;
+  }
+  EXPECT_TRUE(hidden && shown);
+  rvhdr_destroy(as_rvhdr(bolt));
+  step(30);  // the flicker finds the object gone; the widening sleeps on
+  EXPECT_EQ(count(PID_LIGHTNING), 1);
+  step(510);
+  EXPECT_EQ(count(PID_LIGHTNING), 0);
+}
+
+TEST_F(FinisherFx, TheAxeAngleTurnsTheFirstWeaponsMatcherAndItsMirror) {
+  with_bones(obj[0], 28);
+  rvobj* axe = get_rvobj(0x6100, make_clump({1}));
+  ASSERT_TRUE(axe);
+  with_bones(axe, 2);
+  static moveset style;
+  style = {};
+  bone_matcher* m = start_bone_matcher(obj[0], 25, axe, 0, 0.0f);
+  ASSERT_TRUE(m);
+  item_set(&style.matchers[0], &m->hdr);
+  r[0]->active_moveset = &style;
+  const RVVECTOR angles = {0.3f, 1.2f, -0.4f};
+  fix_axe_angle(&angles);
+  RVQUAT q;
+  YXZ_angles_to_quat(&angles, &q);
+  EXPECT_FLOAT_EQ(m->start_rot.x, q.x);
+  EXPECT_FLOAT_EQ(m->start_rot.w, q.w);
+  EXPECT_FLOAT_EQ(m->mirrored_start_rot.x, q.x);
+  EXPECT_FLOAT_EQ(m->mirrored_start_rot.y, -q.y);
+  EXPECT_FLOAT_EQ(m->mirrored_start_rot.z, -q.z);
+  EXPECT_FLOAT_EQ(m->mirrored_start_rot.w, q.w);
+  r[0]->active_moveset = nullptr;
+}
+
+TEST_F(FinisherFx, TheVeilGoesWithThePerformerOffTheGround) {
+  obj[0]->ang = {0.0f, 0.5f, 0.0f};
+  become(0);
+  es_ysvarra_start_veil_ripoff();
+  exit_plyr_proc();
+  ASSERT_EQ(loaded, (std::vector<std::string>{"YSV_VEIL"}));
+  rvobj* veil = last_loaded;
+  ASSERT_TRUE(veil);
+  bool attached = false;
+  for (rvptr* p = first_rvptr(&obj[0]->attachments); p; p = next_rvptr(p))
+    attached |= p->target.get() == as_rvhdr(veil);
+  EXPECT_TRUE(attached);
+  EXPECT_EQ(veil->pos.x, obj[0]->pos.x);  // no cloth bone: at the performer
+  EXPECT_EQ(veil->ang.y, 0.5f);
+  EXPECT_EQ(veil->behaviour & RVOBJ_GROUNDED, 0);
+  ASSERT_TRUE(veil->flip_bones);
+  EXPECT_EQ(veil->flip_bones->count, 9);
+  EXPECT_EQ(flip_bone(veil->flip_bones.get(), 0), 6);
 }
