@@ -27,16 +27,19 @@ class PzSnake : public PzHazard {
     }
   }
   void TearDown() override {
+    drop_snakes();
     PzHazard::TearDown();
     for (s32 n : kAnims) pz_shared_ani[n] = saved_[n];
   }
   // A controller with two snakes, each an object animated in shared animation 40.
   pz_hazard_controller* controller() {
+    drop_snakes();
     pz_hazard_controller* c = fresh_controller(PZ_HAZARD_SNAKE, p_snake_controller);
     if (!c) return nullptr;
     for (s32 side = 0; side < 2; ++side) {
       rvobj* o = get_rvobj_frame(0x6021, nullptr);
       if (!o) return nullptr;
+      item_set(&snakes_[side], as_rvhdr(o));
       const s32 state = animate_obj(o, pz_shared_ani[40].get(), 0, 0, 0, 1.0f, 1);
       if (!state) return nullptr;
       item_set(&c->snake.anim[side], &word_to_addr<rvpdata_anim>(u32(state))->hdr);
@@ -53,7 +56,15 @@ class PzSnake : public PzHazard {
   }
 
  private:
+  // The snakes of the last controller go, their animation processes with them.
+  void drop_snakes() {
+    for (item& it : snakes_) {
+      if (rvhdr* o = item_check(&it)) rvhdr_destroy(o);
+      item_clear(&it);
+    }
+  }
   addr32<anim_script> saved_[PZ_SHARED_ANI_COUNT] = {};
+  item snakes_[2] = {};
 };
 
 }  // namespace
