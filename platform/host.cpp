@@ -18,9 +18,9 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,      false,   false,
-                      nullptr, nullptr, false,   false,           0,      nullptr, nullptr,
-                      false,   -1,      nullptr, false,           nullptr};
+HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,       false,   false,
+                      nullptr, nullptr, false,   false,           0,       nullptr, nullptr,
+                      false,   -1,      nullptr, false,           nullptr, -1};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -31,7 +31,7 @@ const char kUsage[] =
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
     "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
     "                 [--record-input FILE | --replay-input FILE] [--seed N] [--humans 0|1|2]\n"
-    "                 [--mode NAME] [--end-with-replay] [--last-frame FILE]\n"
+    "                 [--mode NAME] [--hazard K] [--end-with-replay] [--last-frame FILE]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
     "$XDG_DATA_HOME/duelforge)\n"
@@ -60,7 +60,10 @@ const char kUsage[] =
     "                   computer), puzzle-demo (the computer on both sides), board (the board\n"
     "                   game, two players), board-demo (the board game's demonstration),\n"
     "                   options, controls or music (the game options, the controller set-up or\n"
-    "                   the soundtrack player, then the main menu)\n";
+    "                   the soundtrack player, then the main menu)\n"
+    "  --hazard K       a puzzle match's arena hazard is kind K whatever its arena: 0 the\n"
+    "                   grinder, 1 the chomper, 2 the crusher, 3 the falling weights, 4 the\n"
+    "                   lightning, 5 the snake, 6 the flame pit\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -253,6 +256,11 @@ void parse(int argc, char** argv) {
       g_options.humans = s8(v[0] - '0');
     } else if (std::strcmp(a, "--mode") == 0) {
       g_options.mode = value();
+    } else if (std::strcmp(a, "--hazard") == 0) {
+      const char* v = value();
+      if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '6')
+        usage_error("bad hazard kind '%s' (0 to 6)", v);
+      g_options.hazard = s8(v[0] - '0');
     } else if (std::strcmp(a, "--reset-code") == 0) {
       const char* v = value();
       char* end;

@@ -31,6 +31,9 @@ struct HostOptions {
   const char* mode;
   bool end_with_replay;    // --end-with-replay: the program ends once the replay is used up
   const char* last_frame;  // --last-frame FILE: the last frame shown is written to FILE (PNG)
+  // --hazard K: a puzzle match's arena hazard is kind K (0 to 6) whatever its arena names; -1
+  // (the default): the arena's own.
+  s8 hazard;
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).

@@ -23,6 +23,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/section/section.h"
+#include "platform/host.h"
 #include "puzzle/puzzle_local.h"
 #include "saves/card/memcard.h"
 #include "scene/pfx/rv_particle.h"
@@ -279,6 +280,8 @@ void pz_preinit_world(const pz_mode_tables* tables) {
   else
     pz_start.arena = pz_map_arcade_bgnd[row];
   pz_start.hazard = pz_start.arena < tables->arena_rows ? tables->arenas[pz_start.arena].hazard : 0;
+  // The developer's switch picks the hazard whatever the arena.
+  if (const s8 kind = host_options().hazard; kind >= 0) pz_start.hazard = kind;
   s32 warmup = randu0(3);
   for (s32 tries = 0; tries < 100 && warmup == pz_last_warmup; ++tries) warmup = randu0(3);
   pz_start.warmup = pz_last_warmup = warmup;

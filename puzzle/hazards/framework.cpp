@@ -20,8 +20,8 @@ namespace {
 pz_fighters_engine& E = g_pz_fighters_engine;
 pz_endstrike_engine& H = g_pz_fighter_endstrike_engine;
 
-// The kinds not built yet have no handlers: a phase of such a kind does what a kind outside the
-// table does (nothing; the finish ends at once).
+// The rows past the seven kinds have no handlers: a phase of such a kind does nothing and the
+// finish ends at once.
 constexpr pz_endstrike_row kEmpty = {0, nullptr, 0};
 
 typedef void phase0();
@@ -29,35 +29,41 @@ typedef void phase_on(s32 on);
 typedef void phase_start(u32 winner, u32 loser);
 
 // Rows by kind: grinder, chomper, crusher, falling objects, lightning, snake, burn; 7 to 9 empty.
-#define PZ_KINDS(grinder, chomper, crusher, falling, lightning, burn) \
-  { grinder, chomper, crusher, falling, lightning, nullptr, burn }
+#define PZ_KINDS(grinder, chomper, crusher, falling, lightning, snake, burn) \
+  { grinder, chomper, crusher, falling, lightning, snake, burn }
 constexpr phase0* kPreround[PZ_HAZARD_PHASE_ENTRIES] =
     PZ_KINDS(pz_fighters_grinder_endstrike_preround, pz_fighters_chomper_preround,
              pz_fighters_chomper2_preround, pz_fighters_objects_falling_preround,
-             pz_fighters_lightning_preround, pz_fighters_burn_endstrike_preround);
+             pz_fighters_lightning_preround, pz_fighters_snake_endstrike_preround,
+             pz_fighters_burn_endstrike_preround);
 constexpr phase_on* kFighting[PZ_HAZARD_PHASE_ENTRIES] =
     PZ_KINDS(pz_fighter_grinder_actively_fighting, pz_fighter_chomper_actively_fighting,
              pz_fighter_chomper2_actively_fighting, pz_fighter_objects_falling_actively_fighting,
-             pz_fighter_lightning_actively_fighting, pz_fighter_burn_actively_fighting);
-constexpr phase0* kRoundOver[PZ_HAZARD_PHASE_ENTRIES] =
-    PZ_KINDS(pz_fighter_grinder_round_over, pz_fighter_chomper_round_over,
-             pz_fighter_chomper2_round_over, pz_fighter_objects_falling_round_over,
-             pz_fighter_lightning_round_over, pz_fighter_burn_round_over);
+             pz_fighter_lightning_actively_fighting, pz_fighter_snake_actively_fighting,
+             pz_fighter_burn_actively_fighting);
+constexpr phase0* kRoundOver[PZ_HAZARD_PHASE_ENTRIES] = PZ_KINDS(
+    pz_fighter_grinder_round_over, pz_fighter_chomper_round_over, pz_fighter_chomper2_round_over,
+    pz_fighter_objects_falling_round_over, pz_fighter_lightning_round_over,
+    pz_fighter_snake_round_over, pz_fighter_burn_round_over);
 constexpr phase_start* kStart[PZ_HAZARD_PHASE_ENTRIES] =
     PZ_KINDS(pz_fighter_grinder_entering_endstrike, pz_fighter_chomper_entering_endstrike,
              pz_fighter_chomper2_entering_endstrike, pz_fighter_objects_falling_entering_endstrike,
-             pz_fighter_lightning_entering_endstrike, pz_fighter_burn_entering_endstrike);
+             pz_fighter_lightning_entering_endstrike, pz_fighter_snake_entering_endstrike,
+             pz_fighter_burn_entering_endstrike);
 constexpr phase0* kPrep[PZ_HAZARD_PHASE_ENTRIES] =
     PZ_KINDS(pz_fighters_grinder_endstrike_prep, pz_fighters_chomper_endstrike_prep,
              pz_fighters_chomper2_endstrike_prep, pz_fighters_objects_falling_endstrike_prep,
-             pz_fighters_lightning_endstrike_prep, pz_fighters_burn_endstrike_prep);
+             pz_fighters_lightning_endstrike_prep, pz_fighters_snake_endstrike_prep,
+             pz_fighters_burn_endstrike_prep);
 constexpr phase0* kInProgress[PZ_HAZARD_PHASE_ENTRIES] = PZ_KINDS(
     pz_fighters_grinder_endstrike_in_progress, pz_fighters_chomper_endstrike_in_progress,
     pz_fighters_chomper2_endstrike_in_progress, pz_fighters_objects_falling_endstrike_in_progress,
-    pz_fighters_lightning_endstrike_in_progress, pz_fighters_burn_endstrike_in_progress);
-constexpr phase0* kUnload[PZ_HAZARD_PHASE_ENTRIES] = PZ_KINDS(
-    pz_fighter_grinder_unload, pz_fighter_chomper_unload, pz_fighter_chomper2_unload,
-    pz_fighter_objects_falling_unload, pz_fighter_lightning_unload, pz_fighter_burn_unload);
+    pz_fighters_lightning_endstrike_in_progress, pz_fighters_snake_endstrike_in_progress,
+    pz_fighters_burn_endstrike_in_progress);
+constexpr phase0* kUnload[PZ_HAZARD_PHASE_ENTRIES] =
+    PZ_KINDS(pz_fighter_grinder_unload, pz_fighter_chomper_unload, pz_fighter_chomper2_unload,
+             pz_fighter_objects_falling_unload, pz_fighter_lightning_unload,
+             pz_fighter_snake_unload, pz_fighter_burn_unload);
 #undef PZ_KINDS
 
 // The handler of the kind in play, or null for a kind outside 0 to 6 or one without it.
@@ -83,7 +89,7 @@ const pz_endstrike_table g_endstrikeTable = {
      {0, pz_fighter_load_and_place_initial_chompers2, 0},
      {0, pz_fighter_load_and_place_initial_objects_falling, 0},
      {0, pz_fighter_load_and_place_initial_lightning, 0},
-     kEmpty,
+     {0, pz_fighter_load_and_place_initial_snake, 0},
      {0, pz_fighter_load_and_place_initial_burn, 0},
      kEmpty,
      kEmpty,

@@ -89,6 +89,11 @@ struct pz_weights_fields {
   u32 sound_played;  // 1 once the pre-round's sound was played
 };
 
+// The snake's part: the two snakes' animation states (player 1's snake first).
+struct pz_snake_fields {
+  item anim[2];
+};
+
 // The payload of a hazard's controller process: the phase flags every kind shares, then the
 // kind's own fields.
 struct pz_hazard_controller {
@@ -110,6 +115,7 @@ struct pz_hazard_controller {
     pz_burn_roars burn;
     pz_jaw_fields jaws;  // the rest timer is preround_ticks
     pz_weights_fields weights;
+    pz_snake_fields snake;
     u32 words[24];
   };
 };
@@ -258,6 +264,39 @@ f32 r_pz_fighter_burn();
 f32 pz_burn_mark_x(s32 side);
 // 1 once the preparation launched its super roar, until the kill starts (or a loader runs).
 s32 pz_burn_started();
+
+// ---- The snake (kind 5) -------------------------------------------------------------------------
+
+constexpr u32 PZ_SNAKE_ART_FILE = 0x823;
+constexpr s32 PZ_SNAKE_SOUND_BANK = 0x86;
+constexpr s32 PZ_SNAKE_KILL_TICKS = 210;
+
+struct light_def;
+// The lights of the skinned-object light list the snakes are lit by.
+extern const light_def skinned_obj_light_def;
+extern const light_def skinned_obj_ambient_light_def;
+// The snake's animated bones 1 to 8, ended by 0.
+extern const s32 pz_snake_bones[9];
+
+void pz_fighter_load_and_place_initial_snake(const pz_endstrike_row* row);
+void pz_fighter_snake_entering_endstrike(u32 winner, u32 loser);
+void pz_fighter_snake_unload();
+void pz_fighter_snake_round_over();
+void pz_fighter_snake_actively_fighting(s32 on);
+void pz_fighters_snake_endstrike_preround();
+void pz_fighters_snake_endstrike_prep();
+void pz_fighters_snake_endstrike_in_progress();
+f32 p_snake_controller();
+f32 r_pz_fighter_eaten();
+// The x of the mark the loser is brought to on a side (0: player 1's, negative), and the x he is
+// held at while bitten.
+f32 pz_snake_mark_x(s32 side);
+f32 pz_snake_held_x(s32 side);
+// The side's snake's animation state, or null.
+struct rvpdata_anim;
+rvpdata_anim* pz_snake_anim(s32 side);
+// 1 while the winner's snake has been turned to its kill animation before the loser is in place.
+s32 pz_snake_winner_animated();
 
 // ---- The crusher (kind 2) and the chomper (kind 1)
 // -----------------------------------------------

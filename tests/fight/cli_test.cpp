@@ -39,6 +39,7 @@ TEST_F(GameCommandLine, HelpListsTheOptions) {
   EXPECT_NE(r.out.find("--card-a PATH|none"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--show-collision"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--humans N"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--hazard K"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   // The switch is taken as an option, before --help ends the run.
   EXPECT_EQ(run_program(DUELFORGE, "--show-collision --help").status, 0);
@@ -71,6 +72,8 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
       {"--seed 12x", "bad seed '12x' (a whole number from 0 to 4294967295)" + kHelp},
       {"--humans 3", "bad number of human players '3' (0, 1 or 2)" + kHelp},
       {"--humans 01", "bad number of human players '01' (0, 1 or 2)" + kHelp},
+      {"--hazard 7", "bad hazard kind '7' (0 to 6)" + kHelp},
+      {"--hazard -1", "bad hazard kind '-1' (0 to 6)" + kHelp},
       {"--end-with-replay", "--end-with-replay needs --replay-input FILE" + kHelp},
       {"--disc " + path("disc") + saves + " --last-frame " + path("missing") + "/last.png",
        "--last-frame " + path("missing") + "/last.png: its directory does not exist\n"},

@@ -9,15 +9,9 @@
 #include "kernel/proc/rv_mem.h"
 #include "puzzle/hazards/hazards.h"
 #include "scene/obj/rv_obj.h"
-#include "tests/puzzle/fighters/fighters_fixture.h"
+#include "tests/puzzle/hazards/hazard_fixture.h"
 
 namespace {
-
-pz_endstrike_engine& H = g_pz_fighter_endstrike_engine;
-
-void step(s32 ticks) {
-  for (s32 i = 0; i < ticks; ++i) game_frame_logic();
-}
 
 struct Kind {
   u32 kind;
@@ -29,54 +23,13 @@ struct Kind {
 const Kind kCrusher = {PZ_HAZARD_CRUSHER, p_chomper2_controller, 20, 0.05f, "crusher"};
 const Kind kChomper = {PZ_HAZARD_CHOMPER, p_chomper_controller, 5, 0.5f, "chomper"};
 
-class PzJaws : public PzFighters {
+class PzJaws : public PzHazard {
  protected:
-  void SetUp() override {
-    PzFighters::SetUp();
-    cleanup_pz_endstrike_stuff();
-    // The posts at -1.6 (player 0) and 1.6 (player 1).
-    E.home_post[0] = {1.6f, 0.0f, 0.0f};
-    E.home_post[1] = {-1.6f, 0.0f, 0.0f};
-  }
-  void TearDown() override {
-    if (pz_hazard_controller* c = pz_hazard_ctrl()) c->unload = 1;
-    cleanup_pz_endstrike_stuff();
-    step(1);
-    for (void* p : parts_) free_mem(p);
-    PzFighters::TearDown();
-  }
-  pz_hazard_controller* controller(const Kind& k) {
-    if (pz_hazard_controller* c = pz_hazard_ctrl()) c->unload = 1;
-    cleanup_pz_endstrike_stuff();
-    step(1);  // a controller of an earlier case goes
-    E.hazard_kind = k.kind;
-    return pz_hazard_make_controller(k.controller);
-  }
-  // A moving part without a model, at (x, height) in its model: its motion is applied by hand.
-  rvsobj* part(s32 side, s32 n, f32 height, f32 x = 0.0f) {
-    auto* s = static_cast<rvsobj*>(get_mem(sizeof(rvsobj)));
-    if (!s) return nullptr;
-    *s = {};
-    s->pos = {x, height, 0.0f};
-    H.side[side].part[n] = s;
-    parts_.push_back(s);
-    return s;
-  }
-  void move_parts() {
-    for (void* p : parts_) {
-      auto* s = static_cast<rvsobj*>(p);
-      s->pos.x += s->pos_vel.x;
-      s->pos.y += s->pos_vel.y;
-    }
-  }
-  void idle_fighters() {
-    hold(0);
-    hold(1);
-    record[0]->state = record[1]->state = 0;
-  }
-
- private:
-  std::vector<void*> parts_;
+  // The kind of each case comes with its controller.
+  PzJaws() : PzHazard(PZ_HAZARD_GRINDER) {}
+  pz_hazard_controller* controller(const Kind& k) { return fresh_controller(k.kind, k.controller); }
+  // Part n of a side at `height`.
+  rvsobj* jaw_at(s32 side, s32 n, f32 height) { return part(side, n, 0.0f, height); }
 };
 
 }  // namespace
@@ -184,7 +137,7 @@ TEST_F(PzJaws, APartWithinItsWindowArrives) {
   for (const Row& r : rows) {
     pz_hazard_controller* c = controller(kCrusher);
     ASSERT_TRUE(c);
-    rvsobj* b = part(0, 0, r.height);
+    rvsobj* b = jaw_at(0, 0, r.height);
     ASSERT_TRUE(b);
     c->jaws.target[0] = r.target;
     c->jaws.speed[0] = r.speed;
@@ -202,7 +155,7 @@ TEST_F(PzJaws, TheSlamCycleRestsThenIdles) {
   for (const Kind* k : {&kCrusher, &kChomper}) {
     pz_hazard_controller* c = controller(*k);
     ASSERT_TRUE(c);
-    rvsobj* b = part(1, 0, 2.5f);
+    rvsobj* b = jaw_at(1, 0, 2.5f);
     ASSERT_TRUE(b);
     c->jaws.state[0] = PZ_JAW_RESTING;  // side 0 out of the way, without a rest running
     c->jaws.state[1] = PZ_JAW_BIRD_AT_1;
@@ -237,8 +190,8 @@ TEST_F(PzJaws, PreRoundSlamsEachSideThenTheCrusherOpens) {
   for (const Kind* k : {&kCrusher, &kChomper}) {
     pz_hazard_controller* c = controller(*k);
     ASSERT_TRUE(c);
-    rvsobj* b0 = part(0, 0, 2.5f);
-    rvsobj* b1 = part(1, 0, 2.5f);
+    rvsobj* b0 = jaw_at(0, 0, 2.5f);
+    rvsobj* b1 = jaw_at(1, 0, 2.5f);
     ASSERT_TRUE(b0 && b1);
     pz_fighters_endstrike_preround_event();
     EXPECT_EQ(c->pre_round, 1u);
@@ -325,7 +278,7 @@ TEST_F(PzJaws, PreparationShovesThenPointsOnceInPlace) {
   }
   // In place and idle, but the crusher still sliding in: nothing yet.
   ASSERT_TRUE(controller(kCrusher));
-  rvsobj* block = part(1, 0, 1.0f);  // below 2.3: it rises first
+  rvsobj* block = jaw_at(1, 0, 1.0f);  // below 2.3: it rises first
   ASSERT_TRUE(block);
   idle_fighters();
   H.stage = 0;
@@ -392,7 +345,7 @@ TEST_F(PzJaws, TheCrusherSlamsByHeightAndKillsOnce) {
     E.endstrike_loser = u32(loser);
     E.endstrike_winner = u32(1 - loser);
     idle_fighters();
-    rvsobj* block = part(loser, 0, 3.3f);
+    rvsobj* block = jaw_at(loser, 0, 3.3f);
     ASSERT_TRUE(block);
     H.stage = 2;
     pz_fighters_endstrike_in_progress();
@@ -440,7 +393,7 @@ TEST_F(PzJaws, TheChompersLiftHoldsFallsThenSlams) {
   E.endstrike_loser = 1;
   idle_fighters();
   const u8 motion = obj[1]->motion, behaviour = obj[1]->behaviour;
-  rvsobj* jaw = part(1, 0, 3.9f);
+  rvsobj* jaw = jaw_at(1, 0, 3.9f);
   ASSERT_TRUE(jaw);
   H.stage = 3;
   pz_fighters_endstrike_in_progress();
@@ -476,7 +429,7 @@ TEST_F(PzJaws, TheHeartRisesWithTheJawAndBouncesWhenDropped) {
   E.endstrike_loser = 0;
   E.hazard_value = 1.0f;
   idle_fighters();
-  rvsobj* jaw = part(0, 0, 0.3f);
+  rvsobj* jaw = jaw_at(0, 0, 0.3f);
   ASSERT_TRUE(jaw);
   H.stage = 4;
   pz_fighters_endstrike_in_progress();  // at the bottom: the heart is placed
@@ -514,7 +467,7 @@ TEST_F(PzJaws, WithoutAHeartDropTheJawStaysUp) {
   ASSERT_TRUE(controller(kChomper));
   E.endstrike_loser = 0;
   E.hazard_value = 0.0f;
-  rvsobj* jaw = part(0, 0, 3.95f);
+  rvsobj* jaw = jaw_at(0, 0, 3.95f);
   ASSERT_TRUE(jaw);
   H.stage = 5;
   for (s32 i = 0; i < 20; ++i) pz_fighters_endstrike_in_progress();

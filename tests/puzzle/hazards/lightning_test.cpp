@@ -6,43 +6,16 @@
 #include "fight/loop/main_loop.h"
 #include "kernel/math/mtrand2.h"
 #include "puzzle/hazards/hazards.h"
-#include "tests/puzzle/fighters/fighters_fixture.h"
+#include "tests/puzzle/hazards/hazard_fixture.h"
 
 namespace {
 
-pz_endstrike_engine& H = g_pz_fighter_endstrike_engine;
-
-void step(s32 ticks) {
-  for (s32 i = 0; i < ticks; ++i) game_frame_logic();
-}
-
-class PzLightning : public PzFighters {
+class PzLightning : public PzHazard {
  protected:
-  void SetUp() override {
-    PzFighters::SetUp();
-    cleanup_pz_endstrike_stuff();
-    E.home_post[0] = {1.6f, 0.0f, 0.0f};
-    E.home_post[1] = {-1.6f, 0.0f, 0.0f};
-    E.hazard_kind = PZ_HAZARD_LIGHTNING;
-  }
-  void TearDown() override {
-    random_script(nullptr, 0);
-    if (pz_hazard_controller* c = pz_hazard_ctrl()) c->unload = 1;
-    cleanup_pz_endstrike_stuff();
-    step(30);  // a strike under way ends
-    PzFighters::TearDown();
-  }
+  // A strike under way takes up to 30 ticks to end.
+  PzLightning() : PzHazard(PZ_HAZARD_LIGHTNING, 30) {}
   pz_hazard_controller* controller() {
-    if (pz_hazard_controller* c = pz_hazard_ctrl()) c->unload = 1;
-    cleanup_pz_endstrike_stuff();
-    step(30);
-    E.hazard_kind = PZ_HAZARD_LIGHTNING;
-    return pz_hazard_make_controller(p_lightning_controller);
-  }
-  void idle_fighters() {
-    hold(0);
-    hold(1);
-    record[0]->state = record[1]->state = 0;
+    return fresh_controller(PZ_HAZARD_LIGHTNING, p_lightning_controller);
   }
   // Draws that strike nothing, for the turns after a strike.
   std::vector<u16> calm_ = std::vector<u16>(64, randu0_draw(10000, 9999));

@@ -8,32 +8,13 @@
 #include "kernel/proc/rv_mem.h"
 #include "puzzle/hazards/hazards.h"
 #include "scene/obj/rv_obj.h"
-#include "tests/puzzle/fighters/fighters_fixture.h"
+#include "tests/puzzle/hazards/hazard_fixture.h"
 
 namespace {
 
-pz_endstrike_engine& H = g_pz_fighter_endstrike_engine;
-
-void step(s32 ticks) {
-  for (s32 i = 0; i < ticks; ++i) game_frame_logic();
-}
-
-class PzWeights : public PzFighters {
+class PzWeights : public PzHazard {
  protected:
-  void SetUp() override {
-    PzFighters::SetUp();
-    cleanup_pz_endstrike_stuff();
-    E.home_post[0] = {1.6f, 0.0f, 0.0f};
-    E.home_post[1] = {-1.6f, 0.0f, 0.0f};
-    E.hazard_kind = PZ_HAZARD_OBJECTS_FALLING;
-  }
-  void TearDown() override {
-    if (pz_hazard_controller* c = pz_hazard_ctrl()) c->unload = 1;
-    cleanup_pz_endstrike_stuff();
-    step(1);
-    for (void* p : parts_) free_mem(p);
-    PzFighters::TearDown();
-  }
+  PzWeights() : PzHazard(PZ_HAZARD_OBJECTS_FALLING) {}
   pz_hazard_controller* controller() {
     pz_hazard_controller* c = pz_hazard_make_controller(p_objects_falling_controller2);
     if (c) {
@@ -42,30 +23,6 @@ class PzWeights : public PzFighters {
     }
     return c;
   }
-  // Part n (0: part 1, the weight; 2: part 4, the swinging one) of a side, without a model.
-  rvsobj* part(s32 side, s32 n, f32 x, f32 y) {
-    auto* s = static_cast<rvsobj*>(get_mem(sizeof(rvsobj)));
-    if (!s) return nullptr;
-    *s = {};
-    s->pos = {x, y, 0.0f};
-    H.side[side].part[n] = s;
-    parts_.push_back(s);
-    return s;
-  }
-  void move_parts() {
-    for (void* p : parts_) {
-      auto* s = static_cast<rvsobj*>(p);
-      s->pos.y += s->pos_vel.y;
-    }
-  }
-  void idle_fighters() {
-    hold(0);
-    hold(1);
-    record[0]->state = record[1]->state = 0;
-  }
-
- private:
-  std::vector<void*> parts_;
 };
 
 }  // namespace
