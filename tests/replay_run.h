@@ -20,13 +20,22 @@
 // One replay: its name (sample/replays/<name>.txt, the reference picture <name>.png), the seed
 // of the random numbers and the number of human players (-1: no sample fight), the mode the
 // program starts in (--mode; null for none), and whether the whole last frame is compared (a
-// screen that covers the scenery) or its lower half (the fighters on the floor).
+// screen that covers the scenery) or its lower half (the fighters on the floor), and the replay
+// (null for none) of an earlier run on the same save directory, whose saves the replay's run
+// starts from: the program started again on what the first run wrote. A detail (x, y, width,
+// height; width 0 for none) of the last frame is compared at full size with its own reference
+// picture, <name>_detail.png: a change too small to count in the whole frame, a number shown.
+struct ReplayDetail {
+  u32 x = 0, y = 0, width = 0, height = 0;
+};
 struct ReplayCase {
   const char* name;
   u32 seed;
   int humans;
   const char* mode = nullptr;
   bool whole_frame = false;
+  const char* after = nullptr;
+  ReplayDetail detail = {};
 };
 
 // The outcome of one run of a replay.
@@ -36,14 +45,17 @@ struct ReplayRun {
   u32 width = 0, height = 0;
 };
 
-// The program's arguments for one run of the replay; its save directory and last frame go in dir.
-inline std::string replay_args(const ReplayCase& c, const std::filesystem::path& dir) {
+// The program's arguments for one run of the replay `name` (c's by default); its save directory and
+// last frame go in dir.
+inline std::string replay_args(const ReplayCase& c, const std::filesystem::path& dir,
+                               const char* name = nullptr) {
   std::string args = std::string("--disc ") + DF_SAMPLE_DISC + " --save-dir " +
                      (dir / "saves").string() + " --unpaced";
   if (c.humans >= 0) args += " --humans " + std::to_string(c.humans);
   if (c.mode) args += std::string(" --mode ") + c.mode;
   return args + " --seed " + std::to_string(c.seed) + " --replay-input " + DF_REPLAY_DIR + "/" +
-         c.name + ".rec" + " --end-with-replay --last-frame " + (dir / "last.png").string();
+         (name ? name : c.name) + ".rec" + " --end-with-replay --last-frame " +
+         (dir / "last.png").string();
 }
 
 // Runs the program `runs` times at once on the replay, each in a directory of its own.
@@ -57,8 +69,18 @@ inline std::vector<ReplayRun> run_replay(const ReplayCase& c, int runs) {
                     std::to_string(i)));
     fs::remove_all(dirs.back());
     fs::create_directories(dirs.back() / "saves");
-    started.push_back(start_program(DUELFORGE, replay_args(c, dirs.back())));
   }
+  // The earlier runs, side by side, each on its own save directory.
+  if (c.after) {
+    for (const fs::path& dir : dirs)
+      started.push_back(start_program(DUELFORGE, replay_args(c, dir, c.after)));
+    for (ProgramStarted& run : started) {
+      const ProgramRun earlier = finish_program(&run);
+      EXPECT_EQ(earlier.status, 0) << c.after << ": " << earlier.err;
+    }
+    started.clear();
+  }
+  for (const fs::path& dir : dirs) started.push_back(start_program(DUELFORGE, replay_args(c, dir)));
   std::vector<ReplayRun> out(static_cast<size_t>(runs));
   for (int i = 0; i < runs; ++i) {
     ReplayRun& r = out[size_t(i)];
@@ -93,6 +115,16 @@ inline void expect_replay(const ReplayCase& c) {
   const std::vector<u8> part_first(first.frame.begin() + long(from), first.frame.end());
   const std::vector<u8> part_second(second.frame.begin() + long(from), second.frame.end());
   EXPECT_TRUE(part_second == part_first) << "the two runs' last frames differ";
+  if (const ReplayDetail& d = c.detail; d.width > 0) {
+    ASSERT_LE(d.x + d.width, first.width);
+    ASSERT_LE(d.y + d.height, first.height);
+    std::vector<u8> crop;
+    for (u32 y = d.y; y < d.y + d.height; ++y) {
+      const auto row = first.frame.begin() + long((size_t(y) * first.width + d.x) * 4);
+      crop.insert(crop.end(), row, row + long(d.width) * 4);
+    }
+    gxtest::expect_ref(std::string("replay_") + c.name + "_detail", crop, d.width, d.height, 8);
+  }
   constexpr u32 kScale = 4;
   gxtest::expect_ref(std::string("replay_") + c.name,
                      gxtest::scaled(part_first, first.width, rows, kScale), first.width / kScale,

@@ -12,6 +12,7 @@
 #include "kernel/section/section.h"
 #include "platform/host.h"
 #include "puzzle/puzzle.h"
+#include "saves/card/memcard.h"
 #include "boardgame/boardgame.h"
 
 namespace {
@@ -30,8 +31,12 @@ void start_board_game(bool demonstration) {
 }
 
 // The option screens the main menu opens, in the menus' memory scheme as the main menu leaves
-// it; each goes to the main menu when its screen closes.
+// it; each goes to the main menu when its screen closes. The settings are read from the first
+// ready card first, as the card screen reads them at power-on, which these modes skip: settings
+// saved by an earlier run show.
 void start_menu_screen(rvproc_entry* entry) {
+  update_storage_status(0);
+  load_game_settings();
   set_mode_of_play(MODE_OF_PLAY_MENUS);
   set_section_memory_scheme(SMM_MENU);
   gamelogic_jump(JUMP_MENUS, entry);

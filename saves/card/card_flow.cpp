@@ -345,7 +345,9 @@ s32 check_save_profile_result(s32 result, s32 device, const char* text) {
         ends = ask_for_space(device, text);
       } else if (mcard_msg_no_file(device) == 1) {
         storage_status[device].state = result;
-        create_new_rvz_profile_file(device);
+        // A file made holds the card's picture: the card is ready, and the retry writes what
+        // the caller saves (the settings are copied only onto a ready card).
+        if (create_new_rvz_profile_file(device)) result = MEMCARD_SUCCESS;
         ends = 0;
       }
       break;

@@ -456,6 +456,27 @@ TEST_F(CardFlow, SettingsAndRegionsRoundTripAndAnErasedProfileLeavesNothing) {
   EXPECT_EQ(block.profiles[2].slot_used, 0u);
 }
 
+TEST_F(CardFlow, SettingsSavedToACardWithoutTheFileAreInTheFileItMakes) {
+  card_host_init(Card("blank.card").c_str(), nullptr);
+  game_settings.volume[0] = 0.33f;
+  Answer(4, 1);  // make the file
+  s32 settings = -1;
+  Flow([&] {
+    update_storage_status(0);
+    settings = SERVICE(client_services, save_settings_to_memcard_w_error)(0, 0, "settings");
+  });
+  EXPECT_EQ(settings, 1);
+  EXPECT_EQ(Messages().front(), 4);
+  EXPECT_EQ(storage_status[0].state, MEMCARD_SUCCESS);
+  memcard_profile_block block;
+  std::vector<u8> image(MEMCARD_PROFILE_BLOCK_SIZE);
+  ASSERT_EQ(load_from_memcard2(0, 0, MEMCARD_FILE_NAME, image.data(), u32(image.size()), nullptr,
+                               nullptr, nullptr),
+            MEMCARD_SUCCESS);
+  memcard_profile_block_from_image(image.data(), &block);
+  EXPECT_FLOAT_EQ(block.settings.volume[0], 0.33f);
+}
+
 // A region block that the adventure does not recognise lets the player erase his profile, after
 // two answers. A card swapped for another never gets there: a card without the file is a missing
 // card, and a region never saved on it is damaged.
