@@ -369,7 +369,8 @@ TEST_F(PieceActor, TheSamplesPieceScriptsHeadForTheEventsCells) {
   cmo* script = load_text(RVC_CONFIGURATION_SLOT, text.str(), "board_game_config.rvb");
   ASSERT_NE(script, nullptr);
   g_board_game_controller.configuration_script = script;
-  g_board_game_controller.stance = static_cast<const u32*>(get_data_table(script, RVC_TABLE_STANCE));
+  g_board_game_controller.stance =
+      static_cast<const u32*>(get_data_table(script, RVC_TABLE_STANCE));
   for (rv_chess_class_definition& c : g_board_game_controller.classes)
     for (u32& e : c.event_scripts) e = RVC_NO_SCRIPT;
 

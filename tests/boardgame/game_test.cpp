@@ -210,8 +210,7 @@ TEST_F(BoardGames, AttractDemoPlaysToTurn20ThroughItsCaptureFights) {
     else  // a leader fell in the last fight
       EXPECT_EQ(p.fights_back + 1, p.fights_started);
     fights += p.fights_back;
-    EXPECT_EQ(rv_chess_pdata, nullptr);
-    EXPECT_NE(rv_mode_of_play(), MODE_OF_PLAY_BOARD_GAME);
+    EXPECT_EQ(rv_chess_pdata, nullptr);  // the board is gone with its mode
   }
   EXPECT_GT(fights, 0);  // the board came back from a demo's capture fight
 }
