@@ -137,8 +137,12 @@ void fade_and_save_if_due(s32 due) {
   if (demonstration()) {
     item_clear(&demo_text_item);
     item_clear(&demo_blinker_item);
-    fade_to_black(12, 1);
-    leave_fight(JUMP_ATTRACT, SERVICE(round_services, p_atm_loop));
+    // The board game's attract demo plays on after its capture fights: the board goes back to
+    // the attract loop by itself once its turns are played.
+    if (mode != MODE_OF_PLAY_BOARD_GAME_FIGHT) {
+      fade_to_black(12, 1);
+      leave_fight(JUMP_ATTRACT, SERVICE(round_services, p_atm_loop));
+    }
   }
   if (mode == MODE_OF_PLAY_ADVENTURE_FIGHT) {
     SERVICE(round_services, tarvel_transition_from_fight)();

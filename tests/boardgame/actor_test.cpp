@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "boardgame/cmds/cmds.h"
@@ -350,6 +352,67 @@ TEST_F(PieceActor, AnActionScriptRunsWithOneFollowUpThroughTheBoundCommands) {
   EXPECT_EQ(cmdscript_call(script, fn(script, "timer")), 1u);
   EXPECT_EQ(p->script_timer, 50u);
   EXPECT_EQ(std::bit_cast<f32>(cmdscript_call(script, fn(script, "info"))), 8.5f);
+}
+
+// The sample disc's piece scripts, from its configuration's source, through the default table:
+// the cells they read from the event reach the commands they feed, so each piece heads for the
+// event's cell at the speed its script gives.
+TEST_F(PieceActor, TheSamplesPieceScriptsHeadForTheEventsCells) {
+  init_cmdscript_system();
+  script_install();
+  boardgame_cmds_install();
+  boardgame_effects_cmds_install();
+  std::ifstream in(DF_SAMPLE_SOURCE "/boardgame/board_game_config.rvs");
+  ASSERT_TRUE(in) << "the sample's configuration source";
+  std::stringstream text;
+  text << in.rdbuf();
+  cmo* script = load_text(RVC_CONFIGURATION_SLOT, text.str(), "board_game_config.rvb");
+  ASSERT_NE(script, nullptr);
+  g_board_game_controller.configuration_script = script;
+  g_board_game_controller.stance =
+      static_cast<const u32*>(get_data_table(script, RVC_TABLE_STANCE));
+  for (rv_chess_class_definition& c : g_board_game_controller.classes)
+    for (u32& e : c.event_scripts) e = RVC_NO_SCRIPT;
+
+  struct motion {
+    const char* what;
+    u32 event;
+    s32 side;
+    rv_chess_event_data data;
+    f32 vx, vz;  // the ground velocity of the walk, hop or leap
+    bool rises;  // a hop or a leap leaves the ground
+  };
+  const f32 leap = rv_chess_flight_ticks(0.3f, -0.02f, 0.0f);
+  const motion motions[] = {
+      {"a step back", 4, 1, {4, 4, 4, 5}, 0.0f, 2.0f / 24.0f, false},
+      {"a diagonal step", 4, 0, {4, 4, 5, 5}, 2.0f / 24.0f, 2.0f / 24.0f, false},
+      {"a hop of two cells", 4, 0, {3, 4, 3, 6}, 0.0f, 4.0f / 32.0f, true},
+      {"a hop of three cells", 4, 1, {6, 2, 3, 5}, -6.0f / 48.0f, 6.0f / 48.0f, true},
+      {"a leap onto the cell before its target", 5, 0, {4, 2, 6, 2}, 2.0f / leap, 0.0f, true},
+  };
+  for (const motion& m : motions) {
+    SCOPED_TRACE(m.what);
+    next_object_ = 0;
+    rv_chess_clear_board(rv_chess_pdata->board);
+    rv_chess_piece* p = actor(m.side, m.data.from_x, m.data.from_y);
+    ASSERT_NE(p, nullptr);
+    rv_chess_piece_event(p, m.event, &m.data);
+    f32 vx = 0.0f, vz = 0.0f, vy = 0.0f;
+    for (s32 n = 0; n < 800 && p->process; ++n) {
+      frame();
+      const RVVECTOR& v = p->object->pos_vel;
+      if (std::fabs(v.x) > std::fabs(vx)) vx = v.x;
+      if (std::fabs(v.z) > std::fabs(vz)) vz = v.z;
+      vy = std::max(vy, v.y);
+    }
+    EXPECT_EQ(p->process, nullptr);
+    EXPECT_NEAR(vx, m.vx, 1e-4f);
+    EXPECT_NEAR(vz, m.vz, 1e-4f);
+    EXPECT_EQ(vy > 0.0f, m.rises);
+    // It ends facing the cell it went for.
+    const f32 dx = f32(m.data.to_x - m.data.from_x), dy = f32(m.data.to_y - m.data.from_y);
+    EXPECT_NEAR(std::cos(p->object->ang.y - std::atan2(dx, dy)), 1.0f, 1e-3f);
+  }
 }
 
 }  // namespace

@@ -185,31 +185,34 @@ class BoardGames : public GameOnSampleDisc {
 };
 
 // The attract demo from a seed: both computer sides place their traps and play until turn 20,
-// then the attract sequence follows; a capture fight before then is the demo's last scene: the
-// fight's demonstration ends in the attract sequence. No turn waits long (a spell attempt costs a
-// few of the stall counter's cancels while the spell menu cannot be read).
-TEST_F(BoardGames, AttractDemoPlaysToTurn20OrToItsFirstFight) {
+// then the attract sequence follows. Their capture fights are fought in the fight runtime and the
+// board comes back with each result, unless a leader falls, which ends the demo. No turn waits
+// long (a spell attempt costs a few of the stall counter's cancels while the spell menu cannot be
+// read).
+TEST_F(BoardGames, AttractDemoPlaysToTurn20ThroughItsCaptureFights) {
+  s32 fights = 0;
   for (u32 seed : {1u, 7u, 20u}) {
     SCOPED_TRACE(seed);
     sgenrand(seed);
     g_chess_definition_info = {};
     g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
     gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
-    const played p = play(p_rest, 100000);
+    const played p = play(p_rest, 200000);
     g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
     EXPECT_TRUE(p.ended);
     EXPECT_LT(p.longest_turn, 3600u);
-    EXPECT_LE(p.fights_started, 1);
-    EXPECT_EQ(p.fights_back, 0);
+    EXPECT_EQ(p.results_bad, 0);
     std::printf(
         "the attract demo with seed %u: %d capture fights started, last turn %u, %d frames\n", seed,
         p.fights_started, p.last_turn, p.frames);
-    if (p.fights_started == 0) {
+    if (p.fights_back == p.fights_started)
       EXPECT_EQ(p.last_turn, 20u);
-    }
-    EXPECT_EQ(rv_chess_pdata, nullptr);
-    EXPECT_NE(rv_mode_of_play(), MODE_OF_PLAY_BOARD_GAME);
+    else  // a leader fell in the last fight
+      EXPECT_EQ(p.fights_back + 1, p.fights_started);
+    fights += p.fights_back;
+    EXPECT_EQ(rv_chess_pdata, nullptr);  // the board is gone with its mode
   }
+  EXPECT_GT(fights, 0);  // the board came back from a demo's capture fight
 }
 
 // Two computer sides outside the demo play until a leader falls: every capture fight before is

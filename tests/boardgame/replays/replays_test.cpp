@@ -1,0 +1,23 @@
+// replays_test.cpp -- the board game played from recorded input, as a user runs it: each replay
+// of sample/replays runs twice with its seed and must end alike, on its reference picture. A
+// replay is added with its text and one row here.
+
+#include "tests/replay_run.h"
+
+namespace {
+
+const ReplayCase kReplays[] = {
+    // The attract demo at a fixed frame: the computer sides' pieces on the board.
+    {"board_demo", 85, -1, "board-demo", true},
+};
+
+class BoardReplays : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(BoardReplays, TwoRunsEndAlikeOnTheReferencePicture) { expect_replay(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(SampleDisc, BoardReplays, testing::ValuesIn(kReplays),
+                         [](const testing::TestParamInfo<ReplayCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
