@@ -4,6 +4,12 @@
 
 #include "platform/types.h"
 
+// A picture of the replay's run to take (--shot): after the frame that took read `read`.
+struct HostShot {
+  u64 read;
+  const char* file;
+};
+
 struct HostOptions {
   const char* disc_dir;      // --disc DIR: the directory that stands for the disc
   const char* save_dir;      // --save-dir DIR: where memory cards and settings are kept
@@ -31,6 +37,10 @@ struct HostOptions {
   const char* mode;
   bool end_with_replay;    // --end-with-replay: the program ends once the replay is used up
   const char* last_frame;  // --last-frame FILE: the last frame shown is written to FILE (PNG)
+  // --shot N FILE (repeatable): the frame shown once the frame that took the replay's read N has
+  // been drawn is written to FILE (PNG); in the order given, which is ascending N.
+  const HostShot* shots;
+  u32 shot_count;
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).
