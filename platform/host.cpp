@@ -20,11 +20,13 @@
 namespace {
 HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,       false,   false,
                       nullptr, nullptr, false,   false,           0,       nullptr, nullptr,
-                      false,   -1,      nullptr, false,           nullptr, -1};
+                      false,   -1,      nullptr, false,           nullptr, -1,      nullptr,
+                      0};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
 std::string g_card_paths[2];  // slots A and B, resolved
+std::vector<HostShot> g_shots;
 
 const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
@@ -32,6 +34,7 @@ const char kUsage[] =
     "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
     "                 [--record-input FILE | --replay-input FILE] [--seed N] [--humans 0|1|2]\n"
     "                 [--mode NAME] [--hazard K] [--end-with-replay] [--last-frame FILE]\n"
+    "                 [--shot N FILE]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
     "$XDG_DATA_HOME/duelforge)\n"
@@ -47,6 +50,8 @@ const char kUsage[] =
     "  --replay-input FILE  read the controllers from a recorded FILE, then from the devices\n"
     "  --end-with-replay  end the program once the replayed input is used up\n"
     "  --last-frame FILE  when the program ends, write the last frame shown to FILE (PNG)\n"
+    "  --shot N FILE    write the frame shown once the replay's read N (from 1) has been drawn to\n"
+    "                   FILE (PNG); may be given again with a larger N\n"
     "  --verbose        also report the developer's notes: the libraries' diagnostics and the\n"
     "                   services not built yet\n"
     "  --show-collision draw the fight's collision shapes over the frame: the fighters' spheres\n"
@@ -240,6 +245,19 @@ void parse(int argc, char** argv) {
     } else if (std::strcmp(a, "--last-frame") == 0) {
       g_options.last_frame = value();
       check_file_to_write("--last-frame", g_options.last_frame);
+    } else if (std::strcmp(a, "--shot") == 0) {
+      const char* v = value();
+      char* end;
+      errno = 0;
+      const unsigned long long read = std::strtoull(v, &end, 10);
+      if (!*v || *end || *v == '-' || errno == ERANGE || read == 0)
+        usage_error("bad --shot read '%s' (a whole number from 1)", v);
+      if (!g_shots.empty() && read <= g_shots.back().read)
+        usage_error("--shot %s: the shots' reads must ascend", v);
+      const char* file = value();
+      check_file_to_write("--shot", file);
+      g_shots.push_back({read, file});
+      continue;  // as the replay, this run's alone
     } else if (std::strcmp(a, "--seed") == 0) {
       const char* v = value();
       char* end;
@@ -275,6 +293,9 @@ void parse(int argc, char** argv) {
   }
   if (g_options.end_with_replay && !g_options.replay_input)
     usage_error("--end-with-replay needs --replay-input FILE");
+  if (!g_shots.empty() && !g_options.replay_input) usage_error("--shot needs --replay-input FILE");
+  g_options.shots = g_shots.data();
+  g_options.shot_count = u32(g_shots.size());
   if (!save_dir_given) check_directory("the save directory", g_options.save_dir, true, true);
   resolve_card("--card-a", card_given[0], "slot-a.card", &g_card_paths[0]);
   resolve_card("--card-b", card_given[1], "slot-b.card", &g_card_paths[1]);

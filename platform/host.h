@@ -4,6 +4,12 @@
 
 #include "platform/types.h"
 
+// A picture of the replay's run to take (--shot): after the frame that took read `read`.
+struct HostShot {
+  u64 read;
+  const char* file;
+};
+
 struct HostOptions {
   const char* disc_dir;      // --disc DIR: the directory that stands for the disc
   const char* save_dir;      // --save-dir DIR: where memory cards and settings are kept
@@ -34,6 +40,10 @@ struct HostOptions {
   // --hazard K: a puzzle match's arena hazard is kind K (0 to 6) whatever its arena names; -1
   // (the default): the arena's own.
   s8 hazard;
+  // --shot N FILE (repeatable): the frame shown once the frame that took the replay's read N has
+  // been drawn is written to FILE (PNG); in the order given, which is ascending N.
+  const HostShot* shots;
+  u32 shot_count;
 };
 
 // The options the program was started with (defaults until platform_main has parsed them).

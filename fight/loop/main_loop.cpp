@@ -7,6 +7,10 @@
 
 #include "fight/loop/main_loop.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "audio/game/game_sound.h"
 #include "audio/hsl/hsl.h"
 #include "audio/movie/movie.h"
@@ -23,6 +27,7 @@
 #include "particles/core/particle.h"
 #include "platform/host.h"
 #include "platform/os.h"
+#include "platform/png.h"
 #include "platform/sdl/pad.h"
 #include "platform/sdl/vi.h"
 #include "renderkit/rwcore.h"
@@ -110,6 +115,24 @@ bool switched() {
 }
 
 bool keep_running() { return g_exit_status < 0 && !vi_host_window_closed(); }
+
+// The replay's pictures asked for (--shot): each taken once the frame that took its read has been
+// drawn. A picture that cannot be taken or written ends the run as a failure, after the frame.
+u32 g_next_shot = 0;
+void take_due_shot() {
+  const HostOptions& o = host_options();
+  if (g_next_shot >= o.shot_count || o.shots[g_next_shot].read != pad_host_replay_reads()) return;
+  const HostShot& shot = o.shots[g_next_shot++];
+  constexpr u32 kMaxSide = 1024;
+  std::vector<u8> rgba(size_t(kMaxSide) * kMaxSide * 4);
+  u32 w = 0, h = 0;
+  std::string error = "no frame was shown";
+  if (vi_host_read_shown(rgba.data(), u32(rgba.size()), &w, &h) &&
+      png_write(shot.file, rgba.data(), w, h, &error))
+    return;
+  std::fprintf(stderr, "duelforge: --shot %s: %s\n", shot.file, error.c_str());
+  end_game_loop(1);
+}
 
 // Start-up's steps that may fail: one line naming the step, and the game does not start.
 bool started(bool ok, const char* what, const char* step) {
@@ -220,6 +243,7 @@ void game_frame_render() {
 
 bool game_frame() {
   if (game_frame_logic()) game_frame_render();
+  take_due_shot();
   // A replay that ends the run: after the frame that took its last read (or at once when the
   // file was refused or damaged, which is a failure).
   if (host_options().end_with_replay && !pad_host_replaying())

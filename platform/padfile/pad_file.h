@@ -89,6 +89,8 @@ class Replay {
   // True while records are left: false from the read that gave the last one on.
   bool active() const { return active_; }
   const std::string& error() const { return error_; }
+  // The reads given so far since open.
+  u64 reads() const { return record_; }
   void close();
 
  private:

@@ -368,4 +368,5 @@ BOOL pad_host_replay(const char* path, std::string* error) {
 
 void pad_host_stop_replay() { g.replay.close(); }
 BOOL pad_host_replaying() { return g.replay.active() ? TRUE : FALSE; }
+u64 pad_host_replay_reads() { return g.replay.reads(); }
 const std::string& pad_host_replay_error() { return g.replay_error; }

@@ -97,6 +97,8 @@ void pad_host_stop_recording();
 void pad_host_stop_replay();
 // TRUE while a replay still has reads to give.
 BOOL pad_host_replaying();
+// The reads the replay has given so far (0 without one).
+u64 pad_host_replay_reads();
 // The message that ended a replay early (a damaged file) or refused the command line's replay
 // file, or empty.
 const std::string& pad_host_replay_error();

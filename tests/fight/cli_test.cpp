@@ -79,6 +79,12 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
        "--last-frame " + path("missing") + "/last.png: its directory does not exist\n"},
       {"--disc " + path("disc") + saves + " --last-frame " + path("saves"),
        "--last-frame " + path("saves") + ": is a directory\n"},
+      {"--shot 0 " + path("a.png"), "bad --shot read '0' (a whole number from 1)" + kHelp},
+      {"--shot 5x " + path("a.png"), "bad --shot read '5x' (a whole number from 1)" + kHelp},
+      {"--shot 9 " + path("a.png") + " --shot 9 " + path("b.png"),
+       "--shot 9: the shots' reads must ascend" + kHelp},
+      {"--shot 9 " + path("saves"), "--shot " + path("saves") + ": is a directory\n"},
+      {"--shot 9 " + path("a.png"), "--shot needs --replay-input FILE" + kHelp},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(DUELFORGE, c.args);

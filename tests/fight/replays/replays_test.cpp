@@ -11,6 +11,12 @@ const ReplayCase kReplays[] = {
     {"movement", 7, 2},
     // Player 1 walks up to player 2 and lands punches and kicks.
     {"hits", 5, 2},
+    // Player 1 walks toward, sidesteps, crouches, jumps toward and dashes back: a picture in
+    // each.
+    {"moves", 11, 2, nullptr, false, {520, 566, 620, 662, 730}},
+    // Player 1 presses each attack button, throws two special moves and the throw: pictures of
+    // an attack (attack 1's punch) and of a special move (the dragon punch).
+    {"specials", 13, 2, nullptr, false, {542, 706}},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};

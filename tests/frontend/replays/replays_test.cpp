@@ -12,7 +12,7 @@ const ReplayCase kReplays[] = {
     // The game options saved with the music volume raised, and the program started again on the
     // same save directory: the options show the volume that was saved (85, where the default is
     // 75: the number is compared on its own, the whole frame would not tell them apart).
-    {"options_saved", 3, -1, "options", true, "options_save", {504, 116, 32, 22}},
+    {"options_saved", 3, -1, "options", true, {}, "options_save", {504, 116, 32, 22}},
     // The controller set-up: two of player 1's actions take other buttons, which swap.
     {"controls", 3, -1, "controls", true},
     // The soundtrack player: the second track chosen and played.
