@@ -11,6 +11,12 @@ const ReplayCase kReplays[] = {
     {"movement", 7, 2},
     // Player 1 walks up to player 2 and lands punches and kicks.
     {"hits", 5, 2},
+    // Three blows, a throw onto the back, a blow on the block; it ends on a blow's reaction.
+    {"reactions", 5, 2},
+    // A throw: it ends with player 2 flat on his back.
+    {"knockdown", 5, 2},
+    // A throw, then a second one that player 2 breaks: it ends on the breaker's picture.
+    {"breaker", 5, 2},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
