@@ -177,4 +177,16 @@ TEST_F(SampleBlows, ThePunchPassesOverACrouchingOpponent) {
   EXPECT_EQ(life(1), 1.0f);
 }
 
+// The reaction rows name the shared script's functions by number: the script keeps each where its
+// rows, the throw without a function of its own and the style change look for it.
+TEST_F(SampleBlows, TheReactionsScriptKeepsItsFunctionsAtTheirNumbers) {
+  const struct {
+    const char* name;
+    s32 number;
+  } kFunctions[] = {{"hit", 1},     {"hit_face", 22},      {"hit_gut", 24},
+                    {"thrown", 43}, {"style_change", 123}, {"shared_throw", 143}};
+  for (const auto& f : kFunctions)
+    EXPECT_EQ(get_script_function_by_name(reactions_cmo, f.name), f.number) << f.name;
+}
+
 }  // namespace

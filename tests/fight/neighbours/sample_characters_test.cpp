@@ -169,14 +169,15 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
 // The shared animations at their numbers: the sample fighter's three at 0 to 2, the reactions' hit
 // (25 frames) at 3, the dash back (21 frames) at 8, the jumps toward (41 frames) and away (37) at
 // 120 and 121, each ending in its landing, the roll-ups (41 frames each) at 122, 124 to 127 and
-// 146; the numbers between and after are empty.
+// 146 between the get-ups from the face (31 frames) at 145 and from sitting (31) at 147; the
+// numbers between are empty.
 TEST_F(SampleCharacters, TheSharedTableHoldsTheJumpsAtTheirNumbers) {
   const struct {
     s32 index;
     u32 frames;  // 0: empty
   } cases[] = {{0, 61},   {1, 33},  {2, 25},   {3, 25},   {4, 0},    {7, 0},   {8, 21},
                {9, 0},    {119, 0}, {120, 41}, {121, 37}, {122, 41}, {123, 0}, {124, 41},
-               {127, 41}, {128, 0}, {145, 0},  {146, 41}, {147, 0}};
+               {127, 41}, {128, 0}, {145, 31}, {146, 41}, {147, 31}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
     const anim_script* anim = shared_ani[c.index].get();

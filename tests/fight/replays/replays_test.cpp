@@ -17,6 +17,12 @@ const ReplayCase kReplays[] = {
     // Player 1 presses each attack button, throws two special moves and the throw: pictures of
     // an attack (attack 1's punch) and of a special move (the dragon punch).
     {"specials", 13, 2, nullptr, false, {542, 706}},
+    // Three blows, a throw onto the back, a blow on the block; it ends on a blow's reaction.
+    {"reactions", 5, 2},
+    // A throw: it ends with player 2 flat on his back.
+    {"knockdown", 5, 2},
+    // A throw, then a second one that player 2 breaks: it ends on the breaker's picture.
+    {"breaker", 5, 2},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
