@@ -198,15 +198,16 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
 // The stomp, a special move of the character's own script that the computer draws from his
 // character's mid-range row, announces the class code 0x103 while the ground shakes; the other
 // computer answers it and rewrites the stomper's code: 0x10A when it backs off, 0x10B when it
-// strikes low. Seasoned computers (the ladder's top rung, the hardest difficulty) attack with
-// special moves often enough to show it within a round or two.
+// strikes low. Seasoned computers (the ladder's top rung) at the middle difficulty attack with
+// special moves often enough to show it within a round or two; at the hardest they answer a
+// crouching guard low so often that a mid-range move seldom comes.
 TEST_F(SampleFightControl, AComputerAnswersTheOtherComputersStomp) {
   constexpr s32 STOMP = 0x103, BACKED_OFF = 0x10A, STRUCK_LOW = 0x10B;
   const auto rung = ai_services.get_ladder_position;
   const s32 difficulty = get_game_option(GAME_OPTION_FIGHT_DIFFICULTY);
   ai_services.get_ladder_position = [] { return 7; };
-  set_game_option(GAME_OPTION_FIGHT_DIFFICULTY, 4);
-  ASSERT_TRUE(start_fight(0, 3)) << "the round's fight never started";
+  set_game_option(GAME_OPTION_FIGHT_DIFFICULTY, 2);
+  ASSERT_TRUE(start_fight(0, 1)) << "the round's fight never started";
   bool stomped = false, answered = false;
   for (s32 frame = 0; frame < 2 * 60 * 60 && !answered; ++frame) {
     game_frame_logic();
