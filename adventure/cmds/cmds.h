@@ -4,3 +4,5 @@
 
 // Binds the commands into the script command table. Once, at start-up, before any script loads.
 void tarvel_cmds_install();
+// The commands of the triggers, the stateful pieces and doors (trigger_cmds.cpp).
+void tarvel_trigger_cmds_install();

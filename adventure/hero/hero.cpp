@@ -287,7 +287,7 @@ s32 tarvel_act_press(s32 port) {
   switch (top) {
     case TGM_FREE_ROAM:
       // Triggers and characters answer the press through their own parts.
-      SERVICE(tarvel_services, trigger_update)(0);
+      SERVICE(tarvel_services, trigger_action_button)();
       return 1;
     case 2:
     case TGM_MAP: tarvel_pop_game_mode(); return 1;

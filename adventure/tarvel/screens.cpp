@@ -333,7 +333,9 @@ f32 p_tarvel_pause_menu() {
   if (target_game_mode == TARGET_QUIT) {
     s32 done = 0;
     if (tarvel_save_on_exit) {
-      done = SERVICE(tarvel_services, full_tarvel_save_to_memcard)(p1_profile_device, 1, 7) == 1;
+      // The region being played is the one whose block is written.
+      const s32 region = tarvel_pdata ? tarvel_pdata->region_number : 0;
+      done = SERVICE(tarvel_services, full_tarvel_save_to_memcard)(region, 1, 7) == 1;
       if (!done) OSReport("duelforge: the adventure could not be saved; the game goes on\n");
     } else {
       done = 1;

@@ -123,6 +123,7 @@ void load_and_init_tarvel_map_specific_data(s32 region) {
     OSReport("duelforge: the region's bundle has no \"%s\"; the chests hold no prizes\n",
              TARVEL_PRIZE_FILE);
   SERVICE(tarvel_services, load_tarvel_tiles)();
+  step("generate_door_paths");
   step("tarvel_nav_init");
   step("shadow_collision");
   step("interior_tile");

@@ -309,6 +309,10 @@ struct tarvel_pdata_t {
   cmo* camera_scripts;
   rvproc* collision_process;
   item hero_npc;
+  // The triggers: every trigger of the region, those near the hero, the pickup trigger running.
+  rvlist trigger_world;
+  rvlist trigger_active;
+  item running_pickup_trigger;
 };
 
 extern tarvel_pdata_t* tarvel_pdata;
@@ -513,6 +517,8 @@ extern s32 tarvel_save_on_exit;
   X(npc_update, void(s32 forced), adventure, SKIP, "the non-player characters' tick")              \
   X(trigger_update, void(s32 forced), adventure, SKIP, "the triggers' tick")                       \
   X(pui_update, void(), adventure, SKIP, "the pickups' tick")                                      \
+  X(trigger_action_button, void(), adventure, SKIP,                                                \
+    "the action button handed to the triggers near the hero")                                      \
   X(nav_what_area_is_point_in, s32(const f32* point, s32 previous), adventure, DEFAULT(-1),        \
     "the navigation area of a point")                                                              \
   X(save_tarv_region_state, void(s32 region), adventure, SKIP,                                     \
@@ -529,7 +535,7 @@ extern s32 tarvel_save_on_exit;
     "the position of the world object of that table; 0 when there is none")                        \
   X(find_npc_by_data, s32(const void* npc_row, RVVECTOR* out), adventure, DEFAULT(0),              \
     "the position of the non-player character of that data row; 0 when there is none")            \
-  X(full_tarvel_save_to_memcard, s32(s32 slot, s32 flags_a, s32 flags_b), adventure, DEFAULT(0),   \
+  X(full_tarvel_save_to_memcard, s32(s32 region, s32 place_saved, s32 kind), adventure, DEFAULT(0),\
     "the whole adventure saved to the card; 1 when it succeeded")                                  \
   X(load_tarvel_tiles, void(), adventure, SKIP, "the region's tiles, objects and effect banks")    \
   X(load_sky, void(), adventure, SKIP, "the region's sky model")                                   \

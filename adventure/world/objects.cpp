@@ -302,6 +302,20 @@ void show_tarvel_object(tarvel_obj* o) {
   }
 }
 
+void update_tarvel_sobj_info_matrix(tarvel_sobj_info* info) {
+  if (!info || !info->tmpl || info->instance < 0) return;
+  tarvel_template* t = info->tmpl;
+  if (instance_batch* b = t->batch) {
+    if (info->instance < b->count) instance_matrix(info, &b->matrices[info->instance]);
+  } else if (rvsobj* s = t->sobj; s && !t->parked) {
+    const RVVECTOR pos{info->position[0], info->position[1], info->position[2]};
+    const RVVECTOR ang{info->rotation[0], info->rotation[1], info->rotation[2]};
+    sobj_set_pos(s, &pos);
+    sobj_set_ang(s, &ang);
+    update_rvsobj(s);
+  }
+}
+
 void hide_tarvel_object(tarvel_obj* o) {
   if (!o) return;
   if (o->effect_name[0] && o->emitter) fx_reset(o->emitter);

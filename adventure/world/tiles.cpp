@@ -231,6 +231,20 @@ void generate_collisions_for_tile_and_tile_objects(tarvel_tile* t) {
   t->collisions_generated = 1;
 }
 
+void generate_tarvel_object_collisions(tarvel_obj* o, const RVVECTOR* at, const RVVECTOR* angles) {
+  if (!o || !o->collision_item) return;
+  if (!o->collisions) o->collisions = get_collision_obj_list();
+  if (!o->collisions) return;
+  generate_collision_objects(REGION_ART_SLOT, o->collision_item, at, angles, &o->collisions->list);
+  set_flag_for_all_collisions(o->collisions, TILE_COLLISION_WORLD);
+}
+
+void destroy_tarvel_object_collisions(tarvel_obj* o) {
+  if (!o || !o->collisions) return;
+  rvhdr_destroy(reinterpret_cast<rvhdr*>(o->collisions));
+  o->collisions = nullptr;
+}
+
 void remove_collisions_from_tile_and_tile_objects(tarvel_tile* t) {
   if (!t || !t->collisions_generated) return;
   if (t->collisions) {

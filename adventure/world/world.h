@@ -74,6 +74,11 @@ void hide_tile(tarvel_tile* tile);
 void generate_collisions_for_tile_and_tile_objects(tarvel_tile* tile);
 void remove_collisions_from_tile_and_tile_objects(tarvel_tile* tile);
 void hide_tile_objects(tarvel_tile* tile);
+// An object's collision objects made from its collision item at a place and turn (flagged as the
+// world's), and destroyed.
+void generate_tarvel_object_collisions(tarvel_obj* object, const RVVECTOR* at,
+                                       const RVVECTOR* angles);
+void destroy_tarvel_object_collisions(tarvel_obj* object);
 void initialize_tile_patch_sobj(rvsobj* sobj);
 // The region set-up's tile step: the tiles section and model, the tile set-up function, the
 // first streaming pass, the effect banks.
@@ -87,6 +92,7 @@ constexpr s32 LOCATOR_ID = 1000;
 constexpr s32 TARVEL_EFFECT_NAME = 32;
 
 struct tarvel_sobj_info;
+struct tarvel_door_path;
 
 // The render data of an instanced template: a matrix per slot, the used count, back pointers.
 struct instance_batch {
@@ -116,6 +122,8 @@ struct tarvel_sobj_info {
   f32 initial_position[3];
   f32 initial_rotation[3];
   s32 current_state;
+  item door_process;            // the door's opening and closing, while it runs
+  tarvel_door_path* door_path;  // a door's path through its doorway, null for other pieces
   tarvel_sobj_info* next;
 };
 
@@ -164,6 +172,9 @@ void attach_wiff_to_tarvel_object_by_uid(s32 uid, const char* name, f32 frame_ra
 void set_tarvel_object_render_order_priority_by_uid(s32 uid, s32 priority);
 void disable_tarvel_object_zwrite_by_uid(s32 uid);
 void set_tarvel_object_face_y_by_uid(s32 uid);
+// Rebuilds the drawing matrix of a piece from its position and rotation when it is drawn (its
+// batch slot's matrix, or the single template's sub-object).
+void update_tarvel_sobj_info_matrix(tarvel_sobj_info* info);
 // The first piece's position of the object carrying uid; 0 when none does.
 s32 find_tarvel_object_position(s32 uid, RVVECTOR* out);
 

@@ -1,0 +1,37 @@
+// trigger_cmds.cpp -- the script commands of the triggers, the stateful pieces and doors, and the
+// objects' collision volumes: each reads its arguments in script order and calls the operation of
+// the same name. A trigger definition passes as the address of its table.
+#include <iterator>
+
+#include "adventure/cmds/cmds.h"
+#include "adventure/trig/trig.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+
+namespace {
+
+const script_binding kBindings[] = {
+    {327, "_assign_obj_to_trigger",
+     [] { assign_obj_to_trigger(addr_arg<trigger_def>(1), int_arg(2)); }},
+    {328, "_enable_trigger", [] { enable_trigger(addr_arg<trigger_def>(1), int_arg(2)); }},
+    {329, "_trigger_set_time_for_enable",
+     [] {
+       trigger_set_time_for_enable(addr_arg<trigger_def>(1), int_arg(2), int_arg(3), int_arg(4));
+     }},
+    {332, "_fire_trigger", [] { fire_trigger(addr_arg<trigger_def>(1)); }},
+    {354, "_remove_collision_volume_on_object", [] { remove_collision_volume_on_object(); }},
+    {355, "_restore_collision_volume_on_object", [] { restore_collision_volume_on_object(); }},
+    {356, "_remove_collision_volume_on_object_with_uid",
+     [] { remove_collision_volume_on_object_with_uid(int_arg(1)); }},
+    {357, "_restore_collision_volume_on_object_with_uid",
+     [] { restore_collision_volume_on_object_with_uid(int_arg(1)); }},
+    {439, "_tarvel_open_door", [] { tarvel_open_door(int_arg(1), int_arg(2)); }},
+    {441, "_tarvel_transition_object_to_state",
+     [] { tarvel_transition_object_to_state(int_arg(1), int_arg(2), int_arg(3)); }},
+    {446, "_add_trigger_list_to_world", [] { add_trigger_list_to_world(); }},
+};
+static_assert(std::size(kBindings) == 11);
+
+}  // namespace
+
+void tarvel_trigger_cmds_install() { script_bind_family("tarvel_trigger_cmds_install", kBindings); }

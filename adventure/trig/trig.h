@@ -1,0 +1,304 @@
+// trig.h -- the adventure's triggers and the stateful pieces of world objects. A trigger is a
+// spot of the region with a radius, conditions and a region-script function that runs in a
+// process of its own when the hero is near and the conditions hold; the region script declares
+// them as data tables, interiors and scripts add temporary ones. Pieces of world objects (doors,
+// gates, lids) stand in numbered states reached at once or by a timed movement; doors open and
+// close by themselves and give the characters a path through the doorway. docs/adventure.md
+// describes the module.
+#pragma once
+
+#include <cstddef>
+
+#include "adventure/tarvel/tarvel.h"
+#include "adventure/world/world.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/rv_struct.h"
+#include "platform/types.h"
+
+// ---- Triggers -----------------------------------------------------------------------------------
+// A trigger definition as the region script lays it out (and the 40-byte block of a temporary
+// trigger).
+struct trigger_def {
+  s32 kind;        // TRIGGER_*
+  u32 conditions;  // bit k: entry k + 1 of the condition table
+  f32 centre[3];
+  f32 radius;
+  s32 function;  // the region-script function to run, 0 none
+  s32 enabled;   // bit 0 on; bit 1 the tile set-up chose the state before the list existed
+  u32 unused_20;
+  addr32<void> pickup;  // kind 2: the pickup record
+};
+static_assert(offsetof(trigger_def, function) == 0x18 && offsetof(trigger_def, enabled) == 0x1C);
+static_assert(offsetof(trigger_def, pickup) == 0x24 && sizeof(trigger_def) == 40);
+
+enum : s32 { TRIGGER_ONE_SHOT = 1, TRIGGER_PICKUP = 2, TRIGGER_DOOR = 3 };
+enum : u32 { TRIGGER_IN_RANGE = 1, TRIGGER_BUTTON = 2, TRIGGER_LEAVING = 4 };
+
+// The trigger record's flags.
+enum : u8 {
+  TRF_FIRE = 0x80,
+  TRF_BUTTON = 0x40,
+  TRF_TEMPORARY = 0x10,
+  TRF_RUNNING = 0x08,
+  TRF_ACTIVE = 0x04,
+  TRF_INSIDE = 0x02,
+  TRF_SCRIPT_SET = 0x01,  // the enabled state was chosen by a script (kept with the region)
+};
+
+enum : s32 { TRIGGER_TIMED_NONE = 0, TRIGGER_TIMED_ENABLE = 1, TRIGGER_TIMED_DISABLE = 2 };
+
+constexpr s32 PID_TRIGGER_SCRIPT = 0x9019;
+constexpr s32 TRIGGER_SCRIPT_PRIORITY = 24;
+constexpr s32 TRIGGER_PROXIMITY_TICKS = 120;
+// The hero is near a trigger within this distance beyond its radius.
+constexpr f32 TRIGGER_NEAR_MARGIN = 43.2f;
+
+struct vtbl_trigger_struct {
+  rvhdr hdr;
+  trigger_def* definition;
+  const char* name;  // the definition table's name; null for a temporary trigger
+  tarvel_obj* object;
+  s32 id;
+  s32 tile;
+  item process;
+  u8 flags;  // TRF_*
+  tarvel_time timed_time;
+  s32 timed_action;  // TRIGGER_TIMED_*
+};
+using trigger_struct = vtbl_trigger_struct;
+
+// What the triggers need of the pickups: each entry may be null (no pickup is then activated,
+// rested or placed in an interior). The pickups fill them.
+struct trigger_pickup_seam {
+  // Dresses the pickup of a pickup trigger entering the active list (not yet active only).
+  void (*activate)(trigger_struct* trigger);
+  // Puts the pickup of a pickup trigger leaving the active list to rest.
+  void (*rest)(trigger_struct* trigger);
+  // 1 when the pickup belongs to the current interior.
+  s32 (*in_current_interior)(const void* pickup);
+  // The pickup's object handed to the trigger's function as its first parameter.
+  u32 (*script_parameter)(const void* pickup);
+};
+extern trigger_pickup_seam trigger_pickups;
+
+// The region's trigger tables (those strictly between "trigger_table_header" and
+// "trigger_table_footer") onto the world list.
+void add_trigger_list_to_world();
+trigger_struct* add_temporary_trigger(s32 id, s32 kind, u32 conditions, s32 enabled, s32 function,
+                                      f32 x, f32 y, f32 z, f32 radius);
+void delete_triggers_from_tile(s32 tile);
+// Every trigger destroyed and both lists emptied (a region's end; tests).
+void reset_triggers();
+
+void enable_trigger(trigger_def* definition, s32 on);
+void trigger_set_time_for_enable(trigger_def* definition, s32 on, s32 unit, s32 count);
+void check_and_act_on_trigger_timed_action(trigger_struct* trigger);
+// Fires the trigger of the definition, its conditions ignored.
+void fire_trigger(trigger_def* definition);
+// Fires a given trigger likewise: 1 when its process runs.
+s32 execute_trigger(trigger_struct* trigger);
+trigger_struct* find_trigger_by_id(s32 id);
+trigger_struct* find_trigger_by_definition(const trigger_def* definition);
+void assign_obj_to_trigger(trigger_def* definition, s32 uid);
+// The pickup activation of a trigger entering the active list.
+void handle_trigger_preprocess(trigger_struct* trigger);
+
+// The conditions, each answering 0 or 1.
+s32 is_in_range(trigger_struct* trigger);
+s32 is_button_pressed(trigger_struct* trigger);
+s32 is_leaving_area(trigger_struct* trigger);
+
+// The tick: conditions of the active triggers (not when forced), the proximity pass every 120
+// ticks or when forced.
+void trigger_update(s32 force);
+// The action button in free roam: the active triggers the hero may act on take the press.
+void trigger_action_button();
+// Whether the hero's facing lets him act on the trigger (doors and pickups must be faced).
+s32 check_additional_trigger_fire_requirements(const trigger_struct* trigger, const rvobj* hero);
+
+// The trigger whose process is running now, or null (the interior's and doors' commands act on
+// it).
+trigger_struct* running_trigger();
+
+f32 p_run_trigger_script();
+
+// Walks: fn(trigger) for each live trigger of the world list, then the active list.
+rvlist* trigger_world_list();
+rvlist* trigger_active_list();
+
+// The countdown to the next proximity pass.
+extern s32 trigger_proximity_countdown;
+
+// ---- Object states, doors and door paths
+// ---------------------------------------------------------
+constexpr s32 PID_TRANSITION_TO_STATE = 0x8231;
+constexpr s32 PID_OPEN_DOOR = 0xA018;
+constexpr s32 STATE_PROC_PRIORITY = 31;
+constexpr f32 DOOR_HOLD_TICKS = 480.0f;
+constexpr s32 DOOR_WAYPOINTS = 4;
+
+// A row of the region's object-state table (the map data row's word 0x34).
+struct object_state_row {
+  s32 template_id;
+  s32 partner;  // the other leaf's template id, -1 none
+  s32 part;     // the piece's number within its object
+  u32 states;   // table ref: the piece's states
+  f32 facing;   // added to the initial turn: the doorway's direction
+  f32 trigger_distance;
+  f32 trigger_radius;
+};
+static_assert(sizeof(object_state_row) == 28);
+
+// A state of a piece: the pose reached and how fast.
+struct object_state {
+  s32 sound;  // played when a transition into the state starts, -1 none
+  f32 velocity[3];
+  f32 position[3];  // x and z turned by the piece's initial turn
+  f32 rotation_velocity[3];
+  f32 rotation[3];
+};
+static_assert(sizeof(object_state) == 52);
+
+struct door_waypoint {
+  f32 position[3];
+  f32 heading;
+  s32 zero;
+  s32 function;  // region-script function run on reaching it, 0 none
+};
+static_assert(sizeof(door_waypoint) == 24);
+// Outside, inside, inside again, outside again.
+struct tarvel_door_path {
+  door_waypoint points[DOOR_WAYPOINTS];
+};
+static_assert(sizeof(tarvel_door_path) == 96);
+
+// The row of a stateful piece (null for other pieces), and its state `state` (null past the end
+// of its state table).
+const object_state_row* object_state_row_of(const tarvel_sobj_info* info);
+const object_state* object_state_of(const tarvel_sobj_info* info, s32 state);
+tarvel_sobj_info* find_child_subobject_by_enumeration(tarvel_obj* object, s32 part);
+tarvel_sobj_info* find_door_partner_sobj(const tarvel_sobj_info* info);
+tarvel_sobj_info* find_stateful_piece(s32 uid, s32 part);
+
+// The pose of a state at once (a running door process is ended).
+void object_set_state(tarvel_sobj_info* info, s32 state);
+// The timed movement into a state, sleeping the calling process a tick at a time (game-speed
+// steps); ends in the exact pose.
+void object_transition_to_state(tarvel_sobj_info* info, s32 state, s32 play_sound);
+// The transition in a process of its own (pid 0x8231); null when none was made.
+rvproc* tarvel_transition_sobj_to_state(tarvel_sobj_info* info, s32 state);
+void tarvel_set_object_to_state(s32 uid, s32 part, s32 state);
+void tarvel_transition_object_to_state(s32 uid, s32 part, s32 state);
+// Opens a door (and its partner leaf): state 1, a hold of 480 ticks unless it stays open, then
+// state 0. Opening a moving door restarts it from its pose without a second sound.
+void tarvel_open_door_sobj(tarvel_sobj_info* info, s32 stay_open);
+// The piece `part` of the running trigger's object.
+void tarvel_open_door(s32 part, s32 stay_open);
+f32 p_tarvel_open_door();
+
+// The doors of the region (one per door: a single leaf, or the leaf of two whose partner id is
+// the lower), their paths and triggers.
+extern s32 door_count;
+extern s32 door_paths_made;
+extern tarvel_door_path* door_path_block;
+s32 count_doors();
+// A door's path and where its trigger stands.
+void make_door_path(const tarvel_sobj_info* info, tarvel_door_path* path, f32 trigger_at[3]);
+void generate_door_trigger(const tarvel_sobj_info* info, const f32 position[3], f32 radius);
+void generate_door_paths();
+void free_door_paths();
+// code = (part << 28) | uid.
+tarvel_door_path* get_door_path(s32 code);
+
+void restore_collision_volume_on_object();
+void remove_collision_volume_on_object();
+void restore_collision_volume_on_object_with_uid(s32 uid);
+void remove_collision_volume_on_object_with_uid(s32 uid);
+
+// ---- Region memory and the adventure save -------------------------------------------------------
+constexpr s32 REGION_PICKUPS = 25;
+constexpr s32 REGION_TRIGGERS = 200;
+constexpr s32 REGION_NPCS = 150;  // the entries the block has room for
+// The entries written: the card's integrity word takes the block's last four bytes, which are
+// the end of entry 150.
+constexpr s32 REGION_NPCS_STORED = REGION_NPCS - 1;
+constexpr s32 REGION_PICKUPS_AT = 12;
+constexpr s32 REGION_TRIGGERS_AT = 412;
+constexpr s32 REGION_NPC_COUNT_AT = 2012;
+constexpr s32 REGION_NPCS_AT = 2020;
+
+struct region_pickup_entry {
+  s32 inventory_index;
+  f32 position[3];
+};
+struct region_trigger_entry {
+  u8 state;  // bit 7 enabled; the other bits 1
+  u8 pad[3];
+  s32 id;  // -1 ends the list
+};
+struct region_npc_entry {
+  u32 flags;  // the character's flag word without its shown bit
+  f32 x, z, heading;
+  s32 path;  // the path record's number, 0 without one
+  f32 target_x, target_z;
+  u32 events;  // bit k: event slot k enabled
+  s8 current, target, direction;
+  u8 unused[5];  // not written
+};
+static_assert(sizeof(region_npc_entry) == 40);
+
+// The region buffer in the host's order; its card image is big-endian.
+struct tarv_region_buffer {
+  u8 valid;
+  u8 generation;
+  s32 region;
+  s32 pickup_count;
+  region_pickup_entry pickups[REGION_PICKUPS];
+  region_trigger_entry triggers[REGION_TRIGGERS];
+  s32 npc_count;  // the region's true count, which may exceed the entries written
+  region_npc_entry npcs[REGION_NPCS];
+};
+extern tarv_region_buffer tarv_region_data_buffer;
+
+// What the region memory needs of the characters and the pickups; null entries capture and
+// restore nothing. The characters and the pickups fill them.
+struct region_memory_seam {
+  s32 (*count)();  // the region's characters, in list order
+  void (*capture)(s32 index, region_npc_entry* out);
+  void (*restore)(s32 index, const region_npc_entry* entry);
+};
+extern region_memory_seam region_memory_npcs;
+struct region_memory_pickup_seam {
+  // Fills at most max entries with the pickups worth remembering, in list order; their count.
+  s32 (*capture)(region_pickup_entry* out, s32 max);
+  // Spawns a remembered pickup at its place (an index that names no item is skipped).
+  void (*restore)(const region_pickup_entry* entry);
+};
+extern region_memory_pickup_seam region_memory_pickups;
+
+// The buffer to and from its card image (MEMCARD_REGION_BLOCK_SIZE bytes).
+void region_buffer_to_image(const tarv_region_buffer& buffer, u8* image);
+void region_buffer_from_image(const u8* image, tarv_region_buffer* buffer);
+
+void clear_region_buffer();
+// 1 when the buffer may stand for the region: always for a region never saved, else only a valid
+// buffer of that region and of the profile's generation bit.
+s32 validate_region_buffer(s32 region);
+// The same test of a block image just read, for the profile's current region.
+s32 validate_region_block(const u8* image);
+s32 save_tarv_memory_to_tvd_buffer(s32 region);
+// 0 when the buffer is stale for the profile or its characters do not match (their count differs,
+// or exceeds what the buffer holds); triggers and pickups are restored before that test.
+s32 load_tarv_memory_from_tvd_buffer();
+void save_tarv_common_data_to_buffer();
+// The profile first, then the region's block: 1 when both were written.
+s32 full_tarvel_save_to_memcard(s32 region, s32 place_saved, s32 kind);
+// The profile save it makes (tests replace it).
+extern s32 (*region_memory_save_profile)(s32 player, s32 kind);
+void profile_region_change();
+s32 load_tvd_buffer_from_memcard(s32 player);
+void full_tarvel_load_from_memcard();
+extern volatile s32 f_writing_tarvel_profile;
+
+// ---- The module's entries ---------------------------------------------------------------------
+void tarvel_trig_install();

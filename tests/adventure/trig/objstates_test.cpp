@@ -1,0 +1,226 @@
+// objstates_test.cpp -- stateful pieces on world objects without art: states set at once and by a
+// timed movement, a state past its table ignored, a two-leaf door that opens, holds and closes
+// with its sounds, reopened while closing, kept open, silent during meditation; the door paths
+// and the door trigger, and a door opened from its trigger's function.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "adventure/trig/trig.h"
+#include "tests/adventure/trig/trig_fixture.h"
+
+static std::vector<s32> door_sounds;
+extern "C" hsl_sound_handle __wrap__Z15pan_vol_snd_reqiff(s32 id, f32, f32) {
+  door_sounds.push_back(id);
+  return 1;
+}
+// Every piece is heard at full volume, wherever the camera is.
+extern "C" f32 __wrap__Z24get_volume_from_distancePK8RVVECTORff(const RVVECTOR*, f32, f32) {
+  return 1.0f;
+}
+
+namespace {
+
+std::vector<s32> sorted(std::vector<s32> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Leaves 5 and 6 of a door (object 40, parts 1 and 2) swing open by a turn of 1.0 and slide 1.0;
+// the gate (template 7, object 41) jumps between its states.
+constexpr char kRegion[] = R"(
+table object_states int int int table float float float
+  row 5, 6, 1, tab:leaf_a, 0.0, 1.25, 1.5
+  row 6, 5, 2, tab:leaf_b, 0.0, 1.25, 1.5
+  row 7, -1, 1, tab:gate, 1.5707964, 2.25, 1.0
+end
+table leaf_a int float float float float float float float float float float float float
+  row 110, 0.1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.05, 0.0, 0.0, 0.0, 0.0
+  row 100, 0.1, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.05, 0.0, 0.0, 1.0, 0.0
+end
+table leaf_b int float float float float float float float float float float float float
+  row 111, 0.1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.05, 0.0, 0.0, 0.0, 0.0
+  row 101, 0.1, 0.0, 0.0, -1.0, 0.0, 0.0, 0.0, 0.05, 0.0, 0.0, -1.0, 0.0
+end
+table gate int float float float float float float float float float float float float
+  row -1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
+  row -1, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0
+end
+function trigger_40_door_1
+  _tarvel_open_door 1, 1
+end
+function open_door_and_enter
+end
+function npc_go_out_of_house
+end
+)";
+
+class ObjectStates : public TrigFixture {
+ protected:
+  void SetUp() override {
+    TrigFixture::SetUp();
+    ASSERT_TRUE(load_region(kRegion));
+    map_ = {};
+    map_.object_states = addr_to_word(get_data_table_by_name("object_states"));
+    record_.map_data = &map_;
+    for (s32 id : {5, 6, 7}) add_tarvel_template(id, 4, nullptr);
+    add_object_to_tile(12, 5, 40, 0.0f, 0.0f, 0.0f, 0.0f);
+    add_object_to_tile(12, 7, 41, 10.0f, 0.0f, 10.0f, 0.0f);
+    // The second leaf, as the art gives a door two pieces in one object.
+    tarvel_obj* door = find_tarvel_object_struct_by_uid(40);
+    ASSERT_TRUE(door && door->infos);
+    leaf_b_ = tarvel_sobj_info{};
+    leaf_b_.object = door;
+    leaf_b_.instance = -1;
+    leaf_b_.tmpl = find_tarvel_template(6);
+    leaf_b_.position[0] = leaf_b_.initial_position[0] = 2.0f;
+    door->infos->next = &leaf_b_;
+    leaf_a_ = door->infos;
+    gate_ = find_tarvel_object_struct_by_uid(41)->infos;
+    door_sounds.clear();
+  }
+  void TearDown() override {
+    if (leaf_a_) leaf_a_->next = nullptr;
+    TrigFixture::TearDown();
+  }
+  // Frames until the piece is in `state` with no door process; false after `limit` frames.
+  bool run_until(const tarvel_sobj_info* piece, s32 state, s32 limit) {
+    for (s32 i = 0; i < limit; ++i) {
+      if (piece->current_state == state && !item_check(&piece->door_process)) return true;
+      game_frame_logic();
+    }
+    return false;
+  }
+  void frames(s32 n) {
+    for (s32 i = 0; i < n; ++i) game_frame_logic();
+  }
+  tarvel_map_data map_;
+  tarvel_sobj_info leaf_b_;
+  tarvel_sobj_info* leaf_a_ = nullptr;
+  tarvel_sobj_info* gate_ = nullptr;
+};
+
+TEST_F(ObjectStates, StatesSetAtOnceAndAStatePastTheTableIgnored) {
+  EXPECT_EQ(find_stateful_piece(40, 2), &leaf_b_);
+  EXPECT_EQ(find_stateful_piece(40, 3), nullptr);
+  EXPECT_EQ(find_door_partner_sobj(leaf_a_), &leaf_b_);
+  EXPECT_EQ(find_door_partner_sobj(gate_), nullptr);
+  tarvel_set_object_to_state(41, 1, 1);
+  EXPECT_EQ(gate_->current_state, 1);
+  EXPECT_FLOAT_EQ(gate_->position[1], 2.0f);
+  // The gate's table has two states: a third is ignored, as is a negative one.
+  for (s32 past : {2, 7, -1}) {
+    tarvel_set_object_to_state(41, 1, past);
+    EXPECT_EQ(gate_->current_state, 1) << past;
+    EXPECT_FLOAT_EQ(gate_->position[1], 2.0f) << past;
+  }
+  // A transition without speed lands on its target at the end of its first tick.
+  tarvel_transition_object_to_state(41, 1, 0);
+  EXPECT_EQ(gate_->current_state, 1);
+  frames(1);
+  EXPECT_EQ(gate_->current_state, 0);
+  EXPECT_FLOAT_EQ(gate_->position[1], 0.0f);
+}
+
+TEST_F(ObjectStates, ADoorOpensHoldsAndClosesBothLeaves) {
+  tarvel_open_door_sobj(leaf_a_, 0);
+  EXPECT_EQ(door_sounds, (std::vector<s32>{}));  // the processes start at their first turn
+  frames(1);
+  EXPECT_EQ(sorted(door_sounds), (std::vector<s32>{100, 101}));
+  frames(25);
+  EXPECT_EQ(leaf_a_->current_state, 1);
+  EXPECT_EQ(leaf_b_.current_state, 1);
+  EXPECT_FLOAT_EQ(leaf_a_->position[0], 1.0f);
+  EXPECT_FLOAT_EQ(leaf_b_.position[0], 1.0f);
+  EXPECT_FLOAT_EQ(leaf_b_.rotation[1], -1.0f);
+  EXPECT_TRUE(item_check(&leaf_a_->door_process));  // holding
+  EXPECT_TRUE(run_until(leaf_a_, 0, 600));
+  EXPECT_TRUE(run_until(&leaf_b_, 0, 30));
+  EXPECT_EQ(sorted(door_sounds), (std::vector<s32>{100, 101, 110, 111}));
+  EXPECT_FLOAT_EQ(leaf_a_->position[0], 0.0f);
+}
+
+TEST_F(ObjectStates, ReopenedWhileClosingItTurnsBackSilentlyAndHoldsAgain) {
+  tarvel_open_door_sobj(leaf_a_, 0);
+  // Until the closing has begun and moved a little.
+  for (s32 i = 0; i < 700 && door_sounds.size() < 4; ++i) frames(1);
+  ASSERT_EQ(door_sounds.size(), 4u);
+  frames(5);
+  const f32 part_way = leaf_a_->position[0];
+  EXPECT_GT(part_way, 0.0f);
+  EXPECT_LT(part_way, 1.0f);
+  tarvel_open_door_sobj(leaf_a_, 0);
+  frames(1);
+  EXPECT_GT(leaf_a_->position[0], part_way);  // back toward open from where it stood
+  frames(20);
+  EXPECT_EQ(leaf_a_->current_state, 1);
+  EXPECT_EQ(door_sounds.size(), 4u);  // no second opening sound
+  // A fresh hold of 480 ticks before it closes again.
+  frames(400);
+  EXPECT_EQ(leaf_a_->current_state, 1);
+  EXPECT_TRUE(run_until(leaf_a_, 0, 200));
+  EXPECT_EQ(door_sounds.size(), 6u);
+}
+
+TEST_F(ObjectStates, AStayOpenDoorNeverCloses) {
+  tarvel_open_door_sobj(leaf_a_, 1);
+  EXPECT_TRUE(run_until(leaf_a_, 1, 60));
+  frames(600);
+  EXPECT_EQ(leaf_a_->current_state, 1);
+  EXPECT_EQ(leaf_b_.current_state, 1);
+  EXPECT_EQ(sorted(door_sounds), (std::vector<s32>{100, 101}));
+}
+
+TEST_F(ObjectStates, DuringMeditationADoorMovesInSilence) {
+  tarvel_push_game_mode(TGM_MEDITATION);
+  tarvel_open_door_sobj(leaf_a_, 1);
+  EXPECT_TRUE(run_until(leaf_a_, 1, 60));
+  EXPECT_TRUE(door_sounds.empty());
+}
+
+TEST_F(ObjectStates, DoorPathsAndTheDoorTrigger) {
+  EXPECT_EQ(count_doors(), 2);  // the two-leaf door once, the gate
+  generate_door_paths();
+  ASSERT_EQ(door_paths_made, 2);
+  const tarvel_door_path* door = get_door_path((1 << 28) | 40);
+  ASSERT_TRUE(door);
+  EXPECT_EQ(get_door_path((2 << 28) | 40), door);  // both leaves share it
+  EXPECT_EQ(get_door_path((3 << 28) | 40), nullptr);
+  // The doorway's centre is the leaves' midpoint (1, 0, 0); facing 0 points along +z.
+  const f32 expected[4][3] = {{1, 0, 3}, {1, 0, -3}, {1, 0, -3}, {1, 0, 3}};
+  for (s32 i = 0; i < DOOR_WAYPOINTS; ++i)
+    for (s32 k = 0; k < 3; ++k)
+      EXPECT_NEAR(door->points[i].position[k], expected[i][k], 1e-5f) << i << " " << k;
+  EXPECT_NEAR(door->points[0].heading, RV_PI, 1e-5f);
+  EXPECT_NEAR(door->points[1].heading, 0.0f, 1e-5f);
+  EXPECT_EQ(door->points[0].function, get_script_function_by_name(script_, "open_door_and_enter"));
+  EXPECT_EQ(door->points[2].function, 0);  // the script has no "open_door_and_exit"
+  EXPECT_EQ(door->points[3].function, get_script_function_by_name(script_, "npc_go_out_of_house"));
+  // The gate faces +x: its path runs along x through (10, 0, 10).
+  const tarvel_door_path* gate = get_door_path((1 << 28) | 41);
+  ASSERT_TRUE(gate);
+  EXPECT_NEAR(gate->points[0].position[0], 13.0f, 1e-4f);
+  EXPECT_NEAR(gate->points[1].position[0], 7.0f, 1e-4f);
+  // The door's trigger stands at c + d (1.25 - 0.25); the gate's function is missing, so no
+  // trigger for it.
+  trigger_struct* t = find_trigger_by_id((1 << 28) | 40);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->definition->kind, TRIGGER_DOOR);
+  EXPECT_EQ(t->definition->conditions, TRIGGER_IN_RANGE | TRIGGER_BUTTON);
+  EXPECT_NEAR(t->definition->centre[2], 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(t->definition->radius, 1.5f);
+  EXPECT_EQ(find_trigger_by_id((1 << 28) | 41), nullptr);
+  // Made again (a second set-up pass), no second trigger is added.
+  generate_door_paths();
+  s32 count = 0;
+  for (rvptr* n = first_rvptr(trigger_world_list()); n; n = next_rvptr(n)) ++count;
+  EXPECT_EQ(count, 1);
+  // The trigger's function opens its door.
+  ASSERT_EQ(execute_trigger(t), 1);
+  EXPECT_TRUE(run_until(leaf_a_, 1, 60));
+  EXPECT_TRUE(run_until(&leaf_b_, 1, 60));
+}
+
+}  // namespace
