@@ -25,12 +25,13 @@ const script_binding kBindings[] = {
      [] { remove_collision_volume_on_object_with_uid(int_arg(1)); }},
     {357, "_restore_collision_volume_on_object_with_uid",
      [] { restore_collision_volume_on_object_with_uid(int_arg(1)); }},
+    {422, "_turn_to_face_exterior_door", [] { turn_to_face_exterior_door(); }},
     {439, "_tarvel_open_door", [] { tarvel_open_door(int_arg(1), int_arg(2)); }},
     {441, "_tarvel_transition_object_to_state",
      [] { tarvel_transition_object_to_state(int_arg(1), int_arg(2), int_arg(3)); }},
     {446, "_add_trigger_list_to_world", [] { add_trigger_list_to_world(); }},
 };
-static_assert(std::size(kBindings) == 11);
+static_assert(std::size(kBindings) == 12);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
 #include "renderkit/rpworld.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
 
 s32 door_count = 0;
@@ -434,4 +435,68 @@ void restore_collision_volume_on_object_with_uid(s32 uid) {
 }
 void remove_collision_volume_on_object_with_uid(s32 uid) {
   remove_collision_volume_on_tarvel_object(find_tarvel_object_struct_by_uid(uid));
+}
+
+// ---- Turning out through the door --------------------------------------------------------------
+
+tarvel_sobj_info* (*exterior_door_of_interior)() = nullptr;
+
+f32 door_axis_distance2(const tarvel_door_path* path, const RVVECTOR& h) {
+  const f32* w0 = path->points[0].position;
+  const f32* w1 = path->points[1].position;
+  const f32 ax = w1[0] - w0[0], az = w1[2] - w0[2];
+  const f32 len2 = ax * ax + az * az;
+  const f32 t = len2 > 0.0f ? ((h.x - w0[0]) * ax + (h.z - w0[2]) * az) / len2 : 0.0f;
+  const f32 px = w0[0] + t * ax, pz = w0[2] + t * az;
+  return (h.x - px) * (h.x - px) + h.y * h.y + (h.z - pz) * (h.z - pz);
+}
+
+s32 door_turn_step(door_turn_state* st, const tarvel_door_path* path, const RVVECTOR& hero,
+                   f32* heading) {
+  const f32 distance = door_axis_distance2(path, hero);
+  const f32 previous = st->distance;
+  st->distance = distance;
+  ++st->ticks;
+  const f32* w2 = path->points[2].position;
+  const f32 want = std::atan2(w2[0] - hero.x, w2[2] - hero.z);
+  f32 diff = want - *heading;
+  while (diff > RV_PI) diff -= RV_TWO_PI;
+  while (diff < -RV_PI) diff += RV_TWO_PI;
+  const bool turning = std::fabs(diff) > DOOR_TURN_STEP;
+  *heading = turning ? *heading + (diff > 0.0f ? DOOR_TURN_STEP : -DOOR_TURN_STEP) : want;
+  s32 result = DOOR_TURN_GOING;
+  if (distance > previous) result = turning ? DOOR_TURN_STOP : DOOR_TURN_DONE;
+  // A hero who stands on the axis already, or who never walks off it, ends once he faces the way
+  // out, and every hero within 120 ticks.
+  if (!turning && distance <= DOOR_AXIS_NEAR) result = DOOR_TURN_DONE;
+  if (st->ticks >= DOOR_TURN_TICKS) result = DOOR_TURN_DONE;
+  return result;
+}
+
+void turn_to_face_exterior_door() {
+  tarvel_pdata_t* d = tarvel_pdata;
+  tarvel_sobj_info* door = exterior_door_of_interior ? exterior_door_of_interior() : nullptr;
+  rvobj* hero = d ? as_rvobj(item_check(&d->hero)) : nullptr;
+  if (!door || !door->door_path || !hero) return;
+  const tarvel_door_path* path = door->door_path;
+  door_turn_state st{door_axis_distance2(path, hero->pos), 0};
+  if (st.distance > DOOR_AXIS_NEAR) {
+    // The hero steps sideways toward the axis, on the side he stands.
+    const f32* w0 = path->points[0].position;
+    const f32* w1 = path->points[1].position;
+    const f32 side =
+        (w1[2] - w0[2]) * (hero->pos.x - w0[0]) - (w1[0] - w0[0]) * (hero->pos.z - w0[2]);
+    anim_script* step = hero_animation(side >= 0.0f ? DOOR_STEP_RIGHT : DOOR_STEP_LEFT);
+    if (rvpdata_anim* a = as_rvpdata_anim(item_check(&d->hero_anim)); a && step)
+      transition_to_anim_script_frame(a, step, 0, 0.05f, 0.0f);
+  }
+  for (;;) {
+    hero = as_rvobj(item_check(&d->hero));
+    if (!hero) return;
+    const s32 r = door_turn_step(&st, path, hero->pos, &hero->ang.y);
+    update_rvobj(hero);
+    if (r != DOOR_TURN_GOING) hero_stop_moving();
+    if (r == DOOR_TURN_DONE || !aproc || !rvproc_has_stack(aproc)) return;
+    rvproc_sleep(1.0f);
+  }
 }

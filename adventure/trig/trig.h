@@ -210,6 +210,27 @@ void free_door_paths();
 // code = (part << 28) | uid.
 tarvel_door_path* get_door_path(s32 code);
 
+// Turning the hero to walk out through the door of the building he leaves: he steps toward the
+// doorway's axis when he stands off it, and turns toward the way out at most 0.04 a tick. The
+// walk ends when his distance to the axis grows and he no longer turns, when he is within 0.8 of
+// the axis and no longer turns, or after 120 ticks.
+constexpr f32 DOOR_AXIS_NEAR = 0.8f;
+constexpr f32 DOOR_TURN_STEP = 0.04f;
+constexpr s32 DOOR_TURN_TICKS = 120;
+constexpr s32 DOOR_STEP_LEFT = 29, DOOR_STEP_RIGHT = 30;  // entries of the hero's animations
+enum : s32 { DOOR_TURN_GOING = 0, DOOR_TURN_STOP = 1, DOOR_TURN_DONE = 2 };
+struct door_turn_state {
+  f32 distance;  // the squared distance to the axis at the last tick
+  s32 ticks;
+};
+f32 door_axis_distance2(const tarvel_door_path* path, const RVVECTOR& hero);
+// One tick: the heading turned; GOING, STOP (he stops walking, still turning) or DONE.
+s32 door_turn_step(door_turn_state* state, const tarvel_door_path* path, const RVVECTOR& hero,
+                   f32* heading);
+// The door piece of the building the hero is in (the interiors fill it; null: no door).
+extern tarvel_sobj_info* (*exterior_door_of_interior)();
+void turn_to_face_exterior_door();
+
 void restore_collision_volume_on_object();
 void remove_collision_volume_on_object();
 void restore_collision_volume_on_object_with_uid(s32 uid);

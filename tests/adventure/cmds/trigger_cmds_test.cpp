@@ -22,7 +22,7 @@ void call(u32 n, std::initializer_list<u32> args) {
 
 TEST(TriggerCommands, DefinitionsByAddressAndArgumentsInOrder) {
   tarvel_cmds_install();
-  for (u32 n : {327u, 328u, 329u, 332u, 354u, 355u, 356u, 357u, 439u, 441u, 446u})
+  for (u32 n : {327u, 328u, 329u, 332u, 354u, 355u, 356u, 357u, 422u, 439u, 441u, 446u})
     EXPECT_TRUE(script_command_is_bound(n)) << n;
   static tarvel_pdata_t record;  // below 4 GB, as the mode's record is
   record = {};

@@ -224,3 +224,69 @@ TEST_F(ObjectStates, DoorPathsAndTheDoorTrigger) {
 }
 
 }  // namespace
+
+namespace {
+
+// A door path along z through the origin: outside at +3, inside at -3.
+tarvel_door_path z_door() {
+  tarvel_door_path p{};
+  const f32 z[4] = {3.0f, -3.0f, -3.0f, 3.0f};
+  for (s32 i = 0; i < DOOR_WAYPOINTS; ++i) p.points[i].position[2] = z[i];
+  return p;
+}
+
+TEST(DoorTurn, TheWalkOutEndsOnTheAxisByDistanceOrByTime) {
+  const tarvel_door_path path = z_door();
+  // Facing the inside waypoint already and on the axis: done at once.
+  {
+    door_turn_state st{0.0f, 0};
+    f32 heading = RV_PI;
+    EXPECT_EQ(door_turn_step(&st, &path, RVVECTOR{0.0f, 0.0f, 0.0f}, &heading), DOOR_TURN_DONE);
+  }
+  // On the axis but facing away: turns 0.04 a tick until it faces W2, then done.
+  {
+    door_turn_state st{0.0f, 0};
+    f32 heading = RV_PI - 0.1f;
+    EXPECT_EQ(door_turn_step(&st, &path, RVVECTOR{}, &heading), DOOR_TURN_GOING);
+    EXPECT_NEAR(heading, RV_PI - 0.06f, 1e-5f);
+    EXPECT_EQ(door_turn_step(&st, &path, RVVECTOR{}, &heading), DOOR_TURN_GOING);
+    EXPECT_EQ(door_turn_step(&st, &path, RVVECTOR{}, &heading), DOOR_TURN_DONE);
+    EXPECT_NEAR(heading, RV_PI, 1e-5f);
+  }
+  // Stepping toward the axis, facing the way out: done once within 0.8 (squared) of it.
+  {
+    door_turn_state st{door_axis_distance2(&path, RVVECTOR{2.0f, 0.0f, 0.0f}), 0};
+    f32 heading = std::atan2(-2.0f, -3.0f);
+    f32 x = 2.0f;
+    s32 r = DOOR_TURN_GOING;
+    while (r == DOOR_TURN_GOING && x > -2.0f) {
+      x -= 0.1f;
+      r = door_turn_step(&st, &path, RVVECTOR{x, 0.0f, 0.0f}, &heading);
+    }
+    EXPECT_EQ(r, DOOR_TURN_DONE);
+    EXPECT_NEAR(x, 0.8f, 1e-4f);
+  }
+  // Walking away from the axis, no longer turning: the growing distance ends it.
+  {
+    door_turn_state st{door_axis_distance2(&path, RVVECTOR{1.0f, 0.0f, 0.0f}), 0};
+    f32 heading = std::atan2(-1.1f, -3.0f);
+    EXPECT_EQ(door_turn_step(&st, &path, RVVECTOR{1.1f, 0.0f, 0.0f}, &heading), DOOR_TURN_DONE);
+    // Still turning, it only stops walking.
+    st = door_turn_state{door_axis_distance2(&path, RVVECTOR{1.0f, 0.0f, 0.0f}), 0};
+    heading = 0.0f;
+    EXPECT_EQ(door_turn_step(&st, &path, RVVECTOR{1.1f, 0.0f, 0.0f}, &heading), DOOR_TURN_STOP);
+  }
+  // Off the axis and never moving: the distance never grows; 120 ticks end it.
+  {
+    door_turn_state st{door_axis_distance2(&path, RVVECTOR{2.0f, 0.0f, 0.0f}), 0};
+    f32 heading = 0.0f;
+    s32 ticks = 0, r = DOOR_TURN_GOING;
+    while (r != DOOR_TURN_DONE && ticks < 500) {
+      r = door_turn_step(&st, &path, RVVECTOR{2.0f, 0.0f, 0.0f}, &heading);
+      ++ticks;
+    }
+    EXPECT_EQ(ticks, DOOR_TURN_TICKS);
+  }
+}
+
+}  // namespace
