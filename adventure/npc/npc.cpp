@@ -1,0 +1,161 @@
+// npc.cpp -- the NPC records of a region: made from their data rows, kept in the region's list,
+// found by row and removed; the seams to the region script and the hero; the wait counter through
+// which a hidden NPC's script waits.
+#include <cfloat>
+#include <cstring>
+
+#include "adventure/npc/npc.h"
+#include "adventure/world/world.h"
+#include "fight/game/game_info.h"
+#include "kernel/proc/rv_struct.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "platform/os.h"
+#include "scene/art/art.h"
+#include "scene/obj/rv_obj.h"
+
+tarvel_npc_struct* g_active_npc = nullptr;
+
+namespace {
+
+constexpr sec_slot_handle NPC_ART_SLOT = 0x6002b;
+constexpr s32 TABLE_NUMBER_LIMIT = 0x10000;  // collision ids keep the number in 16 bits
+constexpr s32 NPC_COLLISION_ID = 0x10001;
+
+tarvel_npc_struct* npc_list = nullptr;
+s32 npc_list_size = 0;
+
+s32 region_table_info(const void* table, s32* rows, const char** name) {
+  const cmo* script = tarvel_pdata ? tarvel_pdata->region_script : nullptr;
+  *rows = 0;
+  *name = nullptr;
+  if (!script || !table) return 0;
+  const s32 n = get_table_index_by_pointer(script, table);
+  if (n) {
+    *rows = get_row_count_for_table_by_pointer(script, table);
+    *name = get_name_of_table_by_pointer(script, table);
+  }
+  return n;
+}
+
+bool region_hero_position(f32 out[3]) {
+  rvobj* hero = tarvel_pdata ? reinterpret_cast<rvobj*>(item_check(&tarvel_pdata->hero)) : nullptr;
+  if (!hero) return false;
+  out[0] = hero->pos.x;
+  out[1] = hero->pos.y;
+  out[2] = hero->pos.z;
+  return true;
+}
+
+void region_waypoint_script(tarvel_npc_struct* npc, s32 script) {
+  cmo* region = tarvel_pdata ? tarvel_pdata->region_script : nullptr;
+  if (!region) return;
+  const u32 row = addr_to_word(npc->row);
+  cmdscript_call(region, script, 1, &row);
+}
+
+bool is_none(const char* name) { return !name || std::strcmp(name, "0") == 0; }
+
+}  // namespace
+
+npc_world_hooks npc_hooks = {region_table_info, region_hero_position, region_waypoint_script,
+                             nullptr};
+
+void npc_hooks_reset() {
+  npc_hooks = {region_table_info, region_hero_position, region_waypoint_script, nullptr};
+}
+
+tarvel_npc_struct* add_npc(npc_data_row* row) {
+  if (!row) return nullptr;
+  auto* npc = new tarvel_npc_struct{};
+  npc->row = row;
+  npc->nav_previous = npc->nav_current = npc->nav_goal = -3;
+  npc->nav_goal_x = FLT_MAX;
+  npc->nav_goal_z = FLT_MAX;
+  npc->anim_speed = 1.0f;
+  npc->script_anim_speed = 1.0f;
+  npc->path.path_number = row->schedule ? PATH_NEVER : 0;
+  npc->path.speed = 1.0f;
+  npc->path.direction = 1;
+  s32 rows = 0;
+  npc->table_number = npc_hooks.table_info(row, &rows, &npc->name);
+  if (npc->table_number >= TABLE_NUMBER_LIMIT) {
+    OSReport("NPC table %d: the number does not fit a collision id; the NPC is left out\n",
+             npc->table_number);
+    delete npc;
+    return nullptr;
+  }
+  npc->collision_id = NPC_COLLISION_ID + npc->table_number;
+  for (int i = 0; i < 3; ++i) npc->home[i] = row->pos[i];
+  npc->home[3] = row->heading;
+  npc->tile = get_tile_from_position(row->pos);
+  // Seven slots come from the row: an eighth pair would be the unique flag and the start script.
+  for (s32 e = 0; e < NPC_ROW_EVENTS; ++e)
+    npc->slots[e] = {row->events[e].script, row->events[e].parameter, row->events[e].script != 0};
+  if (!is_none(row->mouth_texture.get())) {
+    const u32 id = get_artid_of_named_item_in_slot(NPC_ART_SLOT, row->mouth_texture.get());
+    npc->mouth_texture_id = id ? s32(id) : -1;
+  }
+  if (row->schedule) {
+    const char* ignored = nullptr;
+    npc_hooks.table_info(word_to_addr<const void>(row->schedule), &npc->schedule_rows, &ignored);
+  }
+  tarvel_npc_struct** tail = &npc_list;
+  while (*tail) tail = &(*tail)->next;
+  *tail = npc;
+  ++npc_list_size;
+  if (tarvel_pdata) tarvel_pdata->npc_count = npc_list_size;
+  return npc;
+}
+
+tarvel_npc_struct* find_npc_by_data(const void* row) {
+  for (tarvel_npc_struct* n = npc_list; n; n = n->next)
+    if (n->row == row) return n;
+  return nullptr;
+}
+
+void remove_npc(const void* row) {
+  for (tarvel_npc_struct** at = &npc_list; *at; at = &(*at)->next) {
+    if ((*at)->row != row) continue;
+    tarvel_npc_struct* npc = *at;
+    *at = npc->next;
+    if (g_active_npc == npc) g_active_npc = nullptr;
+    delete npc;
+    if (npc_list_size > 0) --npc_list_size;
+    if (tarvel_pdata) tarvel_pdata->npc_count = npc_list_size;
+    return;
+  }
+}
+
+tarvel_npc_struct* npc_list_first() { return npc_list; }
+s32 npc_list_count() { return npc_list_size; }
+
+void npc_list_reset() {
+  while (npc_list) {
+    tarvel_npc_struct* next = npc_list->next;
+    delete npc_list;
+    npc_list = next;
+  }
+  npc_list_size = 0;
+  g_active_npc = nullptr;
+}
+
+npc_data_row* get_active_npc_data() { return g_active_npc ? g_active_npc->row : nullptr; }
+
+// ---- Waiting ---------------------------------------------------------------------------------
+
+s32 npc_wait_step(tarvel_npc_struct* npc, f32 initial) {
+  if (npc->wait_counter == 0.0f) npc->wait_counter = initial;
+  npc->wait_counter -= 1.0f;
+  if (npc->wait_counter > 0.0f) return 0;
+  npc->wait_counter = 0.0f;
+  return 1;
+}
+
+void npc_wait_park(tarvel_npc_struct* npc, f32 fixed) { npc->wait_counter = fixed - 1.0f; }
+
+f32 npc_anim_wait_counter(const tarvel_npc_struct* npc, f32 frames) {
+  const f32 speed = npc->script_anim_speed > 0.0f ? npc->script_anim_speed : 1.0f;
+  return 1.0f + frames / speed;
+}
+
+f32 npc_sleep_counter(f32 ticks) { return 1.0f + ticks * inverse_game_speed; }
