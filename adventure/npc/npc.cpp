@@ -117,6 +117,7 @@ void remove_npc(const void* row) {
   for (tarvel_npc_struct** at = &npc_list; *at; at = &(*at)->next) {
     if ((*at)->row != row) continue;
     tarvel_npc_struct* npc = *at;
+    npc_manager_forget(npc);
     *at = npc->next;
     if (g_active_npc == npc) g_active_npc = nullptr;
     delete npc;
@@ -131,6 +132,7 @@ s32 npc_list_count() { return npc_list_size; }
 
 void npc_list_reset() {
   while (npc_list) {
+    npc_manager_forget(npc_list);
     tarvel_npc_struct* next = npc_list->next;
     delete npc_list;
     npc_list = next;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "adventure/tarvel/tarvel.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "platform/console_memory.h"
 #include "platform/types.h"
 
@@ -173,6 +175,13 @@ struct tarvel_npc_struct {
   f32 nav_goal_x, nav_goal_z;
   s32 mouth_texture_id;  // 0 not looked up, -1 none
   s32 collision_id;      // 0x10001 + table number
+  // Presentation: the model slot reserved while shown, whether the model is ready (an object
+  // and its animation process), the fade alpha, and the script parked while hidden.
+  struct npc_model_slot* slot;
+  s32 model_ready;
+  s32 has_process;
+  s32 alpha;
+  cmdscript_parked parked;
   tarvel_npc_struct* next;
 };
 
@@ -282,6 +291,84 @@ void npc_setup_path_for_event(tarvel_npc_struct* npc, const npc_schedule_row* ro
 void npc_dispatch_timed_events_for_all_npcs();
 void npc_reset_all_timed_events();
 void npc_set_wake_up_time(tarvel_npc_struct* npc, s32 unit, s32 amount);
+
+// ---- The manager: near list, visibility, showing and hiding, model slots --------------------
+constexpr s32 NPC_MAX_SHOWN = 15;
+constexpr s32 NPC_MAX_UNIQUE_SHOWN = 2;
+constexpr s32 NPC_MODEL_SLOTS = 22;
+constexpr s32 NPC_UNIQUE_SLOTS = 2;
+constexpr s32 NPC_NEAR_PERIOD = 7;
+constexpr s32 NPC_NEWCOMERS_PER_BUILD = 2;
+constexpr f32 NPC_VIEW_AHEAD = 3.0f;
+constexpr f32 NPC_VIEW_RADIUS = 1.0f;
+constexpr f32 NPC_SHOW_D2 = 2500.0f;
+constexpr f32 NPC_FADE_D2 = 1600.0f;
+constexpr f32 NPC_FADE_SPAN = 900.0f;
+constexpr s32 NPC_FADE_STEP = 20;
+constexpr s32 NPC_PRIORITY_FADING = 19;
+constexpr s32 NPC_PRIORITY_OPAQUE = 16;
+
+// A model slot: a prepared model kept for reuse while free (shared slots), or a unique NPC's
+// model while it is shown.
+struct npc_model_slot {
+  u32 art_id;  // 0 in a unique slot
+  void* model;
+  const npc_data_row* reserved;
+  f32 age;  // frames spent free
+  s32 free;
+  char name[64];
+};
+
+struct npc_manager_t {
+  s32 tile;
+  s32 shown;
+  s32 unique_shown;
+  tarvel_npc_struct* visible[NPC_MAX_SHOWN];
+  npc_model_slot unique_slots[NPC_UNIQUE_SLOTS];
+  npc_model_slot slots[NPC_MODEL_SLOTS];
+  s32 countdown;
+  std::vector<tarvel_npc_struct*> near_list;  // the near list, front first
+};
+extern npc_manager_t* npc_manager_pdata;
+
+// What showing and hiding ask of the camera, the art and the NPC's process; the defaults use the
+// game camera, the NPC art slot and the scheduler, tests put their own.
+struct npc_view_hooks {
+  // The camera object's position and its forward axis (normalised); false without a camera.
+  bool (*camera)(f32 pos[3], f32 forward[3]);
+  // Whether a sphere touches the camera's view.
+  bool (*sphere_in_view)(const f32 centre[3], f32 radius);
+  // The art id of a model item of the NPC art slot; 0 when there is none.
+  u32 (*model_art_id)(const char* name);
+  // Destroys a cached model that a slot gives up.
+  void (*destroy_model)(void* model);
+  // Starts and ends the NPC's own process (which loads its model). Null until the NPC processes
+  // land: a shown NPC then keeps its slot without a model.
+  void (*start_process)(tarvel_npc_struct* npc);
+  void (*end_process)(tarvel_npc_struct* npc);
+};
+extern npc_view_hooks npc_view;
+void npc_view_reset();
+
+// Makes the manager record (all slots free) and stores the current tile; once per region.
+npc_manager_t* npc_manager_start();
+void cleanup_npc_manager();
+// The per-frame update: timed events, the free slots' ages, and every 7 frames (or when forced)
+// the near list with the NPCs to show and hide.
+void npc_update(s32 force);
+s32 npc_check_visibility_and_calc_dist(tarvel_npc_struct* npc);
+s32 is_it_safe_to_make_this_npc_visible(tarvel_npc_struct* npc);
+void npc_make_visible(tarvel_npc_struct* npc);
+void npc_make_invisible(tarvel_npc_struct* npc);
+bool npc_is_evictable(const tarvel_npc_struct* npc);
+// Takes an NPC whose record is about to go out of the visible table, its slot and the near list.
+void npc_manager_forget(tarvel_npc_struct* npc);
+// The alpha of a model at a squared camera distance, from its current alpha, and the render
+// priority that goes with it.
+s32 npc_fade_alpha(f32 distance2, s32 alpha, bool cut_scene, s32* priority);
+// Whether an optional material shows for a row's material list: -1 for an id below 20 (never
+// touched), else 1 shown or 0 hidden.
+s32 npc_material_shown(s32 material_id, const s32* list);
 
 // ---- Waiting ---------------------------------------------------------------------------------
 // One run of a waiting command in the manager: a counter of 0 is set to `initial` (1 + the wait

@@ -60,9 +60,23 @@ class NpcFixture : public testing::Test {
     npc_hooks.run_waypoint_script = [](tarvel_npc_struct* npc, s32 script) {
       scripts_run.push_back({npc, script});
     };
+    // The camera at the origin looking along +z, seeing everything; models by their names.
+    npc_view_reset();
+    npc_view.camera = [](f32 pos[3], f32 fwd[3]) {
+      pos[0] = pos[1] = pos[2] = 0.0f;
+      fwd[0] = fwd[1] = 0.0f;
+      fwd[2] = 1.0f;
+      return true;
+    };
+    npc_view.sphere_in_view = [](const f32*, f32) { return true; };
+    npc_view.model_art_id = [](const char* name) -> u32 {
+      return name ? 0x10000u + u32(std::strlen(name)) : 0u;
+    };
   }
   void TearDown() override {
     npc_list_reset();
+    cleanup_npc_manager();
+    npc_view_reset();
     nav_reset();
     npc_hooks_reset();
     tarvel_world_reset();
