@@ -4,3 +4,5 @@
 
 // Binds the commands into the script command table. Once, at start-up, before any script loads.
 void tarvel_cmds_install();
+// The non-player characters' commands (npc_cmds.cpp), bound by tarvel_cmds_install.
+void tarvel_npc_cmds_install();

@@ -235,13 +235,7 @@ void npc_update(s32 force) {
     if (s.free) s.age += 1.0f;
   if (!force && --m->countdown > 0) return;
   m->countdown = NPC_NEAR_PERIOD;
-  m->tile = tarvel_pdata ? tarvel_pdata->current_tile : -1;
-  m->near_list.clear();
-  for (tarvel_npc_struct* n = npc_list_first(); n; n = n->next) {
-    if (n->tile < 0 || !get_nth_tile_struct(n->tile)) continue;
-    if (tile_in_view(n->tile) || n->model_ready || (n->flags & NPC_ALWAYS_NEAR))
-      m->near_list.insert(m->near_list.begin(), n);
-  }
+  npc_build_near_list();
   s32 calls = 0;
   for (tarvel_npc_struct* n : m->near_list) {
     const bool pass = npc_check_visibility_and_calc_dist(n);
@@ -255,6 +249,18 @@ void npc_update(s32 force) {
     } else if (!pass && (n->flags & NPC_SHOWN)) {
       npc_make_invisible(n);
     }
+  }
+}
+
+void npc_build_near_list() {
+  npc_manager_t* m = npc_manager_pdata;
+  if (!m) return;
+  m->tile = tarvel_pdata ? tarvel_pdata->current_tile : -1;
+  m->near_list.clear();
+  for (tarvel_npc_struct* n = npc_list_first(); n; n = n->next) {
+    if (n->tile < 0 || !get_nth_tile_struct(n->tile)) continue;
+    if (tile_in_view(n->tile) || n->model_ready || (n->flags & NPC_ALWAYS_NEAR))
+      m->near_list.insert(m->near_list.begin(), n);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "scene/obj/rv_obj.h"
 
 tarvel_npc_struct* g_active_npc = nullptr;
+tarvel_npc_struct* g_waypoint_npc = nullptr;
 
 namespace {
 
@@ -50,7 +51,10 @@ void region_waypoint_script(tarvel_npc_struct* npc, s32 script) {
   cmo* region = tarvel_pdata ? tarvel_pdata->region_script : nullptr;
   if (!region) return;
   const u32 row = addr_to_word(npc->row);
+  tarvel_npc_struct* outer = g_waypoint_npc;
+  g_waypoint_npc = npc;
   cmdscript_call(region, script, 1, &row);
+  g_waypoint_npc = outer;
 }
 
 bool is_none(const char* name) { return !name || std::strcmp(name, "0") == 0; }
@@ -139,6 +143,66 @@ void npc_list_reset() {
   }
   npc_list_size = 0;
   g_active_npc = nullptr;
+}
+
+void add_npc_list_to_world(const void* list) {
+  s32 rows = 0;
+  const char* name = nullptr;
+  if (!list || !npc_hooks.table_info(list, &rows, &name)) return;
+  const u32* refs = static_cast<const u32*>(list);
+  for (s32 k = 0; k < rows; ++k)
+    if (refs[k]) add_npc(word_to_addr<npc_data_row>(refs[k]));
+}
+
+void remove_npc_list(const void* table) {
+  s32 rows = 0;
+  const char* name = nullptr;
+  if (!table || !npc_hooks.table_info(table, &rows, &name)) return;
+  const npc_data_row* first = static_cast<const npc_data_row*>(table);
+  for (s32 k = 0; k < rows; ++k) remove_npc(&first[k]);
+  npc_build_near_list();
+}
+
+void* npc_get_obj(const void* row) {
+  const tarvel_npc_struct* npc = find_npc_by_data(row);
+  return npc && npc->model_ready && npc->slot ? npc->slot->model : nullptr;
+}
+
+void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
+  if (!npc) return;
+  npc->row->pos[0] = x;
+  npc->row->pos[1] = y;
+  npc->row->pos[2] = z;
+  npc->tile = get_tile_from_position(npc->row->pos);
+}
+
+void npc_set_my_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
+  const tarvel_tile* tile = npc ? get_nth_tile_struct(npc->tile) : nullptr;
+  if (!tile) return;
+  npc_set_world_pos(npc, tile->centre[0] + x, tile->centre[1] + y, tile->centre[2] + z);
+}
+
+void npc_set_ang_y(tarvel_npc_struct* npc, f32 angle) {
+  if (npc) npc->row->heading = angle;
+}
+
+void npc_glitch_to_ani(tarvel_npc_struct* npc, s32 anim, s32 mode) {
+  if (!npc) return;
+  npc->saved_anim = anim;
+  npc->saved_anim_mode = mode;
+  npc->saved_frame = 0.0f;
+}
+
+void npc_set_ani_frame(tarvel_npc_struct* npc, f32 frame) {
+  if (npc) npc->saved_frame = frame;
+}
+
+void npc_set_ani_flags(tarvel_npc_struct* npc, s32 bits) {
+  if (npc) npc->saved_anim_mode |= bits;
+}
+
+void npc_set_ani_speed(tarvel_npc_struct* npc, f32 speed) {
+  if (npc) npc->script_anim_speed = speed;
 }
 
 npc_data_row* get_active_npc_data() { return g_active_npc ? g_active_npc->row : nullptr; }

@@ -218,6 +218,28 @@ s32 npc_list_count();
 void npc_list_reset();
 npc_data_row* get_active_npc_data();
 
+// Every row of `list` is a single table reference: each target row is added.
+void add_npc_list_to_world(const void* list);
+// Every 180-byte row of an NPC data table is removed; the near list is then rebuilt at once.
+void remove_npc_list(const void* rows);
+// The model object of the NPC of a row while its model is ready, else null.
+void* npc_get_obj(const void* row);
+// The NPC of a waypoint script while it runs (null otherwise).
+extern tarvel_npc_struct* g_waypoint_npc;
+
+// Positions and headings: the row's columns (and the tile).
+void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z);
+// The centre of the NPC's tile plus the offset; nothing when the NPC stands on no tile.
+void npc_set_my_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z);
+void npc_set_ang_y(tarvel_npc_struct* npc, f32 angle);
+
+// The animation commands' hidden forms: the saved animation, mode and frame that the model starts
+// with when it is next shown.
+void npc_glitch_to_ani(tarvel_npc_struct* npc, s32 anim, s32 mode);
+void npc_set_ani_frame(tarvel_npc_struct* npc, f32 frame);
+void npc_set_ani_flags(tarvel_npc_struct* npc, s32 bits);
+void npc_set_ani_speed(tarvel_npc_struct* npc, f32 speed);
+
 // ---- Navigation areas --------------------------------------------------------------------------
 constexpr s32 NAV_MAX_EDGES = 15;
 constexpr s32 NAV_TILE_MAX_AREAS = 70;
@@ -356,6 +378,8 @@ void cleanup_npc_manager();
 // The per-frame update: timed events, the free slots' ages, and every 7 frames (or when forced)
 // the near list with the NPCs to show and hide.
 void npc_update(s32 force);
+// The near list chosen again from the tiles around the hero, with no showing or hiding.
+void npc_build_near_list();
 s32 npc_check_visibility_and_calc_dist(tarvel_npc_struct* npc);
 s32 is_it_safe_to_make_this_npc_visible(tarvel_npc_struct* npc);
 void npc_make_visible(tarvel_npc_struct* npc);
