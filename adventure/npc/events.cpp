@@ -147,6 +147,10 @@ void npc_force_state_for_npc(tarvel_npc_struct* npc, s32 event) {
   if (event != NPC_EV_NORMAL) npc->flags |= NPC_SKIP_RESOLVE;
 }
 
+void npc_run_event_setup(tarvel_npc_struct* npc) {
+  if (g_event_tbl[npc->event].setup) g_event_tbl[npc->event].setup(npc);
+}
+
 void npc_event_script_ended(tarvel_npc_struct* npc) { npc_force_state_for_npc(npc, NPC_EV_NORMAL); }
 
 void npc_resolve_events(tarvel_npc_struct* npc) {

@@ -13,6 +13,10 @@
 #include "platform/console_memory.h"
 #include "platform/types.h"
 
+// Fills the characters' entries of the adventure core's table; after the hero's install, whose
+// set-up steps it passes on.
+void tarvel_npc_install();
+
 // ---- The rows a region script keeps ---------------------------------------------------------
 
 // A row of an NPC data table: 180 bytes read in place; the position and heading columns are
@@ -301,6 +305,8 @@ void npc_signal_event(tarvel_npc_struct* npc, s32 event);
 void npc_set_state_for_npc(tarvel_npc_struct* npc, s32 event);
 void npc_force_state_for_npc(tarvel_npc_struct* npc, s32 event);
 void npc_resolve_events(tarvel_npc_struct* npc);
+// Runs the set-up of the NPC's current event (when its script starts afresh).
+void npc_run_event_setup(tarvel_npc_struct* npc);
 // Ends an event whose script ran to its end: back to event 0.
 void npc_event_script_ended(tarvel_npc_struct* npc);
 s32 plyr_near_check(tarvel_npc_struct* npc, f32 radius);
@@ -393,6 +399,25 @@ s32 npc_fade_alpha(f32 distance2, s32 alpha, bool cut_scene, s32* priority);
 // Whether an optional material shows for a row's material list: -1 for an id below 20 (never
 // touched), else 1 shown or 0 hidden.
 s32 npc_material_shown(s32 material_id, const s32* list);
+
+// ---- Hidden NPCs' scripts ----------------------------------------------------------------------
+constexpr s32 NPC_MANAGER_PID = 0xa014;
+constexpr s32 NPC_MANAGER_PRIORITY = 31;
+// Makes the manager record and its scriptable process (once), runs every NPC's start script and
+// builds the near list.
+void start_running_npcs();
+f32 p_npc_manager();
+// One slice of a hidden NPC's current event script in the running interpreter state: the parked
+// state taken up when it belongs to the script and its counter runs, else a fresh start; an event
+// script that runs to its end returns the NPC to event 0.
+void npc_invisible_update(tarvel_npc_struct* npc, cmo* script);
+// True while the manager runs a hidden NPC's script: waiting commands then park.
+bool npc_in_manager();
+// A waiting command's run in the manager: 1 when it passes; otherwise the script is parked in
+// the record and the command runs again next frame.
+s32 npc_manager_wait(f32 initial);
+// A command that never passes in the manager: parked with the fixed counter.
+void npc_manager_wait_forever(f32 fixed);
 
 // ---- Waiting ---------------------------------------------------------------------------------
 // One run of a waiting command in the manager: a counter of 0 is set to `initial` (1 + the wait
