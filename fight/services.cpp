@@ -8,6 +8,7 @@
 #include "adventure/world/world.h"
 #include "adventure/hero/hero.h"
 #include "adventure/trig/trig.h"
+#include "adventure/npc/npc.h"
 #include "ai/drone/drone.h"
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
@@ -111,6 +112,7 @@ void services_install() {
   tarvel_world_install();
   tarvel_hero_install();
   tarvel_trig_install();
+  tarvel_npc_install();
   tarvel_cmds_install();
   boardgame_install();
   boardgame_cmds_install();

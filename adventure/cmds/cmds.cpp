@@ -117,4 +117,5 @@ static_assert(std::size(kBindings) == 65);
 void tarvel_cmds_install() {
   script_bind_family("tarvel_cmds_install", kBindings);
   tarvel_trigger_cmds_install();
+  tarvel_npc_cmds_install();
 }

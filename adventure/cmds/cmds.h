@@ -6,3 +6,5 @@
 void tarvel_cmds_install();
 // The commands of the triggers, the stateful pieces and doors (trigger_cmds.cpp).
 void tarvel_trigger_cmds_install();
+// The non-player characters' commands (npc_cmds.cpp), bound by tarvel_cmds_install.
+void tarvel_npc_cmds_install();

@@ -270,6 +270,27 @@ void cmdscript_reset_stack_of(cmdscript* state);
 void cmdscript_step_backward();
 // Number of frames above frame 0.
 s32 get_script_stack_depth();
+// A script's state parked outside its interpreter, so that another interpreter (or the same one
+// later) takes the run up where it stood: the program counter as an offset in words from the
+// script's code, the four call frames as they were, the frame depth and the function's data
+// table.
+struct cmdscript_parked {
+  u32 pc;
+  s32 depth;
+  u32 data_table;
+  cmdscript_frame frames[CMDSCRIPT_FRAMES];
+};
+// Inside a command: requests a stop, steps back to the start of the running command (so that it
+// runs again first when the state is taken up) and copies the state into out. False, with
+// nothing parked, when no state runs a script.
+bool cmdscript_park(cmdscript_parked* out);
+// Takes a parked state up into state for script: frames copied back, the function's name and
+// data table, the program counter, the frame pointer at the parked depth and the frame limit one
+// frame further; the state is then run with cmdscript_execute. False, with the state left alone,
+// when the counter lies outside the script's code or the depth outside the frames.
+bool cmdscript_take_up(cmdscript* state, cmo* script, const char* function_name,
+                       const cmdscript_parked* in);
+
 // Saves pc, marker and instruction start in the current frame and moves to the next frame; a
 // push past the last frame requests a stop instead.
 void push_script_stack_frame(u32 marker);

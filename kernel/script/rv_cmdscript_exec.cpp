@@ -635,6 +635,35 @@ void cmdscript_step_backward() {
   if (active_cmdscript) active_cmdscript->pc = active_cmdscript->instruction_start;
 }
 
+bool cmdscript_park(cmdscript_parked* out) {
+  cmdscript* s = active_cmdscript;
+  if (!s || !s->script || !s->pc || !out) return false;
+  s->state = CMDSCRIPT_STOP;
+  s->pc = s->instruction_start;
+  out->pc = u32(s->pc.get() - s->script->code.get());
+  out->depth = s32(s->frame.get() - &s->frames[0]);
+  out->data_table = s->data_table;
+  std::memcpy(out->frames, s->frames, sizeof out->frames);
+  return true;
+}
+
+bool cmdscript_take_up(cmdscript* state, cmo* script, const char* function_name,
+                       const cmdscript_parked* in) {
+  if (!state || !script || !in) return false;
+  const u32 words = u32(script->code_end.get() - script->code.get());
+  if (in->pc >= words || in->depth < 0 || in->depth >= CMDSCRIPT_FRAMES) return false;
+  std::memcpy(state->frames, in->frames, sizeof state->frames);
+  state->script = script;
+  state->function_name = function_name;
+  state->data_table = in->data_table;
+  state->pc = script->code.get() + in->pc;
+  state->instruction_start = state->pc;
+  state->frame = &state->frames[in->depth];
+  state->next_frame = state->frame + 1;
+  state->state = CMDSCRIPT_IDLE;
+  return true;
+}
+
 s32 get_script_stack_depth() {
   cmdscript* s = active_cmdscript;
   return s ? s32(s->frame.get() - &s->frames[0]) : 0;

@@ -628,3 +628,62 @@ TEST_F(InterpDeathTest, UnboundCommandsAndServicesStopWithTheirName) {
 }
 
 }  // namespace
+
+// ---- Parking a run and taking it up in another state ------------------------------------------
+
+namespace {
+
+cmdscript_parked parked;
+int park_runs;
+
+// Parks on its first run; passes on the next.
+void park_once_command() {
+  if (park_runs++ == 0) {
+    EXPECT_TRUE(cmdscript_park(&parked));
+  }
+}
+
+TEST_F(Interp, AParkedRunIsTakenUpInAnotherStateAtTheSameCommand) {
+  script_command_bind(1501, script_command_names[1500], park_once_command);
+  cmo* s =
+      load_text(5,
+                "function outer\n call inner, 4\n ld r6, 1\nend\n"
+                "function inner\n ld r8, 2\n " +
+                    std::string(script_command_names[1500]) + "\n ldv r1, v3\n ld r7, 9\nend\n");
+  ASSERT_NE(s, nullptr);
+  park_runs = 0;
+  g.reg[6] = g.reg[7] = 0;
+  cmdscript_call(s, 1);
+  EXPECT_EQ(park_runs, 1);
+  EXPECT_EQ(g.reg[8], 2u);
+  EXPECT_EQ(g.reg[7], 0u);  // the run stopped at the command
+  EXPECT_EQ(g.reg[6], 0u);
+  EXPECT_EQ(parked.depth, 1);
+  EXPECT_EQ(parked.frames[1].w[3], 4u);  // inner's parameter
+
+  cmdscript other;
+  cmdscript_clear(&other);
+  ASSERT_TRUE(cmdscript_take_up(&other, s, "inner", &parked));
+  EXPECT_EQ(other.frame.get(), &other.frames[1]);
+  cmdscript* before = active_cmdscript;
+  active_cmdscript = &other;
+  cmdscript_execute(s);
+  active_cmdscript = before;
+  EXPECT_EQ(park_runs, 2);      // the parked command ran again and passed
+  EXPECT_EQ(other.reg[8], 0u);  // nothing before it ran again
+  EXPECT_EQ(other.reg[1], 4u);  // the frames came along
+  EXPECT_EQ(other.reg[7], 9u);
+  EXPECT_EQ(other.reg[6], 1u);  // and the return into outer
+  EXPECT_EQ(other.frame.get(), &other.frames[0]);
+
+  cmdscript_parked bad = parked;
+  bad.pc = 1u << 20;
+  EXPECT_FALSE(cmdscript_take_up(&other, s, "inner", &bad));
+  bad = parked;
+  bad.depth = CMDSCRIPT_FRAMES;
+  EXPECT_FALSE(cmdscript_take_up(&other, s, "inner", &bad));
+  active_cmdscript = nullptr;
+  EXPECT_FALSE(cmdscript_park(&bad));
+}
+
+}  // namespace

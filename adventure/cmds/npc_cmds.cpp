@@ -1,0 +1,184 @@
+// npc_cmds.cpp -- the script commands of the non-player characters: each reads its arguments in
+// script order and calls the operation of the same name on the running NPC ("my") or on the NPC
+// of a data row ("his"); a row that matches no NPC does nothing, and so does a command while no
+// NPC runs.
+#include <iterator>
+
+#include "adventure/cmds/cmds.h"
+#include "adventure/npc/npc.h"
+#include "fight/game/game_info.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+
+namespace {
+
+tarvel_npc_struct* his(int k) { return find_npc_by_data(addr_arg<const void>(k)); }
+const npc_waypoint* path_arg(int k) { return addr_arg<const npc_waypoint>(k); }
+
+void assign_path(tarvel_npc_struct* npc, const npc_waypoint* table, s32 start, s32 keep) {
+  if (!npc) return;
+  s32 rows = 0;
+  const char* name = nullptr;
+  const s32 number = table ? npc_hooks.table_info(table, &rows, &name) : 0;
+  npc_set_path(npc, table, number, rows, start, keep);
+}
+
+// Outside the manager a sleep lasts its ticks in the running process, a tick at a time (a
+// process that cannot sleep where it stands passes at once).
+void sleep_ticks(f32 ticks) {
+  if (!aproc || !rvproc_has_stack(aproc)) return;
+  for (f32 left = ticks; left > 0.0f; left -= game_speed) rvproc_sleep(1.0f);
+}
+
+// A hidden NPC's travel: one step a manager frame, parked until it arrives.
+void travel(u32 mode, s32 value, s32 run) {
+  tarvel_npc_struct* npc = g_active_npc;
+  if (!npc || !npc_in_manager()) return;
+  npc->path.run = run >= 2 ? 1 : run;
+  npc->path.mode = mode;
+  if (npc_update_pos_on_path(npc, mode, value)) {
+    npc->wait_counter = 0.0f;
+    npc->path.anim_override = 0;
+  } else {
+    npc_manager_wait_forever(NPC_WAIT_NEVER);
+  }
+}
+
+const script_binding kNpcBindings[] = {
+    {333, "_add_npc_list_to_world", [] { add_npc_list_to_world(addr_arg<const void>(1)); }},
+    {334, "_npc_stand_still",
+     [] {
+       if (!g_active_npc || !npc_in_manager()) return;
+       npc_glitch_to_ani(g_active_npc, g_active_npc->row->stand_anim, 0);
+       npc_manager_wait_forever(NPC_WAIT_NEVER_LONG);
+     }},
+    {335, "_npc_travel_path", [] { travel(word_arg(1), int_arg(2), int_arg(3)); }},
+    {336, "_npc_travel_path_anim_override",
+     [] {
+       if (g_active_npc) {
+         g_active_npc->path.anim_override = 1;
+         g_active_npc->path.override_anim = int_arg(3);
+       }
+       travel(word_arg(1), int_arg(2), int_arg(4));
+     }},
+    {337, "_npc_travel_to_world_position",
+     [] {
+       tarvel_npc_struct* npc = g_active_npc;
+       const f32* target = addr_arg<const f32>(1);
+       if (!npc || !target || !npc_in_manager()) return;
+       if (npc_world_trip_step(npc, target, int_arg(2)))
+         npc->wait_counter = 0.0f;
+       else
+         npc_manager_wait_forever(NPC_WAIT_NEVER);
+     }},
+    {341, "_npc_wait_for_state_change", [] { npc_manager_wait_forever(NPC_WAIT_NEVER_LONG); }},
+    {353, "_npc_ani_to_frame_x",
+     [] {
+       if (g_active_npc)
+         npc_manager_wait(
+             npc_anim_wait_counter(g_active_npc, float_arg(1) - g_active_npc->saved_frame));
+     }},
+    {358, "_npc_set_my_pos",
+     [] { npc_set_my_pos(g_active_npc, float_arg(1), float_arg(2), float_arg(3)); }},
+    {359, "_npc_set_my_world_pos",
+     [] { npc_set_world_pos(g_active_npc, float_arg(1), float_arg(2), float_arg(3)); }},
+    {360, "_npc_set_his_world_pos",
+     [] { npc_set_world_pos(his(1), float_arg(2), float_arg(3), float_arg(4)); }},
+    {361, "_npc_set_my_ang_y", [] { npc_set_ang_y(g_active_npc, float_arg(1)); }},
+    {362, "_npc_set_his_ang_y", [] { npc_set_ang_y(his(1), float_arg(2)); }},
+    {363, "_npc_restart_his_normal_behavior", [] { npc_restart_his_normal_behavior(his(1)); }},
+    {371, "_npc_ani_for_x_ticks", [] { npc_manager_wait(1.0f + f32(int_arg(1))); }},
+    {376, "_npc_set_ani_speed", [] { npc_set_ani_speed(g_active_npc, float_arg(1)); }},
+    {386, "_npc_take_control_of_him", [] { npc_take_control_of_him(his(1), int_arg(2)); }},
+    {401, "_npc_enable_his_event", [] { npc_enable_event(his(1), int_arg(2), int_arg(3)); }},
+    {402, "_npc_enable_event", [] { npc_enable_event(g_active_npc, int_arg(1), int_arg(2)); }},
+    {403, "_npc_set_flags", [] { npc_set_flags(g_active_npc, word_arg(1), int_arg(2)); }},
+    {404, "_npc_ignore_events", [] { npc_set_flags(g_active_npc, NPC_IGNORE_EVENTS, int_arg(1)); }},
+    {405, "_npc_ignore_his_events", [] { npc_set_flags(his(1), NPC_IGNORE_EVENTS, int_arg(2)); }},
+    {406, "_npc_set_his_flags", [] { npc_set_flags(his(1), word_arg(2), int_arg(3)); }},
+    {407, "_npc_get_flag_state", [] { set_r0(npc_get_flag_state(g_active_npc, word_arg(1))); }},
+    {408, "_npc_get_his_flag_state", [] { set_r0(npc_get_flag_state(his(1), word_arg(2))); }},
+    {410, "_remove_npc_list", [] { remove_npc_list(addr_arg<const void>(1)); }},
+    {413, "_npc_set_ani_flags", [] { npc_set_ani_flags(g_active_npc, int_arg(1)); }},
+    {425, "_npc_set_ani_frame", [] { npc_set_ani_frame(g_active_npc, float_arg(1)); }},
+    {427, "_npc_change_path_speed",
+     [] {
+       if (g_active_npc) npc_change_path_speed(g_active_npc, float_arg(1));
+     }},
+    {435, "_npc_ani_1_frame", [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }},
+    {436, "_npc_glitch_to_ani", [] { npc_glitch_to_ani(g_active_npc, int_arg(1), int_arg(2)); }},
+    {437, "_npc_glitch_him_to_ani", [] { npc_glitch_to_ani(his(1), int_arg(2), int_arg(3)); }},
+    {438, "_get_active_npc_data", [] { set_r0(get_active_npc_data()); }},
+    {443, "_npc_get_conversation_count",
+     [] { set_r0(g_active_npc ? g_active_npc->conversation_counter : 0); }},
+    {444, "_npc_get_punch_count", [] { set_r0(g_active_npc ? g_active_npc->punch_counter : 0); }},
+    {445, "_npc_sleep",
+     [] {
+       const f32 ticks = float_arg(1);
+       if (npc_in_manager())
+         npc_manager_wait(npc_sleep_counter(ticks));
+       else
+         sleep_ticks(ticks);
+     }},
+    {455, "_npc_at_waypoint_set_flags",
+     [] {
+       npc_set_flags(g_waypoint_npc ? g_waypoint_npc : g_active_npc, word_arg(1), int_arg(2));
+     }},
+    {487, "_npc_set_his_punch_counter",
+     [] {
+       if (tarvel_npc_struct* n = his(1)) n->punch_counter = int_arg(2);
+     }},
+    {488, "_npc_set_my_punch_counter",
+     [] {
+       if (g_active_npc) g_active_npc->punch_counter = int_arg(1);
+     }},
+    {489, "_npc_set_his_conversation_counter",
+     [] {
+       if (tarvel_npc_struct* n = his(1)) n->conversation_counter = int_arg(2);
+     }},
+    {490, "_npc_set_my_conversation_counter",
+     [] {
+       if (g_active_npc) g_active_npc->conversation_counter = int_arg(1);
+     }},
+    {492, "_npc_set_wake_up_time",
+     [] { npc_set_wake_up_time(g_active_npc, int_arg(1), int_arg(2)); }},
+    {493, "_npc_wait_for_wake_up",
+     [] {
+       tarvel_npc_struct* npc = g_active_npc;
+       if (!npc) return;
+       tarvel_time now;
+       for (;;) {
+         get_current_time(&now);
+         if (is_time_a_greater_than_time_b(&now, &npc->wake_up_time)) {
+           npc->wait_counter = 0.0f;
+           return;
+         }
+         if (npc_in_manager()) return npc_manager_wait_forever(NPC_WAIT_NEVER);
+         if (!aproc || !rvproc_has_stack(aproc)) return;
+         rvproc_sleep(1.0f);
+       }
+     }},
+    {495, "_npc_reset_my_timed_events", [] { npc_set_flags(g_active_npc, NPC_RESET_TIMED, 1); }},
+    {500, "_npc_assign_path",
+     [] { assign_path(g_active_npc, path_arg(1), int_arg(2), int_arg(3)); }},
+    {501, "_npc_assign_path_to_him",
+     [] { assign_path(his(1), path_arg(2), int_arg(3), int_arg(4)); }},
+    {502, "_npc_assign_door_path",
+     [] {
+       tarvel_npc_struct* npc = g_active_npc;
+       if (!npc) return;
+       const npc_waypoint* door = npc_hooks.door_path ? npc_hooks.door_path(int_arg(1)) : nullptr;
+       if (door)
+         npc_set_path(npc, door, int_arg(1), DOOR_PATH_ROWS, PATH_START_DOOR, int_arg(2));
+       else
+         npc_set_path(npc, nullptr, 0, 0, PATH_START_DOOR, int_arg(2));
+     }},
+    {528, "_npc_get_obj", [] { set_r0(npc_get_obj(addr_arg<const void>(1))); }},
+    {536, "_npc_sleep_until_model_loaded", [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }},
+};
+static_assert(std::size(kNpcBindings) == 48);
+
+}  // namespace
+
+void tarvel_npc_cmds_install() { script_bind_family("tarvel_npc_cmds_install", kNpcBindings); }

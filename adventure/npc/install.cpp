@@ -1,0 +1,42 @@
+// install.cpp -- the characters' entries in the adventure core's table: the per-frame update, the
+// navigation area of a point, the schedules after a time change, the position of an NPC by its
+// row, the teardown, and the region set-up's navigation and start steps (the other steps go on
+// to the entry that was installed before).
+#include <cstring>
+
+#include "adventure/npc/npc.h"
+
+namespace {
+
+void (*earlier_setup_step)(const char*) = nullptr;
+
+void npc_setup_step(const char* step) {
+  if (step && !std::strcmp(step, "tarvel_nav_init")) {
+    tarvel_nav_init();
+  } else if (step && !std::strcmp(step, "start_running_npcs")) {
+    start_running_npcs();
+  } else if (earlier_setup_step) {
+    earlier_setup_step(step);
+  }
+}
+
+}  // namespace
+
+void tarvel_npc_install() {
+  earlier_setup_step = tarvel_services.region_setup_step;
+  tarvel_services.region_setup_step = npc_setup_step;
+  tarvel_services.npc_update = npc_update;
+  tarvel_services.nav_what_area_is_point_in = nav_what_area_is_point_in;
+  tarvel_services.npc_reset_all_timed_events = npc_reset_all_timed_events;
+  tarvel_services.cleanup_npc_manager = [] {
+    npc_list_reset();
+    cleanup_npc_manager();
+    nav_reset();
+  };
+  tarvel_services.find_npc_by_data = [](const void* row, RVVECTOR* out) -> s32 {
+    const tarvel_npc_struct* npc = find_npc_by_data(row);
+    if (!npc) return 0;
+    if (out) *out = RVVECTOR{npc->row->pos[0], npc->row->pos[1], npc->row->pos[2]};
+    return 1;
+  };
+}

@@ -1,0 +1,435 @@
+// npc.h -- the adventure's non-player characters: the data row a region script keeps for each,
+// the NPC record with its event slots, path and navigation state, the navigation areas of a
+// region, paths and movement along them, the events and schedules that drive an NPC's day, and
+// the wait counter through which a hidden NPC's script waits. docs/adventure.md describes the
+// module.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "adventure/tarvel/tarvel.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "platform/console_memory.h"
+#include "platform/types.h"
+
+// Fills the characters' entries of the adventure core's table; after the hero's install, whose
+// set-up steps it passes on.
+void tarvel_npc_install();
+
+// ---- The rows a region script keeps ---------------------------------------------------------
+
+// A row of an NPC data table: 180 bytes read in place; the position and heading columns are
+// written back while the NPC moves, so the script always reads its current place. Strings are
+// script-pool addresses, tables addresses of data tables, functions 1-based function numbers
+// (0 none).
+struct npc_event_pair {
+  s32 script;
+  f32 parameter;
+};
+constexpr s32 NPC_MATERIAL_LIST = 15;
+struct npc_data_row {
+  addr32<const char> model;          // art item name, or a unique NPC's art file base name
+  addr32<const char> texture;        // replacement texture on material 5; "0" none
+  addr32<const char> mouth_texture;  // "0": found on the model
+  s32 materials[NPC_MATERIAL_LIST];  // optional material ids shown, ended by -1
+  u32 schedule;                      // schedule table, 0 none
+  f32 pos[3];
+  f32 heading;
+  npc_event_pair events[7];  // event slots 0 to 6; slot 7 is never read from the row
+  s32 unique;                // 1: the NPC's model is a file of its own
+  s32 start_script;
+  u32 spare_9c[2];
+  s32 stand_anim;
+  s32 walk_anim;
+  s32 run_anim;
+  u32 spare_b0;
+};
+static_assert(offsetof(npc_data_row, materials) == 0x0c);
+static_assert(offsetof(npc_data_row, schedule) == 0x48);
+static_assert(offsetof(npc_data_row, pos) == 0x4c);
+static_assert(offsetof(npc_data_row, heading) == 0x58);
+static_assert(offsetof(npc_data_row, events) == 0x5c);
+static_assert(offsetof(npc_data_row, unique) == 0x94);
+static_assert(offsetof(npc_data_row, start_script) == 0x98);
+static_assert(offsetof(npc_data_row, stand_anim) == 0xa4);
+static_assert(sizeof(npc_data_row) == 0xb4);
+
+// A waypoint of a path table.
+constexpr u32 WAYPOINT_STOP = 1;
+struct npc_waypoint {
+  f32 pos[3];
+  f32 heading;  // faced when a travel command ends here
+  u32 flags;    // WAYPOINT_STOP
+  s32 script;   // run on arrival or placement; 0 none
+};
+static_assert(sizeof(npc_waypoint) == 24);
+
+// A row of a schedule table: a time specification (tarvel_time, -1 = any), the scripts of the
+// period and its path.
+struct npc_schedule_row {
+  tarvel_time when;
+  s32 event_0_script;
+  s32 event_3_script;  // 0 keeps the current one
+  u32 path;            // waypoint table
+  s32 path_kind;       // 0 only when due, 1 the waypoint table, 2 and up a door path id
+};
+static_assert(sizeof(npc_schedule_row) == 40);
+
+// ---- The NPC record --------------------------------------------------------------------------
+
+// Flag word bits.
+enum : u32 {
+  NPC_ENGAGED = 0x80000000u,
+  NPC_KEEP_SHOWN = 0x40000000u,
+  NPC_ALWAYS_NEAR = 0x20000000u,
+  NPC_SHOWN = 0x10000000u,
+  NPC_IGNORE_EVENTS = 0x08000000u,
+  NPC_SPEAKING = 0x04000000u,
+  NPC_HOLD = 0x02000000u,
+  NPC_INTERIOR = 0x00400000u,
+  NPC_CUT_SCENE = 0x00200000u,
+  NPC_KNOCKED_OUT = 0x00100000u,
+  NPC_REPEL = 0x00040000u,
+  NPC_NO_GROUNDING = 0x00020000u,
+  NPC_HOLD_2 = 0x00010000u,
+  NPC_FROZEN = 0x00008000u,
+  NPC_IN_WORLD = 0x00004000u,
+  NPC_SKIP_RESOLVE = 0x00002000u,
+  NPC_RESET_TIMED = 0x00001000u,
+};
+
+constexpr s32 NPC_EVENTS = 8;
+constexpr s32 NPC_ROW_EVENTS = 7;  // slots read from the row
+enum : s32 {
+  NPC_EV_NORMAL = 0,
+  NPC_EV_HERO_NEAR = 1,
+  NPC_EV_HERO_LEAVES = 2,
+  NPC_EV_TALK = 3,
+  NPC_EV_PUNCHED = 4,
+  NPC_EV_SHOVED = 5,
+  NPC_EV_VIOLENCE = 6,
+  NPC_EV_OVERRIDE = 7,
+};
+
+struct npc_event_slot {
+  s32 script;
+  f32 parameter;
+  s32 enabled;
+};
+
+// Path numbers of special meaning; door path ids start at 0x10000000.
+constexpr s32 PATH_NEVER = -2;
+constexpr s32 PATH_WORLD_TRIP = -1;
+constexpr s32 DOOR_PATH_FIRST = 0x10000000;
+constexpr s32 DOOR_PATH_ROWS = 4;
+// Start waypoint codes of npc_set_path.
+constexpr s32 PATH_START_FIRST = 0x10000000;
+constexpr s32 PATH_START_NEAREST = 0x30000000;
+constexpr s32 PATH_START_DOOR = 0x40000000;
+// Travel modes (the top bit: do not turn to the waypoint's heading at the end).
+constexpr u32 TRAVEL_NO_TURN = 0x80000000u;
+constexpr u32 TRAVEL_WORLD = 0x80000007u;
+constexpr s32 TRAVEL_VALUE_LAST = 0x20000000;
+constexpr s32 TRAVEL_VALUE_FIRST = 0x10000000;
+
+struct path_data_struct {
+  const npc_waypoint* table;  // null: the home is the only point
+  s32 path_number;            // PATH_NEVER, PATH_WORLD_TRIP, table number or door path id
+  s32 rows;
+  s32 run;
+  u32 mode;
+  f32 world_target[3];
+  s32 anim_override;
+  s32 override_anim;
+  s32 current;  // -1 while heading for the path from elsewhere
+  s32 target;
+  s32 reached;
+  s32 direction;  // +1 or -1
+  f32 speed;      // speed factor
+};
+
+struct tarvel_npc_struct {
+  const char* name;  // the row's table name, or null
+  npc_data_row* row;
+  path_data_struct path;
+  u32 flags;
+  f32 event_start[3];
+  f32 anim_speed;
+  s32 tile;
+  s32 table_number;  // 1-based when the row is the first of its table, else 0
+  f32 home[4];       // x, y, z, heading
+  s32 event;
+  s32 saved_anim;
+  f32 saved_frame;
+  s32 saved_anim_mode;
+  s32 conversation_counter;
+  s32 punch_counter;
+  f32 wait_counter;  // 0: not waiting
+  f32 script_anim_speed;
+  s32 running_script;
+  f32 camera_distance;
+  npc_event_slot slots[NPC_EVENTS];
+  const npc_schedule_row* next_entry;
+  tarvel_time next_entry_time;
+  tarvel_time wake_up_time;
+  s32 schedule_rows;
+  // Navigation: previous, current and goal area; the goal's x and z at the last lookup.
+  s32 nav_previous, nav_current, nav_goal;
+  f32 nav_goal_x, nav_goal_z;
+  s32 mouth_texture_id;  // 0 not looked up, -1 none
+  s32 collision_id;      // 0x10001 + table number
+  // Presentation: the model slot reserved while shown, whether the model is ready (an object
+  // and its animation process), the fade alpha, and the script parked while hidden.
+  struct npc_model_slot* slot;
+  s32 model_ready;
+  s32 has_process;
+  s32 alpha;
+  cmdscript_parked parked;
+  tarvel_npc_struct* next;
+};
+
+// ---- The region script seams -----------------------------------------------------------------
+// What the NPC code asks of the region script and the hero; the defaults read the mode record's
+// script and hero object, tests put their own.
+struct npc_world_hooks {
+  // The table whose rows start at `table`: its 1-based number when `table` is its first row,
+  // its row count and name. 0 when it is no table's first row.
+  s32 (*table_info)(const void* table, s32* rows, const char** name);
+  // The hero object's position; false when there is no hero.
+  bool (*hero_position)(f32 out[3]);
+  // Runs a waypoint script (function of the region script) for an NPC.
+  void (*run_waypoint_script)(tarvel_npc_struct* npc, s32 script);
+  // The door path of a door id (a 4-row waypoint table), or null. Null until the doors land.
+  const npc_waypoint* (*door_path)(s32 door_id);
+};
+extern npc_world_hooks npc_hooks;
+void npc_hooks_reset();
+
+// ---- Records and the list --------------------------------------------------------------------
+
+// The NPC whose script is running; NPC commands act on it.
+extern tarvel_npc_struct* g_active_npc;
+
+// Makes an NPC record from a row and appends it to the list; null (nothing added) when the
+// row's table number does not fit 16 bits.
+tarvel_npc_struct* add_npc(npc_data_row* row);
+void remove_npc(const void* row);
+tarvel_npc_struct* find_npc_by_data(const void* row);
+tarvel_npc_struct* npc_list_first();
+s32 npc_list_count();
+// Destroys every record and clears g_active_npc.
+void npc_list_reset();
+npc_data_row* get_active_npc_data();
+
+// Every row of `list` is a single table reference: each target row is added.
+void add_npc_list_to_world(const void* list);
+// Every 180-byte row of an NPC data table is removed; the near list is then rebuilt at once.
+void remove_npc_list(const void* rows);
+// The model object of the NPC of a row while its model is ready, else null.
+void* npc_get_obj(const void* row);
+// The NPC of a waypoint script while it runs (null otherwise).
+extern tarvel_npc_struct* g_waypoint_npc;
+
+// Positions and headings: the row's columns (and the tile).
+void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z);
+// The centre of the NPC's tile plus the offset; nothing when the NPC stands on no tile.
+void npc_set_my_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z);
+void npc_set_ang_y(tarvel_npc_struct* npc, f32 angle);
+
+// The animation commands' hidden forms: the saved animation, mode and frame that the model starts
+// with when it is next shown.
+void npc_glitch_to_ani(tarvel_npc_struct* npc, s32 anim, s32 mode);
+void npc_set_ani_frame(tarvel_npc_struct* npc, f32 frame);
+void npc_set_ani_flags(tarvel_npc_struct* npc, s32 bits);
+void npc_set_ani_speed(tarvel_npc_struct* npc, f32 speed);
+
+// ---- Navigation areas --------------------------------------------------------------------------
+constexpr s32 NAV_MAX_EDGES = 15;
+constexpr s32 NAV_TILE_MAX_AREAS = 70;
+constexpr f32 NAV_TOLERANCE = 0.35f;
+constexpr f32 NAV_TILE_REACH = 30.6f;
+
+// Finds "NAV" in the region's art and reads it; false (no navigation) without one or when the
+// block is refused.
+bool tarvel_nav_init();
+// Reads a NAV block as the art loader leaves it: the area count and the areas' addresses in
+// native order, the areas big-endian. Every count and offset is checked against `size` first; a
+// refused block is reported and leaves the region without navigation. Registers the areas on the
+// tiles of the current grid.
+bool nav_load_block(const u8* block, u32 size);
+void nav_reset();
+s32 nav_area_count();
+// The areas registered on a tile, with their count.
+const s32* nav_tile_areas(s32 tile, s32* count);
+
+s32 nav_what_area_is_point_in(const f32 point[3], s32 hint);
+s32 nav_which_area_is_next(s32 from, s32 to);
+void nav_get_unit_vector_to_nav_portal(f32 out[3], const f32 point[3], s32 from, s32 to);
+s32 nav_get_unit_vector_to_area(s32 area, f32 out[3], const f32 point[3]);
+s32 nav_get_unit_vector_to_closest_area(f32 out[3], const f32 point[3]);
+
+// ---- Paths and movement ------------------------------------------------------------------------
+constexpr f32 NPC_WALK_STEP = 0.03f;
+constexpr f32 NPC_RUN_STEP = 0.0525f;
+constexpr f32 NPC_WALK_TURN = 0.108f;
+constexpr f32 NPC_RUN_TURN = 0.144f;
+
+void npc_set_path(tarvel_npc_struct* npc, const npc_waypoint* table, s32 number, s32 rows,
+                  s32 start, s32 keep_position);
+// The waypoint after the current one in a travel mode, turning the direction at an end as
+// walking does when `turn` is set.
+s32 npc_next_waypoint(path_data_struct* path, u32 mode, bool turn);
+s32 is_npc_at_destination(tarvel_npc_struct* npc, u32 mode, s32 value);
+// One manager step of a hidden NPC's travel: 1 when arrived.
+s32 npc_update_pos_on_path(tarvel_npc_struct* npc, u32 mode, s32 value);
+// The speed factor truncated to a whole number.
+void npc_change_path_speed(tarvel_npc_struct* npc, f32 speed);
+// A hidden NPC's trip to a world position, stepped by the manager: 1 when it has ended (also at
+// once when the target lies within sqrt 2 in x-z).
+s32 npc_world_trip_step(tarvel_npc_struct* npc, const f32 target[3], s32 run);
+// The heading moved toward `wanted` by rate x the shorter difference, in [0, 2 pi) on a 20-bit
+// circle.
+f32 npc_steer_heading(f32 heading, f32 wanted, f32 rate);
+f32 npc_heading_reduce(f32 heading);
+// The turn rate of an NPC steering toward a point `distance` away (negative: along a direction).
+f32 npc_turn_rate(const tarvel_npc_struct* npc, f32 distance);
+
+// ---- Events and schedules ----------------------------------------------------------------------
+void npc_set_flags(tarvel_npc_struct* npc, u32 mask, s32 on);
+u32 npc_get_flag_state(const tarvel_npc_struct* npc, u32 mask);
+void npc_enable_event(tarvel_npc_struct* npc, s32 event, s32 enabled);
+void npc_take_control_of_him(tarvel_npc_struct* npc, s32 script);
+void npc_restart_his_normal_behavior(tarvel_npc_struct* npc);
+void npc_signal_event(tarvel_npc_struct* npc, s32 event);
+void npc_set_state_for_npc(tarvel_npc_struct* npc, s32 event);
+void npc_force_state_for_npc(tarvel_npc_struct* npc, s32 event);
+void npc_resolve_events(tarvel_npc_struct* npc);
+// Runs the set-up of the NPC's current event (when its script starts afresh).
+void npc_run_event_setup(tarvel_npc_struct* npc);
+// Ends an event whose script ran to its end: back to event 0.
+void npc_event_script_ended(tarvel_npc_struct* npc);
+s32 plyr_near_check(tarvel_npc_struct* npc, f32 radius);
+s32 plyr_leave_area_check(tarvel_npc_struct* npc, f32 radius);
+
+s32 is_this_a_current_event_for_today(const npc_schedule_row* row, const tarvel_time* now);
+void setup_current_and_next_events(tarvel_npc_struct* npc, s32 current);
+void npc_check_next_event(tarvel_npc_struct* npc);
+void npc_setup_path_for_event(tarvel_npc_struct* npc, const npc_schedule_row* row, s32 current);
+void npc_dispatch_timed_events_for_all_npcs();
+void npc_reset_all_timed_events();
+void npc_set_wake_up_time(tarvel_npc_struct* npc, s32 unit, s32 amount);
+
+// ---- The manager: near list, visibility, showing and hiding, model slots --------------------
+constexpr s32 NPC_MAX_SHOWN = 15;
+constexpr s32 NPC_MAX_UNIQUE_SHOWN = 2;
+constexpr s32 NPC_MODEL_SLOTS = 22;
+constexpr s32 NPC_UNIQUE_SLOTS = 2;
+constexpr s32 NPC_NEAR_PERIOD = 7;
+constexpr s32 NPC_NEWCOMERS_PER_BUILD = 2;
+constexpr f32 NPC_VIEW_AHEAD = 3.0f;
+constexpr f32 NPC_VIEW_RADIUS = 1.0f;
+constexpr f32 NPC_SHOW_D2 = 2500.0f;
+constexpr f32 NPC_FADE_D2 = 1600.0f;
+constexpr f32 NPC_FADE_SPAN = 900.0f;
+constexpr s32 NPC_FADE_STEP = 20;
+constexpr s32 NPC_PRIORITY_FADING = 19;
+constexpr s32 NPC_PRIORITY_OPAQUE = 16;
+
+// A model slot: a prepared model kept for reuse while free (shared slots), or a unique NPC's
+// model while it is shown.
+struct npc_model_slot {
+  u32 art_id;  // 0 in a unique slot
+  void* model;
+  const npc_data_row* reserved;
+  f32 age;  // frames spent free
+  s32 free;
+  char name[64];
+};
+
+struct npc_manager_t {
+  s32 tile;
+  s32 shown;
+  s32 unique_shown;
+  tarvel_npc_struct* visible[NPC_MAX_SHOWN];
+  npc_model_slot unique_slots[NPC_UNIQUE_SLOTS];
+  npc_model_slot slots[NPC_MODEL_SLOTS];
+  s32 countdown;
+  std::vector<tarvel_npc_struct*> near_list;  // the near list, front first
+};
+extern npc_manager_t* npc_manager_pdata;
+
+// What showing and hiding ask of the camera, the art and the NPC's process; the defaults use the
+// game camera, the NPC art slot and the scheduler, tests put their own.
+struct npc_view_hooks {
+  // The camera object's position and its forward axis (normalised); false without a camera.
+  bool (*camera)(f32 pos[3], f32 forward[3]);
+  // Whether a sphere touches the camera's view.
+  bool (*sphere_in_view)(const f32 centre[3], f32 radius);
+  // The art id of a model item of the NPC art slot; 0 when there is none.
+  u32 (*model_art_id)(const char* name);
+  // Destroys a cached model that a slot gives up.
+  void (*destroy_model)(void* model);
+  // Starts and ends the NPC's own process (which loads its model). Null until the NPC processes
+  // land: a shown NPC then keeps its slot without a model.
+  void (*start_process)(tarvel_npc_struct* npc);
+  void (*end_process)(tarvel_npc_struct* npc);
+};
+extern npc_view_hooks npc_view;
+void npc_view_reset();
+
+// Makes the manager record (all slots free) and stores the current tile; once per region.
+npc_manager_t* npc_manager_start();
+void cleanup_npc_manager();
+// The per-frame update: timed events, the free slots' ages, and every 7 frames (or when forced)
+// the near list with the NPCs to show and hide.
+void npc_update(s32 force);
+// The near list chosen again from the tiles around the hero, with no showing or hiding.
+void npc_build_near_list();
+s32 npc_check_visibility_and_calc_dist(tarvel_npc_struct* npc);
+s32 is_it_safe_to_make_this_npc_visible(tarvel_npc_struct* npc);
+void npc_make_visible(tarvel_npc_struct* npc);
+void npc_make_invisible(tarvel_npc_struct* npc);
+bool npc_is_evictable(const tarvel_npc_struct* npc);
+// Takes an NPC whose record is about to go out of the visible table, its slot and the near list.
+void npc_manager_forget(tarvel_npc_struct* npc);
+// The alpha of a model at a squared camera distance, from its current alpha, and the render
+// priority that goes with it.
+s32 npc_fade_alpha(f32 distance2, s32 alpha, bool cut_scene, s32* priority);
+// Whether an optional material shows for a row's material list: -1 for an id below 20 (never
+// touched), else 1 shown or 0 hidden.
+s32 npc_material_shown(s32 material_id, const s32* list);
+
+// ---- Hidden NPCs' scripts ----------------------------------------------------------------------
+constexpr s32 NPC_MANAGER_PID = 0xa014;
+constexpr s32 NPC_MANAGER_PRIORITY = 31;
+// Makes the manager record and its scriptable process (once), runs every NPC's start script and
+// builds the near list.
+void start_running_npcs();
+f32 p_npc_manager();
+// One slice of a hidden NPC's current event script in the running interpreter state: the parked
+// state taken up when it belongs to the script and its counter runs, else a fresh start; an event
+// script that runs to its end returns the NPC to event 0.
+void npc_invisible_update(tarvel_npc_struct* npc, cmo* script);
+// True while the manager runs a hidden NPC's script: waiting commands then park.
+bool npc_in_manager();
+// A waiting command's run in the manager: 1 when it passes; otherwise the script is parked in
+// the record and the command runs again next frame.
+s32 npc_manager_wait(f32 initial);
+// A command that never passes in the manager: parked with the fixed counter.
+void npc_manager_wait_forever(f32 fixed);
+
+// ---- Waiting ---------------------------------------------------------------------------------
+// One run of a waiting command in the manager: a counter of 0 is set to `initial` (1 + the wait
+// in frames), then lowered by 1; 0 while the command must wait again, 1 when it passes.
+s32 npc_wait_step(tarvel_npc_struct* npc, f32 initial);
+// One run of a command that never passes in the manager: the counter is set to `fixed` every
+// run and lowered by 1, so the script stays parked until its event changes.
+void npc_wait_park(tarvel_npc_struct* npc, f32 fixed);
+// The counter a hidden NPC's wait of `frames` animation frames starts at: 1 + frames / the
+// script's animation speed (a speed of 0 or below counts as 1).
+f32 npc_anim_wait_counter(const tarvel_npc_struct* npc, f32 frames);
+// The counter of npc_sleep(ticks): 1 + ticks x inverse_game_speed.
+f32 npc_sleep_counter(f32 ticks);
+constexpr f32 NPC_WAIT_NEVER = 2.0f;
+constexpr f32 NPC_WAIT_NEVER_LONG = 1001.0f;
