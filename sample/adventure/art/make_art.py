@@ -76,10 +76,11 @@ def hud():
 
 
 def map_art():
-    # The sample region's map: a green valley with a road, 256 pixels square.
-    p = Picture(256, 256, (70, 120, 60, 255))
-    p.rect(120, 0, 136, 256, (170, 150, 110, 255))
-    p.border(0, 0, 256, 256, 4, BRONZE)
+    # The sample region's map: a green valley with a road and a river, 512 pixels square.
+    p = Picture(512, 512, (70, 120, 60, 255))
+    p.rect(240, 0, 272, 512, (170, 150, 110, 255))
+    p.rect(0, 300, 512, 320, (60, 90, 170, 255))
+    p.border(0, 0, 512, 512, 6, BRONZE)
     save(p, 'map_region_1.png')
     p = Picture(128, 256, (40, 34, 52, 255))
     p.border(0, 0, 128, 256, 3, EDGE)

@@ -1,13 +1,15 @@
 // sample_region_test.cpp -- the adventure on the sample disc as the main menu's entry starts it:
 // region 0's script sends the hero on to region 1, whose set-up reads the disc's region table,
 // the common bundle, the prize table and the region's script and art, and ends in the loop with
-// the HUD shown and its clock running.
+// the HUD shown and its clock running; the inventory opened and closed over it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "adventure/tarvel/tarvel.h"
+#include "fight/game/game_info.h"
+#include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
 #include "kernel/proc/rv_proc.h"
 #include "saves/card/memcard.h"
@@ -46,6 +48,8 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_STREQ(d->map_data->tiles_section.get(), "tarvel_region_1_art.sec");
   EXPECT_EQ(d->objective_rows, 1);
   EXPECT_EQ(d->tile_columns * d->tile_rows, 4) << "the tile set-up function laid out 2 x 2";
+  EXPECT_NE(item_check(&d->hero), nullptr) << "the common bundle's hero";
+  EXPECT_NE(g_game_info.bgnd.sky_obj, nullptr) << "the region art's sky";
 
   // The prize table of the region's bundle: 73 records, the first with its English texts.
   EXPECT_EQ(tarvel_data_loaded, 1);
@@ -68,6 +72,19 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   run_game_frames(120);
   EXPECT_GT(d->hour_of_day, hour);
   EXPECT_NE(std::string(d->clock_shown.minute), minute);
+  EXPECT_TRUE(in_the_loop());
+
+  // The inventory's screen shares the mode record: closing it leaves the record alive.
+  ASSERT_NE(tarvel_inventory_switch(), nullptr);
+  ASSERT_TRUE(run_game_frames_until([] { return find_rvproc_pid(SCREEN_TICK_PID) != nullptr; }));
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_INVENTORY);
+  fire_screen_forge_event(1015, 0);  // B
+  ASSERT_TRUE(
+      run_game_frames_until([] { return find_rvproc_pid(PID_TARVEL_INVENTORY) == nullptr; }));
+  run_game_frames(2);
+  EXPECT_EQ(tarvel_pdata, d);
+  EXPECT_EQ(d->region_number, 1);
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
   EXPECT_TRUE(in_the_loop());
 }
 
