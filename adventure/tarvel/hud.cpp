@@ -189,9 +189,9 @@ void init_heads_up_display() {
     if (name) name->x = w - 50 - picture_width(name);
     keep(&d->hud_pictures[HUD_REGION_NAME], name);
   }
-  rvhdr* data = nullptr;
+  // The compass keeps no data of its own: a process asked for data of no size is never made.
   if (!_create_rvproc_generic_tinystack(PID_COMPASS, PRIORITY_HUD_PROCS, p_adjust_compass, 0,
-                                        &data))
+                                        nullptr))
     OSReport("duelforge: the compass's process could not start\n");
   tarvel_hide_hud();
 }

@@ -1,6 +1,7 @@
 // install.cpp -- the entries the adventure's core fills in the tables of the modules below it.
 #include "adventure/tarvel/tarvel.h"
 #include "fight/cams/cams.h"
+#include "fight/pads/pads.h"
 #include "fight/loop/main_loop.h"
 #include "fight/round/round.h"
 #include "frontend/client/client.h"
@@ -24,6 +25,7 @@ void tarvel_install() {
   round_services.tarvel_transition_from_fight = tarvel_transition_from_fight;
   cams_services.tarvel_hero = tarvel_hero_object;
   cams_services.tarvel_game_mode = get_tarvel_game_mode;
+  pads_services.p_tarvel_inventory_switch = p_tarvel_inventory_switch;
   gcutils_services.f_writing_tarvel_profile = &f_writing_tarvel_profile;
   gamevar_services.tarvel_is_save_allowed = tarvel_is_save_allowed;
   gamevar_services.locate_inventory_text = locate_inventory_text;

@@ -50,8 +50,15 @@ constexpr s32 TARGET_QUIT = 5;
 constexpr s32 TARGET_NONE = 24;
 constexpr f32 MARKER_RADIUS = 22.63f;
 
+// Each overlay has a small data record of its own: a screen opened from a process without one
+// makes the screen's shared record the process's, which would destroy the mode record with the
+// overlay when the inventory (whose screen shares the mode record) closes.
+constexpr u32 OVERLAY_DATA_BYTES = 8;
+
 rvproc* start_overlay(s32 pid, rvproc_entry* entry) {
-  rvproc* p = _create_rvproc_generic_bigstack(pid, PRIORITY_OVERLAY, entry, 0, nullptr);
+  rvhdr* data = nullptr;
+  rvproc* p =
+      _create_rvproc_generic_bigstack(pid, PRIORITY_OVERLAY, entry, OVERLAY_DATA_BYTES, &data);
   if (!p) return nullptr;
   p->flags |= RVPROC_RUN_PAUSED;
   pause_procs(1);
@@ -190,12 +197,18 @@ f32 p_tarvel_map_screen() {
   pause_all_game_sounds();
   snd_req(MAP_SOUND);
   // 3.
+  // The region's map, then the common map art after it in the same slot: "MAP" is the region's,
+  // the legend, markers and relics the common art's.
+  s32 region_map = 0;
   if (const tarvel_region_row* row = tarvel_region(d->region_number)) load_ssf(row->bundle);
   if (d->map_data)
     if (const char* section = d->map_data->map_section.get(); section && *section)
-      load_art_section_by_name(MAP_ART_SLOT, section);
+      region_map = load_art_section_by_name(MAP_ART_SLOT, section);
   if (rv_file_table* common = tarvel_common_files()) load_ssf(common);
-  load_art_section_by_name(MAP_ART_SLOT, COMMON_MAP_SECTION);
+  if (!region_map)
+    load_art_section_by_name(MAP_ART_SLOT, COMMON_MAP_SECTION);
+  else if (rv_file_info* common_map = find_section_by_name(COMMON_MAP_SECTION))
+    add_art_section(MAP_ART_SLOT, common_map);
   load_font(MAP_FONT);
   tarvel_hide_hud();
   // 4. to 8.

@@ -31,15 +31,19 @@ namespace {
 constexpr s32 REGION_SCRIPT_SLOT = 11;
 constexpr sec_slot_handle COMMON_ART_SLOT = 0x60030;
 constexpr sec_slot_handle EXTRA_ART_SLOT = 0x60025;
-constexpr s32 LOAD_METER_SLOT = 0x60029;
+// The load screen's pictures stay up while the set-up loads the region art into 0x60029, so they
+// take a slot the set-up leaves alone while it runs: the characters' art slot, which nothing
+// loads before the characters are built.
+constexpr s32 LOAD_METER_SLOT = 0x6002B;
 constexpr s32 REGION_0_FUNCTION = 354;
 constexpr s32 TILE_LABEL_ID = 0x8300;
 constexpr s32 TILE_LABEL_FONT = 14;
 constexpr char COMMON_ART[] = "tarvel_common_art.sec";
 constexpr char TARVEL_PRIZE_FILE[] = "tarveldata.bin";
-constexpr const char* STRING_BANKS[] = {"tarvel_item_descriptions_eng.rvb",
-                                        "tarvel_info_box_descriptions_eng.rvb",
-                                        "ossary_strings_eng.rvb"};
+// The item and information-box banks' names are shortened to the 31 characters that a bundle's
+// directory holds.
+constexpr const char* STRING_BANKS[] = {"tarvel_item_descs_eng.rvb",
+                                        "tarvel_info_box_descs_eng.rvb", "ossary_strings_eng.rvb"};
 constexpr u32 STRING_BANK_IDS[] = {0x30000, 0x40000, 0x50000};
 constexpr s32 FONTS[] = {0, 6, 14, 9};
 constexpr s32 SOUND_BANKS_ADVENTURE = 3;

@@ -366,6 +366,9 @@ struct tarvel_region_row {
   const char* dialog_bank;
   const char* realm;
 };
+// The disc's region table (the disc data defines it; the program's wiring hands it to the
+// region set-up through tarvel_services).
+extern const tarvel_region_row tarvel_region_data[TARVEL_REGIONS];
 // The disc's row of a region 0..8; a row the disc lacks (or a region out of range) is null.
 const tarvel_region_row* tarvel_region(s32 region);
 rv_file_table* tarvel_common_files();

@@ -45,6 +45,15 @@ void start_game_options(bool) { start_menu_screen(menu_services.p_game_options);
 void start_controller_config(bool) { start_menu_screen(menu_services.p_controller_config); }
 void start_soundtrack(bool) { start_menu_screen(menu_services.p_soundtrack); }
 
+// The main menu's adventure entry, chosen on the first controller with the settings of the first
+// ready card.
+void start_adventure(bool) {
+  update_storage_status(0);
+  load_game_settings();
+  menu_player = 0;
+  main_menu_dispatch(2);
+}
+
 struct standin_mode {
   const char* name;
   void (*start)(bool demonstration);
@@ -54,7 +63,7 @@ constexpr standin_mode kModes[] = {
     {"puzzle", start_puzzle, false},        {"puzzle-demo", start_puzzle, true},
     {"board", start_board_game, false},     {"board-demo", start_board_game, true},
     {"options", start_game_options, false}, {"controls", start_controller_config, false},
-    {"music", start_soundtrack, false},
+    {"music", start_soundtrack, false},     {"adventure", start_adventure, false},
 };
 
 bool mode_taken = false;

@@ -106,8 +106,8 @@ TEST_F(Overlays, InventoryRefusedWhileBusy) {
 TEST_F(Overlays, InventoryHoldsItsModeWhileOpenThenRestores) {
   ASSERT_NE(tarvel_inventory_switch(), nullptr);
   run_game_frames(1);
-  // Without the screen set on the sample disc the screen closes at once: the inventory pops its
-  // mode and un-pauses the game.
+  // Without its screen set queued into the slot (the region set-up queues it) the screen closes at
+  // once: the inventory pops its mode and un-pauses the game.
   run_game_frames(2);
   EXPECT_EQ(find_rvproc_pid(PID_TARVEL_INVENTORY), nullptr);
   EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
@@ -145,9 +145,15 @@ class PauseMenuQuit : public Overlays {
     target_game_mode = 24;
     Overlays::TearDown();
   }
+  // The pause menu as the player takes it: it opens with "Resume" lit, down lights "Save and
+  // quit" and A takes it.
   void quit() {
-    target_game_mode = 5;
     ASSERT_NE(start_tarvel_pause_menu(), nullptr);
+    ASSERT_TRUE(run_game_frames_until([] { return find_rvproc_pid(SCREEN_TICK_PID) != nullptr; }));
+    run_game_frames(2);
+    fire_screen_forge_event(1007, 0);
+    run_game_frames(2);
+    fire_screen_forge_event(1010, 0);
     ASSERT_TRUE(run_game_frames_until([] { return !find_rvproc_pid(PID_TARVEL_PAUSE_MENU); }));
     run_game_frames(2);
   }

@@ -1,0 +1,78 @@
+# The adventure's part of the sample disc (included by sample/CMakeLists.txt before the sections
+# are packed): the region scripts and string banks, the prize tables, the models and pictures of
+# the common art, the map and the sample region.
+set(A ${S}/adventure)
+
+# Region 0's script is its source after 353 empty functions, so that its one function is the
+# number 354 that the region set-up runs.
+file(READ ${A}/region_0.rvs region_0_tail)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${A}/region_0.rvs)
+set(region_0_source "; Made by the build from sample/adventure/region_0.rvs.\n")
+foreach(n RANGE 1 353)
+  string(APPEND region_0_source "function unused_${n}\nend\n")
+endforeach()
+string(APPEND region_0_source "${region_0_tail}")
+file(CONFIGURE OUTPUT ${B}/tarvel_region_0.rvs CONTENT "${region_0_source}" @ONLY)
+
+foreach(script tarvel_region_0:${B}/tarvel_region_0.rvs tarvel_region_1:${A}/region_1.rvs
+        tarvel_region_1_dialog_eng:${A}/region_1_dialog_eng.rvs
+        tarvel_item_descs_eng:${A}/tarvel_item_descs_eng.rvs
+        tarvel_info_box_descs_eng:${A}/tarvel_info_box_descs_eng.rvs
+        ossary_strings_eng:${A}/ossary_strings_eng.rvs
+        tarvel_map_strings_eng:${A}/tarvel_map_strings_eng.rvs)
+  string(REPLACE ":" ";" script "${script}")
+  list(GET script 0 name)
+  list(GET script 1 source)
+  add_custom_command(
+    OUTPUT ${B}/${name}.rvb
+    COMMAND rvbasm ${source} -o ${B}/${name}.rvb
+    DEPENDS rvbasm ${source}
+    COMMENT "Assembling the adventure's script ${name}"
+    VERBATIM)
+endforeach()
+
+# The chests' prize table in the five languages.
+foreach(language eng spa ger fre ita)
+  if(language STREQUAL "eng")
+    set(name tarveldata.bin)
+  else()
+    set(name tarveldata_${language}.bin)
+  endif()
+  add_custom_command(
+    OUTPUT ${B}/${name}
+    COMMAND prizetool build ${A}/prizes.txt --count 73 --language ${language} -o ${B}/${name}
+    DEPENDS prizetool ${A}/prizes.txt
+    COMMENT "Writing the chests' prize table ${name}"
+    VERBATIM)
+endforeach()
+
+foreach(model beam region_1_tiles region_1_sky tarvel_monk_1)
+  add_custom_command(
+    OUTPUT ${B}/${model}.dff ${B}/${model}.png
+    COMMAND modeltool build ${A}/models/${model}.model -o ${B}/${model}.dff --png ${B}/${model}.png
+    DEPENDS modeltool ${A}/models/${model}.model
+    COMMENT "Making the adventure's model ${model}"
+    VERBATIM)
+  list(APPEND made ${B}/${model}.dff ${B}/${model}.png)
+endforeach()
+
+file(GLOB adventure_pictures RELATIVE ${A}/art ${A}/art/*.png)
+foreach(picture ${adventure_pictures})
+  add_custom_command(
+    OUTPUT ${B}/${picture}
+    COMMAND ${CMAKE_COMMAND} -E copy ${A}/art/${picture} ${B}/${picture}
+    DEPENDS ${A}/art/${picture}
+    VERBATIM)
+  list(APPEND made ${B}/${picture})
+endforeach()
+
+# The hero's animations from their key text (anims/make_anims.py wrote them).
+foreach(anim hero_stand hero_walk hero_run hero_punch hero_sit hero_rise hero_knocked)
+  add_custom_command(
+    OUTPUT ${B}/${anim}.anim
+    COMMAND animtool build ${A}/anims/${anim}.txt -o ${B}/${anim}.anim
+    DEPENDS animtool ${A}/anims/${anim}.txt
+    COMMENT "Writing the hero's animation ${anim}"
+    VERBATIM)
+  list(APPEND made ${B}/${anim}.anim)
+endforeach()

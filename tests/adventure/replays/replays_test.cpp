@@ -1,0 +1,24 @@
+// replays_test.cpp -- the adventure played from recorded input, as a user runs it: each replay of
+// sample/replays runs twice with its seed and must end alike, on its reference pictures.
+
+#include "tests/replay_run.h"
+
+namespace {
+
+const ReplayCase kReplays[] = {
+    // The main menu's adventure entry: region 0 moves on to the sample region. Its pictures: the
+    // HUD (read 598), the map (690), the inventory (850); the run ends after "Save and quit" was
+    // taken, back on the region (the region saves are not built, so the save fails).
+    {"adventure", 3, -1, "adventure", true, {598, 690, 850}},
+};
+
+class AdventureReplays : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(AdventureReplays, TwoRunsEndAlikeOnTheReferencePictures) { expect_replay(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(SampleDisc, AdventureReplays, testing::ValuesIn(kReplays),
+                         [](const testing::TestParamInfo<ReplayCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

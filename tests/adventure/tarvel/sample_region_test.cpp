@@ -1,0 +1,91 @@
+// sample_region_test.cpp -- the adventure on the sample disc as the main menu's entry starts it:
+// region 0's script sends the hero on to region 1, whose set-up reads the disc's region table,
+// the common bundle, the prize table and the region's script and art, and ends in the loop with
+// the HUD shown and its clock running; the inventory opened and closed over it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "adventure/tarvel/tarvel.h"
+#include "fight/game/game_info.h"
+#include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
+#include "kernel/proc/rv_proc.h"
+#include "saves/card/memcard.h"
+#include "saves/vault/vault.h"
+#include "tests/game_started.h"
+
+namespace {
+
+bool in_the_loop() {
+  const rvproc* mode = find_rvproc_pid(TARVEL_MODE_PID);
+  return mode && mode->entry.get() == &p_tarvel_loop;
+}
+
+class SampleRegion : public GameOnSampleDisc {
+ protected:
+  void SetUp() override { ASSERT_TRUE(started_); }
+};
+
+TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) {
+  const tarvel_region_row* row0 = tarvel_region(0);
+  const tarvel_region_row* row8 = tarvel_region(8);
+  ASSERT_NE(row0, nullptr);
+  ASSERT_NE(row8, nullptr);
+  EXPECT_STREQ(row8->script, tarvel_region(1)->script) << "the rows the disc lacks name region 1";
+  EXPECT_EQ(row0->fight_files, tarvel_region(1)->fight_files);
+
+  p1_profile.tarvel.current_region = 0;
+  main_menu_dispatch(2);  // the main menu's adventure entry
+  ASSERT_TRUE(run_game_frames_until(in_the_loop, 60)) << "the set-up never reached the loop";
+  tarvel_pdata_t* d = tarvel_pdata;
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->region_number, 1);
+  EXPECT_EQ(get_previous_tarvel_region_number(), 0) << "region 0's function 354 moved on";
+  EXPECT_TRUE(d->state_flags & TARVEL_REGION_LOADED);
+  ASSERT_NE(d->map_data, nullptr);
+  EXPECT_STREQ(d->map_data->tiles_section.get(), "tarvel_region_1_art.sec");
+  EXPECT_EQ(d->objective_rows, 1);
+  EXPECT_EQ(d->tile_columns * d->tile_rows, 4) << "the tile set-up function laid out 2 x 2";
+  EXPECT_NE(item_check(&d->hero), nullptr) << "the common bundle's hero";
+  EXPECT_NE(g_game_info.bgnd.sky_obj, nullptr) << "the region art's sky";
+
+  // The prize table of the region's bundle: 73 records, the first with its English texts.
+  EXPECT_EQ(tarvel_data_loaded, 1);
+  ASSERT_NE(chest_data, nullptr);
+  EXPECT_EQ(chest_data[0].unlock_type, 100);
+  EXPECT_STREQ(chest_data[0].blurb.get(), "50 coins");
+  EXPECT_EQ(chest_data[CHEST_ITEMS - 1].prize_kind, -1) << "the padding records are skipped";
+
+  // The HUD from the common art: every picture made, shown, the clock's texts laid out.
+  EXPECT_TRUE(d->hud_shown);
+  for (s32 i = 0; i < HUD_PICTURES; ++i)
+    EXPECT_NE(item_check(&d->hud_pictures[i]), nullptr) << "HUD picture " << i;
+  for (s32 i = 0; i < HUD_STRINGS; ++i)
+    EXPECT_NE(item_check(&d->hud_strings[i]), nullptr) << "HUD text " << i;
+  EXPECT_NE(item_check(&d->beam), nullptr) << "the common art's BEAM";
+
+  // A game minute is 25 ticks at 60 Hz: two seconds move the clock and its texts on.
+  const f32 hour = d->hour_of_day;
+  const std::string minute = d->clock_shown.minute;
+  run_game_frames(120);
+  EXPECT_GT(d->hour_of_day, hour);
+  EXPECT_NE(std::string(d->clock_shown.minute), minute);
+  EXPECT_TRUE(in_the_loop());
+
+  // The inventory's screen shares the mode record: closing it leaves the record alive.
+  ASSERT_NE(tarvel_inventory_switch(), nullptr);
+  ASSERT_TRUE(run_game_frames_until([] { return find_rvproc_pid(SCREEN_TICK_PID) != nullptr; }));
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_INVENTORY);
+  fire_screen_forge_event(1015, 0);  // B
+  ASSERT_TRUE(
+      run_game_frames_until([] { return find_rvproc_pid(PID_TARVEL_INVENTORY) == nullptr; }));
+  run_game_frames(2);
+  EXPECT_EQ(tarvel_pdata, d);
+  EXPECT_EQ(d->region_number, 1);
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
+  EXPECT_TRUE(in_the_loop());
+}
+
+}  // namespace
