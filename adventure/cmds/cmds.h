@@ -4,3 +4,5 @@
 
 // Binds the commands into the script command table. Once, at start-up, before any script loads.
 void tarvel_cmds_install();
+// The vault's and the credits' commands (vault_cmds.cpp), bound by tarvel_cmds_install.
+void vault_cmds_install();

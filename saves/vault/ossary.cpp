@@ -152,7 +152,7 @@ f32 p_setup_ossary() {
   ossary_pdata_t* d = pd();
   ossary_setup_scene(d);
   init_tarvel_keys();
-  init_heads_up_display();
+  ossary_init_heads_up_display();
   turn_controllers_on();
   jump_sleep(p_ossary_loop, 0.0f);
 }
@@ -302,7 +302,7 @@ void heads_up_display_visible(s32 visible) {
   show_key_hint(d, visible && d->key_coffin != 0);
 }
 
-void init_heads_up_display() {
+void ossary_init_heads_up_display() {
   ossary_pdata_t* d = pd();
   if (!d) return;
   const s32 w = screen_width, h = screen_height, cx = w / 2, cy = h / 2;

@@ -217,7 +217,7 @@ void init_tarvel_keys();
 void update_use_key_string();
 void force_wallet_to_open_position();
 void heads_up_display_visible(s32 visible);
-void init_heads_up_display();
+void ossary_init_heads_up_display();
 // The cursor cell, for the vault's script commands (0 outside the vault).
 s32 get_ossary_current_row();
 s32 get_ossary_current_column();
