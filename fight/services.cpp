@@ -66,6 +66,7 @@
 #include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
 #include "saves/screens/screens.h"
+#include "saves/vault/vault.h"
 #include "scene/art/art.h"
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
@@ -124,6 +125,7 @@ void services_install() {
   loading_install();
   profile_install();
   screens_install();
+  vault_install();
   attract_install();
   combat_install();
   stance_install();

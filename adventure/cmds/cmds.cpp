@@ -118,4 +118,5 @@ void tarvel_cmds_install() {
   script_bind_family("tarvel_cmds_install", kBindings);
   tarvel_trigger_cmds_install();
   tarvel_npc_cmds_install();
+  vault_cmds_install();
 }

@@ -8,3 +8,5 @@ void tarvel_cmds_install();
 void tarvel_trigger_cmds_install();
 // The non-player characters' commands (npc_cmds.cpp), bound by tarvel_cmds_install.
 void tarvel_npc_cmds_install();
+// The vault's and the credits' commands (vault_cmds.cpp), bound by tarvel_cmds_install.
+void vault_cmds_install();

@@ -291,7 +291,11 @@ s32 tarvel_act_press(s32 port) {
       return 1;
     case 2:
     case TGM_MAP: tarvel_pop_game_mode(); return 1;
-    case TGM_AWARD: tarvel_push_game_mode(TGM_ACTION); return 1;
+    case TGM_AWARD:
+      tarvel_push_game_mode(TGM_ACTION);
+      // A full stack takes no mode 12: the award sees the press through this flag instead.
+      if (get_tarvel_game_mode() != TGM_ACTION) tarvel_award_action = 1;
+      return 1;
     default: return 0;
   }
 }

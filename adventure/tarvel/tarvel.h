@@ -547,6 +547,58 @@ extern s32 tarvel_save_on_exit;
   X(start_tarvel_ambient_sounds, void(), adventure, SKIP, "the ambient beds and their cross-fade") \
   X(region_table, const tarvel_region_row*(), sample, DEFAULT(nullptr),                            \
     "the disc's region table, nine rows")                                                          \
-  X(common_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the adventure's common bundle")
+  X(common_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the adventure's common bundle") \
+  X(award_tgas_file_table, rv_file_table*(), sample, DEFAULT(nullptr),                             \
+    "the bundle of the inventory items' award pictures")                                           \
+  X(set_trigger_enabled, void(rvhdr* trigger, s32 on), adventure, SKIP,                            \
+    "turns a pickup's trigger off while its chest's lid turns, and on again")
 // clang-format on
 SERVICE_TABLE(tarvel_services, TARVEL_SERVICES);
+
+// ---- Chests and award pictures ---------------------------------------------------------------
+// A chest's lid (sub-object 10 of its model) turns about its hinge between 5 pi / 4 (open) and 0
+// (shut); its trigger is off while it turns. The award picture shows a vault prize of the chests'
+// table (kind 0), an inventory item (1) or a character's reward (2) until the action button.
+struct rvsobj;
+constexpr s32 CHEST_OPEN = 0, CHEST_CLOSE = 1;
+constexpr f32 CHEST_OPEN_ANGLE = 3.92699f;     // 5 pi / 4
+constexpr f32 CHEST_CLOSED_FULL = 6.2831853f;  // 2 pi, where opening starts
+constexpr f32 CHEST_SHUT_LIMIT = 6.2231855f;   // past it the lid is shut (angle 0)
+constexpr s32 AWARD_VAULT_ITEM = 0, AWARD_INVENTORY_ITEM = 1, AWARD_REWARD = 2;
+constexpr s32 AWARD_DISCARD_TICKS = 30;  // an action press this early is discarded
+// What an award of kind 1 or 2 shows, from the pickups' item row: its picture name ("..ICON_x"
+// names section "x.sec"), its type (3..8 a currency of kind type - 3) and amount, and its name
+// (for a currency, the currency's name).
+struct award_row {
+  const char* picture;
+  s32 type;
+  s32 amount;
+  const char* name;
+};
+// Set by the action press that finds the game-mode stack too full for mode 12 over an award.
+extern s32 tarvel_award_action;
+f32 chest_lid_start_angle(s32 state);
+// One tick of the lid: 1 when it has reached its end (open: 5 pi / 4; shut: 0).
+s32 chest_lid_step(f32* angle, s32 state);
+f32 p_close_tarvel_chest();
+// Starts the lid turning (state CHEST_OPEN or CHEST_CLOSE) with the trigger off until it ends;
+// the lid process (pid 0xA022), or null without a lid.
+rvproc* pui_set_chest_state(rvsobj* lid, rvhdr* trigger, s32 state);
+void pui_restore_open_chest(rvsobj* lid);
+// A chest spawned within 0.5 of an old chest replaces it.
+bool chest_replaces_old(const RVVECTOR& fresh, const RVVECTOR& old);
+// The caption in capitals: a..z and 0xE0..0xFE less 0x20, but 0xF7 and 0xFF as they are.
+void award_caption_upper(char* text);
+void award_caption_text(const award_row& row, char* out, s32 size);
+// The art section of an award picture name: the text after "ICON_" lower-cased, ".sec" added.
+bool award_section_name(const char* picture, char* out, s32 size);
+// One tick of the award's wait for the action button, `waited` ticks after it was shown: 1 when
+// it ends. Presses in the first 30 ticks are discarded.
+s32 award_wait_step(s32 waited);
+f32 p_display_award_image();
+// The award process (pid 0x8239) with game mode 6 pushed; null when it cannot be made.
+rvproc* tarvel_display_award_tga(const award_row* row, s32 vault_item, s32 kind);
+// The chest entry point of the pickups: game mode 11, the lid opened, the award shown and waited
+// for, mode 11 popped. 1, or 0 when the award could not be shown.
+s32 open_chest_and_show_award(rvsobj* lid, rvhdr* trigger, const award_row* row, s32 vault_item,
+                              s32 kind);

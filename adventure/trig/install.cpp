@@ -27,6 +27,10 @@ void setup_step(const char* step) {
 void tarvel_trig_install() {
   tarvel_services.trigger_update = trigger_update;
   tarvel_services.trigger_action_button = trigger_action_button;
+  // A chest's lid holds its pickup's trigger record.
+  tarvel_services.set_trigger_enabled = [](rvhdr* trigger, s32 on) {
+    enable_trigger(reinterpret_cast<trigger_struct*>(trigger)->definition, on);
+  };
   tarvel_services.save_tarv_region_state = [](s32 region) {
     save_tarv_common_data_to_buffer();
     save_tarv_memory_to_tvd_buffer(region);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frontend/client/client.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
 #include "kernel/section/section.h"
@@ -225,7 +226,13 @@ void option_screens_install();
   X(clear_region_buffer, void(), adventure, SKIP, "empties the adventure's region buffer")         \
   X(load_tvd_buffer_from_memcard, void(), adventure, SKIP,                                         \
     "reads the adventure's region buffer from the card")                                           \
-  X(turn_camera_on, void(), fight, SKIP, "starts the fight camera")
+  X(turn_camera_on, void(), fight, SKIP, "starts the fight camera")                              \
+  /* ---- Endings and credits ---- */                                                              \
+  X(bio_text_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the biographies' bundle")    \
+  X(endings_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the endings' bundle")         \
+  X(start_text_window, void(const char* text, s32 ticks), adventure, SKIP,                         \
+    "shows an ending's text in the text window (its process 0x9002) for ticks")                    \
+  X(load_puzzle_champion_screen, void(), puzzle, SKIP, "the puzzle champion before the credits")
 // clang-format on
 SERVICE_TABLE(menu_services, MENU_SERVICES);
 

@@ -282,12 +282,10 @@ constexpr s32 SOUND_CHAMPION = 6827;
 constexpr s32 CHAMPION_TICKS = 800;
 constexpr s32 GAME_STATE_ENDING = 12;
 constexpr s32 ROW_SKIP = 6;
-constexpr s32 NO_ENDING_CHARACTER = 44;
 
-// After the champion screen: the winner's ending, which goes on to the credits. No ending is
-// built yet, so the credits follow at once.
+// After the champion screen: the winner's ending, which goes on to the credits.
 [[noreturn]] void to_the_ending() {
-  gamelogic_jump(JUMP_CREDITS, SERVICE(menu_services, p_credits_screen));
+  gamelogic_jump(JUMP_ENDINGS, p_character_ending_sequence);
   rvproc_die();
 }
 

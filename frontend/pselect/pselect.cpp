@@ -706,6 +706,7 @@ f32 p_pz_pselect() {
 }
 
 void pselect_install() {
+  menu_services.p_credits_screen = p_credits_screen;
   menu_services.p_pselect = p_pselect;
   menu_services.p_pz_pselect = p_pz_pselect;
   menu_services.one_player_ladder_init = one_player_ladder_init;

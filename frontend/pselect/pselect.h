@@ -324,3 +324,42 @@ void ck_restore_purselet();
 
 // Fills the select's and the ladder's service entries.
 void pselect_install();
+
+// ---- Endings and credits ---------------------------------------------------------------------
+// A won ladder's character ending (a picture story with narration and texts run by its function
+// of "endings.rvb"), replayed by the gallery; then the credits, lines of "credits.rvb" scrolling
+// down until the last has passed the screen's bottom.
+constexpr s32 ENDING_ROWS = 26;
+constexpr s32 NO_ENDING_CHARACTER = 44;
+struct ending_row {
+  s32 character;
+  const char* art;        // the pictures' section
+  const char* function;   // its function in "endings.rvb"
+  const char* thumbnail;  // the gallery's picture
+  bool three_pictures;
+  s32 speech;  // the narration's sound
+};
+const ending_row* find_ending_row(s32 character);  // null for a character without an ending
+const char* get_ending_thumbnail_name(s32 character);
+// An ending text's ticks: x 0.799 at 50 Hz.
+s32 ending_text_ticks(s32 ticks, s32 refresh_rate);
+// Plays one ending; row 6 of the winner's pad skips it (to the credits, or in the gallery back).
+void run_ending(s32 character);
+f32 p_character_ending_sequence();
+// 1 fades the first picture in, 2 and 3 cross-fade to the second and third; others fade to black.
+void ending_show_image(s32 n);
+void fade_ending_screen_images(s32 pair, s32 ticks);
+void ending_show_text(s32 text_id, s32 ticks);
+f32 p_credits_screen();
+constexpr s32 CREDITS_LINE_ID = 0x4008;
+constexpr s32 CREDITS_TOP = -29;
+constexpr s32 CREDITS_BOTTOM = 480;  // a line that reaches it is destroyed
+constexpr s32 CREDITS_LAYER = 16;
+constexpr s32 CREDITS_LINE_SLEEP = 58;
+// A line: the second text right-aligned at the screen's right less 32, the first at its centre;
+// style 1 yellow. credits_add_text then sleeps 58 ticks.
+void credits_place_text(const char* first, const char* second, s32 style);
+void credits_add_text(const char* first, const char* second, s32 style);
+s32 count_scrolling_text_strings();
+// One tick of the scroll: the accumulator grows by speed; each whole pixel moves every line down.
+void scroll_text_strings(f32* accumulator, f32 speed);
