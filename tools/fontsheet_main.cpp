@@ -11,9 +11,12 @@
 namespace {
 int usage(FILE* to, int status) {
   std::fprintf(to,
-               "usage: fontsheet FONT.ttf PIXELS WIDTH HEIGHT OUT\n"
+               "usage: fontsheet [--grey] FONT.ttf PIXELS WIDTH HEIGHT OUT\n"
                "  Rasterises codes 32 to 255 (Latin-1) of FONT.ttf at PIXELS pixels into a\n"
-               "  WIDTH x HEIGHT sheet, written as OUT.png, and its metrics block as OUT.ftm.\n");
+               "  WIDTH x HEIGHT sheet, written as OUT.png, and its metrics block as OUT.ftm.\n"
+               "  The glyphs are white with their coverage as alpha; with --grey the colour is\n"
+               "  the coverage too, for sheets stored as intensity alone (i4, i8), which\n"
+               "  the display reads back as alpha.\n");
   return status;
 }
 }  // namespace
@@ -21,6 +24,11 @@ int usage(FILE* to, int status) {
 int main(int argc, char** argv) {
   if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
     return usage(stdout, 0);
+  const bool grey = argc > 1 && !std::strcmp(argv[1], "--grey");
+  if (grey) {
+    --argc;
+    ++argv;
+  }
   if (argc != 6) return usage(stderr, 2);
   const int pixels = std::atoi(argv[2]);
   const int w = std::atoi(argv[3]), h = std::atoi(argv[4]);
@@ -34,6 +42,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fontsheet: %s\n", error.c_str());
     return 1;
   }
+  if (grey)
+    for (size_t i = 0; i < sheet.rgba.size(); i += 4)
+      sheet.rgba[i] = sheet.rgba[i + 1] = sheet.rgba[i + 2] = sheet.rgba[i + 3];
   const std::string out = argv[5];
   if (!png_write((out + ".png").c_str(), sheet.rgba.data(), sheet.width, sheet.height, &error)) {
     std::fprintf(stderr, "fontsheet: %s\n", error.c_str());

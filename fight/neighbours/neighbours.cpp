@@ -50,6 +50,10 @@ void neighbours_install() {
   standin_real_champion = round_services.p_champion_screen;
   round_services.p_ladder_select = standin_headless_end_then_ladder;
   round_services.p_champion_screen = standin_headless_end_then_champion;
+  standin_real_pselect = menu_services.p_pselect;
+  standin_real_main_menu = gamelogic_services.p_main_menu;
+  menu_services.p_pselect = standin_headless_end_then_pselect;
+  gamelogic_services.p_main_menu = standin_headless_end_then_main_menu;
 
   // Its fighters in the place of the fighter records.
   main_loop_services.delete_player = sample_stage_delete_player;

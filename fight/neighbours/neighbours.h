@@ -26,10 +26,13 @@ void neighbours_install();
 // humans in versus).
 f32 standin_sample_fight();
 // Without a display (SDL's offscreen driver) a sample fight ends the program after its first
-// match, with the winner, rounds won and lives on one line: these run before the ladder screen
-// and the champion screen the match goes on to, which otherwise follow as they are.
+// match, with the winner, rounds won and lives on one line: these run before the ladder screen,
+// the champion screen, the select screen and the main menu the match goes on to, which otherwise
+// follow as they are.
 f32 standin_headless_end_then_ladder();
 f32 standin_headless_end_then_champion();
+f32 standin_headless_end_then_pselect();
+f32 standin_headless_end_then_main_menu();
 
 // ---- The sample stage as a mode
 // ------------------------------------------------------------------

@@ -33,9 +33,11 @@ void standin_set_up_sample_fight(s32 humans);
 // Without a display, once a match set up by standin_set_up_sample_fight has ended (or the attract
 // sequence was restarted since), the program ends with the result on one line.
 void end_headless_after_match();
-// The ladder screen and the champion screen the headless end goes on to when it does not end.
+// The screens the headless end goes on to when it does not end.
 extern rvproc_entry* standin_real_ladder;
 extern rvproc_entry* standin_real_champion;
+extern rvproc_entry* standin_real_pselect;
+extern rvproc_entry* standin_real_main_menu;
 // At power-on, the mode --mode names, started as its select screen would start it (never
 // returns); nothing without --mode, or once it was taken. An unknown name ends the program with
 // status 2 and a line naming the modes there are.

@@ -20,6 +20,7 @@
 #include "fight/round/round.h"
 #include "frontend/menus/menus.h"
 #include "kernel/file/rv_fileinfo.h"
+#include "kernel/math/mtrand2.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "particles/core/particle.h"
@@ -96,10 +97,38 @@ bool is_sample(rvpdata_plyr* record) {
   return f >= fighters && f < fighters + 2;
 }
 
+// FNV-1a, 64 bits, over a run of bytes.
+constexpr u64 FNV_OFFSET = 0xcbf29ce484222325ull;
+void digest_bytes(u64* h, const void* data, size_t size) {
+  const u8* b = static_cast<const u8*>(data);
+  for (size_t i = 0; i < size; ++i) *h = (*h ^ b[i]) * 0x100000001b3ull;
+}
+template <typename T>
+void digest_value(u64* h, const T& v) {
+  digest_bytes(h, &v, sizeof v);
+}
+
+// A fighter's part of the digest of a run's final state: his record's state words and his
+// position. The fighters are deleted when the fight is left, before the match's end is reported:
+// each deletion keeps his part.
+u64 fighter_digest(const plyr_info_struct& info) {
+  u64 h = FNV_OFFSET;
+  if (const rvpdata_plyr* r = info.pdata.get()) {
+    digest_value(&h, r->state);
+    digest_value(&h, r->secondary_state);
+    digest_value(&h, r->previous_state);
+  }
+  if (const rvobj* obj = info.obj.get()) digest_value(&h, obj->pos);
+  return h;
+}
+u64 fighter_digest_at_deletion[2] = {FNV_OFFSET, FNV_OFFSET};
+
 }  // namespace
 
 void sample_stage_delete_player(s32 player) {
   if (player < 0 || player > 1) return;
+  if (const plyr_info_struct& info = g_game_info.players[player]; info.obj || info.pdata)
+    fighter_digest_at_deletion[player] = fighter_digest(info);
   if (fighters[player].obj) {
     TearDownShadow(fighter_record(&fighters[player]));  // its box, raster and texture
     fighters[player] = {};
@@ -497,6 +526,43 @@ namespace {
 s32 matches_at_set_up = -1;
 s32 attract_cycle_at_set_up = 0;
 
+// A digest of the state a run ends in, in its parts: the game record's values (its flags, round,
+// clock, wager and players' lives, rounds, streaks, characters and control), each fighter record's
+// state words with his position, the frame counter, and the random generator's block and index.
+// Two runs of the same recording and seed print the same digest.
+struct state_digest {
+  u64 game = FNV_OFFSET, fighters = FNV_OFFSET, random = FNV_OFFSET;
+  s32 ticks = 0;
+  u64 whole() const {
+    u64 h = FNV_OFFSET;
+    for (u64 part : {game, fighters, random, u64(u32(ticks))}) digest_value(&h, part);
+    return h;
+  }
+};
+
+state_digest final_state_digest() {
+  state_digest d;
+  const game_info_struct& g = g_game_info;
+  digest_bytes(&d.game, g.flags, 3);
+  digest_value(&d.game, g.flags[4]);
+  for (s32 v : {g.round_number, g.round_clock, g.endstrike_kind, g.human_players, g.bet_placed,
+                g.bet_amount, g.bet_paid, g.award_kind, g.award_amount})
+    digest_value(&d.game, v);
+  for (s32 p = 0; p < 2; ++p) {
+    const plyr_info_struct& info = g.players[p];
+    for (f32 v : {info.life, info.start_life}) digest_value(&d.game, v);
+    for (s32 v : {info.rounds_won, info.wins_in_a_row, info.character, info.control_state})
+      digest_value(&d.game, v);
+    digest_value(&d.fighters, info.obj ? fighter_digest(info) : fighter_digest_at_deletion[p]);
+  }
+  d.ticks = exec_tick_ctr;
+  s32 next = 0;
+  const u32* block = rnd_state(&next);
+  digest_bytes(&d.random, block, 624 * sizeof(u32));
+  digest_value(&d.random, next);
+  return d;
+}
+
 }  // namespace
 
 void end_headless_after_match() {
@@ -511,6 +577,13 @@ void end_headless_after_match() {
                          : "none",
            int(players[0].rounds_won), int(players[1].rounds_won), double(players[0].life),
            double(players[1].life));
+  const state_digest d = final_state_digest();
+  OSReport(
+      "duelforge: final state digest %016llx (game %016llx, fighters %016llx, frame %d, "
+      "random %016llx)\n",
+      static_cast<unsigned long long>(d.whole()), static_cast<unsigned long long>(d.game),
+      static_cast<unsigned long long>(d.fighters), int(d.ticks),
+      static_cast<unsigned long long>(d.random));
   end_game_loop(0);
   idle();
 }
@@ -552,6 +625,8 @@ f32 standin_sample_fight() {
 
 rvproc_entry* standin_real_ladder = nullptr;
 rvproc_entry* standin_real_champion = nullptr;
+rvproc_entry* standin_real_pselect = nullptr;
+rvproc_entry* standin_real_main_menu = nullptr;
 
 f32 standin_headless_end_then_ladder() {
   end_headless_after_match();
@@ -561,6 +636,16 @@ f32 standin_headless_end_then_ladder() {
 f32 standin_headless_end_then_champion() {
   end_headless_after_match();
   jump_sleep(standin_real_champion, 0.0f);
+}
+
+f32 standin_headless_end_then_pselect() {
+  end_headless_after_match();
+  jump_sleep(standin_real_pselect, 0.0f);
+}
+
+f32 standin_headless_end_then_main_menu() {
+  end_headless_after_match();
+  jump_sleep(standin_real_main_menu, 0.0f);
 }
 
 void sample_stage_start_plyrs() {

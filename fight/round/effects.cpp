@@ -65,8 +65,9 @@ constexpr s32 SOUND_ROUND_1 = 0x46, SOUND_FIGHT = 0;
 constexpr s32 FIGHT_CALL_AFTER = 110, FIGHT_CALL_AFTER_LATE_ROUND = 30;
 constexpr f32 ANNOUNCE_SHOWN = 100.0f, ANNOUNCE_HELD = 60.0f;
 constexpr s32 ANNOUNCE_GROW_STEPS = 30;
-// Where the pictures stand: the round and its number on one line, "FIGHT" below.
-constexpr s32 ANNOUNCE_LINE_Y = 180, ANNOUNCE_FIGHT_Y = 250, ANNOUNCE_GAP = 16;
+// Where the pictures stand (the 2D layer's y runs upward): the round and its number on one line
+// above the screen's middle, "FIGHT" below it.
+constexpr s32 ANNOUNCE_LINE_Y = 290, ANNOUNCE_FIGHT_Y = 190, ANNOUNCE_GAP = 16;
 
 s32 picture_width(const rvpdata_screen_obj* p) { return p->raster ? p->raster->width : 0; }
 s32 picture_height(const rvpdata_screen_obj* p) { return p->raster ? p->raster->height : 0; }

@@ -110,3 +110,8 @@ s32 signrand(s32 n) {
   return static_cast<s32>((span * draw_u16()) >> 16) -
          static_cast<s32>(static_cast<u32>(n) & 0xFFFFu);
 }
+
+const u32* rnd_state(s32* next) {
+  if (next) *next = mti;
+  return mt;
+}

@@ -23,6 +23,10 @@ u32 genlrand();
 // clears reseed_rnd_tbl.
 void reload_rnd_tbl();
 
+// The generator's state, for a digest of a run: its block of 624 words, and in *next the index of
+// the word the next draw reads.
+const u32* rnd_state(s32* next);
+
 // genlrand(). The C library owns the name random() on this host, so the game's is rv_random.
 u32 rv_random();
 // A float from 0 to |x| inclusive: |x| · u16 / 65535.

@@ -1,4 +1,4 @@
-// fonts.cpp -- the table of 18 fonts loaded on demand from the art, and the text objects of the
+// fonts.cpp -- the font table loaded on demand from the art, and the text objects of the
 // screen list: creation with their alignment rules, updates, hiding, drawing and destruction;
 // the 2D layer's service table and install.
 
@@ -34,6 +34,23 @@ font_table_row font_table[FONT_COUNT] = {
     {"GALLERY_FONT", art(0xA92, 5), art(0xA92, 0), 0x60027, {}},
     {"ADVENTURE_FONT", art(0x149, 1), art(0x149, 0), 0x90046, {}},
     {"LARGE_FONT", art(2, 0x2C), art(2, 1), 0x10005, {}},
+    // Rows 18 to 31: the fight's own fonts in the fighting art, the round clock's (20) and the
+    // announcements' (29); the other rows hold no font (31, the practice input log's glyphs, is
+    // not on this disc).
+    {},  // 18
+    {},  // 19
+    {"BAR_CLOCKFONT", art(2, 0x35), art(2, 2), 0x10005, {}},
+    {},  // 21
+    {},  // 22
+    {},  // 23
+    {},  // 24
+    {},  // 25
+    {},  // 26
+    {},  // 27
+    {},  // 28
+    {"FIGHT_TEXT_FONT", art(2, 0x36), art(2, 3), 0x10005, {}},
+    {},  // 30
+    {},  // 31
 };
 
 // ---- Fonts ----------------------------------------------------------------------------------
@@ -67,14 +84,14 @@ pfxfont_font* load_font_in_slot(s32 font, sec_slot_handle slot, u32 texture_id, 
 }
 
 pfxfont_font* load_font(s32 font) {
-  if (font < 0 || font >= FONT_COUNT) return nullptr;
+  if (font < 0 || font >= FONT_COUNT || !font_table[font].name) return nullptr;
   const font_table_row& row = font_table[font];
   return load_font_in_slot(font, row.slot, row.texture_id, row.metrics_id);
 }
 
 pfxfont_font* load_named_font(const char* name) {
   for (s32 i = 0; name && i < FONT_COUNT; i++)
-    if (strcasecmp(font_table[i].name, name) == 0) return load_font(i);
+    if (font_table[i].name && strcasecmp(font_table[i].name, name) == 0) return load_font(i);
   return nullptr;
 }
 

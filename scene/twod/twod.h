@@ -61,10 +61,12 @@ SERVICE_TABLE(twod_services, TWOD_SERVICES);
 void twod_install();
 
 // ---- Fonts --------------------------------------------------------------------------------
-constexpr s32 FONT_COUNT = 18;
+// Font numbers run to 31: the fight draws its clock in font 20 and its announcements in font 29,
+// the practice input log in font 31. A row without a name has no art and never loads.
+constexpr s32 FONT_COUNT = 32;
 
 struct font_table_row {
-  const char* name;  // upper-case asset name, matched without regard to case
+  const char* name;  // upper-case asset name, matched without regard to case; null: no font
   u32 texture_id;    // art ids
   u32 metrics_id;
   sec_slot_handle slot;
@@ -77,7 +79,8 @@ void init_font_system();
 // free_mem_delayed with a countdown of 4 frames (display lists are read after the frame).
 void delayed_free(void* block);
 // Loads the row when its texture is null (texture nearest and clamped, metrics made native);
-// returns the row's font either way. A font number outside 0..17 gives null.
+// returns the row's font either way. A font number outside 0..31, or a row without a font,
+// gives null.
 pfxfont_font* load_font(s32 font);
 pfxfont_font* load_named_font(const char* name);  // null for an unknown name
 pfxfont_font* load_font_in_slot(s32 font, sec_slot_handle slot, u32 texture_id, u32 metrics_id);

@@ -307,7 +307,8 @@ class GameLogic : public Loading {
       log_.steps.push_back("load_background");
       log_.arena = arena;
       log_.set_up_at_arena = g_game_info.round_number == 1 && (aproc->flags & RVPROC_SCRIPTABLE) &&
-                             font_table[17].font.texture;
+                             font_table[17].font.texture && font_table[20].font.texture &&
+                             font_table[29].font.texture;
       return 1;
     };
     gamelogic_services.start_plyrs = [] {
@@ -359,7 +360,7 @@ TEST_F(GameLogic, TheStepsRunInOrder) {
   EXPECT_EQ(log_.steps, expected);
   EXPECT_EQ(log_.arena, 3);
   EXPECT_TRUE(log_.screen_up_at_camera) << "the load screen is up when the camera comes on";
-  EXPECT_TRUE(log_.set_up_at_arena) << "round 1, scriptable, the fighting art's font loaded";
+  EXPECT_TRUE(log_.set_up_at_arena) << "round 1, scriptable, the fighting art's fonts loaded";
   EXPECT_TRUE(log_.finished_at_camera_off);
   EXPECT_EQ(get_current_section_memory_scheme(), SMM_FIGHTING);
   EXPECT_EQ(g_game_info.round_number, 1);

@@ -1,12 +1,14 @@
 // round_test.cpp -- the round loop on the sample fight that the program starts (characters 0 and 2
 // on the sample stage, headless): the ending timing tables, the winner rules, the clock and its
 // text and sound (snd_req wrapped at link time), a round without a hit returning to the attract
-// mode, and a match of two knock-outs that ends the headless program with player 1 the winner.
+// mode, the round's announcement, the clock and the result as drawn against reference pictures, and
+// a match of two knock-outs that ends the headless program with player 1 the winner.
 
 #include "fight/round/round.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -25,6 +27,8 @@
 #include "platform/sdl/ax.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
+#include "tests/platform/sdl/gx_test_util.h"
+#include "tests/screen_camera.h"
 
 namespace {
 std::vector<s32> sounds;
@@ -54,6 +58,53 @@ bool frames_until(const std::function<bool()>& done, s32 seconds = 60) {
 }
 
 bool fighting() { return (g_game_info.flags[0] & GI0_FIGHTING) != 0; }
+
+// The pictures and texts of the screen list with that object id.
+s32 count_id(s32 id) {
+  s32 n = 0;
+  for (rvptr* node = first_rvptr(&screen_obj_list); node; node = next_rvptr(node)) {
+    const rvhdr* h = node->target;
+    if (h->vtbl == &vtbl_rvpdata_screen_obj)
+      n += reinterpret_cast<const rvpdata_screen_obj*>(h)->id == id;
+    else if (h->vtbl == &vtbl_rvpdata_string_obj)
+      n += reinterpret_cast<const rvpdata_string_obj*>(h)->id == id;
+  }
+  return n;
+}
+
+// The 2D layer drawn alone on black with only the pictures and texts of `ids` shown (the fighters
+// and the life bars move with the computer's play), read back at half size against a reference.
+void expect_2d_drawn(const char* ref, std::initializer_list<s32> ids) {
+  std::vector<std::pair<u32*, u32>> saved;
+  for (rvptr* node = first_rvptr(&screen_obj_list); node; node = next_rvptr(node)) {
+    rvhdr* h = node->target;
+    u32* flags = nullptr;
+    s32 id = 0;
+    u32 hidden = 0;
+    if (h->vtbl == &vtbl_rvpdata_screen_obj) {
+      auto* p = reinterpret_cast<rvpdata_screen_obj*>(h);
+      flags = &p->flags, id = p->id, hidden = SCREEN_OBJ_HIDDEN;
+    } else if (h->vtbl == &vtbl_rvpdata_string_obj) {
+      auto* t = reinterpret_cast<rvpdata_string_obj*>(h);
+      flags = &t->flags, id = t->id, hidden = STRING_OBJ_HIDDEN;
+    } else {
+      continue;
+    }
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+    saved.emplace_back(flags, *flags);
+    *flags |= hidden;
+  }
+  const screen_camera view;
+  ASSERT_TRUE(view.ok());
+  const RwRGBA black = {0, 0, 0, 255};
+  RwCameraClear(view.camera, &black, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+  if (RwCameraBeginUpdate(view.camera)) {
+    render_2d_objs(0);
+    RwCameraEndUpdate(view.camera);
+  }
+  for (auto [flags, value] : saved) *flags = value;
+  gxtest::expect_ref(ref, gxtest::read_scaled(0, 0, 640, 480, 2), 320, 240, 8);
+}
 
 // The program started once, and the sample fight entered from the select screen's stand-in.
 bool sample_fight_started() {
@@ -332,12 +383,37 @@ TEST_F(RoundFlow, ARoundWithoutAHitReturnsToTheAttractMode) {
   EXPECT_EQ(game_save_loop_count, 0);
 }
 
+// A fresh fight's announcement, "ROUND 1" over "FIGHT" before they grow; the clock at 9 seconds,
+// "09" in the clock's font; and the round's result, the winner's name in the result's font.
+TEST_F(RoundFlow, TheAnnouncementTheClockAndTheResultAsDrawn) {
+  constexpr s32 ANNOUNCE_ID = 0x201D, WIN_TEXT_ID = 0x2023;
+  set_mode_of_play(MODE_OF_PLAY_VERSUS);
+  gamelogic_jump(JUMP_FIGHT, p_gamelogic);
+  ASSERT_TRUE(frames_until([] { return count_id(ANNOUNCE_ID) == 3; }));
+  expect_2d_drawn("round_announcement", {ANNOUNCE_ID});
+
+  ASSERT_TRUE(frames_until(fighting));
+  g_game_info.round_clock = 10;
+  ASSERT_TRUE(frames_until([] { return g_game_info.round_clock == 9; }));
+  ASSERT_STREQ(round_clock_digits(), "09");
+  ASSERT_NE(round_clock_text(), nullptr);
+  expect_2d_drawn("round_clock_09", {CLOCK_TEXT_ID});
+
+  info(1).life = 0.3f;  // hit, then down
+  info(1).life = 0.0f;
+  ASSERT_TRUE(frames_until([] { return count_id(WIN_TEXT_ID) > 0; }));
+  expect_2d_drawn("round_winner", {WIN_TEXT_ID});
+  EXPECT_EQ(round_winner, ROUND_WINNER_P1);
+}
+
 // Last, for it ends the program: two knock-outs for player 1 decide the match, and the headless
-// program ends after it.
+// program ends after it. It is the fifth match since the profiles were last saved, won against
+// the computer: the profiles are saved (the count of matches since the save goes back to 0).
 TEST_F(RoundFlow, TwoKnockOutsDecideTheMatchAndTheHeadlessProgramEnds) {
   info(0).control_state = PLYR_CONTROL_HUMAN;
   info(0).port = 0;
   set_mode_of_play(MODE_OF_PLAY_VERSUS);
+  game_save_loop_count = 4;
   gamelogic_jump(JUMP_FIGHT, p_gamelogic);
   ASSERT_TRUE(frames_until(fighting));
   for (s32 round = 1; round <= 2; ++round) {
@@ -354,6 +430,7 @@ TEST_F(RoundFlow, TwoKnockOutsDecideTheMatchAndTheHeadlessProgramEnds) {
   EXPECT_EQ(info(1).rounds_won, 0);
   EXPECT_EQ(game_loop_count, 1);
   EXPECT_EQ(info(0).wins_in_a_row, 1);
+  EXPECT_EQ(game_save_loop_count, 0) << "the fifth match did not save the profiles";
 }
 
 }  // namespace
