@@ -7,6 +7,7 @@
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/world/world.h"
 #include "adventure/hero/hero.h"
+#include "adventure/mission/mission.h"
 #include "ai/drone/drone.h"
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
@@ -109,6 +110,7 @@ void services_install() {
   tarvel_install();
   tarvel_world_install();
   tarvel_hero_install();
+  mission_install();
   tarvel_cmds_install();
   boardgame_install();
   boardgame_cmds_install();

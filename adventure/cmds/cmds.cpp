@@ -114,4 +114,7 @@ static_assert(std::size(kBindings) == 65);
 
 }  // namespace
 
-void tarvel_cmds_install() { script_bind_family("tarvel_cmds_install", kBindings); }
+void tarvel_cmds_install() {
+  script_bind_family("tarvel_cmds_install", kBindings);
+  mission_cmds_install();
+}

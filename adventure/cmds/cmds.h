@@ -4,3 +4,5 @@
 
 // Binds the commands into the script command table. Once, at start-up, before any script loads.
 void tarvel_cmds_install();
+// The missions' commands (mission_cmds.cpp); tarvel_cmds_install binds them.
+void mission_cmds_install();
