@@ -42,6 +42,12 @@ const script_binding kMissionBindings[] = {
        trial_set_next_mission(int_arg(1), int_arg(2), int_arg(3), int_arg(4), int_arg(5),
                               int_arg(6), int_arg(7), int_arg(8));
      }},
+    // The script passes the fractions before the flags and the timeout.
+    {584, "_show_text",
+     [] {
+       show_text(int_arg(1), word_arg(2), int_arg(3), int_arg(7), int_arg(8), float_arg(4),
+                 float_arg(5), float_arg(6));
+     }},
     {589, "_drone_set_health", [] { drone_set_health(int_arg(1), float_arg(2)); }},
     {592, "_drone_apply_damage", [] { drone_apply_damage(int_arg(1), float_arg(2)); }},
     {593, "_current_player_is_drone", [] { set_r0(current_player_is_drone()); }},
@@ -61,7 +67,7 @@ const script_binding kMissionBindings[] = {
      [] { set_r0(trial_invisible_callback(addr_arg<const void>(1))); }},
     {612, "_trial_register_special_move", [] { trial_register_special_move(word_arg(1)); }},
 };
-static_assert(std::size(kMissionBindings) == 29);
+static_assert(std::size(kMissionBindings) == 30);
 
 }  // namespace
 

@@ -231,6 +231,62 @@ constexpr s32 AWARD_SHOWN_MAX = 99999;
 s32 award_shown_amount(s32 amount);
 void give_zell_award(s32 amount, s32 type);
 
+// ---- The text window ----------------------------------------------------------------------------
+constexpr s32 PID_TEXT_WINDOW = 0x9002;
+constexpr s32 TEXT_WINDOW_PRESS_SOUND = 0x15ED;
+constexpr s32 TEXT_WINDOW_CHARS = 1200;
+// Flags of the text window.
+constexpr s32 TW_OK = 0x0001;         // "OK_BUTTON"; confirm answers 1
+constexpr s32 TW_CANCEL = 0x0002;     // "BUTTONCANCEL"; back answers 2
+constexpr s32 TW_TRY_AGAIN = 0x0004;  // "TRY_AGAIN_BUTTON"; confirm answers 1
+constexpr s32 TW_RETURN = 0x0008;     // "RETURN_BUTTON"; back answers 2
+constexpr s32 TW_FRAME = 0x0010;      // the frame, and game state 21 while waiting
+constexpr s32 TW_FADE_IN_30 = 0x0020, TW_FADE_OUT_30 = 0x0040;
+constexpr s32 TW_CONFIRM_WITHOUT_PICTURE = 0x0080;
+constexpr s32 TW_FADE_IN_10 = 0x0100, TW_FADE_OUT_10 = 0x0200;
+constexpr s32 TW_TIMEOUT_GAME_SPEED = 0x0400;  // show_text's timeout in game-speed units
+constexpr s32 TW_CENTRE = 0x0800, TW_ALIGN_2 = 0x1000;
+
+// The window process's data, filled by whoever starts it.
+struct text_window_pdata {
+  rvhdr hdr;
+  s32 x, y;  // the text's left edge and bottom line
+  s32 priority;
+  s32 width;
+  s32 height;   // filled by the process
+  s32 flags;    // TW_*
+  s32 timeout;  // ticks until the answer 3; negative never
+  u32 colour;   // red, green, blue, alpha from the high byte
+  s32 font;
+  s32 port;
+  addr32<const void> button_map;
+  s32 mirrored;
+  char text[TEXT_WINDOW_CHARS];
+  s32 prompt_count;
+  s32 art_slot;
+  item frame[9];
+  item prompts[5];
+};
+
+// The confirm and back rows' presses as the window reads them; tests replace it.
+struct text_window_calls {
+  bool (*pressed)(s32 port, s32 row);
+};
+extern text_window_calls text_window_io;
+
+// show_text's timeout: the argument (x the inverse game speed with TW_TIMEOUT_GAME_SPEED) less 24,
+// not below 0; a negative argument is never.
+s32 show_text_timeout(s32 timeout, s32 flags);
+// One tick of the window's wait: its answer, or 0 while it waits. A card message on screen holds
+// the presses and the timeout.
+s32 text_window_wait_step(text_window_pdata* w);
+f32 p_show_text_window();
+struct rvproc;
+rvproc* start_text_window(const text_window_pdata& settings, s32 caller_priority);
+// A text of the string banks in a window at fractions of the screen, read from pad port 0; waits
+// for the answer when the caller can sleep.
+void show_text(s32 font, u32 colour, s32 text_id, s32 flags, s32 timeout, f32 x, f32 y, f32 width);
+
 // ---- The drone ----------------------------------------------------------------------------------
 constexpr s32 DRONE_LEVEL_PUPPET = 8;
 constexpr s32 DRONE_LEVEL_AUTOMATIC = 9;
