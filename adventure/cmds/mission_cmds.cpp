@@ -13,6 +13,8 @@
 namespace {
 
 const script_binding kMissionBindings[] = {
+    {344, "_tarvel_fade_to_black", [] { tarvel_fade_to_black(int_arg(1), int_arg(2)); }},
+    {345, "_tarvel_fade_from_black", [] { tarvel_fade_from_black(int_arg(1), int_arg(2)); }},
     {442, "_tarvel_passed_last_mission", [] { set_r0(tarvel_passed_last_mission()); }},
     {559, "_tarvel_map_setup_fight",
      [] {
@@ -67,7 +69,7 @@ const script_binding kMissionBindings[] = {
      [] { set_r0(trial_invisible_callback(addr_arg<const void>(1))); }},
     {612, "_trial_register_special_move", [] { trial_register_special_move(word_arg(1)); }},
 };
-static_assert(std::size(kMissionBindings) == 30);
+static_assert(std::size(kMissionBindings) == 32);
 
 }  // namespace
 

@@ -287,6 +287,27 @@ rvproc* start_text_window(const text_window_pdata& settings, s32 caller_priority
 // for the answer when the caller can sleep.
 void show_text(s32 font, u32 colour, s32 text_id, s32 flags, s32 timeout, f32 x, f32 y, f32 width);
 
+// ---- The mode's fade
+// -----------------------------------------------------------------------------
+constexpr s32 PID_TARVEL_FADE = 0x2098;
+struct tarvel_fade_pdata {
+  rvhdr hdr;
+  s32 to_black;
+  s32 step;  // alpha change per tick, used modulo 256
+  s32 white;
+  s32 volume;  // the game volume fades too
+  item box;
+  u8 colour[4];  // red, green, blue, the current alpha
+};
+// One step of the alpha (and of *volume, toward 0 or up to the setting); true when complete. A step
+// of 0 modulo 256 fades at once.
+bool tarvel_fade_step(tarvel_fade_pdata* f, f32* volume, f32 volume_setting);
+f32 p_tarvel_fade_screen();
+// Starts the fade; nothing while one runs.
+void tarvel_fade_screen(s32 step, s32 white, s32 volume, s32 to_black);
+void tarvel_fade_to_black(s32 step, s32 volume);
+void tarvel_fade_from_black(s32 step, s32 volume);
+
 // ---- The drone ----------------------------------------------------------------------------------
 constexpr s32 DRONE_LEVEL_PUPPET = 8;
 constexpr s32 DRONE_LEVEL_AUTOMATIC = 9;

@@ -81,3 +81,46 @@ TEST_F(TextWindow, ShowTextsTimeoutLeadsByTwentyFourTicksButNeverWaitsForEver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mode's fade: the alpha's steps, a step of 0 or 256 that fades at once, the volume.
+TEST(TarvelFade, StepsTowardItsEndAndAZeroStepFadesAtOnce) {
+  struct row {
+    s32 to_black, step, start_alpha, alpha;
+    bool done;
+  };
+  const row rows[] = {
+      {1, 16, 0, 16, false},     {1, 16, 250, 255, true}, {0, 16, 255, 239, false},
+      {0, 16, 10, 0, true},      {1, 0, 0, 255, true},    {0, 256, 255, 0, true},
+      {1, 512 + 8, 0, 8, false},
+  };
+  for (const row& r : rows) {
+    tarvel_fade_pdata f = {};
+    f.to_black = r.to_black;
+    f.step = r.step;
+    f.colour[3] = u8(r.start_alpha);
+    EXPECT_EQ(tarvel_fade_step(&f, nullptr, 1.0f), r.done) << r.step;
+    EXPECT_EQ(f.colour[3], r.alpha) << r.step;
+  }
+}
+
+TEST(TarvelFade, AFadeFromBlackRestoresTheVolumeToTheSettingNeverAbove) {
+  tarvel_fade_pdata f = {};
+  f.to_black = 0;
+  f.step = 51;
+  f.volume = 1;
+  f.colour[3] = 255;
+  f32 volume = 0.0f;
+  s32 ticks = 0;
+  while (!tarvel_fade_step(&f, &volume, 0.7f)) ++ticks;
+  EXPECT_EQ(ticks, 4);
+  EXPECT_FLOAT_EQ(volume, 0.7f);
+  f.to_black = 1;
+  f.colour[3] = 0;
+  while (!tarvel_fade_step(&f, &volume, 0.7f)) {
+  }
+  EXPECT_FLOAT_EQ(volume, 0.0f);
+}
+
+}  // namespace
