@@ -27,6 +27,8 @@ constexpr s32 MISSION_SCRIPT_SLOT = 16;
 constexpr s32 WRAPUP_WAIT_TICKS = 360;
 constexpr s32 PASS_COUNTER_MAX = 255;
 constexpr s32 AWARD_SOUND = 0x15EC;
+constexpr s32 PID_TRIAL_TICK = 0x9003, PID_MOVE_MIRROR = 0x9004;
+constexpr s32 HUD_COUNTDOWN_ID = 0x9005, HUD_BOX_ID = 0x9006, HUD_TEXT_ID = 0x9007;
 
 // Sleeps when the running process can (a process with a stack); elsewhere (a test calling the hook
 // directly) the wait is skipped.
@@ -245,6 +247,9 @@ s32 trial_end_round() {
   if (!m || !m->human || !m->drone) return 0;
   const bool standard = (m->flags & MF_STANDARD_FIGHT) != 0;
   g_game_info.flags[0] = u8((g_game_info.flags[0] & ~GI0_ROUND_SET_UP) | GI0_ROUND_OVER);
+  destroy_rvprocs_pid(PID_TRIAL_TICK);
+  destroy_rvprocs_pid(PID_MOVE_MIRROR);
+  for (s32 id : {HUD_COUNTDOWN_ID, HUD_BOX_ID, HUD_TEXT_ID}) delete_screen_obj_oid(id);
   m->forced_switches[0] = m->forced_switches[1] = 0;
 
   const s32 drone_wins_needed = standard ? m->rounds_to_win : 1;
@@ -322,6 +327,7 @@ s32 trial_end_round() {
     m->flags |= MF_RESET_PENDING;
   }
   if (!standard) m->flags |= MF_RESET_PENDING;
+  if (m->flags & MF_RESET_PENDING) destroy_onscreen_fight_2d_objects();
   rewind_for_next_round(m);
   mission_fight.reset_fight((standard || (m->flags & MF_FULL_RESET)) ? 1 : 0);
   return 1;
