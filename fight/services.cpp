@@ -9,6 +9,7 @@
 #include "adventure/hero/hero.h"
 #include "adventure/trig/trig.h"
 #include "adventure/npc/npc.h"
+#include "adventure/mission/mission.h"
 #include "ai/drone/drone.h"
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
@@ -114,6 +115,7 @@ void services_install() {
   tarvel_hero_install();
   tarvel_trig_install();
   tarvel_npc_install();
+  mission_install();
   tarvel_cmds_install();
   boardgame_install();
   boardgame_cmds_install();

@@ -10,3 +10,5 @@ void tarvel_trigger_cmds_install();
 void tarvel_npc_cmds_install();
 // The vault's and the credits' commands (vault_cmds.cpp), bound by tarvel_cmds_install.
 void vault_cmds_install();
+// The missions' commands (mission_cmds.cpp); tarvel_cmds_install binds them.
+void mission_cmds_install();

@@ -173,7 +173,7 @@ f32 p_block() {
   rvpdata_plyr* f = p ? p->pdata : nullptr;
   if (!f) return -1.0f;
   if (rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE_FIGHT &&
-      !SERVICE(states_services, trial_block_callback)(p->plyr_num, f->state))
+      !SERVICE(states_services, trial_block_callback)(p->plyr_num))
     return -1.0f;
   if ((f->state & STATE_IN_MOVE) || is_pX_airborn(p->plyr_num)) return -1.0f;
   return guarded_press(SERVICE(stance_services, x_block), 0);

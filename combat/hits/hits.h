@@ -361,7 +361,7 @@ f32 p_wall_monitor();
   X(stop_prison_grab_proc, void(), finishers, SKIP, "stops the arena's prison-grab processes")    \
   X(check_damage_valid_yq, s32(s32 player, f32 damage), arenas, DEFAULT(0),                        \
     "1 when the arena takes the blow's damage as 0")                                               \
-  X(trial_damage_callback, f32(s32 player, s32 requirement, f32 damage), adventure,                \
+  X(trial_damage_callback, f32(s32 player, s32 hit_kind, f32 damage), adventure,                   \
     DEFAULT(keep_damage), "the adventure mission's damage for a blow")                             \
   X(enable_bgnd_obj_repel, void(s32 object), arenas, SKIP,                                         \
     "restarts the arena's repulsion by the object")                                                \
@@ -387,7 +387,7 @@ f32 p_wall_monitor();
 // The fallbacks: the current fighter's hit, air-hit and combo counts and combo damage cleared; the
 // damage as it is.
 void close_combo_counts();
-f32 keep_damage(s32 player, s32 requirement, f32 damage);
+f32 keep_damage(s32 player, s32 hit_kind, f32 damage);
 SERVICE_TABLE(hits_services, HITS_SERVICES);
 
 // Binds r_ZZZZZZZ, fills the fighter code's damage and pending-function entries and the script

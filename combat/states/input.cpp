@@ -134,7 +134,7 @@ s32 check_button_and_pad(s32 button, s32 direction, s32 with_direction) {
   const my_log log = log_of_current_player();
   if (g_game_info.players[log.player].control_state == PLYR_CONTROL_SCRIPTED) {
     auto mission_word = SERVICE(pads_services, get_tarvel_drone_switch_state);
-    return mission_presses(mission_word(log.player, direction), button) ? consumed() : 0;
+    return mission_presses(mission_word(log.player), button) ? consumed() : 0;
   }
   if (!in_log(*log.newest) || *log.cursor == *log.newest) return 0;
   const switch_log_entry& entry = log.entries[next_entry(*log.cursor)];

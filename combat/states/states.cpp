@@ -102,7 +102,7 @@ s32 is_plyr_blocking(rvpdata_plyr* record) {
                              tick_not_later(record->no_block_until[1], game_tick_ctr);
   if (!lockouts_over) return 0;
   if (get_mode_of_play() == MODE_OF_PLAY_ADVENTURE_FIGHT &&
-      !SERVICE(states_services, trial_block_callback)(record->plyr_num, state))
+      !SERVICE(states_services, trial_block_callback)(record->plyr_num))
     return 0;
   if (!(g_game_info.flags[0] & GI0_FIGHTING)) return 0;
   return check_switch(record->switch_record, ROW_R2);

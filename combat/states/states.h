@@ -217,7 +217,7 @@ void plyr_going_to_attack_with(const s32* entry);
     "1 when the fighter's character data marks a big boss")                                        \
   X(is_weapon_style, s32(moveset* style), combat, DEFAULT(0),                                      \
     "1 when the moveset's style table names a weapon")                                             \
-  X(trial_block_callback, s32(s32 player, s32 state), adventure, DEFAULT(1),                       \
+  X(trial_block_callback, s32(s32 player), adventure, DEFAULT(1),                                  \
     "0 when the adventure fight's mission forbids the side to block")                              \
   X(drone_ai_check_button_press, s32(s32 button), ai, DEFAULT(0),                                  \
     "1 when the computer's current command presses the button")                                    \

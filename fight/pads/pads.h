@@ -290,7 +290,7 @@ f32 p_switch_continuation_not_built();
     "the player record of the mission's scripted fighter")                                         \
   X(current_player_is_drone, s32(), adventure, DEFAULT(0),                                         \
     "1 when the current fighter is the mission's scripted one")                                    \
-  X(get_tarvel_drone_switch_state, u32(s32 player, s32 direction), adventure, DEFAULT(0u),         \
+  X(get_tarvel_drone_switch_state, u32(s32 player), adventure, DEFAULT(0u),                        \
     "the switch word the mission forces on the side it drives")                                    \
   X(p_tarvel_switch_1, rvproc_entry, adventure, DEFAULT(p_switch_continuation_not_built), "B")     \
   X(p_tarvel_inventory_switch, rvproc_entry, adventure,                                            \

@@ -195,7 +195,7 @@ bool drone_switches(u32* word, const port_info_struct** port) {
   const s32 side = g_game_info.players[0].control_state == PLYR_CONTROL_SCRIPTED ? 0 : 1;
   const s32 side_port = g_game_info.players[side].port;
   *port = valid_port(side_port) ? &g_game_info.ports[side_port] : nullptr;
-  *word = SERVICE(pads_services, get_tarvel_drone_switch_state)(side, 0);
+  *word = SERVICE(pads_services, get_tarvel_drone_switch_state)(side);
   return true;
 }
 

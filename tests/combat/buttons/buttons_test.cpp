@@ -226,7 +226,7 @@ TEST_F(Buttons, TheBlockIsRefusedInAMoveInTheAirAndWhereTheMissionForbidsIt) {
     return 1000.0f;
   };
   static s32 allow = 1;
-  states_services.trial_block_callback = [](s32, s32) { return allow; };
+  states_services.trial_block_callback = [](s32) { return allow; };
   press(0, ROW_R2);
   EXPECT_EQ(blocks, 1);
   set_mode_of_play(MODE_OF_PLAY_ADVENTURE_FIGHT);

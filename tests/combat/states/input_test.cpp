@@ -147,10 +147,10 @@ TEST_F(Input, PressesBetweenTheConsumedOneAndTheNewestAreDropped) {
 }
 
 TEST_F(Input, AMissionsFighterAnswersFromTheMissionsSwitchWord) {
-  static std::vector<std::pair<s32, s32>> asked;
+  static std::vector<s32> asked;
   asked.clear();
-  pads_services.get_tarvel_drone_switch_state = [](s32 player, s32 direction) {
-    asked.push_back({player, direction});
+  pads_services.get_tarvel_drone_switch_state = [](s32 player) {
+    asked.push_back(player);
     return (1u << ATTACK_1) | 0x80000000u;
   };
   g_game_info.players[1].control_state = PLYR_CONTROL_SCRIPTED;
@@ -163,7 +163,7 @@ TEST_F(Input, AMissionsFighterAnswersFromTheMissionsSwitchWord) {
   EXPECT_EQ(was_button_pressed(-1), 0);
   EXPECT_EQ(r[1]->pad_words[0], 3);
   EXPECT_EQ(asked.size(), 6u);
-  EXPECT_EQ(asked[1], (std::pair<s32, s32>{1, STICK_AWAY}));
+  EXPECT_EQ(asked[1], 1);
 }
 
 TEST_F(Input, AComputerFighterAnswersFromItsCommandStream) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fight/pads/pads.h"
 #include "tests/combat/states/two_fighters.h"
 
 namespace {
@@ -68,10 +69,9 @@ TEST_F(States, TheAirborneTestGoesByBossThenStateThenTheObjectsFall) {
 
 // A human holding block once the fight has started blocks; each rule refuses on its own.
 TEST_F(States, TheBlockingTestRefusesByEachOfItsRules) {
-  static s32 asked_player, asked_state, mission_allows;
-  states_services.trial_block_callback = [](s32 player, s32 state) {
+  static s32 asked_player, mission_allows;
+  states_services.trial_block_callback = [](s32 player) {
     asked_player = player;
-    asked_state = state;
     return mission_allows;
   };
   struct rule {
@@ -146,14 +146,16 @@ TEST_F(States, TheBlockingTestRefusesByEachOfItsRules) {
     EXPECT_EQ(is_he_blocking(), c.blocking) << c.name;
     EXPECT_EQ(is_plyr_blocking(r[1]), c.blocking) << c.name;
   }
-  // The mission is asked with the side and the state.
+  // The mission is asked with the side; the side is not the mission's drone, so its own pad holds
+  // the guard.
+  pads_services.current_player_is_drone = [] { return 0; };
   fresh();
   become(1);
   set_mode_of_play(MODE_OF_PLAY_ADVENTURE_FIGHT);
   r[1]->state = 0x0A02;
   EXPECT_EQ(am_i_blocking(), 1);
   EXPECT_EQ(asked_player, 1);
-  EXPECT_EQ(asked_state, 0x0A02);
+  set_mode_of_play(MODE_OF_PLAY_VERSUS);
 }
 
 TEST_F(States, DuckAndThrowBlocksFollowTheStickAndTheState) {

@@ -1,0 +1,74 @@
+// drone.cpp -- the mission's computer opponent: its skill level (automatic from the missions
+// passed), its identity for the pads, the switch words the mission script forces on either
+// fighter, and the script's direct changes to a fighter's life.
+
+#include "adventure/mission/mission.h"
+#include "adventure/mission/mission_local.h"
+#include "adventure/tarvel/tarvel.h"
+#include "combat/lifebars/lifebars.h"
+#include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+
+s32 drone_level_for_passes(s32 passed) { return s32(7.0f * f32(passed) / 106.0f + 0.5f); }
+
+s32 trial_get_drone_difficulty() {
+  mission_state_t* m = current_mission();
+  if (!m) return 0;
+  if (m->drone_level == DRONE_LEVEL_AUTOMATIC) {
+    s32 passed = 0;
+    for (s32 i = 0; i < TPV_MISSIONS; ++i)
+      if (get_tarv_profile_value(TPV_MISSION_PASSES, i) != 0) ++passed;
+    m->drone_level = drone_level_for_passes(passed);
+  }
+  return m->drone_level;
+}
+
+plyr_info_struct* trial_get_drone_info() {
+  const mission_state_t* m = current_mission();
+  return m ? m->drone.get() : nullptr;
+}
+
+s32 current_player_is_drone() {
+  if (!plyr_pdata) return 0;
+  const s32 drone = g_game_info.players[0].control_state == PLYR_CONTROL_HUMAN ? 1 : 0;
+  const rvpdata_plyr* f = g_game_info.players[drone].pdata;
+  return f && f == plyr_pdata ? 1 : 0;
+}
+
+u32 get_tarvel_drone_switch_state(s32 player) {
+  const mission_state_t* m = current_mission();
+  if (!m) return 0;
+  return m->forced_switches[player == 0 ? 0 : 1];
+}
+
+u32 mirror_switch_word(u32 word) {
+  const u32 stick = SWITCH_STICK_A | SWITCH_STICK_B;
+  return (word & ~stick) | ((word & SWITCH_STICK_B) ? SWITCH_STICK_A : 0) |
+         ((word & SWITCH_STICK_A) ? SWITCH_STICK_B : 0);
+}
+
+void drone_set_switch_state(s32 role, u32 word) {
+  mission_state_t* m = mission_state;
+  if (!m) return;
+  const s32 player = mission_player_of_role(role);
+  m->forced_switches[player] =
+      mission_fight.right_of_other(player) ? mirror_switch_word(word) : word;
+}
+
+void drone_set_health(s32 role, f32 life) {
+  g_game_info.players[mission_player_of_role(role)].life = life;
+}
+
+void drone_set_handicap(s32 role, f32 maximum) {
+  if (!current_mission()) return;
+  plyr_info_struct& p = g_game_info.players[mission_player_of_role(role)];
+  p.start_life = maximum;
+  if (p.life > maximum) p.life = maximum;
+}
+
+void drone_apply_damage(s32 role, f32 amount) {
+  if (mission_player_of_role(role) == 0)
+    adjust_p1_life(amount);
+  else
+    adjust_p2_life(amount);
+}

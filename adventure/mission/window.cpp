@@ -1,0 +1,167 @@
+// window.cpp -- the shared text window: a word-wrapped text with prompt pictures that waits for the
+// player's answer in text_window_state (1 confirm, 2 back, 3 timed out), and show_text, the
+// adventure's own use of it.
+
+#include <cstdio>
+#include <cstring>
+
+#include "adventure/mission/mission.h"
+#include "adventure/mission/mission_local.h"
+#include "audio/game/game_sound.h"
+#include "fight/game/game_info.h"
+#include "fight/pads/pads.h"
+#include "kernel/proc/rv_pdata.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "platform/os.h"
+#include "renderkit/rwcore.h"
+#include "saves/card/memcard.h"
+#include "particles/twod/pfx2d.h"
+#include "scene/art/art.h"
+#include "scene/twod/twod.h"
+
+namespace {
+
+constexpr s32 SHOW_TEXT_PRIORITY = 4;
+constexpr s32 SHOW_TEXT_TIMEOUT_LEAD = 24;
+constexpr s32 TEXT_OBJ_ID = 0x9002, PROMPT_OBJ_ID = 0x9004;
+constexpr s32 GAME_STATE_TEXT_WINDOW = 21;
+constexpr s32 MISSION_ART_SLOT = 0x2001E;
+constexpr s32 ROW_CONFIRM = 6, ROW_BACK = 7;
+
+bool row_pressed(s32 port, s32 row) { return check_switch_edge(port, row) != 0; }
+
+rvpdata_screen_obj* prompt_picture(const text_window_pdata* w, const char* name, bool right,
+                                   s32 text_height) {
+  rvpdata_screen_obj* p =
+      load_named_2d_pfxobj(sec_slot_handle(w->art_slot), PROMPT_OBJ_ID, name, 0, w->priority - 1);
+  if (!p) return nullptr;
+  const s32 picture_width = p->raster ? RwRasterGetWidth(p->raster) : 0;
+  p->x = right ? w->x + w->width - picture_width : w->x;
+  p->y = w->y - text_height - 8;
+  return p;
+}
+
+}  // namespace
+
+text_window_calls text_window_io = {row_pressed};
+
+s32 show_text_timeout(s32 timeout, s32 flags) {
+  if (timeout < 0) return -1;  // never
+  const f32 ticks =
+      (flags & TW_TIMEOUT_GAME_SPEED) ? f32(timeout) * inverse_game_speed : f32(timeout);
+  const s32 t = s32(ticks) - SHOW_TEXT_TIMEOUT_LEAD;
+  return t < 0 ? 0 : t;
+}
+
+s32 text_window_wait_step(text_window_pdata* w) {
+  if (mcard_msg_active) return 0;  // a card message holds the window and its clock
+  if (text_window_io.pressed(w->port, ROW_CONFIRM) &&
+      (w->flags & (TW_OK | TW_TRY_AGAIN | TW_CONFIRM_WITHOUT_PICTURE))) {
+    snd_req(TEXT_WINDOW_PRESS_SOUND);
+    return 1;
+  }
+  if (text_window_io.pressed(w->port, ROW_BACK) && (w->flags & (TW_CANCEL | TW_RETURN))) {
+    snd_req(TEXT_WINDOW_PRESS_SOUND);
+    return 2;
+  }
+  if (w->timeout >= 0) {
+    if (w->timeout > 0) --w->timeout;
+    if (w->timeout == 0) return 3;
+  }
+  return 0;
+}
+
+f32 p_show_text_window() {
+  auto* w = reinterpret_cast<text_window_pdata*>(apdata);
+  if (!w) return -1.0f;
+  rvhdr* pictures[5] = {};
+  // The text, owned by the process.
+  s32 height = 0;
+  rvpdata_string_obj* text = nullptr;
+  if (pfxfont_font* font = load_font(w->font)) {
+    const s32 halign = (w->flags & TW_CENTRE) ? 1 : (w->flags & TW_ALIGN_2) ? 2 : 0;
+    text = create_wrapped_string(TEXT_OBJ_ID, font, w->text, w->x, w->y, w->width, 0, halign, 0);
+    if (text) {
+      height = text->height;
+      text->y = w->y - height;
+      text->layer = w->priority - 2;
+      insert_2d_obj(&text->hdr);
+      set_string_obj_alpha(text, 0.0f);
+    }
+  }
+  w->height = height;
+  const struct {
+    s32 flag;
+    const char* name;
+    bool right;
+  } prompts[] = {{TW_OK, "OK_BUTTON", true},
+                 {TW_TRY_AGAIN, "TRY_AGAIN_BUTTON", true},
+                 {TW_CANCEL, "BUTTONCANCEL", false},
+                 {TW_RETURN, "RETURN_BUTTON", false}};
+  w->prompt_count = 0;
+  for (const auto& p : prompts) {
+    if (!(w->flags & p.flag)) continue;
+    if (rvpdata_screen_obj* pic = prompt_picture(w, p.name, p.right, height))
+      pictures[w->prompt_count++] = &pic->hdr;
+  }
+  const bool framed = (w->flags & TW_FRAME) != 0;
+  if (framed) push_game_state(GAME_STATE_TEXT_WINDOW);
+  // Fade in toward the colour's alpha.
+  const f32 target = f32(w->colour & 0xFF) / 255.0f;
+  const s32 fade_in = (w->flags & TW_FADE_IN_30) ? 30 : (w->flags & TW_FADE_IN_10) ? 10 : 0;
+  for (s32 k = 1; k <= fade_in && text; ++k) {
+    set_string_obj_alpha(text, target * f32(k) / f32(fade_in));
+    rvproc_sleep(1);
+  }
+  if (text) set_string_obj_alpha(text, target);
+  s32 answer = 0;
+  while ((answer = text_window_wait_step(w)) == 0) rvproc_sleep(1);
+  if (framed) pop_game_state();
+  const s32 fade_out = (w->flags & TW_FADE_OUT_30) ? 30 : (w->flags & TW_FADE_OUT_10) ? 10 : 0;
+  for (s32 k = fade_out - 1; k >= 0 && text; --k) {
+    set_string_obj_alpha(text, f32(k) / f32(fade_out));
+    rvproc_sleep(1);
+  }
+  for (rvhdr* p : pictures)
+    if (p) rvhdr_destroy(p);
+  if (text) rvhdr_destroy(&text->hdr);
+  text_window_state = answer;
+  return -1.0f;
+}
+
+rvproc* start_text_window(const text_window_pdata& settings, s32 caller_priority) {
+  rvhdr* data = nullptr;
+  rvproc* process = _create_rvproc_generic_bigstack(PID_TEXT_WINDOW, caller_priority + 1,
+                                                    p_show_text_window, sizeof settings, &data);
+  if (!process || !data) {
+    OSReport("duelforge: the text window could not be made\n");
+    return nullptr;
+  }
+  const rvhdr header = *data;
+  std::memcpy(data, &settings, sizeof settings);
+  *data = header;
+  return process;
+}
+
+void show_text(s32 font, u32 colour, s32 text_id, s32 flags, s32 timeout, f32 x, f32 y, f32 width) {
+  text_window_pdata w = {};
+  w.x = s32(x * f32(screen_width));
+  w.y = s32(480.0f * (1.0f - y));
+  w.width = s32(width * f32(screen_width));
+  w.priority = SHOW_TEXT_PRIORITY;
+  w.flags = flags;
+  w.font = font;
+  w.colour = colour;
+  w.port = 0;
+  w.art_slot = MISSION_ART_SLOT;
+  w.timeout = show_text_timeout(timeout, flags);
+  const char* text = get_string_by_id(u32(text_id));
+  std::snprintf(w.text, sizeof w.text, "%s", text ? text : "");
+  text_window_state = 0;
+  if (!start_text_window(w, aproc ? aproc->priority : 0)) {
+    text_window_state = 3;
+    return;
+  }
+  while (text_window_state == 0 && aproc && rvproc_has_stack(aproc)) rvproc_sleep(1);
+}

@@ -1,0 +1,55 @@
+// drone_test.cpp -- the mission's drone on the fake fight: the automatic level, the forced switch
+// words mirrored by side, the identity queries and the script's life changes.
+#include "adventure/tarvel/tarvel.h"
+#include "tests/adventure/mission/mission_fixture.h"
+
+namespace {
+
+using MissionDrone = MissionFixture;
+
+TEST_F(MissionDrone, TheAutomaticLevelFollowsTheMissionsPassed) {
+  for (const auto [passed, level] : {std::pair{0, 0}, {106, 7}, {116, 8}, {15, 1}}) {
+    std::memset(&p1_profile.tarvel.mission_pass_counters, 0,
+                sizeof p1_profile.tarvel.mission_pass_counters);
+    for (s32 i = 0; i < passed; ++i) set_tarv_profile_value(TPV_MISSION_PASSES, i * 3, 1 + i % 4);
+    m->drone_level = DRONE_LEVEL_AUTOMATIC;
+    EXPECT_EQ(trial_get_drone_difficulty(), level) << passed << " passed";
+    EXPECT_EQ(m->drone_level, level);  // stored back
+  }
+  m->drone_level = 5;
+  EXPECT_EQ(trial_get_drone_difficulty(), 5);
+}
+
+TEST_F(MissionDrone, AForcedWordIsStoredMirroredForAFighterOnTheRight) {
+  right_[1] = 1;
+  drone_set_switch_state(1, SWITCH_STICK_A | 0x4);
+  EXPECT_EQ(get_tarvel_drone_switch_state(1), SWITCH_STICK_B | 0x4);
+  drone_set_switch_state(0, SWITCH_STICK_A | SWITCH_STICK_B);
+  EXPECT_EQ(get_tarvel_drone_switch_state(0), SWITCH_STICK_A | SWITCH_STICK_B);
+  drone_set_switch_state(0, SWITCH_STICK_B);
+  EXPECT_EQ(get_tarvel_drone_switch_state(0), SWITCH_STICK_B);  // on the left: as given
+  EXPECT_EQ(mirror_switch_word(SWITCH_STICK_B | 1), SWITCH_STICK_A | 1);
+}
+
+TEST_F(MissionDrone, TheDronesIdentity) {
+  EXPECT_EQ(trial_get_drone_info(), &g_game_info.players[1]);
+  plyr_pdata = nullptr;
+  EXPECT_EQ(current_player_is_drone(), 0);
+  plyr_pdata = fighter[1];
+  EXPECT_EQ(current_player_is_drone(), 1);
+  plyr_pdata = fighter[0];
+  EXPECT_EQ(current_player_is_drone(), 0);
+  plyr_pdata = nullptr;
+}
+
+TEST_F(MissionDrone, HealthAndHandicapOfARole) {
+  drone_set_health(1, 0.6f);
+  EXPECT_FLOAT_EQ(g_game_info.players[1].life, 0.6f);
+  drone_set_handicap(1, 0.5f);
+  EXPECT_FLOAT_EQ(g_game_info.players[1].start_life, 0.5f);
+  EXPECT_FLOAT_EQ(g_game_info.players[1].life, 0.5f);
+  drone_set_handicap(0, 0.8f);
+  EXPECT_FLOAT_EQ(g_game_info.players[0].life, 0.8f);
+}
+
+}  // namespace
