@@ -19,6 +19,7 @@
 #include "fight/specials/specials.h"
 #include "finishers/moves/moves.h"
 #include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
 #include "kernel/script/script_functions.h"
 #include "scene/cmds/script_cmds.h"
 
@@ -51,6 +52,7 @@ mission_hud_calls mission_hud = {no_drawing, no_drawing, no_drawing, no_panel};
 s32 (*mission_script_query)(s32 fn) = no_answer;
 
 void mission_install() {
+  menu_services.start_text_window = show_ending_text_window;
   ai_services.trial_get_drone_difficulty = trial_get_drone_difficulty;
   gamelogic_services.trial_setup_fight = trial_setup_fight;
   gamevar_services.trial_never_passed_this_mission = trial_never_passed_this_mission;

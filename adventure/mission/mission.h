@@ -286,6 +286,10 @@ rvproc* start_text_window(const text_window_pdata& settings, s32 caller_priority
 // A text of the string banks in a window at fractions of the screen, read from pad port 0; waits
 // for the answer when the caller can sleep.
 void show_text(s32 font, u32 colour, s32 text_id, s32 flags, s32 timeout, f32 x, f32 y, f32 width);
+// An ending's text, centred low on the screen with 30-tick fades, for the given ticks; the ending's
+// script waits on text_window_state.
+constexpr s32 ENDING_TEXT_ART_SLOT = 0x50014;
+void show_ending_text_window(const char* text, s32 ticks);
 
 // ---- The mode's fade
 // -----------------------------------------------------------------------------

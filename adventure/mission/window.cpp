@@ -165,3 +165,20 @@ void show_text(s32 font, u32 colour, s32 text_id, s32 flags, s32 timeout, f32 x,
   }
   while (text_window_state == 0 && aproc && rvproc_has_stack(aproc)) rvproc_sleep(1);
 }
+
+void show_ending_text_window(const char* text, s32 ticks) {
+  text_window_pdata w = {};
+  w.x = s32(0.08f * f32(screen_width));
+  w.y = 86;
+  w.priority = 29;
+  w.width = s32(0.85f * f32(screen_width));
+  w.flags = TW_FADE_IN_30 | TW_FADE_OUT_30 | TW_CENTRE;
+  w.timeout = ticks;
+  w.colour = 0xFFFFFFFFu;
+  w.font = 8;
+  w.port = -1;
+  w.art_slot = ENDING_TEXT_ART_SLOT;
+  std::snprintf(w.text, sizeof w.text, "%s", text ? text : "");
+  text_window_state = 0;
+  if (!start_text_window(w, aproc ? aproc->priority : 0)) text_window_state = 3;
+}

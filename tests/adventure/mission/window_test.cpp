@@ -2,6 +2,9 @@
 // show_text's, from its argument), and a card message that holds both.
 #include "adventure/mission/mission.h"
 #include "fight/game/game_info.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_proc.h"
 #include "saves/card/memcard.h"
 #include "tests/adventure/mission/mission_fixture.h"
 
@@ -83,6 +86,27 @@ TEST_F(TextWindow, ShowTextsTimeoutLeadsByTwentyFourTicksButNeverWaitsForEver) {
 }  // namespace
 
 namespace {
+
+TEST(EndingText, TakesItsPlaceLowAndCentredForItsTicks) {
+  hvMemUserConfigInitMemSystem();
+  rv_system_reset();
+  text_window_state = 7;
+  show_ending_text_window("The end", 240);
+  rvproc* process = find_rvproc_pid(PID_TEXT_WINDOW);
+  ASSERT_NE(process, nullptr);
+  const auto* d = reinterpret_cast<const text_window_pdata*>(pdata_of_proc(process));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(text_window_state, 0);
+  EXPECT_EQ(d->y, 86);
+  EXPECT_EQ(d->priority, 29);
+  EXPECT_EQ(d->flags, 0x0860);
+  EXPECT_EQ(d->timeout, 240);
+  EXPECT_EQ(d->font, 8);
+  EXPECT_EQ(d->port, -1);
+  EXPECT_EQ(d->art_slot, 0x50014);
+  EXPECT_STREQ(d->text, "The end");
+  destroy_rvprocs_pid(PID_TEXT_WINDOW);
+}
 
 // The mode's fade: the alpha's steps, a step of 0 or 256 that fades at once, the volume.
 TEST(TarvelFade, StepsTowardItsEndAndAZeroStepFadesAtOnce) {
