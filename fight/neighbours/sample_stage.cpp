@@ -123,11 +123,19 @@ u64 fighter_digest(const plyr_info_struct& info) {
 }
 u64 fighter_digest_at_deletion[2] = {FNV_OFFSET, FNV_OFFSET};
 
+// The count of matches the round loop had ended when the last sample fight was set up (-1
+// before), and the attract cycle counter then (a restart of the attract sequence counts it).
+s32 matches_at_set_up = -1;
+s32 attract_cycle_at_set_up = 0;
+
 }  // namespace
 
 void sample_stage_delete_player(s32 player) {
   if (player < 0 || player > 1) return;
-  if (const plyr_info_struct& info = g_game_info.players[player]; info.obj || info.pdata)
+  // Only a sample fight's fighters are digested: outside one the record may still name the
+  // fighters of an earlier start whose memory is gone.
+  if (const plyr_info_struct& info = g_game_info.players[player];
+      matches_at_set_up >= 0 && (info.obj || info.pdata))
     fighter_digest_at_deletion[player] = fighter_digest(info);
   if (fighters[player].obj) {
     TearDownShadow(fighter_record(&fighters[player]));  // its box, raster and texture
@@ -520,11 +528,6 @@ anim_script* sample_animation(s32 n) {
 }
 
 namespace {
-
-// The count of matches the round loop had ended when the last sample fight was set up (-1
-// before), and the attract cycle counter then (a restart of the attract sequence counts it).
-s32 matches_at_set_up = -1;
-s32 attract_cycle_at_set_up = 0;
 
 // A digest of the state a run ends in, in its parts: the game record's values (its flags, round,
 // clock, wager and players' lives, rounds, streaks, characters and control), each fighter record's
