@@ -65,7 +65,7 @@ struct npc_waypoint {
 };
 static_assert(sizeof(npc_waypoint) == 24);
 
-// A row of a schedule table: a time specification (tarvel_time, -1 = any), the scripts of the
+// A row of a schedule table: a time pattern (tarvel_time, -1 = any), the scripts of the
 // period and its path.
 struct npc_schedule_row {
   tarvel_time when;
