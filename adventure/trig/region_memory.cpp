@@ -222,19 +222,29 @@ s32 load_tarv_memory_from_tvd_buffer() {
   return 1;
 }
 
-void save_tarv_common_data_to_buffer() {
-  tarvel_profile* p = profile();
-  const tarvel_pdata_t* d = tarvel_pdata;
-  if (!p || !d) return;
-  const tarvel_time& c = d->calendar;
-  const s32 calendar[6] = {c.year, c.month, c.day, c.weekday, c.hour, c.minute};
-  std::memcpy(p->calendar, calendar, sizeof calendar);
+namespace {
+
+// The calendar (when the mode runs) and the hero's place into the profile.
+void save_clock_and_place(tarvel_profile* p) {
+  if (const tarvel_pdata_t* d = tarvel_pdata) {
+    const tarvel_time& c = d->calendar;
+    const s32 calendar[6] = {c.year, c.month, c.day, c.weekday, c.hour, c.minute};
+    std::memcpy(p->calendar, calendar, sizeof calendar);
+  }
   if (const rvobj* hero = hero_object()) {
     p->hero_position[0] = hero->pos.x;
     p->hero_position[1] = hero->pos.y;
     p->hero_position[2] = hero->pos.z;
     p->hero_heading = hero->ang.y;
   }
+}
+
+}  // namespace
+
+void save_tarv_common_data_to_buffer() {
+  tarvel_profile* p = profile();
+  if (!p || !tarvel_pdata) return;
+  save_clock_and_place(p);
   p->place_saved = 1;
   p->clock_saved = 1;
 }
@@ -246,19 +256,8 @@ s32 (*region_memory_save_profile)(s32 player, s32 kind) = save_profile;
 
 s32 full_tarvel_save_to_memcard(s32 region, s32 place_saved, s32 kind) {
   tarvel_profile* p = profile();
-  const tarvel_pdata_t* d = tarvel_pdata;
   if (!p) return 0;
-  if (d) {
-    const tarvel_time& c = d->calendar;
-    const s32 calendar[6] = {c.year, c.month, c.day, c.weekday, c.hour, c.minute};
-    std::memcpy(p->calendar, calendar, sizeof calendar);
-  }
-  if (const rvobj* hero = hero_object()) {
-    p->hero_position[0] = hero->pos.x;
-    p->hero_position[1] = hero->pos.y;
-    p->hero_position[2] = hero->pos.z;
-    p->hero_heading = hero->ang.y;
-  }
+  save_clock_and_place(p);
   p->clock_saved = 1;
   p->place_saved = u32(place_saved);
   if (const u8 bit = region_bit(region)) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "adventure/cmds/cmds.h"
+#include "tests/adventure/cmds/call_command.h"
 #include "adventure/tarvel/tarvel.h"
 #include "audio/game/game_sound.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -23,15 +24,6 @@ extern "C" void __wrap__Z13snd_req_delayii(s32 id, s32 ticks) {
 
 namespace {
 
-void call(u32 n, std::initializer_list<u32> args) {
-  static u32 words[10];
-  u32 k = 0;
-  words[k++] = u32(args.size());
-  for (u32 a : args) words[k++] = a;
-  current_args = words;
-  script_callable_function_table[n - 1].get()();
-}
-
 TEST(TarvelCommands, ArgumentsInOrderAndAnswersInTheRegister) {
   tarvel_cmds_install();
   static cmdscript state;
@@ -44,59 +36,59 @@ TEST(TarvelCommands, ArgumentsInOrderAndAnswersInTheRegister) {
   record.game_mode_top = -1;
   tarvel_pdata = &record;
 
-  call(657, {TPV_MISSION_PASSES, 12, 7});
-  call(658, {TPV_MISSION_PASSES, 12});
+  call_command(657, {TPV_MISSION_PASSES, 12, 7});
+  call_command(658, {TPV_MISSION_PASSES, 12});
   EXPECT_EQ(state.reg[0], 7u);
-  call(661, {TPV_CURRENCY_0 + 1, 40});
-  call(661, {TPV_CURRENCY_0 + 1, u32(-50)});
+  call_command(661, {TPV_CURRENCY_0 + 1, 40});
+  call_command(661, {TPV_CURRENCY_0 + 1, u32(-50)});
   EXPECT_EQ(p1_profile.wallet[1], 0u);
-  call(659, {21});
-  call(660, {});
+  call_command(659, {21});
+  call_command(660, {});
   EXPECT_EQ(state.reg[0], 21u);
-  call(461, {3});
-  call(460, {});
+  call_command(461, {3});
+  call_command(460, {});
   EXPECT_EQ(state.reg[0], 3u);
 
   static tarvel_time t;  // a record the script holds, below 4 GB
   t = {1, 0, 0, 3, 8, 0};
-  call(477, {addr_to_word(&t), 2});
+  call_command(477, {addr_to_word(&t), 2});
   EXPECT_EQ(t.month, 2);
   EXPECT_EQ(t.weekday, 0);
-  call(476, {addr_to_word(&t), 1});
+  call_command(476, {addr_to_word(&t), 1});
   EXPECT_EQ(t.year, 2);
-  call(364, {addr_to_word(&t)});
+  call_command(364, {addr_to_word(&t)});
   EXPECT_EQ(record.calendar.year, 2);
   EXPECT_EQ(record.calendar.hour, 8);
   t = {};
-  call(365, {addr_to_word(&t)});
+  call_command(365, {addr_to_word(&t)});
   EXPECT_EQ(t.year, 2);
-  call(368, {});
+  call_command(368, {});
   EXPECT_EQ(record.time_passing, 0);
-  call(369, {});
+  call_command(369, {});
   EXPECT_EQ(record.time_passing, 1);
 
-  call(668, {9});
-  call(667, {9});
+  call_command(668, {9});
+  call_command(667, {9});
   EXPECT_EQ(state.reg[0], 1u);
-  call(669, {9});
-  call(665, {9});
+  call_command(669, {9});
+  call_command(665, {9});
   EXPECT_EQ(state.reg[0], 1u);
-  call(666, {9});
+  call_command(666, {9});
   EXPECT_EQ(state.reg[0], 0u);
 
   p1_profile.tarvel.current_region = 1;
-  call(468, {5});
-  call(469, {});
+  call_command(468, {5});
+  call_command(469, {});
   EXPECT_EQ(state.reg[0], 1u);
-  call(671, {64, 0});
+  call_command(671, {64, 0});
   EXPECT_EQ(state.reg[0], 0u);
 
   record.beam_shown = 1;
-  call(429, {});
+  call_command(429, {});
   EXPECT_EQ(record.beam_shown, 0);
-  call(430, {});  // no arrow or beam: nothing shows
+  call_command(430, {});  // no arrow or beam: nothing shows
   EXPECT_EQ(record.beam_shown, 0);
-  call(431, {12});
+  call_command(431, {12});
   EXPECT_EQ(delayed_sound, 0x158E);
   EXPECT_EQ(delayed_ticks, 12);
   tarvel_pdata = nullptr;

@@ -13,17 +13,9 @@
 #include "kernel/mem/game_heaps.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "tests/adventure/cmds/call_command.h"
 
 namespace {
-
-void call(u32 n, std::initializer_list<u32> args) {
-  static u32 words[12];
-  u32 k = 0;
-  words[k++] = u32(args.size());
-  for (u32 a : args) words[k++] = a;
-  current_args = words;
-  script_callable_function_table[n - 1].get()();
-}
 
 TEST(MissionCommands, ArgumentsInScriptOrderAndAnswersInTheRegister) {
   game_heaps_init();
@@ -39,27 +31,27 @@ TEST(MissionCommands, ArgumentsInScriptOrderAndAnswersInTheRegister) {
   ASSERT_NE(m, nullptr);
   m->human = &g_game_info.players[1];
 
-  call(566, {TRIAL_CONDITIONS});
-  call(567, {4, WATCH_DRONE_HIT, 3});
+  call_command(566, {TRIAL_CONDITIONS});
+  call_command(567, {4, WATCH_DRONE_HIT, 3});
   EXPECT_EQ(m->payload.conditions[4].kind, WATCH_DRONE_HIT);
   EXPECT_EQ(m->required, 3);
-  call(610, {MR_NO_BLOCK});
+  call_command(610, {MR_NO_BLOCK});
   EXPECT_EQ(trial_block_callback(1), 0);
-  call(607, {0, std::bit_cast<u32>(0.5f)});  // role 0: the human, player 2
+  call_command(607, {0, std::bit_cast<u32>(0.5f)});  // role 0: the human, player 2
   EXPECT_FLOAT_EQ(m->damage_multipliers[1], 0.5f);
-  call(560, {2});
-  call(561, {45});
-  call(563, {3, 4});
+  call_command(560, {2});
+  call_command(561, {45});
+  call_command(563, {3, 4});
   EXPECT_EQ(m->rounds_to_win, 2);
   EXPECT_EQ(m->round_time, 45);
   EXPECT_EQ(m->failure_function, 4);
   tarvel_save_data.fight_place = (7 << 16) | 2;
-  call(601, {});
+  call_command(601, {});
   EXPECT_EQ(state.reg[0], 7u);
   tarvel_save_data.last_mission_passed = 1;
-  call(442, {});
+  call_command(442, {});
   EXPECT_EQ(state.reg[0], 1u);
-  call(611, {std::bit_cast<u32>(s32(0))});  // no fighter record: visible
+  call_command(611, {std::bit_cast<u32>(s32(0))});  // no fighter record: visible
   EXPECT_EQ(state.reg[0], 1u);
 
   rvhdr_destroy(as_rvhdr(m));

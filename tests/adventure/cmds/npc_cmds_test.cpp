@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "adventure/cmds/cmds.h"
+#include "tests/adventure/cmds/call_command.h"
 #include "adventure/npc/npc.h"
 #include "adventure/world/world.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -14,14 +15,6 @@
 
 namespace {
 
-void call(u32 n, std::initializer_list<u32> args) {
-  static u32 words[10];
-  u32 k = 0;
-  words[k++] = u32(args.size());
-  for (u32 a : args) words[k++] = a;
-  current_args = words;
-  script_callable_function_table[n - 1].get()();
-}
 u32 f2w(f32 f) {
   u32 w;
   std::memcpy(&w, &f, 4);
@@ -55,73 +48,73 @@ TEST(NpcCommands, ActOnTheRunningNpcOrTheNpcOfARow) {
   list[0] = addr_to_word(&rows[0]);
   list[1] = addr_to_word(&rows[1]);
 
-  call(333, {addr_to_word(list)});
+  call_command(333, {addr_to_word(list)});
   ASSERT_EQ(npc_list_count(), 2);
   tarvel_npc_struct* me = find_npc_by_data(&rows[0]);
   tarvel_npc_struct* him = find_npc_by_data(&rows[1]);
   g_active_npc = me;
-  call(438, {});
+  call_command(438, {});
   EXPECT_EQ(state.reg[0], addr_to_word(&rows[0]));
 
-  call(403, {NPC_HOLD | NPC_REPEL, 1});
-  call(407, {NPC_HOLD | NPC_KEEP_SHOWN});
+  call_command(403, {NPC_HOLD | NPC_REPEL, 1});
+  call_command(407, {NPC_HOLD | NPC_KEEP_SHOWN});
   EXPECT_EQ(state.reg[0], NPC_HOLD);
-  call(406, {addr_to_word(&rows[1]), NPC_SPEAKING, 1});
-  call(408, {addr_to_word(&rows[1]), ~0u});
+  call_command(406, {addr_to_word(&rows[1]), NPC_SPEAKING, 1});
+  call_command(408, {addr_to_word(&rows[1]), ~0u});
   EXPECT_EQ(state.reg[0], NPC_SPEAKING);
-  call(408, {addr_to_word(path), ~0u});  // no NPC of that row
+  call_command(408, {addr_to_word(path), ~0u});  // no NPC of that row
   EXPECT_EQ(state.reg[0], 0u);
-  call(404, {1});
+  call_command(404, {1});
   EXPECT_TRUE(me->flags & NPC_IGNORE_EVENTS);
 
-  call(402, {NPC_EV_TALK, 1});
-  call(402, {NPC_EV_OVERRIDE, 1});  // event 7 is not enabled by command
+  call_command(402, {NPC_EV_TALK, 1});
+  call_command(402, {NPC_EV_OVERRIDE, 1});  // event 7 is not enabled by command
   EXPECT_EQ(me->slots[NPC_EV_TALK].enabled, 1);
   EXPECT_EQ(me->slots[NPC_EV_OVERRIDE].enabled, 0);
-  call(386, {addr_to_word(&rows[1]), 12});
+  call_command(386, {addr_to_word(&rows[1]), 12});
   EXPECT_EQ(him->event, NPC_EV_OVERRIDE);
-  call(363, {addr_to_word(&rows[1])});
+  call_command(363, {addr_to_word(&rows[1])});
   EXPECT_EQ(him->event, NPC_EV_NORMAL);
 
-  call(488, {4});
-  call(444, {});
+  call_command(488, {4});
+  call_command(444, {});
   EXPECT_EQ(state.reg[0], 4u);
-  call(489, {addr_to_word(&rows[1]), 6});
+  call_command(489, {addr_to_word(&rows[1]), 6});
   EXPECT_EQ(him->conversation_counter, 6);
 
-  call(359, {f2w(70.0f), f2w(1.0f), f2w(-20.0f)});
+  call_command(359, {f2w(70.0f), f2w(1.0f), f2w(-20.0f)});
   EXPECT_EQ(me->row->pos[0], 70.0f);
   EXPECT_EQ(me->tile, get_tile_from_position(me->row->pos));
-  call(358, {f2w(2.0f), 0, f2w(3.0f)});  // from the centre of its tile
+  call_command(358, {f2w(2.0f), 0, f2w(3.0f)});  // from the centre of its tile
   EXPECT_EQ(me->row->pos[0], 62.0f);
   EXPECT_EQ(me->row->pos[2], 3.0f);
-  call(362, {addr_to_word(&rows[1]), f2w(1.25f)});
+  call_command(362, {addr_to_word(&rows[1]), f2w(1.25f)});
   EXPECT_EQ(rows[1].heading, 1.25f);
 
-  call(500, {addr_to_word(path), 1, 0});
+  call_command(500, {addr_to_word(path), 1, 0});
   EXPECT_EQ(me->path.table, path);
   EXPECT_EQ(me->path.path_number, 9);
   EXPECT_EQ(me->row->pos[0], 2.0f);
-  call(427, {f2w(2.7f)});
+  call_command(427, {f2w(2.7f)});
   EXPECT_EQ(me->path.speed, 2.0f);
-  call(502, {0x10000001, 0});  // no such door: back home
+  call_command(502, {0x10000001, 0});  // no such door: back home
   EXPECT_EQ(me->path.table, nullptr);
 
-  call(436, {1003, 2});
-  call(425, {f2w(12.0f)});
-  call(413, {0x10});
+  call_command(436, {1003, 2});
+  call_command(425, {f2w(12.0f)});
+  call_command(413, {0x10});
   EXPECT_EQ(me->saved_anim, 1003);
   EXPECT_EQ(me->saved_frame, 12.0f);
   EXPECT_EQ(me->saved_anim_mode, 0x12);
-  call(528, {addr_to_word(&rows[0])});  // no model
+  call_command(528, {addr_to_word(&rows[0])});  // no model
   EXPECT_EQ(state.reg[0], 0u);
 
   g_active_npc = nullptr;  // without a running NPC the "my" commands do nothing
-  call(403, {NPC_FROZEN, 1});
-  call(444, {});
+  call_command(403, {NPC_FROZEN, 1});
+  call_command(444, {});
   EXPECT_EQ(state.reg[0], 0u);
 
-  call(410, {addr_to_word(rows)});
+  call_command(410, {addr_to_word(rows)});
   EXPECT_EQ(npc_list_count(), 0);
 
   npc_list_reset();

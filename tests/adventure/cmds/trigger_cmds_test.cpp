@@ -5,20 +5,12 @@
 #include <initializer_list>
 
 #include "adventure/cmds/cmds.h"
+#include "tests/adventure/cmds/call_command.h"
 #include "adventure/trig/trig.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 
 namespace {
-
-void call(u32 n, std::initializer_list<u32> args) {
-  static u32 words[10];
-  u32 k = 0;
-  words[k++] = u32(args.size());
-  for (u32 a : args) words[k++] = a;
-  current_args = words;
-  script_callable_function_table[n - 1].get()();
-}
 
 TEST(TriggerCommands, DefinitionsByAddressAndArgumentsInOrder) {
   tarvel_cmds_install();
@@ -31,23 +23,23 @@ TEST(TriggerCommands, DefinitionsByAddressAndArgumentsInOrder) {
   static trigger_def def;  // a table the script holds
   def = {};
   def.enabled = 1;
-  call(328, {addr_to_word(&def), 0});
+  call_command(328, {addr_to_word(&def), 0});
   EXPECT_EQ(def.enabled, 0);
   // While the tile set-up runs and no trigger exists yet, the choice is marked for the list.
   record.state_flags = TARVEL_TILE_SETUP_RUNNING;
-  call(328, {addr_to_word(&def), 1});
+  call_command(328, {addr_to_word(&def), 1});
   EXPECT_EQ(def.enabled, 3);
   record.state_flags = 0;
   // A timed enabling starts from the opposite state, even without a trigger to time.
-  call(329, {addr_to_word(&def), 1, 0, 30});
+  call_command(329, {addr_to_word(&def), 1, 0, 30});
   EXPECT_EQ(def.enabled, 0);
-  call(329, {addr_to_word(&def), 0, 2, 1});
+  call_command(329, {addr_to_word(&def), 0, 2, 1});
   EXPECT_EQ(def.enabled, 1);
   // Without a trigger, an object or a region these change nothing.
-  call(332, {addr_to_word(&def)});
-  call(441, {40, 1, 1});
-  call(439, {1, 1});
-  call(446, {});
+  call_command(332, {addr_to_word(&def)});
+  call_command(441, {40, 1, 1});
+  call_command(439, {1, 1});
+  call_command(446, {});
   EXPECT_EQ(first_rvptr(&record.trigger_world), nullptr);
   tarvel_pdata = nullptr;
 }
