@@ -1,6 +1,7 @@
 // main.cpp -- the program: console memory and the game's main thread, then the game: the service
 // tables filled (and, under --verbose, the entries still null listed), then the fight runtime's
-// main: start-up and the frame loop; at the end, the picture of the last frame when asked for.
+// main: start-up and the frame loop; at the end, the time the run took and the picture of the last
+// frame when asked for.
 
 #include <cstdio>
 #include <string>
@@ -31,10 +32,24 @@ bool write_last_frame(const char* path) {
   return false;
 }
 
+// One line of the time the run took (--time-frames): the start-up, and per frame the whole
+// pass, its logic with the process pass and the file and sound ticks, and its drawing.
+void report_frame_timings() {
+  const frame_timings& t = game_frame_timings();
+  const f64 per_frame = t.frames ? 1e6 / f64(t.frames) : 0.0;
+  std::printf(
+      "duelforge: frames run: %llu in %.3f s after a start-up of %.3f s; per frame %.1f us: logic "
+      "%.1f us (process pass %.1f, file and sound ticks %.1f), drawing %.1f us\n",
+      static_cast<unsigned long long>(t.frames), t.whole, t.startup, t.whole * per_frame,
+      t.logic * per_frame, t.processes * per_frame, t.files_and_sound * per_frame,
+      t.drawing * per_frame);
+}
+
 int run_game() {
   services_install();
   if (host_options().verbose) services_print_report();
   const int status = game_main();
+  if (host_options().time_frames) report_frame_timings();
   if (const char* path = host_options().last_frame; path && !write_last_frame(path))
     return status ? status : 1;
   return status;

@@ -18,10 +18,9 @@
 #include <vector>
 
 namespace {
-HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,       false,   false,
-                      nullptr, nullptr, false,   false,           0,       nullptr, nullptr,
-                      false,   -1,      nullptr, false,           nullptr, -1,      nullptr,
-                      0};
+HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,       false, false,   false,
+                      false,   nullptr, nullptr, false,           false,   0,     nullptr, nullptr,
+                      false,   -1,      nullptr, false,           nullptr, -1,    nullptr, 0};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -31,6 +30,7 @@ std::vector<HostShot> g_shots;
 const char kUsage[] =
     "usage: duelforge [--disc DIR] [--save-dir DIR] [--language en|es|de|fr|it]\n"
     "                 [--tv ntsc|pal|mpal|eurgb60] [--component-cable] [--unpaced] [--verbose]\n"
+    "                 [--logic-only] [--time-frames]\n"
     "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
     "                 [--record-input FILE | --replay-input FILE] [--seed N] [--humans 0|1|2]\n"
     "                 [--mode NAME] [--hazard K] [--end-with-replay] [--last-frame FILE]\n"
@@ -42,6 +42,11 @@ const char kUsage[] =
     "  --tv FORMAT      the television format: ntsc, pal (50 Hz), mpal or eurgb60 (default: ntsc)\n"
     "  --component-cable  a cable that allows progressive scan is connected\n"
     "  --unpaced        run frames as fast as possible instead of at the television's rate\n"
+    "  --logic-only     run the frames' logic only, never drawing them (with --unpaced, to time\n"
+    "                   the game's logic)\n"
+    "  --time-frames    when the program ends, report the frames run and the time that the\n"
+    "                   start-up, the frames' logic (its process pass, its file and sound ticks)\n"
+    "                   and their drawing took\n"
     "  --card-a PATH    the memory card in slot A: a card image, made blank when missing, or\n"
     "                   none (default: cards/slot-a.card in the save directory)\n"
     "  --card-b PATH    the memory card in slot B: a card image, empty while it does not exist,\n"
@@ -232,6 +237,10 @@ void parse(int argc, char** argv) {
       g_options.component_cable = true;
     } else if (std::strcmp(a, "--unpaced") == 0) {
       g_options.unpaced = true;
+    } else if (std::strcmp(a, "--logic-only") == 0) {
+      g_options.logic_only = true;
+    } else if (std::strcmp(a, "--time-frames") == 0) {
+      g_options.time_frames = true;
     } else if (std::strcmp(a, "--card-a") == 0 || std::strcmp(a, "--card-b") == 0) {
       card_given[a[7] == 'b'] = value();
     } else if (std::strcmp(a, "--record-input") == 0) {
@@ -295,6 +304,8 @@ void parse(int argc, char** argv) {
   if (g_options.end_with_replay && !g_options.replay_input)
     usage_error("--end-with-replay needs --replay-input FILE");
   if (!g_shots.empty() && !g_options.replay_input) usage_error("--shot needs --replay-input FILE");
+  if (g_options.logic_only && (g_options.last_frame || !g_shots.empty()))
+    usage_error("--last-frame and --shot need the frames drawn, which --logic-only skips");
   g_options.shots = g_shots.data();
   g_options.shot_count = u32(g_shots.size());
   if (!save_dir_given) check_directory("the save directory", g_options.save_dir, true, true);

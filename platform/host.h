@@ -18,6 +18,8 @@ struct HostOptions {
   u8 tv_format;              // --tv ntsc|pal|mpal|eurgb60: the console's television format (VI_*)
   bool component_cable;      // --component-cable: a cable that allows progressive scan is connected
   bool unpaced;              // --unpaced: frames are not held to the television's retrace
+  bool logic_only;           // --logic-only: frames run their logic and are never drawn
+  bool time_frames;          // --time-frames: at the end, the time the frames' parts took
   const char* record_input;  // --record-input FILE: every pad read is recorded into FILE
   const char* replay_input;  // --replay-input FILE: pad reads come from FILE until it ends
   bool verbose;              // --verbose: the developer's notes and the libraries' diagnostics too

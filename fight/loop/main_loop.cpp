@@ -57,6 +57,14 @@ rvproc_entry* g_top_level_entry = nullptr;  // set while its process could not b
 s32 g_top_level_mode = 0;                   // the jump mode it belongs to, for the message
 bool g_in_frame_loop = false;
 int g_exit_status = -1;
+frame_timings g_timings = {};
+
+// Adds the time from its making to its end to a total, in seconds.
+struct timed {
+  f64* total;
+  OSTime start = OSGetTime();
+  ~timed() { *total += f64(OSGetTime() - start) / OS_TIMER_CLOCK; }
+};
 
 const char* jump_mode_name(s32 mode) {
   switch (mode) {
@@ -146,6 +154,7 @@ bool started(bool ok, const char* what, const char* step) {
 // ------------------------------------------------------------------------------------
 
 bool game_startup() {
+  const timed time{&g_timings.startup};
   gc_start_reset_watch();
   gc_aram_init();
   hvMemUserConfigInitMemSystem();
@@ -215,7 +224,9 @@ struct in_frame_loop {
 
 bool game_frame_logic() {
   in_frame_loop frame;
+  const timed time{&g_timings.logic};
   if (!retry_top_level()) return false;
+  ++g_timings.frames;
   ++exec_tick_ctr;
   if (!procs_paused() && network_pause_procs == 0) ++game_tick_ctr;
   do_delayed_mem_frees();
@@ -226,22 +237,38 @@ bool game_frame_logic() {
     SERVICE(main_loop_services, mcard_msg_handler)();
   if (!procs_paused()) SERVICE(main_loop_services, unstack_switches)();
   rvpfx_set_environment();
-  rvproc_dispatch();
+  {
+    const timed pass{&g_timings.processes};
+    rvproc_dispatch();
+  }
   if (switched()) return false;
-  hvFileTick();
+  {
+    const timed tick{&g_timings.files_and_sound};
+    hvFileTick();
+  }
   if (switched()) return false;
-  hslTick();
+  {
+    const timed tick{&g_timings.files_and_sound};
+    hslTick();
+  }
   return !switched();
 }
 
 void game_frame_render() {
   in_frame_loop frame;
-  if (World) Render();
+  const timed time{&g_timings.drawing};
+  if (World) {
+    if (host_options().logic_only)
+      render_without_drawing();
+    else
+      Render();
+  }
   if (switched()) return;
   purge_master_clean_up_list();
 }
 
 bool game_frame() {
+  const timed time{&g_timings.whole};
   if (game_frame_logic()) game_frame_render();
   take_due_shot();
   // A replay that ends the run: after the frame that took its last read (or at once when the
@@ -263,6 +290,8 @@ void end_game_loop(int status) {
 }
 
 int game_exit_status() { return g_exit_status; }
+
+const frame_timings& game_frame_timings() { return g_timings; }
 
 // ---- The mode switch
 // -----------------------------------------------------------------------------

@@ -25,21 +25,33 @@ int game_main();
 // line naming the step, when hardware_init, init_display, init_controller or init_memcard fails.
 // The service tables are filled before it (services_install). Once per run.
 bool game_startup();
-// One pass of the frame loop. False once the program is to end: end_game_loop was called, the
-// window was closed, a top-level process could not be made twice, or under --end-with-replay the
-// replayed input is used up (status 0) or was refused or damaged (status 1).
+// One pass of the frame loop: its logic, then its drawing. False once the program is to end:
+// end_game_loop was called, the window was closed, a top-level process could not be made twice, or
+// under --end-with-replay the replayed input is used up (status 0) or was refused or damaged
+// (status 1).
 bool game_frame();
 // The pass's two halves, for the tests and the frame benchmark that time or skip the drawing.
 // The logic: the counters, delayed frees, pads, timers, the card message, unstacking, the
 // particle environment, the process pass, the file and sound ticks; false when a mode switch
 // abandoned the frame (or the program is to end), and the drawing is then not done. The drawing:
-// Render while the world exists, then the clean-up purge.
+// Render while the world exists (under --logic-only only render_without_drawing), then the
+// clean-up purge.
 bool game_frame_logic();
 void game_frame_render();
 // Asks the frame loop to end the program with `status` once the running pass is over.
 void end_game_loop(int status);
 // The status the program ends with so far: -1 while it runs on.
 int game_exit_status();
+
+// The time the run's parts have taken so far, in seconds (--time-frames reports them): the
+// start-up; the frames, whole (game_frame, with any wait for the retrace); their logic, mode
+// switches included, of which the process pass and the file and sound ticks; their drawing.
+// `frames` counts the passes whose logic ran.
+struct frame_timings {
+  u64 frames;
+  f64 startup, whole, logic, processes, files_and_sound, drawing;
+};
+const frame_timings& game_frame_timings();
 
 // The pid and priority of a mode's top-level process.
 constexpr s32 PID_TOP_LEVEL = 0x2001;

@@ -183,6 +183,14 @@ void display_shutdown() {
 
 // ---- The frame ----------------------------------------------------------------------------------
 
+void render_without_drawing() {
+  if (pal50_video_frame_dropping && ++frame_drop_counter > 5) {
+    frame_drop_counter = 0;
+    return;
+  }
+  if (!display_off && Camera && reseed_rnd_tbl) reload_rnd_tbl();
+}
+
 void Render() {
   gc_setup_render_mode(rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE);
 

@@ -26,6 +26,10 @@ void display_shutdown();
 // display off only the particle frame begins and the frame is cleared to black; without a camera
 // the frame is cleared to black and neither 3D nor 2D is drawn.
 void Render();
+// Render's part in a frame that is not drawn (--logic-only): the one step the game's course
+// depends on, the refill of the random block that the frame's draws used up, where Render would
+// refill it (not in a dropped PAL frame, nor with the display off or without a camera).
+void render_without_drawing();
 
 extern s32 pal50_video_frame_dropping;  // debug: drop one frame in six
 extern s32 save_screen;                 // debug: capture the next frame to "/hostwrite/NNN.tga"

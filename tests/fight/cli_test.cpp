@@ -85,6 +85,8 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
        "--shot 9: the shots' reads must ascend" + kHelp},
       {"--shot 9 " + path("saves"), "--shot " + path("saves") + ": is a directory\n"},
       {"--shot 9 " + path("a.png"), "--shot needs --replay-input FILE" + kHelp},
+      {"--logic-only --last-frame " + path("a.png"),
+       "--last-frame and --shot need the frames drawn, which --logic-only skips" + kHelp},
   };
   for (const auto& c : cases) {
     const ProgramRun r = run_program(DUELFORGE, c.args);

@@ -5,6 +5,8 @@
 
 #include "tests/replay_run.h"
 
+#include <cstdlib>
+
 namespace {
 
 // A recorded match and the line the headless program ends it with.
@@ -44,6 +46,46 @@ TEST_P(Matches, TwoRunsEndWithTheResultAndOneDigest) {
   const std::string digest = report_line(runs[0].program, "final state digest ");
   EXPECT_GT(digest.size(), std::string("final state digest ").size() + 16) << digest;
   EXPECT_EQ(report_line(runs[1].program, "final state digest "), digest);
+}
+
+// The number in a report line after `label`, or -1.
+long long number_after(const std::string& line, const std::string& label) {
+  const size_t at = line.find(label);
+  return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + label.size());
+}
+
+// Frames run with --logic-only are never drawn, and the game takes the same course: the match
+// ends as the drawn run's does, with the same digest, and --time-frames counts the frames the
+// digest names in both.
+TEST(LogicOnly, MatchEndsAsTheDrawnRunDoes) {
+  namespace fs = std::filesystem;
+  const MatchCase& c = kMatches[0];
+  std::vector<ProgramStarted> started;
+  std::vector<fs::path> dirs;
+  for (const char* logic_only : {"", " --logic-only"}) {
+    dirs.push_back(fs::temp_directory_path() / ("df_logic_only_" + std::to_string(getpid()) + "_" +
+                                                std::to_string(dirs.size())));
+    fs::remove_all(dirs.back());
+    fs::create_directories(dirs.back());
+    started.push_back(start_program(
+        DUELFORGE, std::string("--disc ") + DF_SAMPLE_DISC + " --save-dir " + dirs.back().string() +
+                       " --unpaced --humans " + std::to_string(c.replay.humans) + " --seed " +
+                       std::to_string(c.replay.seed) + " --replay-input " + DF_REPLAY_DIR + "/" +
+                       c.replay.name + ".rec --end-with-replay --time-frames" + logic_only));
+  }
+  std::string digests[2];
+  for (int i = 0; i < 2; ++i) {
+    const ProgramRun run = finish_program(&started[size_t(i)]);
+    fs::remove_all(dirs[size_t(i)]);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(report_line(run, "match over:"), c.result) << run.out;
+    digests[i] = report_line(run, "final state digest ");
+    const long long frames = number_after(report_line(run, "frames run: "), "frames run: ");
+    EXPECT_GT(frames, 0) << run.out;
+    EXPECT_EQ(number_after(digests[i], "frame "), frames) << run.out;
+  }
+  EXPECT_FALSE(digests[0].empty());
+  EXPECT_EQ(digests[1], digests[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleDisc, Matches, testing::ValuesIn(kMatches),
