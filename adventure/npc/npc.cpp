@@ -165,7 +165,7 @@ void remove_npc_list(const void* table) {
 
 void* npc_get_obj(const void* row) {
   const tarvel_npc_struct* npc = find_npc_by_data(row);
-  return npc && npc->model_ready && npc->slot ? npc->slot->model : nullptr;
+  return npc_model_is_ready(npc) ? npc_model_object(npc) : nullptr;
 }
 
 void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
