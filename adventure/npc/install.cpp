@@ -30,6 +30,10 @@ void tarvel_npc_install() {
   tarvel_services.region_setup_step = npc_setup_step;
   tarvel_services.npc_update = npc_update;
   cmd_mode_services.npc_fast_anims = [] { return anim_table{npc_fast_anims, NPC_FAST_ANIMS}; };
+  cmd_mode_services.find_npc_obj_by_data = [](s32 row) {
+    return static_cast<rvobj*>(npc_get_obj(word_to_addr<const void>(u32(row))));
+  };
+  cmd_mode_services.npc_set_anim_proc = npc_set_anim_proc;
   tarvel_services.nav_what_area_is_point_in = nav_what_area_is_point_in;
   tarvel_services.npc_reset_all_timed_events = npc_reset_all_timed_events;
   tarvel_services.cleanup_npc_manager = [] {

@@ -466,6 +466,8 @@ void npc_post_sleep(rvproc* process);
 // npc_force_state_for_npc, then the NPC's process (shown, model ready) moved to `entry`.
 void npc_xfer(tarvel_npc_struct* npc, f32 (*entry)(), s32 event);
 
+// Moves the active NPC's animation process to another body; nothing without one.
+void npc_set_anim_proc(f32 (*entry)());
 rvobj* npc_model_object(const tarvel_npc_struct* npc);
 rvpdata_anim* npc_anim_data(const tarvel_npc_struct* npc);
 // The process data holds a live object and a live animation process.

@@ -118,6 +118,21 @@ void ground_object(rvobj* obj) {
   }
 }
 
+// A name column of the map data row: a text of the region script's string pool, else null (a
+// column that points elsewhere is reported, not read).
+const char* pool_text(u32 word, const char* column) {
+  const cmo* script = region_script();
+  if (!word || !script || !script->string_pool) return nullptr;
+  const char* pool = script->string_pool.get();
+  const char* text = word_to_addr<const char>(word);
+  const s32 bytes = script->string_pool_bytes;
+  if (text >= pool && text < pool + bytes && std::memchr(text, 0, size_t(pool + bytes - text)))
+    return text;
+  OSReport("the region's map data names its %s outside the script's texts; none is loaded\n",
+           column);
+  return nullptr;
+}
+
 }  // namespace
 
 u32 npc_object_flag_word(const rvobj* obj) {
@@ -286,13 +301,11 @@ void npc_post_sleep(rvproc* process) {
   }
   rvobj* obj = as_rvobj(item_check(&d->obj));
   auto* shape = reinterpret_cast<collision_obj*>(item_check(&d->shape));
-  if (obj && shape) {
-    const RVVECTOR base{npc->row->pos[0], npc->row->pos[1] - SHAPE_BELOW, npc->row->pos[2]};
-    build_col_shape_vertical_cylinder(&shape->shape, &base, NPC_SHAPE_RADIUS, NPC_SHAPE_HEIGHT);
-  }
   if (obj) {
     if (npc->flags & NPC_ENGAGED) obj->frame_flags &= u8(~RVOBJ_PIN_BONE);
     if (npc->flags & NPC_REPEL) {
+      // The NPC's own cylinder stands aside meanwhile, so that it does not push the NPC.
+      if (shape) shape->shape.kind = 0;  // no kind: no test takes it
       const RVVECTOR from{npc->row->pos[0], npc->row->pos[1], npc->row->pos[2]};
       const RVVECTOR motion{obj->pos.x - from.x, obj->pos.y - from.y, obj->pos.z - from.z};
       RVVECTOR pushed{};
@@ -315,6 +328,10 @@ void npc_post_sleep(rvproc* process) {
     npc->row->heading = obj->ang.y;
     npc->tile = get_tile_from_position(npc->row->pos);
   }
+  if (obj && shape) {
+    const RVVECTOR base{npc->row->pos[0], npc->row->pos[1] - SHAPE_BELOW, npc->row->pos[2]};
+    build_col_shape_vertical_cylinder(&shape->shape, &base, NPC_SHAPE_RADIUS, NPC_SHAPE_HEIGHT);
+  }
   g_active_npc = nullptr;
 }
 
@@ -326,14 +343,21 @@ void npc_xfer(tarvel_npc_struct* npc, rvproc_entry* entry, s32 event) {
     xfer_proc(npc->process, entry);
 }
 
+void npc_set_anim_proc(rvproc_entry* entry) {
+  tarvel_npc_struct* npc = g_active_npc;
+  if (!npc || !npc->pdata || !npc->pdata->anim_process || !rvproc_lives(npc->pdata->anim_process))
+    return;
+  xfer_proc(npc->pdata->anim_process, entry);
+}
+
 void initialize_npc_data() {
   g_active_npc = nullptr;
   for (auto& a : npc_fast_anims) a = nullptr;
   const tarvel_map_data* m = tarvel_pdata ? tarvel_pdata->map_data : nullptr;
-  const char* art = m ? word_to_addr<const char>(m->npc_tables[0]) : nullptr;
+  const char* art = m ? pool_text(m->npc_tables[0], "NPC art") : nullptr;
   if (!art || !*art) return;
-  const char* anims = word_to_addr<const char>(m->npc_tables[1]);
-  const char* dialog = word_to_addr<const char>(m->npc_table_3);
+  const char* anims = pool_text(m->npc_tables[1], "NPC animations");
+  const char* dialog = pool_text(m->npc_table_3, "dialog strings");
   if (!load_art_section_by_name(NPC_ART_SLOT, art))
     OSReport("the region's NPC art \"%s\" could not be loaded; its NPCs stay without models\n",
              art);
