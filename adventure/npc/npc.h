@@ -475,6 +475,27 @@ bool npc_model_is_ready(const tarvel_npc_struct* npc);
 // The object's four flag bytes as one word (motion byte first), and back.
 u32 npc_object_flag_word(const rvobj* obj);
 void npc_set_object_flag_word(rvobj* obj, u32 word);
+// The animation verbs of the active NPC: inside the manager they keep the saved animation fields
+// and wait by the parked counter; inside the NPC's own process they drive its animation process
+// and sleep the process a tick at a time.
+void npc_ani_1_frame();
+void npc_ani_to_frame_x(f32 x);
+void npc_ani_to_end();
+void npc_ani_to_blend_frame(f32 x);
+void npc_ani_for_x_ticks(s32 ticks);
+void npc_blend_to_ani(s32 anim, s32 mode, f32 blend, f32 speed);
+void npc_blend_to_ani_with_offset(s32 anim, s32 mode, f32 blend, f32 speed);
+// `table` holds `rows` animation numbers played one after the other.
+void npc_blend_to_ani_string(const s32* table, s32 rows);
+void npc_stand_still();
+// Turning: a turn process of 0.1 radian a tick for a shown NPC in the world, waited for; the
+// row's heading at once otherwise.
+void npc_turn_and_face_angle(tarvel_npc_struct* npc, f32 angle);
+void npc_face_current_waypoint_angle();
+void npc_turn_and_face_next_waypoint();
+// Also turns the hero toward the NPC when `both` is set.
+void npc_turn_and_face_player(s32 both);
+
 // Whether the NPC is the hero made into an NPC.
 bool npc_is_hero_npc(const tarvel_npc_struct* npc);
 // The NPC whose collision cylinder is `shape` (a collision_obj), or null.
