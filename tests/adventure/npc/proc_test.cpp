@@ -12,10 +12,13 @@
 #include "fight/collision/collision.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
+#include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
+#include "tests/combat/held_animation.h"
 #include "tests/game_started.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
 
@@ -26,6 +29,20 @@ function walker
   _npc_set_flags 0x40000, 1
   _npc_sleep 3.0
   _npc_set_flags 0x20000, 1
+  _npc_sleep 1000.0
+end
+function animator
+  _npc_glitch_to_ani 1000, 0
+  _npc_set_ani_frame 500.0
+  _npc_set_flags 0x1, 1
+  _npc_set_ani_frame 25.0
+  _npc_ani_to_frame_x 20.0
+  _npc_set_flags 0x2, 1
+  _npc_sleep 1000.0
+end
+function turner
+  _npc_turn_and_face_player 0
+  _npc_set_flags 0x4, 1
   _npc_sleep 1000.0
 end
 )";
@@ -64,6 +81,7 @@ class NpcProcess : public GameOnSampleDisc {
     npc_models.art_id = [](const char*) -> u32 { return 0x2b0001u; };
     npc_models.texture = [](const char*) -> RwTexture* { return nullptr; };
     npc_manager_start();
+    npc_fast_anims[0] = held_animation(30, &blocks_);
   }
   void TearDown() override {
     for (tarvel_npc_struct* n = npc_list_first(); n; n = n->next) {
@@ -79,18 +97,21 @@ class NpcProcess : public GameOnSampleDisc {
     npc_models_reset();
     npc_hooks_reset();
     purge_global_collision_list();
+    npc_fast_anims[0] = nullptr;
+    for (void* b : blocks_) free_mem(b);
+    blocks_.clear();
     tarvel_pdata = nullptr;
     game_speed = saved_speed_;
     inverse_game_speed = saved_inverse_;
   }
-  tarvel_npc_struct* walker(npc_data_row* row) {
+  tarvel_npc_struct* walker(npc_data_row* row, const char* script = "walker") {
     *row = npc_data_row{};
     row->model = nullptr;
     row->pos[0] = 3.0f;
     row->pos[2] = 4.0f;
     row->heading = 1.0f;
     row->materials[0] = -1;
-    row->events[0] = {get_script_function_by_name(script_, "walker"), 0.0f};
+    row->events[0] = {get_script_function_by_name(script_, script), 0.0f};
     return add_npc(row);
   }
   static void frames(int n) {
@@ -106,6 +127,7 @@ class NpcProcess : public GameOnSampleDisc {
   static inline bool fail_loads = false;
   tarvel_pdata_t record_;
   cmo* script_ = nullptr;
+  std::vector<void*> blocks_;
   static inline npc_data_row row_a_, row_b_;  // in the low memory a script word reaches
   f32 saved_speed_ = 1.0f, saved_inverse_ = 1.0f;
 };
@@ -209,6 +231,55 @@ TEST_F(NpcProcess, AModelThatCannotBeHadLeavesTheNpcHiddenWithItsSlotFree) {
   npc_make_visible(npc);
   frames(1);
   EXPECT_TRUE(npc_model_is_ready(npc));
+}
+
+TEST_F(NpcProcess, AnimationVerbsDriveTheAnimationProcessWhileShown) {
+  tarvel_npc_struct* npc = walker(&row_a_, "animator");
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  rvpdata_anim* a = npc_anim_data(npc);
+  EXPECT_EQ(a->cur.anim.get(), npc_fast_anims[0].get());  // started at once
+  EXPECT_EQ(npc->saved_anim, 1000);
+  EXPECT_TRUE(npc->flags & 0x1);
+  // A frame already past 20 returns at once.
+  EXPECT_TRUE(npc->flags & 0x2);
+  EXPECT_FLOAT_EQ(a->cur.frame, 25.0f);
+  npc_set_ani_frame(npc, 500.0f);
+  EXPECT_FLOAT_EQ(a->cur.frame, 29.0f);
+  npc_set_ani_speed(npc, 2.0f);
+  EXPECT_FLOAT_EQ(a->cur.speed, 2.0f);
+  EXPECT_FLOAT_EQ(npc->script_anim_speed, 2.0f);
+}
+
+TEST_F(NpcProcess, TheTurnProcessTurnsATenthOfARadianATickAndIsWaitedFor) {
+  npc_hooks.hero_position = [](f32 out[3]) {
+    out[0] = 3.0f;
+    out[1] = 0.0f;
+    out[2] = 14.0f;  // straight ahead along +z: heading 0
+    return true;
+  };
+  tarvel_npc_struct* npc = walker(&row_a_, "turner");
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  ASSERT_NE(npc->turn_process, nullptr);
+  frames(4);
+  EXPECT_FALSE(npc->flags & 0x4);
+  EXPECT_NEAR(npc_model_object(npc)->ang.y, 0.5f, 0.15f);
+  frames(10);
+  EXPECT_TRUE(npc->flags & 0x4);
+  EXPECT_NEAR(npc_model_object(npc)->ang.y, 0.0f, 1e-4f);
+  EXPECT_EQ(npc->turn_process, nullptr);
+}
+
+TEST_F(NpcProcess, AHiddenNpcTurnsAtOnce) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  g_active_npc = npc;
+  npc_turn_and_face_angle(npc, 2.0f);
+  g_active_npc = nullptr;
+  EXPECT_NEAR(row_a_.heading, 2.0f, 1e-5f);
+  EXPECT_EQ(npc->turn_process, nullptr);
 }
 
 TEST(NpcMouthTexture, NamesBeginningWithTheMouthPrefixInAnyCase) {
