@@ -14,6 +14,8 @@ void (*earlier_setup_step)(const char*) = nullptr;
 void npc_setup_step(const char* step) {
   if (step && !std::strcmp(step, "initialize_npc_data")) {
     initialize_npc_data();
+  } else if (step && !std::strcmp(step, "tarvel_make_monk_an_npc")) {
+    tarvel_make_monk_an_npc();
   } else if (step && !std::strcmp(step, "tarvel_nav_init")) {
     tarvel_nav_init();
   } else if (step && !std::strcmp(step, "start_running_npcs")) {
@@ -38,6 +40,7 @@ void tarvel_npc_install() {
   tarvel_services.npc_reset_all_timed_events = npc_reset_all_timed_events;
   tarvel_services.cleanup_npc_manager = [] {
     npc_list_reset();
+    npc_special_reset();
     cleanup_npc_manager();
     nav_reset();
   };

@@ -70,8 +70,7 @@ void npc_hooks_reset() {
   npc_hooks = {region_table_info, region_hero_position, region_waypoint_script, nullptr};
 }
 
-tarvel_npc_struct* add_npc(npc_data_row* row) {
-  if (!row) return nullptr;
+tarvel_npc_struct* npc_make_record(npc_data_row* row) {
   auto* npc = new tarvel_npc_struct{};
   npc->row = row;
   npc->nav_previous = npc->nav_current = npc->nav_goal = -3;
@@ -82,6 +81,12 @@ tarvel_npc_struct* add_npc(npc_data_row* row) {
   npc->path.path_number = row->schedule ? PATH_NEVER : 0;
   npc->path.speed = 1.0f;
   npc->path.direction = 1;
+  return npc;
+}
+
+tarvel_npc_struct* add_npc(npc_data_row* row) {
+  if (!row) return nullptr;
+  tarvel_npc_struct* npc = npc_make_record(row);
   s32 rows = 0;
   npc->table_number = npc_hooks.table_info(row, &rows, &npc->name);
   if (npc->table_number >= TABLE_NUMBER_LIMIT) {
@@ -114,6 +119,9 @@ tarvel_npc_struct* add_npc(npc_data_row* row) {
 }
 
 tarvel_npc_struct* find_npc_by_data(const void* row) {
+  if (!row) return nullptr;
+  if (npc_hero_npc && npc_hero_npc->row == row) return npc_hero_npc;
+  if (npc_wispel_npc && npc_wispel_npc->row == row) return npc_wispel_npc;
   for (tarvel_npc_struct* n = npc_list; n; n = n->next)
     if (n->row == row) return n;
   return nullptr;

@@ -244,6 +244,8 @@ void npc_hooks_reset();
 // The NPC whose script is running; NPC commands act on it.
 extern tarvel_npc_struct* g_active_npc;
 
+// A fresh record of a row: navigation state unset, speeds 1, the path record made.
+tarvel_npc_struct* npc_make_record(npc_data_row* row);
 // Makes an NPC record from a row and appends it to the list; null (nothing added) when the
 // row's table number does not fit 16 bits.
 tarvel_npc_struct* add_npc(npc_data_row* row);
@@ -498,6 +500,15 @@ void npc_turn_and_face_player(s32 both);
 
 // Whether the NPC is the hero made into an NPC.
 bool npc_is_hero_npc(const tarvel_npc_struct* npc);
+// The hero made into an NPC (made at the first call) and the spirit guide around a given object:
+// records of the region script's "hero_npc" and "wispel_npc" rows, kept shown, with an idle
+// process; not in the NPC list. Null when the row or the object is missing.
+extern tarvel_npc_struct* npc_hero_npc;
+extern tarvel_npc_struct* npc_wispel_npc;
+tarvel_npc_struct* tarvel_make_monk_an_npc();
+tarvel_npc_struct* make_wispel_npc(rvobj* obj);
+// Destroys the two and their processes.
+void npc_special_reset();
 // The NPC whose collision cylinder is `shape` (a collision_obj), or null.
 tarvel_npc_struct* npc_of_collision(const void* shape);
 

@@ -271,8 +271,84 @@ f32 p_npc_proc() {
 f32 p_npc_idle() { return 1.0f; }
 
 tarvel_npc_struct* npc_hero_npc = nullptr;
+tarvel_npc_struct* npc_wispel_npc = nullptr;
 
 bool npc_is_hero_npc(const tarvel_npc_struct* npc) { return npc && npc == npc_hero_npc; }
+
+namespace {
+
+// A record that is no row of the NPC list: the row found by name, the process idling with the
+// hooks of a shown NPC, the given object and animation state; null when any is missing.
+tarvel_npc_struct* make_special_npc(const char* name, rvobj* obj, rvpdata_anim* a, u32 flags) {
+  auto* row = static_cast<npc_data_row*>(get_data_table_by_name(name));
+  if (!row || !obj) return nullptr;
+  auto* npc = npc_make_record(row);
+  npc->name = name;
+  npc->flags = flags;
+  rvhdr* data = nullptr;
+  rvproc* p = _create_rvproc_generic_bigstack(NPC_PROCESS_PID, NPC_PROCESS_PRIORITY, p_npc_idle,
+                                              sizeof(npc_process_data), &data);
+  if (p && data) {
+    set_process_as_scriptable(p);
+    p->wake_hook = npc_pre_wake;
+    p->sleep_hook = npc_post_sleep;
+    auto* d = reinterpret_cast<npc_process_data*>(data);
+    std::memset(reinterpret_cast<u8*>(d) + sizeof(rvhdr), 0, sizeof *d - sizeof(rvhdr));
+    d->owner = npc;
+    d->started = 1;
+    d->alpha = 255;
+    item_set(&d->obj, as_rvhdr(obj));
+    if (a) {
+      item_set(&d->anim, as_rvhdr(a));
+      d->anim_process = reinterpret_cast<rvproc*>(item_check(&a->process));
+    }
+    npc->process = p;
+    npc->pdata = d;
+    npc->has_process = 1;
+    npc->model_ready = npc_model_is_ready(npc);
+  }
+  return npc;
+}
+
+}  // namespace
+
+tarvel_npc_struct* tarvel_make_monk_an_npc() {
+  rvobj* hero = tarvel_pdata ? as_rvobj(item_check(&tarvel_pdata->hero)) : nullptr;
+  if (npc_hero_npc || !hero) return npc_hero_npc;
+  rvpdata_anim* a = as_rvpdata_anim(item_check(&tarvel_pdata->hero_anim));
+  tarvel_npc_struct* npc =
+      make_special_npc("hero_npc", hero, a, NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD);
+  if (!npc) return nullptr;
+  npc_set_world_pos(npc, hero->pos.x, hero->pos.y, hero->pos.z);
+  npc->row->heading = hero->ang.y;
+  npc->saved_object_flags = npc_object_flag_word(hero) & ~(u32(RVOBJ_PIN_BONE) << 8);
+  npc->saved_gravity = hero->gravity;
+  npc_hero_npc = npc;
+  return npc;
+}
+
+tarvel_npc_struct* make_wispel_npc(rvobj* obj) {
+  if (npc_wispel_npc || !obj) return npc_wispel_npc;
+  rvpdata_anim* a = nullptr;
+  if (!create_rvproc_anim(0x5002, p_anim_idle, &a)) a = nullptr;
+  if (a) item_set(&a->obj, as_rvhdr(obj));
+  tarvel_npc_struct* npc = make_special_npc(
+      "wispel_npc", obj, a, NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD | NPC_NO_GROUNDING);
+  if (!npc) return nullptr;
+  npc_set_world_pos(npc, obj->pos.x, obj->pos.y, obj->pos.z);
+  npc->row->heading = 0.0f;
+  npc_wispel_npc = npc;
+  return npc;
+}
+
+void npc_special_reset() {
+  for (tarvel_npc_struct** n : {&npc_hero_npc, &npc_wispel_npc}) {
+    if (*n && (*n)->process && rvproc_lives((*n)->process) && (*n)->process != aproc)
+      rvhdr_destroy(&(*n)->process->hdr);
+    delete *n;
+    *n = nullptr;
+  }
+}
 
 void npc_pre_wake(rvproc* process) {
   npc_process_data* d = data_of(process);

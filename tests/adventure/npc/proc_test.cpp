@@ -40,6 +40,9 @@ function animator
   _npc_set_flags 0x2, 1
   _npc_sleep 1000.0
 end
+table hero_npc int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int
+  row 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+end
 function turner
   _npc_turn_and_face_player 0
   _npc_set_flags 0x4, 1
@@ -92,6 +95,7 @@ class NpcProcess : public GameOnSampleDisc {
       for (npc_model_slot& s : npc_manager_pdata->slots)
         if (s.model) destroy_rvobj(static_cast<rvobj*>(s.model));
     npc_list_reset();
+    npc_special_reset();
     cleanup_npc_manager();
     npc_view_reset();
     npc_models_reset();
@@ -280,6 +284,30 @@ TEST_F(NpcProcess, AHiddenNpcTurnsAtOnce) {
   g_active_npc = nullptr;
   EXPECT_NEAR(row_a_.heading, 2.0f, 1e-5f);
   EXPECT_EQ(npc->turn_process, nullptr);
+}
+
+TEST_F(NpcProcess, TheHeroMadeIntoAnNpcStandsWhereHeStandsAndIsFoundByItsRow) {
+  EXPECT_EQ(tarvel_make_monk_an_npc(), nullptr);  // no hero object
+  rvobj* hero = get_rvobj_frame(0x9003, nullptr);
+  ASSERT_TRUE(hero);
+  const RVVECTOR pos{5.0f, 1.0f, -2.0f};
+  obj_set_pos(hero, &pos);
+  item_set(&record_.hero, as_rvhdr(hero));
+  tarvel_npc_struct* npc = tarvel_make_monk_an_npc();
+  ASSERT_NE(npc, nullptr);
+  EXPECT_EQ(tarvel_make_monk_an_npc(), npc);  // made once
+  EXPECT_TRUE(npc_is_hero_npc(npc));
+  EXPECT_STREQ(npc->name, "hero_npc");
+  EXPECT_EQ(npc->flags & (NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD | NPC_NO_GROUNDING),
+            NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD);
+  EXPECT_FLOAT_EQ(npc->row->pos[0], 5.0f);
+  EXPECT_FLOAT_EQ(npc->row->pos[2], -2.0f);
+  EXPECT_EQ(find_npc_by_data(npc->row), npc);
+  EXPECT_EQ(npc_model_object(npc), hero);
+  EXPECT_EQ(npc_list_count(), 0);  // not in the NPC list
+  npc_special_reset();
+  EXPECT_EQ(npc_hero_npc, nullptr);
+  destroy_rvobj(hero);
 }
 
 TEST(NpcMouthTexture, NamesBeginningWithTheMouthPrefixInAnyCase) {
