@@ -10,6 +10,8 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
 
 namespace {
 
@@ -47,12 +49,7 @@ void travel(u32 mode, s32 value, s32 run) {
 
 const script_binding kNpcBindings[] = {
     {333, "_add_npc_list_to_world", [] { add_npc_list_to_world(addr_arg<const void>(1)); }},
-    {334, "_npc_stand_still",
-     [] {
-       if (!g_active_npc || !npc_in_manager()) return;
-       npc_glitch_to_ani(g_active_npc, g_active_npc->row->stand_anim, 0);
-       npc_manager_wait_forever(NPC_WAIT_NEVER_LONG);
-     }},
+    {334, "_npc_stand_still", [] { npc_stand_still(); }},
     {335, "_npc_travel_path", [] { travel(word_arg(1), int_arg(2), int_arg(3)); }},
     {336, "_npc_travel_path_anim_override",
      [] {
@@ -73,12 +70,13 @@ const script_binding kNpcBindings[] = {
          npc_manager_wait_forever(NPC_WAIT_NEVER);
      }},
     {341, "_npc_wait_for_state_change", [] { npc_manager_wait_forever(NPC_WAIT_NEVER_LONG); }},
-    {353, "_npc_ani_to_frame_x",
-     [] {
-       if (g_active_npc)
-         npc_manager_wait(
-             npc_anim_wait_counter(g_active_npc, float_arg(1) - g_active_npc->saved_frame));
-     }},
+    {338, "_npc_face_current_waypoint_angle", [] { npc_face_current_waypoint_angle(); }},
+    {339, "_npc_blend_to_ani",
+     [] { npc_blend_to_ani(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }},
+    {340, "_npc_blend_to_ani_with_offset",
+     [] { npc_blend_to_ani_with_offset(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }},
+    {342, "_npc_ani_to_end", [] { npc_ani_to_end(); }},
+    {353, "_npc_ani_to_frame_x", [] { npc_ani_to_frame_x(float_arg(1)); }},
     {358, "_npc_set_my_pos",
      [] { npc_set_my_pos(g_active_npc, float_arg(1), float_arg(2), float_arg(3)); }},
     {359, "_npc_set_my_world_pos",
@@ -88,8 +86,16 @@ const script_binding kNpcBindings[] = {
     {361, "_npc_set_my_ang_y", [] { npc_set_ang_y(g_active_npc, float_arg(1)); }},
     {362, "_npc_set_his_ang_y", [] { npc_set_ang_y(his(1), float_arg(2)); }},
     {363, "_npc_restart_his_normal_behavior", [] { npc_restart_his_normal_behavior(his(1)); }},
-    {371, "_npc_ani_for_x_ticks", [] { npc_manager_wait(1.0f + f32(int_arg(1))); }},
+    {370, "_npc_ani_to_blend_frame", [] { npc_ani_to_blend_frame(float_arg(1)); }},
+    {371, "_npc_ani_for_x_ticks", [] { npc_ani_for_x_ticks(int_arg(1)); }},
     {376, "_npc_set_ani_speed", [] { npc_set_ani_speed(g_active_npc, float_arg(1)); }},
+    {377, "_npc_set_my_movement_weight",
+     [] {
+       if (rvpdata_anim* a = npc_anim_data(g_active_npc))
+         set_root_and_obj_movement_weights(a, float_arg(1), float_arg(2));
+     }},
+    {398, "_npc_turn_and_face_player", [] { npc_turn_and_face_player(int_arg(1)); }},
+    {399, "_npc_turn_and_face_next_waypoint", [] { npc_turn_and_face_next_waypoint(); }},
     {386, "_npc_take_control_of_him", [] { npc_take_control_of_him(his(1), int_arg(2)); }},
     {401, "_npc_enable_his_event", [] { npc_enable_event(his(1), int_arg(2), int_arg(3)); }},
     {402, "_npc_enable_event", [] { npc_enable_event(g_active_npc, int_arg(1), int_arg(2)); }},
@@ -100,13 +106,38 @@ const script_binding kNpcBindings[] = {
     {407, "_npc_get_flag_state", [] { set_r0(npc_get_flag_state(g_active_npc, word_arg(1))); }},
     {408, "_npc_get_his_flag_state", [] { set_r0(npc_get_flag_state(his(1), word_arg(2))); }},
     {410, "_remove_npc_list", [] { remove_npc_list(addr_arg<const void>(1)); }},
+    {411, "_npc_set_gravity",
+     [] {
+       if (npc_model_is_ready(g_active_npc)) npc_model_object(g_active_npc)->gravity = float_arg(1);
+     }},
+    {412, "_npc_blend_to_ani_string",
+     [] {
+       const s32* table = addr_arg<const s32>(1);
+       s32 rows = 0;
+       const char* name = nullptr;
+       if (table) npc_hooks.table_info(table, &rows, &name);
+       npc_blend_to_ani_string(table, rows);
+     }},
     {413, "_npc_set_ani_flags", [] { npc_set_ani_flags(g_active_npc, int_arg(1)); }},
+    {424, "_npc_set_my_ground_level",
+     [] {
+       if (rvobj* obj = npc_model_object(g_active_npc)) obj->ground_y = float_arg(1);
+     }},
     {425, "_npc_set_ani_frame", [] { npc_set_ani_frame(g_active_npc, float_arg(1)); }},
+    {426, "_npc_set_pinanim_flag",
+     [] {
+       if (!npc_model_is_ready(g_active_npc)) return;
+       rvobj* obj = npc_model_object(g_active_npc);
+       if (int_arg(1))
+         obj->frame_flags |= RVOBJ_PIN_BONE;
+       else
+         obj->frame_flags &= u8(~RVOBJ_PIN_BONE);
+     }},
     {427, "_npc_change_path_speed",
      [] {
        if (g_active_npc) npc_change_path_speed(g_active_npc, float_arg(1));
      }},
-    {435, "_npc_ani_1_frame", [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }},
+    {435, "_npc_ani_1_frame", [] { npc_ani_1_frame(); }},
     {436, "_npc_glitch_to_ani", [] { npc_glitch_to_ani(g_active_npc, int_arg(1), int_arg(2)); }},
     {437, "_npc_glitch_him_to_ani", [] { npc_glitch_to_ani(his(1), int_arg(2), int_arg(3)); }},
     {438, "_get_active_npc_data", [] { set_r0(get_active_npc_data()); }},
@@ -177,7 +208,7 @@ const script_binding kNpcBindings[] = {
     {528, "_npc_get_obj", [] { set_r0(npc_get_obj(addr_arg<const void>(1))); }},
     {536, "_npc_sleep_until_model_loaded", [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }},
 };
-static_assert(std::size(kNpcBindings) == 48);
+static_assert(std::size(kNpcBindings) == 60);
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 // drives event 0 through the adventure calendar: the current entry of today, the next one due,
 // holds and resets, and the path each entry walks.
 #include "adventure/npc/npc.h"
+#include "kernel/proc/rv_proc.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
 
 namespace {
 
@@ -139,12 +142,28 @@ void npc_set_state_for_npc(tarvel_npc_struct* npc, s32 event) {
 void npc_force_state_for_npc(tarvel_npc_struct* npc, s32 event) {
   if (!npc || event < 0 || event >= NPC_EVENTS) return;
   npc->wait_counter = 0.0f;
+  // The running script of the NPC's process is abandoned.
+  if (npc->process && rvproc_lives(npc->process))
+    if (cmdscript* state = get_cmdscript_for_proc(npc->process)) {
+      state->frame = &state->frames[0];
+      state->next_frame = &state->frames[1];
+    }
   const s32 old = npc->event;
   npc->event = event;
   if (g_event_tbl[old].cleanup) g_event_tbl[old].cleanup(npc);
   npc->path.anim_override = 0;
+  if (npc_model_is_ready(npc)) {
+    rvobj* obj = npc_model_object(npc);
+    if (rvpdata_anim* a = npc_anim_data(npc)) a->cur.speed = npc->anim_speed;
+    npc_set_object_flag_word(obj, npc->saved_object_flags);
+    obj->gravity = npc->saved_gravity;
+  }
   if (event != NPC_EV_OVERRIDE) npc->flags &= ~(NPC_ENGAGED | NPC_SPEAKING);
   if (event != NPC_EV_NORMAL) npc->flags |= NPC_SKIP_RESOLVE;
+  // A shown NPC's process starts the new event's script at its next turn.
+  if (npc->process && rvproc_lives(npc->process) && npc->process != aproc &&
+      npc_model_is_ready(npc))
+    xfer_proc(npc->process, p_npc_proc);
 }
 
 void npc_run_event_setup(tarvel_npc_struct* npc) {

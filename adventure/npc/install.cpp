@@ -5,13 +5,18 @@
 #include <cstring>
 
 #include "adventure/npc/npc.h"
+#include "scene/cmds/script_cmds.h"
 
 namespace {
 
 void (*earlier_setup_step)(const char*) = nullptr;
 
 void npc_setup_step(const char* step) {
-  if (step && !std::strcmp(step, "tarvel_nav_init")) {
+  if (step && !std::strcmp(step, "initialize_npc_data")) {
+    initialize_npc_data();
+  } else if (step && !std::strcmp(step, "tarvel_make_monk_an_npc")) {
+    tarvel_make_monk_an_npc();
+  } else if (step && !std::strcmp(step, "tarvel_nav_init")) {
     tarvel_nav_init();
   } else if (step && !std::strcmp(step, "start_running_npcs")) {
     start_running_npcs();
@@ -26,10 +31,16 @@ void tarvel_npc_install() {
   earlier_setup_step = tarvel_services.region_setup_step;
   tarvel_services.region_setup_step = npc_setup_step;
   tarvel_services.npc_update = npc_update;
+  cmd_mode_services.npc_fast_anims = [] { return anim_table{npc_fast_anims, NPC_FAST_ANIMS}; };
+  cmd_mode_services.find_npc_obj_by_data = [](s32 row) {
+    return static_cast<rvobj*>(npc_get_obj(word_to_addr<const void>(u32(row))));
+  };
+  cmd_mode_services.npc_set_anim_proc = npc_set_anim_proc;
   tarvel_services.nav_what_area_is_point_in = nav_what_area_is_point_in;
   tarvel_services.npc_reset_all_timed_events = npc_reset_all_timed_events;
   tarvel_services.cleanup_npc_manager = [] {
     npc_list_reset();
+    npc_special_reset();
     cleanup_npc_manager();
     nav_reset();
   };

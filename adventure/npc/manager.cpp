@@ -47,8 +47,14 @@ u32 art_slot_model(const char* name) {
   return name ? get_artid_of_named_item_in_slot(NPC_ART_SLOT, name) : 0;
 }
 
-constexpr npc_view_hooks DEFAULT_VIEW = {
-    game_camera, game_sphere_in_view, art_slot_model, nullptr, nullptr, nullptr};
+void destroy_cached_model(void* model) {
+  auto* obj = static_cast<rvobj*>(model);
+  if (obj && rv_read_instance(as_rvhdr(obj))) destroy_rvobj(obj);
+}
+
+constexpr npc_view_hooks DEFAULT_VIEW = {game_camera,       game_sphere_in_view,
+                                         art_slot_model,    destroy_cached_model,
+                                         npc_start_process, npc_end_process};
 
 bool is_unique(const tarvel_npc_struct* npc) { return npc->row->unique == 1; }
 
@@ -104,7 +110,11 @@ npc_model_slot* choose_slot(tarvel_npc_struct* npc) {
     if (npc_view.destroy_model) npc_view.destroy_model(oldest->model);
     oldest->model = nullptr;
   }
-  if (oldest) oldest->art_id = 0;
+  if (oldest) {
+    oldest->art_id = 0;
+    oldest->mouth = nullptr;
+    oldest->textures.clear();
+  }
   return oldest;
 }
 
@@ -217,6 +227,14 @@ void npc_make_visible(tarvel_npc_struct* npc) {
   }
   npc->slot = slot;
   if (!npc->has_process && npc_view.start_process) npc_view.start_process(npc);
+}
+
+void npc_manager_release_shown(tarvel_npc_struct* npc) {
+  if (!npc_manager_pdata || !npc) return;
+  release_entry(npc);
+  npc->flags &= ~(NPC_SHOWN | NPC_IN_WORLD);
+  if (npc->has_process && npc_view.end_process) npc_view.end_process(npc);
+  release_model(npc);
 }
 
 void npc_make_invisible(tarvel_npc_struct* npc) {

@@ -10,7 +10,9 @@
 #include "kernel/proc/rv_struct.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/art/art.h"
+#include "scene/cmds/script_cmds.h"
 #include "scene/obj/rv_obj.h"
 
 tarvel_npc_struct* g_active_npc = nullptr;
@@ -68,8 +70,7 @@ void npc_hooks_reset() {
   npc_hooks = {region_table_info, region_hero_position, region_waypoint_script, nullptr};
 }
 
-tarvel_npc_struct* add_npc(npc_data_row* row) {
-  if (!row) return nullptr;
+tarvel_npc_struct* npc_make_record(npc_data_row* row) {
   auto* npc = new tarvel_npc_struct{};
   npc->row = row;
   npc->nav_previous = npc->nav_current = npc->nav_goal = -3;
@@ -80,6 +81,12 @@ tarvel_npc_struct* add_npc(npc_data_row* row) {
   npc->path.path_number = row->schedule ? PATH_NEVER : 0;
   npc->path.speed = 1.0f;
   npc->path.direction = 1;
+  return npc;
+}
+
+tarvel_npc_struct* add_npc(npc_data_row* row) {
+  if (!row) return nullptr;
+  tarvel_npc_struct* npc = npc_make_record(row);
   s32 rows = 0;
   npc->table_number = npc_hooks.table_info(row, &rows, &npc->name);
   if (npc->table_number >= TABLE_NUMBER_LIMIT) {
@@ -112,6 +119,9 @@ tarvel_npc_struct* add_npc(npc_data_row* row) {
 }
 
 tarvel_npc_struct* find_npc_by_data(const void* row) {
+  if (!row) return nullptr;
+  if (npc_hero_npc && npc_hero_npc->row == row) return npc_hero_npc;
+  if (npc_wispel_npc && npc_wispel_npc->row == row) return npc_wispel_npc;
   for (tarvel_npc_struct* n = npc_list; n; n = n->next)
     if (n->row == row) return n;
   return nullptr;
@@ -165,7 +175,7 @@ void remove_npc_list(const void* table) {
 
 void* npc_get_obj(const void* row) {
   const tarvel_npc_struct* npc = find_npc_by_data(row);
-  return npc && npc->model_ready && npc->slot ? npc->slot->model : nullptr;
+  return npc_model_is_ready(npc) ? npc_model_object(npc) : nullptr;
 }
 
 void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
@@ -186,23 +196,42 @@ void npc_set_ang_y(tarvel_npc_struct* npc, f32 angle) {
   if (npc) npc->row->heading = angle;
 }
 
+// The animation state of a shown NPC whose command runs in its own process, else null.
+static rvpdata_anim* process_anim(tarvel_npc_struct* npc) {
+  return !npc_in_manager() && npc_model_is_ready(npc) ? npc_anim_data(npc) : nullptr;
+}
+
 void npc_glitch_to_ani(tarvel_npc_struct* npc, s32 anim, s32 mode) {
   if (!npc) return;
   npc->saved_anim = anim;
   npc->saved_anim_mode = mode;
   npc->saved_frame = 0.0f;
+  if (rvpdata_anim* a = process_anim(npc))
+    if (anim_script* script = get_animation(anim)) set_anim_script(a, script, u32(mode));
 }
 
 void npc_set_ani_frame(tarvel_npc_struct* npc, f32 frame) {
-  if (npc) npc->saved_frame = frame;
+  if (!npc) return;
+  if (rvpdata_anim* a = process_anim(npc)) {
+    const f32 last = anim_script_lastframe(a->cur.anim);
+    a->cur.frame = frame < last ? frame : last;
+    return;
+  }
+  npc->saved_frame = frame;
 }
 
 void npc_set_ani_flags(tarvel_npc_struct* npc, s32 bits) {
-  if (npc) npc->saved_anim_mode |= bits;
+  if (!npc) return;
+  if (rvpdata_anim* a = npc_anim_data(npc))
+    a->cur.flags |= u32(bits);
+  else
+    npc->saved_anim_mode |= bits;
 }
 
 void npc_set_ani_speed(tarvel_npc_struct* npc, f32 speed) {
-  if (npc) npc->script_anim_speed = speed;
+  if (!npc) return;
+  npc->script_anim_speed = speed;
+  if (rvpdata_anim* a = npc_anim_data(npc)) a->cur.speed = speed;
 }
 
 npc_data_row* get_active_npc_data() { return g_active_npc ? g_active_npc->row : nullptr; }

@@ -6,12 +6,22 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "adventure/tarvel/tarvel.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/console_memory.h"
 #include "platform/types.h"
+
+struct anim_script;
+struct rvobj;
+struct rvproc;
+struct rvpdata_anim;
+struct collision_obj;
+struct ani_texture_control;
+struct RpMaterial;
+struct RwTexture;
 
 // Fills the characters' entries of the adventure core's table; after the hero's install, whose
 // set-up steps it passes on.
@@ -149,6 +159,22 @@ struct path_data_struct {
   f32 speed;      // speed factor
 };
 
+// The data of a shown NPC's own process (generic process data): the model object, its collision
+// cylinder, its mouth texture, the word the dialog uses, the animation process and its state, the
+// owner and the fade alpha. The model is ready while the object and the animation process live.
+struct npc_process_data {
+  rvhdr hdr;
+  item obj;
+  item shape;  // collision_obj on the global collision list
+  ani_texture_control* mouth;
+  s32 dialog;
+  rvproc* anim_process;
+  item anim;  // rvpdata_anim
+  struct tarvel_npc_struct* owner;
+  s32 started;  // the first slice has run
+  s32 alpha;
+};
+
 struct tarvel_npc_struct {
   const char* name;  // the row's table name, or null
   npc_data_row* row;
@@ -186,6 +212,13 @@ struct tarvel_npc_struct {
   s32 has_process;
   s32 alpha;
   cmdscript_parked parked;
+  // The NPC's own process and its data while shown (null while hidden); the model object's flag
+  // word and gravity as the current event found them; the running turn process.
+  rvproc* process;
+  npc_process_data* pdata;
+  u32 saved_object_flags;
+  f32 saved_gravity;
+  rvproc* turn_process;
   tarvel_npc_struct* next;
 };
 
@@ -211,6 +244,8 @@ void npc_hooks_reset();
 // The NPC whose script is running; NPC commands act on it.
 extern tarvel_npc_struct* g_active_npc;
 
+// A fresh record of a row: navigation state unset, speeds 1, the path record made.
+tarvel_npc_struct* npc_make_record(npc_data_row* row);
 // Makes an NPC record from a row and appends it to the list; null (nothing added) when the
 // row's table number does not fit 16 bits.
 tarvel_npc_struct* add_npc(npc_data_row* row);
@@ -345,6 +380,9 @@ struct npc_model_slot {
   f32 age;  // frames spent free
   s32 free;
   char name[64];
+  ani_texture_control* mouth;  // the mouth texture attached to the model's material 1
+  // Every material's texture as the model was prepared, put back before each dressing.
+  std::vector<std::pair<RpMaterial*, RwTexture*>> textures;
 };
 
 struct npc_manager_t {
@@ -399,6 +437,102 @@ s32 npc_fade_alpha(f32 distance2, s32 alpha, bool cut_scene, s32* priority);
 // Whether an optional material shows for a row's material list: -1 for an id below 20 (never
 // touched), else 1 shown or 0 hidden.
 s32 npc_material_shown(s32 material_id, const s32* list);
+
+// Hides the NPC again after its model could not be had: visible entry, flag and slot given back.
+void npc_manager_release_shown(tarvel_npc_struct* npc);
+
+// ---- A shown NPC's process and its model -------------------------------------------------------
+constexpr s32 NPC_PROCESS_PID = 0xa002;
+constexpr s32 NPC_PROCESS_PRIORITY = 8;
+constexpr f32 NPC_SHAPE_RADIUS = 0.3f;
+constexpr f32 NPC_SHAPE_HEIGHT = 3.0f;
+constexpr s32 NPC_FAST_ANIMS = 175;
+// The region's NPC animations (numbers 1000 and up).
+extern addr32<struct anim_script> npc_fast_anims[NPC_FAST_ANIMS];
+
+// Loads the region's NPC art into its slot, its NPC animations and its dialog string bank, as
+// the region's map data row names them; nothing when it names no NPC art.
+void initialize_npc_data();
+// The process of a shown NPC (the default npc_view.start_process and end_process): made with
+// its data, scriptable, with its hooks; ended with the script parked in the record (unless the
+// NPC is an interior one), the object's place written back, the collision shape and animation
+// process destroyed and the model put out of the world for its slot.
+void npc_start_process(tarvel_npc_struct* npc);
+void npc_end_process(tarvel_npc_struct* npc);
+// Parks the script of the NPC's process in the record, its remaining sleep as the wait counter.
+void npc_park_process_script(tarvel_npc_struct* npc);
+f32 p_npc_proc();
+f32 p_npc_idle();
+void npc_pre_wake(rvproc* process);
+void npc_post_sleep(rvproc* process);
+// npc_force_state_for_npc, then the NPC's process (shown, model ready) moved to `entry`.
+void npc_xfer(tarvel_npc_struct* npc, f32 (*entry)(), s32 event);
+
+// Moves the active NPC's animation process to another body; nothing without one.
+void npc_set_anim_proc(f32 (*entry)());
+rvobj* npc_model_object(const tarvel_npc_struct* npc);
+rvpdata_anim* npc_anim_data(const tarvel_npc_struct* npc);
+// The process data holds a live object and a live animation process.
+bool npc_model_is_ready(const tarvel_npc_struct* npc);
+// The object's four flag bytes as one word (motion byte first), and back.
+u32 npc_object_flag_word(const rvobj* obj);
+void npc_set_object_flag_word(rvobj* obj, u32 word);
+// The animation verbs of the active NPC: inside the manager they keep the saved animation fields
+// and wait by the parked counter; inside the NPC's own process they drive its animation process
+// and sleep the process a tick at a time.
+void npc_ani_1_frame();
+void npc_ani_to_frame_x(f32 x);
+void npc_ani_to_end();
+void npc_ani_to_blend_frame(f32 x);
+void npc_ani_for_x_ticks(s32 ticks);
+void npc_blend_to_ani(s32 anim, s32 mode, f32 blend, f32 speed);
+void npc_blend_to_ani_with_offset(s32 anim, s32 mode, f32 blend, f32 speed);
+// `table` holds `rows` animation numbers played one after the other.
+void npc_blend_to_ani_string(const s32* table, s32 rows);
+void npc_stand_still();
+// Turning: a turn process of 0.1 radian a tick for a shown NPC in the world, waited for; the
+// row's heading at once otherwise.
+void npc_turn_and_face_angle(tarvel_npc_struct* npc, f32 angle);
+void npc_face_current_waypoint_angle();
+void npc_turn_and_face_next_waypoint();
+// Also turns the hero toward the NPC when `both` is set.
+void npc_turn_and_face_player(s32 both);
+
+// Whether the NPC is the hero made into an NPC.
+bool npc_is_hero_npc(const tarvel_npc_struct* npc);
+// The hero made into an NPC (made at the first call) and the spirit guide around a given object:
+// records of the region script's "hero_npc" and "wispel_npc" rows, kept shown, with an idle
+// process; not in the NPC list. Null when the row or the object is missing.
+extern tarvel_npc_struct* npc_hero_npc;
+extern tarvel_npc_struct* npc_wispel_npc;
+tarvel_npc_struct* tarvel_make_monk_an_npc();
+tarvel_npc_struct* make_wispel_npc(rvobj* obj);
+// Destroys the two and their processes.
+void npc_special_reset();
+// The NPC whose collision cylinder is `shape` (a collision_obj), or null.
+tarvel_npc_struct* npc_of_collision(const void* shape);
+
+// Where models come from: a new object of the NPC's model (from the NPC art, or for a unique NPC
+// from its own art file loaded into unique section `unique_slot`, -1 for the NPC art), the art id
+// of an item of the NPC art, a texture of the NPC art. Tests put their own.
+struct npc_model_hooks {
+  rvobj* (*load_object)(const tarvel_npc_struct* npc, s32 unique_slot);
+  u32 (*art_id)(const char* name);
+  RwTexture* (*texture)(const char* name);
+};
+extern npc_model_hooks npc_models;
+void npc_models_reset();
+// Gives the shown NPC a ready model in its reserved slot, dressed from its row, with animation
+// process, collision cylinder and place in the world; without one the NPC stays unready.
+void load_model_for_npc(tarvel_npc_struct* npc);
+rvobj* npc_manager_find_model_for_npc(tarvel_npc_struct* npc);
+rvobj* npc_manager_load_new_npc_model(tarvel_npc_struct* npc);
+// Shows or hides one optional material by the row's -1-terminated list (ids below 20 untouched).
+void hide_npc_materials(RpMaterial* material, const s32* list);
+// The model's alpha on every material but the hidden optional ones.
+void npc_set_model_alpha(tarvel_npc_struct* npc, rvobj* obj, s32 alpha);
+// Whether a texture name begins with "trv_mouth0" in any case.
+bool npc_texture_name_is_mouth(const char* name);
 
 // ---- Hidden NPCs' scripts ----------------------------------------------------------------------
 constexpr s32 NPC_MANAGER_PID = 0xa014;

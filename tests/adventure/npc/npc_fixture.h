@@ -72,6 +72,10 @@ class NpcFixture : public testing::Test {
     npc_view.model_art_id = [](const char* name) -> u32 {
       return name ? 0x10000u + u32(std::strlen(name)) : 0u;
     };
+    // No processes or models here: a shown NPC holds its slot without a model.
+    npc_view.start_process = nullptr;
+    npc_view.end_process = nullptr;
+    npc_view.destroy_model = nullptr;
   }
   void TearDown() override {
     npc_list_reset();

@@ -1,0 +1,321 @@
+// proc_test.cpp -- a shown NPC's own process on the started sample disc, with bare model objects:
+// the first slice gives the NPC a ready model (animation process, collision cylinder with the
+// NPC's id, in the world) and runs its event script; a sleeping script is parked when the NPC is
+// hidden and passes in the manager; a script parked by the manager is taken up by the process; a
+// cached model is reused by the next NPC of its kind; a model that cannot be had leaves the NPC
+// hidden with its slot free.
+#include <gtest/gtest.h>
+
+#include "adventure/cmds/cmds.h"
+#include "adventure/npc/npc.h"
+#include "adventure/tarvel/tarvel.h"
+#include "fight/collision/collision.h"
+#include "fight/game/game_info.h"
+#include "fight/loop/main_loop.h"
+#include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
+#include "tests/combat/held_animation.h"
+#include "tests/game_started.h"
+#include "tests/kernel/script/rv_cmdscript_fixture.h"
+
+namespace {
+
+const char* const kRegion = R"(
+function walker
+  _npc_set_flags 0x40000, 1
+  _npc_sleep 3.0
+  _npc_set_flags 0x20000, 1
+  _npc_sleep 1000.0
+end
+function animator
+  _npc_glitch_to_ani 1000, 0
+  _npc_set_ani_frame 500.0
+  _npc_set_flags 0x1, 1
+  _npc_set_ani_frame 25.0
+  _npc_ani_to_frame_x 20.0
+  _npc_set_flags 0x2, 1
+  _npc_sleep 1000.0
+end
+table hero_npc int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int
+  row 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+end
+function turner
+  _npc_turn_and_face_player 0
+  _npc_set_flags 0x4, 1
+  _npc_sleep 1000.0
+end
+)";
+
+class NpcProcess : public GameOnSampleDisc {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    record_ = {};
+    record_.game_mode_top = -1;
+    record_.current_tile = -1;
+    tarvel_pdata = &record_;
+    tarvel_cmds_install();
+    script_ = load_text(3, kRegion);
+    ASSERT_NE(script_, nullptr);
+    record_.region_script = script_;
+    saved_speed_ = game_speed;
+    saved_inverse_ = inverse_game_speed;
+    game_speed = inverse_game_speed = 1.0f;
+    npc_hooks_reset();
+    npc_hooks.table_info = [](const void*, s32* rows, const char** name) -> s32 {
+      *rows = 0;
+      *name = nullptr;
+      return 0;
+    };
+    npc_view_reset();
+    npc_view.model_art_id = [](const char*) -> u32 { return 0x2b0001u; };
+    npc_models_reset();
+    loads = 0;
+    fail_loads = false;
+    npc_models.load_object = [](const tarvel_npc_struct*, s32) -> rvobj* {
+      if (fail_loads) return nullptr;
+      ++loads;
+      return get_rvobj_frame(NPC_PROCESS_PID, nullptr);
+    };
+    npc_models.art_id = [](const char*) -> u32 { return 0x2b0001u; };
+    npc_models.texture = [](const char*) -> RwTexture* { return nullptr; };
+    npc_manager_start();
+    npc_fast_anims[0] = held_animation(30, &blocks_);
+  }
+  void TearDown() override {
+    for (tarvel_npc_struct* n = npc_list_first(); n; n = n->next) {
+      n->flags &= ~(NPC_KEEP_SHOWN | NPC_ENGAGED | NPC_SPEAKING);
+      npc_make_invisible(n);
+    }
+    if (npc_manager_pdata)
+      for (npc_model_slot& s : npc_manager_pdata->slots)
+        if (s.model) destroy_rvobj(static_cast<rvobj*>(s.model));
+    npc_list_reset();
+    npc_special_reset();
+    cleanup_npc_manager();
+    npc_view_reset();
+    npc_models_reset();
+    npc_hooks_reset();
+    purge_global_collision_list();
+    npc_fast_anims[0] = nullptr;
+    for (void* b : blocks_) free_mem(b);
+    blocks_.clear();
+    tarvel_pdata = nullptr;
+    game_speed = saved_speed_;
+    inverse_game_speed = saved_inverse_;
+  }
+  tarvel_npc_struct* walker(npc_data_row* row, const char* script = "walker") {
+    *row = npc_data_row{};
+    row->model = nullptr;
+    row->pos[0] = 3.0f;
+    row->pos[2] = 4.0f;
+    row->heading = 1.0f;
+    row->materials[0] = -1;
+    row->events[0] = {get_script_function_by_name(script_, script), 0.0f};
+    return add_npc(row);
+  }
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) game_frame_logic();
+  }
+  static bool shape_with_id(u32 id) {
+    for (rvptr* n = first_rvptr(&global_collision_list); n; n = next_rvptr(n))
+      if (reinterpret_cast<collision_obj*>(n->target.get())->id == id) return true;
+    return false;
+  }
+
+  static inline int loads = 0;
+  static inline bool fail_loads = false;
+  tarvel_pdata_t record_;
+  cmo* script_ = nullptr;
+  std::vector<void*> blocks_;
+  static inline npc_data_row row_a_, row_b_;  // in the low memory a script word reaches
+  f32 saved_speed_ = 1.0f, saved_inverse_ = 1.0f;
+};
+
+TEST_F(NpcProcess, AShownNpcGetsAReadyModelAndRunsItsScriptInItsProcess) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  ASSERT_NE(npc, nullptr);
+  npc_make_visible(npc);
+  ASSERT_TRUE(npc->flags & NPC_SHOWN);
+  ASSERT_NE(npc->process, nullptr);
+  EXPECT_FALSE(npc_model_is_ready(npc));  // the model comes with the first slice
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(npc->flags & NPC_IN_WORLD);
+  EXPECT_TRUE(npc->flags & NPC_REPEL);  // the script ran up to its sleep
+  EXPECT_FALSE(npc->flags & NPC_NO_GROUNDING);
+  rvobj* obj = npc_model_object(npc);
+  // Placed at the row, which the sleep hook keeps up to date (its own cylinder does not push it).
+  EXPECT_FLOAT_EQ(obj->pos.x, 3.0f);
+  EXPECT_FLOAT_EQ(obj->pos.z, 4.0f);
+  EXPECT_NEAR(obj->ang.y, 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(row_a_.pos[2], obj->pos.z);
+  EXPECT_EQ(npc_get_obj(&row_a_), obj);
+  EXPECT_TRUE(shape_with_id(u32(npc->collision_id)));
+  EXPECT_EQ(g_active_npc, nullptr);  // the sleep hook clears it
+  frames(4);
+  EXPECT_TRUE(npc->flags & NPC_NO_GROUNDING);  // past the sleep, in the process
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(NpcProcess, ASleepingScriptIsParkedOnHideAndPassesInTheManager) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc->flags & NPC_REPEL);
+  ASSERT_FALSE(npc->flags & NPC_NO_GROUNDING);
+  rvobj* obj = npc_model_object(npc);
+  npc_make_invisible(npc);
+  EXPECT_EQ(npc->process, nullptr);
+  EXPECT_FALSE(npc_model_is_ready(npc));
+  EXPECT_FALSE(npc->flags & (NPC_SHOWN | NPC_IN_WORLD));
+  EXPECT_GT(npc->wait_counter, 0.0f);  // the process's remaining sleep
+  EXPECT_LE(npc->wait_counter, 1.0f);
+  EXPECT_EQ(npc->slot, nullptr);
+  EXPECT_EQ(npc_manager_pdata->slots[0].model, obj);  // kept for the next of its kind
+  EXPECT_FALSE(shape_with_id(u32(npc->collision_id)));
+
+  // The manager takes the stepped-back sleep up: it runs again with the parked counter and
+  // passes, and the script goes on to the next command.
+  npc->flags &= ~NPC_REPEL;
+  cmdscript state;
+  cmdscript_clear(&state);
+  cmdscript* outer = active_cmdscript;
+  active_cmdscript = &state;
+  npc_invisible_update(npc, script_);
+  active_cmdscript = outer;
+  EXPECT_FALSE(npc->flags & NPC_REPEL);  // the command before the sleep did not run again
+  EXPECT_TRUE(npc->flags & NPC_NO_GROUNDING);
+
+  // Shown again: the cached model of its kind is reused without loading.
+  npc_make_visible(npc);
+  frames(1);
+  EXPECT_TRUE(npc_model_is_ready(npc));
+  EXPECT_EQ(npc_model_object(npc), obj);
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(NpcProcess, AScriptParkedByTheManagerIsTakenUpByTheProcess) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  cmdscript state;
+  cmdscript_clear(&state);
+  cmdscript* outer = active_cmdscript;
+  active_cmdscript = &state;
+  npc_invisible_update(npc, script_);  // parks in the first sleep
+  active_cmdscript = outer;
+  ASSERT_TRUE(npc->flags & NPC_REPEL);
+  ASSERT_GT(npc->wait_counter, 0.0f);
+  npc->flags &= ~NPC_REPEL;
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  EXPECT_FALSE(npc->flags & NPC_REPEL);  // taken up at the sleep, not started afresh
+  EXPECT_FALSE(npc->flags & NPC_NO_GROUNDING);
+  frames(4);
+  EXPECT_TRUE(npc->flags & NPC_NO_GROUNDING);
+}
+
+TEST_F(NpcProcess, AModelThatCannotBeHadLeavesTheNpcHiddenWithItsSlotFree) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  fail_loads = true;
+  npc_make_visible(npc);
+  frames(2);
+  EXPECT_FALSE(npc->flags & NPC_SHOWN);
+  EXPECT_EQ(npc->process, nullptr);
+  EXPECT_EQ(npc->slot, nullptr);
+  EXPECT_EQ(npc_manager_pdata->shown, 0);
+  for (const npc_model_slot& s : npc_manager_pdata->slots) EXPECT_TRUE(s.free);
+  // The next try succeeds once the model can be had.
+  fail_loads = false;
+  npc_make_visible(npc);
+  frames(1);
+  EXPECT_TRUE(npc_model_is_ready(npc));
+}
+
+TEST_F(NpcProcess, AnimationVerbsDriveTheAnimationProcessWhileShown) {
+  tarvel_npc_struct* npc = walker(&row_a_, "animator");
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  rvpdata_anim* a = npc_anim_data(npc);
+  EXPECT_EQ(a->cur.anim.get(), npc_fast_anims[0].get());  // started at once
+  EXPECT_EQ(npc->saved_anim, 1000);
+  EXPECT_TRUE(npc->flags & 0x1);
+  // A frame already past 20 returns at once.
+  EXPECT_TRUE(npc->flags & 0x2);
+  EXPECT_FLOAT_EQ(a->cur.frame, 25.0f);
+  npc_set_ani_frame(npc, 500.0f);
+  EXPECT_FLOAT_EQ(a->cur.frame, 29.0f);
+  npc_set_ani_speed(npc, 2.0f);
+  EXPECT_FLOAT_EQ(a->cur.speed, 2.0f);
+  EXPECT_FLOAT_EQ(npc->script_anim_speed, 2.0f);
+}
+
+TEST_F(NpcProcess, TheTurnProcessTurnsATenthOfARadianATickAndIsWaitedFor) {
+  npc_hooks.hero_position = [](f32 out[3]) {
+    out[0] = 3.0f;
+    out[1] = 0.0f;
+    out[2] = 14.0f;  // straight ahead along +z: heading 0
+    return true;
+  };
+  tarvel_npc_struct* npc = walker(&row_a_, "turner");
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  ASSERT_NE(npc->turn_process, nullptr);
+  frames(4);
+  EXPECT_FALSE(npc->flags & 0x4);
+  EXPECT_NEAR(npc_model_object(npc)->ang.y, 0.5f, 0.15f);
+  frames(10);
+  EXPECT_TRUE(npc->flags & 0x4);
+  EXPECT_NEAR(npc_model_object(npc)->ang.y, 0.0f, 1e-4f);
+  EXPECT_EQ(npc->turn_process, nullptr);
+}
+
+TEST_F(NpcProcess, AHiddenNpcTurnsAtOnce) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  g_active_npc = npc;
+  npc_turn_and_face_angle(npc, 2.0f);
+  g_active_npc = nullptr;
+  EXPECT_NEAR(row_a_.heading, 2.0f, 1e-5f);
+  EXPECT_EQ(npc->turn_process, nullptr);
+}
+
+TEST_F(NpcProcess, TheHeroMadeIntoAnNpcStandsWhereHeStandsAndIsFoundByItsRow) {
+  EXPECT_EQ(tarvel_make_monk_an_npc(), nullptr);  // no hero object
+  rvobj* hero = get_rvobj_frame(0x9003, nullptr);
+  ASSERT_TRUE(hero);
+  const RVVECTOR pos{5.0f, 1.0f, -2.0f};
+  obj_set_pos(hero, &pos);
+  item_set(&record_.hero, as_rvhdr(hero));
+  tarvel_npc_struct* npc = tarvel_make_monk_an_npc();
+  ASSERT_NE(npc, nullptr);
+  EXPECT_EQ(tarvel_make_monk_an_npc(), npc);  // made once
+  EXPECT_TRUE(npc_is_hero_npc(npc));
+  EXPECT_STREQ(npc->name, "hero_npc");
+  EXPECT_EQ(npc->flags & (NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD | NPC_NO_GROUNDING),
+            NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD);
+  EXPECT_FLOAT_EQ(npc->row->pos[0], 5.0f);
+  EXPECT_FLOAT_EQ(npc->row->pos[2], -2.0f);
+  EXPECT_EQ(find_npc_by_data(npc->row), npc);
+  EXPECT_EQ(npc_model_object(npc), hero);
+  EXPECT_EQ(npc_list_count(), 0);  // not in the NPC list
+  npc_special_reset();
+  EXPECT_EQ(npc_hero_npc, nullptr);
+  destroy_rvobj(hero);
+}
+
+TEST(NpcMouthTexture, NamesBeginningWithTheMouthPrefixInAnyCase) {
+  EXPECT_TRUE(npc_texture_name_is_mouth("trv_mouth0"));
+  EXPECT_TRUE(npc_texture_name_is_mouth("TRV_Mouth01_abbot"));
+  EXPECT_FALSE(npc_texture_name_is_mouth("trv_mouth1"));
+  EXPECT_FALSE(npc_texture_name_is_mouth("trv_mout"));
+  EXPECT_FALSE(npc_texture_name_is_mouth(nullptr));
+}
+
+}  // namespace
