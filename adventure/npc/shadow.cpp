@@ -52,8 +52,9 @@ void set_colour(RpMaterial* m, s32 v) {
 // a x b for the 3 x 3 parts; b's position applied to a's, lifted a little off the ground so that
 // the flat shadow does not fight the floor for depth.
 void append_oblique_projection(RVMATRIX* out, const RVMATRIX* a, const RVMATRIX* b) {
-  RVMATRIX m;
+  RVMATRIX m{};
   mat_x_mat(&m, a, b);
+  p3_x_mat(&m.pos, &a->pos, b);
   m.pos.y += LIFT;
   m.flags = 3;
   *out = m;
