@@ -553,7 +553,8 @@ struct npc_shadow_state {
   f32 light[3];
   RVMATRIX projection;
   rvobj* objects[NPC_MAX_SHOWN];
-  u8 flags;  // 0x80 set up
+  item handles[NPC_MAX_SHOWN];  // the same models, checked before they are touched again
+  u8 flags;                     // 0x80 set up
   s32 intensity;
   f32 strength[NPC_MAX_SHOWN];
   RpMaterial* materials[NPC_MAX_SHOWN];

@@ -105,6 +105,7 @@ void npc_shadow_init() {
       return;
     }
     s.objects[i] = shadow;
+    item_set(&s.handles[i], &shadow->hdr);
     obj_create_sobjs(shadow);
     hide_obj(shadow);
     rvsobj* first = obj_first_sobj(shadow);
@@ -133,9 +134,11 @@ void npc_shadow_init() {
 
 void npc_shadow_teardown() {
   npc_shadow_state& s = npc_shadows;
-  for (rvobj*& o : s.objects) {
-    if (o) destroy_rvobj(o);
-    o = nullptr;
+  // A model that died with the mode's memory is not destroyed a second time.
+  for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {
+    item_destroy(&s.handles[i]);
+    item_clear(&s.handles[i]);
+    s.objects[i] = nullptr;
   }
   for (RpMaterial*& m : s.materials) m = nullptr;
   s.flags &= u8(~SHADOWS_SET_UP);
@@ -196,7 +199,7 @@ void npc_shadow_update() {
   const bool camera = npc_view.camera && npc_view.camera(cam, fwd);
   for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {
     rvobj* shadow = s.objects[i];
-    if (!shadow) continue;
+    if (!shadow || (s.handles[i].object && !item_check(&s.handles[i]))) continue;
     hide_obj(shadow);
     tarvel_npc_struct* npc = npc_manager_pdata->visible[i];
     if (!npc || npc == hero_npc || !(npc->flags & NPC_IN_WORLD)) continue;

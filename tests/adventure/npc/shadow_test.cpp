@@ -128,6 +128,22 @@ TEST_F(NpcShadows, EachFrameShowsTheShadowsOfQualifyingNpcsOnly) {
   EXPECT_FALSE(hidden(0));
 }
 
+TEST_F(NpcShadows, ModelsThatDiedWithTheModesMemoryAreSkippedAndNotDestroyedAgain) {
+  for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {
+    shadows_[i].hdr.instance = 5;
+    item_set(&npc_shadows.handles[i], &shadows_[i].hdr);
+    shadows_[i].hdr.instance = 0;  // gone
+  }
+  shown(0, 0.0f, 10.0f, 0.1f);
+  npc_shadow_update();
+  EXPECT_FALSE(hidden(0));  // not touched
+  npc_shadows.saved_callback = [](RpAtomic* a) { return a; };
+  npc_shadow_teardown();  // a destroy of a dead record would fault here
+  EXPECT_EQ(npc_shadows.objects[0], nullptr);
+  EXPECT_EQ(npc_shadows.flags & 0x80, 0);
+  EXPECT_EQ(npc_shadows.saved_callback, nullptr);
+}
+
 TEST_F(NpcShadows, BonesAreFlattenedAndWidenedTheFeetLess) {
   static RVMATRIX npc_matrix, shadow_matrix, npc_local[9], shadow_local[9];
   static rvbone npc_bones[9], shadow_bones[9];
