@@ -12,3 +12,6 @@ void tarvel_npc_cmds_install();
 void vault_cmds_install();
 // The missions' commands (mission_cmds.cpp); tarvel_cmds_install binds them.
 void mission_cmds_install();
+// The cut scenes' and the NPCs' reactions' commands (scene_cmds.cpp); tarvel_cmds_install binds
+// them.
+void tarvel_scene_cmds_install();

@@ -567,3 +567,146 @@ f32 npc_anim_wait_counter(const tarvel_npc_struct* npc, f32 frames);
 f32 npc_sleep_counter(f32 ticks);
 constexpr f32 NPC_WAIT_NEVER = 2.0f;
 constexpr f32 NPC_WAIT_NEVER_LONG = 1001.0f;
+
+// ---- Cut scenes, reactions and shadows ---------------------------------------------------------
+// Their entries: the shadows' set-up step and process, the teardown, the collision callback and
+// the cut scenes' animation table. tarvel_npc_install calls it.
+void tarvel_scene_install();
+struct rvobj;
+struct rvproc;
+struct RpAtomic;
+struct RpMaterial;
+struct ground_coll_row;
+
+// What the cut scenes, the reactions and the shadows need of the NPCs' own processes and of the
+// hero's NPC record, which other parts make. Null entries mean "none": no hero NPC, no animation
+// process, no idle body; the standing ground points default to the hero's soles.
+struct npc_scene_hooks {
+  tarvel_npc_struct* (*hero_npc)();
+  rvproc* (*anim_process)(tarvel_npc_struct* npc);
+  // Moves the NPC's animation process into its idle body (p_npc_idle).
+  void (*idle)(tarvel_npc_struct* npc);
+  const ground_coll_row* standing_colls;
+  // The conversation's second listener, whom a camera focus of mode 1 looks at.
+  rvobj* (*second_listener)();
+};
+extern npc_scene_hooks npc_scene;
+void npc_scene_hooks_reset();
+// The NPC's model object while its model is ready, else null.
+rvobj* npc_model_object(const tarvel_npc_struct* npc);
+// The animation data of the NPC's animation process, or null.
+struct rvpdata_anim;
+rvpdata_anim* npc_anim_data(tarvel_npc_struct* npc);
+
+// Cut scenes: game mode 3 from tarvel_nis_init to tarvel_nis_end, the participants kept shown.
+constexpr s32 PID_NIS_HOUSEKEEPING = 0x901c;
+constexpr s32 PID_NIS_ANIMS_LOAD = 0x901b;
+constexpr s32 NIS_PRIORITY = 31;
+constexpr s32 NIS_SECTION_SLOT = 0xa002f;
+constexpr s32 NIS_SKIP_SWITCH = 6;
+constexpr s32 NIS_ANIMS = 100;  // animation numbers 900 to 999
+constexpr s32 NIS_KIND_NPC = 0, NIS_KIND_HERO = 1;
+struct nis_participant {
+  s32 kind;
+  tarvel_npc_struct* npc;
+  const npc_data_row* row;  // to tell whether the NPC still lives at release
+  rvproc_entry* entry;      // its animation process's body when taken over
+};
+extern addr32<void> tarv_nis_anims[NIS_ANIMS];
+void tarvel_nis_init();
+void tarvel_nis_end();
+void nis_register_participant(s32 kind, const void* row);
+const std::vector<nis_participant>& nis_participants();
+void nis_remove_non_participants();
+void nis_end_scene();
+// One tick of the housekeeping: the tiles, and in region 0 the skip button.
+void nis_housekeeping_step();
+f32 p_tarvel_nis_housekeeping();
+void nis_wait_for_region_load();
+void wait_for_region_load();
+void tarvel_start_nis_anims_load(const char* anims, const char* art);
+s32 tarvel_nis_anims_loaded();
+f32 p_tarvel_load_nis_anims();
+void tarvel_load_interior_art();
+void tarvel_camera_return_to_normal();
+
+// Reactions to the hero: punches, shoves and violence nearby; the NPC's attack; blood and effects.
+constexpr f32 HERO_PUNCH_CONE = 1.3962634f;
+constexpr s32 HERO_COLLISION_ID_BASE = 0x10001;
+constexpr f32 NPC_VIOLENCE_RADIUS2 = 100.0f;
+constexpr u32 NPC_REACTING = NPC_KEEP_SHOWN | NPC_IGNORE_EVENTS | NPC_REPEL;
+constexpr s32 PID_BLOOD_FALL = 0x601b;
+constexpr s32 PID_BONE_MATCH = 0x500f;
+constexpr s32 BLOOD_DROP_OBJ_ID = 0x6015;
+constexpr s32 BLOOD_DROPS = 3;
+constexpr f32 BLOOD_FALL_STEP = 0.003f;
+constexpr s32 NPC_HEAD_BONE = 10;
+extern const ground_coll_row npc_punched_ground_colls[];
+s32 npc_hit_by_punch(const tarvel_npc_struct* npc, f32 reach, f32 cone);
+// The hero's aimed punch at frame `frame`: a hit (event 4's slot enabled, not in event 4 yet,
+// frames 6 to 8, reach from slot 4's parameter) counts a punch and signals event 4. 1 on a hit.
+s32 npc_hero_punch_check(tarvel_npc_struct* npc, f32 frame);
+s32 npc_collision_callback(s32 id);
+void npc_notify_nearby_npcs_that_player_hit_someone(const tarvel_npc_struct* npc);
+void npc_punch_reaction_standard_setup();
+void npc_punch_reaction_standard_shutdown();
+s32 npc_prepare_for_unconscious_state();
+s32 npc_shove_reaction_standard_setup();
+void npc_shove_reaction_standard_shutdown();
+s32 npc_punch_reaction_check_data();
+void npc_run_punch_animation(s32 anim, s32 mode, s32 blend, f32 gravity);
+void npc_run_shove_animation(s32 anim);
+void npc_snap_to_face_monk();
+// The quarter of the hero around the NPC's heading from the two positions: 0 front, 2 behind.
+s32 npc_collision_quarter(f32 heading, f32 dx, f32 dz);
+s32 npc_get_collision_direction_in_script();
+void npc_attack(s32 hit_kind, s32 hit_value);
+void npc_start_blood_fall();
+f32 p_blood_fall_control();
+// One tick of the blood drops over `ground`: falling ones slow by 0.003, at most one lands. 0 when
+// no drop is left.
+struct blood_fall_pdata {
+  rvhdr hdr;
+  f32 ground;
+  item drops[BLOOD_DROPS];
+  u32 emitters[BLOOD_DROPS];
+};
+s32 blood_fall_step(blood_fall_pdata* d);
+void npc_start_fx_at_position(const char* effect, const f32* offset);
+void npc_start_fx_at_his_position(const void* row, const char* effect, const f32* offset);
+void npc_switch_camera_focus(s32 mode);
+void npc_start_thulgar_bone_match(const void* row);
+void npc_stop_thulgar_bone_match();
+
+// Shadows: fifteen "NPC_SHADOW" models, one per visible entry, flattened along the sun.
+constexpr s32 PID_NPC_SHADOWS = 0xa01c;
+constexpr s32 NPC_SHADOW_OBJ_ID = 0x7f00;
+constexpr s32 NPC_SHADOW_SLOT = 0x60030;
+constexpr f32 NPC_SHADOW_MIN_SUN = 0.5236f;
+struct npc_shadow_state {
+  f32 light[3];
+  RVMATRIX projection;
+  rvobj* objects[NPC_MAX_SHOWN];
+  item handles[NPC_MAX_SHOWN];  // the same models, checked before they are touched again
+  u8 flags;                     // 0x80 set up
+  s32 intensity;
+  f32 strength[NPC_MAX_SHOWN];
+  RpMaterial* materials[NPC_MAX_SHOWN];
+  RpAtomic* (*saved_callback)(RpAtomic*);
+  s32 first_of_frame;
+};
+extern npc_shadow_state npc_shadows;
+// (g + 0.3) / 0.15 below the ground, (0.5 - g) / 0.4 above it, before the strength and cap.
+f32 npc_shadow_ground_factor(f32 ground);
+// The width at a squared x-z camera distance: 0 when the shadow is hidden (35 units on).
+f32 npc_shadow_width(f32 distance2);
+// Identity with the second row (-dx / dy, 0, -dz / dy).
+void npc_shadow_projection(RVMATRIX* out, const f32 light[3]);
+void npc_shadow_init();
+void npc_shadow_teardown();
+void npc_shadow_set_alpha(s32 alpha);
+void npc_shadow_set_light_angle(const RVVECTOR* angles);
+void npc_shadow_update();
+f32 p_update_npc_shadows();
+void set_shadow_bones(rvobj* shadow, rvobj* npc, f32 width);
+RpAtomic* shadow_render_callback(RpAtomic* atomic);

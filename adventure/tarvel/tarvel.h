@@ -313,6 +313,9 @@ struct tarvel_pdata_t {
   rvlist trigger_world;
   rvlist trigger_active;
   item running_pickup_trigger;
+  // The hit an NPC's attack leaves for the hero's punched state: kind (0 none) and value.
+  s32 pending_hit_kind;
+  s32 pending_hit_value;
 };
 
 extern tarvel_pdata_t* tarvel_pdata;

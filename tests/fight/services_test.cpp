@@ -37,7 +37,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"glitch_to_ani", "blend_to_ani_frame", "glitch_to_ani_frame", "blend_to_ani_INOUT",
       "newani_to_frame_x", "set_anim_hiframe"}},
     {"cmd_fighter_services", {"moveset_style_id", "has_two_movesets"}},
-    {"cmd_mode_services", {"drone_blend_to_ani", "tarv_nis_anims"}},
+    {"cmd_mode_services", {"drone_blend_to_ani"}},
     {"combat_cmds_services", {"quorrin_function", "kill_lip_sync_procs"}},
     {"debris_services", {"start_pfx_glass_shards"}},
     {"endstrike_services",

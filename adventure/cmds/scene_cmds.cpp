@@ -1,0 +1,62 @@
+// scene_cmds.cpp -- the script commands of the cut scenes and of the NPCs' reactions: each reads
+// its arguments in script order and calls the operation of the same name; queries leave their
+// answer in the result register. Data rows and vectors are script addresses, texts come from the
+// script's string pool.
+
+#include <iterator>
+
+#include "adventure/cmds/cmds.h"
+#include "adventure/npc/npc.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+
+namespace {
+
+const script_binding kSceneBindings[] = {
+    {372, "_npc_start_thulgar_bone_match",
+     [] { npc_start_thulgar_bone_match(addr_arg<const void>(1)); }},
+    {373, "_npc_stop_thulgar_bone_match", [] { npc_stop_thulgar_bone_match(); }},
+    {428, "_npc_attack", [] { npc_attack(int_arg(1), int_arg(2)); }},
+    {456, "_npc_switch_camera_focus", [] { npc_switch_camera_focus(int_arg(1)); }},
+    {464, "_tarvel_camera_return_to_normal", [] { tarvel_camera_return_to_normal(); }},
+    {497, "_nis_remove_non_participants", [] { nis_remove_non_participants(); }},
+    {512, "_npc_start_fx_at_position",
+     [] { npc_start_fx_at_position(get_script_string_arg(1), addr_arg<const f32>(2)); }},
+    {513, "_npc_start_fx_at_his_position",
+     [] {
+       npc_start_fx_at_his_position(addr_arg<const void>(1), get_script_string_arg(2),
+                                    addr_arg<const f32>(3));
+     }},
+    {529, "_npc_start_blood_fall", [] { npc_start_blood_fall(); }},
+    {623, "_npc_snap_to_face_monk", [] { npc_snap_to_face_monk(); }},
+    // The third word is not read by the stagger.
+    {624, "_npc_run_punch_animation",
+     [] { npc_run_punch_animation(int_arg(1), int_arg(2), int_arg(4), float_arg(5)); }},
+    {625, "_npc_punch_reaction_check_data", [] { set_r0(npc_punch_reaction_check_data()); }},
+    {626, "_npc_get_collision_direction_in_script",
+     [] { set_r0(npc_get_collision_direction_in_script()); }},
+    {627, "_npc_punch_reaction_standard_setup", [] { npc_punch_reaction_standard_setup(); }},
+    {628, "_npc_prepare_for_unconscious_state", [] { npc_prepare_for_unconscious_state(); }},
+    {629, "_npc_punch_reaction_standard_shutdown", [] { npc_punch_reaction_standard_shutdown(); }},
+    {630, "_npc_shove_reaction_standard_setup", [] { npc_shove_reaction_standard_setup(); }},
+    {631, "_npc_shove_reaction_standard_shutdown", [] { npc_shove_reaction_standard_shutdown(); }},
+    {632, "_npc_run_shove_animation", [] { npc_run_shove_animation(int_arg(1)); }},
+    {1525, "_nis_register_participant",
+     [] { nis_register_participant(int_arg(1), addr_arg<const void>(2)); }},
+    {1526, "_wait_for_region_load", [] { wait_for_region_load(); }},
+    {1527, "_nis_wait_for_region_load", [] { nis_wait_for_region_load(); }},
+    // Scripts compiled for the cinematics pass a word that the cut scene does not take.
+    {1528, "_tarvel_nis_init", [] { tarvel_nis_init(); }},
+    {1529, "_tarvel_nis_end", [] { tarvel_nis_end(); }},
+    {1530, "_tarvel_nis_anims_loaded", [] { set_r0(tarvel_nis_anims_loaded()); }},
+    {1531, "_tarvel_start_nis_anims_load",
+     [] { tarvel_start_nis_anims_load(get_script_string_arg(1), get_script_string_arg(2)); }},
+    {1532, "_tarvel_load_interior_art", [] { tarvel_load_interior_art(); }},
+};
+static_assert(std::size(kSceneBindings) == 27);
+
+}  // namespace
+
+void tarvel_scene_cmds_install() {
+  script_bind_family("tarvel_scene_cmds_install", kSceneBindings);
+}

@@ -1,0 +1,203 @@
+// react_test.cpp -- the NPCs against the hero without art: the punch's reach and cone, the aimed
+// punch's frames and count, the running hero's shove (not restarted while it lasts), the alarm
+// within 10 units, the quarter the hero stands in, the reacting flags, and no blood when blood is
+// off.
+#include <cmath>
+
+#include "finishers/blood/blood.h"
+#include "frontend/client/client.h"
+#include "npc_fixture.h"
+#include "scene/obj/rv_obj.h"
+
+namespace {
+
+constexpr f32 kDegree = 0.017453292f;
+
+class React : public NpcFixture {
+ protected:
+  void SetUp() override {
+    NpcFixture::SetUp();
+    hero_ = rvobj{};
+    hero_.hdr.instance = 1;
+    item_set(&record_.hero, &hero_.hdr);
+    record_.hero_state = 3;  // punching
+    record_.current_tile = 12;
+    npc_scene_hooks_reset();
+  }
+  void TearDown() override {
+    npc_scene_hooks_reset();
+    NpcFixture::TearDown();
+  }
+  // An NPC at (x, z) whose model is ready.
+  tarvel_npc_struct* npc_at(f32 x, f32 z, s32 number = 0) {
+    tarvel_npc_struct* npc = add_npc(row(x, z, number));
+    objects_.emplace_back(new rvobj{});
+    slots_.emplace_back(new npc_model_slot{});
+    rvobj* obj = objects_.back().get();
+    obj->pos = {x, 0.0f, z};
+    slots_.back()->model = obj;
+    npc->slot = slots_.back().get();
+    npc->model_ready = 1;
+    return npc;
+  }
+  static inline rvobj hero_;  // a record of the low arena that the mode record's handle reaches
+  std::vector<std::unique_ptr<rvobj>> objects_;
+  std::vector<std::unique_ptr<npc_model_slot>> slots_;
+};
+
+TEST_F(React, APunchLandsWithinItsReachAndCone) {
+  struct Case {
+    f32 x, z, heading;
+    s32 hit;
+  } cases[] = {
+      {0.0f, 1.4f, 0.0f, 1},                                                    // in front
+      {0.0f, 1.6f, 0.0f, 0},                                                    // too far
+      {1.4f * std::sin(40 * kDegree), 1.4f * std::cos(40 * kDegree), 0.0f, 0},  // 40 degrees off
+      {1.4f * std::sin(25 * kDegree), 1.4f * std::cos(25 * kDegree), 0.0f, 1},  // within 0.5
+      {-0.1f, 1.4f, 6.2f, 1},  // headings either side of a whole turn are near each other
+  };
+  for (const Case& c : cases) {
+    tarvel_npc_struct* npc = npc_at(c.x, c.z);
+    hero_.ang.y = c.heading;
+    EXPECT_EQ(npc_hit_by_punch(npc, 1.5f, 0.5f), c.hit) << c.x << ", " << c.z;
+    remove_npc(npc->row);
+  }
+  tarvel_npc_struct* npc = npc_at(0.0f, 1.0f);
+  hero_.ang.y = 0.0f;
+  record_.hero_state = 2;  // running, not punching
+  EXPECT_EQ(npc_hit_by_punch(npc, 1.5f, 0.5f), 0);
+  record_.hero_state = 3;
+  npc->model_ready = 0;
+  EXPECT_EQ(npc_hit_by_punch(npc, 1.5f, 0.5f), 0);
+  npc->model_ready = 1;
+  item_clear(&record_.hero);
+  EXPECT_EQ(npc_hit_by_punch(npc, 1.5f, 0.5f), 0);
+}
+
+TEST_F(React, TheAimedPunchCountsOnFramesSixToEightWithTheSlotsReach) {
+  tarvel_npc_struct* npc = npc_at(0.0f, 1.4f);
+  npc->slots[NPC_EV_PUNCHED] = {7, 1.5f, 1};
+  EXPECT_EQ(npc_hero_punch_check(npc, 5.0f), 0);
+  EXPECT_EQ(npc_hero_punch_check(npc, 9.0f), 0);
+  EXPECT_EQ(npc_hero_punch_check(npc, 7.0f), 1);
+  EXPECT_EQ(npc->punch_counter, 1);
+  EXPECT_EQ(npc->event, NPC_EV_PUNCHED);
+  EXPECT_EQ(npc_hero_punch_check(npc, 7.0f), 0);  // already reacting
+  EXPECT_EQ(npc->punch_counter, 1);
+  tarvel_npc_struct* far_ = npc_at(0.0f, 1.6f);
+  far_->slots[NPC_EV_PUNCHED] = {7, 1.5f, 1};
+  EXPECT_EQ(npc_hero_punch_check(far_, 6.0f), 0);
+  far_->slots[NPC_EV_PUNCHED].parameter = 2.0f;  // the slot's parameter is the reach
+  EXPECT_EQ(npc_hero_punch_check(far_, 6.0f), 1);
+}
+
+TEST_F(React, ARunningHeroShovesTheNpcOfTheShapeOnceWhileTheShoveLasts) {
+  tarvel_npc_struct* npc = npc_at(0.0f, 1.0f, 3);
+  npc->slots[NPC_EV_SHOVED] = {9, 0.0f, 1};
+  record_.hero_state = 1;  // walking: nothing
+  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 3), 0);
+  EXPECT_EQ(npc->event, NPC_EV_NORMAL);
+  record_.hero_state = 2;
+  EXPECT_EQ(npc_collision_callback(s32(0x80000001u)), 0);            // a world shape, not an NPC
+  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 4), 1);  // nobody's
+  EXPECT_EQ(npc->event, NPC_EV_NORMAL);
+  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 3), 1);
+  EXPECT_EQ(npc->event, NPC_EV_SHOVED);
+  npc->wait_counter = 5.0f;  // the reaction's script under way
+  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 3), 1);
+  EXPECT_EQ(npc->wait_counter, 5.0f);
+}
+
+TEST_F(React, HittingSomeoneAlarmsTheNpcsWithinTenUnits) {
+  tarvel_npc_struct* victim = npc_at(0.0f, 0.0f);
+  tarvel_npc_struct* near_ = npc_at(0.0f, 9.9f);
+  tarvel_npc_struct* far_ = npc_at(10.1f, 0.0f);
+  tarvel_npc_struct* alarmed = npc_at(-3.0f, 0.0f);
+  for (tarvel_npc_struct* n : {victim, near_, far_, alarmed}) n->slots[NPC_EV_VIOLENCE] = {5, 0, 1};
+  alarmed->event = NPC_EV_VIOLENCE;
+  alarmed->wait_counter = 4.0f;
+  npc_manager_start();
+  npc_build_near_list();
+  g_active_npc = victim;
+  npc_punch_reaction_standard_setup();
+  EXPECT_EQ(near_->event, NPC_EV_VIOLENCE);
+  EXPECT_EQ(far_->event, NPC_EV_NORMAL);
+  EXPECT_EQ(victim->event, NPC_EV_NORMAL);
+  EXPECT_EQ(alarmed->wait_counter, 4.0f);  // not started again
+  g_active_npc = nullptr;
+}
+
+TEST_F(React, TheReactingStateComesAndGoesWithItsGroundPoints) {
+  tarvel_npc_struct* npc = npc_at(0.0f, 2.0f);
+  rvobj* obj = npc_model_object(npc);
+  obj->pos_vel = {1.0f, 2.0f, 3.0f};
+  obj->ang_vel = {0.1f, 0.2f, 0.3f};
+  npc->path.current = 2;
+  g_active_npc = npc;
+  npc_punch_reaction_standard_setup();
+  EXPECT_EQ(npc->flags & NPC_REACTING, NPC_REACTING);
+  EXPECT_EQ(obj->pos_vel.y, 0.0f);
+  EXPECT_EQ(obj->ang_vel.z, 0.0f);
+  EXPECT_EQ(obj->ground_colls.get(), npc_punched_ground_colls);
+  EXPECT_EQ(npc_punch_reaction_check_data(), 1);
+  npc_punch_reaction_standard_shutdown();
+  EXPECT_EQ(npc->flags & NPC_REACTING, 0u);
+  EXPECT_EQ(npc->path.current, -1);
+  EXPECT_EQ(obj->ground_colls.get(), npc_scene.standing_colls);
+  EXPECT_EQ(npc_prepare_for_unconscious_state(), 1);
+  EXPECT_EQ(npc->flags & NPC_REACTING, NPC_IGNORE_EVENTS);
+  EXPECT_EQ(npc_shove_reaction_standard_setup(), 1);
+  EXPECT_EQ(npc->flags & NPC_REACTING, NPC_REACTING);
+  npc->path.current = 1;
+  npc_shove_reaction_standard_shutdown();
+  EXPECT_EQ(npc->flags & NPC_REACTING, 0u);
+  EXPECT_EQ(npc->path.current, -1);
+  item_clear(&record_.hero);
+  EXPECT_EQ(npc_punch_reaction_check_data(), 0);
+  g_active_npc = nullptr;
+}
+
+TEST_F(React, TheHerosQuarterAroundTheNpcsHeading) {
+  struct Case {
+    f32 heading, dx, dz;
+    s32 quarter;
+  } cases[] = {
+      {0.0f, 0.0f, 1.0f, 0},       {0.0f, 1.0f, 0.0f, 1},  {0.0f, 0.0f, -1.0f, 2},
+      {0.0f, -1.0f, 0.0f, 3},      {0.0f, -0.5f, 1.0f, 0}, {3.1415927f, 0.0f, -1.0f, 0},
+      {1.5707964f, 0.0f, 1.0f, 3}, {6.0f, 0.1f, -1.0f, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(npc_collision_quarter(c.heading, c.dx, c.dz), c.quarter)
+        << c.heading << " " << c.dx << " " << c.dz;
+  tarvel_npc_struct* npc = npc_at(0.0f, 2.0f);
+  g_active_npc = npc;
+  EXPECT_EQ(npc_get_collision_direction_in_script(), 2);  // the hero at the origin, behind it
+  npc_model_object(npc)->ang.y = 3.1415927f;
+  EXPECT_EQ(npc_get_collision_direction_in_script(), 0);
+  g_active_npc = nullptr;
+  EXPECT_EQ(npc_get_collision_direction_in_script(), 0);
+}
+
+TEST_F(React, NoBloodFallsWhenBloodIsOff) {
+  static s32 finds;
+  finds = 0;
+  const blood_fx_layer saved = blood_fx;
+  blood_fx.find = [](const char*, s32) -> fx_handle {
+    ++finds;
+    return 0;
+  };
+  const s32 level = game_settings.blood_level;
+  g_active_npc = npc_at(0.0f, 2.0f);
+  game_settings.blood_level = 0;
+  npc_start_blood_fall();
+  EXPECT_EQ(finds, 0);
+  game_settings.blood_level = 3;
+  npc_start_blood_fall();  // on, but without the effect: still nothing
+  EXPECT_EQ(finds, 1);
+  EXPECT_EQ(find_rvproc_pid(PID_BLOOD_FALL), nullptr);
+  game_settings.blood_level = level;
+  blood_fx = saved;
+  g_active_npc = nullptr;
+}
+
+}  // namespace
