@@ -5,9 +5,14 @@
 #include "adventure/mission/mission.h"
 #include "adventure/mission/mission_local.h"
 #include "adventure/tarvel/tarvel.h"
+#include "ai/drone/drone.h"
+#include "combat/anim/anim_verbs.h"
 #include "combat/lifebars/lifebars.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
 
 s32 drone_level_for_passes(s32 passed) { return s32(7.0f * f32(passed) / 106.0f + 0.5f); }
 
@@ -71,4 +76,46 @@ void drone_apply_damage(s32 role, f32 amount) {
     adjust_p1_life(amount);
   else
     adjust_p2_life(amount);
+}
+
+// ---- The script's direct controls
+// -----------------------------------------------------------------
+
+void drone_set_difficulty_level(s32 level) {
+  mission_state_t* m = mission_state;
+  if (!m) return;
+  if (plyr_info_struct* drone = m->drone) {
+    if (level == DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_COMPUTER)
+      drone->control_state = PLYR_CONTROL_SCRIPTED;
+    else if (level != DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_SCRIPTED)
+      drone->control_state = PLYR_CONTROL_COMPUTER;
+  }
+  m->drone_level = level;
+}
+
+void drone_set_special_directions(s32 on, s32 directions) {
+  const DroneOverrideInfo info = {(directions & 1) ? 0.0f : 1.0f, directions};
+  setDroneOverrideSwitch(on, &info);
+}
+
+void drone_set_anim_step(f32 speed) {
+  if (current_anim_pdata) current_anim_pdata->cur.speed = speed;
+}
+
+void drone_face_monk() {
+  const rvobj* hero = trial_get_monk();
+  if (!hero || !plyr_pdata) return;
+  RVVECTOR at;
+  obj_get_pos(hero, &at);
+  rotate_towards_position(&at, 0.05f);
+}
+
+void drone_set_position(s32 role, f32 x, f32 y, f32 z) {
+  const s32 player = role == 0 ? mission_human_number() : 1 - mission_human_number();
+  rvobj* obj = get_plyr_obj_plyr_num(player);
+  if (!obj) return;
+  const bool human_second = g_game_info.players[0].control_state != PLYR_CONTROL_HUMAN;
+  const RVVECTOR at = human_second ? RVVECTOR{-x, y, -z} : RVVECTOR{x, y, z};
+  obj_set_pos(obj, &at);
+  force_midpoint_calculation_update = 1;
 }

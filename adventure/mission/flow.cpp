@@ -9,6 +9,8 @@
 #include "adventure/mission/mission_local.h"
 #include "adventure/tarvel/tarvel.h"
 #include "audio/game/game_sound.h"
+#include "combat/lifebars/lifebars.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
@@ -28,6 +30,8 @@ constexpr s32 WRAPUP_WAIT_TICKS = 360;
 constexpr s32 PASS_COUNTER_MAX = 255;
 constexpr s32 AWARD_SOUND = 0x15EC;
 constexpr s32 PID_TRIAL_TICK = 0x9003, PID_MOVE_MIRROR = 0x9004;
+constexpr s32 TRIAL_TICK_PRIORITY = 6, MOVE_MIRROR_PRIORITY = 31;
+constexpr s32 GAME_STATE_ROUND_SETUP = 6;
 constexpr s32 HUD_COUNTDOWN_ID = 0x9005, HUD_BOX_ID = 0x9006, HUD_TEXT_ID = 0x9007;
 
 // Sleeps when the running process can (a process with a stack); elsewhere (a test calling the hook
@@ -167,6 +171,7 @@ void trial_game_init() {
   mission_state_t* m = trial_game_init_record();
   if (!m) return;
   mission_load_script(m);
+  trial_load_monk();
 }
 
 void trial_start_new_round() {
@@ -224,8 +229,67 @@ void trial_round_init_rules() {
 }
 
 void trial_round_init() {
-  if (!current_mission()) return;
+  mission_state_t* m = current_mission();
+  if (!m) return;
+  const bool standard = (m->flags & MF_STANDARD_FIGHT) != 0;
+  turn_camera_on();
+  if (g_game_info.round_number <= 1) {
+    skip_camera_intro();
+    if (!m->hero_transformed) fade_from_black(20, 0);
+  } else if (standard) {
+    mission_sleep(90);
+  }
+  push_game_state(GAME_STATE_ROUND_SETUP);
+  mission_transform_into_player(m);
+  const bool reset_pending = (m = current_mission()) && (m->flags & MF_RESET_PENDING);
+  if (reset_pending) turn_controllers_on();
   trial_round_init_rules();
+  if (!(m = current_mission())) {
+    pop_game_state();
+    return;
+  }
+  if (reset_pending) {
+    if (standard) turn_controllers_off();
+    init_pwr_bars();
+    if (are_powerbars_retracted()) extend_powerbars();
+  } else {
+    if (are_powerbars_retracted()) {
+      init_pwr_bars();
+      extend_powerbars();
+    }
+    start_powerbar_monitor();
+  }
+  pop_game_state();
+  if (m->tick_function) {
+    if (rvproc* tick = _create_rvproc_generic_bigstack(PID_TRIAL_TICK, TRIAL_TICK_PRIORITY,
+                                                       p_trial_tick, 0, nullptr))
+      set_process_as_scriptable(tick);
+  }
+  if (m->show_move_message) {
+    _create_rvproc_generic_nostack(PID_MOVE_MIRROR, MOVE_MIRROR_PRIORITY, p_flip_move_description,
+                                   0, nullptr);
+    m->move_message_mirrored = mission_fight.right_of_other(mission_human_number());
+  }
+  const plyr_info_struct* drone = m->drone;
+  if (m->drone_level == DRONE_LEVEL_PUPPET && drone && drone->port >= 0) turn_port_off(drone->port);
+}
+
+f32 p_flip_move_description() {
+  mission_state_t* m = current_mission();
+  if (!m || !m->show_move_message) return -1.0f;
+  const s32 right = mission_fight.right_of_other(mission_human_number());
+  if (right != m->move_message_mirrored) {
+    m->move_message_mirrored = right;
+    mission_hud.draw_move_message();
+  }
+  return 1.0f;
+}
+
+f32 p_trial_tick() {
+  const mission_state_t* m = current_mission();
+  if (!m || !m->tick_function) return -1.0f;
+  mission_script_runner(m->tick_function);
+  return 1.0f;
 }
 
 s32 trial_get_round_length() {
@@ -295,8 +359,7 @@ s32 trial_end_round() {
     mission_count_pass(m->mission_number);
     tarvel_save_data.last_mission_passed = 1;
     run_function(m->success_function);
-    m = current_mission();
-    if (m) m->hero_transformed = 1;
+    if ((m = current_mission())) mission_transform_into_monk(m);
     mission_sleep(30);
     return 0;
   }

@@ -1,6 +1,8 @@
 // drone_test.cpp -- the mission's drone on the fake fight: the automatic level, the forced switch
-// words mirrored by side, the identity queries and the script's life changes.
+// words mirrored by side, the identity queries, the script's life changes, the puppet level and
+// the AI's override.
 #include "adventure/tarvel/tarvel.h"
+#include "ai/drone/drone.h"
 #include "tests/adventure/mission/mission_fixture.h"
 
 namespace {
@@ -50,6 +52,32 @@ TEST_F(MissionDrone, HealthAndHandicapOfARole) {
   EXPECT_FLOAT_EQ(g_game_info.players[1].life, 0.5f);
   drone_set_handicap(0, 0.8f);
   EXPECT_FLOAT_EQ(g_game_info.players[0].life, 0.8f);
+}
+
+TEST_F(MissionDrone, LevelEightMakesAPuppetAndAnotherLevelGivesItBack) {
+  plyr_info_struct& drone = g_game_info.players[1];
+  drone.control_state = PLYR_CONTROL_COMPUTER;
+  drone_set_difficulty_level(8);
+  EXPECT_EQ(drone.control_state, PLYR_CONTROL_SCRIPTED);
+  EXPECT_EQ(m->drone_level, 8);
+  drone_set_difficulty_level(3);
+  EXPECT_EQ(drone.control_state, PLYR_CONTROL_COMPUTER);
+  EXPECT_EQ(trial_get_drone_difficulty(), 3);
+  drone.control_state = PLYR_CONTROL_HUMAN;  // a human drone stays one
+  drone_set_difficulty_level(8);
+  EXPECT_EQ(drone.control_state, PLYR_CONTROL_HUMAN);
+}
+
+TEST_F(MissionDrone, SpecialDirectionsSetTheOverrideWithTheBlockingWeight) {
+  drone_set_special_directions(1, 0x21);
+  EXPECT_EQ(g_droneOverrideActiviated, 1);
+  EXPECT_FLOAT_EQ(g_DroneOverrideInfo.block_scale, 0.0f);
+  EXPECT_EQ(g_DroneOverrideInfo.override_bits, 0x21);
+  drone_set_special_directions(1, 0x20);
+  EXPECT_FLOAT_EQ(g_DroneOverrideInfo.block_scale, 1.0f);
+  drone_set_special_directions(0, 0x20);  // off: no override stays
+  EXPECT_EQ(g_droneOverrideActiviated, 0);
+  EXPECT_EQ(g_DroneOverrideInfo.override_bits, 0);
 }
 
 }  // namespace
