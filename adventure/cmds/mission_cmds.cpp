@@ -75,6 +75,8 @@ const script_binding kMissionBindings[] = {
     {572, "_trial_set_move_message",
      [] { trial_set_move_message(get_script_string_arg(1), get_script_string_arg(2)); }},
     {575, "_drone_set_switch_state", [] { drone_set_switch_state(int_arg(1), word_arg(2)); }},
+    {576, "_drone_dispatch_switches", [] { drone_dispatch_switches(int_arg(1)); }},
+    {587, "_drone_change_to_style", [] { drone_change_to_style(int_arg(1), int_arg(2)); }},
     {577, "_drone_set_difficulty_level", [] { drone_set_difficulty_level(int_arg(1)); }},
     {580, "_drone_face_monk", [] { drone_face_monk(); }},
     {581, "_drone_set_anim_step", [] { drone_set_anim_step(float_arg(1)); }},
@@ -106,13 +108,14 @@ const script_binding kMissionBindings[] = {
      [] { trial_state_collision_check(int_arg(1), int_arg(2)); }},
     {607, "_drone_set_damage_multiplier",
      [] { drone_set_damage_multiplier(int_arg(1), float_arg(2)); }},
+    {608, "_drone_start_bleeding", [] { drone_start_bleeding(int_arg(1), float_arg(2)); }},
     {609, "_drone_set_handicap", [] { drone_set_handicap(int_arg(1), float_arg(2)); }},
     {610, "_trial_set_special_restrictions", [] { trial_set_special_restrictions(int_arg(1)); }},
     {611, "_trial_invisible_callback",
      [] { set_r0(trial_invisible_callback(addr_arg<const void>(1))); }},
     {612, "_trial_register_special_move", [] { trial_register_special_move(word_arg(1)); }},
 };
-static_assert(std::size(kMissionBindings) == 48);
+static_assert(std::size(kMissionBindings) == 51);
 
 }  // namespace
 

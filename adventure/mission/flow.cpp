@@ -19,7 +19,9 @@
 #include "fight/round/round.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/script/rv_cmdscript.h"
+#include "kernel/section/section.h"
 #include "platform/os.h"
 #include "scene/twod/twod.h"
 
@@ -32,6 +34,8 @@ constexpr s32 AWARD_SOUND = 0x15EC;
 constexpr s32 PID_TRIAL_TICK = 0x9003, PID_MOVE_MIRROR = 0x9004;
 constexpr s32 TRIAL_TICK_PRIORITY = 6, MOVE_MIRROR_PRIORITY = 31;
 constexpr s32 GAME_STATE_ROUND_SETUP = 6;
+constexpr s32 DRONE_PORT = 2;
+constexpr u32 MISSION_DIALOG_BANK = 0x20000;  // the string banks' slot group 2
 constexpr s32 HUD_COUNTDOWN_ID = 0x9005, HUD_BOX_ID = 0x9006, HUD_TEXT_ID = 0x9007;
 
 // Sleeps when the running process can (a process with a stack); elsewhere (a test calling the hook
@@ -167,11 +171,42 @@ s32 mission_load_script(mission_state_t* m) {
   return 1;
 }
 
+// The drone's pad: released, then bound to port 2, where the pads ask for the drone's record.
+void trial_bind_drone_port(mission_state_t* m) {
+  plyr_info_struct* drone = m->drone;
+  if (!drone) return;
+  unassign_player(drone);
+  port_info_struct& port = g_game_info.ports[DRONE_PORT];
+  port.flags |= PORT_CONNECTED;
+  assign_player(DRONE_PORT);
+  port.flags &= u8(~PORT_CONNECTED);
+  set_game_switch_maps();
+}
+
+// The region's fight bundle and mission dialog bank.
+void trial_load_region_fight_files() {
+  const tarvel_region_row* table = SERVICE(tarvel_services, region_table)();
+  const s32 region = tarvel_save_data.region;
+  if (!table || region < 0 || region >= TARVEL_REGIONS) return;
+  const tarvel_region_row& row = table[region];
+  if (row.fight_files) load_ssf(row.fight_files);
+  if (row.dialog_bank && !load_string_bank(MISSION_DIALOG_BANK, row.dialog_bank))
+    OSReport("duelforge: the mission dialog bank \"%s\" cannot be loaded\n", row.dialog_bank);
+}
+
 void trial_game_init() {
   mission_state_t* m = trial_game_init_record();
   if (!m) return;
+  trial_bind_drone_port(m);
+  trial_load_region_fight_files();
   mission_load_script(m);
   trial_load_monk();
+  if ((m = current_mission())) {
+    add_art_section_by_name_async_language(MISSION_ART_SLOT, "trial_sprites.sec");
+    wait_for_slot_load(MISSION_ART_SLOT);
+    load_font(6);
+    load_font(7);
+  }
 }
 
 void trial_start_new_round() {

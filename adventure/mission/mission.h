@@ -377,6 +377,23 @@ void drone_face_monk();               // the current fighter turns toward the he
 // Role 0's fighter (the hero's) or the drone's to the point, mirrored in x and z when the human is
 // the second player.
 void drone_set_position(s32 role, f32 x, f32 y, f32 z);
+// Presses the role's forced buttons now: a button process (pid 0x3002) for each row of the player's
+// port map whose bit is in the forced word; the number started.
+s32 drone_dispatch_switches(s32 role);
+// Style-change presses, 15 ticks apart, at most five, while the fighter's style differs; the number
+// of presses.
+constexpr s32 STYLE_CHANGE_TRIES = 5, STYLE_CHANGE_WAIT = 15;
+s32 drone_change_to_style(s32 role, s32 style);
+// The role's fighter loses `amount` of life every 30 ticks while the round is live (pid 0x501B,
+// until the fight's reset ends it). The blood's gusher is not drawn yet.
+constexpr s32 PID_BLOOD_RUSH = 0x501B, BLOOD_RUSH_TICKS = 30;
+struct blood_rush_pdata {
+  rvhdr hdr;
+  s32 player;
+  f32 amount;
+};
+void drone_start_bleeding(s32 role, f32 amount);
+f32 p_blood_rush();
 
 // ---- The hero's own model ----------------------------------------------------------------------
 constexpr s32 PID_HERO_SCRIPT = 0x9007;
