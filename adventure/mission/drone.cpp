@@ -5,9 +5,17 @@
 #include "adventure/mission/mission.h"
 #include "adventure/mission/mission_local.h"
 #include "adventure/tarvel/tarvel.h"
+#include "ai/drone/drone.h"
+#include "combat/anim/anim_verbs.h"
 #include "combat/lifebars/lifebars.h"
+#include "combat/styles/styles.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
+#include "fight/pads/pads.h"
+#include "kernel/proc/rv_proc.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
 
 s32 drone_level_for_passes(s32 passed) { return s32(7.0f * f32(passed) / 106.0f + 0.5f); }
 
@@ -71,4 +79,125 @@ void drone_apply_damage(s32 role, f32 amount) {
     adjust_p1_life(amount);
   else
     adjust_p2_life(amount);
+}
+
+// ---- The script's direct controls
+// -----------------------------------------------------------------
+
+void drone_set_difficulty_level(s32 level) {
+  mission_state_t* m = mission_state;
+  if (!m) return;
+  if (plyr_info_struct* drone = m->drone) {
+    if (level == DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_COMPUTER)
+      drone->control_state = PLYR_CONTROL_SCRIPTED;
+    else if (level != DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_SCRIPTED)
+      drone->control_state = PLYR_CONTROL_COMPUTER;
+  }
+  m->drone_level = level;
+}
+
+void drone_set_special_directions(s32 on, s32 directions) {
+  const DroneOverrideInfo info = {(directions & 1) ? 0.0f : 1.0f, directions};
+  setDroneOverrideSwitch(on, &info);
+}
+
+void drone_set_anim_step(f32 speed) {
+  if (current_anim_pdata) current_anim_pdata->cur.speed = speed;
+}
+
+void drone_face_monk() {
+  const rvobj* hero = trial_get_monk();
+  if (!hero || !plyr_pdata) return;
+  RVVECTOR at;
+  obj_get_pos(hero, &at);
+  rotate_towards_position(&at, 0.05f);
+}
+
+void drone_set_position(s32 role, f32 x, f32 y, f32 z) {
+  const s32 player = role == 0 ? mission_human_number() : 1 - mission_human_number();
+  rvobj* obj = get_plyr_obj_plyr_num(player);
+  if (!obj) return;
+  const bool human_second = g_game_info.players[0].control_state != PLYR_CONTROL_HUMAN;
+  const RVVECTOR at = human_second ? RVVECTOR{-x, y, -z} : RVVECTOR{x, y, z};
+  obj_set_pos(obj, &at);
+  force_midpoint_calculation_update = 1;
+}
+
+// ---- Buttons pressed for a fighter
+// ----------------------------------------------------------------
+
+namespace {
+
+// A button process of the fight's kind for the player: the handler with the switch hooks and the
+// player record as its data.
+rvproc* start_button_process(plyr_info_struct* owner, rvproc_entry* handler) {
+  if (!handler) return nullptr;
+  rvhdr* data = nullptr;
+  rvproc* p = _create_rvproc_generic_tinystack(PID_SWITCH_HANDLER, SWITCH_HANDLER_PRIORITY, handler,
+                                               sizeof(switch_pdata_t), &data);
+  if (!p || !data) return nullptr;
+  p->wake_hook = pre_switchp;
+  p->sleep_hook = post_switchp;
+  reinterpret_cast<switch_pdata_t*>(data)->owner = owner;
+  return p;
+}
+
+void drone_sleep(f32 ticks) {
+  if (aproc && rvproc_has_stack(aproc)) rvproc_sleep(ticks);
+}
+
+}  // namespace
+
+s32 drone_dispatch_switches(s32 role) {
+  const mission_state_t* m = mission_state;
+  if (!m) return 0;
+  const s32 player = mission_player_of_role(role);
+  const switch_map* map = g_game_info.ports[player].map;
+  if (!map) return 0;
+  s32 started = 0;
+  for (const switch_map_row& row : map->rows)
+    if ((row.switch_bit & m->forced_switches[player]) &&
+        start_button_process(&g_game_info.players[player], row.handler.get()))
+      ++started;
+  return started;
+}
+
+s32 drone_change_to_style(s32 role, s32 style) {
+  if (!mission_state) return 0;
+  const s32 player = mission_player_of_role(role);
+  s32 started = 0;
+  for (s32 tries = 0; tries < STYLE_CHANGE_TRIES; ++tries) {
+    const rvpdata_plyr* f = fighter_of(player);
+    if (!f || f->active_style == style) break;
+    if (start_button_process(&g_game_info.players[player], switch_proc_advance_moveset)) ++started;
+    drone_sleep(STYLE_CHANGE_WAIT);
+    if (!aproc || !rvproc_has_stack(aproc)) break;  // a caller that cannot wait presses once
+  }
+  return started;
+}
+
+// ---- Bleeding -----------------------------------------------------------------------------------
+
+f32 p_blood_rush() {
+  const auto* b = reinterpret_cast<const blood_rush_pdata*>(apdata);
+  if (!b) return -1.0f;
+  if (round_is_live()) {
+    if (b->player == 0)
+      adjust_p1_life(-b->amount);
+    else
+      adjust_p2_life(-b->amount);
+  }
+  return f32(BLOOD_RUSH_TICKS);
+}
+
+void drone_start_bleeding(s32 role, f32 amount) {
+  const s32 player = mission_player_of_role(role);
+  rvhdr* data = nullptr;
+  rvproc* p = _create_rvproc_generic_nostack(PID_BLOOD_RUSH, 31, p_blood_rush,
+                                             sizeof(blood_rush_pdata), &data);
+  if (!p || !data) return;
+  auto* b = reinterpret_cast<blood_rush_pdata*>(data);
+  b->player = player;
+  b->amount = amount;
+  p->sleep = f32(BLOOD_RUSH_TICKS);  // the first loss comes 30 ticks from now
 }

@@ -9,6 +9,8 @@
 #include "adventure/mission/mission_local.h"
 #include "adventure/tarvel/tarvel.h"
 #include "audio/game/game_sound.h"
+#include "combat/lifebars/lifebars.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
@@ -17,7 +19,9 @@
 #include "fight/round/round.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/script/rv_cmdscript.h"
+#include "kernel/section/section.h"
 #include "platform/os.h"
 #include "scene/twod/twod.h"
 
@@ -28,6 +32,10 @@ constexpr s32 WRAPUP_WAIT_TICKS = 360;
 constexpr s32 PASS_COUNTER_MAX = 255;
 constexpr s32 AWARD_SOUND = 0x15EC;
 constexpr s32 PID_TRIAL_TICK = 0x9003, PID_MOVE_MIRROR = 0x9004;
+constexpr s32 TRIAL_TICK_PRIORITY = 6, MOVE_MIRROR_PRIORITY = 31;
+constexpr s32 GAME_STATE_ROUND_SETUP = 6;
+constexpr s32 DRONE_PORT = 2;
+constexpr u32 MISSION_DIALOG_BANK = 0x20000;  // the string banks' slot group 2
 constexpr s32 HUD_COUNTDOWN_ID = 0x9005, HUD_BOX_ID = 0x9006, HUD_TEXT_ID = 0x9007;
 
 // Sleeps when the running process can (a process with a stack); elsewhere (a test calling the hook
@@ -163,10 +171,42 @@ s32 mission_load_script(mission_state_t* m) {
   return 1;
 }
 
+// The drone's pad: released, then bound to port 2, where the pads ask for the drone's record.
+void trial_bind_drone_port(mission_state_t* m) {
+  plyr_info_struct* drone = m->drone;
+  if (!drone) return;
+  unassign_player(drone);
+  port_info_struct& port = g_game_info.ports[DRONE_PORT];
+  port.flags |= PORT_CONNECTED;
+  assign_player(DRONE_PORT);
+  port.flags &= u8(~PORT_CONNECTED);
+  set_game_switch_maps();
+}
+
+// The region's fight bundle and mission dialog bank.
+void trial_load_region_fight_files() {
+  const tarvel_region_row* table = SERVICE(tarvel_services, region_table)();
+  const s32 region = tarvel_save_data.region;
+  if (!table || region < 0 || region >= TARVEL_REGIONS) return;
+  const tarvel_region_row& row = table[region];
+  if (row.fight_files) load_ssf(row.fight_files);
+  if (row.dialog_bank && !load_string_bank(MISSION_DIALOG_BANK, row.dialog_bank))
+    OSReport("duelforge: the mission dialog bank \"%s\" cannot be loaded\n", row.dialog_bank);
+}
+
 void trial_game_init() {
   mission_state_t* m = trial_game_init_record();
   if (!m) return;
+  trial_bind_drone_port(m);
+  trial_load_region_fight_files();
   mission_load_script(m);
+  trial_load_monk();
+  if ((m = current_mission())) {
+    add_art_section_by_name_async_language(MISSION_ART_SLOT, "trial_sprites.sec");
+    wait_for_slot_load(MISSION_ART_SLOT);
+    load_font(6);
+    load_font(7);
+  }
 }
 
 void trial_start_new_round() {
@@ -224,8 +264,67 @@ void trial_round_init_rules() {
 }
 
 void trial_round_init() {
-  if (!current_mission()) return;
+  mission_state_t* m = current_mission();
+  if (!m) return;
+  const bool standard = (m->flags & MF_STANDARD_FIGHT) != 0;
+  turn_camera_on();
+  if (g_game_info.round_number <= 1) {
+    skip_camera_intro();
+    if (!m->hero_transformed) fade_from_black(20, 0);
+  } else if (standard) {
+    mission_sleep(90);
+  }
+  push_game_state(GAME_STATE_ROUND_SETUP);
+  mission_transform_into_player(m);
+  const bool reset_pending = (m = current_mission()) && (m->flags & MF_RESET_PENDING);
+  if (reset_pending) turn_controllers_on();
   trial_round_init_rules();
+  if (!(m = current_mission())) {
+    pop_game_state();
+    return;
+  }
+  if (reset_pending) {
+    if (standard) turn_controllers_off();
+    init_pwr_bars();
+    if (are_powerbars_retracted()) extend_powerbars();
+  } else {
+    if (are_powerbars_retracted()) {
+      init_pwr_bars();
+      extend_powerbars();
+    }
+    start_powerbar_monitor();
+  }
+  pop_game_state();
+  if (m->tick_function) {
+    if (rvproc* tick = _create_rvproc_generic_bigstack(PID_TRIAL_TICK, TRIAL_TICK_PRIORITY,
+                                                       p_trial_tick, 0, nullptr))
+      set_process_as_scriptable(tick);
+  }
+  if (m->show_move_message) {
+    _create_rvproc_generic_nostack(PID_MOVE_MIRROR, MOVE_MIRROR_PRIORITY, p_flip_move_description,
+                                   0, nullptr);
+    m->move_message_mirrored = mission_fight.right_of_other(mission_human_number());
+  }
+  const plyr_info_struct* drone = m->drone;
+  if (m->drone_level == DRONE_LEVEL_PUPPET && drone && drone->port >= 0) turn_port_off(drone->port);
+}
+
+f32 p_flip_move_description() {
+  mission_state_t* m = current_mission();
+  if (!m || !m->show_move_message) return -1.0f;
+  const s32 right = mission_fight.right_of_other(mission_human_number());
+  if (right != m->move_message_mirrored) {
+    m->move_message_mirrored = right;
+    mission_hud.draw_move_message();
+  }
+  return 1.0f;
+}
+
+f32 p_trial_tick() {
+  const mission_state_t* m = current_mission();
+  if (!m || !m->tick_function) return -1.0f;
+  mission_script_runner(m->tick_function);
+  return 1.0f;
 }
 
 s32 trial_get_round_length() {
@@ -295,8 +394,7 @@ s32 trial_end_round() {
     mission_count_pass(m->mission_number);
     tarvel_save_data.last_mission_passed = 1;
     run_function(m->success_function);
-    m = current_mission();
-    if (m) m->hero_transformed = 1;
+    if ((m = current_mission())) mission_transform_into_monk(m);
     mission_sleep(30);
     return 0;
   }

@@ -1,6 +1,8 @@
 // install.cpp -- the mission's entries in the tables of the fight runtime and combat, and the
 // defaults of the calls its sources share.
 
+#include <cstring>
+
 #include "adventure/mission/mission.h"
 #include "adventure/mission/mission_local.h"
 #include "adventure/tarvel/tarvel.h"
@@ -36,19 +38,22 @@ s32 right_of_other(s32 player) {
   return me && other ? is_a_to_the_right_of_b(me, other) : 0;
 }
 
-// The HUD's drawings belong to the mission's messages; until they are drawn the redraws do
-// nothing visible.
-void no_drawing() {}
-void no_panel(s32, s32) {}
-
 // A function run for its answer: the scene-music question is answered no until the script can be
 // run for its result register.
 s32 no_answer(s32) { return 0; }
 
+// The region set-up's step that the portals own; the others go to the steps installed before.
+void (*earlier_setup_step)(const char*) = nullptr;
+void setup_step(const char* step) {
+  if (std::strcmp(step, "tarvel_hero_portal_in") == 0)
+    tarvel_hero_portal_in();
+  else if (earlier_setup_step)
+    earlier_setup_step(step);
+}
+
 }  // namespace
 
 mission_fight_calls mission_fight = {is_pX_airborn, become_fighter, reset_fight, right_of_other};
-mission_hud_calls mission_hud = {no_drawing, no_drawing, no_drawing, no_panel};
 s32 (*mission_script_query)(s32 fn) = no_answer;
 
 void mission_install() {
@@ -81,4 +86,8 @@ void mission_install() {
   styles_services.trial_change_style_callback = trial_change_style_callback;
   tarvel_services.cleanup_mission_state = cleanup_mission_state;
   cmd_mode_services.trial_add_required_attack = trial_add_required_attack;
+  if (tarvel_services.region_setup_step != setup_step) {
+    earlier_setup_step = tarvel_services.region_setup_step;
+    tarvel_services.region_setup_step = setup_step;
+  }
 }

@@ -5,12 +5,15 @@
 // the music); the drone's level and forced switches. docs/adventure.md describes the module.
 #pragma once
 
+#include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_struct.h"
 #include "platform/console_memory.h"
 #include "platform/types.h"
 
 struct plyr_info_struct;
 struct cmo;
+struct rvobj;
+struct rvproc;
 
 // ---- The record ---------------------------------------------------------------------------------
 constexpr s32 MISSION_CONDITIONS = 35;
@@ -216,6 +219,9 @@ void trial_set_next_mission(s32 mission, s32 hero_char, s32 hero_costume, s32 dr
                             s32 drone_costume, s32 flags, s32 drone_level, s32 background_root);
 void trial_game_init();
 void trial_round_init();
+// The tick function's process (pid 0x9003) and the move message's mirror (pid 0x9004).
+f32 p_trial_tick();
+f32 p_flip_move_description();
 s32 trial_end_round();
 // The window's answer a caller waits on: 0 while a window is up, then 1 confirm, 2 back, 3 timed
 // out.
@@ -283,6 +289,19 @@ s32 text_window_wait_step(text_window_pdata* w);
 f32 p_show_text_window();
 struct rvproc;
 rvproc* start_text_window(const text_window_pdata& settings, s32 caller_priority);
+// Where the nine frame pictures go around a window's text (font_height the font's height).
+struct frame_piece {
+  s32 x, y;
+  f32 scale_x, scale_y;
+};
+void text_window_frame_layout(s32 x, s32 y, s32 width, s32 height, s32 font_height,
+                              frame_piece out[9]);
+// A mission text in a framed window at fractions of the screen, read from the human's pad with
+// its button letters rewritten; waits for the answer. Nothing without a mission.
+void trial_show_text_window(u32 colour, s32 text_id, s32 flags, f32 x, f32 y, f32 width);
+// The same while a sound plays (none for a negative id), stopped when the window closes.
+void trial_show_spoken_text_window(u32 colour, s32 text_id, s32 sound, s32 flags, f32 x, f32 y,
+                                   f32 width);
 // A text of the string banks in a window at fractions of the screen, read from pad port 0; waits
 // for the answer when the caller can sleep.
 void show_text(s32 font, u32 colour, s32 text_id, s32 flags, s32 timeout, f32 x, f32 y, f32 width);
@@ -290,6 +309,26 @@ void show_text(s32 font, u32 colour, s32 text_id, s32 flags, s32 timeout, f32 x,
 // script waits on text_window_state.
 constexpr s32 ENDING_TEXT_ART_SLOT = 0x50014;
 void show_ending_text_window(const char* text, s32 ticks);
+
+// ---- The mission's HUD --------------------------------------------------------------------------
+constexpr s32 MISSION_ART_SLOT = 0x2001E;  // "trial_sprites.sec"
+constexpr s32 PID_FINISH_COUNTDOWN = 0x900D;
+// The button letters of mission text windows, rewritten into the port's buttons.
+extern const char text_window_charmap[18];
+// The award panel's caption in the language (0 to 5; another language English).
+const char* mission_complete_caption(s32 language);
+// One of the three boxes (0 behind the move input, 1 behind the move name, 2 behind the counter):
+// its five pictures made on first use, placed, shown, alpha 165.
+void show_background_box(s32 box, s32 x, s32 y, s32 priority, s32 width, s32 height);
+void trial_show_move_message();
+void trial_draw_counter();
+// The counter format with (progress, required): only "%d" and "%%" are filled; other text is
+// copied, so a script's format reads nothing else. Cut to `size` with its terminator.
+void format_counter(char* out, s32 size, const char* format, s32 progress, s32 required);
+// A number counted down to 0 in the calling process, one step every 60 ticks; the finisher
+// (pid 0x900D) removes the 0 another 60 ticks later.
+void trial_start_countdown(s32 n, f32 x, f32 y);
+f32 p_finish_countdown();
 
 // ---- The mode's fade
 // -----------------------------------------------------------------------------
@@ -328,6 +367,123 @@ void drone_set_switch_state(s32 role, u32 word);
 void drone_set_health(s32 role, f32 life);
 void drone_set_handicap(s32 role, f32 maximum);
 void drone_apply_damage(s32 role, f32 amount);
+// Level 8 makes an AI drone a puppet of the script (control state 3), another level a puppet the
+// AI's again; the level is stored.
+void drone_set_difficulty_level(s32 level);
+// The AI's override: blocking weight 0 when bit 0 of the directions is set, else 1.
+void drone_set_special_directions(s32 on, s32 directions);
+void drone_set_anim_step(f32 speed);  // the current hero animation's speed, when there is one
+void drone_face_monk();               // the current fighter turns toward the hero's model
+// Role 0's fighter (the hero's) or the drone's to the point, mirrored in x and z when the human is
+// the second player.
+void drone_set_position(s32 role, f32 x, f32 y, f32 z);
+// Presses the role's forced buttons now: a button process (pid 0x3002) for each row of the player's
+// port map whose bit is in the forced word; the number started.
+s32 drone_dispatch_switches(s32 role);
+// Style-change presses, 15 ticks apart, at most five, while the fighter's style differs; the number
+// of presses.
+constexpr s32 STYLE_CHANGE_TRIES = 5, STYLE_CHANGE_WAIT = 15;
+s32 drone_change_to_style(s32 role, s32 style);
+// The role's fighter loses `amount` of life every 30 ticks while the round is live (pid 0x501B,
+// until the fight's reset ends it). The blood's gusher is not drawn yet.
+constexpr s32 PID_BLOOD_RUSH = 0x501B, BLOOD_RUSH_TICKS = 30;
+struct blood_rush_pdata {
+  rvhdr hdr;
+  s32 player;
+  f32 amount;
+};
+void drone_start_bleeding(s32 role, f32 amount);
+f32 p_blood_rush();
+
+// ---- The hero's own model ----------------------------------------------------------------------
+constexpr s32 PID_HERO_SCRIPT = 0x9007;
+// The hero's own characters fight as themselves: no model of his, no transform.
+constexpr s32 HERO_OWN_CHARACTER_A = 25, HERO_OWN_CHARACTER_B = 26;
+// Entries of the arena's animation table the hero and the transforms use.
+constexpr s32 BGND_HERO_IDLE = 0, BGND_HERO_TRANSFORM = 6, BGND_FIGHTER_TRANSFORM = 7;
+bool mission_hero_is_own_character(s32 character);
+// The hero's model beside the human's fighter (hidden): placed at the human side's start, scaled
+// 1.1, with its script process (pid 0x9007). Nothing without a mission or for his own characters.
+void trial_load_monk();
+void trial_show_monk(s32 show);
+rvobj* trial_get_monk();  // the hero's object, or null
+void start_hero_transform_effect(rvobj* obj);
+// The wake and sleep hooks of the hero's script process: current_anim_pdata set and cleared.
+void pw_tarvel_trial_monk(rvproc* process);
+void ps_tarvel_trial_monk(rvproc* process);
+// The transform's entries: the hero's script process into the fighter, the fighter's process
+// finishing it; the fighter's process back into the hero, the hero's script process finishing it.
+f32 p_transform_into_player();
+f32 p_finish_transform_player();
+f32 p_transform_into_monk();
+f32 p_finish_transform_monk();
+
+// ---- Portals, the teleport, the banner ----------------------------------------------------------
+constexpr s32 PID_HERO_SEQUENCE = 0xA028;  // the portal, portal-use and teleport sequences
+constexpr s32 PID_FIGHT_BANNER = 0x9030;
+constexpr s32 PID_KILL_DIALOG = 0x8248;
+constexpr s32 PID_LIP_SYNC = 0x8232;
+// The logo the banner shows over its message, a picture of the adventure's common art.
+constexpr const char* GAME_LOGO_PICTURE = "GAME_LOGO";
+// A row of the region script's "region_portals" table, and the portal sequences' data.
+struct tarvel_portal_row {
+  s32 uid;
+  f32 look_x, look_y, look_z;  // the camera looks at the portal centre + this
+  f32 camera_height;
+  f32 hero_distance;  // from the portal centre
+  f32 camera_distance;
+  s32 placement_mode;  // 0 on the line through the hero, else along the portal's facing
+};
+static_assert(sizeof(tarvel_portal_row) == 32);
+struct tarvel_portal_pdata {
+  rvhdr hdr;
+  tarvel_portal_row row;
+};
+struct tarvel_teleport_pdata {
+  rvhdr hdr;
+  f32 x, y, z;
+};
+struct fight_banner_pdata {
+  rvhdr hdr;
+  s32 kind;  // 0 the training banner, else the fight banner
+};
+// Set while the hero travels invisibly in a teleport.
+extern s32 tarvel_hero_travelling;
+// The portal's centre and facing (the world object's first piece); false without one. Tests
+// replace it.
+extern bool (*find_portal_position)(s32 uid, RVVECTOR* centre, f32* facing);
+// Runs a region-script function by name (the teleport's three effects); tests replace it.
+extern void (*teleport_script_runner)(const char* function);
+const tarvel_portal_row* find_region_portal(s32 uid);
+void tarvel_set_current_portal_uid(s32 uid);
+// The hero arrives through the current portal, or leaves through one; each waits for its
+// sequence. Only in free roam and while no portal sequence is on the game-mode stack.
+void tarvel_hero_portal_in();
+void tarvel_use_portal(const tarvel_portal_row& row);
+f32 p_hero_portal_in();
+f32 p_hero_use_portal();
+// The hero teleports to the destination (region 4 only), waiting for the sequence: 30 ticks of
+// camera turn and 180 of travel, each eased by 0.5 (1 - cos(k pi / ticks)).
+void tarvel_teleport_hero_to_location(const RVVECTOR& destination);
+f32 p_hero_teleport();
+f32 teleport_ease(s32 k, s32 ticks);
+f32 wrap_angle(f32 a);  // into -pi..pi
+// The banner's steps: 30 ticks of growth by 1/24, 60 held, 25 growing (the logo faster) and fading.
+constexpr s32 BANNER_GROW_TICKS = 30, BANNER_HOLD_TICKS = 60, BANNER_OUT_TICKS = 25;
+struct banner_frames {
+  f32 message_scale = 0.0f;
+  f32 logo_scale = 0.0f;
+  s32 alpha = 255;
+};
+// The banner at tick (0 on): false once its steps are over.
+bool banner_step(banner_frames* f, s32 tick);
+void show_fight_message(s32 kind);
+f32 p_show_fight_message();
+void hero_start_fx_at_position(const char* name, const RVVECTOR& offset);
+// Ends the text window, the dialog boxes and the lip sync (pid 0x8248; at most two passes).
+void kill_tarvel_dialog_procs();
+f32 p_tarvel_kill_dialog_procs();
+void kill_lip_sync_procs();
 
 // Fills the mission's entries of the fight runtime's and combat's service tables.
 void mission_install();

@@ -40,3 +40,10 @@ extern s32 (*mission_script_query)(s32 fn);
 mission_state_t* trial_game_init_record();
 s32 mission_load_script(mission_state_t* m);
 void trial_round_init_rules();
+
+// The round's transforms: the hero's script process into the fighter (round start) and the
+// fighter's process back into the hero (a passed mission), each waited for; hero transformed = 1.
+void mission_transform_into_player(mission_state_t* m);
+void mission_transform_into_monk(mission_state_t* m);
+// Places a loaded hero model (its animation process) for the mission and starts its script process.
+void trial_place_monk(mission_state_t* m, rvproc* anim_proc);

@@ -17,6 +17,7 @@
 #include "renderkit/rwcore.h"
 #include "saves/card/memcard.h"
 #include "particles/twod/pfx2d.h"
+#include "kernel/section/section.h"
 #include "scene/art/art.h"
 #include "scene/twod/twod.h"
 
@@ -26,7 +27,6 @@ constexpr s32 SHOW_TEXT_PRIORITY = 4;
 constexpr s32 SHOW_TEXT_TIMEOUT_LEAD = 24;
 constexpr s32 TEXT_OBJ_ID = 0x9002, PROMPT_OBJ_ID = 0x9004;
 constexpr s32 GAME_STATE_TEXT_WINDOW = 21;
-constexpr s32 MISSION_ART_SLOT = 0x2001E;
 constexpr s32 ROW_CONFIRM = 6, ROW_BACK = 7;
 
 bool row_pressed(s32 port, s32 row) { return check_switch_edge(port, row) != 0; }
@@ -42,7 +42,57 @@ rvpdata_screen_obj* prompt_picture(const text_window_pdata* w, const char* name,
   return p;
 }
 
+void set_frame_alpha(rvhdr* const frame[9], u8 alpha) {
+  for (s32 k = 0; k < 9; ++k)
+    if (frame[k]) pfx_2d_obj_set_alpha(reinterpret_cast<rvpdata_screen_obj*>(frame[k]), alpha);
+}
+
+// The nine frame pictures, items "JNY_WINDOW01" and the eight after it, hidden at first.
+void make_frame(const text_window_pdata* w, rvhdr* frame[9]) {
+  const sec_slot_handle slot = sec_slot_handle(w->art_slot);
+  const u32 first = get_artid_of_named_item_in_slot(slot, "JNY_WINDOW01");
+  if (!first) return;
+  for (s32 k = 0; k < 9; ++k) {
+    rvpdata_screen_obj* p = load_2d_pfxobj(slot, PROMPT_OBJ_ID, first + u32(k), 0, w->priority);
+    if (!p) continue;
+    hide_screen_obj(p);
+    frame[k] = &p->hdr;
+  }
+}
+
+void place_frame(const text_window_pdata* w, s32 font_height, rvhdr* const frame[9]) {
+  frame_piece pieces[9];
+  text_window_frame_layout(w->x, w->y, w->width, w->height, font_height, pieces);
+  for (s32 k = 0; k < 9; ++k) {
+    auto* p = reinterpret_cast<rvpdata_screen_obj*>(frame[k]);
+    if (!p) continue;
+    p->x = pieces[k].x;
+    p->y = pieces[k].y;
+    p->scale_x = pieces[k].scale_x;
+    p->scale_y = pieces[k].scale_y;
+    unhide_screen_obj(p);
+  }
+}
+
 }  // namespace
+
+void text_window_frame_layout(s32 x, s32 y, s32 width, s32 height, s32 font_height,
+                              frame_piece out[9]) {
+  const s32 l = x - 15, r = x + width + 15;
+  const s32 t = y - height - font_height / 2, b = y + font_height + 3;
+  const f32 across = f32(r - l - 3) / 16.0f, down = f32(b - t - 3) / 16.0f;
+  // Bottom-left, bottom edge, bottom-right, left edge, centre, right edge, top-left, top edge,
+  // top-right: the order of the art.
+  out[0] = {l, b, 1.0f, 1.0f};
+  out[1] = {l + 3, b, across, 1.0f};
+  out[2] = {r, b, 1.0f, 1.0f};
+  out[3] = {l, t + 3, 1.0f, down};
+  out[4] = {l + 3, t + 3, across, down};
+  out[5] = {r, t + 3, 1.0f, down};
+  out[6] = {l, t, 1.0f, 1.0f};
+  out[7] = {l + 3, t, across, 1.0f};
+  out[8] = {r, t, 1.0f, 1.0f};
+}
 
 text_window_calls text_window_io = {row_pressed};
 
@@ -91,6 +141,9 @@ f32 p_show_text_window() {
     }
   }
   w->height = height;
+  const bool framed = (w->flags & TW_FRAME) != 0;
+  rvhdr* frame[9] = {};
+  if (framed) make_frame(w, frame);
   const struct {
     s32 flag;
     const char* name;
@@ -105,24 +158,32 @@ f32 p_show_text_window() {
     if (rvpdata_screen_obj* pic = prompt_picture(w, p.name, p.right, height))
       pictures[w->prompt_count++] = &pic->hdr;
   }
-  const bool framed = (w->flags & TW_FRAME) != 0;
-  if (framed) push_game_state(GAME_STATE_TEXT_WINDOW);
+  if (framed) {
+    place_frame(w, s32(get_font_height(w->font)), frame);
+    push_game_state(GAME_STATE_TEXT_WINDOW);
+  }
   // Fade in toward the colour's alpha.
   const f32 target = f32(w->colour & 0xFF) / 255.0f;
   const s32 fade_in = (w->flags & TW_FADE_IN_30) ? 30 : (w->flags & TW_FADE_IN_10) ? 10 : 0;
-  for (s32 k = 1; k <= fade_in && text; ++k) {
-    set_string_obj_alpha(text, target * f32(k) / f32(fade_in));
+  for (s32 k = 1; k <= fade_in; ++k) {
+    if (text) set_string_obj_alpha(text, target * f32(k) / f32(fade_in));
+    set_frame_alpha(frame, u8(255.0f * target * f32(k) / f32(fade_in)));
     rvproc_sleep(1);
   }
   if (text) set_string_obj_alpha(text, target);
+  set_frame_alpha(frame, u8(255.0f * target));
   s32 answer = 0;
   while ((answer = text_window_wait_step(w)) == 0) rvproc_sleep(1);
   if (framed) pop_game_state();
   const s32 fade_out = (w->flags & TW_FADE_OUT_30) ? 30 : (w->flags & TW_FADE_OUT_10) ? 10 : 0;
-  for (s32 k = fade_out - 1; k >= 0 && text; --k) {
-    set_string_obj_alpha(text, f32(k) / f32(fade_out));
+  for (s32 k = fade_out - 1; k >= 0; --k) {
+    if (text) set_string_obj_alpha(text, f32(k) / f32(fade_out));
+    set_frame_alpha(frame, u8(255 * k / fade_out));
     rvproc_sleep(1);
   }
+  set_frame_alpha(frame, 255);
+  for (rvhdr* p : frame)
+    if (p) rvhdr_destroy(p);
   for (rvhdr* p : pictures)
     if (p) rvhdr_destroy(p);
   if (text) rvhdr_destroy(&text->hdr);
@@ -181,4 +242,41 @@ void show_ending_text_window(const char* text, s32 ticks) {
   std::snprintf(w.text, sizeof w.text, "%s", text ? text : "");
   text_window_state = 0;
   if (!start_text_window(w, aproc ? aproc->priority : 0)) text_window_state = 3;
+}
+
+void trial_show_text_window(u32 colour, s32 text_id, s32 flags, f32 x, f32 y, f32 width) {
+  mission_state_t* m = current_mission();
+  if (!m || !m->human) return;
+  text_window_pdata w = {};
+  w.x = s32(x * f32(screen_width));
+  w.y = s32(480.0f * (1.0f - y));
+  w.width = s32(width * f32(screen_width));
+  w.priority = 36;
+  w.flags = flags | TW_FRAME;
+  w.font = 6;
+  w.timeout = -1;
+  w.colour = colour;
+  w.port = m->human->port;
+  w.button_map = text_window_charmap;
+  w.mirrored = mission_fight.right_of_other(mission_human_number());
+  w.art_slot = MISSION_ART_SLOT;
+  const char* text = get_string_by_id(u32(text_id));
+  std::snprintf(w.text, sizeof w.text, "%s", text ? text : "");
+  if (w.port >= 0 && w.port < PORT_COUNT)
+    if (const switch_map* map = g_game_info.ports[w.port].map)
+      rewrite_button_string(text_window_charmap, w.text, w.mirrored, map->rows);
+  text_window_state = 0;
+  set_default_switch_maps();
+  if (!start_text_window(w, aproc ? aproc->priority : 0)) text_window_state = 3;
+  while (text_window_state == 0 && aproc && rvproc_has_stack(aproc)) rvproc_sleep(1);
+  set_game_switch_maps();
+}
+
+void trial_show_spoken_text_window(u32 colour, s32 text_id, s32 sound, s32 flags, f32 x, f32 y,
+                                   f32 width) {
+  if (!current_mission()) return;
+  hsl_sound_handle voice{};
+  if (sound >= 0) voice = snd_req(sound);
+  trial_show_text_window(colour, text_id, flags, x, y, width);
+  if (sound >= 0) snd_stop(voice);
 }

@@ -277,6 +277,7 @@ struct tarvel_pdata_t {
   s32 time_passing;
   s32 time_changed;
   s32 region_number;
+  s32 current_portal_uid;  // the portal the next arrival comes through; 0 none
   tarvel_clock_texts clock;
   tarvel_clock_texts clock_shown;  // the texts the HUD's strings were last laid out with
   s32 clock_new_day;               // set with a new day's texts; the HUD's weekday picture takes it

@@ -54,6 +54,19 @@ TEST(MissionCommands, ArgumentsInScriptOrderAndAnswersInTheRegister) {
   call_command(611, {std::bit_cast<u32>(s32(0))});  // no fighter record: visible
   EXPECT_EQ(state.reg[0], 1u);
 
+  // The drone's level and the portal's uid.
+  g_game_info.players[0].control_state = PLYR_CONTROL_COMPUTER;
+  m->drone = &g_game_info.players[0];
+  call_command(577, {8});
+  EXPECT_EQ(m->drone_level, 8);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_SCRIPTED);
+  static tarvel_pdata_t record;
+  record = {};
+  tarvel_pdata = &record;
+  call_command(537, {12});
+  EXPECT_EQ(record.current_portal_uid, 12);
+  tarvel_pdata = nullptr;
+
   rvhdr_destroy(as_rvhdr(m));
   cleanup_mission_state();
   active_cmdscript = nullptr;

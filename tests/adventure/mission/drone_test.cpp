@@ -1,6 +1,13 @@
 // drone_test.cpp -- the mission's drone on the fake fight: the automatic level, the forced switch
-// words mirrored by side, the identity queries and the script's life changes.
+// words mirrored by side, the identity queries, the script's life changes, the puppet level and
+// the AI's override.
 #include "adventure/tarvel/tarvel.h"
+#include "ai/drone/drone.h"
+#include "fight/pads/pads.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_pdata.h"
+#include "kernel/proc/rv_proc.h"
 #include "tests/adventure/mission/mission_fixture.h"
 
 namespace {
@@ -50,6 +57,91 @@ TEST_F(MissionDrone, HealthAndHandicapOfARole) {
   EXPECT_FLOAT_EQ(g_game_info.players[1].life, 0.5f);
   drone_set_handicap(0, 0.8f);
   EXPECT_FLOAT_EQ(g_game_info.players[0].life, 0.8f);
+}
+
+TEST_F(MissionDrone, LevelEightMakesAPuppetAndAnotherLevelGivesItBack) {
+  plyr_info_struct& drone = g_game_info.players[1];
+  drone.control_state = PLYR_CONTROL_COMPUTER;
+  drone_set_difficulty_level(8);
+  EXPECT_EQ(drone.control_state, PLYR_CONTROL_SCRIPTED);
+  EXPECT_EQ(m->drone_level, 8);
+  drone_set_difficulty_level(3);
+  EXPECT_EQ(drone.control_state, PLYR_CONTROL_COMPUTER);
+  EXPECT_EQ(trial_get_drone_difficulty(), 3);
+  drone.control_state = PLYR_CONTROL_HUMAN;  // a human drone stays one
+  drone_set_difficulty_level(8);
+  EXPECT_EQ(drone.control_state, PLYR_CONTROL_HUMAN);
+}
+
+TEST_F(MissionDrone, SpecialDirectionsSetTheOverrideWithTheBlockingWeight) {
+  drone_set_special_directions(1, 0x21);
+  EXPECT_EQ(g_droneOverrideActiviated, 1);
+  EXPECT_FLOAT_EQ(g_DroneOverrideInfo.block_scale, 0.0f);
+  EXPECT_EQ(g_DroneOverrideInfo.override_bits, 0x21);
+  drone_set_special_directions(1, 0x20);
+  EXPECT_FLOAT_EQ(g_DroneOverrideInfo.block_scale, 1.0f);
+  drone_set_special_directions(0, 0x20);  // off: no override stays
+  EXPECT_EQ(g_droneOverrideActiviated, 0);
+  EXPECT_EQ(g_DroneOverrideInfo.override_bits, 0);
+}
+
+// The process system started afresh before the fake fight, for the commands that start processes.
+class DroneProcesses : public MissionFixture {
+ protected:
+  void SetUp() override {
+    hvMemUserConfigInitMemSystem();
+    rv_system_reset();
+    MissionFixture::SetUp();
+  }
+};
+
+TEST_F(DroneProcesses, AStyleChangeToTheActiveStyleStartsNothing) {
+  fighter[1]->active_style = 2;
+  EXPECT_EQ(drone_change_to_style(1, 2), 0);
+  EXPECT_EQ(find_rvproc_pid(PID_SWITCH_HANDLER), nullptr);
+  EXPECT_EQ(drone_change_to_style(1, 0), 1);  // a caller that cannot wait presses once
+  EXPECT_NE(find_rvproc_pid(PID_SWITCH_HANDLER), nullptr);
+  destroy_rvprocs_pid(PID_SWITCH_HANDLER);
+}
+
+TEST_F(DroneProcesses, DispatchPressesTheForcedRowsOfThePlayersMap) {
+  switch_map map = {};
+  for (s32 row = 0; row < SWITCH_ROWS; ++row) {
+    map.rows[row].switch_bit = 1u << row;
+    map.rows[row].handler = p_idle;
+  }
+  g_game_info.ports[1].map = &map;
+  m->forced_switches[1] = (1u << 2) | (1u << 5);
+  EXPECT_EQ(drone_dispatch_switches(1), 2);
+  s32 processes = 0;
+  while (rvproc* p = find_rvproc_pid(PID_SWITCH_HANDLER)) {
+    auto* data = reinterpret_cast<switch_pdata_t*>(pdata_of_proc(p));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->owner.get(), &g_game_info.players[1]);
+    rvhdr_destroy(&p->hdr);
+    ++processes;
+  }
+  EXPECT_EQ(processes, 2);
+  EXPECT_EQ(drone_dispatch_switches(0), 0);  // no map on the hero's port
+  g_game_info.ports[1].map = nullptr;
+}
+
+TEST_F(DroneProcesses, BleedingTakesLifeEveryThirtyTicksWhileTheRoundIsLive) {
+  drone_start_bleeding(1, 0.1f);
+  rvproc* p = find_rvproc_pid(PID_BLOOD_RUSH);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FLOAT_EQ(p->sleep, 30.0f);
+  auto* data = reinterpret_cast<blood_rush_pdata*>(pdata_of_proc(p));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->player, 1);
+  apdata = &data->hdr;
+  EXPECT_FLOAT_EQ(p_blood_rush(), 30.0f);
+  EXPECT_NEAR(g_game_info.players[1].life, 0.9f, 1e-5f);
+  g_game_info.flags[0] = 0;  // the round is over: no more loss
+  EXPECT_FLOAT_EQ(p_blood_rush(), 30.0f);
+  EXPECT_NEAR(g_game_info.players[1].life, 0.9f, 1e-5f);
+  apdata = nullptr;
+  destroy_rvprocs_pid(PID_BLOOD_RUSH);
 }
 
 }  // namespace
