@@ -8,10 +8,30 @@
 
 #include "arenas/bgnd/bgnd.h"
 #include "arenas/debris/debris.h"
+#include "audio/game/game_sound.h"
+#include "combat/anim/anim_verbs.h"
+#include "combat/hits/hits.h"
+#include "combat/motion/motion.h"
+#include "combat/projectiles/projectiles.h"
+#include "combat/reactions/reactions.h"
+#include "combat/stance/stance.h"
+#include "combat/states/states.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
+#include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+#include "fight/loading/loading.h"
+#include "finishers/blood/blood.h"
+#include "finishers/scriptutil/scriptutil.h"
+#include "kernel/math/mtrand2.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "scene/fxbank/pfxscript.h"
+#include "scene/light/light.h"
+#include "scene/obj/rv_obj.h"
+
+SERVICE_TABLE_DEFINE(arena_cmd_services, ARENA_CMD_SERVICES, arenas_cmds);
 
 namespace {
 
@@ -391,12 +411,115 @@ const script_binding kBindings[] = {
         set_r0(zov_bgnd_preload_named_model(get_script_string_arg(1), get_script_string_arg(2), int_arg(3), int_arg(4), addr_arg<const RVVECTOR>(5),
                                         addr_arg<const RVVECTOR>(6), addr_arg<const RVVECTOR>(7)))),
 };
+
+// The commands of the family whose operations lie outside the toolkit: the fighters, the camera,
+// sound, effects, random numbers, the puzzle fighters and the settings. Each reads its words by the
+// kinds listed; an operation of a subsystem not built yet is called through its entry of
+// arena_cmd_services, which stops the program naming the command while it is null.
+#define SVC(n, entry, kinds, result) \
+  SCRIPT_KIND_ROW_AS(n, "_" #entry, SERVICE_FOR(arena_cmd_services, entry, "_" #entry), kinds, result)
+#define SVC_AS(n, name, entry, kinds, result) \
+  SCRIPT_KIND_ROW_AS(n, name, SERVICE_FOR(arena_cmd_services, entry, name), kinds, result)
+
+const script_binding kOutsideToolkit[] = {
+    SCRIPT_KIND_ROW(674, set_active_projectile_block_script, "i", 0),
+    SCRIPT_KIND_ROW(679, stop_vomit_slip_sound, "", 0),
+    SCRIPT_KIND_ROW(681, kick_the_camera, "", 0),
+    SCRIPT_KIND_ROW(684, is_special_move_available, "ii", 'i'),
+    SCRIPT_KIND_ROW(685, get_plyr_pdata_plyr_num, "i", 'i'),
+    SCRIPT_KIND_ROW(687, special_move_cam_setup2, "fffffiiiii", 0),
+    SVC(688, wz_taunt_at_screen, "", 0),
+    SCRIPT_KIND_ROW(689, wz_voice_call, "ii", 0),
+    SCRIPT_KIND_ROW(694, start_projectile_from_sidekick_bone, "iisffi", 'i'),
+    SCRIPT_KIND_ROW(695, forced_step_forward, "", 0),
+    SCRIPT_KIND_ROW(698, plyr_snd_req_no_plyr_proc, "ii", 'i'),
+    SCRIPT_KIND_ROW(699, is_load_meter_active, "", 'i'),
+    SCRIPT_KIND_ROW(700, is_big_boss, "i", 'i'),
+    SCRIPT_KIND_ROW(702, get_his_secondary_state, "", 'i'),
+    SCRIPT_KIND_ROW(703, get_his_previous_state, "", 'i'),
+    SVC(705, pz_fighter_create_space_between_fighters_for_special_moves, "", 0),
+    SVC_AS(706, "_pz_varedi_dov_request", pz_end_him_request, "", 'i'),  // the format's name
+    SCRIPT_KIND_ROW(708, camera_idle, "", 0),
+    SCRIPT_KIND_ROW(709, obj_enable_grounding, "i", 0),
+    SCRIPT_KIND_ROW(710, am_i_airborn_check_in_reaction, "", 'i'),
+    SCRIPT_KIND_ROW(711, run_camera_script, "iii", 0),
+    SCRIPT_KIND_ROW(712, obj_set_flipped_bones, "ii", 0),
+    SCRIPT_KIND_ROW(713, uv_my_angle_y, "if", 0),
+    SVC(714, get_fraxa_difficulty, "", 'i'),
+    SCRIPT_KIND_ROW(715, general_flash_fx, "iisiif", 0),
+    SCRIPT_KIND_ROW(716, get_collision_result, "", 'i'),
+    SCRIPT_KIND_ROW(718, is_sidekick_active, "i", 'i'),
+    SCRIPT_KIND_ROW(719, active_sidekick_swap_change_style, "i", 0),
+    SCRIPT_KIND_ROW(720, active_sidekick_swap_from_sky, "i", 0),
+    SCRIPT_KIND_ROW(721, active_sidekick_swap_from_behind, "i", 0),
+    SCRIPT_KIND_ROW(722, plyr_invulnerable_to_projectiles, "ii", 0),
+    SCRIPT_KIND_ROW(723, show_player, "i", 0),
+    SCRIPT_KIND_ROW(724, move_player_no_constrain_update, "iii", 0),
+    SCRIPT_KIND_ROW(725, face_ang_from_pos_to_him, "iii", 0),
+    SCRIPT_KIND_ROW(726, move_player, "iii", 0),
+    SCRIPT_KIND_ROW(727, plyr_get_f_constrained, "i", 'i'),
+    SCRIPT_KIND_ROW(728, is_blood_disabled, "", 'i'),
+    SCRIPT_KIND_ROW(731, do_victory_camera, "i", 0),
+    SCRIPT_KIND_ROW(732, get_my_plyr_num, "", 'i'),
+    SCRIPT_KIND_ROW(733, obj_set_z_offsets, "if", 0),
+    SCRIPT_KIND_ROW(735, setup_for_flip_ani, "", 0),
+    SCRIPT_KIND_ROW(736, hide_player, "ii", 0),
+    SCRIPT_KIND_ROW(737, do_i_have_life_left, "", 'i'),
+    SCRIPT_KIND_ROW(750, high_flash_check, "", 0),
+    SCRIPT_KIND_ROW(751, medium_flash_check, "", 0),
+    SCRIPT_KIND_ROW(752, low_flash_check, "", 0),
+    SCRIPT_KIND_ROW(753, launch_fx_at_pos_with_obj, "ifff", 'i'),
+    SCRIPT_KIND_ROW(754, fight_fx_im_hit_flash, "iiiif", 0),
+    SCRIPT_KIND_ROW(755, flash_hit_at_bid, "i", 0),
+    SCRIPT_KIND_ROW(756, flash_hit_at_bid_with_y, "if", 0),
+    SCRIPT_KIND_ROW(757, get_my_particle_player_bank_num, "", 'i'),
+    SVC(762, pz_fighter_step_throw_into_check, "", 0),
+    SVC(768, pz_fighter_create_space_between_fighters, "", 0),
+    SCRIPT_KIND_ROW(770, snd_major_hit_voice, "", 0),
+    SCRIPT_KIND_ROW(776, sobj_no_zwrite, "i", 0),
+    SCRIPT_KIND_ROW(781, plyr_start_script_in_proc, "ii", 0),
+    SCRIPT_KIND_ROW(782, plyr_start_script_in_plyr_pdata_proc, "iii", 0),
+    SCRIPT_KIND_ROW(783, frand, "f", 'f'),
+    SCRIPT_KIND_ROW(791, ani_1_frame, "", 0),
+    SCRIPT_KIND_ROW(792, ani_loop_more_frames, "f", 0),
+    SCRIPT_KIND_ROW(793, load_aux_weapon, "i", 0),
+    SCRIPT_KIND_ROW(811, obj_set_scale, "ii", 0),
+    SCRIPT_KIND_ROW(812, obj_get_scale, "ii", 0),
+    SCRIPT_KIND_ROW(813, sobj_set_alpha, "ii", 0),
+    SCRIPT_KIND_ROW(818, set_anim_hiframe, "f", 0),
+    SCRIPT_KIND_ROW(877, restart_effect, "s", 0),
+    SCRIPT_KIND_ROW(880, delete_obstacle_from_background_by_id, "i", 0),
+    SCRIPT_KIND_ROW(886, camera_set_lookat_offset_explicit, "fff", 0),
+    SCRIPT_KIND_ROW(888, camera_set_movement_offset_explicit, "fff", 0),
+    SCRIPT_KIND_ROW(889, camera_get_pos, "i", 'f'),
+    SCRIPT_KIND_ROW(890, cam_recalc_midpoint, "", 0),
+    SCRIPT_KIND_ROW(893, plyr_get_pos, "i", 'f'),
+    SCRIPT_KIND_ROW(899, sfrand, "f", 'f'),
+    // Listed with a float result, but the jump is a move that answers nothing: R0 is left alone.
+    SCRIPT_ROW(913, jump_towards_opponent_bgnd_transition, jump_towards_opponent_bgnd_transition()),
+    SCRIPT_KIND_ROW(922, initialize_background_danger_zones, "", 0),
+    SCRIPT_KIND_ROW(927, set_background_obstacle_repel_flag, "ii", 0),
+    SCRIPT_KIND_ROW(928, set_background_obstacle_disable_flag, "ii", 0),
+    SCRIPT_KIND_ROW(930, load_script_as_reaction, "ii", 0),
+    SCRIPT_KIND_ROW(941, get_game_speed, "", 'f'),
+    SCRIPT_KIND_ROW(972, ani_no_pos, "", 0),
+    SCRIPT_KIND_ROW(973, ani_with_pos, "", 0),
+    SCRIPT_KIND_ROW(974, share_my_attack_info, "ff", 0),
+    SCRIPT_KIND_ROW(975, face_point, "fff", 0),
+    SCRIPT_KIND_ROW(995, snd_req_delay, "ii", 0),
+    SCRIPT_KIND_ROW(999, danger_zone_eligible_on, "", 0),
+};
 // clang-format on
 
-#undef ROW
+#undef SVC
+#undef SVC_AS
 
 }  // namespace
 
 std::span<const script_binding> arena_cmd_bindings() { return kBindings; }
+std::span<const script_binding> arena_cmd_outside_toolkit_bindings() { return kOutsideToolkit; }
 
-void arenas_cmds_install() { script_bind_family("arenas_cmds_install", kBindings); }
+void arenas_cmds_install() {
+  script_bind_family("arenas_cmds_install", kBindings);
+  script_bind_family("arenas_cmds_install", kOutsideToolkit);
+}
