@@ -105,7 +105,7 @@ constexpr auto words_of(std::index_sequence<I...>) {
   std::array<int, sizeof...(I)> out{};
   int floats = 0, others = 0;
   ((out[I] = is_float_param<std::tuple_element_t<I, Params>> ? K.word_of(true, floats++)
-                                                              : K.word_of(false, others++)),
+                                                             : K.word_of(false, others++)),
    ...);
   return out;
 }
@@ -146,7 +146,8 @@ void script_kind_call() {
   using S = signature<F>;
   using Params = typename S::params;
   static_assert(K.valid(), "kinds are 'i', 'f' and 's'");
-  [[maybe_unused]] static constexpr auto words = words_of<Params, K>(std::make_index_sequence<S::count>{});
+  [[maybe_unused]] static constexpr auto words =
+      words_of<Params, K>(std::make_index_sequence<S::count>{});
   [&]<size_t... I>(std::index_sequence<I...>) {
     static_assert(((words[I] != 0) && ...), "the operation takes a word the command does not have");
     bool ok = true;
@@ -171,7 +172,8 @@ void script_kind_call() {
           set_r0(u32(value));
       }
     }
-  }(std::make_index_sequence<S::count>{});
+  }
+  (std::make_index_sequence<S::count>{});
 }
 
 // A row whose command "_fn" calls fn with its words read by kinds ("ifs") and its result kind
@@ -180,8 +182,8 @@ void script_kind_call() {
 #define SCRIPT_KIND_ROW(n, fn, kinds, result) SCRIPT_KIND_ROW_AS(n, "_" #fn, &fn, kinds, result)
 #define SCRIPT_KIND_ROW_AS(n, name, get, kinds, result) \
   SCRIPT_KIND_ROW_FLAGS(n, name, get, kinds, result, 0)
-#define SCRIPT_KIND_ROW_FLAGS(n, name, get, kinds, result, flags)                              \
-  {                                                                                           \
+#define SCRIPT_KIND_ROW_FLAGS(n, name, get, kinds, result, flags)                            \
+  {                                                                                          \
     n, name, &::script_kind_call<n, [] { return get; }, kinds, result, flags>, kinds, result \
   }
 
