@@ -14,6 +14,7 @@
 #include "ai/watcher/watcher.h"
 #include "arenas/bgnd/bgnd.h"
 #include "arenas/cmds/cmds.h"
+#include "finishers/cmds/cmds.h"
 #include "arenas/debris/debris.h"
 #include "audio/game/game_sound.h"
 #include "boardgame/ai/ai.h"
@@ -121,7 +122,6 @@ void services_install() {
   boardgame_cmds_install();
   boardgame_effects_cmds_install();
   boardgame_ai_install();
-  arenas_cmds_install();
   fight_install();
   fighter_install();
   loading_install();
@@ -158,6 +158,15 @@ void services_install() {
   // After the spear's commands: the weapons fill the entries the spear waits for.
   combat_weapons_install();
   setpieces_install();
+  // The two families' commands outside their toolkits, after every other family: a number bound
+  // twice stops the program here.
+  arenas_cmds_install();
+  finishers_cmds_install();
+  // The front end's operations that the two families call.
+  arena_cmd_services.get_fraxa_difficulty = get_fraxa_difficulty;
+  finisher_cmd_services.ending_show_image = ending_show_image;
+  finisher_cmd_services.ending_show_text = ending_show_text;
+  finisher_cmd_services.are_death_traps_on = are_death_traps_on;
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();

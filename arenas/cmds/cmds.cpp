@@ -8,10 +8,30 @@
 
 #include "arenas/bgnd/bgnd.h"
 #include "arenas/debris/debris.h"
+#include "audio/game/game_sound.h"
+#include "combat/anim/anim_verbs.h"
+#include "combat/hits/hits.h"
+#include "combat/motion/motion.h"
+#include "combat/projectiles/projectiles.h"
+#include "combat/reactions/reactions.h"
+#include "combat/stance/stance.h"
+#include "combat/states/states.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
+#include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+#include "fight/loading/loading.h"
+#include "finishers/blood/blood.h"
+#include "finishers/scriptutil/scriptutil.h"
+#include "kernel/math/mtrand2.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "scene/fxbank/pfxscript.h"
+#include "scene/light/light.h"
+#include "scene/obj/rv_obj.h"
+
+SERVICE_TABLE_DEFINE(arena_cmd_services, ARENA_CMD_SERVICES, arenas_cmds);
 
 namespace {
 
@@ -88,7 +108,7 @@ const script_binding kBindings[] = {
         bgnd_pulsate_object_with_caps_and_scale(int_arg(1), int_arg(2), int_arg(4), int_arg(6), int_arg(7), float_arg(3), float_arg(5), float_arg(8), float_arg(9),
                                                 float_arg(10), float_arg(11), float_arg(12), float_arg(13))),
     SCRIPT_ROW(789, bgnd_replace_tex_with_wiff_and_ani,
-        bgnd_replace_tex_with_wiff_and_ani(int_arg(1), get_script_string_arg(2), float_arg(3), int_arg(4), int_arg(5))),
+        bgnd_replace_tex_with_wiff_and_ani(int_arg(1), script_text_arg(2), float_arg(3), int_arg(4), int_arg(5))),
     SCRIPT_ROW(796, bgnd_hide_sobj, bgnd_hide_sobj(int_arg(1))),
     SCRIPT_ROW(797, bgnd_unhide_sobj, bgnd_unhide_sobj(int_arg(1))),
     SCRIPT_ROW(798, bgnd_hide_sobj_and_children, bgnd_hide_sobj_and_children(int_arg(1))),
@@ -104,7 +124,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(808, bgnd_sobj_set_alpha, bgnd_sobj_set_alpha(int_arg(1), int_arg(2))),
     SCRIPT_ROW(809, bgnd_sobj_set_ani_frame, bgnd_sobj_set_ani_frame(int_arg(1), int_arg(2), int_arg(3))),
     SCRIPT_ROW(810, bgnd_sobj_set_ani_framerate, bgnd_sobj_set_ani_framerate(int_arg(1), int_arg(2), float_arg(3))),
-    SCRIPT_ROW(814, bgnd_preload_named_model, set_r0(bgnd_preload_named_model(get_script_string_arg(1), int_arg(2)))),
+    SCRIPT_ROW(814, bgnd_preload_named_model, set_r0(bgnd_preload_named_model(script_text_arg(1), int_arg(2)))),
     SCRIPT_ROW(815, bgnd_get_preload_obj, set_r0(bgnd_get_preload_obj(int_arg(1)))),
     SCRIPT_ROW(826, bgnd_place_weapon_at_position, place_weapon()),
     SCRIPT_ROW(827, bgnd_set_new_ground_plane, bgnd_set_new_ground_plane(float_arg(1))),
@@ -131,7 +151,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(849, dont_fence_plyr_in, dont_fence_plyr_in(int_arg(1))),
     SCRIPT_ROW(850, bgnd_restore_player, bgnd_restore_player()),
     SCRIPT_ROW(851, bgnd_chunk_explosion_match_velocity_with_params,
-        bgnd_chunk_explosion_match_velocity_with_params(float_arg(1), float_arg(2), float_arg(3), get_script_string_arg(4), int_arg(5), int_arg(6), int_arg(7), int_arg(8))),
+        bgnd_chunk_explosion_match_velocity_with_params(float_arg(1), float_arg(2), float_arg(3), script_text_arg(4), int_arg(5), int_arg(6), int_arg(7), int_arg(8))),
     SCRIPT_ROW(852, bgnd_set_active_sobj, bgnd_set_active_sobj(int_arg(1))),
     SCRIPT_ROW(853, bgnd_unhide_active_sobj, bgnd_unhide_active_sobj()),
     SCRIPT_ROW(854, bgnd_hide_active_sobj, bgnd_hide_active_sobj()),
@@ -176,7 +196,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(894, bgnd_place_crack_when_plyr_hits_ground, bgnd_place_crack_when_plyr_hits_ground(int_arg(1))),
     SCRIPT_ROW(895, bgnd_init_cracks, bgnd_init_cracks()),
     SCRIPT_ROW(896, bgnd_start_cracks, bgnd_start_cracks()),
-    SCRIPT_ROW(897, bgnd_launch_fx_at_plyr_pos_and_y, bgnd_launch_fx_at_plyr_pos_and_y(get_script_string_arg(1), float_arg(2))),
+    SCRIPT_ROW(897, bgnd_launch_fx_at_plyr_pos_and_y, bgnd_launch_fx_at_plyr_pos_and_y(script_text_arg(1), float_arg(2))),
     SCRIPT_ROW(898, spad_add_vector, spad_add_vector(int_arg(1), float_arg(2), float_arg(3), float_arg(4))),
     SCRIPT_ROW(900, spad_get_pos, set_r0(spad_get_pos(int_arg(1), int_arg(2)))),
     SCRIPT_ROW(901, bgnd_xfer_attacker, bgnd_xfer_attacker(int_arg(1))),
@@ -189,7 +209,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(908, bgnd_set_launch_velocity_based_on_sobj_pos,
         bgnd_set_launch_velocity_based_on_sobj_pos(u32(int_arg(1)), int_arg(2), int_arg(3), float_arg(4), float_arg(5))),
     SCRIPT_ROW(909, bgnd_force_plyr_ground_plane, bgnd_force_plyr_ground_plane(int_arg(1), float_arg(2))),
-    SCRIPT_ROW(910, bgnd_set_fx_z_offset, bgnd_set_fx_z_offset(get_script_string_arg(1), float_arg(2))),
+    SCRIPT_ROW(910, bgnd_set_fx_z_offset, bgnd_set_fx_z_offset(script_text_arg(1), float_arg(2))),
     SCRIPT_ROW(911, kill_shard_pfx_now, kill_shard_pfx_now()),
     SCRIPT_ROW(912, allow_shard_pfx_now, allow_shard_pfx_now()),
     SCRIPT_ROW(914, bgnd_kill_all_launched_sobjs, bgnd_kill_all_launched_sobjs()),
@@ -208,9 +228,9 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(929, bgnd_collision_if_rx_override, bgnd_collision_if_rx_override(int_arg(1))),
     SCRIPT_ROW(931, bgnd_set_sobj_launch_params_exact,
         bgnd_set_sobj_launch_params_exact(u32(int_arg(1)), u32(int_arg(2)), float_arg(3), float_arg(4), float_arg(5), float_arg(6), float_arg(7), float_arg(8))),
-    SCRIPT_ROW(932, bgnd_launch_fx_at_position, bgnd_launch_fx_at_position(get_script_string_arg(1), float_arg(2), float_arg(3), float_arg(4))),
-    SCRIPT_ROW(933, bgnd_launch_fx_to_sobj, bgnd_launch_fx_to_sobj(get_script_string_arg(1), int_arg(2))),
-    SCRIPT_ROW(934, pfxhandle_bgnd_spawn_at_position, set_r0(pfxhandle_bgnd_spawn_at_position(get_script_string_arg(1), float_arg(2), float_arg(3), float_arg(4)))),
+    SCRIPT_ROW(932, bgnd_launch_fx_at_position, bgnd_launch_fx_at_position(script_text_arg(1), float_arg(2), float_arg(3), float_arg(4))),
+    SCRIPT_ROW(933, bgnd_launch_fx_to_sobj, bgnd_launch_fx_to_sobj(script_text_arg(1), int_arg(2))),
+    SCRIPT_ROW(934, pfxhandle_bgnd_spawn_at_position, set_r0(pfxhandle_bgnd_spawn_at_position(script_text_arg(1), float_arg(2), float_arg(3), float_arg(4)))),
     SCRIPT_ROW(935, bgnd_set_active_sobj_in_obj, bgnd_set_active_sobj_in_obj(u32(int_arg(1)), int_arg(2))),
     SCRIPT_ROW(936, bgnd_set_fx_ang_dir_to_i_vector, bgnd_set_fx_ang_dir_to_i_vector()),
     SCRIPT_ROW(937, bgnd_is_active_sobj_hidden, set_r0(bgnd_is_active_sobj_hidden())),
@@ -251,7 +271,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(976, bgnd_set_active_sobj_zoffset, bgnd_set_active_sobj_zoffset(float_arg(1))),
     SCRIPT_ROW(977, bgnd_active_sobj_no_zwrite, bgnd_active_sobj_no_zwrite()),
     SCRIPT_ROW(978, bgnd_launch_fx_at_active_sobj_pos_with_offset,
-        bgnd_launch_fx_at_active_sobj_pos_with_offset(get_script_string_arg(1), float_arg(2), float_arg(3), float_arg(4))),
+        bgnd_launch_fx_at_active_sobj_pos_with_offset(script_text_arg(1), float_arg(2), float_arg(3), float_arg(4))),
     SCRIPT_ROW(979, bgnd_start_preload_sobj_uv_scroll,
         bgnd_start_preload_sobj_uv_scroll(int_arg(1), int_arg(2), float_arg(3), float_arg(4), float_arg(5), float_arg(6))),
     SCRIPT_ROW(980, bgnd_start_preload_sobj_morph, bgnd_start_preload_sobj_morph(int_arg(1), int_arg(2), int_arg(3))),  // word 4 unread
@@ -266,9 +286,9 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(986, bgnd_collision_if_monitor_col_as,
         bgnd_collision_if_monitor_col_as(int_arg(1), u32(int_arg(2)), u32(int_arg(3)), int_arg(4))),
     SCRIPT_ROW(987, cam_set_intro_cam_pause_ticks, cam_set_intro_cam_pause_ticks(float_arg(1))),
-    SCRIPT_ROW(988, bgnd_launch_fx_at_plyr_bid, bgnd_launch_fx_at_plyr_bid(get_script_string_arg(1), int_arg(2))),
-    SCRIPT_ROW(989, bgnd_launch_fx_at_bid_of_rvobj, bgnd_launch_fx_at_bid_of_rvobj(get_script_string_arg(1), addr_arg<rvobj>(2), int_arg(3))),
-    SCRIPT_ROW(990, bgnd_pfxhandle_spawn_at_bid, set_r0(bgnd_pfxhandle_spawn_at_bid(get_script_string_arg(1), addr_arg<rvobj>(2), int_arg(3)))),
+    SCRIPT_ROW(988, bgnd_launch_fx_at_plyr_bid, bgnd_launch_fx_at_plyr_bid(script_text_arg(1), int_arg(2))),
+    SCRIPT_ROW(989, bgnd_launch_fx_at_bid_of_rvobj, bgnd_launch_fx_at_bid_of_rvobj(script_text_arg(1), addr_arg<rvobj>(2), int_arg(3))),
+    SCRIPT_ROW(990, bgnd_pfxhandle_spawn_at_bid, set_r0(bgnd_pfxhandle_spawn_at_bid(script_text_arg(1), addr_arg<rvobj>(2), int_arg(3)))),
     SCRIPT_ROW(991, bgnd_sobj_set_priority, bgnd_sobj_set_priority(int_arg(1), int_arg(2))),
     SCRIPT_ROW(992, bgnd_launch_plyr_blood_fx, bgnd_launch_plyr_blood_fx(int_arg(1), int_arg(2))),
     SCRIPT_ROW(993, bgnd_set_fx_ang_y, bgnd_set_fx_ang_y(float_arg(1))),
@@ -279,7 +299,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(998, bgnd_get_exec_tick_ctr, set_r0(bgnd_get_exec_tick_ctr())),
     SCRIPT_ROW(1000, bgnd_npc_set_pos, bgnd_npc_set_pos(int_arg(1), float_arg(2), float_arg(3), float_arg(4))),
     SCRIPT_ROW(1001, bgnd_create_named_npc_in_slot,
-        bgnd_create_named_npc_in_slot(int_arg(1), get_script_string_arg(2), u32(int_arg(3)), int_arg(4))),
+        bgnd_create_named_npc_in_slot(int_arg(1), script_text_arg(2), u32(int_arg(3)), int_arg(4))),
     SCRIPT_ROW(1002, bgnd_npc_set_scale, bgnd_npc_set_scale(int_arg(1), float_arg(2), float_arg(3), float_arg(4))),
     SCRIPT_ROW(1003, bgnd_npc_like_plyr, bgnd_npc_like_plyr(int_arg(1))),
     SCRIPT_ROW(1004, bgnd_npc_set_y_ang, bgnd_npc_set_y_ang(int_arg(1), float_arg(2))),
@@ -331,7 +351,7 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(1266, bgnd_get_float, set_r0(bgnd_get_float(int_arg(1)))),
     SCRIPT_ROW(1267, bgnd_light_set_color, bgnd_light_set_color(int_arg(1), float_arg(2), float_arg(3), float_arg(4))),
     SCRIPT_ROW(1268, bgnd_append_texture_to_material,
-        bgnd_append_texture_to_material(int_arg(1), int_arg(2), get_script_string_arg(3), int_arg(4))),
+        bgnd_append_texture_to_material(int_arg(1), int_arg(2), script_text_arg(3), int_arg(4))),
     SCRIPT_ROW(1269, bgnd_append_texture_to_material_tbl,
         bgnd_append_texture_to_material_tbl(addr_arg<const bgnd_texture_row>(1))),
     SCRIPT_ROW(1270, bgnd_swap_textures, bgnd_swap_textures(int_arg(1), int_arg(2), int_arg(3))),
@@ -343,14 +363,15 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(1276, misc_data_set_col_obj_id2, misc_data_set_col_obj_id2(int_arg(1))),
     SCRIPT_ROW(1277, misc_data_get_obj_ptr1, set_r0(misc_data_get_obj_ptr1())),
     SCRIPT_ROW(1278, misc_data_set_obj_ptr1, misc_data_set_obj_ptr1(addr_arg<void>(1))),
+    // The centre goes to the pad vector; the command's int result is always 0.
     SCRIPT_ROW(1279, bgnd_get_first_shape_center_for_obstacle_id,
-        set_r0(bgnd_get_first_shape_center_for_obstacle_id(u32(int_arg(1)), int_arg(2)))),
-    SCRIPT_ROW(1280, bgnd_launch_fx_at_sobj_pos, bgnd_launch_fx_at_sobj_pos(get_script_string_arg(1), int_arg(2), float_arg(3))),
+        bgnd_get_first_shape_center_for_obstacle_id(u32(int_arg(1)), int_arg(2)); set_r0(0)),
+    SCRIPT_ROW(1280, bgnd_launch_fx_at_sobj_pos, bgnd_launch_fx_at_sobj_pos(script_text_arg(1), int_arg(2), float_arg(3))),
     SCRIPT_ROW(1281, scripted_camera_script_exit, scripted_camera_script_exit()),
     SCRIPT_ROW(1282, cloudspire_set_fence_pebble_vel, cloudspire_set_fence_pebble_vel(int_arg(1), int_arg(2), float_arg(3), float_arg(4), float_arg(5))),
     SCRIPT_ROW(1283, cloudspire_arrange_fence_pebbles_around_pos,
         cloudspire_arrange_fence_pebbles_around_pos(int_arg(1), int_arg(2), addr_arg<const RVVECTOR>(3))),
-    SCRIPT_ROW(1284, kiq_script_trace_func, kiq_script_trace_func(get_script_string_arg(1))),
+    SCRIPT_ROW(1284, kiq_script_trace_func, kiq_script_trace_func(script_text_arg(1))),
     SCRIPT_ROW(1285, bgnd_clear_face_opponent_flags, bgnd_clear_face_opponent_flags()),
     SCRIPT_ROW(1294, reset_collision_system, reset_collision_system()),
     SCRIPT_ROW(1296, bgnd_sobj_start_morph, bgnd_sobj_start_morph(addr_arg<rvobj>(1), int_arg(2), int_arg(3))),  // word 4 unread
@@ -388,15 +409,118 @@ const script_binding kBindings[] = {
     SCRIPT_ROW(1402, zov_bgnd_nuke_collision_to_script_interface, zov_bgnd_nuke_collision_to_script_interface()),
     SCRIPT_ROW(1403, zov_bgnd_OBSTACLE_EVENT_get_plyr_pdata, set_r0(zov_bgnd_OBSTACLE_EVENT_get_plyr_pdata())),
     SCRIPT_ROW(1406, zov_bgnd_preload_named_model,
-        set_r0(zov_bgnd_preload_named_model(get_script_string_arg(1), get_script_string_arg(2), int_arg(3), int_arg(4), addr_arg<const RVVECTOR>(5),
+        set_r0(zov_bgnd_preload_named_model(script_text_arg(1), script_text_arg(2), int_arg(3), int_arg(4), addr_arg<const RVVECTOR>(5),
                                         addr_arg<const RVVECTOR>(6), addr_arg<const RVVECTOR>(7)))),
+};
+
+// The commands of the family whose operations lie outside the toolkit: the fighters, the camera,
+// sound, effects, random numbers, the puzzle fighters and the settings. Each reads its words by the
+// kinds listed; an operation of a subsystem not built yet is called through its entry of
+// arena_cmd_services, which stops the program naming the command while it is null.
+#define SVC(n, entry, kinds, result) \
+  SCRIPT_KIND_ROW_AS(n, "_" #entry, SERVICE_FOR(arena_cmd_services, entry, "_" #entry), kinds, result)
+#define SVC_AS(n, name, entry, kinds, result) \
+  SCRIPT_KIND_ROW_AS(n, name, SERVICE_FOR(arena_cmd_services, entry, name), kinds, result)
+
+const script_binding kOutsideToolkit[] = {
+    SCRIPT_KIND_ROW(674, set_active_projectile_block_script, "i", 0),
+    SCRIPT_KIND_ROW(679, stop_vomit_slip_sound, "", 0),
+    SCRIPT_KIND_ROW(681, kick_the_camera, "", 0),
+    SCRIPT_KIND_ROW(684, is_special_move_available, "ii", 'i'),
+    SCRIPT_KIND_ROW(685, get_plyr_pdata_plyr_num, "i", 'i'),
+    SCRIPT_KIND_ROW(687, special_move_cam_setup2, "fffffiiiii", 0),
+    SVC(688, wz_taunt_at_screen, "", 0),
+    SCRIPT_KIND_ROW(689, wz_voice_call, "ii", 0),
+    SCRIPT_KIND_ROW(694, start_projectile_from_sidekick_bone, "iisffi", 'i'),
+    SCRIPT_KIND_ROW(695, forced_step_forward, "", 0),
+    SCRIPT_KIND_ROW(698, plyr_snd_req_no_plyr_proc, "ii", 'i'),
+    SCRIPT_KIND_ROW(699, is_load_meter_active, "", 'i'),
+    SCRIPT_KIND_ROW(700, is_big_boss, "i", 'i'),
+    SCRIPT_KIND_ROW(702, get_his_secondary_state, "", 'i'),
+    SCRIPT_KIND_ROW(703, get_his_previous_state, "", 'i'),
+    SVC(705, pz_fighter_create_space_between_fighters_for_special_moves, "", 0),
+    SVC_AS(706, "_pz_varedi_dov_request", pz_end_him_request, "", 'i'),  // the format's name
+    SCRIPT_KIND_ROW(708, camera_idle, "", 0),
+    SCRIPT_KIND_ROW(709, obj_enable_grounding, "i", 0),
+    SCRIPT_KIND_ROW(710, am_i_airborn_check_in_reaction, "", 'i'),
+    SCRIPT_KIND_ROW(711, run_camera_script, "iii", 0),
+    SCRIPT_KIND_ROW(712, obj_set_flipped_bones, "ii", 0),
+    SCRIPT_KIND_ROW(713, uv_my_angle_y, "if", 0),
+    SVC(714, get_fraxa_difficulty, "", 'i'),
+    SCRIPT_KIND_ROW(715, general_flash_fx, "iisiif", 0),
+    SCRIPT_KIND_ROW(716, get_collision_result, "", 'i'),
+    SCRIPT_KIND_ROW(718, is_sidekick_active, "i", 'i'),
+    SCRIPT_KIND_ROW(719, active_sidekick_swap_change_style, "i", 0),
+    SCRIPT_KIND_ROW(720, active_sidekick_swap_from_sky, "i", 0),
+    SCRIPT_KIND_ROW(721, active_sidekick_swap_from_behind, "i", 0),
+    SCRIPT_KIND_ROW(722, plyr_invulnerable_to_projectiles, "ii", 0),
+    SCRIPT_KIND_ROW(723, show_player, "i", 0),
+    SCRIPT_KIND_ROW(724, move_player_no_constrain_update, "iii", 0),
+    SCRIPT_KIND_ROW(725, face_ang_from_pos_to_him, "iii", 0),
+    SCRIPT_KIND_ROW(726, move_player, "iii", 0),
+    SCRIPT_KIND_ROW(727, plyr_get_f_constrained, "i", 'i'),
+    SCRIPT_KIND_ROW(728, is_blood_disabled, "", 'i'),
+    SCRIPT_KIND_ROW(731, do_victory_camera, "i", 0),
+    SCRIPT_KIND_ROW(732, get_my_plyr_num, "", 'i'),
+    SCRIPT_KIND_ROW(733, obj_set_z_offsets, "if", 0),
+    SCRIPT_KIND_ROW(735, setup_for_flip_ani, "", 0),
+    SCRIPT_KIND_ROW(736, hide_player, "ii", 0),
+    SCRIPT_KIND_ROW(737, do_i_have_life_left, "", 'i'),
+    SCRIPT_KIND_ROW(750, high_flash_check, "", 0),
+    SCRIPT_KIND_ROW(751, medium_flash_check, "", 0),
+    SCRIPT_KIND_ROW(752, low_flash_check, "", 0),
+    SCRIPT_KIND_ROW(753, launch_fx_at_pos_with_obj, "ifff", 'i'),
+    SCRIPT_KIND_ROW(754, fight_fx_im_hit_flash, "iiiif", 0),
+    SCRIPT_KIND_ROW(755, flash_hit_at_bid, "i", 0),
+    SCRIPT_KIND_ROW(756, flash_hit_at_bid_with_y, "if", 0),
+    SCRIPT_KIND_ROW(757, get_my_particle_player_bank_num, "", 'i'),
+    SVC(762, pz_fighter_step_throw_into_check, "", 0),
+    SVC(768, pz_fighter_create_space_between_fighters, "", 0),
+    SCRIPT_KIND_ROW(770, snd_major_hit_voice, "", 0),
+    SCRIPT_KIND_ROW(776, sobj_no_zwrite, "i", 0),
+    SCRIPT_KIND_ROW(781, plyr_start_script_in_proc, "ii", 0),
+    SCRIPT_KIND_ROW(782, plyr_start_script_in_plyr_pdata_proc, "iii", 0),
+    SCRIPT_KIND_ROW(783, frand, "f", 'f'),
+    SCRIPT_KIND_ROW(791, ani_1_frame, "", 0),
+    SCRIPT_KIND_ROW(792, ani_loop_more_frames, "f", 0),
+    SCRIPT_KIND_ROW(793, load_aux_weapon, "i", 0),
+    SCRIPT_KIND_ROW(811, obj_set_scale, "ii", 0),
+    SCRIPT_KIND_ROW(812, obj_get_scale, "ii", 0),
+    SCRIPT_KIND_ROW(813, sobj_set_alpha, "ii", 0),
+    SCRIPT_KIND_ROW(818, set_anim_hiframe, "f", 0),
+    SCRIPT_KIND_ROW(877, restart_effect, "s", 0),
+    SCRIPT_KIND_ROW(880, delete_obstacle_from_background_by_id, "i", 0),
+    SCRIPT_KIND_ROW(886, camera_set_lookat_offset_explicit, "fff", 0),
+    SCRIPT_KIND_ROW(888, camera_set_movement_offset_explicit, "fff", 0),
+    SCRIPT_KIND_ROW(889, camera_get_pos, "i", 'f'),
+    SCRIPT_KIND_ROW(890, cam_recalc_midpoint, "", 0),
+    SCRIPT_KIND_ROW(893, plyr_get_pos, "i", 'f'),
+    SCRIPT_KIND_ROW(899, sfrand, "f", 'f'),
+    // Listed with a float result, but the jump is a move that answers nothing: R0 is left alone.
+    SCRIPT_ROW(913, jump_towards_opponent_bgnd_transition, jump_towards_opponent_bgnd_transition()),
+    SCRIPT_KIND_ROW(922, initialize_background_danger_zones, "", 0),
+    SCRIPT_KIND_ROW(927, set_background_obstacle_repel_flag, "ii", 0),
+    SCRIPT_KIND_ROW(928, set_background_obstacle_disable_flag, "ii", 0),
+    SCRIPT_KIND_ROW(930, load_script_as_reaction, "ii", 0),
+    SCRIPT_KIND_ROW(941, get_game_speed, "", 'f'),
+    SCRIPT_KIND_ROW(972, ani_no_pos, "", 0),
+    SCRIPT_KIND_ROW(973, ani_with_pos, "", 0),
+    SCRIPT_KIND_ROW(974, share_my_attack_info, "ff", 0),
+    SCRIPT_KIND_ROW(975, face_point, "fff", 0),
+    SCRIPT_KIND_ROW(995, snd_req_delay, "ii", 0),
+    SCRIPT_KIND_ROW(999, danger_zone_eligible_on, "", 0),
 };
 // clang-format on
 
-#undef ROW
+#undef SVC
+#undef SVC_AS
 
 }  // namespace
 
 std::span<const script_binding> arena_cmd_bindings() { return kBindings; }
+std::span<const script_binding> arena_cmd_outside_toolkit_bindings() { return kOutsideToolkit; }
 
-void arenas_cmds_install() { script_bind_family("arenas_cmds_install", kBindings); }
+void arenas_cmds_install() {
+  script_bind_family("arenas_cmds_install", kBindings);
+  script_bind_family("arenas_cmds_install", kOutsideToolkit);
+}

@@ -11,11 +11,32 @@
 
 #include <span>
 
+#include "kernel/proc/services.h"
 #include "kernel/script/script_functions.h"
 #include "platform/types.h"
+
+// Operations of subsystems not built yet (or built without them) that commands of the family
+// call. A command whose entry is null stops the program naming the command and the entry.
+// clang-format off
+#define ARENA_CMD_SERVICES(X)                                                                      \
+  X(wz_taunt_at_screen, void(), combat, STOP, "a boss taunts toward the screen")                   \
+  X(pz_fighter_create_space_between_fighters_for_special_moves, void(), puzzle_fighters, STOP,     \
+    "the puzzle fighters step apart for a special move")                                           \
+  X(pz_end_him_request, s32(), puzzle_fighters, STOP,                                              \
+    "asks for the puzzle fight's finishing move; 1 when it is granted")                            \
+  X(pz_fighter_step_throw_into_check, void(), puzzle_fighters, STOP,                               \
+    "checks whether a puzzle fighter's step throws him into the other")                            \
+  X(pz_fighter_create_space_between_fighters, void(), puzzle_fighters, STOP,                       \
+    "the puzzle fighters step apart")                                                              \
+  X(get_fraxa_difficulty, s32(), fight, STOP, "the game's difficulty setting")
+// clang-format on
+SERVICE_TABLE(arena_cmd_services, ARENA_CMD_SERVICES);
 
 // Binds the commands into the script command table, once before the first script loads.
 void arenas_cmds_install();
 
-// Every binding, by number.
+// Every binding of the toolkit's commands, by number.
 std::span<const script_binding> arena_cmd_bindings();
+// The bindings of the family's commands whose operations lie outside the toolkit (fighters,
+// camera, sound, effects, random numbers, puzzle fighters, settings), read by kind, by number.
+std::span<const script_binding> arena_cmd_outside_toolkit_bindings();

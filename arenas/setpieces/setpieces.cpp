@@ -147,10 +147,10 @@ const script_binding kBindings[] = {
      [] { ql_npc_slave_plyr_process_collision(int_arg(1)); }},
     {969, "_nb_place_slave_in_bgnd",
      [] {
-       ql_place_slave_in_bgnd(int_arg(1), int_arg(2), get_script_string_arg(3), int_arg(4),
-                              float_arg(5), float_arg(6), float_arg(7), float_arg(8), float_arg(9),
-                              float_arg(10), float_arg(11), float_arg(12), float_arg(13),
-                              float_arg(14), float_arg(15), float_arg(16), float_arg(17));
+       ql_place_slave_in_bgnd(int_arg(1), int_arg(2), script_text_arg(3), int_arg(4), float_arg(5),
+                              float_arg(6), float_arg(7), float_arg(8), float_arg(9), float_arg(10),
+                              float_arg(11), float_arg(12), float_arg(13), float_arg(14),
+                              float_arg(15), float_arg(16), float_arg(17));
      }},
 };
 

@@ -22,7 +22,7 @@ namespace {
 const script_binding kBindings[] = {
     SCRIPT_ROW(1121, gusher_destroy_list, gusher_destroy_list()),
     SCRIPT_ROW(1459, spawn_bld_splat,
-        spawn_bld_splat(get_script_string_arg(1), addr_arg<rvpdata_plyr>(2), addr_arg<const RVVECTOR>(3))),
+        spawn_bld_splat(script_text_arg(1), addr_arg<rvpdata_plyr>(2), addr_arg<const RVVECTOR>(3))),
     SCRIPT_ROW(1460, spawn_blood_pool_at_bid,
         spawn_blood_pool_at_bid(addr_arg<plyr_info_struct>(1), int_arg(2), int_arg(3))),
     SCRIPT_ROW(1461, rvh_spawn_blood_pool_at_bid,

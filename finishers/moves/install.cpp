@@ -29,8 +29,8 @@ const script_binding kBindings[] = {
                                      addr_arg<const RVVECTOR>(3))),
     SCRIPT_ROW(550, yif_destroy_drink_obj_in_hand, yif_destroy_drink_obj_in_hand()),
     SCRIPT_ROW(551, yif_attach_wiff_to_sobj,
-        yif_attach_wiff_to_sobj(addr_arg<rvobj>(1), int_arg(2), get_script_string_arg(3),
-                                get_script_string_arg(4), int_arg(5), float_arg(6), int_arg(7))),
+        yif_attach_wiff_to_sobj(addr_arg<rvobj>(1), int_arg(2), script_text_arg(3),
+                                script_text_arg(4), int_arg(5), float_arg(6), int_arg(7))),
     SCRIPT_ROW(553, yif_shake_ember_tyrant, yif_shake_ember_tyrant(float_arg(1), float_arg(2))),
     SCRIPT_ROW(554, yif_stop_ember_tyrant_shake, yif_stop_ember_tyrant_shake()),
     SCRIPT_ROW(555, yif_flash_screen, yif_flash_screen(int_arg(1), float_arg(2), float_arg(3))),
@@ -84,7 +84,7 @@ const script_binding kBindings[] = {
     {1495, "_es_sorvane_summon_lightning_bolt",
      [] {
        set_r0(es_ostrand_summon_lightning_bolt(addr_arg<rvpdata_plyr>(1), int_arg(2),
-                                               get_script_string_arg(3)));
+                                               script_text_arg(3)));
      }},
     {1496, "_start_sorvane_lightning_scroll",
      [] {

@@ -306,6 +306,14 @@ u32 cmdscript_call(cmo* script, s32 f, int count = 0, const u32* params = nullpt
 void parse_args(const char* format, ...);
 // Argument k read as 's' does.
 const char* get_script_string_arg(int k);
+// Argument k read as a text of the game's command families: 0 gives null, a word below the
+// string pool's size the pool's text at that 1-based offset, and any other word the text at that
+// address only when it lies inside a loaded script's image (a pool, a resolved text column, a
+// string bank; get_string_by_id hands out such texts) and ends inside it. Any other word gives
+// null, reported once a program in debug builds.
+const char* script_text_arg(int k);
+// Whether p is a text that lies inside a loaded script's image and ends inside it.
+bool script_text_is_loaded(const char* p);
 
 // Reports a script fault of the running state (a bad function number, exit index or branch),
 // naming the script and function, and requests a stop.

@@ -741,6 +741,36 @@ void parse_args(const char* format, ...) {
 
 const char* get_script_string_arg(int k) { return string_arg(current_args[k]); }
 
+bool script_text_is_loaded(const char* p) {
+  if (!p) return false;
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  for (const script_slot& slot : script_slot_list) {
+    if (slot.state != SCRIPT_SLOT_LOADED || !slot.script.buffer) continue;
+    const auto begin = reinterpret_cast<std::uintptr_t>(slot.script.buffer.get());
+    const auto end = begin + u32(slot.script.buffer_size);
+    if (at < begin || at >= end) continue;
+    return std::memchr(p, 0, end - at) != nullptr;
+  }
+  return false;
+}
+
+const char* script_text_arg(int k) {
+  const u32 w = current_args[k];
+  const cmdscript* s = active_cmdscript;
+  const cmo* script = s ? s->script.get() : nullptr;
+  if (w == 0 || (script && w < u32(script->string_pool_bytes))) return string_arg(w);
+  const char* p = word_to_addr<const char>(w);
+  if (script_text_is_loaded(p)) return p;
+#ifndef NDEBUG
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    OSReport("script: a text argument 0x%08x lies in no loaded script; the command gets no text\n",
+             w);
+  }
+#endif
+  return nullptr;
+}
 void cmdscript_refuse(const char* fmt, ...) {
   cmdscript* s = active_cmdscript;
   char text[400];

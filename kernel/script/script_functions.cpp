@@ -163,6 +163,11 @@ void script_bind_family(const char* family, std::span<const script_binding> rows
   }
 }
 
+void script_refuse_zero_address(u32 n, int k) {
+  cmdscript_refuse("%s: argument %d is 0 where an address is needed", script_command_names[n - 1],
+                   k);
+}
+
 bool script_command_is_bound(u32 n) {
   ensure_tables();
   return n >= 1 && n <= SCRIPT_COMMAND_COUNT && bound[n - 1];

@@ -103,6 +103,20 @@ TEST_F(ArenaCmds, WordsReachTheirParametersAndOnlyResultsWriteR0) {
   EXPECT_EQ(run(940, {1024}), f2w(0.0f));
 }
 
+// Rows that list more words than their operations take use their first words only.
+TEST_F(ArenaCmds, RowsListingMoreWordsThanTheOperationTakesUseTheFirst) {
+  u8& floor = g_game_info.bgnd.floor_bytes[0];
+  floor = 0;
+  // _bgnd_blood_control: kind 0, on 1, and a float the switch does not take.
+  EXPECT_EQ(run(881, {0, 1, f2w(9.0f)}), f2w(0.0f));
+  EXPECT_EQ(floor & BGND_FLOOR_BLOOD, BGND_FLOOR_BLOOD);
+  EXPECT_EQ(run(881, {0, 0, f2w(9.0f)}), f2w(0.0f));
+  EXPECT_EQ(floor & BGND_FLOOR_BLOOD, 0);
+  // The backface-culling switches read nothing and leave R0 alone.
+  EXPECT_EQ(run(785, {1}), MARK);
+  EXPECT_EQ(run(833, {1}), MARK);
+}
+
 TEST_F(ArenaCmds, AnIdListIsReadThroughItsAddress) {
   static s32 ids[] = {5, 7, 0};
   run(1298, {addr_to_word(ids)});  // _bgnd_hide_sobj_list
@@ -143,6 +157,11 @@ TEST_F(ArenaCmds, ZoneQueryAndWeaponWordsReachTheirParameters) {
   expect_v3(sobj(5)->ang, 3.0f, 4.0f, 5.0f);
   RVVECTOR c;
   EXPECT_EQ(get_first_shape_center_for_obstacle_id(7 + 0x100, &c), 1);
+  // The command writes the centre to pad vector 3 and stores 0, found or not.
+  g_bgnd_scratch_pad_vectors[3] = {};
+  EXPECT_EQ(run(1279, {7 + 0x100, 3}), 0u);
+  expect_v3(g_bgnd_scratch_pad_vectors[3], c.x, c.y, c.z);
+  EXPECT_EQ(run(1279, {0x7777, 3}), 0u);
   destroy_list(&g_game_info.bgnd.bgnd_item_list);
   forget_danger_zones();
   terminate_bgnd_collisions();
