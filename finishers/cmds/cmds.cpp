@@ -235,14 +235,6 @@ const script_binding kBindings[] = {
     SVC(1513, rvscripts_destroy_fk_bonematcher, "i", 0),
     SVC(1514, rvscripts_destroy_gusher, "i", 0),
     SVC(1515, rvscripts_rvobj_insert_rvobj_cleanuplist, "ii", 0),
-    SVC(1525, nis_register_participant, "ii", 0),
-    SVC(1526, wait_for_region_load, "", 0),
-    SVC(1527, nis_wait_for_region_load, "", 0),
-    SVC(1528, tarvel_nis_init, "i", 0),
-    SVC(1529, tarvel_nis_end, "", 0),
-    SVC(1530, tarvel_nis_anims_loaded, "", 'i'),
-    SVC(1531, tarvel_start_nis_anims_load, "ss", 0),
-    SVC(1532, tarvel_load_interior_art, "", 0),
 };
 // clang-format on
 

@@ -57,15 +57,7 @@
   X(rvscripts_destroy_bonematcher, void(s32 matcher), finishers_scriptutil, STOP, "destroys a bone matcher a script made") \
   X(rvscripts_destroy_fk_bonematcher, void(s32 matcher), finishers_scriptutil, STOP, "destroys a fake bone matcher a script made") \
   X(rvscripts_destroy_gusher, void(s32 gusher), finishers_scriptutil, STOP, "destroys a gusher a script made") \
-  X(rvscripts_rvobj_insert_rvobj_cleanuplist, void(s32 obj, s32 owner), finishers_scriptutil, STOP, "puts an object on another's clean-up list") \
-  X(nis_register_participant, void(s32 slot, s32 obj), adventure, STOP, "registers a participant of a cut scene") \
-  X(wait_for_region_load, void(), adventure, STOP, "waits until the region has loaded") \
-  X(nis_wait_for_region_load, void(), adventure, STOP, "a cut scene waits until the region has loaded") \
-  X(tarvel_nis_init, void(s32 scene), adventure, STOP, "starts an adventure cut scene") \
-  X(tarvel_nis_end, void(), adventure, STOP, "ends an adventure cut scene") \
-  X(tarvel_nis_anims_loaded, s32(), adventure, STOP, "1 once the cut scene's animations have loaded") \
-  X(tarvel_start_nis_anims_load, void(const char* section, const char* bundle), adventure, STOP, "starts loading a cut scene's animations") \
-  X(tarvel_load_interior_art, void(), adventure, STOP, "loads the interior's art")
+  X(rvscripts_rvobj_insert_rvobj_cleanuplist, void(s32 obj, s32 owner), finishers_scriptutil, STOP, "puts an object on another's clean-up list")
 // clang-format on
 SERVICE_TABLE(finisher_cmd_services, FINISHER_CMD_SERVICES);
 
