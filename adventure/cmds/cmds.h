@@ -12,3 +12,5 @@ void tarvel_npc_cmds_install();
 void vault_cmds_install();
 // The missions' commands (mission_cmds.cpp); tarvel_cmds_install binds them.
 void mission_cmds_install();
+// The conversations' commands (talk_cmds.cpp); tarvel_cmds_install binds them.
+void tarvel_talk_cmds_install();

@@ -39,4 +39,5 @@ void tarvel_npc_install() {
     if (out) *out = RVVECTOR{npc->row->pos[0], npc->row->pos[1], npc->row->pos[2]};
     return 1;
   };
+  tarvel_talk_install();
 }
