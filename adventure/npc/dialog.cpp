@@ -595,8 +595,8 @@ void hero_conversation_turn() {
 void hero_handle_conversation() {
   for (;;) {
     hero_conversation_turn();
-    // A caller that cannot sleep would spin here: it sleeps a tick at a time, or stops.
-    if (!aproc || !rvproc_has_stack(aproc)) rvproc_die();
+    // The turn's waits sleep the process; a caller that cannot sleep would spin here.
+    if (!aproc || !rvproc_has_stack(aproc)) return;
   }
 }
 

@@ -623,7 +623,8 @@ f32 p_wait_for_dialog();
 void conversation_init(s32 mode);
 void conversation_term();
 void npc_play_conversation_part(s32 row, u32 anims, s32 speaker_mode);
-[[noreturn]] void hero_handle_conversation();
+// Loops for the rest of its process's life; a caller that cannot sleep gets one turn.
+void hero_handle_conversation();
 // One turn of the hero's side (the loop's body).
 void hero_conversation_turn();
 void npc_play_two_player_one_shot_anims(s32 npc_anim, s32 hero_anim);
