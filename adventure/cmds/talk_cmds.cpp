@@ -39,9 +39,10 @@ const script_binding kTalkBindings[] = {
        set_r0(
            display_tarvel_text(int_arg(4), int_arg(5), float_arg(1), float_arg(2), float_arg(3)));
      }},
-    {465, "_tarvel_start_wispel",
+    // The spirit guide's two commands carry the command table's names.
+    {465, "_tarvel_start_orbisk",
      [] { set_r0(tarvel_start_wispel(float_arg(1), float_arg(2), float_arg(3))); }},
-    {466, "_tarvel_hide_wispel", [] { tarvel_hide_wispel(); }},
+    {466, "_tarvel_hide_orbisk", [] { tarvel_hide_wispel(); }},
     {503, "_npc_play_two_player_one_shot_anims",
      [] { npc_play_two_player_one_shot_anims(int_arg(1), int_arg(2)); }},
     {524, "_set_look_at_npc", [] { set_look_at_npc(int_arg(1)); }},

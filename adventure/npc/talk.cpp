@@ -79,6 +79,12 @@ f32 wrap_pi(f32 a) {
   return a;
 }
 
+// Brings the object's matrix up to date at once (an object without a frame waits for the frame's
+// object update).
+void update_object(rvobj* obj) {
+  if (obj->frame) update_rvobj(obj);
+}
+
 void set_heading(rvobj* obj, f32 heading) {
   RVVECTOR ang = obj->ang;
   ang.y = heading;
@@ -186,9 +192,9 @@ s32 interaction_step(interaction_pdata* d) {
     npc_set_ang_y(npc, npc_heading);
     if (rvobj* obj = npc_model_object(npc)) {
       set_heading(obj, npc_heading);
-      update_rvobj(obj);
+      update_object(obj);
     }
-    update_rvobj(hero);
+    update_object(hero);
     snapped = hero_snaps && npc_snaps;
   }
   return d->separating || !snapped ? 1 : 0;

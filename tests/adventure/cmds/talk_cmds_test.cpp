@@ -13,6 +13,7 @@
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript.h"
+#include "particles/twod/pfx2d.h"
 #include "tests/adventure/cmds/call_command.h"
 
 namespace {

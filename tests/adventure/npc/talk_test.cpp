@@ -252,6 +252,31 @@ TEST_F(Talk, EndingAnInteractionForgetsTheHerosPreviousPositionAndReleasesTheNpc
             NPC_KEEP_SHOWN | NPC_IGNORE_EVENTS);
 }
 
+TEST_F(Talk, TheInteractionStepsTheHeroToTheStandOffWhileBothTurnToFaceEachOther) {
+  tarvel_npc_struct* npc = near_npc(0.0f, 0.0f);  // its row faces +z, toward the hero
+  models.erase(npc);
+  hero_->pos = {0.0f, 0.0f, 3.0f};
+  hero_->ang.y = 0.0f;  // facing away: half a turn to go
+  interaction_pdata d = {};
+  d.npc = npc->row;
+  d.separating = d.turning = 1;
+  d.stand_off = 1.5f;
+  d.ticks_left = SEPARATION_TICKS;
+  s32 ticks = 0;
+  while (interaction_step(&d)) {
+    ++ticks;
+    if (ticks == 10) {
+      EXPECT_NEAR(hero_->pos.z, 3.0f - 10 * SEPARATION_STEP, 1e-4f);
+    }
+    ASSERT_LT(ticks, 100);
+  }
+  EXPECT_EQ(ticks + 1, SEPARATION_TICKS);  // the last separating tick ends it: both have turned
+  EXPECT_NEAR(hero_->pos.z, 1.5f, 1e-4f);
+  EXPECT_NEAR(std::fabs(hero_->ang.y), float(M_PI), 1e-4f);
+  EXPECT_NEAR(npc->row->heading, 0.0f, 1e-6f);
+  EXPECT_EQ(d.separating, 0);
+}
+
 // ---- Lip sync -------------------------------------------------------------------------------
 
 TEST_F(Talk, LipSyncKeysStepTheMouthAtSixtyTicksASecond) {
