@@ -121,4 +121,5 @@ void tarvel_cmds_install() {
   vault_cmds_install();
   mission_cmds_install();
   tarvel_scene_cmds_install();
+  tarvel_talk_cmds_install();
 }

@@ -15,3 +15,5 @@ void mission_cmds_install();
 // The cut scenes' and the NPCs' reactions' commands (scene_cmds.cpp); tarvel_cmds_install binds
 // them.
 void tarvel_scene_cmds_install();
+// The conversations' commands (talk_cmds.cpp); tarvel_cmds_install binds them.
+void tarvel_talk_cmds_install();

@@ -236,6 +236,14 @@ void handle_monk_input() {
 }
 
 void hero_stop_moving() {
+  hero_stop_here();
+  // The character manager's processes go on at once; every other caller waits for the pose.
+  if (tarvel_pdata && hero_obj() && aproc && aproc->pid != 0xa014 && aproc->pid != 0xa002 &&
+      rvproc_has_stack(aproc))
+    rvproc_sleep(1.0f);
+}
+
+void hero_stop_here() {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!d) return;
   rvobj* hero = hero_obj();
@@ -249,9 +257,6 @@ void hero_stop_moving() {
   if (rvpdata_anim* a = hero_anim_data())
     if (anim_script* anim = hero_animation(row.animation))
       transition_to_anim_script(a, anim, u32(row.anim_flags), 0.1f);
-  // The character manager's processes go on at once; every other caller waits for the pose.
-  if (aproc && aproc->pid != 0xa014 && aproc->pid != 0xa002 && rvproc_has_stack(aproc))
-    rvproc_sleep(1.0f);
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------
@@ -289,6 +294,7 @@ s32 tarvel_act_press(s32 port) {
       // Triggers and characters answer the press through their own parts.
       SERVICE(tarvel_services, trigger_action_button)();
       return 1;
+    case TGM_NPC: SERVICE(tarvel_services, conversation_action_button)(); return 1;
     case 2:
     case TGM_MAP: tarvel_pop_game_mode(); return 1;
     case TGM_AWARD:

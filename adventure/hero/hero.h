@@ -99,6 +99,8 @@ stick_move hero_stick_move(f32 side, f32 vertical);
 void handle_monk_stick(f32 side, f32 vertical, s32 run_button, f32 camera_heading);
 void handle_monk_input();
 void hero_stop_moving();
+// The same without the one-tick wait for the pose.
+void hero_stop_here();
 
 // Button entries of the hero's pad (each ends its handler process).
 f32 p_tarvel_switch_1();

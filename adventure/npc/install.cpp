@@ -51,4 +51,5 @@ void tarvel_npc_install() {
     return 1;
   };
   tarvel_scene_install();
+  tarvel_talk_install();
 }

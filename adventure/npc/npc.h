@@ -190,6 +190,7 @@ struct tarvel_npc_struct {
   f32 saved_frame;
   s32 saved_anim_mode;
   s32 conversation_counter;
+  u32 dialog_anims;  // the dialog animation table played while the NPC speaks; 0 none
   s32 punch_counter;
   f32 wait_counter;  // 0: not waiting
   f32 script_anim_speed;
@@ -710,3 +711,216 @@ void npc_shadow_update();
 f32 p_update_npc_shadows();
 void set_shadow_bones(rvobj* shadow, rvobj* npc, f32 width);
 RpAtomic* shadow_render_callback(RpAtomic* atomic);
+// ---- Conversations and dialog ------------------------------------------------------------------
+// The talk target, the interaction frame around a conversation or a scripted scene with one NPC
+// (talk.cpp), the dialog box that types a spoken line, the lip sync, spoken lines and turn-taking
+// conversations (dialog.cpp), the spirit guide, story texts, time-progression pictures and the
+// hero's mouth texture (guide.cpp).
+struct ani_texture_control;
+struct rvobj;
+struct rvproc;
+
+constexpr s32 PID_TARVEL_INTERACTION = 0xa01f;
+constexpr s32 PID_TARVEL_DIALOG = 0xa012;
+constexpr s32 PID_LIP_SYNC = 0x8232;
+constexpr s32 PID_WAIT_FOR_DIALOG = 0x9025;
+constexpr s32 PID_WIDESCREEN_BARS = 0x8229;
+
+// What the conversation code asks of an NPC's process and model, and of the hero's NPC. The NPC
+// processes fill them; while an entry is null the NPC has no model (interactions skip the
+// separation, lines play without animations) and there is no hero NPC.
+struct npc_talk_hooks {
+  // The NPC's model object while its model is ready (process data, object, animation process).
+  rvobj* (*model_object)(tarvel_npc_struct* npc);
+  // Blends the NPC's animation (blend value, speed) in its animation process.
+  void (*blend_to_anim)(tarvel_npc_struct* npc, s32 anim, s32 mode, f32 blend, f32 speed);
+  // Advances the NPC's animation by one frame (no sleep).
+  void (*anim_1_frame)(tarvel_npc_struct* npc);
+  // The playing animation and its mode; the frames left to its last frame.
+  s32 (*current_anim)(tarvel_npc_struct* npc, s32* mode);
+  f32 (*anim_frames_left)(tarvel_npc_struct* npc);
+  // Puts the NPC's animation process on p_animate at speed 1.0 playing its stand animation from
+  // frame 0 (idle 0), or on p_anim_idle (idle 1).
+  void (*anim_process)(tarvel_npc_struct* npc, s32 idle);
+  // The NPC's live mouth texture, or null.
+  ani_texture_control* (*mouth_texture)(tarvel_npc_struct* npc);
+  // The hero's NPC record, or null.
+  tarvel_npc_struct* (*hero_npc)();
+  // Ends the NPC's turning process, when it runs.
+  void (*end_turn_process)(tarvel_npc_struct* npc);
+  // Puts an NPC's own process into p_npc_idle.
+  void (*npc_idle)(tarvel_npc_struct* npc);
+  // The spirit guide's NPC made around its object, and destroyed.
+  tarvel_npc_struct* (*make_wispel_npc)(rvobj* object);
+  void (*destroy_wispel_npc)(tarvel_npc_struct* npc);
+};
+extern npc_talk_hooks npc_talk;
+void npc_talk_reset();
+// Whether the NPC's model is ready, and its model object.
+rvobj* npc_model_object(tarvel_npc_struct* npc);
+
+// ---- Talking to an NPC (talk.cpp)
+// The best NPC of the near list in front of the hero (smallest distance + angle, the first of
+// equals) with its ground distance and angle, or null (distance 1000, angle 2 pi).
+tarvel_npc_struct* tarvel_check_possible_interact_with_npc(f32* distance, f32* angle);
+constexpr f32 TALK_DISTANCE = 2.0f, TALK_ANGLE = 0.8f;
+void tarvel_start_npc_interaction();
+void tarvel_end_npc_interaction();
+void tarvel_start_npc_nis();
+void tarvel_end_npc_nis();
+void start_character_separation_process(f32 stand_off);
+void set_movement_npc(s32 who);
+void set_look_at_npc(s32 who);
+void set_interaction_camera_script(s32 number);
+// The NPC talked to, or null.
+tarvel_npc_struct* conversation_target();
+
+// The interaction process's data.
+struct interaction_pdata {
+  rvhdr hdr;
+  const npc_data_row* npc;
+  s32 separating;
+  s32 turning;
+  f32 stand_off;
+  s32 ticks_left;
+  s32 started;
+  f32 last_good[3];
+};
+constexpr s32 SEPARATION_TICKS = 45;
+constexpr f32 SEPARATION_STEP = 0.05f;
+constexpr f32 INTERACTION_TURN = 0.07f;
+// One tick of the interaction: 1 while it goes on, 0 when it ends.
+s32 interaction_step(interaction_pdata* d);
+f32 p_tarvel_interaction();
+rvproc* start_interaction_process(tarvel_npc_struct* npc, f32 stand_off);
+
+// ---- The dialog box (dialog.cpp)
+constexpr s32 DIALOG_TEXT = 1000, DIALOG_LINE = 100;
+constexpr s32 DIALOG_FONT = 6;
+constexpr s32 DIALOG_X = 64, DIALOG_Y = 65, DIALOG_WIDTH = 500;
+constexpr s32 DIALOG_STRING_ID = 0x8300;
+constexpr s32 DIALOG_PRINT_SPEED = 3;
+struct dialog_pdata {
+  rvhdr hdr;
+  item lines[3];                // string objects; typing uses 0 and 1
+  const npc_data_row* speaker;  // the speaking NPC's row, or null
+  s32 advance;
+  s32 timed;
+  char text[DIALOG_TEXT];
+  char line_text[3][DIALOG_LINE];
+  s32 font;
+  s32 print_speed;
+  s32 current_line;
+  s32 ticks_left;
+  // The typing's place (host only: where the next turn goes on).
+  s32 at;        // the next character of text
+  s32 word_end;  // the end of the word's typed part; -1 between words
+  s32 skip_to;   // the end of the word in the text (past a cut part)
+  s32 phase;     // 0 typing, 1 waiting for the lip sync, 2 done
+};
+// The 2D layer the dialog box draws through; tests record it.
+struct dialog_twod_hooks {
+  f32 (*width)(s32 font, const char* text);
+  f32 (*line_height)(s32 font);
+  rvhdr* (*make_line)(s32 font, const char* text, s32 x, s32 y);
+  void (*set_line)(rvhdr* line, s32 font, const char* text);
+};
+extern dialog_twod_hooks dialog_twod;
+void dialog_twod_reset();
+// The typing's ticks until the next turn (one process turn), or -1 when the box is done.
+f32 dialog_step(dialog_pdata* d);
+f32 p_tarvel_dialog();
+rvproc* create_dialog_proc(tarvel_npc_struct* speaker, const char* text, s32 print_speed);
+void calc_print_speed_for_nis_dialog(rvproc* dialog, s32 duration);
+// Shows a spoken line of the active NPC (null when none is shown) or, in an arcade fight, without
+// a speaker; keys are lip-sync keys or null.
+struct lip_sync_key;
+rvproc* tarvel_set_dialog_text(const char* text, const lip_sync_key* keys);
+// The action button during a conversation.
+void conversation_action_button();
+
+// ---- Lip sync, spoken lines, conversations (dialog.cpp)
+struct lip_sync_key {
+  f32 time;   // seconds
+  s32 frame;  // negative ends
+};
+static_assert(sizeof(lip_sync_key) == 8);
+struct dialog_row {
+  s32 text_index;  // text id 0x20000 | index
+  s32 sound;       // -1 none
+  addr32<const lip_sync_key> keys;
+};
+static_assert(sizeof(dialog_row) == 12);
+struct dialog_anim_row {
+  s32 anim;
+  s32 hold;  // ticks; 0 plays until 10 frames before the end
+  f32 speed;
+};
+static_assert(sizeof(dialog_anim_row) == 12);
+constexpr s32 RANDOM_LINES = 20;
+enum : s32 { LIP_SYNC_STOP = 0, LIP_SYNC_MOUTH = 1, LIP_SYNC_ANIMS = 3 };
+struct lip_sync_pdata {
+  rvhdr hdr;
+  s32 kind;
+  const npc_data_row* owner;
+  addr32<ani_texture_control> mouth;  // kind 1, alive while its stamp matches
+  u32 mouth_stamp;
+  const lip_sync_key* key;
+  u32 sound;  // the sound id, then the playing sound's handle
+  f32 time;   // ticks
+  s32 stop;
+  s32 started;
+};
+// Ticks of a lip sync: the ending key's time (0 when negative) x the refresh rate; 0 without keys.
+f32 duration_of_lip_sync(const lip_sync_key* keys);
+// One tick of a lip sync: 1 while it goes on, 0 when it ends.
+s32 lip_sync_step(lip_sync_pdata* d);
+f32 p_do_lip_synch();
+rvproc* start_lip_sync(tarvel_npc_struct* npc, s32 sound, const lip_sync_key* keys);
+void npc_lip_synch(s32 sound, const lip_sync_key* keys);
+void kill_lip_sync_procs();
+// The sound layer the lip sync plays through; tests record it.
+struct lip_sync_sound_hooks {
+  u32 (*play)(s32 id);
+  bool (*playing)(u32 handle);
+  void (*stop)(u32 handle);
+};
+extern lip_sync_sound_hooks lip_sync_sound;
+void lip_sync_sound_reset();
+
+const dialog_row* npc_dialog_row(s32 row);
+void npc_set_random_dialog_and_anim_sequence(s32 row, u32 anims);
+void npc_play_random_dialog_sequence();
+void npc_play_dialog_and_anim_sequence(s32 row, u32 anims);
+void npc_set_dialog_anim(u32 anims);
+s32 npc_dialog_wait_for_widescreen_bars();
+void npc_wait_for_dialog();
+f32 p_wait_for_dialog();
+void conversation_init(s32 mode);
+void conversation_term();
+void npc_play_conversation_part(s32 row, u32 anims, s32 speaker_mode);
+// Loops for the rest of its process's life; a caller that cannot sleep gets one turn.
+void hero_handle_conversation();
+// One turn of the hero's side (the loop's body).
+void hero_conversation_turn();
+void npc_play_two_player_one_shot_anims(s32 npc_anim, s32 hero_anim);
+
+// ---- The spirit guide, story texts, time-progression pictures (guide.cpp)
+rvobj* tarvel_start_wispel(f32 x, f32 y, f32 z);
+void tarvel_hide_wispel();
+s32 display_tarvel_text(s32 text_id, s32 flags, f32 x, f32 y, f32 width);
+void set_age_progression(s32 n);
+// A row of the time-progression pictures: the region whose bundle holds them, the art section.
+struct age_progression_row {
+  s32 region;
+  const char* art_section;
+  s32 first_text, first_ticks;
+  s32 second_text, second_ticks;
+  f32 x, y, width;
+};
+constexpr s32 AGE_PROGRESSION_ROWS = 4;
+extern const age_progression_row age_progression_table[AGE_PROGRESSION_ROWS];
+void display_time_progression_images(s32 n);
+ani_texture_control* tarvel_create_monk_face_ani_texture(rvhdr* object);
+// Installs the conversations' entries; called by tarvel_npc_install.
+void tarvel_talk_install();

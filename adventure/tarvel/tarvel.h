@@ -317,6 +317,26 @@ struct tarvel_pdata_t {
   // The hit an NPC's attack leaves for the hero's punched state: kind (0 none) and value.
   s32 pending_hit_kind;
   s32 pending_hit_value;
+  // Conversations and dialog: the NPC talked to (its data row), the random lines waiting to be
+  // picked, the turn-taking record, the object the camera may look at as a second listener, the
+  // spirit guide's object, NPC row and sound.
+  const void* conversation_target;
+  s32 random_line_count;
+  struct {
+    s32 row;
+    u32 anims;
+  } random_lines[20];
+  struct {
+    s32 line;
+    u32 anims;
+    s32 speaker_mode;
+    s32 previous_mode;
+    s32 event_counter;
+  } conversation;
+  item second_listener;
+  item wispel_object;
+  const void* wispel_npc;
+  u32 wispel_sound;
 };
 
 extern tarvel_pdata_t* tarvel_pdata;
@@ -555,7 +575,9 @@ extern s32 tarvel_save_on_exit;
   X(award_tgas_file_table, rv_file_table*(), sample, DEFAULT(nullptr),                             \
     "the bundle of the inventory items' award pictures")                                           \
   X(set_trigger_enabled, void(rvhdr* trigger, s32 on), adventure, SKIP,                            \
-    "turns a pickup's trigger off while its chest's lid turns, and on again")
+    "turns a pickup's trigger off while its chest's lid turns, and on again")                      \
+  X(conversation_action_button, void(), adventure, SKIP,                                           \
+    "the action button during a conversation: the line typed at once, the conversation skipped")
 // clang-format on
 SERVICE_TABLE(tarvel_services, TARVEL_SERVICES);
 

@@ -137,3 +137,17 @@ f32 p_fade_ambient_sounds() {
   f->volume += f->step;
   return 1.0f;
 }
+
+rvproc* fade_tarvel_ambient_sounds(f32 step, f32 from, f32 to) {
+  destroy_rvprocs_pid(PID_FADE_AMBIENT);
+  rvhdr* data = nullptr;
+  rvproc* p = _create_rvproc_generic_tinystack(PID_FADE_AMBIENT, 31, p_fade_ambient_sounds,
+                                               sizeof(fade_pdata), &data);
+  if (p && data) {
+    auto* f = reinterpret_cast<fade_pdata*>(data);
+    f->step = step;
+    f->volume = from;
+    f->target = to;
+  }
+  return p;
+}

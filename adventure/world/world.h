@@ -196,6 +196,9 @@ void stop_tarvel_ambient_sounds();
 void cross_fade_ambient_step(ambient_fade_data* data);
 f32 p_cross_fade_ambient_sounds();
 f32 p_fade_ambient_sounds();
+// Restarts the ambient fade (pid 0x822B): the beds' volume from `from` toward `to` by `step` a
+// tick.
+rvproc* fade_tarvel_ambient_sounds(f32 step, f32 from, f32 to);
 // The beds' handles (day, night, region) kept by the world.
 extern hsl_sound_handle ambient_beds[3];
 

@@ -34,7 +34,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"boardgame_services",
      {"bgnd_attach_to_background", "get_chess_coin_award", "get_chess_leader_won_coin_award",
       "get_rnd_chess_zell_type"}},
-    {"camera_services", {"set_tarvel_letterbox", "adventure_script_function"}},
+    {"camera_services", {"adventure_script_function"}},
     {"cams_services", {"conversation_partner", "conversation_word", "active_npc_no_camera"}},
     {"client_services", {"push_video_settings"}},
     {"cmd_combat_services",
