@@ -120,4 +120,5 @@ void tarvel_cmds_install() {
   tarvel_npc_cmds_install();
   vault_cmds_install();
   mission_cmds_install();
+  pickup_cmds_install();
 }

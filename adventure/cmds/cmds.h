@@ -12,3 +12,5 @@ void tarvel_npc_cmds_install();
 void vault_cmds_install();
 // The missions' commands (mission_cmds.cpp); tarvel_cmds_install binds them.
 void mission_cmds_install();
+// The pickups', chests' and interiors' commands (pickup_cmds.cpp); tarvel_cmds_install binds them.
+void pickup_cmds_install();
