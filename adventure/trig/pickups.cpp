@@ -521,7 +521,6 @@ void update_dropped_pui(tarvel_pui* p) {
     if (++p->bounce_count >= PUI_BOUNCES) {
       p->spawn_mode = PUI_HOVERING;
       set_motion(o, 0.0f, PUI_HOVER_SPEED, 0.0f);
-      p->base_height = 0.0f;
       t->definition->enabled = 1;
     }
   }
