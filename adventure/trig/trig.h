@@ -7,6 +7,7 @@
 // describes the module.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "adventure/tarvel/tarvel.h"
@@ -319,7 +320,8 @@ extern s32 (*region_memory_save_profile)(s32 player, s32 kind);
 void profile_region_change();
 s32 load_tvd_buffer_from_memcard(s32 player);
 void full_tarvel_load_from_memcard();
-extern volatile s32 f_writing_tarvel_profile;
+// Set while an adventure save writes; the reset watch reads it from its own thread.
+extern std::atomic<s32> f_writing_tarvel_profile;
 
 // ---- Pickups ------------------------------------------------------------------------------------
 // Things that lie, float or spin in a region and that the hero collects by walking onto them:
