@@ -122,4 +122,5 @@ void tarvel_cmds_install() {
   mission_cmds_install();
   tarvel_scene_cmds_install();
   tarvel_talk_cmds_install();
+  pickup_cmds_install();
 }

@@ -17,3 +17,5 @@ void mission_cmds_install();
 void tarvel_scene_cmds_install();
 // The conversations' commands (talk_cmds.cpp); tarvel_cmds_install binds them.
 void tarvel_talk_cmds_install();
+// The pickups', chests' and interiors' commands (pickup_cmds.cpp); tarvel_cmds_install binds them.
+void pickup_cmds_install();

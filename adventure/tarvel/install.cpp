@@ -8,7 +8,7 @@
 #include "frontend/menus/menus.h"
 #include "scene/glue/gcutils.h"
 
-extern volatile s32 f_writing_tarvel_profile;
+extern std::atomic<s32> f_writing_tarvel_profile;
 
 namespace {
 

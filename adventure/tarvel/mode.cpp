@@ -2,6 +2,7 @@
 // survives a mission fight, the mode's entry and initialisation, the per-tick loop, the jumps into
 // a fight and back and between regions, the save permission, the title banner, the HUD's
 // visibility and fade, and the teardown.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -33,7 +34,7 @@ f32 original_game_speed = 1.0f;
 s32 tarvel_data_loaded = 0;
 s32 in_exit_meditation = 0;
 s32 g_fade_hud_in = 0;
-volatile s32 f_writing_tarvel_profile = 0;
+std::atomic<s32> f_writing_tarvel_profile{0};
 
 namespace {
 

@@ -14,7 +14,6 @@ namespace {
 constexpr s32 SOUND_MINI_MISSION_START = 5532;
 constexpr s32 SOUND_MINI_MISSION_DONE = 5537;
 constexpr s32 CHARACTERS = 44;
-constexpr s32 PUI_ROW_COLUMNS = 5;  // the columns this file reads
 
 const cmo* pui_script = nullptr;
 s32 pui_header = 0, pui_footer = 0;

@@ -117,14 +117,26 @@ void set_tarv_profile_value(s32 kind, s32 index, s32 value);
 void add_to_tarv_profile_value(s32 kind, s32 amount);
 
 // The pickup-item table: one data table per item between "pui_header" and "pui_footer" in the
-// region script. An item row's leading columns (the rest belong to the pickups).
+// region script, each row read in place with these fifteen columns.
 struct pui_item_row {
-  s32 type;  // 1 inventory item, 3..8 currency of kind 0..5
-  s32 amount;
+  s32 type;                    // 0 plain pickup or chest, 1 inventory item, 3..8 currency 0..5
+  s32 collect_again;           // an owned item may spawn again; its removal clears ownership
+  addr32<const char> model;    // in the pickup art slot
   addr32<const char> picture;  // "0" none
+  s32 amount;                  // of currency
   s32 name_text;               // -1 none
   s32 description_text;        // -1 none
+  f32 position[3];             // an x of 1000 or more lies in an interior
+  f32 heading;
+  f32 radius;           // of its trigger
+  s32 spawn_function;   // region-script functions, 0 none
+  s32 pickup_function;  // run by its trigger
+  s32 remove_function;
 };
+static_assert(offsetof(pui_item_row, amount) == 0x10 && offsetof(pui_item_row, position) == 0x1C);
+static_assert(offsetof(pui_item_row, spawn_function) == 0x30 && sizeof(pui_item_row) == 0x3C);
+constexpr s32 PUI_ROW_COLUMNS = 15;
+constexpr s32 PUI_TYPE_PLAIN = 0;
 constexpr s32 PUI_TYPE_INVENTORY = 1;
 constexpr s32 PUI_TYPE_CURRENCY_0 = 3;
 constexpr s32 PUI_TYPE_CURRENCY_5 = 8;
@@ -337,6 +349,13 @@ struct tarvel_pdata_t {
   item wispel_object;
   const void* wispel_npc;
   u32 wispel_sound;
+  // The pickups: the records present, the item row scripts chose, the currency award's two
+  // texts, the next occurrence of each timed-event row (general memory, freed at the teardown).
+  rvlist pui_list;
+  const void* reference_pui;
+  item award_texts[2];
+  tarvel_time* pui_events;
+  s32 pui_event_count;
 };
 
 extern tarvel_pdata_t* tarvel_pdata;

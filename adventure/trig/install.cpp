@@ -15,6 +15,14 @@ void setup_step(const char* step) {
     generate_door_paths();
     return;
   }
+  if (step && !std::strcmp(step, "initialize_tarvel_interior")) {
+    initialize_tarvel_interior();
+    return;
+  }
+  if (step && !std::strcmp(step, "pui_timed_events")) {
+    init_pui_timed_events();
+    return;
+  }
   if (step && !std::strcmp(step, "full_tarvel_load_from_memcard")) {
     full_tarvel_load_from_memcard();
     return;
@@ -27,6 +35,8 @@ void setup_step(const char* step) {
 void tarvel_trig_install() {
   tarvel_services.trigger_update = trigger_update;
   tarvel_services.trigger_action_button = trigger_action_button;
+  tarvel_pickups_install();
+  tarvel_interiors_install();
   // A chest's lid holds its pickup's trigger record.
   tarvel_services.set_trigger_enabled = [](rvhdr* trigger, s32 on) {
     enable_trigger(reinterpret_cast<trigger_struct*>(trigger)->definition, on);

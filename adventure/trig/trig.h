@@ -7,6 +7,7 @@
 // describes the module.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "adventure/tarvel/tarvel.h"
@@ -319,7 +320,232 @@ extern s32 (*region_memory_save_profile)(s32 player, s32 kind);
 void profile_region_change();
 s32 load_tvd_buffer_from_memcard(s32 player);
 void full_tarvel_load_from_memcard();
-extern volatile s32 f_writing_tarvel_profile;
+// Set while an adventure save writes; the reset watch reads it from its own thread.
+extern std::atomic<s32> f_writing_tarvel_profile;
+
+// ---- Pickups ------------------------------------------------------------------------------------
+// Things that lie, float or spin in a region and that the hero collects by walking onto them:
+// inventory items, currency and chests. Each is an item row of the region script; while present it
+// has a pickup record with an object and a pickup trigger that runs the row's pickup function.
+constexpr s32 PID_SPAWN_DYNAMIC_PUI = 0xA021;
+constexpr s32 PID_PUI_TIMED_EVENTS = 0xA019;
+constexpr s32 PID_PUI_PFX_SEQUENCE = 0xA01D;
+constexpr s32 PID_ZELL_AWARD_TEXT = 0x8247;
+constexpr s32 PID_NPC = 0xA002, PID_NPC_MANAGER = 0xA014, PID_NPC_DIALOG = 0xA017;
+constexpr s32 PUI_OBJ_ID = 0xA00D;
+constexpr s32 PUI_TIMED_EVENT_TICKS = 30;
+constexpr s32 ZELL_AWARD_TICKS = 120;
+constexpr f32 PUI_HOVER_SPEED = 0.005f, PUI_HOVER_RANGE = 0.25f, PUI_SPIN = 0.05f;
+constexpr f32 PUI_THROW_FORWARD = 0.06f, PUI_THROW_UP = 0.15f, PUI_THROW_GRAVITY = -0.007f;
+constexpr f32 PUI_BOUNCE = -1.05f, PUI_WALL_APPROACH = 0.6f;
+constexpr s32 PUI_BOUNCES = 2;
+constexpr f32 PUI_THROW_TRIGGER_TICKS = 60.0f;
+constexpr s32 PUI_FADE_STEP = 15;
+
+enum : s32 {
+  PUI_PLACED = 0,
+  PUI_HOVERING = 1,
+  PUI_HOVER_SPINNING = 2,
+  PUI_THROWN = 3,
+  PUI_SPINNING = 4,
+};
+// Where a pickup spawned by its row's spawn function stands.
+enum : s32 { PUI_AT_ROW = 0, PUI_AT_TRIGGER = 1, PUI_AT_NPC = 2, PUI_AT_POSITION = 3 };
+
+enum : u8 {
+  PUIF_KILL_TIME = 0x80,
+  PUIF_FADING_IN = 0x40,
+  PUIF_DELAYED = 0x20,
+  PUIF_SINGLE_EFFECT = 0x10,
+  PUIF_HAS_EFFECT = 0x08,
+  PUIF_INTERIOR = 0x04,
+  PUIF_REMEMBERED = 0x02,
+  PUIF_EFFECT_MODE = 0x01,
+};
+
+struct tarvel_pui {
+  rvhdr hdr;
+  item trigger;
+  const pui_item_row* row;
+  const char* table_name;
+  s32 inventory_index;  // -1 none
+  s32 spawn_mode;       // PUI_*
+  item object;
+  u8 flags;  // PUIF_*
+  s32 alpha;
+  s32 bounce_count;
+  f32 trigger_countdown;
+  f32 spawn_delay;
+  f32 show_delay;
+  f32 base_height;
+  tarvel_time removal_time;
+  void* pickup_effect;
+  void* kept_effect;
+  void* second_kept_effect;
+  rvobj* attached;
+  rvobj* second_attached;
+  s32 active;  // dressed for the hero near it
+};
+
+// The pickup's model (tests put a loader of their own): the row's model from the pickup art slot
+// as object 0xA00D, or null.
+extern rvobj* (*pui_model_loader)(const char* name);
+// A function of the region script run to its end with two parameters (tests put their own).
+extern void (*pui_script_runner)(s32 function, u32 first, u32 second);
+// The position of the character whose behaviour runs (its data row's), for a pickup it spawns;
+// the characters fill it (null: the pickup stands at its row's place).
+extern void (*pui_active_npc_position)(f32 out[3]);
+
+// The region's pickup range: the rows strictly between the map data row's two pickup tables.
+s32 is_pui_in_region_range(const void* row);
+s32 is_pui_an_interior_item(const void* row);
+s32 is_it_safe_to_spawn_pui(const void* row);
+tarvel_pui* find_pui_by_row(const void* row);
+tarvel_pui* create_new_tarvel_pui(const void* row, s32 mode, s32 at_row);
+void setup_tarvel_pui(tarvel_pui* pui, const void* row);
+tarvel_pui* spawn_pui(const void* row, s32 mode, s32 at_row);
+// Runs the row's spawn function in a process of its own (pid 0xA021): 1 when it was started.
+s32 spawn_dynamic_pui_at_pos(const void* row, s32 kind, const f32 position[3], rvhdr* source,
+                             s32 remember);
+s32 spawn_dynamic_pui(const void* row);
+s32 spawn_dynamic_pui_critical(const void* row);
+f32 p_spawn_dynamic_pui();
+void pickup_pui(const void* row);
+void pickup_dynamic_pui(const void* row);
+void kill_pui(const void* row);
+void kill_dynamic_pui(const void* row);
+void pui_update();
+void update_tarvel_pui(tarvel_pui* pui);
+void update_dropped_pui(tarvel_pui* pui);
+s32 should_this_pui_be_saved(const tarvel_pui* pui);
+void set_pui_status(const void* row, s32 value);
+s32 get_pui_status(const void* row);
+void pui_set_kill_time(const void* row, s32 unit, s32 count);
+s32 pui_delay_spawn(const void* row, f32 ticks);
+void pui_set_color(const void* row, u8 r, u8 g, u8 b, u8 a);
+s32 get_tarvel_pui_inventory_bit_index(const tarvel_pui* pui);
+void get_tarvel_pui_object_pos(RVVECTOR* out, const tarvel_pui* pui);
+void set_reference_pui(const void* row);
+rvobj* get_pickup_object();
+// The pickup activation and rest that the triggers call.
+void activate_tarvel_pui(trigger_struct* trigger);
+void rest_tarvel_pui(trigger_struct* trigger);
+// The currency award's text: the amount and the kind's picture for 120 ticks (pid 0x8247).
+rvproc* show_zell_award_text(s32 amount, s32 kind);
+f32 p_show_zell_award_text();
+// The timed events: one pass over the region's table (every 30 ticks in its process).
+void pui_timed_events_step();
+f32 p_pui_timed_event_manager();
+// The region set-up's step: the next occurrence of every timed-event row, and the process.
+void init_pui_timed_events();
+// Every pickup record destroyed (a region's end; tests).
+void reset_puis();
+
+// Chests: the chest sequence of a chest's pickup function (its lid opened, the chest row and the
+// item owned, the award shown and waited for), the awards of rewards and the vault key, the hero
+// placed before the reference chest, the chest's camera script ended.
+void open_chest_and_give_item_to_player(const void* chest_row, const void* item_row);
+void open_chest_and_unlock_vistry(const void* chest_row, s32 vault_item);
+void give_reward_to_player(const void* row);
+void give_ossary_key_to_player(const void* row, s32 vault_item);
+void set_hero_position_relative_to_chest();
+void stop_chest_camera_script();
+
+// ---- Interiors
+// ----------------------------------------------------------------------------------- A building's
+// inside is a room assembled far from the region (about the interior tile's centre) from the pieces
+// of a shared room model that data tables place. Entering moves the hero, the camera and the lights
+// there; leaving puts everything back and closes the building's door.
+constexpr f32 INTERIOR_CENTRE = 1030.0f;
+constexpr s32 INTERIOR_EXIT_TRIGGER = 510;
+constexpr s32 INTERIOR_ENTRY_ANIMATION = 701;
+constexpr s32 ROOM_MODEL_OBJ_ID = 0x301E;
+constexpr s32 GAME_STATE_INTERIOR = 20;
+
+// The interior description, 24 words read by position.
+struct interior_description {
+  u32 room_objects;         // table ref
+  u32 second_room_objects;  // table ref
+  u32 pickups;              // table ref: a list of pickup item rows, 0 ended
+  f32 exit_offset[3];
+  f32 hero_offset[3];
+  f32 hero_angles[3];
+  f32 camera_offset[3];
+  f32 camera_angles[3];
+  u32 lights;  // table ref
+  u32 npcs;    // table ref
+  s32 on_entry, after_entry, on_exit, after_exit;
+};
+static_assert(sizeof(interior_description) == 96);
+
+// A room-object row (32 bytes; a table ends at a row whose id is 0).
+struct room_object_row {
+  s32 id;
+  s32 priority;
+  f32 position[3];
+  f32 turn;
+  u32 collisions;  // filled at run time
+  u32 textures;    // table ref: pairs {material index, texture name} ended by a zero index
+};
+static_assert(sizeof(room_object_row) == 32);
+
+struct tarv_interior_state {
+  item room_model;
+  interior_description* description;
+  s32 building;  // uid of the door trigger's object, 0 without one
+  s32 door_bits;
+  s32 functions[4];
+  f32 entry_centre[3];
+  RVVECTOR hero_position;
+  f32 hero_facing;  // turned by pi: he leaves facing outward
+  RVVECTOR camera_position;
+  RVVECTOR camera_angles;
+};
+extern tarv_interior_state tarv_interior_save_data;
+
+extern const s32 wall_id_list[];
+extern const s32 floor_id_list[];
+s32 get_door_enum_from_exterior_door_bits(s32 bits);
+s32 get_primary_door_enum_for_exterior();
+s32 get_doors_for_exterior();
+s32 get_building_id_for_exterior();
+void initialize_tarvel_interior();
+// Inside a trigger's process only: 1 when the mode process moves into the interior.
+s32 start_tarvel_interior(interior_description* description, u32 second_room_objects, u32 pickups,
+                          u32 npcs, u32 wall_textures, u32 floor_textures, s32 door_bits);
+void interior_exit_button_script();
+void turn_to_face_interior_door();
+void close_exterior_doors(s32 uid, s32 door_bits);
+// The interior camera: the description's offset (plus the interior centre when absolute) and
+// angles in the interior game state, else 0.
+f32 get_ir_cam_pos(s32 axis, s32 absolute);
+f32 get_ir_cam_ang(s32 axis);
+void set_interior_cam_pos_and_ang();
+s32 is_pui_in_current_interior(const void* row);
+void place_interior_room_objects(room_object_row* table);
+void remove_interior_room_objects();
+f32 p_tarv_interior_entry_point();
+f32 p_tarv_interior_loop();
+f32 p_tarv_interior_exit_point();
+// The hero's exterior place saved on entry (position and facing turned by pi) and the camera's;
+// the step of entry and exit that moves them (the processes call them; tests too).
+void interior_save_exterior_place();
+void interior_restore_exterior_place();
+// A mission fight in a building: the fight's background model dressed as a room by a room table
+// (its pieces placed, without collisions).
+void setup_interior_fighting_arena(rvobj* background, room_object_row* table);
+
+// What the interiors need of the characters: the interior's characters added (each found one given
+// the flag) and removed again. Null entries add and remove none; the characters fill them.
+struct interior_npc_seam {
+  void (*add)(const void* npc_table, u32 flag);
+  void (*remove)(u32 flag);
+};
+extern interior_npc_seam interior_npcs;
+// The screen's fade to black (1) or from it (0) over some ticks, not waited for; null fades none.
+extern void (*interior_fade)(s32 to_black, s32 ticks);
 
 // ---- The module's entries ---------------------------------------------------------------------
 void tarvel_trig_install();
+void tarvel_pickups_install();
+void tarvel_interiors_install();

@@ -18,7 +18,7 @@ void pad_motor_stop(s32 port);
 // clang-format off
 #define GCUTILS_SERVICES(X)                                                                        \
   X(f_writing_to_memcard, std::atomic<s32>, saves, DEFAULT(0), "the memory-card code is writing")      \
-  X(f_writing_tarvel_profile, volatile s32, adventure, DEFAULT(0), "the adventure mode is saving") \
+  X(f_writing_tarvel_profile, std::atomic<s32>, adventure, DEFAULT(0), "the adventure mode is saving") \
   X(turn_rumble_off, void(s32 port), fight, DEFAULT(pad_motor_stop), "stops a port's rumble")      \
   X(init_controller, BOOL(), fight, DEFAULT(PADInit), "starts the controllers")
 // clang-format on

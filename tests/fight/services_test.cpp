@@ -126,7 +126,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"snd_services", {"player_fighter", "region_banks", "can_big_boss_make_special_vo_call"}},
     {"stance_services", {"round_winner"}},
     {"styles_services", {"drop_active_weapon_to_original_position"}},
-    {"tarvel_services", {"pui_update", "find_object_position", "award_tgas_file_table"}},
+    {"tarvel_services", {"find_object_position", "award_tgas_file_table"}},
     {"tracking_services", {"arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
     {"twod_services", {"snd_get_game_vol", "snd_set_game_vol", "game_volume"}},
     {"watcher_services", {"drone_ai_perform_push"}},

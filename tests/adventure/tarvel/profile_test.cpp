@@ -26,23 +26,23 @@ end
 table pui_header int
   row 0
 end
-table staff int int string int int
-  row 1, 0, "STAFF", 4, 5
+table staff int int string string int int int float float float float float int int int
+  row 1, 0, "M", "STAFF", 0, 4, 5, 0.0, 0.0, 0.0, 0.0, 1.0, 0, 0, 0
 end
-table coins int int string int int
-  row 3, 25, "COIN", -1, -1
+table coins int int string string int int int float float float float float int int int
+  row 3, 0, "M", "COIN", 25, -1, -1, 0.0, 0.0, 0.0, 0.0, 1.0, 0, 0, 0
 end
-table stone int int string int int
-  row 1, 0, "0", -1, -1
+table stone int int string string int int int float float float float float int int int
+  row 1, 0, "M", "0", 0, -1, -1, 0.0, 0.0, 0.0, 0.0, 1.0, 0, 0, 0
 end
-table gems int int string int int
-  row 8, 1000, "GEM", 6, -1
+table gems int int string string int int int float float float float float int int int
+  row 8, 0, "M", "GEM", 1000, 6, -1, 0.0, 0.0, 0.0, 0.0, 1.0, 0, 0, 0
 end
 table pui_footer int
   row 0
 end
-table after int int string int int
-  row 1, 0, "X", 1, 1
+table after int int string string int int int float float float float float int int int
+  row 1, 0, "M", "X", 0, 1, 1, 0.0, 0.0, 0.0, 0.0, 1.0, 0, 0, 0
 end
 )";
 

@@ -204,7 +204,7 @@ TEST_F(RegionMemory, TheSaveTogglesTheGenerationWritesTheProfileFirstAndClearsIt
   EXPECT_EQ(full_tarvel_save_to_memcard(3, 1, SAVE_KIND_ADVENTURE), 0);
   EXPECT_EQ(order, (std::vector<s32>{SAVE_KIND_ADVENTURE}));
   EXPECT_EQ(writing_seen, 1);
-  EXPECT_EQ(f_writing_tarvel_profile, 0);  // the reset works again
+  EXPECT_EQ(f_writing_tarvel_profile.load(), 0);  // the reset works again
   EXPECT_EQ(p->regions_saved, 1u << 2);
   EXPECT_EQ(p->region_generations, 1u << 2);
   EXPECT_EQ(p->calendar[0], 4);
@@ -223,7 +223,7 @@ TEST_F(RegionMemory, TheSaveTogglesTheGenerationWritesTheProfileFirstAndClearsIt
   tarv_region_data_buffer.region = 0;
   EXPECT_EQ(full_tarvel_save_to_memcard(3, 1, SAVE_KIND_ADVENTURE), 0);
   EXPECT_EQ(tarv_region_data_buffer.region, 0);
-  EXPECT_EQ(f_writing_tarvel_profile, 0);
+  EXPECT_EQ(f_writing_tarvel_profile.load(), 0);
 }
 
 TEST_F(RegionMemory, AFightsReturnRestoresFromTheBufferWithoutTheCard) {

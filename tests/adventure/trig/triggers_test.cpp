@@ -243,14 +243,14 @@ TEST_F(Triggers, TemporaryTriggersGoWithTheirTile) {
 }
 
 TEST_F(Triggers, OnePickupTriggerRunsAtATime) {
-  static u32 pickups[2][4];  // stand-ins for two pickup records, below 4 GB
+  static tarvel_pui pickups[2];  // two empty pickup records, below 4 GB
   const s32 slow = get_script_function_by_name(script_, "slow");
   trigger_struct* a =
       add_temporary_trigger(600, TRIGGER_PICKUP, 0, 1, slow, 0.0f, 0.0f, -50.0f, 1.0f);
   trigger_struct* b =
       add_temporary_trigger(601, TRIGGER_PICKUP, 0, 1, slow, 0.0f, 0.0f, -50.0f, 1.0f);
-  a->definition->pickup = pickups[0];
-  b->definition->pickup = pickups[1];
+  a->definition->pickup = &pickups[0];
+  b->definition->pickup = &pickups[1];
   EXPECT_EQ(execute_trigger(a), 1);
   EXPECT_EQ(execute_trigger(b), 0);  // waits
   EXPECT_EQ(as_trigger_item(record_.running_pickup_trigger), a);

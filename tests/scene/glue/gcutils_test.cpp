@@ -109,7 +109,7 @@ void frames_for(s64 ms) {
 }
 
 std::atomic<s32> card_writing;
-volatile s32 adventure_writing;
+std::atomic<s32> adventure_writing;
 
 TEST(GcUtilsDeathTest, PressAndReleaseRestartsAtTheNextFrameBoundary) {
   // Without a command line to re-execute, a restart ends the program with status 0.
