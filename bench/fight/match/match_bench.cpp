@@ -39,14 +39,15 @@ void run_match(benchmark::State& state, bool logic_only) {
                         "/match_versus.rec --end-with-replay --time-frames" +
                         (logic_only ? " --logic-only" : ""));
     fs::remove_all(saves);
-    // The program's last line: "frames run: N in S s after a start-up of S s; per frame ...".
+    // The program reports the match's end on its error stream, and its time on its output:
+    // "frames run: N in S s after a start-up of S s; per frame ...".
     const size_t at = run.out.find("frames run: ");
     const std::string line = at == std::string::npos ? "" : run.out.substr(at);
     const double frames = number_after(line, "frames run: ");
     const double whole = number_after(line, " in ");
     const double startup = number_after(line, "after a start-up of ");
     if (run.status != 0 || frames <= 0 || whole < 0 || startup < 0 ||
-        run.out.find("match over:") == std::string::npos) {
+        run.err.find("match over:") == std::string::npos) {
       state.SkipWithError(("the recorded match did not run to its end: " + run.err).c_str());
       return;
     }
