@@ -422,7 +422,6 @@ f32 p_finish_transform_monk();
 constexpr s32 PID_HERO_SEQUENCE = 0xA028;  // the portal, portal-use and teleport sequences
 constexpr s32 PID_FIGHT_BANNER = 0x9030;
 constexpr s32 PID_KILL_DIALOG = 0x8248;
-constexpr s32 PID_LIP_SYNC = 0x8232;
 // The logo the banner shows over its message, a picture of the adventure's common art.
 constexpr const char* GAME_LOGO_PICTURE = "GAME_LOGO";
 // A row of the region script's "region_portals" table, and the portal sequences' data.
@@ -483,7 +482,6 @@ void hero_start_fx_at_position(const char* name, const RVVECTOR& offset);
 // Ends the text window, the dialog boxes and the lip sync (pid 0x8248; at most two passes).
 void kill_tarvel_dialog_procs();
 f32 p_tarvel_kill_dialog_procs();
-void kill_lip_sync_procs();
 
 // Fills the mission's entries of the fight runtime's and combat's service tables.
 void mission_install();

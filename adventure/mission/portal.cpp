@@ -8,6 +8,7 @@
 
 #include "adventure/hero/hero.h"
 #include "adventure/mission/mission.h"
+#include "combat/cmds/cmds.h"
 #include "adventure/mission/mission_local.h"
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/world/world.h"
@@ -481,8 +482,6 @@ void hero_start_fx_at_position(const char* name, const RVVECTOR& offset) {
   fx_restart_emit(effect);
 }
 
-void kill_lip_sync_procs() { destroy_rvprocs_pid(PID_LIP_SYNC); }
-
 f32 p_tarvel_kill_dialog_procs() {
   for (s32 pass = 0; pass < 2; ++pass) {
     if (!find_rvproc_pid(PID_TEXT_WINDOW) && !find_rvproc_pid(PID_TARVEL_DIALOG) &&
@@ -491,7 +490,7 @@ f32 p_tarvel_kill_dialog_procs() {
     destroy_rvprocs_pid(PID_TEXT_WINDOW);
     destroy_rvprocs_pid(PID_TARVEL_DIALOG);
     destroy_rvprocs_pid(PID_NIS_DIALOG);
-    kill_lip_sync_procs();
+    SERVICE(combat_cmds_services, kill_lip_sync_procs)();
     rvproc_sleep(1.0f);
   }
   return -1.0f;

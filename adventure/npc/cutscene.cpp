@@ -22,7 +22,14 @@ addr32<void> tarv_nis_anims[NIS_ANIMS] = {};
 
 namespace {
 
-constexpr npc_scene_hooks DEFAULT_SCENE = {nullptr, nullptr, nullptr, monk_ground_colls, nullptr};
+// The NPC's animation process while it lives.
+rvproc* own_anim_process(tarvel_npc_struct* npc) {
+  rvproc* p = npc && npc->pdata ? npc->pdata->anim_process : nullptr;
+  return p && rvproc_lives(p) ? p : nullptr;
+}
+
+constexpr npc_scene_hooks DEFAULT_SCENE = {nullptr, own_anim_process, nullptr, monk_ground_colls,
+                                           nullptr};
 constexpr const char* STAND_STILL = "stand_around_still_no_travel";
 
 std::vector<nis_participant> participants;
@@ -66,15 +73,6 @@ bool open_region_bundle() {
 
 npc_scene_hooks npc_scene = DEFAULT_SCENE;
 void npc_scene_hooks_reset() { npc_scene = DEFAULT_SCENE; }
-
-rvobj* npc_model_object(const tarvel_npc_struct* npc) {
-  return npc ? static_cast<rvobj*>(npc_get_obj(npc->row)) : nullptr;
-}
-
-rvpdata_anim* npc_anim_data(tarvel_npc_struct* npc) {
-  rvproc* p = npc && npc_scene.anim_process ? npc_scene.anim_process(npc) : nullptr;
-  return p ? as_rvpdata_anim(pdata_of_proc(p)) : nullptr;
-}
 
 const std::vector<nis_participant>& nis_participants() { return participants; }
 

@@ -174,7 +174,7 @@ const void* region_table_row(u32 word) { return word_to_addr<const void>(word); 
 tarvel_npc_struct* hero_npc() { return npc_talk.hero_npc ? npc_talk.hero_npc() : nullptr; }
 
 // The NPC whose animations the camera or a turn moves: its model object, or null.
-rvobj* object_of(tarvel_npc_struct* npc) { return npc ? npc_model_object(npc) : nullptr; }
+rvobj* object_of(tarvel_npc_struct* npc) { return npc ? talk_model_object(npc) : nullptr; }
 
 }  // namespace
 

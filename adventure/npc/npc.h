@@ -593,11 +593,6 @@ struct npc_scene_hooks {
 };
 extern npc_scene_hooks npc_scene;
 void npc_scene_hooks_reset();
-// The NPC's model object while its model is ready, else null.
-rvobj* npc_model_object(const tarvel_npc_struct* npc);
-// The animation data of the NPC's animation process, or null.
-struct rvpdata_anim;
-rvpdata_anim* npc_anim_data(tarvel_npc_struct* npc);
 
 // Cut scenes: game mode 3 from tarvel_nis_init to tarvel_nis_end, the participants kept shown.
 constexpr s32 PID_NIS_HOUSEKEEPING = 0x901c;
@@ -756,8 +751,9 @@ struct npc_talk_hooks {
 };
 extern npc_talk_hooks npc_talk;
 void npc_talk_reset();
-// Whether the NPC's model is ready, and its model object.
-rvobj* npc_model_object(tarvel_npc_struct* npc);
+// The model object a conversation sees: the hook's answer when it is set, else the NPC's own
+// (npc_model_object).
+rvobj* talk_model_object(tarvel_npc_struct* npc);
 
 // ---- Talking to an NPC (talk.cpp)
 // The best NPC of the near list in front of the hero (smallest distance + angle, the first of

@@ -6,6 +6,7 @@
 
 #include "adventure/hero/hero.h"
 #include "adventure/npc/npc.h"
+#include "combat/cmds/cmds.h"
 #include "adventure/world/world.h"
 #include "fight/cams/cams.h"
 #include "fight/collision/collision.h"
@@ -96,8 +97,9 @@ void set_heading(rvobj* obj, f32 heading) {
 npc_talk_hooks npc_talk = {};
 void npc_talk_reset() { npc_talk = {}; }
 
-rvobj* npc_model_object(tarvel_npc_struct* npc) {
-  return npc && npc_talk.model_object ? npc_talk.model_object(npc) : nullptr;
+rvobj* talk_model_object(tarvel_npc_struct* npc) {
+  if (!npc) return nullptr;
+  return npc_talk.model_object ? npc_talk.model_object(npc) : npc_model_object(npc);
 }
 
 tarvel_npc_struct* conversation_target() {
@@ -114,7 +116,7 @@ tarvel_npc_struct* tarvel_check_possible_interact_with_npc(f32* distance, f32* a
     const f32 fl = std::sqrt(fx * fx + fz * fz);
     if (fl > 0.0f) fx /= fl, fz /= fl;
     for (tarvel_npc_struct* npc : npc_manager_pdata->near_list) {
-      const rvobj* obj = npc_model_object(npc);
+      const rvobj* obj = talk_model_object(npc);
       if (!obj) continue;
       const f32 dx = obj->pos.x - hero->pos.x, dz = obj->pos.z - hero->pos.z;
       const f32 d = std::sqrt(dx * dx + dz * dz);
@@ -190,7 +192,7 @@ s32 interaction_step(interaction_pdata* d) {
         npc_snaps ? npc_target
                   : npc->row->heading + (npc_diff > 0 ? INTERACTION_TURN : -INTERACTION_TURN);
     npc_set_ang_y(npc, npc_heading);
-    if (rvobj* obj = npc_model_object(npc)) {
+    if (rvobj* obj = talk_model_object(npc)) {
       set_heading(obj, npc_heading);
       update_object(obj);
     }
@@ -225,7 +227,7 @@ void start_character_separation_process(f32 stand_off) {
   tarvel_npc_struct* npc = g_active_npc;
   if (!npc || npc == hero_npc() || !(npc->flags & NPC_KEEP_SHOWN)) return;
   if (in_npc_manager()) return park_manager_script();
-  while (!npc_model_object(npc))
+  while (!talk_model_object(npc))
     if (!sleep_tick()) return;
   start_interaction_process(npc, stand_off);
 }
@@ -250,7 +252,7 @@ void tarvel_start_npc_interaction() {
   if (!interior(npc)) tarvel_fade_hud(0);
   fade_tarvel_ambient_sounds(-AMBIENT_FADE_RATE, 1.0f, AMBIENT_QUIET);
   sleep_tick();
-  if (npc_model_object(npc) && npc != hero_npc())
+  if (talk_model_object(npc) && npc != hero_npc())
     start_interaction_process(npc, INTERACTION_STAND_OFF);
   if (!(m = tarvel_pdata)) return;
   m->conversation_target = npc->row;
@@ -294,7 +296,7 @@ void tarvel_start_npc_nis() {
   sleep_tick();
   if (!interior(npc)) tarvel_fade_hud(0);
   fade_tarvel_ambient_sounds(-AMBIENT_FADE_RATE, 1.0f, AMBIENT_QUIET);
-  while (!npc_model_object(npc))
+  while (!talk_model_object(npc))
     if (!sleep_tick()) return;
 }
 
@@ -324,8 +326,8 @@ void tarvel_end_npc_nis() {
 namespace {
 
 rvobj* focus_of(s32 who) {
-  if (who == 0) return npc_model_object(conversation_target());
-  if (who == 2) return npc_model_object(hero_npc());
+  if (who == 0) return talk_model_object(conversation_target());
+  if (who == 2) return talk_model_object(hero_npc());
   return nullptr;
 }
 
@@ -371,6 +373,7 @@ void tarvel_talk_install() {
     tarvel_services.trigger_action_button = talk_action_button;
   }
   tarvel_services.conversation_action_button = conversation_action_button;
+  combat_cmds_services.kill_lip_sync_procs = kill_lip_sync_procs;
   camera_services.set_tarvel_letterbox = [](s32 on) {
     if (tarvel_pdata) tarvel_pdata->letterbox = on;
   };

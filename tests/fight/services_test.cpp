@@ -42,7 +42,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "newani_to_frame_x", "set_anim_hiframe"}},
     {"cmd_fighter_services", {"moveset_style_id", "has_two_movesets"}},
     {"cmd_mode_services", {"drone_blend_to_ani"}},
-    {"combat_cmds_services", {"quorrin_function", "kill_lip_sync_procs"}},
+    {"combat_cmds_services", {"quorrin_function"}},
     {"debris_services", {"start_pfx_glass_shards"}},
     {"endstrike_services",
      {"finisher_bundle", "two_player_animation_blend", "plyr_turn_off_shadowbox",

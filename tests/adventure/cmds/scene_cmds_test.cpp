@@ -19,6 +19,7 @@
 #include "kernel/script/script_functions.h"
 #include "scene/cmds/script_cmds.h"
 #include "tests/adventure/cmds/call_command.h"
+#include "tests/adventure/npc/npc_fixture.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
 
 namespace {
@@ -64,6 +65,8 @@ class CutScene : public testing::Test {
       return 0;
     };
     npc_view_reset();
+    npc_view.start_process = nullptr;  // NPCs without processes: the tests give models by hand
+    npc_view.end_process = nullptr;
     npc_scene_hooks_reset();
     npc_manager_start();
     for (npc_data_row& r : rows) r = npc_data_row{};
@@ -129,7 +132,8 @@ TEST_F(CutScene, ParticipantsAreShownHeldAndGivenBack) {
 TEST_F(CutScene, OthersAreHiddenOnlyWhenTheirModelIsReady) {
   static npc_model_slot slot;
   slot = npc_model_slot{};
-  static u8 model;
+  static rvobj model;
+  static npc_process_data pdata;
   slot.model = &model;
   tarvel_npc_struct* actor = add_npc(&rows[0]);
   tarvel_npc_struct* bystander = add_npc(&rows[1]);
@@ -140,7 +144,7 @@ TEST_F(CutScene, OthersAreHiddenOnlyWhenTheirModelIsReady) {
   call_command(497, {});
   EXPECT_TRUE(bystander->flags & NPC_SHOWN);  // no model yet: left to the manager
   bystander->slot = &slot;
-  bystander->model_ready = 1;
+  give_model(bystander, &model, &pdata);
   call_command(497, {});
   EXPECT_FALSE(bystander->flags & NPC_SHOWN);
   EXPECT_TRUE(actor->flags & NPC_SHOWN);

@@ -11,6 +11,16 @@
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/world/world.h"
 #include "fight/game/game_info.h"
+#include "scene/obj/rv_obj.h"
+
+// Gives the NPC a ready model as its process holds one: process data `pdata` naming `obj` (given
+// a stamp when it has none), without an animation process.
+inline void give_model(tarvel_npc_struct* npc, rvobj* obj, npc_process_data* pdata) {
+  if (!obj->hdr.instance) obj->hdr.instance = 1;
+  item_set(&pdata->obj, &obj->hdr);
+  npc->pdata = pdata;
+  npc->model_ready = 1;
+}
 
 struct npc_test_table {
   const void* first;

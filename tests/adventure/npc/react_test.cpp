@@ -37,12 +37,13 @@ class React : public NpcFixture {
     obj->pos = {x, 0.0f, z};
     slots_.back()->model = obj;
     npc->slot = slots_.back().get();
-    npc->model_ready = 1;
+    give_model(npc, obj, pdatas_.emplace_back(new npc_process_data{}).get());
     return npc;
   }
   static inline rvobj hero_;  // a record of the low arena that the mode record's handle reaches
   std::vector<std::unique_ptr<rvobj>> objects_;
   std::vector<std::unique_ptr<npc_model_slot>> slots_;
+  std::vector<std::unique_ptr<npc_process_data>> pdatas_;
 };
 
 TEST_F(React, APunchLandsWithinItsReachAndCone) {

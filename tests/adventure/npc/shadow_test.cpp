@@ -54,7 +54,8 @@ class NpcShadows : public NpcFixture {
     slots_[i] = npc_model_slot{};
     slots_[i].model = &objects_[i];
     npc->slot = &slots_[i];
-    npc->model_ready = 1;
+    pdatas_[i] = npc_process_data{};
+    give_model(npc, &objects_[i], &pdatas_[i]);
     npc->flags |= NPC_SHOWN | NPC_IN_WORLD;
     npc_manager_pdata->visible[i] = npc;
     return npc;
@@ -65,6 +66,7 @@ class NpcShadows : public NpcFixture {
   static inline RpMaterial materials_[NPC_MAX_SHOWN];
   static inline rvobj objects_[NPC_MAX_SHOWN];
   static inline npc_model_slot slots_[NPC_MAX_SHOWN];
+  static inline npc_process_data pdatas_[NPC_MAX_SHOWN];
 };
 
 TEST_F(NpcShadows, TheSunsAlphaSetsTheIntensityOfEveryShadow) {

@@ -111,8 +111,8 @@ TEST_F(Families, CommandsWithoutAnOperationDoNothingAndOneStoresZero) {
 }
 
 TEST_F(Families, TextWordsAreNullThePoolOrALoadedTextAndNothingElse) {
-  STAND_IN(finisher_cmd_services, tarvel_start_nis_anims_load);
-  cmo* s = load_text(SLOT, "function f\n _tarvel_start_nis_anims_load \"cut_a\", \"cut_b\"\nend\n");
+  STAND_IN(finisher_cmd_services, rvh_bgnd_pfx_bind_to_sobj);
+  cmo* s = load_text(SLOT, "function f\n _rvh_bgnd_pfx_bind_to_sobj \"spark\", 2\nend\n");
   ASSERT_TRUE(s);
   // The words as the assembler wrote them: offsets into the pool.
   static cmdscript state;
@@ -139,16 +139,16 @@ TEST_F(Families, TextWordsAreNullThePoolOrALoadedTextAndNothingElse) {
   *last = keep;
   active_cmdscript = nullptr;
 
-  EXPECT_EQ(run(" _tarvel_start_nis_anims_load \"cut_a\", \"cut_b\""), MARK);
+  EXPECT_EQ(run(" _rvh_bgnd_pfx_bind_to_sobj \"spark\", 2"), MARK);
   ASSERT_EQ(recorded_calls.size(), 1u);
-  EXPECT_EQ(recorded_calls[0].name, "tarvel_start_nis_anims_load");
+  EXPECT_EQ(recorded_calls[0].name, "rvh_bgnd_pfx_bind_to_sobj");
 }
 
 TEST_F(Families, ACommandWhoseOperationIsNotBuiltStopsNamingBoth) {
-  finisher_cmd_services.tarvel_nis_end = nullptr;
-  EXPECT_DEATH(
-      run(" _tarvel_nis_end"),
-      "finisher_cmd_services.tarvel_nis_end is not built yet \\(needed by _tarvel_nis_end\\)");
+  finisher_cmd_services.rvscripts_destroy_gusher = nullptr;
+  EXPECT_DEATH(run(" _rvscripts_destroy_gusher 1"),
+               "finisher_cmd_services.rvscripts_destroy_gusher is not built yet \\(needed by "
+               "_rvscripts_destroy_gusher\\)");
 }
 
 TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
@@ -169,20 +169,20 @@ TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
   STAND_IN(finisher_cmd_services, cloudspire_player_explode);
   STAND_IN(finisher_cmd_services, regrab_weapon);
   STAND_IN(finisher_cmd_services, plyr_get_anim_frame);
-  STAND_IN(finisher_cmd_services, tarvel_nis_init);
+  STAND_IN(finisher_cmd_services, rvscripts_destroy_gusher);
   EXPECT_EQ(run(" _wz_taunt_at_screen 9, 9"), MARK);
   EXPECT_EQ(run(" _single_frame_collision_check 3, 0.5, 1.5, 4, 5, 2.5"), u32(CANNED_INT));
   EXPECT_EQ(run(" _cloudspire_player_explode 1, 2.0, 3.0, 4.0"), MARK);
   EXPECT_EQ(run(" _regrab_weapon 1, 2, 3, 4, 5, 6, 7, 8"), u32(CANNED_INT));
   EXPECT_EQ(run(" _plyr_get_anim_frame"), f2w(CANNED_FLOAT));
-  EXPECT_EQ(run(" _tarvel_nis_init 12"), MARK);
+  EXPECT_EQ(run(" _rvscripts_destroy_gusher 12"), MARK);
   const std::vector<recorded_call> want = {
       {"wz_taunt_at_screen", {}},
       {"single_frame_collision_check", {3, f2w(0.5f), f2w(1.5f), 4, 5, f2w(2.5f)}},
       {"cloudspire_player_explode", {1, f2w(2.0f), f2w(3.0f), f2w(4.0f)}},
       {"regrab_weapon", {1, 2, 3, 4, 5, 6, 7}},
       {"plyr_get_anim_frame", {}},
-      {"tarvel_nis_init", {12}},
+      {"rvscripts_destroy_gusher", {12}},
   };
   EXPECT_EQ(recorded_calls, want);
   // Operations called directly: numbers of the kernel and the fight runtime.
