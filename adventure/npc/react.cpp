@@ -29,6 +29,11 @@ const ground_coll_row npc_punched_ground_colls[] = {
 
 namespace {
 
+// The NPC's model while it stands in the world, else null.
+rvobj* ready_model(const tarvel_npc_struct* npc) {
+  return npc && npc->model_ready ? npc_model_object(npc) : nullptr;
+}
+
 constexpr f32 TWO_PI = 6.28318530718f;
 constexpr f32 PI = 3.14159265359f;
 constexpr s32 PUNCH_FIRST_FRAME = 6, PUNCH_LAST_FRAME = 8;
@@ -93,7 +98,7 @@ void restart_fx_at(const f32 base[3], const char* effect, const f32* offset) {
 
 s32 npc_hit_by_punch(const tarvel_npc_struct* npc, f32 reach, f32 cone) {
   rvobj* hero = hero_object();
-  rvobj* obj = npc_model_object(npc);
+  rvobj* obj = ready_model(npc);
   if (!hero || !obj || tarvel_pdata->hero_state != HERO_PUNCH) return 0;
   const f32 dx = obj->pos.x - hero->pos.x, dz = obj->pos.z - hero->pos.z;
   if (std::sqrt(dx * dx + dz * dz) > reach) return 0;
@@ -139,7 +144,7 @@ void npc_notify_nearby_npcs_that_player_hit_someone(const tarvel_npc_struct* npc
 void npc_punch_reaction_standard_setup() {
   tarvel_npc_struct* npc = g_active_npc;
   if (!npc) return;
-  if (rvobj* obj = npc_model_object(npc)) {
+  if (rvobj* obj = ready_model(npc)) {
     obj->pos_vel = {};
     obj->ang_vel = {};
     obj_set_ground_colls(obj, npc_punched_ground_colls);
@@ -153,7 +158,7 @@ void npc_punch_reaction_standard_shutdown() {
   if (!npc) return;
   npc->flags &= ~NPC_REACTING;
   npc->path.current = -1;
-  if (rvobj* obj = npc_model_object(npc)) obj_set_ground_colls(obj, npc_scene.standing_colls);
+  if (rvobj* obj = ready_model(npc)) obj_set_ground_colls(obj, npc_scene.standing_colls);
 }
 
 s32 npc_prepare_for_unconscious_state() {
@@ -169,7 +174,7 @@ s32 npc_shove_reaction_standard_setup() {
   tarvel_npc_struct* npc = g_active_npc;
   if (!npc) return 1;
   npc->flags |= NPC_REACTING;
-  if (rvobj* obj = npc_model_object(npc)) {
+  if (rvobj* obj = ready_model(npc)) {
     obj->pos_vel = {};
     obj->ang_vel = {};
   }
@@ -184,13 +189,13 @@ void npc_shove_reaction_standard_shutdown() {
 }
 
 s32 npc_punch_reaction_check_data() {
-  return g_active_npc && npc_model_object(g_active_npc) && hero_object() ? 1 : 0;
+  return g_active_npc && ready_model(g_active_npc) && hero_object() ? 1 : 0;
 }
 
 void npc_run_punch_animation(s32 anim, s32 mode, s32 blend, f32 gravity) {
   tarvel_npc_struct* npc = g_active_npc;
   rvpdata_anim* a = npc_anim_data(npc);
-  rvobj* obj = npc_model_object(npc);
+  rvobj* obj = ready_model(npc);
   anim_script* script = get_animation(anim);
   if (!a || !obj || !script) return;
   if (blend)
@@ -213,7 +218,7 @@ void npc_run_shove_animation(s32 anim) {
 }
 
 void npc_snap_to_face_monk() {
-  rvobj* obj = npc_model_object(g_active_npc);
+  rvobj* obj = ready_model(g_active_npc);
   rvobj* hero = hero_object();
   if (!obj || !hero) return;
   obj->ang.y = std::atan2(hero->pos.x - obj->pos.x, hero->pos.z - obj->pos.z);
@@ -228,7 +233,7 @@ s32 npc_collision_quarter(f32 heading, f32 dx, f32 dz) {
 }
 
 s32 npc_get_collision_direction_in_script() {
-  rvobj* obj = npc_model_object(g_active_npc);
+  rvobj* obj = ready_model(g_active_npc);
   rvobj* hero = hero_object();
   if (!obj || !hero) return 0;
   return npc_collision_quarter(obj->ang.y, hero->pos.x - obj->pos.x, hero->pos.z - obj->pos.z);
@@ -274,7 +279,7 @@ void npc_attack(s32 hit_kind, s32 hit_value) {
 
 void npc_start_blood_fall() {
   tarvel_npc_struct* npc = g_active_npc;
-  rvobj* obj = npc_model_object(npc);
+  rvobj* obj = ready_model(npc);
   if (!obj || is_blood_disabled()) return;
   const fx_handle trails = blood_fx.find("bleed_trails", FX_OWNER_ARENA);
   if (!trails) return;
@@ -372,7 +377,7 @@ void npc_start_fx_at_his_position(const void* row, const char* effect, const f32
 void npc_switch_camera_focus(s32 mode) {
   camera_set_movement_rate(0.0f);
   camera_set_rotation_rate(0.0f);
-  rvobj* npc = npc_model_object(g_active_npc);
+  rvobj* npc = ready_model(g_active_npc);
   rvobj* hero = hero_object();
   switch (mode) {
     case 0:
@@ -393,8 +398,8 @@ void npc_switch_camera_focus(s32 mode) {
 }
 
 void npc_start_thulgar_bone_match(const void* row) {
-  rvobj* child = npc_model_object(g_active_npc);
-  rvobj* parent = npc_model_object(find_npc_by_data(row));
+  rvobj* child = ready_model(g_active_npc);
+  rvobj* parent = ready_model(find_npc_by_data(row));
   if (!child || !parent) return;
   child->behaviour &= u8(~RVOBJ_GROUNDED);
   if (bone_matcher* m = start_bone_matcher(parent, NPC_HEAD_BONE, child, 0, 0.0f)) {

@@ -2,6 +2,7 @@
 // punch's frames and count, the running hero's shove (not restarted while it lasts), the alarm
 // within 10 units, the quarter the hero stands in, the reacting flags, and no blood when blood is
 // off.
+#include <cassert>
 #include <cmath>
 
 #include "finishers/blood/blood.h"
@@ -31,19 +32,24 @@ class React : public NpcFixture {
   // An NPC at (x, z) whose model is ready.
   tarvel_npc_struct* npc_at(f32 x, f32 z, s32 number = 0) {
     tarvel_npc_struct* npc = add_npc(row(x, z, number));
-    objects_.emplace_back(new rvobj{});
-    slots_.emplace_back(new npc_model_slot{});
-    rvobj* obj = objects_.back().get();
+    assert(made_ < kModels);
+    rvobj* obj = &objects_[made_];
+    *obj = rvobj{};
+    slots_[made_] = npc_model_slot{};
+    pdatas_[made_] = npc_process_data{};
     obj->pos = {x, 0.0f, z};
-    slots_.back()->model = obj;
-    npc->slot = slots_.back().get();
-    give_model(npc, obj, pdatas_.emplace_back(new npc_process_data{}).get());
+    slots_[made_].model = obj;
+    npc->slot = &slots_[made_];
+    give_model(npc, obj, &pdatas_[made_++]);
     return npc;
   }
   static inline rvobj hero_;  // a record of the low arena that the mode record's handle reaches
-  std::vector<std::unique_ptr<rvobj>> objects_;
-  std::vector<std::unique_ptr<npc_model_slot>> slots_;
-  std::vector<std::unique_ptr<npc_process_data>> pdatas_;
+  // The models, in the low arena as the process data's handles need: a few for each test.
+  static constexpr int kModels = 16;
+  static inline rvobj objects_[kModels];
+  static inline npc_model_slot slots_[kModels];
+  static inline npc_process_data pdatas_[kModels];
+  int made_ = 0;
 };
 
 TEST_F(React, APunchLandsWithinItsReachAndCone) {
