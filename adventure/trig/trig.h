@@ -451,11 +451,10 @@ void give_ossary_key_to_player(const void* row, s32 vault_item);
 void set_hero_position_relative_to_chest();
 void stop_chest_camera_script();
 
-// ---- Interiors
-// ----------------------------------------------------------------------------------- A building's
-// inside is a room assembled far from the region (about the interior tile's centre) from the pieces
-// of a shared room model that data tables place. Entering moves the hero, the camera and the lights
-// there; leaving puts everything back and closes the building's door.
+// ---- Interiors ---------------------------------------------------------------------------------
+// A building's inside is a room assembled far from the region (about the interior tile's centre)
+// from the pieces of a shared room model that data tables place. Entering moves the hero, the
+// camera and the lights there; leaving puts everything back and closes the building's door.
 constexpr f32 INTERIOR_CENTRE = 1030.0f;
 constexpr s32 INTERIOR_EXIT_TRIGGER = 510;
 constexpr s32 INTERIOR_ENTRY_ANIMATION = 701;
