@@ -219,6 +219,26 @@ f32 p_monk_move() {
   back_to_control();
 }
 
+namespace {
+
+// The data row of the NPC that a punch starting now aims at, or null.
+const void* punch_target() {
+  f32 distance = 0.0f, angle = 0.0f;
+  const void* npc = SERVICE(tarvel_services, punch_target)(&distance, &angle);
+  return npc && distance < PUNCH_REACH && angle < PUNCH_ANGLE ? npc : nullptr;
+}
+
+// One step of the main stick's turn toward a point.
+void turn_toward(rvobj* h, const f32 at[3]) {
+  if (!h) return;
+  RVVECTOR ang = h->ang;
+  ang.y = turn_toward_heading(ang.y, std::atan2(at[0] - h->pos.x, at[2] - h->pos.z));
+  obj_set_ang(h, &ang);
+  if (h->frame) update_rvobj(h);
+}
+
+}  // namespace
+
 f32 p_monk_punch() {
   rvpdata_anim* a = running_anim();
   tarvel_pdata_t* d = tarvel_pdata;
@@ -234,8 +254,17 @@ f32 p_monk_punch() {
   a->cur.speed = monk_state_data[HERO_PUNCH].speed;
   random_snd_req_delay(PUNCH_SWING_SOUNDS, 10);
   random_snd_req_delay(get_monk_age() == 0 ? PUNCH_VOICE_YOUNG : PUNCH_VOICE, 5);
-  while (state() == HERO_PUNCH && frame_of(a) <= PUNCH_LAST_FRAME && !finished(a)) {
+  // The NPC in front when the swing starts is the one the punch may land on, later in the swing.
+  const void* target = nullptr;
+  for (bool first = true; state() == HERO_PUNCH && frame_of(a) <= PUNCH_LAST_FRAME && !finished(a);
+       first = false) {
     advance_and_pose(a);
+    if (first) {
+      target = punch_target();
+    } else if (target) {
+      f32 at[3];
+      if (SERVICE(tarvel_services, punch_npc)(target, frame_of(a), at)) turn_toward(hero(), at);
+    }
     rvproc_sleep(1.0f);
     a = running_anim();
   }
@@ -319,6 +348,8 @@ f32 p_monk_unconscious() {
   rvpdata_anim* a = running_anim();
   tarvel_pdata_t* d = tarvel_pdata;
   const f32 hours = f32(d->unconscious_hours);
+  // The hours were left by the attack for this knock-down only.
+  d->unconscious_hours = 0;
   if (anim_script* anim = state_animation(HERO_UNCONSCIOUS))
     transition_to_anim_script(a, anim, ANIM_MODE_LOOP, 0.05f);
   rvproc_sleep(1.0f);

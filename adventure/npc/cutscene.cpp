@@ -28,8 +28,6 @@ rvproc* own_anim_process(tarvel_npc_struct* npc) {
   return p && rvproc_lives(p) ? p : nullptr;
 }
 
-constexpr npc_scene_hooks DEFAULT_SCENE = {nullptr, own_anim_process, nullptr, monk_ground_colls,
-                                           nullptr};
 constexpr const char* STAND_STILL = "stand_around_still_no_travel";
 
 std::vector<nis_participant> participants;
@@ -38,7 +36,7 @@ bool can_sleep() { return aproc && rvproc_has_stack(aproc); }
 
 // The body the NPC's animation process runs now, or null without one.
 rvproc_entry* anim_entry(tarvel_npc_struct* npc) {
-  rvproc* p = npc_scene.anim_process ? npc_scene.anim_process(npc) : nullptr;
+  rvproc* p = own_anim_process(npc);
   return p ? p->entry.get() : nullptr;
 }
 
@@ -71,8 +69,6 @@ bool open_region_bundle() {
 
 }  // namespace
 
-npc_scene_hooks npc_scene = DEFAULT_SCENE;
-void npc_scene_hooks_reset() { npc_scene = DEFAULT_SCENE; }
 
 const std::vector<nis_participant>& nis_participants() { return participants; }
 
@@ -93,11 +89,10 @@ void tarvel_nis_init() {
   idle_hero_anim_proc();
   d->camera_turned = 0;
   participants.clear();
-  if (npc_scene.hero_npc)
-    if (tarvel_npc_struct* hero_npc = npc_scene.hero_npc()) {
-      if (npc_scene.idle) npc_scene.idle(hero_npc);
-      hero_npc->flags &= ~NPC_NO_GROUNDING;
-    }
+  if (tarvel_npc_struct* hero_npc = npc_hero_npc) {
+    npc_idle(hero_npc);
+    hero_npc->flags &= ~NPC_NO_GROUNDING;
+  }
 }
 
 void nis_register_participant(s32 kind, const void* row) {
@@ -117,7 +112,7 @@ void nis_register_participant(s32 kind, const void* row) {
       if (const s32 f = stand_still_function()) npc_take_control_of_him(npc, f);
     participants.push_back({NIS_KIND_NPC, npc, npc->row, anim_entry(npc)});
   } else if (kind == NIS_KIND_HERO) {
-    tarvel_npc_struct* hero_npc = npc_scene.hero_npc ? npc_scene.hero_npc() : nullptr;
+    tarvel_npc_struct* hero_npc = npc_hero_npc;
     if (!item_check(&d->hero) || !hero_npc) return;
     hero_npc->flags |= NPC_CUT_SCENE;
     participants.push_back({NIS_KIND_HERO, hero_npc, hero_npc->row, nullptr});
@@ -136,7 +131,7 @@ void nis_end_scene() {
     if (!lives(p)) continue;
     tarvel_npc_struct* npc = p.npc;
     if (p.kind == NIS_KIND_HERO) {
-      if (npc_scene.idle) npc_scene.idle(npc);
+      npc_idle(npc);
       continue;
     }
     if (npc->event == NPC_EV_OVERRIDE && stand_still &&
@@ -144,7 +139,7 @@ void nis_end_scene() {
       npc_restart_his_normal_behavior(npc);
     npc->flags &= ~NPC_CUT_SCENE;
     if (!npc->has_process) continue;
-    rvproc* process = npc_scene.anim_process ? npc_scene.anim_process(npc) : nullptr;
+    rvproc* process = own_anim_process(npc);
     if (process && p.entry) xfer_proc(process, p.entry);
     if (rvobj* obj = npc_model_object(npc))
       if (rvsobj* first = obj_first_sobj(obj)) first->render &= u8(~RVSOBJ_NO_CULL);

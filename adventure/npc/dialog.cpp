@@ -21,6 +21,7 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/cmds/script_cmds.h"
 #include "scene/twod/twod.h"
 
 namespace {
@@ -30,6 +31,7 @@ constexpr s32 DIALOG_LAYER = 14;
 constexpr s32 LIP_SYNC_PRIORITY = 31;
 constexpr f32 KEY_TICKS_PER_SECOND = 60.0f;
 constexpr s32 END_FRAMES = 10;  // animations play until this many frames before their end
+constexpr s32 TALK_ANIM_MODE = 0x20003;  // a talking animation: held at its ends
 
 // ---- The dialog box's 2D layer -----------------------------------------------------------------
 
@@ -171,7 +173,7 @@ struct wait_pdata {
 
 const void* region_table_row(u32 word) { return word_to_addr<const void>(word); }
 
-tarvel_npc_struct* hero_npc() { return npc_talk.hero_npc ? npc_talk.hero_npc() : nullptr; }
+tarvel_npc_struct* hero_npc() { return npc_hero_npc; }
 
 // The NPC whose animations the camera or a turn moves: its model object, or null.
 rvobj* object_of(tarvel_npc_struct* npc) { return npc ? talk_model_object(npc) : nullptr; }
@@ -318,8 +320,7 @@ s32 lip_sync_step(lip_sync_pdata* d) {
       close_mouth(d);
       return 0;
     }
-    if (d->kind == LIP_SYNC_ANIMS && owner && npc_talk.blend_to_anim)
-      npc_talk.blend_to_anim(owner, k->frame, 3, 0.15f, 1.0f);
+    if (d->kind == LIP_SYNC_ANIMS && owner) npc_talk_blend(owner, k->frame, 3, 0.15f, 1.0f);
     if (d->kind == LIP_SYNC_MOUTH)
       if (ani_texture_control* m = live_mouth(d)) set_ani_texture_frame(m, k->frame);
     d->key = k + 1;
@@ -353,8 +354,7 @@ rvproc* start_lip_sync(tarvel_npc_struct* npc, s32 sound, const lip_sync_key* ke
   std::memset(reinterpret_cast<u8*>(d) + sizeof(rvhdr), 0, sizeof *d - sizeof(rvhdr));
   d->kind = LIP_SYNC_MOUTH;
   d->owner = npc ? npc->row : nullptr;
-  ani_texture_control* mouth =
-      npc && npc_talk.mouth_texture ? npc_talk.mouth_texture(npc) : nullptr;
+  ani_texture_control* mouth = npc_mouth_texture(npc);
   if (mouth) {
     d->mouth = mouth;
     d->mouth_stamp = rv_read_instance(&mouth->hdr);
@@ -384,8 +384,22 @@ void kill_lip_sync_procs() {
 
 const dialog_row* npc_dialog_row(s32 row) {
   const tarvel_pdata_t* m = tarvel_pdata;
-  if (!m || !m->map_data || !m->map_data->dialog_sequences || row < 0) return nullptr;
-  return static_cast<const dialog_row*>(region_table_row(m->map_data->dialog_sequences)) + row;
+  if (!m || !m->map_data || !m->map_data->dialog_sequences) return nullptr;
+  const auto* table = static_cast<const dialog_row*>(region_table_row(m->map_data->dialog_sequences));
+  s32 rows = 0;
+  const char* name = nullptr;
+  npc_hooks.table_info(table, &rows, &name);
+  if (row >= 0 && row < rows) return table + row;
+  // A script's row past the table would read whatever follows it: the line is not spoken.
+#ifndef NDEBUG
+  static bool reported = false;
+  if (!reported) {
+    OSReport("duelforge: dialog row %d is outside the region's dialog table (%d rows); not spoken\n",
+             row, rows);
+    reported = true;
+  }
+#endif
+  return nullptr;
 }
 
 void npc_set_random_dialog_and_anim_sequence(s32 row, u32 anims) {
@@ -442,7 +456,7 @@ s32 npc_dialog_wait_for_widescreen_bars() {
   if (m->letterbox) return 1;
   if (!find_rvproc_pid(PID_WIDESCREEN_BARS)) return 0;
   while (!m->letterbox) {
-    if (g_active_npc && npc_talk.anim_1_frame) npc_talk.anim_1_frame(g_active_npc);
+    npc_talk_1_frame(g_active_npc);
     if (!sleep_tick()) return 0;
     m = tarvel_pdata;
     if (!m) return 0;
@@ -474,24 +488,23 @@ f32 p_wait_for_dialog() {
   if (!npc) return -1.0f;
   const auto speaking = [npc] { return (npc->flags & NPC_SPEAKING) != 0; };
   const auto frame = [npc] {
-    if (npc_talk.anim_1_frame) npc_talk.anim_1_frame(npc);
+    npc_talk_1_frame(npc);
     rvproc_sleep(1.0f);
   };
   const auto* rows = word_to_addr<const dialog_anim_row>(npc->dialog_anims);
-  if (rows && npc_talk.blend_to_anim) {
-    s32 old_mode = 0;
-    const s32 old = npc_talk.current_anim ? npc_talk.current_anim(npc, &old_mode) : -1;
+  if (rows) {
+    u32 old_flags = 0;
+    anim_script* old = npc_playing_anim(npc, &old_flags);
     s32 rows_n = 0;
     const char* name = nullptr;
     npc_hooks.table_info(rows, &rows_n, &name);
     for (s32 k = 0; k < rows_n && speaking(); ++k) {
       const dialog_anim_row& r = rows[k];
-      npc_talk.blend_to_anim(npc, r.anim, 0x20003, 0.05f, r.speed);
+      npc_talk_blend(npc, r.anim, TALK_ANIM_MODE, 0.05f, r.speed);
       rvproc_sleep(1.0f);
       f32 hold = r.hold ? f32(r.hold) * inverse_game_speed : 0.0f;
       while (speaking()) {
-        const f32 left = npc_talk.anim_frames_left ? npc_talk.anim_frames_left(npc) : 0.0f;
-        if (left <= f32(END_FRAMES)) break;
+        if (npc_anim_frames_left(npc) <= f32(END_FRAMES)) break;
         if (r.hold && hold <= 0.0f) break;
         frame();
         hold -= 1.0f;
@@ -501,10 +514,13 @@ f32 p_wait_for_dialog() {
         hold -= 1.0f;
       }
     }
-    s32 mode = 0;
-    const s32 now = npc_talk.current_anim ? npc_talk.current_anim(npc, &mode) : -1;
-    if (old >= 0 && (now != old || mode != old_mode))
-      npc_talk.blend_to_anim(npc, old, old_mode, 0.05f, 1.0f);
+    u32 flags = 0;
+    anim_script* now = npc_playing_anim(npc, &flags);
+    rvpdata_anim* a = npc_model_is_ready(npc) ? npc_anim_data(npc) : nullptr;
+    if (a && old && (now != old || flags != old_flags)) {
+      transition_to_anim_script(a, old, old_flags, 0.05f);
+      a->cur.speed = 1.0f;
+    }
     rvproc_sleep(1.0f);
   }
   npc->dialog_anims = 0;
@@ -556,7 +572,7 @@ void npc_play_conversation_part(s32 row, u32 anims, s32 speaker_mode) {
     if (previous == 0 || previous == 1) {
       camera_focus_cut(hero_object(), object_of(npc));
       m->conversation.previous_mode = 2;
-      if (previous == 0 && npc && npc_talk.anim_process) npc_talk.anim_process(npc, 0);
+      if (previous == 0) npc_talk_anim_process(npc, 0);
     }
     nis_wait_for_event(m->conversation.event_counter + 1, -1);
     return;
@@ -569,10 +585,9 @@ void npc_play_conversation_part(s32 row, u32 anims, s32 speaker_mode) {
     else
       camera_focus_cut(nullptr, nullptr);
     m->conversation.previous_mode = speaker_mode;
-    if (tarvel_npc_struct* hero = hero_npc(); hero && npc_talk.anim_process)
-      npc_talk.anim_process(hero, 0);
+    npc_talk_anim_process(hero_npc(), 0);
   }
-  if (npc && npc_talk.anim_process) npc_talk.anim_process(npc, 1);
+  npc_talk_anim_process(npc, 1);
   npc_play_dialog_and_anim_sequence(row, anims);
   nis_signal_event(m->conversation.event_counter + 1);
   m->conversation.event_counter += 2;
@@ -586,7 +601,7 @@ void hero_conversation_turn() {
     nis_wait_for_event(m->conversation.event_counter + 1, -1);
     return;
   }
-  if (g_active_npc && npc_talk.anim_process) npc_talk.anim_process(g_active_npc, 1);
+  npc_talk_anim_process(g_active_npc, 1);
   npc_play_dialog_and_anim_sequence(m->conversation.line, m->conversation.anims);
   nis_signal_event(m->conversation.event_counter + 1);
   m->conversation.event_counter += 2;
@@ -603,33 +618,33 @@ void hero_handle_conversation() {
 void npc_play_two_player_one_shot_anims(s32 npc_anim, s32 hero_anim) {
   tarvel_npc_struct* npc = g_active_npc;
   if (!npc || !(npc->flags & NPC_SHOWN) || !(npc->flags & NPC_IN_WORLD)) return;
-  if (!npc_talk.blend_to_anim || !npc_talk.anim_frames_left) return;
   npc->saved_anim = npc_anim;
   npc->saved_anim_mode = 3;
   npc->saved_frame = 0.0f;
-  s32 mode = 0;
-  if (!npc_talk.current_anim || npc_talk.current_anim(npc, &mode) != npc_anim)
-    npc_talk.blend_to_anim(npc, npc_anim, 3, 0.1f, 1.0f);
+  anim_script* script = get_animation(npc_anim);
+  if (!script || npc_playing_anim(npc, nullptr) != script)
+    npc_talk_blend(npc, npc_anim, 3, 0.1f, 1.0f);
   tarvel_npc_struct* hero = hero_npc();
-  if (hero && npc_talk.anim_process) {
-    npc_talk.anim_process(hero, 0);
-    npc_talk.blend_to_anim(hero, hero_anim, 0, 0.1f, 1.0f);
-  }
+  npc_talk_anim_process(hero, 0);
+  npc_talk_blend(hero, hero_anim, 0, 0.1f, 1.0f);
+  const auto played = [](const tarvel_npc_struct* n) {
+    return npc_anim_frames_left(n) <= f32(END_FRAMES);
+  };
   bool npc_done = false, hero_done = hero == nullptr;
-  while (!(npc_done && hero_done)) {
-    if (!npc_done && npc_talk.anim_frames_left(npc) <= f32(END_FRAMES)) {
+  for (;;) {
+    if (!npc_done && played(npc)) {
       npc->saved_anim = npc->row->stand_anim;
       npc->saved_anim_mode = 0;
-      npc_talk.blend_to_anim(npc, npc->row->stand_anim, 0, 0.1f, 1.0f);
+      npc_talk_blend(npc, npc->row->stand_anim, 0, 0.1f, 1.0f);
       npc_done = true;
     }
-    if (!hero_done && npc_talk.anim_frames_left(hero) <= f32(END_FRAMES)) {
-      npc_talk.blend_to_anim(hero, hero->row->stand_anim, 0, 0.1f, 1.0f);
+    if (!hero_done && played(hero)) {
+      npc_talk_blend(hero, hero->row->stand_anim, 0, 0.1f, 1.0f);
       hero_done = true;
     }
     if (npc_done && hero_done) break;
-    if (npc_talk.anim_1_frame) npc_talk.anim_1_frame(npc);
-    if (hero && npc_talk.anim_1_frame) npc_talk.anim_1_frame(hero);
+    npc_talk_1_frame(npc);
+    npc_talk_1_frame(hero);
     if (!sleep_tick()) return;
   }
 }

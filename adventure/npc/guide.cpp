@@ -131,7 +131,7 @@ rvobj* tarvel_start_wispel(f32 x, f32 y, f32 z) {
     for (s32 n = 0; n < p->effect.emitter_count; ++n) pfx_bind_emitter_num_to_obj(p, obj, false, n);
     fx_resume_emit(region_fx_handle("wispel_sphere_particles"));
   }
-  tarvel_npc_struct* npc = npc_talk.make_wispel_npc ? npc_talk.make_wispel_npc(obj) : nullptr;
+  tarvel_npc_struct* npc = make_wispel_npc(obj);
   if ((m = tarvel_pdata)) m->wispel_npc = npc ? npc->row : nullptr;
   return obj;
 }
@@ -154,8 +154,7 @@ void tarvel_hide_wispel() {
     if ((obj = wispel_object())) destroy_rvobj(obj);
     item_clear(&m->wispel_object);
   }
-  if (tarvel_npc_struct* npc = find_npc_by_data(m->wispel_npc))
-    if (npc_talk.destroy_wispel_npc) npc_talk.destroy_wispel_npc(npc);
+  destroy_wispel_npc();
   m->wispel_npc = nullptr;
 }
 
@@ -174,8 +173,7 @@ s32 display_tarvel_text(s32 text_id, s32 flags, f32 x, f32 y, f32 width) {
   const s32 answer = show_and_wait(w);
   if (held && (m = tarvel_pdata)) {
     if (m->hero_state_process) xfer_proc(m->hero_state_process, p_control_tarvel_monk);
-    if (tarvel_npc_struct* hero = npc_talk.hero_npc ? npc_talk.hero_npc() : nullptr)
-      if (npc_talk.npc_idle) npc_talk.npc_idle(hero);
+    npc_idle(npc_hero_npc);
   }
   return answer;
 }

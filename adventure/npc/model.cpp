@@ -20,6 +20,13 @@
 #include "scene/plugins/rv_plugins.h"
 #include "scene/twod/twod.h"
 
+// Ground points: the two feet.
+extern const ground_coll_row npc_ground_colls[] = {
+    {7, {0.0f, 0.0f, 0.0f}, 0.1f},
+    {8, {0.0f, 0.0f, 0.0f}, 0.1f},
+    {-1, {0.0f, 0.0f, 0.0f}, 0.0f},
+};
+
 namespace {
 
 constexpr sec_slot_handle NPC_ART_SLOT = 0x6002b;
@@ -30,13 +37,6 @@ constexpr u32 REPLACEMENT_MATERIAL = 5;
 constexpr char MOUTH_PREFIX[] = "trv_mouth0";
 constexpr u8 SOBJ_CUT_SCENE = 0x10;
 constexpr u8 SOBJ_CLEARED_ON_PREPARE = 0x10 | 0x04;
-
-// Ground points: the two feet.
-const ground_coll_row npc_ground_colls[] = {
-    {7, {0.0f, 0.0f, 0.0f}, 0.1f},
-    {8, {0.0f, 0.0f, 0.0f}, 0.1f},
-    {-1, {0.0f, 0.0f, 0.0f}, 0.0f},
-};
 
 bool is_none(const char* name) { return !name || std::strcmp(name, "0") == 0; }
 

@@ -508,6 +508,8 @@ extern tarvel_npc_struct* npc_hero_npc;
 extern tarvel_npc_struct* npc_wispel_npc;
 tarvel_npc_struct* tarvel_make_monk_an_npc();
 tarvel_npc_struct* make_wispel_npc(rvobj* obj);
+// Destroys the spirit guide's record, its process and the animation process made for it.
+void destroy_wispel_npc();
 // Destroys the two and their processes.
 void npc_special_reset();
 // The NPC whose collision cylinder is `shape` (a collision_obj), or null.
@@ -579,20 +581,8 @@ struct RpAtomic;
 struct RpMaterial;
 struct ground_coll_row;
 
-// What the cut scenes, the reactions and the shadows need of the NPCs' own processes and of the
-// hero's NPC record, which other parts make. Null entries mean "none": no hero NPC, no animation
-// process, no idle body; the standing ground points default to the hero's soles.
-struct npc_scene_hooks {
-  tarvel_npc_struct* (*hero_npc)();
-  rvproc* (*anim_process)(tarvel_npc_struct* npc);
-  // Moves the NPC's animation process into its idle body (p_npc_idle).
-  void (*idle)(tarvel_npc_struct* npc);
-  const ground_coll_row* standing_colls;
-  // The conversation's second listener, whom a camera focus of mode 1 looks at.
-  rvobj* (*second_listener)();
-};
-extern npc_scene_hooks npc_scene;
-void npc_scene_hooks_reset();
+// The ground points of a standing NPC (its two feet), given back when a reaction ends.
+extern const ground_coll_row npc_ground_colls[];
 
 // Cut scenes: game mode 3 from tarvel_nis_init to tarvel_nis_end, the participants kept shown.
 constexpr s32 PID_NIS_HOUSEKEEPING = 0x901c;
@@ -721,39 +711,27 @@ constexpr s32 PID_LIP_SYNC = 0x8232;
 constexpr s32 PID_WAIT_FOR_DIALOG = 0x9025;
 constexpr s32 PID_WIDESCREEN_BARS = 0x8229;
 
-// What the conversation code asks of an NPC's process and model, and of the hero's NPC. The NPC
-// processes fill them; while an entry is null the NPC has no model (interactions skip the
-// separation, lines play without animations) and there is no hero NPC.
-struct npc_talk_hooks {
-  // The NPC's model object while its model is ready (process data, object, animation process).
-  rvobj* (*model_object)(tarvel_npc_struct* npc);
-  // Blends the NPC's animation (blend value, speed) in its animation process.
-  void (*blend_to_anim)(tarvel_npc_struct* npc, s32 anim, s32 mode, f32 blend, f32 speed);
-  // Advances the NPC's animation by one frame (no sleep).
-  void (*anim_1_frame)(tarvel_npc_struct* npc);
-  // The playing animation and its mode; the frames left to its last frame.
-  s32 (*current_anim)(tarvel_npc_struct* npc, s32* mode);
-  f32 (*anim_frames_left)(tarvel_npc_struct* npc);
-  // Puts the NPC's animation process on p_animate at speed 1.0 playing its stand animation from
-  // frame 0 (idle 0), or on p_anim_idle (idle 1).
-  void (*anim_process)(tarvel_npc_struct* npc, s32 idle);
-  // The NPC's live mouth texture, or null.
-  ani_texture_control* (*mouth_texture)(tarvel_npc_struct* npc);
-  // The hero's NPC record, or null.
-  tarvel_npc_struct* (*hero_npc)();
-  // Ends the NPC's turning process, when it runs.
-  void (*end_turn_process)(tarvel_npc_struct* npc);
-  // Puts an NPC's own process into p_npc_idle.
-  void (*npc_idle)(tarvel_npc_struct* npc);
-  // The spirit guide's NPC made around its object, and destroyed.
-  tarvel_npc_struct* (*make_wispel_npc)(rvobj* object);
-  void (*destroy_wispel_npc)(tarvel_npc_struct* npc);
-};
-extern npc_talk_hooks npc_talk;
-void npc_talk_reset();
-// The model object a conversation sees: the hook's answer when it is set, else the NPC's own
-// (npc_model_object).
-rvobj* talk_model_object(tarvel_npc_struct* npc);
+// What conversations and scenes do to a given NPC, the active one or another (the hero's NPC, a
+// listener): the animation verbs applied to it, its playing animation and the frames left of it,
+// its animation process's body, its mouth, its turn process and its own process's idle body. Each
+// does nothing without a ready model; the one-frame step does nothing inside the manager.
+struct anim_script;
+void npc_talk_blend(tarvel_npc_struct* npc, s32 anim, s32 mode, f32 blend, f32 speed);
+void npc_talk_1_frame(tarvel_npc_struct* npc);
+// The playing animation (null without one) and its flags.
+anim_script* npc_playing_anim(const tarvel_npc_struct* npc, u32* flags);
+f32 npc_anim_frames_left(const tarvel_npc_struct* npc);
+// Puts the animation process on p_animate at speed 1.0 playing the NPC's stand animation from
+// frame 0 (idle 0), or on p_anim_idle (idle 1).
+void npc_talk_anim_process(tarvel_npc_struct* npc, s32 idle);
+// The live mouth texture of the NPC's model, or null.
+ani_texture_control* npc_mouth_texture(const tarvel_npc_struct* npc);
+// Ends the NPC's turn process when it runs.
+void npc_end_turn_process(tarvel_npc_struct* npc);
+// Puts the NPC's own process (not the running one) into p_npc_idle.
+void npc_idle(tarvel_npc_struct* npc);
+// The model object a conversation sees: the NPC's object while its model is ready.
+rvobj* talk_model_object(const tarvel_npc_struct* npc);
 
 // ---- Talking to an NPC (talk.cpp)
 // The best NPC of the near list in front of the hero (smallest distance + angle, the first of

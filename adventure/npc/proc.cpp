@@ -341,13 +341,33 @@ tarvel_npc_struct* make_wispel_npc(rvobj* obj) {
   return npc;
 }
 
+namespace {
+
+void destroy_special_npc(tarvel_npc_struct** n) {
+  if (!*n) return;
+  const bool lives = (*n)->process && rvproc_lives((*n)->process);
+  // A process left running (the caller's own) no longer reaches the record.
+  if (lives && (*n)->pdata) (*n)->pdata->owner = nullptr;
+  if (g_active_npc == *n) g_active_npc = nullptr;
+  if (lives && (*n)->process != aproc) rvhdr_destroy(&(*n)->process->hdr);
+  delete *n;
+  *n = nullptr;
+}
+
+}  // namespace
+
+void destroy_wispel_npc() {
+  // The guide's animation process was made for it; the hero's belongs to the hero.
+  const tarvel_npc_struct* npc = npc_wispel_npc;
+  const bool lives = npc && npc->process && rvproc_lives(npc->process) && npc->pdata;
+  rvproc* anim = lives ? npc->pdata->anim_process : nullptr;
+  if (anim && rvproc_lives(anim) && anim != aproc) rvhdr_destroy(&anim->hdr);
+  destroy_special_npc(&npc_wispel_npc);
+}
+
 void npc_special_reset() {
-  for (tarvel_npc_struct** n : {&npc_hero_npc, &npc_wispel_npc}) {
-    if (*n && (*n)->process && rvproc_lives((*n)->process) && (*n)->process != aproc)
-      rvhdr_destroy(&(*n)->process->hdr);
-    delete *n;
-    *n = nullptr;
-  }
+  destroy_special_npc(&npc_hero_npc);
+  destroy_wispel_npc();
 }
 
 void npc_pre_wake(rvproc* process) {

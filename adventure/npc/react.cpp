@@ -119,7 +119,7 @@ s32 npc_hero_punch_check(tarvel_npc_struct* npc, f32 frame) {
 s32 npc_collision_callback(s32 id) {
   if (id < 0 || !tarvel_pdata || tarvel_pdata->hero_state != HERO_RUN) return 0;
   const s32 number = id - HERO_COLLISION_ID_BASE;
-  tarvel_npc_struct* hit = npc_scene.hero_npc ? npc_scene.hero_npc() : nullptr;
+  tarvel_npc_struct* hit = npc_hero_npc;
   if (hit && hit->table_number != number) hit = nullptr;
   for (tarvel_npc_struct* n = npc_list_first(); n && !hit; n = n->next)
     if (n->table_number == number) hit = n;
@@ -158,7 +158,7 @@ void npc_punch_reaction_standard_shutdown() {
   if (!npc) return;
   npc->flags &= ~NPC_REACTING;
   npc->path.current = -1;
-  if (rvobj* obj = ready_model(npc)) obj_set_ground_colls(obj, npc_scene.standing_colls);
+  if (rvobj* obj = ready_model(npc)) obj_set_ground_colls(obj, npc_ground_colls);
 }
 
 s32 npc_prepare_for_unconscious_state() {
@@ -256,9 +256,10 @@ void npc_attack(s32 hit_kind, s32 hit_value) {
     }
   random_snd_req_delay(ATTACK_SOUNDS, ATTACK_SOUND_DELAY);
   if (a) play_until(a, nullptr, f32(ATTACK_HIT_FRAME), false);
+  // The hit's kind is the hours he will lie unconscious, its value the camera script meanwhile.
   if (hit_kind != 0) {
-    d->pending_hit_kind = hit_kind;
-    d->pending_hit_value = hit_value;
+    d->unconscious_hours = hit_kind;
+    d->unconscious_camera_script = hit_value;
   }
   turn_controllers_on();
   d->hero_state = HERO_PUNCHED;
@@ -385,7 +386,9 @@ void npc_switch_camera_focus(s32 mode) {
       camera_set_movement_focus_obj(hero);
       break;
     case 1:
-      if (npc_scene.second_listener) camera_set_lookat_focus(npc_scene.second_listener());
+      if (tarvel_pdata)
+        if (rvhdr* listener = item_check(&tarvel_pdata->second_listener))
+          camera_set_lookat_focus(reinterpret_cast<rvobj*>(listener));
       camera_set_movement_focus_obj(npc);
       break;
     case 2:

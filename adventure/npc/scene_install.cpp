@@ -1,7 +1,7 @@
 // scene_install.cpp -- the cut scenes', reactions' and shadows' entries: the region set-up's
 // shadow step (which also hands the hero's collisions with NPCs to the shove test), the shadow
-// process started after the NPCs, the shadows torn down with the manager, and the cut scenes'
-// animation table for the animation numbers 900 to 999.
+// process started after the NPCs, the shadows torn down with the manager, the hero's punch tried
+// on the NPC it aims at, and the cut scenes' animation table for the animation numbers 900 to 999.
 #include <cstring>
 
 #include "adventure/npc/npc.h"
@@ -51,6 +51,19 @@ void tarvel_scene_install() {
     destroy_rvprocs_pid(PID_NPC_SHADOWS);
     npc_shadow_teardown();
     nis_end_scene();
+  };
+  // The hero's punch: aimed at the NPC in front when the swing starts, tried on it each tick.
+  tarvel_services.punch_target = [](f32* distance, f32* angle) -> const void* {
+    const tarvel_npc_struct* npc = tarvel_check_possible_interact_with_npc(distance, angle);
+    return npc ? npc->row : nullptr;
+  };
+  tarvel_services.punch_npc = [](const void* row, f32 frame, f32* position) -> s32 {
+    tarvel_npc_struct* npc = find_npc_by_data(row);
+    if (!npc) return 0;
+    npc_hero_punch_check(npc, frame);
+    if (!(npc->flags & NPC_SHOWN)) return 0;
+    for (s32 k = 0; k < 3; ++k) position[k] = npc->row->pos[k];
+    return 1;
   };
   cmd_mode_services.tarv_nis_anims = [] {
     return anim_table{reinterpret_cast<const addr32<anim_script>*>(tarv_nis_anims), NIS_ANIMS};

@@ -194,7 +194,7 @@ void set_shadow_bones(rvobj* shadow, rvobj* npc, f32 width) {
 void npc_shadow_update() {
   npc_shadow_state& s = npc_shadows;
   if (!(s.flags & SHADOWS_SET_UP) || !npc_manager_pdata) return;
-  tarvel_npc_struct* hero_npc = npc_scene.hero_npc ? npc_scene.hero_npc() : nullptr;
+  tarvel_npc_struct* hero_npc = npc_hero_npc;
   f32 cam[3] = {}, fwd[3] = {};
   const bool camera = npc_view.camera && npc_view.camera(cam, fwd);
   for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {

@@ -13,6 +13,8 @@
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/cmds/script_cmds.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 
@@ -30,7 +32,7 @@ rvobj* hero_object() {
   return tarvel_pdata ? reinterpret_cast<rvobj*>(item_check(&tarvel_pdata->hero)) : nullptr;
 }
 
-tarvel_npc_struct* hero_npc() { return npc_talk.hero_npc ? npc_talk.hero_npc() : nullptr; }
+tarvel_npc_struct* hero_npc() { return npc_hero_npc; }
 
 bool sleep_tick() {
   if (!aproc || !rvproc_has_stack(aproc)) return false;
@@ -50,9 +52,7 @@ void stop_hero_and_hide_hud() {
   if (tarvel_pdata) tarvel_pdata->hud_shown = 0;
 }
 
-void advance_one_frame(tarvel_npc_struct* npc) {
-  if (npc && npc_talk.anim_1_frame) npc_talk.anim_1_frame(npc);
-}
+void advance_one_frame(tarvel_npc_struct* npc) { npc_talk_1_frame(npc); }
 
 void clear_target() {
   if (tarvel_pdata) tarvel_pdata->conversation_target = nullptr;
@@ -94,12 +94,80 @@ void set_heading(rvobj* obj, f32 heading) {
 
 }  // namespace
 
-npc_talk_hooks npc_talk = {};
-void npc_talk_reset() { npc_talk = {}; }
+// ---- What conversations do to a given NPC ------------------------------------------------------
 
-rvobj* talk_model_object(tarvel_npc_struct* npc) {
-  if (!npc) return nullptr;
-  return npc_talk.model_object ? npc_talk.model_object(npc) : npc_model_object(npc);
+namespace {
+
+// Makes an NPC the active one for the length of a verb, which acts on the active NPC.
+class as_active_npc {
+ public:
+  explicit as_active_npc(tarvel_npc_struct* npc) : outer_(g_active_npc) { g_active_npc = npc; }
+  ~as_active_npc() { g_active_npc = outer_; }
+  as_active_npc(const as_active_npc&) = delete;
+  as_active_npc& operator=(const as_active_npc&) = delete;
+
+ private:
+  tarvel_npc_struct* outer_;
+};
+
+rvpdata_anim* ready_anim(const tarvel_npc_struct* npc) {
+  return npc_model_is_ready(npc) ? npc_anim_data(npc) : nullptr;
+}
+
+}  // namespace
+
+void npc_talk_blend(tarvel_npc_struct* npc, s32 anim, s32 mode, f32 blend, f32 speed) {
+  if (!ready_anim(npc)) return;
+  as_active_npc as(npc);
+  npc_blend_to_ani(anim, mode, blend, speed);
+}
+
+void npc_talk_1_frame(tarvel_npc_struct* npc) {
+  // Inside the manager the verb would park the script: a hidden NPC's animation does not run.
+  if (!ready_anim(npc) || npc_in_manager()) return;
+  as_active_npc as(npc);
+  npc_ani_1_frame();
+}
+
+anim_script* npc_playing_anim(const tarvel_npc_struct* npc, u32* flags) {
+  const rvpdata_anim* a = ready_anim(npc);
+  if (flags) *flags = a ? a->cur.flags : 0;
+  return a ? a->cur.anim.get() : nullptr;
+}
+
+f32 npc_anim_frames_left(const tarvel_npc_struct* npc) {
+  const rvpdata_anim* a = ready_anim(npc);
+  return a && a->cur.anim ? anim_script_lastframe(a->cur.anim.get()) - a->cur.frame : 0.0f;
+}
+
+void npc_talk_anim_process(tarvel_npc_struct* npc, s32 idle) {
+  rvpdata_anim* a = ready_anim(npc);
+  if (!a) return;
+  if (idle) return xfer_proc(npc->pdata->anim_process, p_anim_idle);
+  xfer_proc(npc->pdata->anim_process, p_animate);
+  a->cur.speed = 1.0f;
+  if (anim_script* stand = get_animation(npc->row->stand_anim))
+    set_anim_script_frame(a, stand, ANIM_MODE_LOOP, 0.0f);
+}
+
+ani_texture_control* npc_mouth_texture(const tarvel_npc_struct* npc) {
+  return npc && npc->pdata ? npc->pdata->mouth : nullptr;
+}
+
+void npc_end_turn_process(tarvel_npc_struct* npc) {
+  if (!npc || !npc->turn_process) return;
+  if (rvproc_lives(npc->turn_process) && npc->turn_process != aproc)
+    rvhdr_destroy(&npc->turn_process->hdr);
+  npc->turn_process = nullptr;
+}
+
+void npc_idle(tarvel_npc_struct* npc) {
+  if (npc && npc->process && rvproc_lives(npc->process) && npc->process != aproc)
+    xfer_proc(npc->process, p_npc_idle);
+}
+
+rvobj* talk_model_object(const tarvel_npc_struct* npc) {
+  return npc && npc->model_ready ? npc_model_object(npc) : nullptr;
 }
 
 tarvel_npc_struct* conversation_target() {
@@ -141,7 +209,7 @@ tarvel_npc_struct* tarvel_check_possible_interact_with_npc(f32* distance, f32* a
 
 s32 interaction_step(interaction_pdata* d) {
   tarvel_npc_struct* npc = find_npc_by_data(d->npc);
-  if (npc && npc_talk.end_turn_process) npc_talk.end_turn_process(npc);
+  npc_end_turn_process(npc);
   rvobj* hero = hero_object();
   if (!hero || !npc) return 0;
   if (!d->started) {
@@ -242,7 +310,7 @@ void tarvel_start_npc_interaction() {
   stop_hero_and_hide_hud();
   if (in_npc_manager()) return park_manager_script();
   if (!is_game_mode_in_stack(TGM_NPC)) {
-    if (npc_talk.blend_to_anim) npc_talk.blend_to_anim(npc, npc->row->stand_anim, 0, 0.1f, 1.0f);
+    npc_talk_blend(npc, npc->row->stand_anim, 0, 0.1f, 1.0f);
     sleep_tick();
     advance_one_frame(npc);
     stop_hero_and_hide_hud();

@@ -317,7 +317,9 @@ struct tarvel_pdata_t {
   s32 footfall_index;
   s32 time_ramp;           // 1 while a game-speed ramp runs
   s32 time_rates_changed;  // set each time a ramp changes the time units
-  s32 unconscious_hours;   // game hours the next knock-down lasts; 0 gets up at once
+  // The hit an NPC's attack leaves for the hero's next knock-down: the game hours he lies
+  // unconscious (0 gets up at once) and the camera script run meanwhile.
+  s32 unconscious_hours;
   s32 unconscious_camera_script;
   cmo* camera_scripts;
   rvproc* collision_process;
@@ -326,9 +328,6 @@ struct tarvel_pdata_t {
   rvlist trigger_world;
   rvlist trigger_active;
   item running_pickup_trigger;
-  // The hit an NPC's attack leaves for the hero's punched state: kind (0 none) and value.
-  s32 pending_hit_kind;
-  s32 pending_hit_value;
   // Conversations and dialog: the NPC talked to (its data row), the random lines waiting to be
   // picked, the turn-taking record, the object the camera may look at as a second listener, the
   // spirit guide's object, NPC row and sound.
@@ -596,7 +595,11 @@ extern s32 tarvel_save_on_exit;
   X(set_trigger_enabled, void(rvhdr* trigger, s32 on), adventure, SKIP,                            \
     "turns a pickup's trigger off while its chest's lid turns, and on again")                      \
   X(conversation_action_button, void(), adventure, SKIP,                                           \
-    "the action button during a conversation: the line typed at once, the conversation skipped")
+    "the action button during a conversation: the line typed at once, the conversation skipped")   \
+  X(punch_target, const void*(f32* distance, f32* angle), adventure, DEFAULT(nullptr),             \
+    "the data row of the non-player character in front of the hero, its distance and angle")        \
+  X(punch_npc, s32(const void* npc_row, f32 frame, f32* position), adventure, DEFAULT(0),          \
+    "the punch at this frame tried on the character of that row; 1 and its place while shown")
 // clang-format on
 SERVICE_TABLE(tarvel_services, TARVEL_SERVICES);
 

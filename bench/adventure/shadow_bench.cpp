@@ -54,7 +54,6 @@ void set_up() {
   g_record = {};
   g_record.game_mode_top = -1;
   tarvel_pdata = &g_record;
-  npc_scene_hooks_reset();
   npc_view_reset();
   npc_view.camera = [](f32 pos[3], f32 fwd[3]) {
     pos[0] = pos[1] = pos[2] = 0.0f;

@@ -67,7 +67,6 @@ class CutScene : public testing::Test {
     npc_view_reset();
     npc_view.start_process = nullptr;  // NPCs without processes: the tests give models by hand
     npc_view.end_process = nullptr;
-    npc_scene_hooks_reset();
     npc_manager_start();
     for (npc_data_row& r : rows) r = npc_data_row{};
     g_game_info = {};

@@ -23,11 +23,6 @@ class React : public NpcFixture {
     item_set(&record_.hero, &hero_.hdr);
     record_.hero_state = 3;  // punching
     record_.current_tile = 12;
-    npc_scene_hooks_reset();
-  }
-  void TearDown() override {
-    npc_scene_hooks_reset();
-    NpcFixture::TearDown();
   }
   // An NPC at (x, z) whose model is ready.
   tarvel_npc_struct* npc_at(f32 x, f32 z, s32 number = 0) {
@@ -150,7 +145,7 @@ TEST_F(React, TheReactingStateComesAndGoesWithItsGroundPoints) {
   npc_punch_reaction_standard_shutdown();
   EXPECT_EQ(npc->flags & NPC_REACTING, 0u);
   EXPECT_EQ(npc->path.current, -1);
-  EXPECT_EQ(obj->ground_colls.get(), npc_scene.standing_colls);
+  EXPECT_EQ(obj->ground_colls.get(), npc_ground_colls);  // the NPC's own feet again
   EXPECT_EQ(npc_prepare_for_unconscious_state(), 1);
   EXPECT_EQ(npc->flags & NPC_REACTING, NPC_IGNORE_EVENTS);
   EXPECT_EQ(npc_shove_reaction_standard_setup(), 1);

@@ -27,7 +27,6 @@ class NpcShadows : public NpcFixture {
  protected:
   void SetUp() override {
     NpcFixture::SetUp();
-    npc_scene_hooks_reset();
     npc_shadows = {};
     for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {
       shadows_[i] = rvobj{};
@@ -42,7 +41,7 @@ class NpcShadows : public NpcFixture {
   }
   void TearDown() override {
     npc_shadows = {};
-    npc_scene_hooks_reset();
+    npc_hero_npc = nullptr;  // a record of the list, which the fixture deletes
     NpcFixture::TearDown();
   }
   // A shown NPC in visible entry i at (x, z) on ground g, its model ready and in the world.
@@ -112,9 +111,7 @@ TEST_F(NpcShadows, EachFrameShowsTheShadowsOfQualifyingNpcsOnly) {
   shown(3, 0.0f, 36.0f, 0.0f);   // 35 units or more from the camera
   tarvel_npc_struct* hero = shown(4, 1.0f, 5.0f, 0.0f);
   shown(5, 2.0f, 5.0f, 0.0f)->flags &= ~NPC_IN_WORLD;  // not in the world
-  static tarvel_npc_struct* hero_npc;
-  hero_npc = hero;
-  npc_scene.hero_npc = [] { return hero_npc; };
+  npc_hero_npc = hero;
   for (rvobj& s : shadows_) s.frame_flags = 0;
   npc_shadow_update();
   EXPECT_FALSE(hidden(0));

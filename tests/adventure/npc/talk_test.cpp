@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -34,11 +33,6 @@ class Talk : public NpcFixture {
     rv_system_reset();
     rv_services.mode_of_play = &mode_;
     mode_ = MODE_OF_PLAY_ADVENTURE;
-    npc_talk_reset();
-    npc_talk.model_object = [](tarvel_npc_struct* npc) -> rvobj* {
-      auto it = models.find(npc);
-      return it == models.end() ? nullptr : it->second;
-    };
     dialog_twod.width = [](s32, const char* text) { return GLYPH_WIDTH * f32(std::strlen(text)); };
     dialog_twod.line_height = [](s32) { return 20.0f; };
     dialog_twod.make_line = [](s32, const char*, s32, s32) -> rvhdr* { return nullptr; };
@@ -46,7 +40,7 @@ class Talk : public NpcFixture {
     lip_sync_sound.playing = [](u32) { return true; };
     lip_sync_sound.stop = [](u32 handle) { stopped.push_back(handle); };
     stopped.clear();
-    models.clear();
+    made_ = 0;
     nis_clear_event_list();
     record_.port = 0;
     tarvel_push_game_mode(TGM_FREE_ROAM);
@@ -56,7 +50,6 @@ class Talk : public NpcFixture {
   }
   void TearDown() override {
     destroy_all_rvprocs();
-    npc_talk_reset();
     dialog_twod_reset();
     lip_sync_sound_reset();
     NpcFixture::TearDown();
@@ -73,7 +66,9 @@ class Talk : public NpcFixture {
     npc->flags |= NPC_SHOWN | NPC_IN_WORLD;
     rvobj* obj = bare_object();
     obj->pos = {x, 0.0f, z};
-    models[npc] = obj;
+    EXPECT_LT(made_, kModels);
+    pdatas_[made_] = npc_process_data{};
+    give_model(npc, obj, &pdatas_[made_++]);
     if (!npc_manager_pdata) npc_manager_start();
     npc_manager_pdata->near_list.push_back(npc);
     return npc;
@@ -101,9 +96,11 @@ class Talk : public NpcFixture {
   s32 mode_ = 0;
   rvobj* hero_ = nullptr;
   dialog_pdata d_ = {};
-  static inline std::map<tarvel_npc_struct*, rvobj*> models;
   static inline std::vector<u32> stopped;
-  static inline ani_texture_control* mouth_ptr = nullptr;
+  // The NPCs' process data, in the low arena as the handles need.
+  static constexpr int kModels = 8;
+  static inline npc_process_data pdatas_[kModels];
+  int made_ = 0;
   static inline s32 waited = 0;
 };
 
@@ -123,8 +120,8 @@ TEST_F(Talk, TheNearestNpcInFrontIsTalkedToAndATieGoesToTheEarlierOne) {
   EXPECT_NEAR(a, float(M_PI) / 4.0f, 1e-5f);
   std::swap(npc_manager_pdata->near_list[0], npc_manager_pdata->near_list[1]);
   EXPECT_EQ(tarvel_check_possible_interact_with_npc(&d, &a), right);
-  models.erase(right);  // a model that is not ready is never a target
-  models.erase(left);
+  right->model_ready = 0;  // a model that is not ready is never a target
+  left->model_ready = 0;
   EXPECT_NEAR((tarvel_check_possible_interact_with_npc(&d, &a), d), 4.0f, 1e-5f);
   EXPECT_NEAR(a, 0.0f, 1e-3f);
 }
@@ -254,7 +251,7 @@ TEST_F(Talk, EndingAnInteractionForgetsTheHerosPreviousPositionAndReleasesTheNpc
 
 TEST_F(Talk, TheInteractionStepsTheHeroToTheStandOffWhileBothTurnToFaceEachOther) {
   tarvel_npc_struct* npc = near_npc(0.0f, 0.0f);  // its row faces +z, toward the hero
-  models.erase(npc);
+  npc->model_ready = 0;
   hero_->pos = {0.0f, 0.0f, 3.0f};
   hero_->ang.y = 0.0f;  // facing away: half a turn to go
   interaction_pdata d = {};
@@ -283,8 +280,7 @@ TEST_F(Talk, LipSyncKeysStepTheMouthAtSixtyTicksASecond) {
   tarvel_npc_struct* npc = near_npc(0.0f, 1.0f);
   ani_texture_control& mouth = *get_ani_texture_control();
   mouth.current_frame = -1.0f;
-  npc_talk.mouth_texture = [](tarvel_npc_struct*) { return mouth_ptr; };
-  mouth_ptr = &mouth;
+  npc->pdata->mouth = &mouth;
   const lip_sync_key keys[] = {{0.0f, 2}, {0.1f, 0}, {0.25f, -1}};
   rvproc* p = start_lip_sync(npc, 77, keys);
   ASSERT_TRUE(p);
@@ -318,8 +314,7 @@ TEST_F(Talk, TheSkipFlagSilencesEveryLipSyncWithinATick) {
   npc->has_process = 1;
   g_active_npc = npc;
   ani_texture_control& mouth = *get_ani_texture_control();
-  mouth_ptr = &mouth;
-  npc_talk.mouth_texture = [](tarvel_npc_struct*) { return mouth_ptr; };
+  npc->pdata->mouth = &mouth;
   const lip_sync_key keys[] = {{0.0f, 3}, {5.0f, -1}};
   // A script's process waits for its line; the line's lip syncs run beside it.
   rvproc* waiter = _create_rvproc_generic_bigstack(
