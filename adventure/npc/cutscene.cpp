@@ -69,7 +69,6 @@ bool open_region_bundle() {
 
 }  // namespace
 
-
 const std::vector<nis_participant>& nis_participants() { return participants; }
 
 void tarvel_nis_init() {

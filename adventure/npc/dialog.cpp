@@ -30,7 +30,7 @@ constexpr s32 DIALOG_PRIORITY = 31;
 constexpr s32 DIALOG_LAYER = 14;
 constexpr s32 LIP_SYNC_PRIORITY = 31;
 constexpr f32 KEY_TICKS_PER_SECOND = 60.0f;
-constexpr s32 END_FRAMES = 10;  // animations play until this many frames before their end
+constexpr s32 END_FRAMES = 10;           // animations play until this many frames before their end
 constexpr s32 TALK_ANIM_MODE = 0x20003;  // a talking animation: held at its ends
 
 // ---- The dialog box's 2D layer -----------------------------------------------------------------
@@ -385,17 +385,19 @@ void kill_lip_sync_procs() {
 const dialog_row* npc_dialog_row(s32 row) {
   const tarvel_pdata_t* m = tarvel_pdata;
   if (!m || !m->map_data || !m->map_data->dialog_sequences) return nullptr;
-  const auto* table = static_cast<const dialog_row*>(region_table_row(m->map_data->dialog_sequences));
+  const auto* table =
+      static_cast<const dialog_row*>(region_table_row(m->map_data->dialog_sequences));
   s32 rows = 0;
   const char* name = nullptr;
   npc_hooks.table_info(table, &rows, &name);
   if (row >= 0 && row < rows) return table + row;
-  // A script's row past the table would read whatever follows it: the line is not spoken.
+    // A script's row past the table would read whatever follows it: the line is not spoken.
 #ifndef NDEBUG
   static bool reported = false;
   if (!reported) {
-    OSReport("duelforge: dialog row %d is outside the region's dialog table (%d rows); not spoken\n",
-             row, rows);
+    OSReport(
+        "duelforge: dialog row %d is outside the region's dialog table (%d rows); not spoken\n",
+        row, rows);
     reported = true;
   }
 #endif

@@ -1,8 +1,8 @@
 // scene_cmds_test.cpp -- cut scenes through their commands on an assembled region script: a
 // knocked-out participant shown and no longer knocked out, a script-controlled one held still and
 // given its behaviour back at the end while another keeps its own, the end waiting under a mode
-// pushed above the scene, the skip button acting only in region 0, the loader's answer, and the
-// cut scenes' animation numbers.
+// pushed above the scene, the skip button acting only in region 0, the loader's answer, the
+// cut scenes' animation numbers, and the hero's NPC idle through a scene.
 #include <gtest/gtest.h>
 
 #include "adventure/cmds/cmds.h"
@@ -30,6 +30,9 @@ function stand_around_still_no_travel
 end
 function patrol
   _npc_set_flags 0x2, 1
+end
+table hero_npc int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int
+  row 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
 end
 )";
 
@@ -75,6 +78,7 @@ class CutScene : public testing::Test {
     destroy_all_rvprocs();
     purge_delayed_mem_frees();
     nis_end_scene();
+    npc_special_reset();
     npc_list_reset();
     cleanup_npc_manager();
     tarvel_world_reset();
@@ -207,6 +211,29 @@ TEST_F(CutScene, TheLoaderAndTheSceneAnimations) {
   EXPECT_EQ(static_cast<void*>(get_animation(900)), static_cast<void*>(anim));
   EXPECT_EQ(static_cast<void*>(get_animation(999)), static_cast<void*>(anim + 8));
   tarv_nis_anims[0] = tarv_nis_anims[NIS_ANIMS - 1] = nullptr;
+}
+
+// The hero's NPC is idle through a scene: taken off whatever its script did at the start, and
+// idle again when the scene lets its participants go.
+f32 p_hero_npc_busy() { return 1.0f; }
+
+TEST_F(CutScene, TheHerosNpcIdlesThroughTheScene) {
+  auto* hero = reinterpret_cast<rvobj*>(get_rvhdr_generic(sizeof(rvobj)));
+  ASSERT_NE(hero, nullptr);
+  std::memset(reinterpret_cast<u8*>(hero) + sizeof(rvhdr), 0, sizeof(rvobj) - sizeof(rvhdr));
+  item_set(&record_.hero, as_rvhdr(hero));
+  tarvel_npc_struct* hero_npc = tarvel_make_monk_an_npc();
+  ASSERT_NE(hero_npc, nullptr);
+  xfer_proc(hero_npc->process, p_hero_npc_busy);
+  tarvel_nis_init();
+  EXPECT_EQ(hero_npc->process->entry.get(), p_npc_idle);
+  xfer_proc(hero_npc->process, p_hero_npc_busy);
+  call_command(1525, {NIS_KIND_HERO, 0});
+  ASSERT_EQ(nis_participants().size(), 1u);
+  EXPECT_TRUE(hero_npc->flags & NPC_CUT_SCENE);
+  nis_end_scene();
+  EXPECT_EQ(hero_npc->process->entry.get(), p_npc_idle);
+  item_clear(&record_.hero);
 }
 
 }  // namespace

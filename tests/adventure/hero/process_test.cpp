@@ -1,13 +1,15 @@
 // process_test.cpp -- the hero's state process on the started sample disc, with a bare object
 // and held animations of known length: a punch that returns to standing, a knock-down during a
 // punch that keeps its reaction and pops the hit-reaction mode at the end of getting up, the
-// sit-down that starts the meditation and its ramp; the head turning after the camera.
+// sit-down that starts the meditation and its ramp; the head turning after the camera; a punch
+// aimed at the NPC in front landing on it during its frames 6 to 8 while he turns toward it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "adventure/hero/hero.h"
+#include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
@@ -19,6 +21,7 @@
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
 #include "tests/combat/held_animation.h"
+#include "tests/adventure/npc/npc_fixture.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -98,6 +101,52 @@ TEST_F(HeroProcess, AKnockDownDuringAPunchKeepsItsReactionAndPopsTheMode) {
   EXPECT_TRUE(run_until_state(HERO_GET_UP, 200));
   EXPECT_TRUE(run_until_state(HERO_STAND, 200));
   EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
+}
+
+// The NPC and its model object, in the low arena as the handles need.
+npc_data_row g_punched_row;
+rvobj g_punched_model;
+npc_process_data g_punched_pdata;
+
+TEST_F(HeroProcess, APunchAimedAtTheNpcInFrontLandsAndTurnsHimTowardIt) {
+  struct Case {
+    f32 x, z, reach;  // the NPC's place and its punched slot's reach
+    s32 hits;
+    f32 heading;  // his heading when the punch has ended
+  } cases[] = {
+      {0.0f, 1.4f, 1.5f, 1, 0.0f},                                    // straight ahead
+      {1.4f * std::sin(0.5f), 1.4f * std::cos(0.5f), 1.5f, 1, 0.5f},  // half a radian off
+      {0.0f, 3.2f, 5.0f, 0, 0.0f},  // beyond the aim's 3 units, whatever its reach
+      {0.0f, 1.6f, 1.5f, 0, 0.0f},  // aimed at, out of the slot's reach
+  };
+  npc_manager_start();
+  for (const Case& c : cases) {
+    g_punched_row = npc_data_row{};
+    g_punched_row.pos[0] = c.x;
+    g_punched_row.pos[2] = c.z;
+    tarvel_npc_struct* npc = add_npc(&g_punched_row);
+    ASSERT_TRUE(npc);
+    npc->flags |= NPC_SHOWN | NPC_IN_WORLD;
+    npc->slots[NPC_EV_PUNCHED] = {0, c.reach, 1};
+    g_punched_model = rvobj{};
+    g_punched_model.pos = {c.x, 0.0f, c.z};
+    g_punched_pdata = npc_process_data{};
+    give_model(npc, &g_punched_model, &g_punched_pdata);
+    npc_manager_pdata->near_list = {npc};
+    RVVECTOR at{0.0f, 0.0f, 0.0f}, ang{0.0f, 0.0f, 0.0f};
+    obj_set_pos(hero_, &at);
+    obj_set_ang(hero_, &ang);
+    update_rvobj(hero_);
+
+    game_frame_logic();
+    ASSERT_EQ(request_hero_state(HERO_PUNCH), 1);
+    EXPECT_TRUE(run_until_state(HERO_STAND, 60)) << c.z;
+    EXPECT_EQ(npc->punch_counter, c.hits) << c.x << ", " << c.z;
+    EXPECT_EQ(npc->event, c.hits ? NPC_EV_PUNCHED : NPC_EV_NORMAL) << c.z;
+    EXPECT_NEAR(hero_->ang.y, c.heading, 1e-4f) << c.x;
+    npc_list_reset();
+  }
+  cleanup_npc_manager();
 }
 
 TEST_F(HeroProcess, TheSitDownStartsTheMeditationAndItsRamp) {

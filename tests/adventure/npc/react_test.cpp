@@ -1,7 +1,7 @@
 // react_test.cpp -- the NPCs against the hero without art: the punch's reach and cone, the aimed
 // punch's frames and count, the running hero's shove (not restarted while it lasts), the alarm
-// within 10 units, the quarter the hero stands in, the reacting flags, and no blood when blood is
-// off.
+// within 10 units, the quarter the hero stands in, the reacting flags, an attack's hit left for
+// the hero's knock-down, and no blood when blood is off.
 #include <cassert>
 #include <cmath>
 
@@ -156,6 +156,21 @@ TEST_F(React, TheReactingStateComesAndGoesWithItsGroundPoints) {
   EXPECT_EQ(npc->path.current, -1);
   item_clear(&record_.hero);
   EXPECT_EQ(npc_punch_reaction_check_data(), 0);
+  g_active_npc = nullptr;
+}
+
+TEST_F(React, AnAttacksHitIsLeftForTheHerosNextKnockDown) {
+  tarvel_npc_struct* npc = npc_at(0.0f, 1.0f);
+  g_active_npc = npc;
+  record_.hero_state = 0;
+  npc_attack(0, 9);  // a blow without a knock-down leaves nothing
+  EXPECT_EQ(record_.hero_state, 11);
+  EXPECT_EQ(record_.unconscious_hours, 0);
+  EXPECT_EQ(record_.unconscious_camera_script, 0);
+  npc_attack(6, 2);  // six hours down, camera script 2 meanwhile
+  EXPECT_EQ(record_.unconscious_hours, 6);
+  EXPECT_EQ(record_.unconscious_camera_script, 2);
+  EXPECT_FALSE(npc->flags & NPC_IGNORE_EVENTS);
   g_active_npc = nullptr;
 }
 

@@ -17,9 +17,12 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/proc/services.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/cmds/script_cmds.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 #include "tests/adventure/npc/npc_fixture.h"
+#include "tests/combat/held_animation.h"
 
 namespace {
 
@@ -50,6 +53,10 @@ class Talk : public NpcFixture {
   }
   void TearDown() override {
     destroy_all_rvprocs();
+    npc_hero_npc = nullptr;  // a record of the list, which the fixture deletes
+    for (auto& a : npc_fast_anims) a = nullptr;
+    for (void* b : blocks_) free_mem(b);
+    blocks_.clear();
     dialog_twod_reset();
     lip_sync_sound_reset();
     NpcFixture::TearDown();
@@ -72,6 +79,32 @@ class Talk : public NpcFixture {
     if (!npc_manager_pdata) npc_manager_start();
     npc_manager_pdata->near_list.push_back(npc);
     return npc;
+  }
+  // A near NPC whose model is ready: an animation process (idle) posing its object, standing in
+  // animation 1000 (30 frames); 1001 is a talking animation of 40 frames.
+  tarvel_npc_struct* ready_npc(f32 x, f32 z) {
+    if (!npc_fast_anims[0]) {
+      npc_fast_anims[0] = held_animation(30, &blocks_);
+      npc_fast_anims[1] = held_animation(40, &blocks_);
+      cmd_mode_services.npc_fast_anims = [] { return anim_table{npc_fast_anims, NPC_FAST_ANIMS}; };
+    }
+    tarvel_npc_struct* npc = near_npc(x, z);
+    rvpdata_anim* a = nullptr;
+    rvproc* p = create_rvproc_anim(0x5002, p_anim_idle, &a);
+    EXPECT_TRUE(p && a);
+    if (!p || !a) return npc;
+    item_set(&a->obj, as_rvhdr(npc_model_object(npc)));
+    npc->pdata->anim_process = p;
+    item_set(&npc->pdata->anim, as_rvhdr(a));
+    npc->row->stand_anim = 1000;
+    set_anim_script(a, get_animation(1000), ANIM_MODE_LOOP);
+    return npc;
+  }
+  static const anim_script* playing(const tarvel_npc_struct* npc) {
+    return npc_playing_anim(npc, nullptr);
+  }
+  static rvproc_entry* anim_body(const tarvel_npc_struct* npc) {
+    return npc->pdata->anim_process->entry.get();
   }
   // A dialog record typing `text` at `speed` ticks a character, outside any process.
   dialog_pdata* dialog(const char* text, s32 speed) {
@@ -96,6 +129,7 @@ class Talk : public NpcFixture {
   s32 mode_ = 0;
   rvobj* hero_ = nullptr;
   dialog_pdata d_ = {};
+  std::vector<void*> blocks_;
   static inline std::vector<u32> stopped;
   // The NPCs' process data, in the low arena as the handles need.
   static constexpr int kModels = 8;
@@ -380,6 +414,76 @@ TEST_F(Talk, AConversationOfModesZeroTwoZeroSignalsItsEventsInOrder) {
   conversation_term();
   EXPECT_EQ(record_.conversation.speaker_mode, 0);
   EXPECT_EQ(record_.conversation.event_counter, 0);
+}
+
+// The region's dialog table (row 1: a line without speech) and a talking animation table.
+dialog_row g_lines[2] = {{0, -1, {}}, {1, -1, {}}};
+dialog_anim_row g_talking[1] = {{1001, 0, 1.0f}};
+tarvel_map_data g_map;
+s32 g_turn_over = 0;
+
+TEST_F(Talk, ASpeakerPlaysItsTalkingAnimationWhileItSpeaksAndItsTurnEndsWithTheLine) {
+  tarvel_npc_struct* npc = ready_npc(0.0f, 1.0f);
+  tarvel_npc_struct* hero = ready_npc(0.0f, -1.0f);
+  npc_hero_npc = hero;
+  set_anim_script(npc_anim_data(hero), get_animation(1001), ANIM_MODE_HOLD);  // was talking
+  table(g_lines, 6, 2, "dialog");
+  table(g_talking, 7, 1, "talking");
+  g_map = {};
+  g_map.dialog_sequences = addr_to_word(g_lines);
+  record_.map_data = &g_map;
+  record_.letterbox = 1;
+  conversation_init(3);  // the camera not on the speakers yet
+  g_active_npc = npc;
+  npc->flags |= NPC_SPEAKING;  // as the line's box does while it is up
+  g_turn_over = 0;
+  ASSERT_TRUE(_create_rvproc_generic_bigstack(
+      0x4444, 40,
+      [] {
+        npc_play_conversation_part(1, addr_to_word(g_talking), 0);
+        g_turn_over = 1;
+        return -1.0f;
+      },
+      0, nullptr));
+  for (int i = 0; i < 4; ++i) rvproc_dispatch();
+  // The hero listens in his stand animation; the speaker's own process no longer animates it.
+  EXPECT_EQ(anim_body(hero), p_animate);
+  EXPECT_EQ(playing(hero), get_animation(1000));
+  EXPECT_EQ(anim_body(npc), p_anim_idle);
+  EXPECT_EQ(playing(npc), get_animation(1001)) << "the speaker plays its talking animation";
+  EXPECT_TRUE(nis_event_is_set(0));
+  EXPECT_FALSE(nis_event_is_set(1));
+  EXPECT_EQ(g_turn_over, 0);
+
+  npc->flags &= ~NPC_SPEAKING;  // the box went
+  for (int i = 0; i < 4; ++i) rvproc_dispatch();
+  EXPECT_EQ(playing(npc), get_animation(1000)) << "back to what it played before the line";
+  EXPECT_EQ(npc->dialog_anims, 0u);
+  EXPECT_EQ(g_turn_over, 1);
+  EXPECT_TRUE(nis_event_is_set(1)) << "the hero's side may go on";
+  EXPECT_EQ(record_.conversation.event_counter, 2);
+  record_.map_data = nullptr;
+}
+
+TEST_F(Talk, ALineOfARowOutsideTheDialogTableIsNotSpoken) {
+  tarvel_npc_struct* npc = ready_npc(0.0f, 1.0f);
+  table(g_lines, 6, 2, "dialog");
+  g_map = {};
+  g_map.dialog_sequences = addr_to_word(g_lines);
+  record_.map_data = &g_map;
+  record_.letterbox = 1;
+  g_active_npc = npc;
+  EXPECT_EQ(npc_dialog_row(1), &g_lines[1]);
+  for (s32 bad : {2, 1000, -1}) {
+    EXPECT_EQ(npc_dialog_row(bad), nullptr) << bad;
+    npc_play_dialog_and_anim_sequence(bad, addr_to_word(g_talking));
+    EXPECT_EQ(npc->dialog_anims, 0u) << "nothing of the line was done";
+    EXPECT_EQ(find_rvproc_pid(PID_WAIT_FOR_DIALOG), nullptr);
+  }
+  npc_set_random_dialog_and_anim_sequence(7, 0);
+  npc_play_random_dialog_sequence();
+  EXPECT_EQ(record_.random_line_count, 0);
+  record_.map_data = nullptr;
 }
 
 TEST_F(Talk, RandomLinesKeepTwentyAtMost) {

@@ -1,0 +1,106 @@
+// guide_test.cpp -- the spirit guide on the started sample disc: when it comes it is an NPC of its
+// own, shown around the guide's object with a ready model, that speaks a line as any NPC does;
+// when it vanishes its NPC, its process and its animation process go with it.
+#include <gtest/gtest.h>
+
+#include "adventure/npc/npc.h"
+#include "adventure/tarvel/tarvel.h"
+#include "fight/loop/main_loop.h"
+#include "kernel/proc/rv_proc.h"
+#include "kernel/proc/rv_services.h"
+#include "kernel/proc/services.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/twod/twod.h"
+#include "tests/game_started.h"
+#include "tests/kernel/script/rv_cmdscript_fixture.h"
+
+namespace {
+
+const char* const kRegion = R"(
+table wispel_npc int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int
+  row 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+end
+)";
+
+constexpr s32 kScriptPid = 0x7777;
+
+class SpiritGuide : public GameOnSampleDisc {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    record_ = {};
+    record_.game_mode_top = -1;
+    tarvel_pdata = &record_;
+    script_ = load_text(3, kRegion);
+    ASSERT_NE(script_, nullptr);
+    record_.region_script = script_;
+    rv_services.mode_of_play = &mode_;
+    // The box's lines are recorded, not drawn.
+    dialog_twod.make_line = [](s32, const char*, s32, s32) -> rvhdr* { return nullptr; };
+  }
+  void TearDown() override {
+    destroy_rvprocs_pid(kScriptPid);
+    destroy_rvprocs_pid(PID_TARVEL_DIALOG);
+    npc_special_reset();
+    if (rvobj* obj = as_rvobj(item_check(&record_.wispel_object))) destroy_rvobj(obj);
+    dialog_twod_reset();
+    tarvel_pdata = nullptr;
+  }
+  // Runs `body` in a script's process until it ends (at most `limit` frames): true when it ended.
+  static bool run(f32 (*body)(), s32 limit) {
+    done = 0;
+    if (!_create_rvproc_generic_bigstack(kScriptPid, 30, body, 16, nullptr)) return false;
+    for (s32 i = 0; i < limit && !done; ++i) game_frame_logic();
+    return done != 0;
+  }
+
+  static inline tarvel_pdata_t record_;
+  static inline s32 done = 0;
+  static inline rvobj* guide_object = nullptr;
+  service_guard services_;
+  s32 mode_ = MODE_OF_PLAY_ADVENTURE;
+  cmo* script_ = nullptr;
+};
+
+TEST_F(SpiritGuide, ComesAsAnNpcThatSpeaksAndGoesWithIt) {
+  ASSERT_TRUE(run(
+      []() -> f32 {
+        guide_object = tarvel_start_wispel(1.0f, 2.0f, 3.0f);
+        done = 1;
+        rvproc_die();
+      },
+      30));
+  ASSERT_NE(guide_object, nullptr);
+  tarvel_npc_struct* guide = find_npc_by_data(record_.wispel_npc);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(npc_model_object(guide), guide_object);
+  EXPECT_TRUE(npc_model_is_ready(guide));
+  EXPECT_EQ(guide->flags & (NPC_SHOWN | NPC_IN_WORLD), NPC_SHOWN | NPC_IN_WORLD);
+
+  // A script gives it a line: the box is the guide's while it is up.
+  g_active_npc = guide;
+  rvproc* box = tarvel_set_dialog_text("Follow the river", nullptr);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(guide->flags & NPC_SPEAKING);
+  rvhdr_destroy(&box->hdr);
+  EXPECT_FALSE(guide->flags & NPC_SPEAKING);
+
+  const void* row = guide->row;
+  rvproc* process = guide->process;
+  rvproc* anim = guide->pdata->anim_process;
+  ASSERT_TRUE(run(
+      []() -> f32 {
+        tarvel_hide_wispel();
+        done = 1;
+        rvproc_die();
+      },
+      40));
+  EXPECT_EQ(record_.wispel_npc, nullptr);
+  EXPECT_EQ(find_npc_by_data(row), nullptr);
+  EXPECT_EQ(npc_wispel_npc, nullptr);
+  EXPECT_EQ(item_check(&record_.wispel_object), nullptr);
+  EXPECT_FALSE(rvproc_lives(process));
+  EXPECT_FALSE(rvproc_lives(anim));
+}
+
+}  // namespace
