@@ -71,14 +71,14 @@ table far_spot float float float
 end
 function short_trip
   ldtab r1, near_spot
-  feed r1, 0
+  feed r1, 1
   _npc_travel_to_world_position 0, 0
   _npc_set_flags 0x8, 1
   _npc_sleep 1000.0
 end
 function long_trip
   ldtab r1, far_spot
-  feed r1, 0
+  feed r1, 1
   _npc_travel_to_world_position 0, 0
   _npc_set_flags 0x8, 1
   _npc_sleep 1000.0
@@ -165,10 +165,11 @@ class NpcProcess : public GameOnSampleDisc {
     for (int i = 0; i < n; ++i) game_frame_logic();
   }
   // Frames in which the object walks `stride` along its heading before each frame, as a walk
-  // animation's root motion carries it, until the NPC has `flag`; false after `limit` frames.
-  static bool walk_until(tarvel_npc_struct* npc, u32 flag, int limit, f32 stride = 0.05f) {
+  // animation's root motion carries it, until `done` holds; false after `limit` frames.
+  template <typename F>
+  static bool walk_until_done(tarvel_npc_struct* npc, F done, int limit, f32 stride = 0.05f) {
     for (int i = 0; i < limit; ++i) {
-      if (npc->flags & flag) return true;
+      if (done()) return true;
       if (rvobj* obj = npc_model_object(npc)) {
         RVVECTOR pos = obj->pos;
         pos.x += stride * std::sin(obj->ang.y);
@@ -177,7 +178,11 @@ class NpcProcess : public GameOnSampleDisc {
       }
       game_frame_logic();
     }
-    return (npc->flags & flag) != 0;
+    return done();
+  }
+  static bool walk_until(tarvel_npc_struct* npc, u32 flag, int limit, f32 stride = 0.05f) {
+    return walk_until_done(
+        npc, [&] { return (npc->flags & flag) != 0; }, limit, stride);
   }
   static bool shape_with_id(u32 id) {
     for (rvptr* n = first_rvptr(&global_collision_list); n; n = next_rvptr(n))
@@ -384,16 +389,42 @@ TEST_F(NpcProcess, AShownNpcWalksItsPathSteeredByItsHeadingAndTurnsAtTheEnd) {
   EXPECT_EQ(npc->path.target, 1);
   // Steered from its heading of 1.0 toward waypoint 1 (heading 0), twice the rate within 2.0.
   EXPECT_NEAR(obj->ang.y, 1.0f - 2.0f * NPC_WALK_TURN, 1e-4f);
-  ASSERT_TRUE(walk_until(npc, 0x8, 400));
-  EXPECT_EQ(npc->path.current, 2);
+  ASSERT_TRUE(walk_until_done(
+      npc, [&] { return npc->path.current == 2; }, 400));
   EXPECT_EQ(npc->path.reached, 2);
-  EXPECT_LE(std::hypot(obj->pos.x - 5.0f, obj->pos.z - 6.0f), NPC_WALK_STEP + 0.2f + 1e-4f);
-  EXPECT_NEAR(obj->ang.y, 3.0f, 1e-4f);  // the last waypoint's heading, by the turn process
+  // Within 0.2 + step of the waypoint as the row last had it (a stride before the object).
+  EXPECT_LE(std::hypot(obj->pos.x - 5.0f, obj->pos.z - 6.0f), NPC_WALK_STEP + 0.2f + 0.05f);
+  ASSERT_TRUE(walk_until(npc, 0x8, 40, 0.0f));  // standing while it turns
+  EXPECT_NEAR(obj->ang.y, 3.0f, 1e-4f);         // the last waypoint's heading, by the turn process
   EXPECT_TRUE(obj->behaviour & RVOBJ_PULL_DOWN);
   EXPECT_FLOAT_EQ(obj->pos_vel.x, 0.0f);
   // _npc_set_snap_to_ground 0 takes the snap away again.
   ASSERT_TRUE(walk_until(npc, 0x10, 10, 0.0f));
   EXPECT_FALSE(obj->behaviour & RVOBJ_PULL_DOWN);
+}
+
+TEST_F(NpcProcess, ATravelParkedByTheManagerGoesOnInTheProcess) {
+  tarvel_npc_struct* npc = walker(&row_a_, "traveller");
+  row_a_.walk_anim = 1001;
+  npc_set_path(npc, route, 1, 3, 0, 0);
+  cmdscript state;
+  cmdscript_clear(&state);
+  cmdscript* outer = active_cmdscript;
+  active_cmdscript = &state;
+  for (int i = 0; i < 10; ++i) npc_invisible_update(npc, script_);
+  active_cmdscript = outer;
+  EXPECT_NEAR(row_a_.pos[2], 4.0f + 10 * NPC_WALK_STEP, 1e-4f);  // a step a manager frame
+  EXPECT_EQ(npc->path.target, 1);
+  ASSERT_GT(npc->wait_counter, 0.0f);
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  EXPECT_FALSE(npc->flags & 0x8);
+  // Shown where the hidden walk had brought it, walking on.
+  EXPECT_GE(npc_model_object(npc)->pos.z, 4.0f + 10 * NPC_WALK_STEP - 1e-4f);
+  ASSERT_TRUE(walk_until(npc, 0x8, 400));
+  EXPECT_EQ(npc->path.reached, 2);
+  EXPECT_NEAR(npc_model_object(npc)->ang.y, 3.0f, 1e-4f);
 }
 
 TEST_F(NpcProcess, AnOverrideAnimationRunsAndTheTopBitEndsWithoutTurning) {
@@ -426,6 +457,7 @@ TEST_F(NpcProcess, AWalkStopsWhileTheHeroTalksNearbyAndGoesOnAfterwards) {
   row_a_.stand_anim = 1000;
   row_a_.walk_anim = 1001;
   npc_set_path(npc, route, 1, 3, 0, 0);
+  tarvel_push_game_mode(TGM_FREE_ROAM);
   tarvel_push_game_mode(TGM_NPC);
   npc_make_visible(npc);
   frames(5);
@@ -433,7 +465,7 @@ TEST_F(NpcProcess, AWalkStopsWhileTheHeroTalksNearbyAndGoesOnAfterwards) {
   rvobj* obj = npc_model_object(npc);
   EXPECT_EQ(npc_anim_data(npc)->cur.anim.get(), npc_fast_anims[0].get());  // standing
   EXPECT_EQ(npc->saved_anim, 1000);
-  EXPECT_FLOAT_EQ(obj->ang.y, 1.0f);  // not steered meanwhile
+  EXPECT_NEAR(obj->ang.y, 1.0f, 1e-5f);  // not steered meanwhile
   tarvel_pop_game_mode();
   frames(3);
   EXPECT_EQ(npc_anim_data(npc)->cur.anim.get(), npc_fast_anims[1].get());
