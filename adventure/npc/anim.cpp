@@ -194,8 +194,10 @@ void npc_blend_to_ani_with_offset(s32 anim, s32 mode, f32 blend, f32 speed) {
   if (!a) return save(npc, anim, mode);
   a->cur.speed = speed;
   if (anim_script* script = get_animation(anim)) {
+    // Without a playing animation the new one starts at once and there is no offset.
+    const bool blends = a->cur.anim.get() != nullptr;
     transition_to_anim_script(a, script, u32(mode), blend);
-    move_by_root_offset(npc_model_object(npc), a);
+    if (blends) move_by_root_offset(npc_model_object(npc), a);
   }
   if ((npc->flags & NPC_IN_WORLD) && can_sleep()) rvproc_sleep(1.0f);
 }

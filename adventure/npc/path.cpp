@@ -403,7 +403,8 @@ void npc_update_current_direction(tarvel_npc_struct* npc, const f32* direction) 
   obj_set_ang(obj, &ang);
 }
 
-// A hidden NPC's travel runs one step a manager frame and is parked until it arrives.
+// Shown, the walk runs in the NPC's process; hidden, one step a manager frame, the command parked
+// until the NPC arrives.
 void npc_travel_path(u32 mode, s32 value, s32 run) {
   tarvel_npc_struct* npc = g_active_npc;
   if (!npc) return;
