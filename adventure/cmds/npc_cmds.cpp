@@ -2,10 +2,13 @@
 // script order and calls the operation of the same name on the running NPC ("my") or on the NPC
 // of a data row ("his"); a row that matches no NPC does nothing, and so does a command while no
 // NPC runs.
+#include <cstddef>
 #include <iterator>
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
+#include "adventure/trig/trig.h"
+#include "adventure/world/world.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -33,42 +36,35 @@ void sleep_ticks(f32 ticks) {
   for (f32 left = ticks; left > 0.0f; left -= game_speed) rvproc_sleep(1.0f);
 }
 
-// A hidden NPC's travel: one step a manager frame, parked until it arrives.
-void travel(u32 mode, s32 value, s32 run) {
-  tarvel_npc_struct* npc = g_active_npc;
-  if (!npc || !npc_in_manager()) return;
-  npc->path.run = run >= 2 ? 1 : run;
-  npc->path.mode = mode;
-  if (npc_update_pos_on_path(npc, mode, value)) {
-    npc->wait_counter = 0.0f;
-    npc->path.anim_override = 0;
-  } else {
-    npc_manager_wait_forever(NPC_WAIT_NEVER);
-  }
+// The door path of a door id: the doors' 4-waypoint path, laid out as a waypoint table.
+static_assert(sizeof(tarvel_door_path) == DOOR_PATH_ROWS * sizeof(npc_waypoint));
+static_assert(offsetof(door_waypoint, function) == offsetof(npc_waypoint, script));
+const npc_waypoint* door_path_of(s32 door_id) {
+  return reinterpret_cast<const npc_waypoint*>(get_door_path(door_id));
+}
+
+// The NPC of a waypoint script while one runs, else the running NPC.
+tarvel_npc_struct* waypoint_npc() { return g_waypoint_npc ? g_waypoint_npc : g_active_npc; }
+
+// Opens the door whose door path the NPC walks.
+void open_door_at_waypoint() {
+  const tarvel_npc_struct* npc = waypoint_npc();
+  if (!npc || !npc->path.table || npc->path.path_number < DOOR_PATH_FIRST) return;
+  const s32 code = npc->path.path_number;
+  tarvel_sobj_info* door = find_stateful_piece(s32(u32(code) & 0x0FFFFFFFu), s32(u32(code) >> 28));
+  if (door && door->door_path &&
+      reinterpret_cast<const npc_waypoint*>(door->door_path) == npc->path.table)
+    tarvel_open_door_sobj(door, 0);
 }
 
 const script_binding kNpcBindings[] = {
     {333, "_add_npc_list_to_world", [] { add_npc_list_to_world(addr_arg<const void>(1)); }},
     {334, "_npc_stand_still", [] { npc_stand_still(); }},
-    {335, "_npc_travel_path", [] { travel(word_arg(1), int_arg(2), int_arg(3)); }},
+    {335, "_npc_travel_path", [] { npc_travel_path(word_arg(1), int_arg(2), int_arg(3)); }},
     {336, "_npc_travel_path_anim_override",
-     [] {
-       if (g_active_npc) {
-         g_active_npc->path.anim_override = 1;
-         g_active_npc->path.override_anim = int_arg(3);
-       }
-       travel(word_arg(1), int_arg(2), int_arg(4));
-     }},
+     [] { npc_travel_path_anim_override(word_arg(1), int_arg(2), int_arg(3), int_arg(4)); }},
     {337, "_npc_travel_to_world_position",
-     [] {
-       tarvel_npc_struct* npc = g_active_npc;
-       const f32* target = addr_arg<const f32>(1);
-       if (!npc || !target || !npc_in_manager()) return;
-       if (npc_world_trip_step(npc, target, int_arg(2)))
-         npc->wait_counter = 0.0f;
-       else
-         npc_manager_wait_forever(NPC_WAIT_NEVER);
-     }},
+     [] { npc_travel_to_world_position(addr_arg<const f32>(1), int_arg(2)); }},
     {341, "_npc_wait_for_state_change", [] { npc_manager_wait_forever(NPC_WAIT_NEVER_LONG); }},
     {338, "_npc_face_current_waypoint_angle", [] { npc_face_current_waypoint_angle(); }},
     {339, "_npc_blend_to_ani",
@@ -88,6 +84,15 @@ const script_binding kNpcBindings[] = {
     {363, "_npc_restart_his_normal_behavior", [] { npc_restart_his_normal_behavior(his(1)); }},
     {370, "_npc_ani_to_blend_frame", [] { npc_ani_to_blend_frame(float_arg(1)); }},
     {371, "_npc_ani_for_x_ticks", [] { npc_ani_for_x_ticks(int_arg(1)); }},
+    {374, "_npc_set_snap_to_ground",
+     [] {
+       if (!npc_model_is_ready(g_active_npc)) return;
+       rvobj* obj = npc_model_object(g_active_npc);
+       if (int_arg(1))
+         obj->behaviour |= RVOBJ_PULL_DOWN;
+       else
+         obj->behaviour &= u8(~RVOBJ_PULL_DOWN);
+     }},
     {376, "_npc_set_ani_speed", [] { npc_set_ani_speed(g_active_npc, float_arg(1)); }},
     {377, "_npc_set_my_movement_weight",
      [] {
@@ -141,6 +146,11 @@ const script_binding kNpcBindings[] = {
     {436, "_npc_glitch_to_ani", [] { npc_glitch_to_ani(g_active_npc, int_arg(1), int_arg(2)); }},
     {437, "_npc_glitch_him_to_ani", [] { npc_glitch_to_ani(his(1), int_arg(2), int_arg(3)); }},
     {438, "_get_active_npc_data", [] { set_r0(get_active_npc_data()); }},
+    {440, "_npc_fire_trigger",
+     [] {
+       if (!g_active_npc) return;
+       if (trigger_struct* t = find_trigger_by_id(int_arg(1))) execute_trigger(t);
+     }},
     {443, "_npc_get_conversation_count",
      [] { set_r0(g_active_npc ? g_active_npc->conversation_counter : 0); }},
     {444, "_npc_get_punch_count", [] { set_r0(g_active_npc ? g_active_npc->punch_counter : 0); }},
@@ -153,9 +163,7 @@ const script_binding kNpcBindings[] = {
          sleep_ticks(ticks);
      }},
     {455, "_npc_at_waypoint_set_flags",
-     [] {
-       npc_set_flags(g_waypoint_npc ? g_waypoint_npc : g_active_npc, word_arg(1), int_arg(2));
-     }},
+     [] { npc_set_flags(waypoint_npc(), word_arg(1), int_arg(2)); }},
     {487, "_npc_set_his_punch_counter",
      [] {
        if (tarvel_npc_struct* n = his(1)) n->punch_counter = int_arg(2);
@@ -191,6 +199,7 @@ const script_binding kNpcBindings[] = {
        }
      }},
     {495, "_npc_reset_my_timed_events", [] { npc_set_flags(g_active_npc, NPC_RESET_TIMED, 1); }},
+    {499, "_npc_open_door_at_waypoint", [] { open_door_at_waypoint(); }},
     {500, "_npc_assign_path",
      [] { assign_path(g_active_npc, path_arg(1), int_arg(2), int_arg(3)); }},
     {501, "_npc_assign_path_to_him",
@@ -207,9 +216,15 @@ const script_binding kNpcBindings[] = {
      }},
     {528, "_npc_get_obj", [] { set_r0(npc_get_obj(addr_arg<const void>(1))); }},
     {536, "_npc_sleep_until_model_loaded", [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }},
+    {542, "_hero_turn_to_face_position",
+     [] { hero_turn_to_face_position(addr_arg<const f32>(1)); }},
 };
-static_assert(std::size(kNpcBindings) == 60);
+static_assert(std::size(kNpcBindings) == 64);
 
 }  // namespace
 
-void tarvel_npc_cmds_install() { script_bind_family("tarvel_npc_cmds_install", kNpcBindings); }
+void tarvel_npc_cmds_install() {
+  script_bind_family("tarvel_npc_cmds_install", kNpcBindings);
+  npc_default_door_path = door_path_of;
+  npc_hooks.door_path = door_path_of;
+}

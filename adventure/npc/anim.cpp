@@ -1,11 +1,12 @@
 // anim.cpp -- the animation and turning verbs of a shown NPC: inside the NPC's own process they
 // drive its animation process and sleep the process a tick at a time; inside the manager (the
 // NPC hidden) they keep the saved animation fields and wait by the parked counter. The turn
-// process turns an object 0.1 radian a tick toward an angle.
+// process turns an object (an NPC's or the hero's) 0.1 radian a tick toward an angle.
 #include <cmath>
 
 #include "adventure/npc/npc.h"
 #include "fight/game/game_info.h"
+#include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/cmds/script_cmds.h"
@@ -101,6 +102,22 @@ void play_tick() {
   rvproc_sleep(1.0f);
 }
 
+// The root offset of the transition just made: where the blended-away animation had carried
+// the root against where the new one starts it, in the bone's kept share and turned into the
+// world. The object takes the offset in x and z, so that the model stays where it stood while the
+// root blends back; its height stays with the ground.
+void move_by_root_offset(rvobj* obj, const rvpdata_anim* a) {
+  if (!obj || !obj->matrix) return;
+  RVVECTOR offset, world;
+  v3_sub_v3(&offset, &a->prev.root_acc, &a->cur.root_acc);
+  scale_v3(&offset, &offset, a->cur.root_weight);
+  v3_x_mat(&world, &offset, obj->matrix);
+  RVVECTOR pos = obj->pos;
+  pos.x += world.x;
+  pos.z += world.z;
+  obj_set_pos(obj, &pos);
+}
+
 f32 heading_to(const f32 from[3], const f32 to[3]) {
   return npc_heading_reduce(std::atan2(to[0] - from[0], to[2] - from[2]));
 }
@@ -176,8 +193,12 @@ void npc_blend_to_ani_with_offset(s32 anim, s32 mode, f32 blend, f32 speed) {
   rvpdata_anim* a = shown_anim(npc);
   if (!a) return save(npc, anim, mode);
   a->cur.speed = speed;
-  if (anim_script* script = get_animation(anim))
+  if (anim_script* script = get_animation(anim)) {
+    // Without a playing animation the new one starts at once and there is no offset.
+    const bool blends = a->cur.anim.get() != nullptr;
     transition_to_anim_script(a, script, u32(mode), blend);
+    if (blends) move_by_root_offset(npc_model_object(npc), a);
+  }
   if ((npc->flags & NPC_IN_WORLD) && can_sleep()) rvproc_sleep(1.0f);
 }
 
@@ -262,4 +283,11 @@ void npc_turn_and_face_player(s32 both) {
     if (rvobj* h = as_rvobj(item_check(&tarvel_pdata->hero)))
       start_turn(h, nullptr, heading_to(hero, npc->row->pos));
   npc_turn_and_face_angle(npc, heading_to(npc->row->pos, hero));
+}
+
+void hero_turn_to_face_position(const f32 position[3]) {
+  rvobj* hero = tarvel_pdata ? as_rvobj(item_check(&tarvel_pdata->hero)) : nullptr;
+  if (!hero || !position) return;
+  const f32 from[3] = {hero->pos.x, hero->pos.y, hero->pos.z};
+  start_turn(hero, nullptr, heading_to(from, position));
 }

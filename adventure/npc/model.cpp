@@ -114,6 +114,8 @@ void attach_mouth(tarvel_npc_struct* npc, npc_model_slot* slot, rvobj* obj) {
 
 // What every use of a model does, new or reused.
 void prepare_for_use(rvobj* obj) {
+  // A cached model may have been hidden in the middle of a walk, which takes the snap away.
+  obj->behaviour |= RVOBJ_GROUNDED | RVOBJ_PULL_DOWN;
   obj->frame_flags &= u8(~RVOBJ_PIN_BONE);
   obj->ground_pass = 0;
   std::memset(obj->spare_flags, 0, sizeof obj->spare_flags);

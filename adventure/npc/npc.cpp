@@ -63,11 +63,14 @@ bool is_none(const char* name) { return !name || std::strcmp(name, "0") == 0; }
 
 }  // namespace
 
+const npc_waypoint* (*npc_default_door_path)(s32 door_id) = nullptr;
+
 npc_world_hooks npc_hooks = {region_table_info, region_hero_position, region_waypoint_script,
                              nullptr};
 
 void npc_hooks_reset() {
-  npc_hooks = {region_table_info, region_hero_position, region_waypoint_script, nullptr};
+  npc_hooks = {region_table_info, region_hero_position, region_waypoint_script,
+               npc_default_door_path};
 }
 
 tarvel_npc_struct* npc_make_record(npc_data_row* row) {

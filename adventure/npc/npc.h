@@ -234,7 +234,7 @@ struct npc_world_hooks {
   bool (*hero_position)(f32 out[3]);
   // Runs a waypoint script (function of the region script) for an NPC.
   void (*run_waypoint_script)(tarvel_npc_struct* npc, s32 script);
-  // The door path of a door id (a 4-row waypoint table), or null. Null until the doors land.
+  // The door path of a door id (a 4-row waypoint table), or null; the doors fill it.
   const npc_waypoint* (*door_path)(s32 door_id);
 };
 extern npc_world_hooks npc_hooks;
@@ -330,6 +330,23 @@ f32 npc_steer_heading(f32 heading, f32 wanted, f32 rate);
 f32 npc_heading_reduce(f32 heading);
 // The turn rate of an NPC steering toward a point `distance` away (negative: along a direction).
 f32 npc_turn_rate(const tarvel_npc_struct* npc, f32 distance);
+// The travel commands of the active NPC. Inside the manager (hidden) one step a frame, the
+// script parked until the NPC arrives; inside the NPC's own process (shown, model ready) the walk,
+// run or override animation moves the object while its heading is steered each tick, until the
+// travel mode's condition holds at a waypoint (then it turns to the waypoint's heading unless the
+// mode has TRAVEL_NO_TURN). A run of 2 or more counts as 1.
+void npc_travel_path(u32 mode, s32 value, s32 run);
+void npc_travel_path_anim_override(u32 mode, s32 value, s32 anim, s32 run);
+// A trip to a world position (none within the square root of 2 in x-z); the path number becomes
+// PATH_WORLD_TRIP in any case.
+void npc_travel_to_world_position(const f32 position[3], s32 run);
+// Turns the NPC's object toward `direction` (x-z, may be null: toward the goal point of its
+// path) by one tick's turn rate.
+void npc_update_current_direction(tarvel_npc_struct* npc, const f32* direction);
+// Starts turning the hero object toward a point, 0.1 radian a tick, without waiting.
+void hero_turn_to_face_position(const f32 position[3]);
+// The door path hook that npc_hooks_reset puts back: the doors' own once they are installed.
+extern const npc_waypoint* (*npc_default_door_path)(s32 door_id);
 
 // ---- Events and schedules ----------------------------------------------------------------------
 void npc_set_flags(tarvel_npc_struct* npc, u32 mask, s32 on);

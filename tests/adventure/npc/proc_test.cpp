@@ -6,6 +6,8 @@
 // hidden with its slot free.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
@@ -48,7 +50,47 @@ function turner
   _npc_set_flags 0x4, 1
   _npc_sleep 1000.0
 end
+function traveller
+  _npc_travel_path 0, 0x20000000, 0
+  _npc_set_flags 0x8, 1
+  _npc_sleep 3.0
+  _npc_set_snap_to_ground 0
+  _npc_set_flags 0x10, 1
+  _npc_sleep 1000.0
+end
+function override_runner
+  _npc_travel_path_anim_override 0x80000000, 2, 1002, 5
+  _npc_set_flags 0x8, 1
+  _npc_sleep 1000.0
+end
+table near_spot float float float
+  row 3.0, 0.0, 5.2
+end
+table far_spot float float float
+  row 3.0, 0.0, 7.0
+end
+function short_trip
+  ldtab r1, near_spot
+  feed r1, 1
+  _npc_travel_to_world_position 0, 0
+  _npc_set_flags 0x8, 1
+  _npc_sleep 1000.0
+end
+function long_trip
+  ldtab r1, far_spot
+  feed r1, 1
+  _npc_travel_to_world_position 0, 0
+  _npc_set_flags 0x8, 1
+  _npc_sleep 1000.0
+end
 )";
+
+// From (3, 0, 4) north to (3, 0, 6), then east to (5, 0, 6), where the walk ends facing 3.0.
+npc_waypoint route[3] = {
+    {{3, 0, 4}, 0.0f, 0, 0},
+    {{3, 0, 6}, 0.25f, 0, 0},
+    {{5, 0, 6}, 3.0f, 0, 0},
+};
 
 class NpcProcess : public GameOnSampleDisc {
  protected:
@@ -84,7 +126,7 @@ class NpcProcess : public GameOnSampleDisc {
     npc_models.art_id = [](const char*) -> u32 { return 0x2b0001u; };
     npc_models.texture = [](const char*) -> RwTexture* { return nullptr; };
     npc_manager_start();
-    npc_fast_anims[0] = held_animation(30, &blocks_);
+    for (int k = 0; k < 3; ++k) npc_fast_anims[k] = held_animation(30 + k, &blocks_);
   }
   void TearDown() override {
     for (tarvel_npc_struct* n = npc_list_first(); n; n = n->next) {
@@ -101,7 +143,8 @@ class NpcProcess : public GameOnSampleDisc {
     npc_models_reset();
     npc_hooks_reset();
     purge_global_collision_list();
-    npc_fast_anims[0] = nullptr;
+    for (int k = 0; k < 3; ++k) npc_fast_anims[k] = nullptr;
+    record_.game_mode_top = -1;
     for (void* b : blocks_) free_mem(b);
     blocks_.clear();
     tarvel_pdata = nullptr;
@@ -120,6 +163,26 @@ class NpcProcess : public GameOnSampleDisc {
   }
   static void frames(int n) {
     for (int i = 0; i < n; ++i) game_frame_logic();
+  }
+  // Frames in which the object walks `stride` along its heading before each frame, as a walk
+  // animation's root motion carries it, until `done` holds; false after `limit` frames.
+  template <typename F>
+  static bool walk_until_done(tarvel_npc_struct* npc, F done, int limit, f32 stride = 0.05f) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      if (rvobj* obj = npc_model_object(npc)) {
+        RVVECTOR pos = obj->pos;
+        pos.x += stride * std::sin(obj->ang.y);
+        pos.z += stride * std::cos(obj->ang.y);
+        obj_set_pos(obj, &pos);
+      }
+      game_frame_logic();
+    }
+    return done();
+  }
+  static bool walk_until(tarvel_npc_struct* npc, u32 flag, int limit, f32 stride = 0.05f) {
+    return walk_until_done(
+        npc, [&] { return (npc->flags & flag) != 0; }, limit, stride);
   }
   static bool shape_with_id(u32 id) {
     for (rvptr* n = first_rvptr(&global_collision_list); n; n = next_rvptr(n))
@@ -308,6 +371,132 @@ TEST_F(NpcProcess, TheHeroMadeIntoAnNpcStandsWhereHeStandsAndIsFoundByItsRow) {
   npc_special_reset();
   EXPECT_EQ(npc_hero_npc, nullptr);
   destroy_rvobj(hero);
+}
+
+TEST_F(NpcProcess, AShownNpcWalksItsPathSteeredByItsHeadingAndTurnsAtTheEnd) {
+  tarvel_npc_struct* npc = walker(&row_a_, "traveller");
+  row_a_.stand_anim = 1000;
+  row_a_.walk_anim = 1001;
+  row_a_.run_anim = 1002;
+  npc_set_path(npc, route, 1, 3, 0, 0);
+  npc_make_visible(npc);
+  frames(2);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  rvobj* obj = npc_model_object(npc);
+  rvpdata_anim* a = npc_anim_data(npc);
+  EXPECT_EQ(a->cur.anim.get(), npc_fast_anims[1].get());  // the walk animation
+  EXPECT_FALSE(obj->behaviour & RVOBJ_PULL_DOWN);         // no snap to the ground while walking
+  EXPECT_EQ(npc->path.target, 1);
+  // Steered from its heading of 1.0 toward waypoint 1 (heading 0), twice the rate within 2.0.
+  EXPECT_NEAR(obj->ang.y, 1.0f - 2.0f * NPC_WALK_TURN, 1e-4f);
+  ASSERT_TRUE(walk_until_done(
+      npc, [&] { return npc->path.current == 2; }, 400));
+  EXPECT_EQ(npc->path.reached, 2);
+  // Within 0.2 + step of the waypoint as the row last had it (a stride before the object).
+  EXPECT_LE(std::hypot(obj->pos.x - 5.0f, obj->pos.z - 6.0f), NPC_WALK_STEP + 0.2f + 0.05f);
+  ASSERT_TRUE(walk_until(npc, 0x8, 40, 0.0f));  // standing while it turns
+  EXPECT_NEAR(obj->ang.y, 3.0f, 1e-4f);         // the last waypoint's heading, by the turn process
+  EXPECT_TRUE(obj->behaviour & RVOBJ_PULL_DOWN);
+  EXPECT_FLOAT_EQ(obj->pos_vel.x, 0.0f);
+  // _npc_set_snap_to_ground 0 takes the snap away again.
+  ASSERT_TRUE(walk_until(npc, 0x10, 10, 0.0f));
+  EXPECT_FALSE(obj->behaviour & RVOBJ_PULL_DOWN);
+}
+
+TEST_F(NpcProcess, ATravelParkedByTheManagerGoesOnInTheProcess) {
+  tarvel_npc_struct* npc = walker(&row_a_, "traveller");
+  row_a_.walk_anim = 1001;
+  npc_set_path(npc, route, 1, 3, 0, 0);
+  cmdscript state;
+  cmdscript_clear(&state);
+  cmdscript* outer = active_cmdscript;
+  active_cmdscript = &state;
+  for (int i = 0; i < 10; ++i) npc_invisible_update(npc, script_);
+  active_cmdscript = outer;
+  EXPECT_NEAR(row_a_.pos[2], 4.0f + 10 * NPC_WALK_STEP, 1e-4f);  // a step a manager frame
+  EXPECT_EQ(npc->path.target, 1);
+  ASSERT_GT(npc->wait_counter, 0.0f);
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  EXPECT_FALSE(npc->flags & 0x8);
+  // Shown where the hidden walk had brought it, walking on.
+  EXPECT_GE(npc_model_object(npc)->pos.z, 4.0f + 10 * NPC_WALK_STEP - 1e-4f);
+  ASSERT_TRUE(walk_until(npc, 0x8, 400));
+  EXPECT_EQ(npc->path.reached, 2);
+  EXPECT_NEAR(npc_model_object(npc)->ang.y, 3.0f, 1e-4f);
+}
+
+TEST_F(NpcProcess, AnOverrideAnimationRunsAndTheTopBitEndsWithoutTurning) {
+  tarvel_npc_struct* npc = walker(&row_a_, "override_runner");
+  row_a_.walk_anim = 1001;
+  row_a_.run_anim = 1001;
+  npc_set_path(npc, route, 1, 3, 0, 0);
+  npc_make_visible(npc);
+  frames(2);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  EXPECT_EQ(npc_anim_data(npc)->cur.anim.get(), npc_fast_anims[2].get());
+  EXPECT_EQ(npc->path.run, 1);  // 5 counts as a run
+  EXPECT_EQ(npc->path.anim_override, 1);
+  ASSERT_TRUE(walk_until(npc, 0x8, 400));
+  EXPECT_EQ(npc->path.reached, 2);
+  EXPECT_EQ(npc->path.anim_override, 0);
+  EXPECT_EQ(npc->turn_process, nullptr);
+  // Not turned to the waypoint's 3.0: still about the heading it walked in (east, pi / 2).
+  EXPECT_NEAR(npc_model_object(npc)->ang.y, 1.5708f, 0.5f);
+}
+
+TEST_F(NpcProcess, AWalkStopsWhileTheHeroTalksNearbyAndGoesOnAfterwards) {
+  npc_hooks.hero_position = [](f32 out[3]) {
+    out[0] = 3.0f;
+    out[1] = 0.0f;
+    out[2] = 1.0f;  // 3 units behind the NPC's start
+    return true;
+  };
+  tarvel_npc_struct* npc = walker(&row_a_, "traveller");
+  row_a_.stand_anim = 1000;
+  row_a_.walk_anim = 1001;
+  npc_set_path(npc, route, 1, 3, 0, 0);
+  tarvel_push_game_mode(TGM_FREE_ROAM);
+  tarvel_push_game_mode(TGM_NPC);
+  npc_make_visible(npc);
+  frames(5);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  rvobj* obj = npc_model_object(npc);
+  EXPECT_EQ(npc_anim_data(npc)->cur.anim.get(), npc_fast_anims[0].get());  // standing
+  EXPECT_EQ(npc->saved_anim, 1000);
+  EXPECT_NEAR(obj->ang.y, 1.0f, 1e-5f);  // not steered meanwhile
+  tarvel_pop_game_mode();
+  frames(3);
+  EXPECT_EQ(npc_anim_data(npc)->cur.anim.get(), npc_fast_anims[1].get());
+  EXPECT_LT(obj->ang.y, 1.0f);
+}
+
+TEST_F(NpcProcess, WorldTripsOfAShownNpc) {
+  // 1.2 units away: no walk, but the path number says a world trip was made.
+  tarvel_npc_struct* npc = walker(&row_a_, "short_trip");
+  row_a_.walk_anim = 1001;
+  const s32 current = npc->path.current;
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc->flags & 0x8);
+  EXPECT_EQ(npc->path.path_number, PATH_WORLD_TRIP);
+  EXPECT_EQ(npc->path.current, current);  // untouched by the trip
+  EXPECT_FLOAT_EQ(npc_model_object(npc)->pos.z, 4.0f);
+
+  // 3 units away: walked until within 0.2 + step, without turning at the end.
+  tarvel_npc_struct* far = walker(&row_b_, "long_trip");
+  row_b_.walk_anim = 1001;
+  row_b_.heading = 0.0f;
+  npc_make_visible(far);
+  frames(1);
+  EXPECT_EQ(far->path.current, -1);
+  ASSERT_TRUE(walk_until(far, 0x8, 200));
+  rvobj* obj = npc_model_object(far);
+  EXPECT_LE(std::fabs(obj->pos.z - 7.0f), NPC_WALK_STEP + 0.2f + 1e-4f);
+  EXPECT_EQ(far->path.path_number, PATH_WORLD_TRIP);
+  EXPECT_EQ(far->path.reached, 0);
+  EXPECT_EQ(far->turn_process, nullptr);
 }
 
 TEST(NpcMouthTexture, NamesBeginningWithTheMouthPrefixInAnyCase) {
