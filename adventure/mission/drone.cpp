@@ -113,7 +113,7 @@ void drone_set_difficulty_level(s32 level) {
   mission_state_t* m = mission_state;
   if (!m) return;
   if (plyr_info_struct* drone = m->drone) {
-    wait_while_getting_up(drone->plyr_num);
+    wait_while_getting_up(drone == &g_game_info.players[1] ? 1 : 0);
     if (!(m = current_mission())) return;
     rvpdata_plyr* f = drone->pdata;
     // The fighter's own loop hands him over between the pad loop and the computer's at its next

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "adventure/mission/mission.h"
+#include "combat/reactions/reactions.h"
+#include "fight/camera/camera.h"
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
@@ -119,6 +122,67 @@ TEST_F(MissionProcesses, TheDialogKillerEndsWindowsDialogBoxesAndItself) {
   run_game_frames(3);
   for (s32 pid : {PID_TEXT_WINDOW, 0xA012, 0x9025, PID_KILL_DIALOG})
     EXPECT_EQ(find_rvproc_pid(pid), nullptr) << std::hex << pid;
+}
+
+// Frames until the drone's level reads `level` after a level change from a script process, while
+// the drone's fighter process stands in the get-up until frame `up_at` (never when negative).
+s32 frames_until_the_level_is_set(mission_state_t* m, s32 level, s32 up_at) {
+  run_game_frames(1);  // the game's own first frame sets its players up
+  static rvpdata_plyr drone_fighter;
+  drone_fighter = {};
+  g_game_info.players[1].pdata = &drone_fighter;
+  rvproc* fighter = _create_rvproc_generic_nostack(PID_PLYR_PROC + 1, 31, p_idle, 0, nullptr);
+  if (!fighter) return -1;
+  fighter->sleep = 1e6f;  // it never runs here: only its entry is looked at
+  fighter->entry = getup_from_ground;
+  item_set(&drone_fighter.own_proc, &fighter->hdr);
+  static s32 wanted;
+  wanted = level;
+  _create_rvproc_generic_bigstack(
+      0x7777, 31,
+      [] {
+        drone_set_difficulty_level(wanted);
+        return -1.0f;
+      },
+      0, nullptr);
+  s32 frames = 0;
+  while (m->drone_level != level && frames < 400) {
+    if (frames == up_at) fighter->entry = p_idle;
+    run_game_frames(1);
+    ++frames;
+  }
+  destroy_rvprocs_pid(PID_PLYR_PROC + 1);
+  return frames;
+}
+
+TEST_F(MissionProcesses, ALevelChangeWaitsForTheDroneToGetUpButNotForEver) {
+  EXPECT_NEAR(frames_until_the_level_is_set(m, 8, 50), 51, 2);
+  EXPECT_NEAR(frames_until_the_level_is_set(m, 3, -1), GETUP_WAIT_TICKS + 1, 2);
+}
+
+TEST_F(MissionProcesses, TheOpeningSceneStandsTheHeroInFrontMirroredForTheSecondPlayer) {
+  rvobj* hero = get_rvobj_frame(0x9003, nullptr);
+  ASSERT_NE(hero, nullptr);
+  item_set(&m->hero_obj, as_rvhdr(hero));
+  hide_obj(hero);
+  for (const auto [human, x] : {std::pair{0, 1.0f}, {1, -1.0f}}) {
+    m->human = &g_game_info.players[human];
+    m->drone = &g_game_info.players[1 - human];
+    trial_setup_nis_scene(1);
+    RVVECTOR at;
+    obj_get_pos(hero, &at);
+    EXPECT_FLOAT_EQ(at.x, x) << human;
+    EXPECT_FLOAT_EQ(at.z, 6.0f);
+    EXPECT_FALSE(hero->frame_flags & RVOBJ_HIDDEN);
+    RVVECTOR camera;
+    get_camera_position(&camera);
+    EXPECT_FLOAT_EQ(camera.y, 1.5478f);
+    EXPECT_FLOAT_EQ(camera.z, 3.129f);
+  }
+  hide_obj(hero);
+  trial_setup_nis_scene(0);  // the hero is left as he is
+  EXPECT_TRUE(hero->frame_flags & RVOBJ_HIDDEN);
+  destroy_rvobj(hero);
 }
 
 }  // namespace
