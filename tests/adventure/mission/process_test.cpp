@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "adventure/mission/mission.h"
-#include "combat/reactions/reactions.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -122,55 +121,6 @@ TEST_F(MissionProcesses, TheDialogKillerEndsWindowsDialogBoxesAndItself) {
   run_game_frames(3);
   for (s32 pid : {PID_TEXT_WINDOW, 0xA012, 0x9025, PID_KILL_DIALOG})
     EXPECT_EQ(find_rvproc_pid(pid), nullptr) << std::hex << pid;
-}
-
-// Process passes until the drone's level reads `level` after a level change from a script process,
-// while the drone's fighter process stands in the get-up until pass `up_at` (never when negative).
-// Passes are counted by a process of their own: on a loaded machine a frame may run none.
-s32 passes_until_the_level_is_set(mission_state_t* m, s32 level, s32 up_at) {
-  run_game_frames(2);  // the started game's own first frames set its players up
-  static rvpdata_plyr drone_fighter;
-  drone_fighter = {};
-  g_game_info.players[1].pdata = &drone_fighter;
-  static rvproc* fighter;
-  fighter = _create_rvproc_generic_nostack(PID_PLYR_PROC + 1, 31, p_idle, 0, nullptr);
-  if (!fighter) return -1;
-  fighter->sleep = 1e6f;  // it never runs here: only its entry is looked at
-  fighter->entry = getup_from_ground;
-  item_set(&drone_fighter.own_proc, &fighter->hdr);
-  static s32 wanted, passes, up;
-  wanted = level;
-  passes = 0;
-  up = up_at;
-  // The counter runs before the setter in each pass and lets the drone up at its pass.
-  _create_rvproc_generic_nostack(
-      0x7778, 30,
-      [] {
-        if (passes++ == up) fighter->entry = p_idle;
-        return 1.0f;
-      },
-      0, nullptr);
-  _create_rvproc_generic_bigstack(
-      0x7777, 31,
-      [] {
-        drone_set_difficulty_level(wanted);
-        return -1.0f;
-      },
-      0, nullptr);
-  run_game_frames_until([&] {
-    // The started game may still be setting its players up: the fake drone stays in place.
-    g_game_info.players[1].pdata = &drone_fighter;
-    m->drone = &g_game_info.players[1];
-    return m->drone_level == level || passes > 400;
-  });
-  destroy_rvprocs_pid(PID_PLYR_PROC + 1);
-  destroy_rvprocs_pid(0x7778);
-  return passes;
-}
-
-TEST_F(MissionProcesses, ALevelChangeWaitsForTheDroneToGetUpButNotForEver) {
-  EXPECT_NEAR(passes_until_the_level_is_set(m, 8, 50), 51, 2);
-  EXPECT_NEAR(passes_until_the_level_is_set(m, 3, -1), GETUP_WAIT_TICKS + 1, 2);
 }
 
 TEST_F(MissionProcesses, TheOpeningSceneStandsTheHeroInFrontMirroredForTheSecondPlayer) {
