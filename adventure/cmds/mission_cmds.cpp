@@ -7,10 +7,97 @@
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/mission/mission.h"
+#include "audio/game/game_sound.h"
+#include "adventure/npc/npc.h"
+#include "fight/cams/cams.h"
+#include "fight/fighter/fighter.h"
+#include "fight/game/game_info.h"
+#include "kernel/proc/rv_pdata.h"
+#include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "platform/os.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/twod/twod.h"
 
 namespace {
+
+constexpr s32 TELEPORTED_SOUND = 0x147E;
+constexpr f32 TELEPORTED_FAR = 25.0f, TELEPORTED_NEAR = 10.0f;
+constexpr u32 FACE_ANIM_FLAGS = 3;
+
+// The running fighter's record when the running process is a fighter's, else null.
+rvpdata_plyr* running_fighter() {
+  if (!aproc || (aproc->pid != PID_PLYR_PROC && aproc->pid != PID_PLYR_PROC + 1)) return nullptr;
+  rvobj* obj = get_plyr_obj_plyr_num(aproc->pid - PID_PLYR_PROC);
+  const plyr_info_struct& p = g_game_info.players[aproc->pid - PID_PLYR_PROC];
+  return obj ? p.pdata.get() : nullptr;
+}
+
+// The fighter's face animation started afresh, so that his face moves while he speaks.
+void restart_face_animation(rvpdata_plyr* f) {
+  rvproc* face = reinterpret_cast<rvproc*>(item_check(&f->face_anim_proc));
+  auto* a = face ? reinterpret_cast<rvpdata_anim*>(pdata_of_proc(face)) : nullptr;
+  anim_script* anim = f->anims[PLYR_FACE_ANIM].get();
+  if (!a || !anim) return;
+  set_anim_script(a, anim, FACE_ANIM_FLAGS);
+  a->cur.speed = 1.0f;
+  xfer_proc(face, p_animate);
+}
+
+// A line spoken from the running process: from the hero's script process on the hero's face
+// texture (when he has one), from a fighter's process with his face animation restarted; any
+// other process speaks nothing.
+void drone_lip_synch(s32 sound, const void* keys) {
+  if (!aproc) return;
+  rvpdata_plyr* fighter = running_fighter();
+  if (aproc->pid != PID_HERO_SCRIPT && !fighter) return;
+  const auto* k = static_cast<const lip_sync_key*>(keys);
+  rvproc* p = start_lip_sync(nullptr, sound, k);
+  auto* d = p ? reinterpret_cast<lip_sync_pdata*>(pdata_of_proc(p)) : nullptr;
+  if (!d) return;
+  if (fighter) {
+    restart_face_animation(fighter);
+    return;
+  }
+  const mission_state_t* m = current_mission();
+  rvhdr* face = m ? item_check(&m->hero_face_texture) : nullptr;
+  if (face) {
+    auto* mouth = reinterpret_cast<ani_texture_control*>(face);
+    d->mouth = mouth;
+    d->mouth_stamp = rv_read_instance(&mouth->hdr);
+    d->key = k;
+  }
+}
+
+// The teleport's sound at the active NPC, as loud as he is near the listener; nothing when he is
+// out of hearing or there is no active NPC.
+void npc_play_teleported_sound() {
+  const tarvel_npc_struct* npc = g_active_npc;
+  if (!npc) return;
+  RVVECTOR at = {npc->home[0], npc->home[1], npc->home[2]};
+  if (const rvobj* obj = npc_model_object(npc)) obj_get_pos(obj, &at);
+  const f32 volume = get_volume_from_distance(&at, TELEPORTED_FAR, TELEPORTED_NEAR);
+  if (volume <= 0.0f) return;
+  pan_vol_snd_req(TELEPORTED_SOUND, get_pan_value(&at), volume);
+}
+
+// A mission text in the adventure's dialog box, typed over `duration` ticks; with wait set the
+// caller sleeps until the box is gone. Outside the adventure the box has no speaker.
+void trial_do_dialog(s32 text_id, s32 duration, s32 wait) {
+  const char* text = get_string_by_id(u32(text_id));
+  if (!text) {
+    OSReport("duelforge: mission dialog text 0x%x is not loaded\n", u32(text_id));
+    return;
+  }
+  rvproc* box = tarvel_set_dialog_text(text, nullptr);
+  if (!box) box = create_dialog_proc(nullptr, text, DIALOG_PRINT_SPEED);
+  if (!box) return;
+  calc_print_speed_for_nis_dialog(box, s32(f32(duration) * inverse_game_speed));
+  if (!wait || !aproc || !rvproc_has_stack(aproc)) return;
+  while (find_rvproc_pid(PID_TARVEL_DIALOG)) rvproc_sleep(1.0f);
+}
 
 // A vector the script passes by its address; zero when the address is null.
 RVVECTOR vector_arg(s32 n) {
@@ -114,9 +201,22 @@ const script_binding kMissionBindings[] = {
     {611, "_trial_invisible_callback",
      [] { set_r0(trial_invisible_callback(addr_arg<const void>(1))); }},
     {612, "_trial_register_special_move", [] { trial_register_special_move(word_arg(1)); }},
+    {467, "_npc_play_teleported_sound", [] { npc_play_teleported_sound(); }},
+    {574, "_trial_restart_round", [] { trial_restart_round(); }},
+    // Script order: an ignored word, the text id, three ignored numbers, the duration, wait.
+    {578, "_trial_do_dialog", [] { trial_do_dialog(int_arg(2), int_arg(6), int_arg(7)); }},
+    {579, "_drone_set_script", [] { drone_set_script(int_arg(1), int_arg(2)); }},
+    {582, "_trial_setup_nis_scene", [] { trial_setup_nis_scene(int_arg(1)); }},
+    {586, "_drone_lip_synch", [] { drone_lip_synch(int_arg(1), addr_arg<const void>(2)); }},
+    {588, "_drone_do_special_move", [] { drone_do_special_move(int_arg(1), int_arg(2)); }},
+    {594, "_trial_mirror_anims_if_needed", [] { trial_mirror_anims_if_needed(); }},
+    {597, "_tarvel_run_ending", [] { tarvel_run_ending(); }},
 };
-static_assert(std::size(kMissionBindings) == 51);
+static_assert(std::size(kMissionBindings) == 60);
 
 }  // namespace
 
-void mission_cmds_install() { script_bind_family("mission_cmds_install", kMissionBindings); }
+void mission_cmds_install() {
+  script_bind_family("mission_cmds_install", kMissionBindings);
+  mission_lip_sync = drone_lip_synch;
+}

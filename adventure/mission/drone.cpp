@@ -7,6 +7,11 @@
 #include "adventure/tarvel/tarvel.h"
 #include "ai/drone/drone.h"
 #include "combat/anim/anim_verbs.h"
+#include "combat/reactions/reactions.h"
+#include "combat/stance/stance.h"
+#include "finishers/blood/blood.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "platform/os.h"
 #include "combat/lifebars/lifebars.h"
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
@@ -84,14 +89,42 @@ void drone_apply_damage(s32 role, f32 amount) {
 // ---- The script's direct controls
 // -----------------------------------------------------------------
 
+rvproc* fighter_process(s32 player) {
+  const rvpdata_plyr* f = fighter_of(player);
+  return f ? reinterpret_cast<rvproc*>(item_check(&f->own_proc)) : nullptr;
+}
+
+bool fighter_getting_up(s32 player) {
+  const rvproc* p = fighter_process(player);
+  return p && p->entry.get() == getup_from_ground;
+}
+
+s32 wait_while_getting_up(s32 player) {
+  s32 waited = 0;
+  while (waited < GETUP_WAIT_TICKS && fighter_getting_up(player) && aproc &&
+         rvproc_has_stack(aproc)) {
+    rvproc_sleep(1.0f);
+    ++waited;
+  }
+  return waited;
+}
+
 void drone_set_difficulty_level(s32 level) {
   mission_state_t* m = mission_state;
   if (!m) return;
   if (plyr_info_struct* drone = m->drone) {
-    if (level == DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_COMPUTER)
+    wait_while_getting_up(drone == &g_game_info.players[1] ? 1 : 0);
+    if (!(m = current_mission())) return;
+    rvpdata_plyr* f = drone->pdata;
+    // The fighter's own loop hands him over between the pad loop and the computer's at its next
+    // tick.
+    if (level == DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_COMPUTER) {
+      if (f) f->computer_takeover = 1;
       drone->control_state = PLYR_CONTROL_SCRIPTED;
-    else if (level != DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_SCRIPTED)
+    } else if (level != DRONE_LEVEL_PUPPET && drone->control_state == PLYR_CONTROL_SCRIPTED) {
+      if (f) f->computer_takeover = 1;
       drone->control_state = PLYR_CONTROL_COMPUTER;
+    }
   }
   m->drone_level = level;
 }
@@ -142,11 +175,11 @@ rvproc* start_button_process(plyr_info_struct* owner, rvproc_entry* handler) {
   return p;
 }
 
+}  // namespace
+
 void drone_sleep(f32 ticks) {
   if (aproc && rvproc_has_stack(aproc)) rvproc_sleep(ticks);
 }
-
-}  // namespace
 
 s32 drone_dispatch_switches(s32 role) {
   const mission_state_t* m = mission_state;
@@ -165,6 +198,7 @@ s32 drone_dispatch_switches(s32 role) {
 s32 drone_change_to_style(s32 role, s32 style) {
   if (!mission_state) return 0;
   const s32 player = mission_player_of_role(role);
+  wait_while_getting_up(player);
   s32 started = 0;
   for (s32 tries = 0; tries < STYLE_CHANGE_TRIES; ++tries) {
     const rvpdata_plyr* f = fighter_of(player);
@@ -192,6 +226,12 @@ f32 p_blood_rush() {
 
 void drone_start_bleeding(s32 role, f32 amount) {
   const s32 player = mission_player_of_role(role);
+  if (rvpdata_plyr* f = fighter_of(player)) {
+    const RVVECTOR offset{};
+    const RVVECTOR direction = {player == 0 ? 1.0f : -1.0f, 0.0f, 0.0f};
+    start_gusher(heart_beat, f, get_plyr_obj_plyr_num(player), BLEEDING_GUSHER_BONE, &offset,
+                 &direction);
+  }
   rvhdr* data = nullptr;
   rvproc* p = _create_rvproc_generic_nostack(PID_BLOOD_RUSH, 31, p_blood_rush,
                                              sizeof(blood_rush_pdata), &data);
@@ -200,4 +240,78 @@ void drone_start_bleeding(s32 role, f32 amount) {
   b->player = player;
   b->amount = amount;
   p->sleep = f32(BLOOD_RUSH_TICKS);  // the first loss comes 30 ticks from now
+}
+
+// ---- The mission script's hold on the fighters and the hero -------------------------------------
+
+namespace {
+
+bool is_fighter_process(const rvproc* p) {
+  return p && (p->pid == PID_PLYR_PROC || p->pid == PID_PLYR_PROC + 1);
+}
+
+// Gives the process's interpreter the function to run and moves the process to `entry`; false
+// when the process has no interpreter.
+bool hand_function_to(rvproc* process, s32 fn, rvproc_entry* entry, bool fighter) {
+  cmdscript* state = process ? get_cmdscript_for_proc(process) : nullptr;
+  if (!state) return false;
+  state->next_function = fn;
+  if (fighter)
+    xfer_player_proc(process, entry);
+  else
+    xfer_proc(process, entry);
+  return true;
+}
+
+}  // namespace
+
+f32 call_mission_script() {
+  const mission_state_t* m = current_mission();
+  cmdscript* state = active_cmdscript;
+  const bool fighter = is_fighter_process(aproc);
+  if (m && m->script && state) {
+    const s32 fn = state->next_function;
+    cmdscript_reset_stack();
+    cmdscript_setup_execution(m->script, fn);
+    if (fighter) call_player_script_function(m->script);  // back to the fighter's j_exit
+    cmdscript_execute(m->script);
+  } else if (fighter) {
+    jump_sleep(j_exit, 0.0f);
+  }
+  for (;;) rvproc_sleep(60.0f);
+}
+
+f32 p_run_special_move() {
+  const rvpdata_plyr* f = plyr_pdata;
+  cmdscript* state = active_cmdscript;
+  if (f && f->script && state) {
+    const s32 fn = state->next_function;
+    cmdscript_reset_stack();
+    cmdscript_setup_execution(f->script, fn);
+    cmdscript_execute(f->script);
+  }
+  return -1.0f;
+}
+
+s32 drone_set_script(s32 kind, s32 fn) {
+  const mission_state_t* m = current_mission();
+  if (!m) return 0;
+  if (kind == DRONE_SCRIPT_HERO)
+    return hand_function_to(reinterpret_cast<rvproc*>(item_check(&m->hero_script_proc)), fn,
+                            call_mission_script, false);
+  return hand_function_to(fighter_process(mission_player_of_role(kind)), fn, call_mission_script,
+                          true);
+}
+
+s32 drone_do_special_move(s32 role, s32 fn) {
+  if (!mission_state) return 0;
+  const s32 player = mission_player_of_role(role);
+  if (hand_function_to(fighter_process(player), fn, p_run_special_move, true)) return 1;
+  OSReport("duelforge: special move %d: player %d has no fighter process\n", fn, player);
+  return 0;
+}
+
+void drone_blend_to_ani(anim_script* anim, u32 flags, f32 blend) {
+  if (current_anim_pdata && anim) transition_to_anim_script(current_anim_pdata, anim, flags, blend);
+  drone_sleep(1.0f);
 }

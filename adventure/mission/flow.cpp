@@ -23,6 +23,7 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "platform/os.h"
+#include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 
 namespace {
@@ -350,6 +351,8 @@ s32 trial_end_round() {
   destroy_rvprocs_pid(PID_MOVE_MIRROR);
   for (s32 id : {HUD_COUNTDOWN_ID, HUD_BOX_ID, HUD_TEXT_ID}) delete_screen_obj_oid(id);
   m->forced_switches[0] = m->forced_switches[1] = 0;
+  for (s32 p = 0; p < 2; ++p)
+    if (rvobj* obj = get_plyr_obj_plyr_num(p)) obj->behaviour &= u8(~RVOBJ_TIGHTROPE);
 
   const s32 drone_wins_needed = standard ? m->rounds_to_win : 1;
   if (round_winner == ROUND_WINNER_P1) ++g_game_info.players[0].rounds_won;
@@ -357,6 +360,13 @@ s32 trial_end_round() {
   const s32 hero_number = mission_human_number();
   const bool hero_won_round = round_winner == hero_number + 1;
   turn_controllers_off();
+  // The fighters stand still for the wrap-ups: no turning toward each other, no drift.
+  for (s32 p = 0; p < 2; ++p) {
+    if (rvobj* obj = get_plyr_obj_plyr_num(p)) {
+      obj->behaviour &= u8(~RVOBJ_FACE_OPPONENT);
+      obj->pos_vel = RVVECTOR{};
+    }
+  }
 
   if (standard) {
     end_music();

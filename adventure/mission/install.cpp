@@ -22,6 +22,7 @@
 #include "finishers/moves/moves.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "scene/cmds/script_cmds.h"
 
@@ -38,9 +39,13 @@ s32 right_of_other(s32 player) {
   return me && other ? is_a_to_the_right_of_b(me, other) : 0;
 }
 
-// A function run for its answer: the scene-music question is answered no until the script can be
-// run for its result register.
-s32 no_answer(s32) { return 0; }
+// A function of the mission script run at once for its answer (its result register); such a
+// function only answers and never sleeps. 0 without a script or a function.
+s32 run_for_answer(s32 fn) {
+  const mission_state_t* m = current_mission();
+  if (!m || !m->script || fn < 1) return 0;
+  return s32(cmdscript_call(m->script, fn));
+}
 
 // The region set-up's step that the portals own; the others go to the steps installed before.
 void (*earlier_setup_step)(const char*) = nullptr;
@@ -54,7 +59,7 @@ void setup_step(const char* step) {
 }  // namespace
 
 mission_fight_calls mission_fight = {is_pX_airborn, become_fighter, reset_fight, right_of_other};
-s32 (*mission_script_query)(s32 fn) = no_answer;
+s32 (*mission_script_query)(s32 fn) = run_for_answer;
 
 void mission_install() {
   menu_services.start_text_window = show_ending_text_window;
@@ -77,6 +82,9 @@ void mission_install() {
   round_services.trial_show_standard_fight_messages = trial_show_standard_fight_messages;
   roundend_services.trial_register_combo = trial_register_combo;
   roundend_services.p_tarvel_register_bleeding = p_tarvel_register_bleeding;
+  roundend_services.skip_end_of_trial_wrapup = skip_end_of_trial_wrapup;
+  roundend_services.end_of_trial_wrapup = end_of_trial_wrapup;
+  roundend_services.trial_run_loser_animation_script = trial_run_loser_animation_script;
   script_services.trial_register_script_function = trial_register_script_function;
   specials_services.trial_register_special_move = trial_register_special_move;
   stance_services.trial_increment_state_value = trial_increment_state_value;
@@ -86,6 +94,7 @@ void mission_install() {
   styles_services.trial_change_style_callback = trial_change_style_callback;
   tarvel_services.cleanup_mission_state = cleanup_mission_state;
   cmd_mode_services.trial_add_required_attack = trial_add_required_attack;
+  cmd_mode_services.drone_blend_to_ani = drone_blend_to_ani;
   if (tarvel_services.region_setup_step != setup_step) {
     earlier_setup_step = tarvel_services.region_setup_step;
     tarvel_services.region_setup_step = setup_step;

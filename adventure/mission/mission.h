@@ -14,6 +14,7 @@ struct plyr_info_struct;
 struct cmo;
 struct rvobj;
 struct rvproc;
+typedef float rvproc_entry();
 
 // ---- The record ---------------------------------------------------------------------------------
 constexpr s32 MISSION_CONDITIONS = 35;
@@ -237,6 +238,53 @@ constexpr s32 AWARD_SHOWN_MAX = 99999;
 s32 award_shown_amount(s32 amount);
 void give_zell_award(s32 amount, s32 type);
 
+// ---- The end of a round in the fighters' processes and the scene commands -----------------------
+// A row of the wrap-up tables: the character sound, its lip sync (null none), the delay before
+// speaking (ticks) and the animation (below 3000: of the arena's table, + 3000).
+struct mission_wrapup_row {
+  s32 sound;
+  addr32<const void> lip_sync;
+  f32 delay;
+  s32 anim;
+};
+static_assert(sizeof(mission_wrapup_row) == 16);
+constexpr s32 WRAPUP_ROWS = 5;
+extern const mission_wrapup_row generic_char_success_table[WRAPUP_ROWS];
+extern const mission_wrapup_row generic_char_failure_table[WRAPUP_ROWS];
+struct mission_wrapup_data {
+  s32 success_row;
+  addr32<const mission_wrapup_row> success;
+  s32 failure_row;
+  addr32<const mission_wrapup_row> failure;
+};
+extern mission_wrapup_data generic_char_wrapup_data;
+// A random row of the success or failure table, remembered as the chosen one.
+const mission_wrapup_row* pick_wrapup_row(bool success);
+// Starts a line's lip sync on the running process's face (the dialog module fills it).
+extern void (*mission_lip_sync)(s32 sound, const void* keys);
+// The wrap-up of the running fighter: the standard fight marks both done; a fighter whose wrap-up
+// has begun marks it done; else it begins (state 1) and the fighter goes on in the entry answered
+// (the hero's, or the drone's success or failure line). Null when nothing follows.
+rvproc_entry* trial_wrapup_entry(s32 won);
+void end_of_trial_wrapup(s32 won);
+void skip_end_of_trial_wrapup();  // the running fighter's wrap-up done
+f32 successful_trial_player_wrapup();
+f32 successful_trial_drone_wrapup();
+f32 failed_trial_drone_wrapup();
+// The loser's fall in a mission: the arena's two loser animations, then down for good.
+f32 trial_run_loser_animation_script();
+// The round begun again where the fighters started, camera and music restarted, the hero hidden.
+void trial_restart_round();
+// The opening scene: camera placed, the hero shown in front when asked, fighters at their starts
+// and idle, the camera process idle.
+void trial_setup_nis_scene(s32 show_hero);
+// The camera animations mirrored when the human is the second player.
+void trial_mirror_anims_if_needed();
+// The adventure's ending: its process comes with the cut scenes; until then (null) the command
+// reports and the mission goes on.
+extern rvproc_entry* tarvel_ending_entry;
+void tarvel_run_ending();
+
 // ---- The text window ----------------------------------------------------------------------------
 constexpr s32 PID_TEXT_WINDOW = 0x9002;
 constexpr s32 TEXT_WINDOW_PRESS_SOUND = 0x15ED;
@@ -384,9 +432,10 @@ s32 drone_dispatch_switches(s32 role);
 // of presses.
 constexpr s32 STYLE_CHANGE_TRIES = 5, STYLE_CHANGE_WAIT = 15;
 s32 drone_change_to_style(s32 role, s32 style);
-// The role's fighter loses `amount` of life every 30 ticks while the round is live (pid 0x501B,
-// until the fight's reset ends it). The blood's gusher is not drawn yet.
+// The role's fighter spurts blood (a gusher on bone 9, toward the other side) and loses `amount`
+// of life every 30 ticks while the round is live (pid 0x501B, until the fight's reset ends it).
 constexpr s32 PID_BLOOD_RUSH = 0x501B, BLOOD_RUSH_TICKS = 30;
+constexpr s32 BLEEDING_GUSHER_BONE = 9;
 struct blood_rush_pdata {
   rvhdr hdr;
   s32 player;
@@ -394,6 +443,27 @@ struct blood_rush_pdata {
 };
 void drone_start_bleeding(s32 role, f32 amount);
 f32 p_blood_rush();
+
+// The level change and the style change first wait, a tick at a time and at most 240 ticks,
+// while the fighter gets up from the ground; the ticks waited.
+constexpr s32 GETUP_WAIT_TICKS = 240;
+bool fighter_getting_up(s32 player);
+s32 wait_while_getting_up(s32 player);
+// A function of the mission script run by the hero's script process (kind 2) or by a role's
+// fighter process (kind 0 or 1), moved to call_mission_script; 0 when that process has no
+// interpreter.
+constexpr s32 DRONE_SCRIPT_HERO = 2;
+s32 drone_set_script(s32 kind, s32 fn);
+// The process entry: runs the function its interpreter was handed; a fighter then goes back to his
+// normal return, any other process sleeps for good.
+f32 call_mission_script();
+// A function of the role's fighter's own script run in his process, which then ends; 0 when the
+// fighter has no process with an interpreter.
+s32 drone_do_special_move(s32 role, s32 fn);
+f32 p_run_special_move();
+// Blends the current hero animation to the animation, then sleeps a tick.
+struct anim_script;
+void drone_blend_to_ani(anim_script* anim, u32 flags, f32 blend);
 
 // ---- The hero's own model ----------------------------------------------------------------------
 constexpr s32 PID_HERO_SCRIPT = 0x9007;

@@ -25,6 +25,11 @@ struct mission_hud_calls {
 };
 extern mission_hud_calls mission_hud;
 
+// Sleeps when the running process can (one with a stack); elsewhere the wait is skipped.
+void drone_sleep(f32 ticks);
+// Player 0's or 1's fighter process, or null.
+rvproc* fighter_process(s32 player);
+
 // The round-live flag of the fight runtime.
 bool round_is_live();
 // Player 0's or 1's fighter record; null for other numbers or without one.

@@ -8,6 +8,11 @@
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/mission/mission.h"
+#include "adventure/npc/npc.h"
+#include "fight/fighter/fighter.h"
+#include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_proc.h"
+#include "scene/obj/rv_obj.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/game/game_info.h"
 #include "kernel/mem/game_heaps.h"
@@ -70,6 +75,47 @@ TEST(MissionCommands, ArgumentsInScriptOrderAndAnswersInTheRegister) {
   rvhdr_destroy(as_rvhdr(m));
   cleanup_mission_state();
   active_cmdscript = nullptr;
+}
+
+// A line's lip sync starts only from the hero's script process or a fighter's; the dialog line
+// needs its text loaded.
+TEST(MissionCommands, TheLipSyncStartsFromTheHerosOrAFightersProcessOnly) {
+  tarvel_cmds_install();
+  hvMemUserConfigInitMemSystem();
+  rv_system_reset();
+  g_game_info = {};
+  lip_sync_sound.play = [](s32) { return 1u; };
+  lip_sync_sound.playing = [](u32) { return true; };
+  lip_sync_sound.stop = [](u32) {};
+  for (const auto [pid, starts] : {std::pair{PID_HERO_SCRIPT, true}, {0x7777, false}}) {
+    rvproc* speaker = _create_rvproc_generic_nostack(pid, 31, p_idle, 0, nullptr);
+    ASSERT_NE(speaker, nullptr);
+    aproc = speaker;
+    call_command(586, {0x1234, 0});
+    aproc = nullptr;
+    EXPECT_EQ(find_rvproc_pid(PID_LIP_SYNC) != nullptr, starts) << std::hex << pid;
+    destroy_rvprocs_pid(PID_LIP_SYNC);
+    destroy_rvprocs_pid(pid);
+  }
+  // A fighter's process speaks too; without a fighter object there is none.
+  rvproc* fighter = _create_rvproc_generic_nostack(PID_PLYR_PROC + 1, 31, p_idle, 0, nullptr);
+  aproc = fighter;
+  call_command(586, {0x1234, 0});
+  EXPECT_EQ(find_rvproc_pid(PID_LIP_SYNC), nullptr);
+  static rvobj body;
+  static rvpdata_plyr record;
+  g_game_info.players[1].obj = &body;
+  g_game_info.players[1].pdata = &record;
+  call_command(586, {0x1234, 0});
+  aproc = nullptr;
+  EXPECT_NE(find_rvproc_pid(PID_LIP_SYNC), nullptr);
+  destroy_rvprocs_pid(PID_LIP_SYNC);
+  destroy_rvprocs_pid(PID_PLYR_PROC + 1);
+  g_game_info = {};
+  lip_sync_sound_reset();
+  // A text that is not loaded shows no dialog box.
+  call_command(578, {0, 0x7FFF0001, 0, 0, 0, 60, 0});
+  EXPECT_EQ(find_rvproc_pid(PID_TARVEL_DIALOG), nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // the AI's override.
 #include "adventure/tarvel/tarvel.h"
 #include "ai/drone/drone.h"
+#include "combat/reactions/reactions.h"
 #include "fight/pads/pads.h"
 #include "kernel/mem/game_heaps.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "tests/adventure/mission/mission_fixture.h"
 
 namespace {
@@ -69,8 +71,23 @@ TEST_F(MissionDrone, LevelEightMakesAPuppetAndAnotherLevelGivesItBack) {
   EXPECT_EQ(drone.control_state, PLYR_CONTROL_COMPUTER);
   EXPECT_EQ(trial_get_drone_difficulty(), 3);
   drone.control_state = PLYR_CONTROL_HUMAN;  // a human drone stays one
+  fighter[1]->computer_takeover = 0;
   drone_set_difficulty_level(8);
   EXPECT_EQ(drone.control_state, PLYR_CONTROL_HUMAN);
+  EXPECT_EQ(fighter[1]->computer_takeover, 0);  // and is not handed over
+}
+
+TEST_F(MissionDrone, EachChangeOfMasterHandsTheFighterOverAtHisNextTick) {
+  plyr_info_struct& drone = g_game_info.players[1];
+  drone.control_state = PLYR_CONTROL_COMPUTER;
+  drone_set_difficulty_level(8);
+  EXPECT_EQ(fighter[1]->computer_takeover, 1);
+  fighter[1]->computer_takeover = 0;
+  drone_set_difficulty_level(8);  // a puppet already
+  EXPECT_EQ(fighter[1]->computer_takeover, 0);
+  drone_set_difficulty_level(2);
+  EXPECT_EQ(fighter[1]->computer_takeover, 1);
+  EXPECT_EQ(fighter[0]->computer_takeover, 0);
 }
 
 TEST_F(MissionDrone, SpecialDirectionsSetTheOverrideWithTheBlockingWeight) {
@@ -124,6 +141,58 @@ TEST_F(DroneProcesses, DispatchPressesTheForcedRowsOfThePlayersMap) {
   EXPECT_EQ(processes, 2);
   EXPECT_EQ(drone_dispatch_switches(0), 0);  // no map on the hero's port
   g_game_info.ports[1].map = nullptr;
+}
+
+// A fighter process with an interpreter, which never runs in these tests.
+rvproc* scriptable_process(s32 pid, item* handle) {
+  rvproc* p = _create_rvproc_generic_tinystack(pid, 31, p_idle, 0, nullptr);
+  if (!p) return nullptr;
+  set_process_as_scriptable(p);
+  item_set(handle, &p->hdr);
+  return p;
+}
+
+TEST_F(DroneProcesses, ScriptsAndSpecialMovesAreHandedToTheRightProcess) {
+  rvproc* hero_fighter = scriptable_process(PID_PLYR_PROC, &fighter[0]->own_proc);
+  rvproc* drone_fighter = scriptable_process(PID_PLYR_PROC + 1, &fighter[1]->own_proc);
+  rvproc* hero_script = scriptable_process(PID_HERO_SCRIPT, &m->hero_script_proc);
+  ASSERT_TRUE(hero_fighter && drone_fighter && hero_script);
+  struct Case {
+    s32 (*call)(s32, s32);
+    s32 kind, fn;
+    rvproc* process;
+    rvproc_entry* entry;
+  } cases[] = {
+      {drone_set_script, DRONE_SCRIPT_HERO, 4, hero_script, call_mission_script},
+      {drone_set_script, 0, 5, hero_fighter, call_mission_script},
+      {drone_set_script, 1, 6, drone_fighter, call_mission_script},
+      {drone_do_special_move, 1, 7, drone_fighter, p_run_special_move},
+      {drone_do_special_move, 0, 8, hero_fighter, p_run_special_move},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(c.kind, c.fn), 1) << c.fn;
+    EXPECT_EQ(c.process->entry.get(), c.entry) << c.fn;
+    EXPECT_EQ(get_cmdscript_for_proc(c.process)->next_function, c.fn);
+  }
+  // A process without an interpreter is handed nothing.
+  rvproc* plain = _create_rvproc_generic_tinystack(PID_PLYR_PROC + 1, 31, p_idle, 0, nullptr);
+  item_set(&fighter[1]->own_proc, &plain->hdr);
+  EXPECT_EQ(drone_do_special_move(1, 9), 0);
+  EXPECT_EQ(plain->entry.get(), p_idle);
+  item_clear(&fighter[1]->own_proc);
+  EXPECT_EQ(drone_set_script(1, 9), 0);
+  for (s32 pid : {PID_PLYR_PROC, PID_PLYR_PROC + 1, PID_HERO_SCRIPT}) destroy_rvprocs_pid(pid);
+}
+
+TEST_F(DroneProcesses, AFighterGetsUpWhileHisProcessRunsTheGetUp) {
+  rvproc* p = scriptable_process(PID_PLYR_PROC + 1, &fighter[1]->own_proc);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(fighter_getting_up(1));
+  p->entry = getup_from_ground;
+  EXPECT_TRUE(fighter_getting_up(1));
+  EXPECT_FALSE(fighter_getting_up(0));
+  EXPECT_EQ(wait_while_getting_up(1), 0);  // a caller that cannot sleep does not wait
+  destroy_rvprocs_pid(PID_PLYR_PROC + 1);
 }
 
 TEST_F(DroneProcesses, BleedingTakesLifeEveryThirtyTicksWhileTheRoundIsLive) {

@@ -6,6 +6,7 @@
 #include "adventure/tarvel/tarvel.h"
 #include "audio/game/game_sound.h"
 #include "fight/round/round.h"
+#include "scene/obj/rv_obj.h"
 #include "tests/adventure/mission/mission_fixture.h"
 
 namespace {
@@ -200,6 +201,86 @@ TEST_F(MissionFlow, ANegativeMusicEntryKeepsTheCurrentTrack) {
   EXPECT_TRUE(recorded_sounds.empty());
   trial_end_tunes();  // entry 5
   EXPECT_EQ(recorded_sounds, std::vector<s32>{0x302});
+}
+
+TEST_F(MissionFlow, TheRoundsEndStillsBothFightersObjects) {
+  m->flags = MF_RESET_PENDING;  // not a standard fight, whatever an earlier hand-over left
+  m->trial_type = TRIAL_CONDITIONS;
+  static rvobj objects[2];
+  for (s32 p = 0; p < 2; ++p) {
+    objects[p] = {};
+    objects[p].behaviour = RVOBJ_TIGHTROPE | RVOBJ_FACE_OPPONENT | RVOBJ_GROUNDED;
+    objects[p].pos_vel = {0.1f, 0.2f, 0.3f};
+    g_game_info.players[p].obj = &objects[p];
+  }
+  script_function = [](s32 fn) {
+    if (fn == 1) trial_set_num_rounds(2);
+  };
+  play_round(1);
+  for (s32 p = 0; p < 2; ++p) {
+    EXPECT_EQ(objects[p].behaviour, RVOBJ_GROUNDED) << p;
+    EXPECT_EQ(objects[p].pos_vel.x, 0.0f);
+    EXPECT_EQ(objects[p].pos_vel.z, 0.0f);
+    g_game_info.players[p].obj = nullptr;
+  }
+}
+
+// Each fighter's wrap-up, as the end-of-round check in his own process asks for it.
+TEST_F(MissionFlow, TheWrapUpsBeginOnceAndEndOnTheSecondAsk) {
+  struct Case {
+    s32 fighter, won;
+    rvproc_entry* entry;
+  } cases[] = {
+      {0, 1, successful_trial_player_wrapup},
+      {0, 0, successful_trial_player_wrapup},  // the hero's is the same, won or lost
+      {1, 1, failed_trial_drone_wrapup},       // the drone won: the mission failed
+      {1, 0, successful_trial_drone_wrapup},
+  };
+  m->flags = MF_RESET_PENDING;
+  for (const Case& c : cases) {
+    m->hero_wrapup_state = m->drone_wrapup_state = 0;
+    plyr_pdata = fighter[c.fighter];
+    s32& state = c.fighter == 0 ? m->hero_wrapup_state : m->drone_wrapup_state;
+    EXPECT_EQ(trial_wrapup_entry(c.won), c.entry);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(trial_wrapup_entry(c.won), nullptr);  // asked again: done
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ((c.fighter == 0 ? m->drone_wrapup_state : m->hero_wrapup_state), 0);
+  }
+  // A knocked-out fighter skips his own; the standard fight marks both done at once.
+  m->hero_wrapup_state = m->drone_wrapup_state = 0;
+  plyr_pdata = fighter[1];
+  skip_end_of_trial_wrapup();
+  EXPECT_EQ(m->drone_wrapup_state, 2);
+  EXPECT_EQ(m->hero_wrapup_state, 0);
+  m->flags |= MF_STANDARD_FIGHT;
+  EXPECT_EQ(trial_wrapup_entry(1), nullptr);
+  EXPECT_EQ(m->hero_wrapup_state, 2);
+  // A fighter of neither side changes nothing.
+  m->flags &= ~MF_STANDARD_FIGHT;
+  m->hero_wrapup_state = m->drone_wrapup_state = 0;
+  rvpdata_plyr stranger = {};
+  plyr_pdata = &stranger;
+  EXPECT_EQ(trial_wrapup_entry(1), nullptr);
+  skip_end_of_trial_wrapup();
+  EXPECT_EQ(m->hero_wrapup_state + m->drone_wrapup_state, 0);
+  plyr_pdata = nullptr;
+}
+
+TEST_F(MissionFlow, TheWrapUpLineIsARememberedRowOfItsTable) {
+  for (s32 i = 0; i < 20; ++i) {
+    const bool success = i % 2 == 0;
+    const mission_wrapup_row* row = pick_wrapup_row(success);
+    const mission_wrapup_data& d = generic_char_wrapup_data;
+    const s32 chosen = success ? d.success_row : d.failure_row;
+    ASSERT_GE(chosen, 0);
+    ASSERT_LT(chosen, WRAPUP_ROWS);
+    EXPECT_EQ(row, &(success ? generic_char_success_table : generic_char_failure_table)[chosen]);
+  }
+  EXPECT_EQ(generic_char_success_table[3].sound, 60);
+  EXPECT_EQ(generic_char_success_table[3].anim, 12);
+  EXPECT_EQ(generic_char_failure_table[4].delay, 0.0f);
+  EXPECT_EQ(generic_char_failure_table[4].anim, 18);
 }
 
 }  // namespace

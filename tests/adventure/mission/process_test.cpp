@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "adventure/mission/mission.h"
+#include "fight/camera/camera.h"
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
@@ -119,6 +121,31 @@ TEST_F(MissionProcesses, TheDialogKillerEndsWindowsDialogBoxesAndItself) {
   run_game_frames(3);
   for (s32 pid : {PID_TEXT_WINDOW, 0xA012, 0x9025, PID_KILL_DIALOG})
     EXPECT_EQ(find_rvproc_pid(pid), nullptr) << std::hex << pid;
+}
+
+TEST_F(MissionProcesses, TheOpeningSceneStandsTheHeroInFrontMirroredForTheSecondPlayer) {
+  rvobj* hero = get_rvobj_frame(0x9003, nullptr);
+  ASSERT_NE(hero, nullptr);
+  item_set(&m->hero_obj, as_rvhdr(hero));
+  hide_obj(hero);
+  for (const auto [human, x] : {std::pair{0, 1.0f}, {1, -1.0f}}) {
+    m->human = &g_game_info.players[human];
+    m->drone = &g_game_info.players[1 - human];
+    trial_setup_nis_scene(1);
+    RVVECTOR at;
+    obj_get_pos(hero, &at);
+    EXPECT_FLOAT_EQ(at.x, x) << human;
+    EXPECT_FLOAT_EQ(at.z, 6.0f);
+    EXPECT_FALSE(hero->frame_flags & RVOBJ_HIDDEN);
+    RVVECTOR camera;
+    get_camera_position(&camera);
+    EXPECT_FLOAT_EQ(camera.y, 1.5478f);
+    EXPECT_FLOAT_EQ(camera.z, 3.129f);
+  }
+  hide_obj(hero);
+  trial_setup_nis_scene(0);  // the hero is left as he is
+  EXPECT_TRUE(hero->frame_flags & RVOBJ_HIDDEN);
+  destroy_rvobj(hero);
 }
 
 }  // namespace
