@@ -13,7 +13,11 @@ namespace {
 const void* row_arg(int k) { return addr_arg<const void>(k); }
 
 const script_binding kPickupBindings[] = {
+    {409, "_setup_interior_fighting_arena", [] { setup_interior_fighting_arena(); }},
+    {414, "_get_building_id_for_exterior", [] { set_r0(get_building_id_for_exterior()); }},
+    {415, "_get_doors_for_exterior", [] { set_r0(get_doors_for_exterior()); }},
     {416, "_close_exterior_doors", [] { close_exterior_doors(int_arg(1), int_arg(2)); }},
+    {421, "_start_subobject_pulsing_effect", [] { start_subobject_pulsing_effect(int_arg(1)); }},
     {423, "_turn_to_face_interior_door", [] { turn_to_face_interior_door(); }},
     {448, "_spawn_pui", [] { spawn_pui(row_arg(1), int_arg(2), int_arg(3)); }},
     {449, "_pickup_pui", [] { pickup_pui(row_arg(1)); }},
@@ -28,6 +32,9 @@ const script_binding kPickupBindings[] = {
        pui_set_color(row_arg(1), u8(int_arg(2)), u8(int_arg(3)), u8(int_arg(4)), u8(int_arg(5)));
      }},
     {473, "_pui_set_kill_time", [] { pui_set_kill_time(row_arg(1), int_arg(2), int_arg(3)); }},
+    {474, "_pui_play_pfx", [] { pui_play_pfx(row_arg(1), int_arg(2), script_text_arg(3)); }},
+    {475, "_pui_play_pfx_sequence",
+     [] { pui_play_pfx_sequence(row_arg(1), int_arg(2), addr_arg<const void>(3)); }},
     {486, "_stop_chest_camera_script", [] { stop_chest_camera_script(); }},
     {504, "_give_reward_to_player", [] { give_reward_to_player(row_arg(1)); }},
     {505, "_give_ossary_key_to_player", [] { give_ossary_key_to_player(row_arg(1), int_arg(2)); }},
@@ -53,7 +60,7 @@ const script_binding kPickupBindings[] = {
     {655, "_get_pui_status", [] { set_r0(get_pui_status(row_arg(1))); }},
     {656, "_set_pui_status", [] { set_pui_status(row_arg(1), int_arg(2)); }},
 };
-static_assert(std::size(kPickupBindings) == 30);
+static_assert(std::size(kPickupBindings) == 36);
 
 }  // namespace
 

@@ -30,8 +30,10 @@ const script_binding kBindings[] = {
     {441, "_tarvel_transition_object_to_state",
      [] { tarvel_transition_object_to_state(int_arg(1), int_arg(2), int_arg(3)); }},
     {446, "_add_trigger_list_to_world", [] { add_trigger_list_to_world(); }},
+    {494, "_tarvel_setup_pui_particle",
+     [] { tarvel_setup_pui_particle(script_text_arg(1), int_arg(2)); }},
 };
-static_assert(std::size(kBindings) == 12);
+static_assert(std::size(kBindings) == 13);
 
 }  // namespace
 

@@ -8,7 +8,10 @@
 #include <iterator>
 
 #include "adventure/hero/hero.h"
+#include "adventure/mission/mission.h"
+#include "adventure/npc/npc.h"
 #include "adventure/trig/trig.h"
+#include "arenas/bgnd/bgnd.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
 #include "fight/collision/collision.h"
@@ -19,15 +22,59 @@
 #include "platform/os.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/art/art.h"
+#include "renderkit/rpworld.h"
+#include "scene/display/display.h"
+#include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/twod/twod.h"
 
 tarv_interior_state tarv_interior_save_data{};
 
 const s32 wall_id_list[] = {29, 30, 31, 32, 33, 34, 35, 36, 74, 60, 0};
 const s32 floor_id_list[] = {1, 0};
 
-interior_npc_seam interior_npcs{};
-void (*interior_fade)(s32 to_black, s32 ticks) = nullptr;
+const char* global_fight_data_table_name = nullptr;
+
+namespace {
+
+// The interior's characters: each row of the table names an NPC data row; every one added is
+// marked as the interior's, and leaving removes the marked ones.
+void add_interior_npcs(const void* table, u32 flag) {
+  tarvel_pdata_t* d = tarvel_pdata;
+  if (!table || !d || !d->region_script) return;
+  const s32 rows = get_row_count_for_table_by_pointer(d->region_script, table);
+  const u32* refs = static_cast<const u32*>(table);
+  for (s32 k = 0; k < rows; ++k) {
+    auto* row = word_to_addr<npc_data_row>(refs[k]);
+    if (!row) continue;
+    if (tarvel_npc_struct* n = add_npc(row)) n->flags |= flag;
+  }
+}
+
+void remove_interior_npcs(u32 flag) {
+  for (tarvel_npc_struct* n = npc_list_first(); n;) {
+    tarvel_npc_struct* next = n->next;
+    if (n->flags & flag) remove_npc(n->row);
+    n = next;
+  }
+  npc_build_near_list();
+}
+
+// The adventure's screen fade, not waited for. A fade still running is ended first, its box with
+// it: the fade refuses to start beside another, and the way in and out fades back before its fade
+// out can end, which would leave the screen black.
+void fade_screen_now(s32 to_black, s32 step) {
+  destroy_fade_box();
+  if (to_black)
+    tarvel_fade_to_black(step, 0);
+  else
+    tarvel_fade_from_black(step, 0);
+}
+
+}  // namespace
+
+interior_npc_seam interior_npcs{add_interior_npcs, remove_interior_npcs};
+void (*interior_fade)(s32 to_black, s32 ticks) = fade_screen_now;
 
 namespace {
 
@@ -36,6 +83,10 @@ constexpr u32 ROOM_PIECE_FLAGS = 0x80 | 0x10;
 constexpr u32 INTERIOR_NPC_FLAG = 0x00400000;
 constexpr s32 DOOR_BITS = 12;
 constexpr s32 FADE_TICKS = 4;
+
+// The region's background lights while the hero is inside, set aside out of the world.
+rvlist saved_region_lights;
+bool region_lights_saved = false;
 
 // The pieces of the room model and the collision items of each.
 struct room_sobj_row {
@@ -214,7 +265,12 @@ s32 get_primary_door_enum_for_exterior() {
 s32 get_doors_for_exterior() { return tarv_interior_save_data.door_bits; }
 s32 get_building_id_for_exterior() { return tarv_interior_save_data.building; }
 
-void initialize_tarvel_interior() { tarv_interior_save_data = tarv_interior_state{}; }
+void initialize_tarvel_interior() {
+  tarv_interior_save_data = tarv_interior_state{};
+  // Lights set aside in an earlier region died with its memory.
+  saved_region_lights = nullptr;
+  region_lights_saved = false;
+}
 
 namespace {
 
@@ -328,7 +384,8 @@ f32 p_tarv_interior_entry_point() {
   pause_weather_effects();
   interior_save_exterior_place();
   xfer_camera(p_tarvel_interior_camera_proc, 0);
-  // 7. The room laid out.
+  // 7. The room's lights and pieces.
+  interior_load_lights(desc);
   if (rvobj* room = room_model()) {
     insert_fgnd_rvobj(room);
     update_rvobj(room);
@@ -390,6 +447,7 @@ f32 p_tarv_interior_exit_point() {
   }
   if (rvobj* room = room_model()) remove_fgnd_rvobj(room);
   interior_restore_exterior_place();
+  interior_restore_lights();
   resume_weather_effects();
   if (interior_npcs.remove) interior_npcs.remove(INTERIOR_NPC_FLAG);
   remove_interior_room_objects();
@@ -504,6 +562,53 @@ void setup_interior_fighting_arena(rvobj* background, room_object_row* table) {
     s->motion |= u8(ROOM_PIECE_FLAGS);
     sobj_set_priority(s, row->priority);
   }
+}
+
+void setup_interior_fighting_arena() {
+  // Without a room table the fight is not in a building: its arena stays as it is.
+  const char* name = global_fight_data_table_name;
+  auto* table = name ? static_cast<room_object_row*>(get_data_table_by_name(name)) : nullptr;
+  if (table) setup_interior_fighting_arena(retrieve_bgnd_obj(), table);
+}
+
+// ---- The lights
+// -------------------------------------------------------------------------------------
+
+namespace {
+
+void move_list(rvlist* from, rvlist* to) {
+  while (rvptr* n = first_rvptr(from)) {
+    rvptr* node = rv_pull(n->target.get(), from);
+    if (!node) break;
+    insert_rvptr(node, to);
+  }
+}
+
+}  // namespace
+
+void interior_load_lights(const interior_description* description) {
+  if (region_lights_saved) return;
+  clear_all_lights_in(&bgnd_light_list);
+  move_list(&bgnd_light_list, &saved_region_lights);
+  region_lights_saved = true;
+  if (const auto* set = description ? word_to_addr<const light_set>(description->lights) : nullptr)
+    load_lights(set, &bgnd_light_list);
+}
+
+void interior_restore_lights() {
+  if (!region_lights_saved) return;
+  // The interior's lights die with their carriers; the region's come back into the world.
+  clear_all_lights_in(&bgnd_light_list);
+  destroy_list(&bgnd_light_list);
+  move_list(&saved_region_lights, &bgnd_light_list);
+  region_lights_saved = false;
+  for (rvptr* n = first_rvptr(&bgnd_light_list); n; n = next_rvptr(n)) {
+    rvhdr* h = n->target.get();
+    if (h->vtbl.get() != &vtbl_rvj_rplight) continue;
+    RpLight* light = reinterpret_cast<rvj_rplight*>(h)->light.get();
+    if (light && !RpLightGetWorld(light)) RpWorldAddLight(World, light);
+  }
+  force_rw_lights();
 }
 
 void tarvel_interiors_install() { exterior_door_of_interior = exterior_door; }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "adventure/hero/hero.h"
+#include "adventure/npc/npc.h"
 #include "adventure/trig/trig.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
@@ -18,8 +19,12 @@
 #include "platform/os.h"
 #include "scene/art/art.h"
 #include "scene/obj/rv_obj.h"
+#include "arenas/bgnd/bgnd.h"
 #include "renderkit/rpworld.h"
 #include "renderkit/rwcore.h"
+#include "scene/display/display.h"
+#include "scene/fxbank/pfxscript.h"
+#include "scene/pfx/rv_particle.h"
 #include "scene/twod/twod.h"
 
 namespace {
@@ -33,7 +38,11 @@ constexpr s32 AWARD_FONT = 14;
 constexpr u32 AWARD_FLAGS = 0x44;
 constexpr s32 AWARD_LAYER = 70;
 constexpr s32 PUI_PRIORITY = 19, PUI_SHOWN_PRIORITY = 16;
-constexpr u32 PUI_BASE_SOBJ = 2, PUI_EFFECT_SOBJ = 1;
+constexpr u32 PUI_BASE_SOBJ = 2, PUI_EFFECT_SOBJ = 1, PUI_SECOND_EFFECT_SOBJ = 3;
+constexpr pfx_field_id EFFECT_POSITION = pfx_field_id(0x202);
+constexpr f32 PARTICLE_PARKED_Y = -1000.0f;
+constexpr s32 PULSE_VISIBLE = 30, PULSE_HIDDEN = 10;
+constexpr f32 PULSE_FADE = 6.0f;
 constexpr s32 PROCESS_PRIORITY = 31;
 
 rvobj* load_pui_model(const char* name) {
@@ -93,11 +102,42 @@ s32 status_bit(s32 index) {
   return (d->pickup_status[index >> 3] >> (index & 7)) & 1;
 }
 
+rvobj* object_of_hdr(rvhdr* h) { return h && h->vtbl.get() == &vtbl_rvobj ? as_rvobj(h) : nullptr; }
+
+// An effect drawn at one of the pickup's pieces (or its attached object) is cut loose from it, so
+// that it never draws through the matrix of a piece that has died.
+void unbind_render(fx_handle handle, const tarvel_pui* p) {
+  pfx* e = handle ? pfx_from_handle(handle) : nullptr;
+  rvhdr* at = e ? item_check(&e->render_obj) : nullptr;
+  if (!at) return;
+  const rvobj* o = as_rvobj(item_check(&p->object));
+  bool ours = at == as_rvhdr(p->attached);
+  for (u32 id : {PUI_EFFECT_SOBJ, PUI_SECOND_EFFECT_SOBJ})
+    if (rvsobj* s = o ? obj_find_sobj_by_id(const_cast<rvobj*>(o), id) : nullptr)
+      ours = ours || at == &s->hdr;
+  if (!ours) return;
+  item_clear(&e->render_obj);
+  e->render_matrix = nullptr;
+  e->pre_render = nullptr;
+  e->flags &= u8(~PFX_OBJ_OWNS_RENDER);
+}
+
+// The kept effects stopped and loosed from the pickup; the second drawing ended.
+void release_kept_effects(tarvel_pui* p) {
+  for (fx_handle h : {p->kept_effect, p->second_kept_effect}) {
+    if (!h) continue;
+    fx_reset(h);
+    unbind_render(h, p);
+  }
+  item_destroy(&p->clone);
+}
+
 void vdestroy_tarvel_pui(rvhdr* h) {
   auto* p = reinterpret_cast<tarvel_pui*>(h);
   h->instance = 0;
-  // Its kept effects go back to their banks with the objects that carried them.
-  p->kept_effect = p->second_kept_effect = nullptr;
+  // Its kept effects stop and no longer draw at its pieces, which die with it.
+  release_kept_effects(p);
+  item_destroy(&p->collision);
   if (p->attached) destroy_rvobj(p->attached);
   if (p->second_attached) destroy_rvobj(p->second_attached);
   if (trigger_struct* t = trigger_of(p)) rvhdr_destroy(as_rvhdr(t));
@@ -152,7 +192,12 @@ void set_motion(rvobj* o, f32 vx, f32 vy, f32 vz) {
 
 rvobj* (*pui_model_loader)(const char* name) = load_pui_model;
 void (*pui_script_runner)(s32 function, u32 first, u32 second) = run_region_function;
-void (*pui_active_npc_position)(f32 out[3]) = nullptr;
+namespace {
+void active_npc_position(f32 out[3]) {
+  if (const npc_data_row* r = get_active_npc_data()) std::memcpy(out, r->pos, sizeof r->pos);
+}
+}  // namespace
+void (*pui_active_npc_position)(f32 out[3]) = active_npc_position;
 
 // ---- Rows
 // -----------------------------------------------------------------------------------------
@@ -339,14 +384,15 @@ namespace {
 // Who asks for a spawn: a trigger's process with its trigger, a character's with the character's
 // place; any other caller none.
 s32 spawn_for_asker(const void* row, s32 remember) {
-  if (!aproc) return 0;
+  if (!aproc || !row) return 0;
   if (aproc->pid == PID_TRIGGER_SCRIPT) {
     trigger_struct* t = running_trigger();
     return spawn_dynamic_pui_at_pos(row, PUI_AT_TRIGGER, nullptr, as_rvhdr(t), remember);
   }
   if (aproc->pid == PID_NPC || aproc->pid == PID_NPC_MANAGER) {
-    // The active character's place, taken now (its data row's position).
-    f32 at[3] = {};
+    // The active character's place, taken now (its data row's position); without one the row's.
+    const pui_item_row* r = as_row(row);
+    f32 at[3] = {r->position[0], r->position[1], r->position[2]};
     if (pui_active_npc_position) pui_active_npc_position(at);
     return spawn_dynamic_pui_at_pos(row, PUI_AT_NPC, at, nullptr, remember);
   }
@@ -459,12 +505,143 @@ rvobj* get_pickup_object() {
 // ---- Near the hero
 // --------------------------------------------------------------------------------
 
+namespace {
+
+s32 camera_sees(const f32 centre[3], f32 radius) {
+  if (!Camera) return 0;
+  const RwSphere sphere = {{centre[0], centre[1], centre[2]}, radius};
+  return RwCameraFrustumTestSphere(Camera, &sphere) != rwSPHEREOUTSIDE ? 1 : 0;
+}
+
+// Where sub-object `id` of the pickup's model stands in the world (the object's place when the
+// model has no such piece).
+RVVECTOR piece_position(rvobj* o, u32 id) {
+  RVVECTOR at = o->pos;
+  if (rvsobj* s = obj_find_sobj_by_id(o, id)) {
+    at.x += s->pos.x;
+    at.y += s->pos.y;
+    at.z += s->pos.z;
+  }
+  return at;
+}
+
+// Puts an emitter (an effect handle: its first emitter) at a place: the object bound to it is
+// moved there, or, without one, its position parameter is set.
+void put_emitter_at(fx_handle emitter, const RVVECTOR& at) {
+  pfx* e = pfx_from_emitter(emitter);
+  const s32 n = fx_handle_kind(emitter) == FX_KIND_EMITTER ? emitter_id_from_handle(emitter) : 0;
+  if (rvobj* carrier = e ? object_of_hdr(pfx_get_emitter_obj(e, n)) : nullptr) {
+    carrier->pos = at;
+    carrier->motion |= RVOBJ_POS_CHANGED;
+    update_rvobj(carrier);
+  } else {
+    fx_set_param_v3(emitter, EFFECT_POSITION, at.x, at.y, at.z);
+  }
+}
+
+// The next emitter of an effect started afresh at a place; 0 when none is free.
+fx_handle play_effect_at(fx_handle effect, const RVVECTOR& at) {
+  const fx_handle emitter = effect ? fx_next_emitter(effect) : 0;
+  if (!emitter) return 0;
+  put_emitter_at(emitter, at);
+  fx_restart_emit(emitter);
+  fx_resume_emit(emitter);
+  return emitter;
+}
+
+bool pickup_in_view(const tarvel_pui* p, rvobj* o) {
+  const trigger_struct* t = trigger_of(p);
+  const f32 centre[3] = {o->pos.x, o->pos.y, o->pos.z};
+  return pui_in_camera_view(centre, t ? t->definition->radius : p->row->radius) != 0;
+}
+
+// The objects that carry the emitters of a kept effect come to the pickup's effect piece.
+void gather_emitter_objects(fx_handle effect, const RVVECTOR& at) {
+  pfx* e = effect ? pfx_from_handle(effect) : nullptr;
+  if (!e) return;
+  for (s32 n = 0; n < e->effect.emitter_count; ++n)
+    if (rvobj* carrier = object_of_hdr(pfx_get_emitter_obj(e, n))) {
+      carrier->pos = at;
+      carrier->motion |= RVOBJ_POS_CHANGED;
+      update_rvobj(carrier);
+    }
+}
+
+// The kept effects drawn at the pickup: the first at sub-object 1 (or, in the upright mode,
+// through an object of its own that follows that piece without its turn), the second at
+// sub-object 3; one effect kept twice draws there a second time through a clone.
+void dress_kept_effects(tarvel_pui* p, rvobj* o) {
+  const RVVECTOR at = piece_position(o, PUI_EFFECT_SOBJ);
+  pfx* first = p->kept_effect ? pfx_from_handle(p->kept_effect) : nullptr;
+  if (first) {
+    gather_emitter_objects(p->kept_effect, at);
+    if (p->flags & PUIF_EFFECT_MODE) {
+      if (!p->attached) {
+        p->attached = get_rvobj_frame(PUI_PARTICLE_OBJ_ID, nullptr);
+        if (p->attached) insert_particle_rvobj(p->attached);
+      }
+      if (p->attached) {
+        p->attached->pos = at;
+        p->attached->motion |= RVOBJ_POS_CHANGED;
+        update_rvobj(p->attached);
+        pfx_bind_render_to_obj(first, p->attached, false);
+      }
+    } else if (rvsobj* s = obj_find_sobj_by_id(o, PUI_EFFECT_SOBJ)) {
+      pfx_bind_render_to_sobj(first, s, false);
+    }
+    fx_resume_emit(p->kept_effect);
+  }
+  pfx* second = p->second_kept_effect ? pfx_from_handle(p->second_kept_effect) : nullptr;
+  rvsobj* s3 = obj_find_sobj_by_id(o, PUI_SECOND_EFFECT_SOBJ);
+  if (second && s3) {
+    gather_emitter_objects(p->second_kept_effect, piece_position(o, PUI_SECOND_EFFECT_SOBJ));
+    if (second == first) {
+      if (!item_check(&p->clone))
+        if (pfx_clone* c = pfx_create_clone(second)) {
+          c->matrix = s3->frame ? rv_matrix(RwFrameGetLTM(s3->frame)) : nullptr;
+          item_set(&p->clone, &c->hdr);
+        }
+    } else {
+      pfx_bind_render_to_sobj(second, s3, false);
+    }
+    fx_resume_emit(p->second_kept_effect);
+  }
+}
+
+// The pickup's own effect, when it appears in view: its single effect at sub-object 1, or its
+// sequence from there.
+void play_appearing_effect(tarvel_pui* p, rvobj* o) {
+  if (!(p->flags & PUIF_HAS_EFFECT) || !pickup_in_view(p, o)) return;
+  const RVVECTOR at = piece_position(o, PUI_EFFECT_SOBJ);
+  if (p->flags & PUIF_SINGLE_EFFECT) {
+    play_effect_at(p->pickup_effect, at);
+  } else if (p->pickup_sequence) {
+    const f32 where[3] = {at.x, at.y, at.z};
+    start_pui_pfx_sequence(where, p->pickup_sequence);
+  }
+}
+
+// A plain pickup (a chest) stands in the hero's way: an upright cylinder on the world's collision
+// list where it lies, made once.
+void stand_in_the_way(tarvel_pui* p, rvobj* o) {
+  if (p->row->type != PUI_TYPE_PLAIN || item_check(&p->collision)) return;
+  col_shape shape{};
+  build_col_shape_vertical_cylinder(&shape, &o->pos, PUI_CYLINDER_RADIUS, PUI_CYLINDER_HEIGHT);
+  if (collision_obj* c = add_shape_to_global_collision_list(&shape, 0))
+    item_set(&p->collision, &c->hdr);
+}
+
+}  // namespace
+
+s32 (*pui_in_camera_view)(const f32 centre[3], f32 radius) = camera_sees;
+
 void activate_tarvel_pui(trigger_struct* t) {
   auto* p = static_cast<tarvel_pui*>(t->definition->pickup.get());
   rvobj* o = p ? object_of(p) : nullptr;
   if (!o || p->active) return;
-  p->active = 1;
   if (rvsobj* base = obj_find_sobj_by_id(o, PUI_BASE_SOBJ)) sobj_set_priority(base, PUI_PRIORITY);
+  dress_kept_effects(p, o);
+  play_appearing_effect(p, o);
   // A delayed pickup fades in after its delay; any other shows at once.
   if (p->flags & PUIF_DELAYED) {
     p->flags = u8((p->flags & ~PUIF_DELAYED) | PUIF_FADING_IN);
@@ -475,18 +652,148 @@ void activate_tarvel_pui(trigger_struct* t) {
     p->alpha = 255;
     obj_for_all_atomics_set_material_alpha(o, 255);
   }
+  p->active = 1;
+  stand_in_the_way(p, o);
   insert_fgnd_rvobj(o);
 }
 
 void rest_tarvel_pui(trigger_struct* t) {
   auto* p = static_cast<tarvel_pui*>(t->definition->pickup.get());
-  rvobj* o = p ? object_of(p) : nullptr;
-  if (p && p->attached) {
+  if (!p) return;
+  release_kept_effects(p);
+  if (p->attached) {
     destroy_rvobj(p->attached);
     p->attached = nullptr;
   }
-  if (o) remove_fgnd_rvobj(o);
-  if (p) p->active = 0;
+  if (rvobj* o = object_of(p)) remove_fgnd_rvobj(o);
+  p->active = 0;
+}
+
+// ---- Effects
+// ----------------------------------------------------------------------------------------
+
+void pui_play_pfx(const void* row, s32 kind, const char* name) {
+  tarvel_pui* p = find_pui_by_row(row);
+  if (!p || !name) return;
+  const fx_handle effect = fx_by_owner(name, PUI_EFFECT_OWNER);
+  if (!effect) return;
+  switch (kind) {
+    case PUI_PFX_ON_APPEAR:
+      p->pickup_effect = effect;
+      p->pickup_sequence = nullptr;
+      p->flags |= PUIF_HAS_EFFECT | PUIF_SINGLE_EFFECT;
+      break;
+    case PUI_PFX_KEPT:
+    case PUI_PFX_KEPT_UPRIGHT:
+      p->kept_effect = effect;
+      p->flags = u8(kind == PUI_PFX_KEPT_UPRIGHT ? p->flags | PUIF_EFFECT_MODE
+                                                 : p->flags & ~PUIF_EFFECT_MODE);
+      break;
+    case PUI_PFX_SECOND: p->second_kept_effect = effect; break;
+    case PUI_PFX_NOW:
+    case PUI_PFX_NOW_TOO: {
+      rvobj* o = object_of(p);
+      if (!o || !pickup_in_view(p, o)) break;
+      put_emitter_at(effect, piece_position(o, PUI_EFFECT_SOBJ));
+      fx_restart_emit(effect);
+      fx_resume_emit(effect);
+      break;
+    }
+    default: break;
+  }
+}
+
+void pui_play_pfx_sequence(const void* row, s32 kind, const void* sequence) {
+  tarvel_pui* p = find_pui_by_row(row);
+  if (!p || !sequence) return;
+  if (kind == PUI_PFX_ON_APPEAR) {
+    p->pickup_sequence = sequence;
+    p->pickup_effect = 0;
+    p->flags = u8((p->flags | PUIF_HAS_EFFECT) & ~PUIF_SINGLE_EFFECT);
+  } else if (kind == PUI_PFX_NOW || kind == PUI_PFX_NOW_TOO) {
+    rvobj* o = object_of(p);
+    if (!o || !pickup_in_view(p, o)) return;
+    const RVVECTOR at = piece_position(o, PUI_EFFECT_SOBJ);
+    const f32 where[3] = {at.x, at.y, at.z};
+    start_pui_pfx_sequence(where, sequence);
+  }
+}
+
+namespace {
+
+struct pfx_sequence_pdata {
+  rvhdr hdr;
+  f32 position[3];
+  const pui_pfx_row* rows;
+  f32 countdown;
+  s32 row;
+  s32 count;  // rows of the table
+};
+
+}  // namespace
+
+rvproc* start_pui_pfx_sequence(const f32 position[3], const void* sequence) {
+  cmo* script = region_script();
+  const s32 table = table_of(sequence);
+  const s32 count = script && table >= 0 ? get_row_count_for_table(script, table) : 0;
+  // The last row only closes the table: a sequence needs one row to play before it.
+  if (count < 2) return nullptr;
+  rvhdr* data = nullptr;
+  rvproc* proc =
+      _create_rvproc_generic_nostack(PID_PUI_PFX_SEQUENCE, PUI_PFX_SEQUENCE_PRIORITY,
+                                     p_pui_pfx_sequence, sizeof(pfx_sequence_pdata), &data);
+  if (!proc || !data) return nullptr;
+  auto* q = reinterpret_cast<pfx_sequence_pdata*>(data);
+  std::memcpy(q->position, position, sizeof q->position);
+  q->rows = static_cast<const pui_pfx_row*>(sequence);
+  q->row = 0;
+  q->count = count;
+  q->countdown = q->rows[0].delay;
+  return proc;
+}
+
+f32 p_pui_pfx_sequence() {
+  auto* q = reinterpret_cast<pfx_sequence_pdata*>(pdata_of_proc(aproc));
+  if (!q || !q->rows || q->row >= q->count - 1) return -1.0f;
+  q->countdown -= game_speed;
+  if (q->countdown > 0.0f) return 1.0f;
+  const pui_pfx_row& r = q->rows[q->row];
+  const RVVECTOR at = {q->position[0], q->position[1], q->position[2]};
+  if (const char* name = r.name.get()) play_effect_at(fx_by_owner(name, PUI_EFFECT_OWNER), at);
+  if (++q->row >= q->count - 1) return -1.0f;
+  q->countdown = q->rows[q->row].delay;
+  return 1.0f;
+}
+
+void tarvel_setup_pui_particle(const char* name, s32 whole) {
+  const fx_handle effect = name ? fx_by_owner(name, PUI_EFFECT_OWNER) : 0;
+  pfx* e = effect ? pfx_from_handle(effect) : nullptr;
+  if (!e) return;
+  fx_resume_emit(effect);
+  // With `whole` one object carries the whole effect's drawing; else each emitter its own.
+  const s32 carriers = whole ? 1 : e->effect.emitter_count;
+  for (s32 n = 0; n < carriers; ++n) {
+    rvobj* carrier = nullptr;
+    if (whole) {
+      carrier = get_rvobj_frame(PUI_PARTICLE_OBJ_ID, nullptr);
+      if (!carrier) continue;
+      insert_particle_rvobj(carrier);
+      pfx_bind_render_to_obj(e, carrier, true);
+    } else {
+      carrier = pfx_bind_emitter_num_to_new_obj(e, PUI_PARTICLE_OBJ_ID, n);
+      if (!carrier) continue;
+    }
+    // Out of sight until a pickup takes it.
+    carrier->pos = RVVECTOR{0.0f, PARTICLE_PARKED_Y, 0.0f};
+    carrier->motion |= RVOBJ_POS_SET | RVOBJ_POS_CHANGED;
+    update_rvobj(carrier);
+  }
+}
+
+void start_subobject_pulsing_effect(s32 id) {
+  // The pulsing object is the reference pickup's (a chest that glows while it is chosen).
+  if (rvobj* o = get_pickup_object())
+    pulsate_object(o, id, PULSE_VISIBLE, PULSE_HIDDEN, PULSE_FADE, PULSE_FADE);
 }
 
 // ---- The tick

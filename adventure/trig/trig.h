@@ -15,6 +15,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
 #include "platform/types.h"
+#include "scene/fxbank/pfxscript.h"
 
 // ---- Triggers -----------------------------------------------------------------------------------
 // A trigger definition as the region script lays it out (and the 40-byte block of a temporary
@@ -333,6 +334,11 @@ constexpr s32 PID_PUI_PFX_SEQUENCE = 0xA01D;
 constexpr s32 PID_ZELL_AWARD_TEXT = 0x8247;
 constexpr s32 PID_NPC = 0xA002, PID_NPC_MANAGER = 0xA014, PID_NPC_DIALOG = 0xA017;
 constexpr s32 PUI_OBJ_ID = 0xA00D;
+constexpr s32 PUI_PARTICLE_OBJ_ID = 0xA00E;
+constexpr s32 PUI_EFFECT_OWNER = FX_OWNER_ARENA;
+constexpr s32 PUI_PFX_SEQUENCE_PRIORITY = 31;
+// The standing cylinder of a plain pickup (a chest): radius and height.
+constexpr f32 PUI_CYLINDER_RADIUS = 1.0f, PUI_CYLINDER_HEIGHT = 3.0f;
 constexpr s32 PUI_TIMED_EVENT_TICKS = 30;
 constexpr s32 ZELL_AWARD_TICKS = 120;
 constexpr f32 PUI_HOVER_SPEED = 0.005f, PUI_HOVER_RANGE = 0.25f, PUI_SPIN = 0.05f;
@@ -379,12 +385,17 @@ struct tarvel_pui {
   f32 show_delay;
   f32 base_height;
   tarvel_time removal_time;
-  void* pickup_effect;
-  void* kept_effect;
-  void* second_kept_effect;
+  // The effect played when the pickup appears before the hero: a single effect (PUIF_SINGLE_EFFECT)
+  // or an effect sequence (PUIF_HAS_EFFECT without it).
+  fx_handle pickup_effect;
+  const void* pickup_sequence;   // rows of pui_pfx_row
+  fx_handle kept_effect;         // drawn at sub-object 1 (PUIF_EFFECT_MODE: through `attached`)
+  fx_handle second_kept_effect;  // drawn at sub-object 3
   rvobj* attached;
   rvobj* second_attached;
-  s32 active;  // dressed for the hero near it
+  s32 active;      // dressed for the hero near it
+  item collision;  // the standing cylinder of a plain pickup (chest), or none
+  item clone;      // the kept effect drawn a second time at sub-object 3, or none
 };
 
 // The pickup's model (tests put a loader of their own): the row's model from the pickup art slot
@@ -427,6 +438,38 @@ s32 get_tarvel_pui_inventory_bit_index(const tarvel_pui* pui);
 void get_tarvel_pui_object_pos(RVVECTOR* out, const tarvel_pui* pui);
 void set_reference_pui(const void* row);
 rvobj* get_pickup_object();
+
+// ---- Effects of pickups
+// What pui_play_pfx and pui_play_pfx_sequence do with an effect.
+enum : s32 {
+  PUI_PFX_ON_APPEAR = 0,     // played whenever the pickup appears before the hero
+  PUI_PFX_KEPT = 1,          // kept at sub-object 1, turning with the pickup
+  PUI_PFX_KEPT_UPRIGHT = 2,  // kept at sub-object 1 through an object of its own (not turning)
+  PUI_PFX_SECOND = 3,        // kept at sub-object 3
+  PUI_PFX_NOW = 4,           // played now at sub-object 1 when in view
+  PUI_PFX_NOW_TOO = 5,
+};
+// A row of an effect sequence: the ticks before the effect plays, and its name. The sequence ends
+// after its second-to-last row has played (the last row only closes the table).
+struct pui_pfx_row {
+  f32 delay;
+  addr32<const char> name;
+};
+static_assert(sizeof(pui_pfx_row) == 8);
+void pui_play_pfx(const void* row, s32 kind, const char* name);
+void pui_play_pfx_sequence(const void* row, s32 kind, const void* sequence);
+// The sequence played at a place (pid 0xA01D); null when it has no row to play or no process
+// could be made.
+rvproc* start_pui_pfx_sequence(const f32 position[3], const void* sequence);
+f32 p_pui_pfx_sequence();
+// Prepares a pickup effect: resumed, each of its emitters given an object of its own out of sight
+// (0xA00E at (0, -1000, 0)) that the pickup moves to itself; with `whole` the whole effect draws
+// through the object, else only that emitter is bound to it.
+void tarvel_setup_pui_particle(const char* name, s32 whole);
+// Whether a sphere lies in the camera's view (tests put their own).
+extern s32 (*pui_in_camera_view)(const f32 centre[3], f32 radius);
+// Pulses sub-object `id` of the mode's pulsing object.
+void start_subobject_pulsing_effect(s32 id);
 // The pickup activation and rest that the triggers call.
 void activate_tarvel_pui(trigger_struct* trigger);
 void rest_tarvel_pui(trigger_struct* trigger);
@@ -533,6 +576,15 @@ void interior_restore_exterior_place();
 // A mission fight in a building: the fight's background model dressed as a room by a room table
 // (its pieces placed, without collisions).
 void setup_interior_fighting_arena(rvobj* background, room_object_row* table);
+// The same for the running fight: its background object and the data table named by
+// global_fight_data_table_name.
+void setup_interior_fighting_arena();
+// The name of the room table of a mission fight in a building (the missions set it; null: none).
+extern const char* global_fight_data_table_name;
+// The interior's lights: the region's background lights set aside and the description's light
+// set loaded in their place; and back.
+void interior_load_lights(const interior_description* description);
+void interior_restore_lights();
 
 // What the interiors need of the characters: the interior's characters added (each found one given
 // the flag) and removed again. Null entries add and remove none; the characters fill them.
@@ -541,8 +593,9 @@ struct interior_npc_seam {
   void (*remove)(u32 flag);
 };
 extern interior_npc_seam interior_npcs;
-// The screen's fade to black (1) or from it (0) over some ticks, not waited for; null fades none.
-extern void (*interior_fade)(s32 to_black, s32 ticks);
+// The screen's fade to black (1) or from it (0) by an alpha step a tick, not waited for; null fades
+// none.
+extern void (*interior_fade)(s32 to_black, s32 step);
 
 // ---- The module's entries ---------------------------------------------------------------------
 void tarvel_trig_install();

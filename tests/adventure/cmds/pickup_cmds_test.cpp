@@ -17,9 +17,9 @@ namespace {
 
 TEST(PickupCommands, RowsByAddressAndResultsInTheRegister) {
   tarvel_cmds_install();
-  for (u32 n :
-       {416u, 423u, 448u, 449u, 450u, 451u, 452u, 453u, 454u, 471u, 472u, 473u, 486u, 504u, 505u,
-        506u, 507u, 508u, 509u, 510u, 615u, 616u, 617u, 618u, 619u, 620u, 621u, 622u, 655u, 656u})
+  for (u32 n : {409u, 414u, 415u, 416u, 421u, 423u, 448u, 449u, 450u, 451u, 452u, 453u,
+                454u, 471u, 472u, 473u, 486u, 504u, 505u, 506u, 507u, 508u, 509u, 510u,
+                474u, 475u, 615u, 616u, 617u, 618u, 619u, 620u, 621u, 622u, 655u, 656u})
     EXPECT_TRUE(script_command_is_bound(n)) << n;
   static tarvel_pdata_t record;  // below 4 GB, as the mode's record is
   record = {};
@@ -56,6 +56,19 @@ TEST(PickupCommands, RowsByAddressAndResultsInTheRegister) {
   // Outside a trigger's process the interior is not entered.
   call_command(615, {addr_to_word(&house), 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(record.game_mode_top, -1);
+  // The building entered and its door bits, as stored.
+  tarv_interior_save_data.building = 77;
+  tarv_interior_save_data.door_bits = 0x30;
+  call_command(414, {});
+  EXPECT_EQ(state.reg[0], 77u);
+  call_command(415, {});
+  EXPECT_EQ(state.reg[0], 0x30u);
+  // Effects of a pickup not present, a pulse without a reference pickup's object, a fight in a
+  // building not named: nothing.
+  call_command(474, {addr_to_word(&row), 4, 0});
+  call_command(475, {addr_to_word(&row), 4, 0});
+  call_command(421, {3});
+  call_command(409, {});
   tarv_interior_save_data = {};
   tarvel_pdata = nullptr;
   active_cmdscript = nullptr;

@@ -14,7 +14,7 @@ namespace {
 
 TEST(TriggerCommands, DefinitionsByAddressAndArgumentsInOrder) {
   tarvel_cmds_install();
-  for (u32 n : {327u, 328u, 329u, 332u, 354u, 355u, 356u, 357u, 422u, 439u, 441u, 446u})
+  for (u32 n : {327u, 328u, 329u, 332u, 354u, 355u, 356u, 357u, 422u, 439u, 441u, 446u, 494u})
     EXPECT_TRUE(script_command_is_bound(n)) << n;
   static tarvel_pdata_t record;  // below 4 GB, as the mode's record is
   record = {};
@@ -41,6 +41,8 @@ TEST(TriggerCommands, DefinitionsByAddressAndArgumentsInOrder) {
   call_command(439, {1, 1});
   call_command(446, {});
   EXPECT_EQ(first_rvptr(&record.trigger_world), nullptr);
+  // A pickup effect no bank holds is not prepared (and a null name is no effect).
+  call_command(494, {0, 1});
   tarvel_pdata = nullptr;
 }
 

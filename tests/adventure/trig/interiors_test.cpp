@@ -5,8 +5,16 @@
 // pickups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "adventure/mission/mission.h"
+#include "adventure/npc/npc.h"
 #include "adventure/trig/trig.h"
 #include "fight/camera/camera.h"
+#include "renderkit/rpworld.h"
+#include "scene/light/light.h"
+#include "scene/twod/twod.h"
 #include "fight/game/game_info.h"
 #include "tests/adventure/trig/trig_fixture.h"
 
@@ -35,6 +43,15 @@ end
 table default_floor int string
   row 3, "FLOOR"
   row 0, "0"
+end
+table villager string string string int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int
+  row "0", "0", "0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+end
+table elder string string string int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int
+  row "0", "0", "0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+end
+table house_npcs table
+  row villager
 end
 function enter
   ldtab r0, house
@@ -65,6 +82,7 @@ class Interiors : public TrigFixture {
     record_.mode_process = mode_;
   }
   void TearDown() override {
+    interior_fade = saved_fade_;
     if (mode_ && rvproc_lives(mode_)) destroy_rvprocs_pid(TARVEL_MODE_PID);
     initialize_tarvel_interior();
     TrigFixture::TearDown();
@@ -78,6 +96,7 @@ class Interiors : public TrigFixture {
       game_frame_logic();
   }
   rvproc* mode_ = nullptr;
+  void (*saved_fade_)(s32, s32) = interior_fade;
 };
 
 TEST(InteriorDoors, TheLowestDoorBitNamesTheDoor) {
@@ -95,6 +114,11 @@ TEST_F(Interiors, NothingHappensOutsideATriggersProcess) {
 }
 
 TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
+  // The fades as asked (the screen's own fade process would let the follow camera take over
+  // within the exit's tick).
+  static std::vector<s32> fades;
+  fades.clear();
+  interior_fade = [](s32 to_black, s32 ticks) { fades.push_back(to_black ? ticks : -ticks); };
   place_hero(0.5f, 9.0f, 2.0f);
   rvobj* camera = camera_object();
   const RVVECTOR camera_at = {3.0f, 4.0f, 5.0f}, camera_ang = {0.3f, 1.2f, 0.0f};
@@ -131,6 +155,7 @@ TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
   ASSERT_NE(get_game_state(), GAME_STATE_INTERIOR);
   destroy_rvprocs_pid(TARVEL_MODE_PID);  // the test's mode does not run the region's loop
   EXPECT_EQ(fired, (std::vector<u32>{11, 12}));
+  EXPECT_EQ(fades, (std::vector<s32>{4, -4, 4, -4}));  // to black and back, in and out
   EXPECT_FLOAT_EQ(hero_->pos.x, 0.5f);
   EXPECT_FLOAT_EQ(hero_->pos.z, 9.0f);
   EXPECT_FLOAT_EQ(hero_->ang.y, 2.0f + RV_PI);
@@ -159,6 +184,81 @@ TEST_F(Interiors, OnlyTheInteriorsOwnPickupsBelongToIt) {
   EXPECT_EQ(is_pui_in_current_interior(&outdoor), 0);
   tarv_interior_save_data.description = nullptr;
   EXPECT_EQ(is_pui_in_current_interior(&mine), 0);
+}
+
+// The renderer lights of the background list, in list order.
+std::vector<RpLight*> background_lights() {
+  std::vector<RpLight*> out;
+  for (rvptr* n = first_rvptr(&bgnd_light_list); n; n = next_rvptr(n))
+    if (n->target.get()->vtbl.get() == &vtbl_rvj_rplight)
+      out.push_back(reinterpret_cast<rvj_rplight*>(n->target.get())->light.get());
+  return out;
+}
+
+TEST_F(Interiors, TheRoomsLightsStandInForTheRegionsWhileInside) {
+  static light_def region_light{}, room_light{};
+  region_light.type = room_light.type = LIGHT_DEF_AMBIENT;
+  region_light.color = {0.2f, 0.2f, 0.2f, 1.0f};
+  room_light.color = {0.9f, 0.8f, 0.7f, 1.0f};
+  static light_set room{};
+  room.defs[0] = &room_light;
+  static interior_description description{};
+  description.lights = addr_to_word(&room);
+  load_light(&region_light, &bgnd_light_list, nullptr);
+  const std::vector<RpLight*> region = background_lights();
+  ASSERT_FALSE(region.empty());
+
+  interior_load_lights(&description);
+  const std::vector<RpLight*> inside = background_lights();
+  ASSERT_EQ(inside.size(), 1u);
+  EXPECT_EQ(std::count(region.begin(), region.end(), inside[0]), 0);
+  EXPECT_FLOAT_EQ(RpLightGetColor(inside[0])->red, 0.9f);
+  for (RpLight* l : region) EXPECT_EQ(RpLightGetWorld(l), nullptr);
+  interior_load_lights(&description);  // once only: the region's stay set aside
+  EXPECT_EQ(background_lights().size(), 1u);
+
+  interior_restore_lights();
+  EXPECT_EQ(background_lights(), region);
+  for (RpLight* l : region) EXPECT_NE(RpLightGetWorld(l), nullptr);
+  interior_restore_lights();  // nothing set aside: nothing changes
+  EXPECT_EQ(background_lights(), region);
+}
+
+TEST_F(Interiors, TheInteriorsCharactersComeAndGoWithIt) {
+  npc_list_reset();
+  auto* elder = static_cast<npc_data_row*>(get_data_table_by_name("elder"));
+  ASSERT_NE(add_npc(elder), nullptr);
+  ASSERT_NE(interior_npcs.add, nullptr);
+  interior_npcs.add(get_data_table_by_name("house_npcs"), NPC_INTERIOR);
+  ASSERT_EQ(npc_list_count(), 2);
+  tarvel_npc_struct* villager = find_npc_by_data(get_data_table_by_name("villager"));
+  ASSERT_NE(villager, nullptr);
+  EXPECT_TRUE(villager->flags & NPC_INTERIOR);
+  EXPECT_FALSE(find_npc_by_data(elder)->flags & NPC_INTERIOR);
+  interior_npcs.remove(NPC_INTERIOR);
+  EXPECT_EQ(npc_list_count(), 1);
+  EXPECT_NE(find_npc_by_data(elder), nullptr);
+  interior_npcs.add(nullptr, NPC_INTERIOR);
+  EXPECT_EQ(npc_list_count(), 1);
+  npc_list_reset();
+}
+
+TEST_F(Interiors, AFadeBackIsNotRefusedWhileTheFadeOutRuns) {
+  const auto fade_running = [] {
+    rvproc* p = find_rvproc_pid(PID_TARVEL_FADE);
+    return p ? reinterpret_cast<tarvel_fade_pdata*>(pdata_of_proc(p)) : nullptr;
+  };
+  saved_fade_(1, 4);
+  tarvel_fade_pdata* out = fade_running();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->to_black, 1);
+  EXPECT_EQ(out->step, 4);
+  // Long before the screen is black, the fade back starts.
+  saved_fade_(0, 4);
+  tarvel_fade_pdata* back = fade_running();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->to_black, 0);
+  destroy_fade_box();
 }
 
 }  // namespace

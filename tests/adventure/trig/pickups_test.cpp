@@ -6,11 +6,55 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "adventure/trig/trig.h"
+#include "fight/collision/collision.h"
 #include "fight/game/game_info.h"
 #include "saves/card/memcard.h"
 #include "tests/adventure/trig/trig_fixture.h"
+
+// ---- The effects the pickups play, seen at the calls (the effect layer's calls wrapped)
+// ----------- Names that begin with "t_" stand for effects of the test's own: a handle of slot 0,
+// which the effect layer resolves to nothing, so that only these records see them.
+namespace {
+std::vector<std::string> fake_names;
+struct played_effect {
+  std::string name;
+  RVVECTOR at;
+};
+std::vector<played_effect> played;
+bool is_fake(u32 h) { return h && fx_handle_slot(h) == 0 && (h >> 4 & 0x3FF) < fake_names.size(); }
+std::string fake_name(u32 h) { return fake_names[(h >> 4) & 0x3FF]; }
+RVVECTOR last_position;
+}  // namespace
+
+extern "C" u32 __real__Z11fx_by_ownerPKci(const char* name, s32 bits);
+extern "C" u32 __wrap__Z11fx_by_ownerPKci(const char* name, s32 bits) {
+  if (!name || std::strncmp(name, "t_", 2)) return __real__Z11fx_by_ownerPKci(name, bits);
+  EXPECT_EQ(bits, PUI_EFFECT_OWNER);
+  u32 index = 0;
+  while (index < fake_names.size() && fake_names[index] != name) ++index;
+  if (index == fake_names.size()) fake_names.push_back(name);
+  return FX_KIND_EFFECT << 14 | index << 4;
+}
+extern "C" u32 __real__Z15fx_next_emitterj(u32 handle);
+extern "C" u32 __wrap__Z15fx_next_emitterj(u32 handle) {
+  if (!is_fake(handle)) return __real__Z15fx_next_emitterj(handle);
+  return (handle & ~(3u << 14)) | FX_KIND_EMITTER << 14;
+}
+extern "C" void __real__Z15fx_set_param_v3jifff(u32 handle, s32 field, f32 x, f32 y, f32 z);
+extern "C" void __wrap__Z15fx_set_param_v3jifff(u32 handle, s32 field, f32 x, f32 y, f32 z) {
+  if (!is_fake(handle)) return __real__Z15fx_set_param_v3jifff(handle, field, x, y, z);
+  EXPECT_EQ(field, 0x202);
+  last_position = RVVECTOR{x, y, z};
+}
+extern "C" void __real__Z15fx_restart_emitj(u32 handle);
+extern "C" void __wrap__Z15fx_restart_emitj(u32 handle) {
+  if (!is_fake(handle)) return __real__Z15fx_restart_emitj(handle);
+  played.push_back({fake_name(handle), last_position});
+}
 
 namespace {
 
@@ -48,6 +92,14 @@ table outside int int string string int int int float float float float float in
 end
 table events int int int int int int int table
   row -1, -1, -1, -1, 6, 0, 1, apple
+end
+table sparkle float string
+  row 2.0, "t_first"
+  row 3.0, "t_second"
+  row 0.0, "0"
+end
+table lonely float string
+  row 1.0, "t_never"
 end
 function report
   ldv r0, v3
@@ -95,8 +147,15 @@ class Pickups : public TrigFixture {
       return name && std::strcmp(name, "NONE") ? get_rvobj_frame(PUI_OBJ_ID, nullptr) : nullptr;
     };
     place_hero(0.0f, -100.0f);
+    saved_view_ = pui_in_camera_view;
+    pui_in_camera_view = [](const f32[3], f32) -> s32 { return in_view_; };
+    in_view_ = 1;
+    played.clear();
+    last_position = {};
   }
   void TearDown() override {
+    destroy_rvprocs_pid(PID_PUI_PFX_SEQUENCE);
+    pui_in_camera_view = saved_view_;
     reset_puis();
     pui_model_loader = saved_loader_;
     set_pui_tables(nullptr, 0, 0);
@@ -123,6 +182,8 @@ class Pickups : public TrigFixture {
   }
 
   static inline tarvel_map_data map_;
+  static inline s32 in_view_ = 1;
+  s32 (*saved_view_)(const f32[3], f32) = nullptr;
   tarvel_profile* saved_profile_ = nullptr;
   rvobj* (*saved_loader_)(const char*) = nullptr;
 };
@@ -346,6 +407,110 @@ TEST_F(Pickups, TheRegionMemoryKeepsTheRememberedPickupsWhereTheyLie) {
   EXPECT_EQ(pickups(), 1);
   EXPECT_FLOAT_EQ(object("apple")->pos.z, 6.0f);
   EXPECT_EQ(should_this_pui_be_saved(find_pui_by_row(row("apple"))), 1);
+}
+
+TEST_F(Pickups, AnAppearingEffectPlaysAtTheEffectPieceOnlyInView) {
+  ASSERT_NE(spawn_pui(row("apple"), PUI_PLACED, 0), nullptr);
+  pui_play_pfx(row("apple"), PUI_PFX_ON_APPEAR, "t_glint");
+  tarvel_pui* p = find_pui_by_row(row("apple"));
+  EXPECT_EQ(p->flags & (PUIF_HAS_EFFECT | PUIF_SINGLE_EFFECT),
+            PUIF_HAS_EFFECT | PUIF_SINGLE_EFFECT);
+  // Out of view it stays unplayed; in view it plays once each time the hero comes near.
+  in_view_ = 0;
+  place_hero(10.0f, 0.0f);
+  trigger_update(1);
+  EXPECT_TRUE(played.empty());
+  place_hero(100.0f, 100.0f);
+  trigger_update(1);
+  in_view_ = 1;
+  place_hero(10.0f, 0.0f);
+  trigger_update(1);
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].name, "t_glint");
+  EXPECT_FLOAT_EQ(played[0].at.x, 10.0f);  // the bare model has no effect piece: its place
+  EXPECT_FLOAT_EQ(played[0].at.y, 1.0f);
+  // Unknown effects and absent pickups change nothing.
+  pui_play_pfx(row("apple"), PUI_PFX_KEPT, "missing");
+  EXPECT_EQ(p->kept_effect, 0u);
+  pui_play_pfx(row("again"), PUI_PFX_ON_APPEAR, "t_glint");
+  EXPECT_EQ(find_pui_by_row(row("again")), nullptr);
+}
+
+TEST_F(Pickups, KeptEffectsAndTheirModes) {
+  ASSERT_NE(spawn_pui(row("apple"), PUI_PLACED, 0), nullptr);
+  tarvel_pui* p = find_pui_by_row(row("apple"));
+  pui_play_pfx(row("apple"), PUI_PFX_KEPT_UPRIGHT, "t_halo");
+  EXPECT_NE(p->kept_effect, 0u);
+  EXPECT_TRUE(p->flags & PUIF_EFFECT_MODE);
+  pui_play_pfx(row("apple"), PUI_PFX_KEPT, "t_halo");
+  EXPECT_FALSE(p->flags & PUIF_EFFECT_MODE);
+  pui_play_pfx(row("apple"), PUI_PFX_SECOND, "t_ring");
+  EXPECT_NE(p->second_kept_effect, 0u);
+  EXPECT_NE(p->second_kept_effect, p->kept_effect);
+  // The sequence commands keep nothing but the appearing sequence.
+  pui_play_pfx_sequence(row("apple"), PUI_PFX_KEPT, row("sparkle"));
+  EXPECT_FALSE(p->flags & PUIF_HAS_EFFECT);
+  pui_play_pfx_sequence(row("apple"), PUI_PFX_ON_APPEAR, row("sparkle"));
+  EXPECT_EQ(p->flags & (PUIF_HAS_EFFECT | PUIF_SINGLE_EFFECT), PUIF_HAS_EFFECT);
+  EXPECT_EQ(p->pickup_sequence, row("sparkle"));
+  // Played now: at once, in view only.
+  in_view_ = 0;
+  pui_play_pfx(row("apple"), PUI_PFX_NOW, "t_flash");
+  EXPECT_TRUE(played.empty());
+  in_view_ = 1;
+  pui_play_pfx(row("apple"), PUI_PFX_NOW_TOO, "t_flash");
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].name, "t_flash");
+}
+
+TEST_F(Pickups, AnEffectSequencePlaysItsRowsByTheirDelaysAndEnds) {
+  ASSERT_NE(spawn_pui(row("apple"), PUI_PLACED, 0), nullptr);
+  pui_play_pfx_sequence(row("apple"), PUI_PFX_NOW, row("sparkle"));
+  ASSERT_NE(find_rvproc_pid(PID_PUI_PFX_SEQUENCE), nullptr);
+  std::vector<size_t> counts;
+  for (s32 i = 0; i < 8; ++i) {
+    game_frame_logic();
+    counts.push_back(played.size());
+  }
+  // The first row after 2 ticks, the second 3 later; the closing row never plays.
+  EXPECT_EQ(counts, (std::vector<size_t>{0, 1, 1, 1, 2, 2, 2, 2}));
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].name, "t_first");
+  EXPECT_EQ(played[1].name, "t_second");
+  EXPECT_FLOAT_EQ(played[1].at.x, 10.0f);
+  EXPECT_EQ(find_rvproc_pid(PID_PUI_PFX_SEQUENCE), nullptr);
+  // A table with no row before its closing row plays nothing; out of view nothing starts.
+  const f32 at[3] = {0.0f, 0.0f, 0.0f};
+  EXPECT_EQ(start_pui_pfx_sequence(at, row("lonely")), nullptr);
+  in_view_ = 0;
+  pui_play_pfx_sequence(row("apple"), PUI_PFX_NOW, row("sparkle"));
+  EXPECT_EQ(find_rvproc_pid(PID_PUI_PFX_SEQUENCE), nullptr);
+}
+
+TEST_F(Pickups, APlainPickupStandsInTheWayOnceAndTakesItsCylinderAlong) {
+  ASSERT_NE(spawn_pui(row("chest"), PUI_PLACED, 0), nullptr);
+  ASSERT_NE(spawn_pui(row("apple"), PUI_PLACED, 0), nullptr);
+  tarvel_pui* chest = find_pui_by_row(row("chest"));
+  EXPECT_EQ(item_check(&chest->collision), nullptr);  // only once the hero comes near
+  place_hero(40.0f, 0.0f);
+  trigger_update(1);
+  auto* c = reinterpret_cast<collision_obj*>(item_check(&chest->collision));
+  ASSERT_NE(c, nullptr);
+  // An upright cylinder of radius 1 where the chest lies.
+  const RVVECTOR inside = {40.5f, 1.0f, 0.0f}, outside = {41.5f, 1.0f, 0.0f};
+  EXPECT_TRUE(is_point_inside_shape(&c->shape, &inside));
+  EXPECT_FALSE(is_point_inside_shape(&c->shape, &outside));
+  // Put to rest and woken again it keeps its one cylinder; an item row gets none.
+  place_hero(100.0f, 100.0f);
+  trigger_update(1);
+  place_hero(40.0f, 0.0f);
+  trigger_update(1);
+  EXPECT_EQ(item_check(&chest->collision), &c->hdr);
+  EXPECT_EQ(item_check(&find_pui_by_row(row("apple"))->collision), nullptr);
+  item held;
+  item_set(&held, &c->hdr);
+  kill_pui(row("chest"));
+  EXPECT_EQ(item_check(&held), nullptr);
 }
 
 }  // namespace
