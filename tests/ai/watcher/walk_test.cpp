@@ -3,6 +3,7 @@
 
 #include "combat/anim/anim_verbs.h"
 #include "combat/states/states.h"
+#include "kernel/proc/rv_mem.h"
 #include "tests/ai/watcher/watcher_fixture.h"
 
 namespace {
@@ -108,6 +109,57 @@ TEST_F(Walk, ChargeUpWithoutChargeUpMovesOnlyReturns) {
   EXPECT_EQ(ticks_in(drone_ai_perform_charge_up), 0);
   EXPECT_EQ(ai().counter_request, 0);
   EXPECT_EQ(ai().ai_state, DRONE_DEFEND);
+}
+
+// The knockdown follow-up: a move of the first style with knockdown moves (category 9) runs in the
+// fighter process as an attack, the record stops evading, and the fighter returns to the stance;
+// with no such move, or while the fighter is not ready, it only returns.
+s32 knockdown_runs = 0, knockdown_state = -1;
+f32 knockdown_move() {
+  ++knockdown_runs;
+  knockdown_state = plyr_pdata->state;
+  jump_sleep(j_exit, 0.0f);
+}
+
+TEST_F(Walk, KnockdownFollowUpRunsAKnockdownMove) {
+  constexpr s32 CAT_KNOCKDOWN = 9;
+  auto* table = static_cast<style_table_row*>(get_mem(sizeof(style_table_row)));
+  auto* row = static_cast<u32*>(get_mem(CMD_ROW_WORDS * 4));
+  ASSERT_TRUE(table && row);
+  *table = {};
+  for (s32 w = 0; w < CMD_ROW_WORDS; ++w) row[w] = CMD_END;
+  row[0] = 0;  // button slot 0, the stick left alone
+  table->buttons[0][0] = {STYLE_KIND_MOVE, s32(codeaddr32<rvproc_entry>(knockdown_move).raw)};
+  moveset style{};
+  style.style_table = table;
+  r[1]->active_moveset = r[1]->styles[0] = &style;
+  r[1]->active_style = 0;
+  struct {
+    const char* what;
+    s32 rows, hold, runs;
+  } const cases[] = {
+      {"no knockdown moves", 0, 0, 0},
+      {"not ready", 1, 1, 0},
+      {"a knockdown move", 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    table->ai[CAT_KNOCKDOWN] = {c.rows, c.rows ? row : nullptr};
+    r[1]->hold = c.hold;
+    r[1]->state = 0;
+    ai().evading = 1;
+    knockdown_runs = 0;
+    knockdown_state = -1;
+    EXPECT_EQ(ticks_in(drone_ai_perform_knockdown), 0);
+    EXPECT_EQ(knockdown_runs, c.runs);
+    if (c.runs == 0) continue;
+    EXPECT_EQ(knockdown_state, STATE_ATTACK) << "the move runs as an attack";
+    EXPECT_EQ(ai().evading, 0);
+  }
+  r[1]->hold = 0;
+  r[1]->active_moveset = r[1]->styles[0] = nullptr;
+  free_mem(row);
+  free_mem(table);
 }
 
 }  // namespace
