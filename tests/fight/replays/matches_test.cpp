@@ -5,8 +5,6 @@
 
 #include "tests/replay_run.h"
 
-#include <cstdlib>
-
 namespace {
 
 // A recorded match and the line the headless program ends it with.
@@ -48,12 +46,6 @@ TEST_P(Matches, TwoRunsEndWithTheResultAndOneDigest) {
   EXPECT_EQ(report_line(runs[1].program, "final state digest "), digest);
 }
 
-// The number in a report line after `label`, or -1.
-long long number_after(const std::string& line, const std::string& label) {
-  const size_t at = line.find(label);
-  return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + label.size());
-}
-
 // Frames run with --logic-only are never drawn, and the game takes the same course: the match
 // ends as the drawn run's does, with the same digest, and --time-frames counts the frames the
 // digest names in both.
@@ -80,7 +72,7 @@ TEST(LogicOnly, MatchEndsAsTheDrawnRunDoes) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(report_line(run, "match over:"), c.result) << run.out;
     digests[i] = report_line(run, "final state digest ");
-    const long long frames = number_after(report_line(run, "frames run: "), "frames run: ");
+    const double frames = number_after(report_line(run, "frames run: "), "frames run: ");
     EXPECT_GT(frames, 0) << run.out;
     EXPECT_EQ(number_after(digests[i], "frame "), frames) << run.out;
   }
