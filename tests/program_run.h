@@ -59,3 +59,9 @@ inline ProgramRun run_program(const std::string& program, const std::string& arg
   ProgramStarted s = start_program(program, args);
   return finish_program(&s);
 }
+
+// The number that follows `label` in a program's report `text`, or -1 when the label is missing.
+inline double number_after(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
+}

@@ -10,6 +10,9 @@
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
+#include "fight/cams/cams.h"
+#include "fight/game/game_info.h"
+#include "fight/pads/pads.h"
 #include "kernel/math/mtrand2.h"
 
 namespace {
@@ -39,8 +42,63 @@ s32 drone_ai_can_push(DroneAI*) {
              : 0;
 }
 
+namespace {
+
+constexpr s32 SIDE_NONE = 0, SIDE_LEFT = 1, SIDE_RIGHT = 2, SIDE_UP = 3, SIDE_DOWN = 4,
+              SIDE_DOWN_AND_ACROSS = 5;
+constexpr s32 HIS_STATES_WITHOUT_STEP = 0x1500;  // ducking, hit, attacking
+constexpr s32 SIDE_STEP_TICKS = 5;
+
+const rvpdata_plyr* his_record() { return plyr_pdata ? plyr_pdata->his_pdata : nullptr; }
+
+bool he_is_human() {
+  const rvpdata_plyr* his = his_record();
+  return his && his->plyr_num >= 0 && his->plyr_num < 2 &&
+         g_game_info.players[his->plyr_num].control_state == PLYR_CONTROL_HUMAN;
+}
+
+// Where the human opponent holds his stick: left or right (with down: 5), else up, else down;
+// 0 for none and against a computer.
+s32 his_stick_side() {
+  if (!he_is_human()) return SIDE_NONE;
+  const s32 port = g_game_info.players[his_record()->plyr_num].port;
+  const bool down = check_switch(port, ROW_DOWN) != 0;
+  if (check_switch(port, ROW_LEFT)) return down ? SIDE_DOWN_AND_ACROSS : SIDE_LEFT;
+  if (check_switch(port, ROW_RIGHT)) return down ? SIDE_DOWN_AND_ACROSS : SIDE_RIGHT;
+  if (check_switch(port, ROW_UP)) return SIDE_UP;
+  return down ? SIDE_DOWN : SIDE_NONE;
+}
+
+// The chance of stepping aside before a style move against a human who steps or holds his stick.
+s32 side_step_chance(const DroneAI* ai) {
+  switch (ai->option_difficulty) {
+    case 2: return ai->ladder_level > 3 ? 35 : 0;
+    case 3: return 60;
+    case 4: return 85;
+    default: return 0;
+  }
+}
+
+// Before a style move: a short step to the side a human steps or leans to (up: toward his right
+// side as I see it, down: the other way), as the difficulty's chance has it.
+void step_aside_of_human(const DroneAI* ai, s32 side) {
+  const rvpdata_plyr* his = his_record();
+  if (!he_is_human() || (his->state & HIS_STATES_WITHOUT_STEP) ||
+      (g_game_info.flags[0] & GI0_ROUND_OVER) || (g_game_info.flags[1] & GI1_MATCH_DECIDED) ||
+      side == SIDE_NONE)
+    return;
+  const s32 chance = side_step_chance(ai);
+  if (chance <= 0 || s32(randu0(100)) >= chance) return;
+  if (side != SIDE_UP && side != SIDE_DOWN) return;
+  const s32 right = is_a_to_the_right_of_b(plyr_pdata->his_obj, plyr_obj) ? 1 : 0;
+  drone_step_LR_true(always_true, SIDE_STEP_TICKS, side == SIDE_UP ? right : 1 - right);
+}
+
+}  // namespace
+
 f32 drone_ai_perform_script_attack() {
   DroneAI* ai = my_drone_ai();
+  const s32 side = his_stick_side();
   const drone_move_entry* move = ai->chosen_move;
   if (!move) {
     blend_to_stance(STANCE_BLEND);
@@ -49,6 +107,8 @@ f32 drone_ai_perform_script_attack() {
   if (ai->chosen_move_source == SOURCE_CHARACTER)
     rvproc_sleep(f32(skill_value(ST_BASE_SPECIAL_MOVE_WAIT, ai->skill) +
                      s32(randu0(u32(skill_value(ST_RAND_SPECIAL_MOVE_WAIT, ai->skill))))));
+  else
+    step_aside_of_human(ai, side);
   return drone_ai_run_move(move);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ai/watcher/watcher.h"
 #include "audio/game/game_sound.h"
+#include "combat/buttons/buttons.h"
 #include "combat/anim/anim_verbs.h"
 #include "combat/states/states.h"
 #include "fight/camera/camera.h"
@@ -235,7 +236,7 @@ f32 drone_ai_special_attack_now() {
 
 namespace {
 
-constexpr s32 CAT_TAUNT = 7, CAT_CHARGE_UP = 8;
+constexpr s32 CAT_TAUNT = 7, CAT_CHARGE_UP = 8, CAT_KNOCKDOWN = 9;
 constexpr f32 ROOM_TO_BACK_OFF = 1.524f;
 constexpr f32 DANGER_NEAR_SQ = 14.6f;
 constexpr u32 CHARGE_UP_COMMITS = 240;
@@ -278,6 +279,23 @@ f32 drone_ai_perform_charge_up() {
   if (ai->ai_state != DRONE_ATTACK && ai->ai_state != DRONE_BERSERK) ai->ai_state = DRONE_ATTACK;
   ai->attack_category = CAT_CHARGE_UP;
   jump_sleep(drone_ai_perform_attack, 0.0f);
+}
+
+f32 drone_ai_perform_knockdown() {
+  DroneAI* ai = my_drone_ai();
+  if (!drone_ai_fighter_ready(plyr_pdata)) jump_sleep(j_exit, 0.0f);
+  switch_to_style_with(ai, CAT_KNOCKDOWN);
+  const drone_move_entry* move =
+      get_random_fightstyle_attack(plyr_pdata->active_moveset, CAT_KNOCKDOWN, 0);
+  if (!move) jump_sleep(j_exit, 0.0f);
+  // The move runs to its end in this process, so the record is done with first.
+  ai->evading = 0;
+  if (!am_i_airborn()) {
+    pre_attack_chores();
+    if (is_low_attack_entry(plyr_pdata->active_moveset, move)) set_my_state(STATE_ATTACK_DOWN);
+    if (move->kind != STYLE_KIND_HIS_SCRIPT) dispatch_style_entry(plyr_pdata, *move);
+  }
+  jump_sleep(j_exit, 0.0f);
 }
 
 f32 drone_walk_backwards_with_jexit() {

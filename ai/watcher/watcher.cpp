@@ -186,6 +186,7 @@ void ai_watcher_install() {
   ai_services.drone_ai_perform_combo_attack = drone_ai_perform_combo_attack;
   ai_services.drone_ai_perform_range_attack = drone_ai_perform_range_attack;
   ai_services.drone_ai_perform_taunt = drone_ai_perform_taunt;
+  ai_services.drone_ai_perform_knockdown = drone_ai_perform_knockdown;
   // Where the state handlers move when they have not attacked.
   ai_services.drone_ai_check_for_aggressive_movement = drone_ai_check_for_aggressive_movement;
   ai_services.drone_ai_check_for_big_boss_aggressive_movement =

@@ -192,6 +192,9 @@ f32 drone_walk_backwards_with_jexit();        // back for 10, 20 or 30 ticks
 // counter attack on the return, commits to the attack state and decides nothing for 240 ticks.
 f32 drone_ai_perform_taunt();
 f32 drone_ai_perform_charge_up();
+// The knockdown state's follow-up: into the first style with knockdown moves (category 9), one of
+// them run in the process (a low one in the low attack's state), then back to the stance.
+f32 drone_ai_perform_knockdown();
 // Away from a danger area: a side-step, a dash or a walk back with room behind, else a jump at him
 // (a side-step inside a danger zone).
 f32 drone_ai_avoid_danger_area_now();

@@ -26,7 +26,7 @@ namespace {
 // The entries that may be null today, by table: "*" for every entry of the table. An entry that
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
-    {"ai_services", {"get_ladder_position", "boss_stage_strike", "drone_ai_perform_knockdown"}},
+    {"ai_services", {"get_ladder_position", "boss_stage_strike"}},
     {"arena_cmd_services",
      {"wz_taunt_at_screen", "pz_fighter_create_space_between_fighters_for_special_moves",
       "pz_end_him_request", "pz_fighter_step_throw_into_check",

@@ -11,19 +11,12 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
 
 constexpr double kFramesPerSecond = 60.0;  // the sample disc's match runs at NTSC's rate
-
-// The number that follows `label` in `text`, or -1.
-double number_after(const std::string& text, const std::string& label) {
-  const size_t at = text.find(label);
-  return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
-}
 
 void run_match(benchmark::State& state, bool logic_only) {
   namespace fs = std::filesystem;

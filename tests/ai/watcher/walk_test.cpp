@@ -3,6 +3,8 @@
 
 #include "combat/anim/anim_verbs.h"
 #include "combat/states/states.h"
+#include "fight/pads/pads.h"
+#include "kernel/proc/rv_mem.h"
 #include "tests/ai/watcher/watcher_fixture.h"
 
 namespace {
@@ -108,6 +110,98 @@ TEST_F(Walk, ChargeUpWithoutChargeUpMovesOnlyReturns) {
   EXPECT_EQ(ticks_in(drone_ai_perform_charge_up), 0);
   EXPECT_EQ(ai().counter_request, 0);
   EXPECT_EQ(ai().ai_state, DRONE_DEFEND);
+}
+
+// The knockdown follow-up: a move of the first style with knockdown moves (category 9) runs in the
+// fighter process as an attack, the record stops evading, and the fighter returns to the stance;
+// with no such move, or while the fighter is not ready, it only returns.
+s32 knockdown_runs = 0, knockdown_state = -1;
+f32 knockdown_move() {
+  ++knockdown_runs;
+  knockdown_state = plyr_pdata->state;
+  jump_sleep(j_exit, 0.0f);
+}
+
+TEST_F(Walk, KnockdownFollowUpRunsAKnockdownMove) {
+  constexpr s32 CAT_KNOCKDOWN = 9;
+  auto* table = static_cast<style_table_row*>(get_mem(sizeof(style_table_row)));
+  auto* row = static_cast<u32*>(get_mem(CMD_ROW_WORDS * 4));
+  ASSERT_TRUE(table && row);
+  *table = {};
+  for (s32 w = 0; w < CMD_ROW_WORDS; ++w) row[w] = CMD_END;
+  row[0] = 0;  // button slot 0, the stick left alone
+  table->buttons[0][0] = {STYLE_KIND_MOVE, s32(codeaddr32<rvproc_entry>(knockdown_move).raw)};
+  moveset style{};
+  style.style_table = table;
+  r[1]->active_moveset = r[1]->styles[0] = &style;
+  r[1]->active_style = 0;
+  struct {
+    const char* what;
+    s32 rows, hold, runs;
+  } const cases[] = {
+      {"no knockdown moves", 0, 0, 0},
+      {"not ready", 1, 1, 0},
+      {"a knockdown move", 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    table->ai[CAT_KNOCKDOWN] = {c.rows, c.rows ? row : nullptr};
+    r[1]->hold = c.hold;
+    r[1]->state = 0;
+    ai().evading = 1;
+    knockdown_runs = 0;
+    knockdown_state = -1;
+    EXPECT_EQ(ticks_in(drone_ai_perform_knockdown), 0);
+    EXPECT_EQ(knockdown_runs, c.runs);
+    if (c.runs == 0) continue;
+    EXPECT_EQ(knockdown_state, STATE_ATTACK) << "the move runs as an attack";
+    EXPECT_EQ(ai().evading, 0);
+  }
+  r[1]->hold = 0;
+  r[1]->active_moveset = r[1]->styles[0] = nullptr;
+  free_mem(row);
+  free_mem(table);
+}
+
+// Before a style move against a human, the computer steps aside when he holds his stick up or
+// down, as the difficulty's chance has it (none below option 2, none at option 2 below ladder rung
+// 4, 60 % at option 3); a stick held across steps nowhere, and a computer opponent's stick is never
+// read. Each case's first draw would pass any chance.
+TEST_F(Walk, StepsAsideOfAHumanBeforeAStyleMove) {
+  const drone_move_entry nothing = {STYLE_KIND_HIS_SCRIPT, 0};
+  port_info_struct& port = g_game_info.ports[g_game_info.players[0].port];
+  port.map = &default_switch_map;
+  struct {
+    const char* what;
+    s32 option, ladder, row, his_control;
+    u32 roll;
+    bool steps;
+  } const cases[] = {
+      {"up at option 3", 3, 0, ROW_UP, PLYR_CONTROL_HUMAN, 59, true},
+      {"down at option 3", 3, 0, ROW_DOWN, PLYR_CONTROL_HUMAN, 0, true},
+      {"the chance fails", 3, 0, ROW_UP, PLYR_CONTROL_HUMAN, 60, false},
+      {"across", 4, 7, ROW_RIGHT, PLYR_CONTROL_HUMAN, 0, false},
+      {"option 2 low on the ladder", 2, 3, ROW_UP, PLYR_CONTROL_HUMAN, 0, false},
+      {"option 2 high on the ladder", 2, 4, ROW_UP, PLYR_CONTROL_HUMAN, 34, true},
+      {"option 1", 1, 7, ROW_UP, PLYR_CONTROL_HUMAN, 0, false},
+      {"a computer", 4, 7, ROW_UP, PLYR_CONTROL_COMPUTER, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ai().option_difficulty = c.option;
+    ai().ladder_level = c.ladder;
+    ai().chosen_move = &nothing;
+    ai().chosen_move_source = 2;
+    g_game_info.players[0].control_state = c.his_control;
+    port.held = default_switch_map.rows[c.row].switch_bit;
+    r[1]->disabled_moves[0] = {0, 0};
+    draws({{100, c.roll}});
+    ticks_in(drone_ai_perform_script_attack);
+    EXPECT_EQ(r[1]->disabled_moves[0].move, c.steps ? 0x6004 : 0) << "the side-step's lock";
+  }
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  port.held = 0;
+  port.map = nullptr;
 }
 
 }  // namespace

@@ -130,6 +130,31 @@ TEST_F(SampleFightControl, TwoComputerFightersMoveAndLandBlows) {
       << "no blow landed";
 }
 
+// Against a human who stands still within reach, a computer in the attack state starts an attack
+// that lands: the decision, the move's start in the fighter process and the hit all run through the
+// fight's own seams.
+TEST_F(SampleFightControl, AComputerInReachOfAHumanAttacksAndHitsHim) {
+  ASSERT_TRUE(start_fight(1, 3)) << "the round's fight never started";
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_HUMAN);
+  EXPECT_EQ(g_game_info.players[1].control_state, PLYR_CONTROL_COMPUTER);
+  // The human a step in front of the computer, facing him.
+  RVVECTOR& human = g_game_info.players[0].obj->pos;
+  const RVVECTOR computer = pos(1);
+  human.x = computer.x + (human.x < computer.x ? -1.0f : 1.0f);
+  human.z = computer.z;
+  bool attacked = false;
+  // Ten seconds at most; the computer stays in the attack state without deciding again.
+  for (s32 frame = 0; frame < 600 && g_game_info.players[0].life == 1.0f; ++frame) {
+    g_DroneAI2.ai_state = DRONE_ATTACK;
+    g_DroneAI2.next_decision_tick = u32(rv_exec_tick()) + 600;
+    game_frame_logic();
+    attacked |= (g_game_info.players[1].pdata->state & 0x1000) != 0;
+  }
+  EXPECT_TRUE(attacked) << "the computer never attacked";
+  EXPECT_LT(g_game_info.players[0].life, 1.0f) << "no blow of the computer landed";
+  EXPECT_EQ(g_game_info.players[1].life, 1.0f);
+}
+
 // The fighter states the soak looks for: a throw under way, and the blocks.
 constexpr s32 STATE_THROWING = 0x120C, STATE_BLOCK_FIRST = 0x0A00, STATE_BLOCK_LAST = 0x0A03;
 

@@ -5,8 +5,6 @@
 
 #include "tests/replay_run.h"
 
-#include <cstdlib>
-
 namespace {
 
 // A recorded match and the line the headless program ends it with.
@@ -18,7 +16,9 @@ struct MatchCase {
 const MatchCase kMatches[] = {
     // Two pads: player 1 beats player 2, who never moves, in two rounds, unhurt.
     {{"match_versus", 3, 2}, "match over: winner player 1, rounds 2-0, lives 1.000-0.000"},
-    // Against the computer, which fights back as the seed has it.
+    // Against the computer, which fights back as the seed has it: on the ladder's first rung it
+    // lands blows in the first round (player 1 ends it at 0.79) and stays passive through the
+    // second; the lives are the last round's.
     {{"match_computer", 3, 1}, "match over: winner player 1, rounds 2-0, lives 1.000-0.000"},
 };
 
@@ -48,12 +48,6 @@ TEST_P(Matches, TwoRunsEndWithTheResultAndOneDigest) {
   EXPECT_EQ(report_line(runs[1].program, "final state digest "), digest);
 }
 
-// The number in a report line after `label`, or -1.
-long long number_after(const std::string& line, const std::string& label) {
-  const size_t at = line.find(label);
-  return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + label.size());
-}
-
 // Frames run with --logic-only are never drawn, and the game takes the same course: the match
 // ends as the drawn run's does, with the same digest, and --time-frames counts the frames the
 // digest names in both.
@@ -80,7 +74,7 @@ TEST(LogicOnly, MatchEndsAsTheDrawnRunDoes) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(report_line(run, "match over:"), c.result) << run.out;
     digests[i] = report_line(run, "final state digest ");
-    const long long frames = number_after(report_line(run, "frames run: "), "frames run: ");
+    const double frames = number_after(report_line(run, "frames run: "), "frames run: ");
     EXPECT_GT(frames, 0) << run.out;
     EXPECT_EQ(number_after(digests[i], "frame "), frames) << run.out;
   }
