@@ -59,19 +59,21 @@ void report_outside(const char* command, u32 word) {
 #endif
 }
 
-// The record a word names when the whole record lies in console memory, else null.
+// The record a word names when the whole record lies in console memory, aligned as its type, else
+// null.
 template <class T>
 T* record_at(u32 word, const char* command) {
-  if (in_console_memory(word, sizeof(T))) return word_to_addr<T>(word);
+  if (word % alignof(T) == 0 && in_console_memory(word, sizeof(T))) return word_to_addr<T>(word);
   report_outside(command, word);
   return nullptr;
 }
 
 // The rows of a table ended by a row whose first word is 0, when every row up to that one lies in
-// console memory, else null.
+// console memory, aligned as a row, else null.
 template <class Row>
 const Row* table_at(u32 word, const char* command) {
-  for (std::uintptr_t at = word; in_console_memory(at, sizeof(Row)); at += sizeof(Row))
+  for (std::uintptr_t at = word; word % alignof(Row) == 0 && in_console_memory(at, sizeof(Row));
+       at += sizeof(Row))
     if (*reinterpret_cast<const s32*>(at) == 0) return word_to_addr<const Row>(word);
   report_outside(command, word);
   return nullptr;

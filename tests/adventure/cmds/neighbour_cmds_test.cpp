@@ -235,6 +235,8 @@ TEST_F(NeighbourCmds, ReferencesOutsideConsoleMemoryDoNothing) {
   EXPECT_EQ(call(600, {addr_to_word(&outside_obj), 0}), 0u);
   EXPECT_EQ(call(600, {0, addr_to_word(tags)}), 0u);
   EXPECT_EQ(call(600, {addr_to_word(obj), 0xFFFFFFF0u}), 0u);
+  EXPECT_EQ(call(600, {addr_to_word(obj) + 2, 0}), 0u);  // not aligned as an object
+  EXPECT_EQ(call(375, {addr_to_word(rows) + 1}), MARK);
   // A table that runs to the arena's end without its ending row.
   s32* last = reinterpret_cast<s32*>(console_arena_hi()) - 1;
   const s32 keep = *last;
