@@ -7,6 +7,7 @@
 #include <bit>
 #include <iterator>
 
+#include "adventure/cmds/neighbour_cmds.h"
 #include "adventure/hero/hero.h"
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/world/world.h"
@@ -123,4 +124,5 @@ void tarvel_cmds_install() {
   tarvel_scene_cmds_install();
   tarvel_talk_cmds_install();
   pickup_cmds_install();
+  tarvel_neighbour_cmds_install();
 }

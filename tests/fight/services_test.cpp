@@ -117,6 +117,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"screen_client_services", {"profile_word", "count_all_profiles", "unload_player_profile"}},
     {"vault_services", {"ossary_file_table", "ossary_art_file_table", "galleryart_file_table"}},
     {"script_services", {"collision_result", "his_state", "debug_print_message"}},
+    {"tarvel_neighbour_cmd_services", {"bgnd_reset_players_animation_height"}},
     {"setpieces_services",
      {"gw_set_grinder_speed", "gw_spawn_grinder_crush_pfx", "gw_start_grinder_crush_blood",
       "gw_start_grinder_crush_chunks", "gw_start_grinder_meat_spew",
