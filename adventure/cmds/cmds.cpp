@@ -4,6 +4,8 @@
 
 #include "adventure/cmds/cmds.h"
 
+#include "adventure/cmds/cmd_args.h"
+
 #include <bit>
 #include <iterator>
 
@@ -34,12 +36,16 @@ const script_binding kBindings[] = {
     {350, "_set_tarvel_object_render_order_priority_by_uid",
      [] { set_tarvel_object_render_order_priority_by_uid(int_arg(1), int_arg(2)); }},
     {351, "_attach_wiff_to_tarvel_object_by_uid",
-     [] {
-       attach_wiff_to_tarvel_object_by_uid(int_arg(1), get_script_string_arg(2), float_arg(3));
-     }},
+     [] { attach_wiff_to_tarvel_object_by_uid(int_arg(1), text_arg(2), float_arg(3)); }},
     {352, "_tarvel_transition_to_fight", [] { tarvel_transition_to_fight(int_arg(1)); }},
-    {364, "_set_current_time", [] { set_current_time(addr_arg<const tarvel_time>(1)); }},
-    {365, "_get_current_time", [] { get_current_time(addr_arg<tarvel_time>(1)); }},
+    {364, "_set_current_time",
+     [] {
+       if (ref_ok<tarvel_time>(1)) set_current_time(addr_arg<const tarvel_time>(1));
+     }},
+    {365, "_get_current_time",
+     [] {
+       if (ref_ok<tarvel_time>(1)) get_current_time(addr_arg<tarvel_time>(1));
+     }},
     {366, "_get_tarvel_tile_objects_obj", [] { set_r0(get_tarvel_tile_objects_obj()); }},
     {367, "_get_tile_sobj_by_id", [] { set_r0(get_tile_sobj_by_id(int_arg(1))); }},
     {368, "_stop_time_passing", [] { stop_time_passing(); }},
@@ -68,8 +74,8 @@ const script_binding kBindings[] = {
     {431, "_play_beam_advance_sound", [] { play_beam_advance_sound(int_arg(1)); }},
     {447, "_attach_pfx_to_object_by_uid",
      [] {
-       attach_pfx_to_object_by_uid(int_arg(1), get_script_string_arg(2), addr_arg<const f32>(3),
-                                   int_arg(4));
+       if (!ref_ok<f32[3]>(3)) return;
+       attach_pfx_to_object_by_uid(int_arg(1), text_arg(2), addr_arg<const f32>(3), int_arg(4));
      }},
     {459, "_change_monk_age", [] { change_monk_age(int_arg(1)); }},
     {460, "_get_monk_age", [] { set_r0(get_monk_age()); }},
@@ -79,8 +85,14 @@ const script_binding kBindings[] = {
     {469, "_get_previous_tarvel_region_number",
      [] { set_r0(get_previous_tarvel_region_number()); }},
     {470, "_transition_to_region", [] { transition_to_region(int_arg(1)); }},
-    {476, "_add_years_to_time", [] { add_years_to_time(addr_arg<tarvel_time>(1), int_arg(2)); }},
-    {477, "_add_months_to_time", [] { add_months_to_time(addr_arg<tarvel_time>(1), int_arg(2)); }},
+    {476, "_add_years_to_time",
+     [] {
+       if (ref_ok<tarvel_time>(1)) add_years_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+     }},
+    {477, "_add_months_to_time",
+     [] {
+       if (ref_ok<tarvel_time>(1)) add_months_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+     }},
     {480, "_stop_hero_collisions", [] { stop_hero_collisions(); }},
     {481, "_start_hero_collisions", [] { start_hero_collisions(); }},
     {484, "_set_hero_punched_ground_collisions",
@@ -96,11 +108,16 @@ const script_binding kBindings[] = {
     {659, "_set_last_character_trained_with", [] { set_last_character_trained_with(int_arg(1)); }},
     {660, "_get_last_character_trained_with", [] { set_r0(get_last_character_trained_with()); }},
     {661, "_add_to_tarv_profile_value", [] { add_to_tarv_profile_value(int_arg(1), int_arg(2)); }},
-    {662, "_player_has_item", [] { set_r0(player_has_item(addr_arg<const void>(1))); }},
+    {662, "_player_has_item",
+     [] { set_r0(ref_ok<void>(1) ? player_has_item(addr_arg<const void>(1)) : 0); }},
     {663, "_player_remove_item_from_inventory",
-     [] { player_remove_item_from_inventory(addr_arg<const void>(1)); }},
+     [] {
+       if (ref_ok<void>(1)) player_remove_item_from_inventory(addr_arg<const void>(1));
+     }},
     {664, "_player_add_item_to_inventory",
-     [] { player_add_item_to_inventory(addr_arg<const void>(1)); }},
+     [] {
+       if (ref_ok<void>(1)) player_add_item_to_inventory(addr_arg<const void>(1));
+     }},
     {665, "_is_mini_mission_completed", [] { set_r0(is_mini_mission_completed(int_arg(1))); }},
     {666, "_is_mini_mission_active", [] { set_r0(is_mini_mission_active(int_arg(1))); }},
     {667, "_is_mini_mission_started", [] { set_r0(is_mini_mission_started(int_arg(1))); }},
@@ -123,4 +140,5 @@ void tarvel_cmds_install() {
   tarvel_scene_cmds_install();
   tarvel_talk_cmds_install();
   pickup_cmds_install();
+  tarvel_world_cmds_install();
 }

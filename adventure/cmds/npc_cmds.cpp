@@ -4,6 +4,7 @@
 // NPC runs.
 #include <iterator>
 
+#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
 #include "fight/game/game_info.h"
@@ -48,7 +49,10 @@ void travel(u32 mode, s32 value, s32 run) {
 }
 
 const script_binding kNpcBindings[] = {
-    {333, "_add_npc_list_to_world", [] { add_npc_list_to_world(addr_arg<const void>(1)); }},
+    {333, "_add_npc_list_to_world",
+     [] {
+       if (ref_ok<void>(1)) add_npc_list_to_world(addr_arg<const void>(1));
+     }},
     {334, "_npc_stand_still", [] { npc_stand_still(); }},
     {335, "_npc_travel_path", [] { travel(word_arg(1), int_arg(2), int_arg(3)); }},
     {336, "_npc_travel_path_anim_override",
@@ -62,6 +66,7 @@ const script_binding kNpcBindings[] = {
     {337, "_npc_travel_to_world_position",
      [] {
        tarvel_npc_struct* npc = g_active_npc;
+       if (!ref_ok<f32[3]>(1)) return;
        const f32* target = addr_arg<const f32>(1);
        if (!npc || !target || !npc_in_manager()) return;
        if (npc_world_trip_step(npc, target, int_arg(2)))
@@ -105,13 +110,17 @@ const script_binding kNpcBindings[] = {
     {406, "_npc_set_his_flags", [] { npc_set_flags(his(1), word_arg(2), int_arg(3)); }},
     {407, "_npc_get_flag_state", [] { set_r0(npc_get_flag_state(g_active_npc, word_arg(1))); }},
     {408, "_npc_get_his_flag_state", [] { set_r0(npc_get_flag_state(his(1), word_arg(2))); }},
-    {410, "_remove_npc_list", [] { remove_npc_list(addr_arg<const void>(1)); }},
+    {410, "_remove_npc_list",
+     [] {
+       if (ref_ok<void>(1)) remove_npc_list(addr_arg<const void>(1));
+     }},
     {411, "_npc_set_gravity",
      [] {
        if (npc_model_is_ready(g_active_npc)) npc_model_object(g_active_npc)->gravity = float_arg(1);
      }},
     {412, "_npc_blend_to_ani_string",
      [] {
+       if (!ref_ok<void>(1)) return;
        const s32* table = addr_arg<const s32>(1);
        s32 rows = 0;
        const char* name = nullptr;
@@ -192,9 +201,13 @@ const script_binding kNpcBindings[] = {
      }},
     {495, "_npc_reset_my_timed_events", [] { npc_set_flags(g_active_npc, NPC_RESET_TIMED, 1); }},
     {500, "_npc_assign_path",
-     [] { assign_path(g_active_npc, path_arg(1), int_arg(2), int_arg(3)); }},
+     [] {
+       if (ref_ok<npc_waypoint>(1)) assign_path(g_active_npc, path_arg(1), int_arg(2), int_arg(3));
+     }},
     {501, "_npc_assign_path_to_him",
-     [] { assign_path(his(1), path_arg(2), int_arg(3), int_arg(4)); }},
+     [] {
+       if (ref_ok<npc_waypoint>(2)) assign_path(his(1), path_arg(2), int_arg(3), int_arg(4));
+     }},
     {502, "_npc_assign_door_path",
      [] {
        tarvel_npc_struct* npc = g_active_npc;
