@@ -8,6 +8,8 @@ struct script_binding;
 
 // Binds the commands into the script command table. Once, at start-up, before any script loads.
 void tarvel_cmds_install();
+// The core's own table, for the tests.
+std::span<const script_binding> tarvel_core_cmd_bindings();
 // The commands of the triggers, the stateful pieces and doors (trigger_cmds.cpp).
 void tarvel_trigger_cmds_install();
 // The non-player characters' commands (npc_cmds.cpp), bound by tarvel_cmds_install.

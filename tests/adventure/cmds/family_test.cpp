@@ -132,20 +132,22 @@ TEST_F(AdventureFamily, EveryNumberIsListedOnceAndBoundUnderItsName) {
 
 TEST_F(AdventureFamily, RowsThatStateTheirKindsStateTheListedOnes) {
   int rows = 0;
-  for (const script_binding& b : tarvel_world_cmd_bindings()) {
-    const adventure_command* c = listed(b.n);
-    ASSERT_TRUE(c) << b.name;
-    EXPECT_STREQ(b.name, c->name);
-    // No other family bound the number after this one.
-    EXPECT_EQ(script_callable_function_table[b.n - 1].raw,
-              addr_to_word(reinterpret_cast<const void*>(b.fn)))
-        << b.name;
-    ASSERT_TRUE(b.kinds) << b.name;
-    EXPECT_STREQ(b.kinds, c->kinds) << b.name;
-    EXPECT_EQ(b.result, c->result) << b.name;
-    ++rows;
+  for (auto table : {tarvel_core_cmd_bindings(), tarvel_world_cmd_bindings()}) {
+    for (const script_binding& b : table) {
+      const adventure_command* c = listed(b.n);
+      ASSERT_TRUE(c) << b.name;
+      EXPECT_STREQ(b.name, c->name);
+      // No other family bound the number after this one.
+      EXPECT_EQ(script_callable_function_table[b.n - 1].raw,
+                addr_to_word(reinterpret_cast<const void*>(b.fn)))
+          << b.name;
+      if (!b.kinds) continue;
+      EXPECT_STREQ(b.kinds, c->kinds) << b.name;
+      EXPECT_EQ(b.result, c->result) << b.name;
+      ++rows;
+    }
   }
-  EXPECT_EQ(rows, 8);
+  EXPECT_EQ(rows, 57 + 8);
 }
 
 TEST_F(AdventureFamily, TheFirstAndLastNumbersCallTheirOperations) {
