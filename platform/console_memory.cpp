@@ -1,11 +1,13 @@
 // console_memory.cpp -- reserves console main memory below 4 GB and runs threads on low stacks.
 
 #include "platform/console_memory.h"
+#include "platform/console_words.h"
 
 #include "platform/os.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/sanitizer.h"
 
@@ -45,7 +47,13 @@ void* map_low(std::size_t size) {
 }
 
 int g_static_probe;
+// The stack of the thread running on a low stack, while it runs.
+u8* g_stack_lo;
+u8* g_stack_hi;
 }  // namespace
+
+// The linker's marks around the program image (non-PIE: below 4 GB).
+extern "C" char __executable_start[];
 
 void console_address_too_high(const void* p) {
   std::fprintf(stderr, "duelforge: address %p does not fit in a 32-bit word\n", p);
@@ -79,6 +87,18 @@ void console_memory_init() {
 u8* console_arena_lo() { return g_lo; }
 u8* console_arena_hi() { return g_hi; }
 
+bool console_memory_holds(u32 word, u32 size) {
+  if (word == 0) return false;
+  const std::uintptr_t lo = word;
+  const std::uintptr_t hi = lo + size;
+  const auto inside = [&](const void* a, const void* b) {
+    return a && lo >= reinterpret_cast<std::uintptr_t>(a) &&
+           hi <= reinterpret_cast<std::uintptr_t>(b);
+  };
+  return inside(g_lo, g_hi) || inside(g_stack_lo, g_stack_hi) ||
+         inside(__executable_start, sbrk(0));
+}
+
 namespace {
 struct LowStackCall {
   int (*fn)(void*);
@@ -106,12 +126,18 @@ int console_run_on_low_stack(int (*fn)(void*), void* arg) {
   pthread_attr_init(&attr);
   pthread_attr_setstack(&attr, stack, CONSOLE_MAIN_STACK_SIZE);
   LowStackCall call{fn, arg, 0};
+  u8* const outer_lo = g_stack_lo;
+  u8* const outer_hi = g_stack_hi;
+  g_stack_lo = static_cast<u8*>(stack);
+  g_stack_hi = g_stack_lo + CONSOLE_MAIN_STACK_SIZE;
   pthread_t thread;
   if (pthread_create(&thread, &attr, low_stack_entry, &call) != 0) {
     std::fprintf(stderr, "duelforge: could not start the main thread\n");
     os_host_exit_now(1);
   }
   pthread_join(thread, nullptr);
+  g_stack_lo = outer_lo;
+  g_stack_hi = outer_hi;
   pthread_attr_destroy(&attr);
   munmap(stack, CONSOLE_MAIN_STACK_SIZE);
   return call.result;

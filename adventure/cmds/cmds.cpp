@@ -1,8 +1,11 @@
-// cmds.cpp -- the adventure core's script commands: each reads its arguments in script order and
-// calls the operation of the same name; queries leave their answer in the result register. A
-// calendar record or an item row passes as the address the script holds.
+// cmds.cpp -- the adventure core's script commands: each reads its arguments in their listed kinds
+// and calls the operation of the same name; queries leave their answer in the result register. A
+// calendar record or an item row passes as the address the script holds, checked to lie in console
+// memory.
 
 #include "adventure/cmds/cmds.h"
+
+#include "adventure/cmds/cmd_args.h"
 
 #include <bit>
 #include <iterator>
@@ -17,103 +20,101 @@
 namespace {
 
 const script_binding kBindings[] = {
-    {324, "_set_tile_grid_size", [] { set_tile_grid_size(int_arg(1), int_arg(2)); }},
-    {325, "_set_tile_visibility", [] { set_tile_visibility(int_arg(1), u32(int_arg(2))); }},
-    {326, "_add_object_to_tile",
+    SCRIPT_KIND_ROW(324, set_tile_grid_size, "ii", 0),
+    SCRIPT_KIND_ROW(325, set_tile_visibility, "ii", 0),
+    SCRIPT_KIND_ROW(326, add_object_to_tile, "iiiffff", 0),
+    SCRIPT_KIND_ROW(330, load_tile_objects, "i", 0),
+    SCRIPT_KIND_ROW(331, set_monk_position, "ffff", 0),
+    SCRIPT_KIND_ROW(346, hide_tarvel_object_by_uid, "i", 0),
+    SCRIPT_KIND_ROW(347, unhide_tarvel_object_by_uid, "i", 0),
+    SCRIPT_KIND_ROW(348, set_tarvel_object_face_y_by_uid, "i", 0),
+    SCRIPT_KIND_ROW(349, disable_tarvel_object_zwrite_by_uid, "i", 0),
+    SCRIPT_KIND_ROW(350, set_tarvel_object_render_order_priority_by_uid, "ii", 0),
+    SCRIPT_KIND_ROW(351, attach_wiff_to_tarvel_object_by_uid, "isf", 0),
+    SCRIPT_KIND_ROW(352, tarvel_transition_to_fight, "i", 0),
+    {364, "_set_current_time",
      [] {
-       add_object_to_tile(int_arg(1), int_arg(2), int_arg(3), float_arg(4), float_arg(5),
-                          float_arg(6), float_arg(7));
+       if (ref_ok<tarvel_time>(1)) set_current_time(addr_arg<const tarvel_time>(1));
      }},
-    {330, "_load_tile_objects", [] { load_tile_objects(int_arg(1)); }},
-    {331, "_set_monk_position",
-     [] { set_monk_position(float_arg(1), float_arg(2), float_arg(3), float_arg(4)); }},
-    {346, "_hide_tarvel_object_by_uid", [] { hide_tarvel_object_by_uid(int_arg(1)); }},
-    {347, "_unhide_tarvel_object_by_uid", [] { unhide_tarvel_object_by_uid(int_arg(1)); }},
-    {348, "_set_tarvel_object_face_y_by_uid", [] { set_tarvel_object_face_y_by_uid(int_arg(1)); }},
-    {349, "_disable_tarvel_object_zwrite_by_uid",
-     [] { disable_tarvel_object_zwrite_by_uid(int_arg(1)); }},
-    {350, "_set_tarvel_object_render_order_priority_by_uid",
-     [] { set_tarvel_object_render_order_priority_by_uid(int_arg(1), int_arg(2)); }},
-    {351, "_attach_wiff_to_tarvel_object_by_uid",
+    {365, "_get_current_time",
      [] {
-       attach_wiff_to_tarvel_object_by_uid(int_arg(1), get_script_string_arg(2), float_arg(3));
+       if (ref_ok<tarvel_time>(1)) get_current_time(addr_arg<tarvel_time>(1));
      }},
-    {352, "_tarvel_transition_to_fight", [] { tarvel_transition_to_fight(int_arg(1)); }},
-    {364, "_set_current_time", [] { set_current_time(addr_arg<const tarvel_time>(1)); }},
-    {365, "_get_current_time", [] { get_current_time(addr_arg<tarvel_time>(1)); }},
-    {366, "_get_tarvel_tile_objects_obj", [] { set_r0(get_tarvel_tile_objects_obj()); }},
-    {367, "_get_tile_sobj_by_id", [] { set_r0(get_tile_sobj_by_id(int_arg(1))); }},
-    {368, "_stop_time_passing", [] { stop_time_passing(); }},
-    {369, "_start_time_passing", [] { start_time_passing(); }},
-    {378, "_stop_tarvel_ambient_sounds", [] { stop_tarvel_ambient_sounds(); }},
-    {379, "_start_tarvel_ambient_sounds", [] { start_tarvel_ambient_sounds(); }},
+    SCRIPT_KIND_ROW(366, get_tarvel_tile_objects_obj, "", 'i'),
+    SCRIPT_KIND_ROW(367, get_tile_sobj_by_id, "i", 'i'),
+    SCRIPT_KIND_ROW(368, stop_time_passing, "", 0),
+    SCRIPT_KIND_ROW(369, start_time_passing, "", 0),
+    SCRIPT_KIND_ROW(378, stop_tarvel_ambient_sounds, "", 0),
+    SCRIPT_KIND_ROW(379, start_tarvel_ambient_sounds, "", 0),
     // The script passes the two distances before the mode and enabled words.
-    {380, "_attach_sound_to_object_by_uid",
-     [] {
-       attach_sound_to_object_by_uid(int_arg(1), int_arg(2), int_arg(5), int_arg(6), float_arg(3),
-                                     float_arg(4));
-     }},
-    {381, "_enable_attached_sound_by_uid",
-     [] { enable_attached_sound_by_uid(int_arg(1), int_arg(2)); }},
-    {382, "_display_tarvel_title", [] { display_tarvel_title(); }},
-    {383, "_tarvel_show_hud", [] { tarvel_show_hud(); }},
-    {384, "_tarvel_hide_hud", [] { tarvel_hide_hud(); }},
-    {385, "_tarvel_fade_hud", [] { tarvel_fade_hud(int_arg(1)); }},
-    {417, "_transition_hero_to_anim_script",
-     [] { transition_hero_to_anim_script(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }},
-    {418, "_idle_hero_anim_proc", [] { idle_hero_anim_proc(); }},
-    {419, "_suspend_hero_state_process", [] { suspend_hero_state_process(); }},
-    {420, "_resume_hero_state_process", [] { resume_hero_state_process(); }},
-    {429, "_hide_objective_arrow_and_beam", [] { hide_objective_arrow_and_beam(); }},
-    {430, "_show_objective_arrow_and_beam", [] { show_objective_arrow_and_beam(); }},
-    {431, "_play_beam_advance_sound", [] { play_beam_advance_sound(int_arg(1)); }},
+    SCRIPT_KIND_ROW(380, attach_sound_to_object_by_uid, "iiffii", 0),
+    SCRIPT_KIND_ROW(381, enable_attached_sound_by_uid, "ii", 0),
+    SCRIPT_KIND_ROW(382, display_tarvel_title, "", 0),
+    SCRIPT_KIND_ROW(383, tarvel_show_hud, "", 0),
+    SCRIPT_KIND_ROW(384, tarvel_hide_hud, "i", 0),
+    SCRIPT_KIND_ROW(385, tarvel_fade_hud, "i", 0),
+    SCRIPT_KIND_ROW(417, transition_hero_to_anim_script, "iiff", 0),
+    SCRIPT_KIND_ROW(418, idle_hero_anim_proc, "", 0),
+    SCRIPT_KIND_ROW(419, suspend_hero_state_process, "", 0),
+    SCRIPT_KIND_ROW(420, resume_hero_state_process, "", 0),
+    SCRIPT_KIND_ROW(429, hide_objective_arrow_and_beam, "", 0),
+    SCRIPT_KIND_ROW(430, show_objective_arrow_and_beam, "", 0),
+    SCRIPT_KIND_ROW(431, play_beam_advance_sound, "i", 0),
     {447, "_attach_pfx_to_object_by_uid",
      [] {
-       attach_pfx_to_object_by_uid(int_arg(1), get_script_string_arg(2), addr_arg<const f32>(3),
-                                   int_arg(4));
+       if (!ref_ok<f32[3]>(3)) return;
+       attach_pfx_to_object_by_uid(int_arg(1), text_arg(2), addr_arg<const f32>(3), int_arg(4));
      }},
-    {459, "_change_monk_age", [] { change_monk_age(int_arg(1)); }},
-    {460, "_get_monk_age", [] { set_r0(get_monk_age()); }},
-    {461, "_set_monk_age", [] { set_monk_age(int_arg(1)); }},
-    {462, "_hero_stop_moving", [] { hero_stop_moving(); }},
-    {468, "_set_tarvel_region_number", [] { set_tarvel_region_number(int_arg(1)); }},
-    {469, "_get_previous_tarvel_region_number",
-     [] { set_r0(get_previous_tarvel_region_number()); }},
-    {470, "_transition_to_region", [] { transition_to_region(int_arg(1)); }},
-    {476, "_add_years_to_time", [] { add_years_to_time(addr_arg<tarvel_time>(1), int_arg(2)); }},
-    {477, "_add_months_to_time", [] { add_months_to_time(addr_arg<tarvel_time>(1), int_arg(2)); }},
-    {480, "_stop_hero_collisions", [] { stop_hero_collisions(); }},
-    {481, "_start_hero_collisions", [] { start_hero_collisions(); }},
-    {484, "_set_hero_punched_ground_collisions",
-     [] { set_hero_punched_ground_collisions(int_arg(1)); }},
-    {485, "_tarvel_run_camera_script", [] { tarvel_run_camera_script(int_arg(1), int_arg(2)); }},
-    {496, "_set_camera_to_look_at_hero", [] { set_camera_to_look_at_hero(); }},
-    {527, "_get_hero_state", [] { set_r0(get_hero_state()); }},
-    {535, "_set_tarvel_weather", [] { set_tarvel_weather(int_arg(1), int_arg(2), int_arg(3)); }},
-    {657, "_set_tarv_profile_value",
-     [] { set_tarv_profile_value(int_arg(1), int_arg(2), int_arg(3)); }},
-    {658, "_get_tarv_profile_value",
-     [] { set_r0(get_tarv_profile_value(int_arg(1), int_arg(2))); }},
-    {659, "_set_last_character_trained_with", [] { set_last_character_trained_with(int_arg(1)); }},
-    {660, "_get_last_character_trained_with", [] { set_r0(get_last_character_trained_with()); }},
-    {661, "_add_to_tarv_profile_value", [] { add_to_tarv_profile_value(int_arg(1), int_arg(2)); }},
-    {662, "_player_has_item", [] { set_r0(player_has_item(addr_arg<const void>(1))); }},
+    SCRIPT_KIND_ROW(459, change_monk_age, "i", 0),
+    SCRIPT_KIND_ROW(460, get_monk_age, "", 'i'),
+    SCRIPT_KIND_ROW(461, set_monk_age, "i", 0),
+    SCRIPT_KIND_ROW(462, hero_stop_moving, "", 0),
+    SCRIPT_KIND_ROW(468, set_tarvel_region_number, "i", 0),
+    SCRIPT_KIND_ROW(469, get_previous_tarvel_region_number, "", 'i'),
+    SCRIPT_KIND_ROW(470, transition_to_region, "i", 0),
+    {476, "_add_years_to_time",
+     [] {
+       if (ref_ok<tarvel_time>(1)) add_years_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+     }},
+    {477, "_add_months_to_time",
+     [] {
+       if (ref_ok<tarvel_time>(1)) add_months_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+     }},
+    SCRIPT_KIND_ROW(480, stop_hero_collisions, "", 0),
+    SCRIPT_KIND_ROW(481, start_hero_collisions, "", 0),
+    SCRIPT_KIND_ROW(484, set_hero_punched_ground_collisions, "i", 0),
+    SCRIPT_KIND_ROW(485, tarvel_run_camera_script, "ii", 0),
+    SCRIPT_KIND_ROW(496, set_camera_to_look_at_hero, "", 0),
+    SCRIPT_KIND_ROW(527, get_hero_state, "", 'i'),
+    SCRIPT_KIND_ROW(535, set_tarvel_weather, "iii", 0),
+    SCRIPT_KIND_ROW(657, set_tarv_profile_value, "iii", 0),
+    SCRIPT_KIND_ROW(658, get_tarv_profile_value, "ii", 'i'),
+    SCRIPT_KIND_ROW(659, set_last_character_trained_with, "i", 0),
+    SCRIPT_KIND_ROW(660, get_last_character_trained_with, "", 'i'),
+    SCRIPT_KIND_ROW(661, add_to_tarv_profile_value, "ii", 0),
+    {662, "_player_has_item",
+     [] { set_r0(ref_ok<void>(1) ? player_has_item(addr_arg<const void>(1)) : 0); }},
     {663, "_player_remove_item_from_inventory",
-     [] { player_remove_item_from_inventory(addr_arg<const void>(1)); }},
+     [] {
+       if (ref_ok<void>(1)) player_remove_item_from_inventory(addr_arg<const void>(1));
+     }},
     {664, "_player_add_item_to_inventory",
-     [] { player_add_item_to_inventory(addr_arg<const void>(1)); }},
-    {665, "_is_mini_mission_completed", [] { set_r0(is_mini_mission_completed(int_arg(1))); }},
-    {666, "_is_mini_mission_active", [] { set_r0(is_mini_mission_active(int_arg(1))); }},
-    {667, "_is_mini_mission_started", [] { set_r0(is_mini_mission_started(int_arg(1))); }},
-    {668, "_start_mini_mission", [] { start_mini_mission(int_arg(1)); }},
-    {669, "_mini_mission_completed", [] { mini_mission_completed(int_arg(1)); }},
-    {670, "_mini_mission_inactive", [] { mini_mission_inactive(int_arg(1)); }},
-    {671, "_is_character_unlocked_in_profile",
-     [] { set_r0(is_character_unlocked_in_profile(int_arg(1), int_arg(2))); }},
+     [] {
+       if (ref_ok<void>(1)) player_add_item_to_inventory(addr_arg<const void>(1));
+     }},
+    SCRIPT_KIND_ROW(665, is_mini_mission_completed, "i", 'i'),
+    SCRIPT_KIND_ROW(666, is_mini_mission_active, "i", 'i'),
+    SCRIPT_KIND_ROW(667, is_mini_mission_started, "i", 'i'),
+    SCRIPT_KIND_ROW(668, start_mini_mission, "i", 0),
+    SCRIPT_KIND_ROW(669, mini_mission_completed, "i", 0),
+    SCRIPT_KIND_ROW(670, mini_mission_inactive, "i", 0),
+    SCRIPT_KIND_ROW(671, is_character_unlocked_in_profile, "ii", 'i'),
 };
 static_assert(std::size(kBindings) == 65);
 
 }  // namespace
+
+std::span<const script_binding> tarvel_core_cmd_bindings() { return kBindings; }
 
 void tarvel_cmds_install() {
   script_bind_family("tarvel_cmds_install", kBindings);
@@ -125,4 +126,5 @@ void tarvel_cmds_install() {
   tarvel_talk_cmds_install();
   pickup_cmds_install();
   tarvel_neighbour_cmds_install();
+  tarvel_world_cmds_install();
 }

@@ -2,8 +2,14 @@
 // regions and the HUD, and the profile's adventure values, mini missions and inventory.
 #pragma once
 
+#include <span>
+
+struct script_binding;
+
 // Binds the commands into the script command table. Once, at start-up, before any script loads.
 void tarvel_cmds_install();
+// The core's own table, for the tests.
+std::span<const script_binding> tarvel_core_cmd_bindings();
 // The commands of the triggers, the stateful pieces and doors (trigger_cmds.cpp).
 void tarvel_trigger_cmds_install();
 // The non-player characters' commands (npc_cmds.cpp), bound by tarvel_cmds_install.
@@ -19,3 +25,15 @@ void tarvel_scene_cmds_install();
 void tarvel_talk_cmds_install();
 // The pickups', chests' and interiors' commands (pickup_cmds.cpp); tarvel_cmds_install binds them.
 void pickup_cmds_install();
+// The clock's steps, the hero NPC's grounding, the skip prompt and effects at objects
+// (world_cmds.cpp); tarvel_cmds_install binds them. The table, for the tests.
+void tarvel_world_cmds_install();
+std::span<const script_binding> tarvel_world_cmd_bindings();
+
+// Operations the commands above own.
+// Sets and clears the no-foot-grounding flag of the hero NPC; nothing without one.
+void suspend_hero_grounding();
+void restore_hero_grounding();
+// Shows the skip prompt centred near the screen's foot, and takes it away.
+void npc_show_skip_message();
+void npc_hide_skip_message();

@@ -17,6 +17,7 @@
 #include "fight/fighter/fighter.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/console_memory.h"
+#include "platform/console_words.h"
 #include "platform/os.h"
 #include "scene/glue/gcutils.h"
 #include "scene/obj/rv_obj.h"
@@ -36,8 +37,8 @@ bool lies_within(std::uintptr_t at, std::uintptr_t bytes, const void* begin, u32
 }
 
 bool in_console_memory(std::uintptr_t at, std::uintptr_t bytes) {
-  const u8* arena = console_arena_lo();
-  if (lies_within(at, bytes, arena, u32(console_arena_hi() - arena))) return true;
+  if (at <= UINT32_MAX && bytes <= UINT32_MAX && console_memory_holds(u32(at), u32(bytes)))
+    return true;
   for (const script_slot& slot : script_slot_list)
     if (slot.state == SCRIPT_SLOT_LOADED &&
         lies_within(at, bytes, slot.script.buffer.get(), u32(slot.script.buffer_size)))

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
 #include "adventure/trig/trig.h"
@@ -58,13 +59,18 @@ void open_door_at_waypoint() {
 }
 
 const script_binding kNpcBindings[] = {
-    {333, "_add_npc_list_to_world", [] { add_npc_list_to_world(addr_arg<const void>(1)); }},
+    {333, "_add_npc_list_to_world",
+     [] {
+       if (ref_ok<void>(1)) add_npc_list_to_world(addr_arg<const void>(1));
+     }},
     {334, "_npc_stand_still", [] { npc_stand_still(); }},
     {335, "_npc_travel_path", [] { npc_travel_path(word_arg(1), int_arg(2), int_arg(3)); }},
     {336, "_npc_travel_path_anim_override",
      [] { npc_travel_path_anim_override(word_arg(1), int_arg(2), int_arg(3), int_arg(4)); }},
     {337, "_npc_travel_to_world_position",
-     [] { npc_travel_to_world_position(addr_arg<const f32>(1), int_arg(2)); }},
+     [] {
+       if (ref_ok<f32[3]>(1)) npc_travel_to_world_position(addr_arg<const f32>(1), int_arg(2));
+     }},
     {341, "_npc_wait_for_state_change", [] { npc_manager_wait_forever(NPC_WAIT_NEVER_LONG); }},
     {338, "_npc_face_current_waypoint_angle", [] { npc_face_current_waypoint_angle(); }},
     {339, "_npc_blend_to_ani",
@@ -110,13 +116,17 @@ const script_binding kNpcBindings[] = {
     {406, "_npc_set_his_flags", [] { npc_set_flags(his(1), word_arg(2), int_arg(3)); }},
     {407, "_npc_get_flag_state", [] { set_r0(npc_get_flag_state(g_active_npc, word_arg(1))); }},
     {408, "_npc_get_his_flag_state", [] { set_r0(npc_get_flag_state(his(1), word_arg(2))); }},
-    {410, "_remove_npc_list", [] { remove_npc_list(addr_arg<const void>(1)); }},
+    {410, "_remove_npc_list",
+     [] {
+       if (ref_ok<void>(1)) remove_npc_list(addr_arg<const void>(1));
+     }},
     {411, "_npc_set_gravity",
      [] {
        if (npc_model_is_ready(g_active_npc)) npc_model_object(g_active_npc)->gravity = float_arg(1);
      }},
     {412, "_npc_blend_to_ani_string",
      [] {
+       if (!ref_ok<void>(1)) return;
        const s32* table = addr_arg<const s32>(1);
        s32 rows = 0;
        const char* name = nullptr;
@@ -201,9 +211,13 @@ const script_binding kNpcBindings[] = {
     {495, "_npc_reset_my_timed_events", [] { npc_set_flags(g_active_npc, NPC_RESET_TIMED, 1); }},
     {499, "_npc_open_door_at_waypoint", [] { open_door_at_waypoint(); }},
     {500, "_npc_assign_path",
-     [] { assign_path(g_active_npc, path_arg(1), int_arg(2), int_arg(3)); }},
+     [] {
+       if (ref_ok<npc_waypoint>(1)) assign_path(g_active_npc, path_arg(1), int_arg(2), int_arg(3));
+     }},
     {501, "_npc_assign_path_to_him",
-     [] { assign_path(his(1), path_arg(2), int_arg(3), int_arg(4)); }},
+     [] {
+       if (ref_ok<npc_waypoint>(2)) assign_path(his(1), path_arg(2), int_arg(3), int_arg(4));
+     }},
     {502, "_npc_assign_door_path",
      [] {
        tarvel_npc_struct* npc = g_active_npc;

@@ -4,6 +4,7 @@
 // and calls the operation of the same name.
 #include <iterator>
 
+#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -14,7 +15,10 @@ namespace {
 const lip_sync_key* keys_arg(int k) { return addr_arg<const lip_sync_key>(k); }
 
 const script_binding kTalkBindings[] = {
-    {343, "_npc_lip_synch", [] { npc_lip_synch(int_arg(1), keys_arg(2)); }},
+    {343, "_npc_lip_synch",
+     [] {
+       if (ref_ok<lip_sync_key>(2)) npc_lip_synch(int_arg(1), keys_arg(2));
+     }},
     {389, "_tarvel_start_npc_interaction", [] { tarvel_start_npc_interaction(); }},
     {390, "_start_character_separation_process",
      [] { start_character_separation_process(float_arg(1)); }},

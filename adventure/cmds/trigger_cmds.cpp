@@ -3,6 +3,7 @@
 // the same name. A trigger definition passes as the address of its table.
 #include <iterator>
 
+#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/trig/trig.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -12,13 +13,22 @@ namespace {
 
 const script_binding kBindings[] = {
     {327, "_assign_obj_to_trigger",
-     [] { assign_obj_to_trigger(addr_arg<trigger_def>(1), int_arg(2)); }},
-    {328, "_enable_trigger", [] { enable_trigger(addr_arg<trigger_def>(1), int_arg(2)); }},
+     [] {
+       if (ref_ok<trigger_def>(1)) assign_obj_to_trigger(addr_arg<trigger_def>(1), int_arg(2));
+     }},
+    {328, "_enable_trigger",
+     [] {
+       if (ref_ok<trigger_def>(1)) enable_trigger(addr_arg<trigger_def>(1), int_arg(2));
+     }},
     {329, "_trigger_set_time_for_enable",
      [] {
+       if (!ref_ok<trigger_def>(1)) return;
        trigger_set_time_for_enable(addr_arg<trigger_def>(1), int_arg(2), int_arg(3), int_arg(4));
      }},
-    {332, "_fire_trigger", [] { fire_trigger(addr_arg<trigger_def>(1)); }},
+    {332, "_fire_trigger",
+     [] {
+       if (ref_ok<trigger_def>(1)) fire_trigger(addr_arg<trigger_def>(1));
+     }},
     {354, "_remove_collision_volume_on_object", [] { remove_collision_volume_on_object(); }},
     {355, "_restore_collision_volume_on_object", [] { restore_collision_volume_on_object(); }},
     {356, "_remove_collision_volume_on_object_with_uid",

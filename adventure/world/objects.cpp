@@ -400,6 +400,14 @@ void attach_pfx_to_object_by_uid(s32 uid, const char* name, const f32 offset[3],
   start_effect_at(name, at, nullptr);
 }
 
+void attach_pfx_to_object(rvobj* obj, const char* name, const f32 offset[3]) {
+  if (!obj || !name) return;
+  const f32 at[3] = {obj->pos.x + (offset ? offset[0] : 0.0f),
+                     obj->pos.y + (offset ? offset[1] : 0.0f),
+                     obj->pos.z + (offset ? offset[2] : 0.0f)};
+  start_effect_at(name, at, nullptr);
+}
+
 void attach_sound_to_object_by_uid(s32 uid, s32 sound, s32 mode, s32 enabled, f32 distance_a,
                                    f32 distance_b) {
   tarvel_obj* o = find_tarvel_object_struct_by_uid(uid);

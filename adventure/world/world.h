@@ -165,6 +165,9 @@ void unhide_tarvel_object_by_uid(s32 uid);
 // 1 while the object's pieces are drawn (a batch slot or the single template's sub-object).
 s32 is_tarvel_object_drawn(const tarvel_obj* object);
 void attach_pfx_to_object_by_uid(s32 uid, const char* name, const f32 offset[3], s32 deferred);
+// Starts the next emitter of the named effect at the object's position + offset; nothing without
+// the object, the effect or a free emitter.
+void attach_pfx_to_object(rvobj* obj, const char* name, const f32 offset[3]);
 void attach_sound_to_object_by_uid(s32 uid, s32 sound, s32 mode, s32 enabled, f32 distance_a,
                                    f32 distance_b);
 void enable_attached_sound_by_uid(s32 uid, s32 enabled);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console_memory.h"
+#include "platform/console_words.h"
 #include "platform/os.h"
 
 namespace {
@@ -18,6 +19,30 @@ TEST(ConsoleMemory, ArenaAndStackLieBelowFourGB) {
   // The arena is usable memory.
   console_arena_hi()[-1] = 0x5a;
   EXPECT_EQ(console_arena_hi()[-1], 0x5a);
+}
+
+// Words a script may hold as addresses: the arena, static data and the low stack, whole; not
+// zero, the first pages, or bytes that run past the arena's end.
+TEST(ConsoleMemory, WordsNameTheArenaTheImageAndTheLowStack) {
+  static int record[4];
+  int local = 0;
+  const u32 lo = addr_to_word(console_arena_lo());
+  const u32 hi = addr_to_word(console_arena_hi());
+  struct Case {
+    u32 word, size;
+    bool holds;
+  } cases[] = {
+      {lo, 4, true},
+      {hi - 4, 4, true},
+      {hi - 4, 8, false},
+      {addr_to_word(record), sizeof record, true},
+      {addr_to_word(&local), 4, true},
+      {0, 4, false},
+      {16, 4, false},
+      {4096, 4, false},
+      {0xFFFFFFF0u, 4, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(console_memory_holds(c.word, c.size), c.holds) << c.word;
 }
 
 TEST(ConsoleMemory, OSThreadOfTheLowStackThreadIsTheMainThread) {

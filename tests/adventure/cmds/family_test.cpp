@@ -1,0 +1,240 @@
+// family_test.cpp -- the adventure family of script commands (324 to 671) once the whole program
+// has installed its bindings: every number walked against the family's table (its name in the
+// command table, bound, and for rows read by kind their kinds and result), the reading of text,
+// byte and reference words, the result register, and a script assembled from text that calls one
+// command of each group against recording fakes of the operations.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adventure/cmds/cmds.h"
+#include "adventure/tarvel/tarvel.h"
+#include "fight/services.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
+#include "kernel/scriptdef/script_command_names.h"
+#include "tests/adventure/cmds/adventure_table.h"
+#include "tests/recorded_calls.h"
+
+// ---- Recording fakes of the operations (linked in place of the real ones) ----------------------
+
+// The texts each credits line received, in order.
+std::vector<std::pair<const char*, const char*>> recorded_texts;
+extern "C" {
+void __wrap__Z18set_tile_grid_sizeii(s32 columns, s32 rows) {
+  recorded_calls.push_back({"set_tile_grid_size", {u32(columns), u32(rows)}});
+}
+void __wrap__Z18add_object_to_tileiiiffff(s32 tile, s32 id, s32 uid, f32 x, f32 y, f32 z,
+                                          f32 angle) {
+  recorded_calls.push_back(
+      {"add_object_to_tile", {u32(tile), u32(id), u32(uid), f2w(x), f2w(y), f2w(z), f2w(angle)}});
+}
+void __wrap__Z16credits_add_textPKcS0_i(const char* first, const char* second, s32 style) {
+  recorded_texts.emplace_back(first, second);
+  recorded_calls.push_back({"credits_add_text", {u32(style)}});
+}
+void __wrap__Z13pui_set_colorPKvhhhh(const void* row, u8 r, u8 g, u8 b, u8 a) {
+  recorded_calls.push_back({"pui_set_color", {addr_to_word(row), r, g, b, a}});
+}
+void __wrap__Z18drone_set_positionifff(s32 role, f32 x, f32 y, f32 z) {
+  recorded_calls.push_back({"drone_set_position", {u32(role), f2w(x), f2w(y), f2w(z)}});
+}
+void __wrap__Z16npc_blend_to_aniiiff(s32 anim, s32 mode, f32 blend, f32 speed) {
+  recorded_calls.push_back({"npc_blend_to_ani", {u32(anim), u32(mode), f2w(blend), f2w(speed)}});
+}
+s32 __wrap__Z22get_tarv_profile_valueii(s32 kind, s32 index) {
+  recorded_calls.push_back({"get_tarv_profile_value", {u32(kind), u32(index)}});
+  return CANNED_INT;
+}
+s32 __wrap__Z32is_character_unlocked_in_profileii(s32 character, s32 alternate) {
+  recorded_calls.push_back({"is_character_unlocked_in_profile", {u32(character), u32(alternate)}});
+  return CANNED_INT;
+}
+}
+
+namespace {
+
+constexpr u32 MARK = 0x5EED;  // what R0 holds before a command that leaves it alone
+
+// Numbers that other branches of this round bind; this branch does not. Once the branches are
+// merged this list must be empty (the walk below then expects every one of them bound).
+constexpr u32 kBoundOnOtherBranches[] = {
+    374, 409, 414, 415, 421, 440, 467, 474, 475, 494, 499, 502, 542, 574, 578, 579, 582, 586,
+    588, 594, 597, 375, 387, 388, 457, 498, 526, 544, 545, 546, 547, 548, 549, 550, 551, 552,
+    553, 554, 555, 556, 557, 558, 595, 600, 605, 606, 613, 614, 633, 634, 635, 636, 637, 638,
+    639, 640, 641, 642, 643, 644, 645, 646, 647, 648, 649, 650, 651, 652, 653, 654};
+
+// The vault's visitor, whose operations these commands call, is not built yet.
+constexpr u32 kVisitorNotBuilt[] = {514, 515, 516, 517, 518, 519, 522, 523};
+
+template <size_t N>
+bool among(const u32 (&list)[N], u32 n) {
+  return std::find(std::begin(list), std::end(list), n) != std::end(list);
+}
+
+const adventure_command* listed(u32 n) {
+  for (const adventure_command& c : kAdventureCommands)
+    if (c.n == n) return &c;
+  return nullptr;
+}
+
+class AdventureFamily : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool installed = [] {
+      services_install();
+      return true;
+    }();
+    (void)installed;
+  }
+  void SetUp() override {
+    cmdscript_clear(&global_script_interpreter);
+    recorded_calls.clear();
+    recorded_texts.clear();
+    unload_script(SLOT);
+  }
+  void TearDown() override { unload_script(SLOT); }
+
+  // Loads the body as function 1 of a script with R0 = MARK first.
+  cmo* load(const std::string& body) {
+    unload_script(SLOT);
+    cmo* s =
+        load_text(SLOT, "function f\n ld r0, " + std::to_string(MARK) + "\n" + body + "\nend\n");
+    EXPECT_NE(s, nullptr) << body;
+    return s;
+  }
+  // Runs the body; returns R0.
+  u32 run(const std::string& body) {
+    cmo* s = load(body);
+    return s ? cmdscript_call(s, 1) : 0xDEADDEAD;
+  }
+
+  static constexpr int SLOT = 6;
+};
+
+TEST_F(AdventureFamily, EveryNumberIsListedOnceAndBoundUnderItsName) {
+  u32 want = 324;
+  for (const adventure_command& c : kAdventureCommands) {
+    EXPECT_EQ(c.n, want++) << c.name;
+    EXPECT_STREQ(script_command_names[c.n - 1], c.format_name ? c.format_name : c.name) << c.n;
+    if (among(kBoundOnOtherBranches, c.n)) continue;
+    if (among(kVisitorNotBuilt, c.n))
+      EXPECT_FALSE(script_command_is_bound(c.n)) << c.n;
+    else
+      EXPECT_TRUE(script_command_is_bound(c.n)) << c.n << " " << c.name;
+  }
+  EXPECT_EQ(want, 672u);
+}
+
+TEST_F(AdventureFamily, RowsThatStateTheirKindsStateTheListedOnes) {
+  int rows = 0;
+  for (auto table : {tarvel_core_cmd_bindings(), tarvel_world_cmd_bindings()}) {
+    for (const script_binding& b : table) {
+      const adventure_command* c = listed(b.n);
+      ASSERT_TRUE(c) << b.name;
+      EXPECT_STREQ(b.name, c->name);
+      // No other family bound the number after this one.
+      EXPECT_EQ(script_callable_function_table[b.n - 1].raw,
+                addr_to_word(reinterpret_cast<const void*>(b.fn)))
+          << b.name;
+      if (!b.kinds) continue;
+      EXPECT_STREQ(b.kinds, c->kinds) << b.name;
+      EXPECT_EQ(b.result, c->result) << b.name;
+      ++rows;
+    }
+  }
+  EXPECT_EQ(rows, 57 + 8);
+}
+
+TEST_F(AdventureFamily, TheFirstAndLastNumbersCallTheirOperations) {
+  EXPECT_EQ(run(" _set_tile_grid_size 3, 4"), MARK);
+  EXPECT_EQ(run(" _is_character_unlocked_in_profile 7, 1"), u32(CANNED_INT));
+  const std::vector<recorded_call> want = {{"set_tile_grid_size", {3, 4}},
+                                           {"is_character_unlocked_in_profile", {7, 1}}};
+  EXPECT_EQ(recorded_calls, want);
+  // By number, as a compiled script stores them.
+  EXPECT_STREQ(script_command_names[324 - 1], "_set_tile_grid_size");
+  EXPECT_STREQ(script_command_names[671 - 1], "_is_character_unlocked_in_profile");
+}
+
+TEST_F(AdventureFamily, TextWordsAreNullThePoolOrALoadedText) {
+  static const char outside[] = "not a script's";
+  cmo* s = load(" _credits_add_text \"first\", 0, 1\n _credits_add_text 1, " + w(outside) + ", 2");
+  ASSERT_TRUE(s);
+  cmdscript_call(s, 1);
+  // 0 is no text, offset 1 the pool's first character, and an address outside every loaded
+  // script no text.
+  ASSERT_EQ(recorded_texts.size(), 2u);
+  EXPECT_STREQ(recorded_texts[0].first, "first");
+  EXPECT_EQ(recorded_texts[0].second, nullptr);
+  EXPECT_EQ(recorded_texts[1].first, s->string_pool.get());
+  EXPECT_EQ(recorded_texts[1].second, nullptr);
+}
+
+TEST_F(AdventureFamily, ColourWordsPassTheirLowEightBits) {
+  static u32 row[10];
+  run(" _pui_set_color " + w(row) + ", 511, 256, 128, 255");
+  const std::vector<recorded_call> want = {
+      {"pui_set_color", {addr_to_word(row), 255, 0, 128, 255}}};
+  EXPECT_EQ(recorded_calls, want);
+}
+
+TEST_F(AdventureFamily, AResultOverwritesRegisterZeroAndNoResultLeavesIt) {
+  EXPECT_EQ(run(" _get_tarv_profile_value 2, 3"), u32(CANNED_INT));  // result ignored by the script
+  EXPECT_EQ(run(" _set_tile_grid_size 1, 1"), MARK);
+  EXPECT_EQ(run(" _stop_time_passing"), MARK);
+}
+
+// Words that are no address in console memory: the command does nothing, and one with a result
+// answers 0 (the sanitizers would catch a use).
+TEST_F(AdventureFamily, AReferenceOutsideConsoleMemoryDoesNothing) {
+  static tarvel_pdata_t record;
+  record = {};
+  record.game_mode_top = -1;
+  tarvel_pdata = &record;
+  for (const char* word : {"16", "4096", "3758096384"}) {
+    const std::string wd = word;
+    EXPECT_EQ(run(" _add_days_to_time " + wd + ", 1"), MARK) << word;
+    EXPECT_EQ(run(" _set_current_time " + wd), MARK) << word;
+    EXPECT_EQ(run(" _player_has_item " + wd), 0u) << word;
+    EXPECT_EQ(run(" _attach_pfx_to_object " + wd + ", \"fx\", 0"), MARK) << word;
+  }
+  static tarvel_time t;
+  t = {1, 0, 0, 3, 8, 0};
+  run(" _add_days_to_time " + w(&t) + ", 2");
+  EXPECT_EQ(t.day, 2);
+  tarvel_pdata = nullptr;
+}
+
+// One script, one command of each group: the words reach the operations in their kinds.
+TEST_F(AdventureFamily, AnAssembledScriptReachesOneOperationOfEachGroup) {
+  static u32 row[10];
+  cmo* s = load(
+      " _add_object_to_tile 2, 17, 900, 1.5, -2.0, 3.25, 0.5\n"
+      " _credits_add_text \"Lead\", \"A. Person\", 3\n"
+      " _pui_set_color " +
+      w(row) +
+      ", 1, 2, 3, 4\n"
+      " _drone_set_position 1, 4.0, 0.0, -8.5\n"
+      " _npc_blend_to_ani 12, 1, 0.25, 1.0\n");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(cmdscript_call(s, 1), MARK);
+  const std::vector<recorded_call> want = {
+      {"add_object_to_tile", {2, 17, 900, f2w(1.5f), f2w(-2.0f), f2w(3.25f), f2w(0.5f)}},
+      {"credits_add_text", {3}},
+      {"pui_set_color", {addr_to_word(row), 1, 2, 3, 4}},
+      {"drone_set_position", {1, f2w(4.0f), f2w(0.0f), f2w(-8.5f)}},
+      {"npc_blend_to_ani", {12, 1, f2w(0.25f), f2w(1.0f)}},
+  };
+  EXPECT_EQ(recorded_calls, want);
+  ASSERT_EQ(recorded_texts.size(), 1u);
+  ASSERT_TRUE(recorded_texts[0].first && recorded_texts[0].second);
+  EXPECT_STREQ(recorded_texts[0].first, "Lead");
+  EXPECT_STREQ(recorded_texts[0].second, "A. Person");
+}
+
+}  // namespace
