@@ -212,7 +212,10 @@ const script_binding kMissionBindings[] = {
     {578, "_trial_do_dialog", [] { trial_do_dialog(int_arg(2), int_arg(6), int_arg(7)); }},
     {579, "_drone_set_script", [] { drone_set_script(int_arg(1), int_arg(2)); }},
     {582, "_trial_setup_nis_scene", [] { trial_setup_nis_scene(int_arg(1)); }},
-    {586, "_drone_lip_synch", [] { drone_lip_synch(int_arg(1), addr_arg<const void>(2)); }},
+    {586, "_drone_lip_synch",
+     [] {
+       if (ref_ok<void>(2)) drone_lip_synch(int_arg(1), addr_arg<const void>(2));
+     }},
     {588, "_drone_do_special_move", [] { drone_do_special_move(int_arg(1), int_arg(2)); }},
     {594, "_trial_mirror_anims_if_needed", [] { trial_mirror_anims_if_needed(); }},
     {597, "_tarvel_run_ending", [] { tarvel_run_ending(); }},

@@ -129,6 +129,14 @@ const script_binding kNeighbourBindings[] = {
     SCRIPT_KIND_ROW_AS(387, "_add_widescreen_bars", &add_bars, "f", 0),
     SCRIPT_KIND_ROW(388, remove_widescreen_bars, "", 0),
     SCRIPT_KIND_ROW(498, setup_vomit_slip_sound, "", 0),
+    SVC(514, load_ossary_character, "s", 'i'),
+    SVC(515, set_ossary_character_pos, "i", 0),
+    SVC(516, set_ossary_character_angle, "f", 0),
+    SVC(517, set_ossary_character_previous_root_angle, "f", 0),
+    SVC(518, set_ossary_character_anim_script, "iif", 0),
+    SVC(519, transition_to_ossary_character_anim_script, "iii", 0),
+    SVC(522, get_ossary_character_obj, "", 'i'),
+    SVC(523, get_ossary_anim_pdata, "", 'i'),
     SCRIPT_KIND_ROW_AS(526, "_interaction_cam_set_target_info", &set_interaction_target, "ffffffi", 0),
     SCRIPT_KIND_ROW_AS(600, "_build_bones_tbl", &build_bones, "ii", 'i'),
     SCRIPT_KIND_ROW(605, start_constrain_proc, "", 0),
@@ -159,7 +167,7 @@ const script_binding kNeighbourBindings[] = {
     SCRIPT_KIND_ROW_FLAGS(654, "_qo_bgnd_set_in_setup_zone", &qo_bgnd_set_in_setup_zone, "ii", 0, SCRIPT_NULL_OK),
 };
 // clang-format on
-static_assert(std::size(kNeighbourBindings) == 30);
+static_assert(std::size(kNeighbourBindings) == 38);
 
 #undef SVC
 

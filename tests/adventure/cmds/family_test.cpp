@@ -60,22 +60,6 @@ namespace {
 
 constexpr u32 MARK = 0x5EED;  // what R0 holds before a command that leaves it alone
 
-// Numbers that other branches of this round bind; this branch does not. Once the branches are
-// merged this list must be empty (the walk below then expects every one of them bound).
-constexpr u32 kBoundOnOtherBranches[] = {
-    374, 409, 414, 415, 421, 440, 467, 474, 475, 494, 499, 502, 542, 574, 578, 579, 582, 586,
-    588, 594, 597, 375, 387, 388, 457, 498, 526, 544, 545, 546, 547, 548, 549, 550, 551, 552,
-    553, 554, 555, 556, 557, 558, 595, 600, 605, 606, 613, 614, 633, 634, 635, 636, 637, 638,
-    639, 640, 641, 642, 643, 644, 645, 646, 647, 648, 649, 650, 651, 652, 653, 654};
-
-// The vault's visitor, whose operations these commands call, is not built yet.
-constexpr u32 kVisitorNotBuilt[] = {514, 515, 516, 517, 518, 519, 522, 523};
-
-template <size_t N>
-bool among(const u32 (&list)[N], u32 n) {
-  return std::find(std::begin(list), std::end(list), n) != std::end(list);
-}
-
 const adventure_command* listed(u32 n) {
   for (const adventure_command& c : kAdventureCommands)
     if (c.n == n) return &c;
@@ -121,11 +105,7 @@ TEST_F(AdventureFamily, EveryNumberIsListedOnceAndBoundUnderItsName) {
   for (const adventure_command& c : kAdventureCommands) {
     EXPECT_EQ(c.n, want++) << c.name;
     EXPECT_STREQ(script_command_names[c.n - 1], c.format_name ? c.format_name : c.name) << c.n;
-    if (among(kBoundOnOtherBranches, c.n)) continue;
-    if (among(kVisitorNotBuilt, c.n))
-      EXPECT_FALSE(script_command_is_bound(c.n)) << c.n;
-    else
-      EXPECT_TRUE(script_command_is_bound(c.n)) << c.n << " " << c.name;
+    EXPECT_TRUE(script_command_is_bound(c.n)) << c.n << " " << c.name;
   }
   EXPECT_EQ(want, 672u);
 }
