@@ -71,6 +71,21 @@ class GameOnSampleDisc : public testing::Test {
   static inline bool started_ = false;
 };
 
+// GameOnSampleDisc whose started mode is replaced once by one that only sleeps, so that no mode
+// switch of the attract sequence ends the tests' processes halfway.
+class QuietGameOnSampleDisc : public GameOnSampleDisc {
+ protected:
+  static f32 p_quiet_mode() { return 100000.0f; }
+  static void SetUpTestSuite() {
+    GameOnSampleDisc::SetUpTestSuite();
+    static const bool quiet = [] {
+      if (started_) gamelogic_jump(JUMP_ATTRACT, p_quiet_mode);
+      return true;
+    }();
+    (void)quiet;
+  }
+};
+
 // A suite that starts the game once on a disc its tests make with make_disc (a directory the
 // suite removes at its end); SetUp asserts started_.
 template <std::filesystem::path (*make_disc)()>

@@ -5,7 +5,6 @@
 
 #include <iterator>
 
-#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/mission/mission.h"
 #include "audio/game/game_sound.h"
@@ -111,16 +110,16 @@ const script_binding kMissionBindings[] = {
     {345, "_tarvel_fade_from_black", [] { tarvel_fade_from_black(int_arg(1), int_arg(2)); }},
     {511, "_hero_start_fx_at_position",
      [] {
-       if (ref_ok<f32[3]>(2)) hero_start_fx_at_position(text_arg(1), vector_arg(2));
+       if (script_ref_ok<f32[3]>(2)) hero_start_fx_at_position(script_text_arg(1), vector_arg(2));
      }},
     {530, "_show_fight_message", [] { show_fight_message(int_arg(1)); }},
     {531, "_tarvel_teleport_hero_to_location",
      [] {
-       if (ref_ok<f32[3]>(1)) tarvel_teleport_hero_to_location(vector_arg(1));
+       if (script_ref_ok<f32[3]>(1)) tarvel_teleport_hero_to_location(vector_arg(1));
      }},
     {532, "_tarvel_use_portal",
      [] {
-       if (!ref_ok<f32[3]>(2)) return;
+       if (!script_ref_ok<f32[3]>(2)) return;
        const RVVECTOR offset = vector_arg(2);
        const tarvel_portal_row row = {int_arg(1),   offset.x,     offset.y,     offset.z,
                                       float_arg(3), float_arg(4), float_arg(5), int_arg(6)};
@@ -134,7 +133,7 @@ const script_binding kMissionBindings[] = {
     {559, "_tarvel_map_setup_fight",
      [] {
        tarvel_map_setup_fight(int_arg(1), int_arg(2), int_arg(3), int_arg(4), int_arg(5),
-                              int_arg(6), int_arg(7), int_arg(8), text_arg(9));
+                              int_arg(6), int_arg(7), int_arg(8), script_text_arg(9));
      }},
     {560, "_trial_set_num_rounds", [] { trial_set_num_rounds(int_arg(1)); }},
     {561, "_trial_set_round_timer", [] { trial_set_round_timer(int_arg(1)); }},
@@ -159,13 +158,14 @@ const script_binding kMissionBindings[] = {
     {567, "_trial_add_success_condition",
      [] { trial_add_success_condition(int_arg(1), int_arg(2), int_arg(3)); }},
     {568, "_trial_setup_onscreen_display_items",
-     [] { trial_setup_onscreen_display_items(int_arg(1), int_arg(2), text_arg(3)); }},
+     [] { trial_setup_onscreen_display_items(int_arg(1), int_arg(2), script_text_arg(3)); }},
     {569, "_trial_add_required_sequence",
-     [] { trial_add_required_sequence(text_arg(1), text_arg(2)); }},
+     [] { trial_add_required_sequence(script_text_arg(1), script_text_arg(2)); }},
     {570, "_trial_set_combo_requirement",
      [] { trial_set_combo_requirement(int_arg(1), float_arg(2)); }},
     {571, "_trial_set_next_setup_function", [] { trial_set_next_setup_function(int_arg(1)); }},
-    {572, "_trial_set_move_message", [] { trial_set_move_message(text_arg(1), text_arg(2)); }},
+    {572, "_trial_set_move_message",
+     [] { trial_set_move_message(script_text_arg(1), script_text_arg(2)); }},
     {575, "_drone_set_switch_state", [] { drone_set_switch_state(int_arg(1), word_arg(2)); }},
     {576, "_drone_dispatch_switches", [] { drone_dispatch_switches(int_arg(1)); }},
     {587, "_drone_change_to_style", [] { drone_change_to_style(int_arg(1), int_arg(2)); }},
@@ -204,7 +204,9 @@ const script_binding kMissionBindings[] = {
     {609, "_drone_set_handicap", [] { drone_set_handicap(int_arg(1), float_arg(2)); }},
     {610, "_trial_set_special_restrictions", [] { trial_set_special_restrictions(int_arg(1)); }},
     {611, "_trial_invisible_callback",
-     [] { set_r0(ref_ok<void>(1) ? trial_invisible_callback(addr_arg<const void>(1)) : 0); }},
+     [] {
+       set_r0(script_ref_ok<void>(1) ? trial_invisible_callback(addr_arg<const void>(1)) : 0);
+     }},
     {612, "_trial_register_special_move", [] { trial_register_special_move(word_arg(1)); }},
     {467, "_npc_play_teleported_sound", [] { npc_play_teleported_sound(); }},
     {574, "_trial_restart_round", [] { trial_restart_round(); }},
@@ -214,7 +216,7 @@ const script_binding kMissionBindings[] = {
     {582, "_trial_setup_nis_scene", [] { trial_setup_nis_scene(int_arg(1)); }},
     {586, "_drone_lip_synch",
      [] {
-       if (ref_ok<void>(2)) drone_lip_synch(int_arg(1), addr_arg<const void>(2));
+       if (script_ref_ok<void>(2)) drone_lip_synch(int_arg(1), addr_arg<const void>(2));
      }},
     {588, "_drone_do_special_move", [] { drone_do_special_move(int_arg(1), int_arg(2)); }},
     {594, "_trial_mirror_anims_if_needed", [] { trial_mirror_anims_if_needed(); }},

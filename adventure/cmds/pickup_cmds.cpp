@@ -3,7 +3,6 @@
 // interior description or a table passes as the address of its table.
 #include <iterator>
 
-#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/trig/trig.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -22,77 +21,77 @@ const script_binding kPickupBindings[] = {
     {423, "_turn_to_face_interior_door", [] { turn_to_face_interior_door(); }},
     {448, "_spawn_pui",
      [] {
-       if (ref_ok<void>(1)) spawn_pui(row_arg(1), int_arg(2), int_arg(3));
+       if (script_ref_ok<void>(1)) spawn_pui(row_arg(1), int_arg(2), int_arg(3));
      }},
     {449, "_pickup_pui",
      [] {
-       if (ref_ok<void>(1)) pickup_pui(row_arg(1));
+       if (script_ref_ok<void>(1)) pickup_pui(row_arg(1));
      }},
     {450, "_pickup_dynamic_pui",
      [] {
-       if (ref_ok<void>(1)) pickup_dynamic_pui(row_arg(1));
+       if (script_ref_ok<void>(1)) pickup_dynamic_pui(row_arg(1));
      }},
     {451, "_kill_pui",
      [] {
-       if (ref_ok<void>(1)) kill_pui(row_arg(1));
+       if (script_ref_ok<void>(1)) kill_pui(row_arg(1));
      }},
     {452, "_spawn_dynamic_pui",
-     [] { set_r0(ref_ok<void>(1) ? spawn_dynamic_pui(row_arg(1)) : 0); }},
+     [] { set_r0(script_ref_ok<void>(1) ? spawn_dynamic_pui(row_arg(1)) : 0); }},
     {453, "_spawn_dynamic_pui_critical",
-     [] { set_r0(ref_ok<void>(1) ? spawn_dynamic_pui_critical(row_arg(1)) : 0); }},
+     [] { set_r0(script_ref_ok<void>(1) ? spawn_dynamic_pui_critical(row_arg(1)) : 0); }},
     {454, "_kill_dynamic_pui",
      [] {
-       if (ref_ok<void>(1)) kill_dynamic_pui(row_arg(1));
+       if (script_ref_ok<void>(1)) kill_dynamic_pui(row_arg(1));
      }},
     {471, "_pui_delay_spawn",
      [] {
-       if (ref_ok<void>(1)) pui_delay_spawn(row_arg(1), float_arg(2));
+       if (script_ref_ok<void>(1)) pui_delay_spawn(row_arg(1), float_arg(2));
      }},
     {472, "_pui_set_color",
      [] {
-       if (!ref_ok<void>(1)) return;
+       if (!script_ref_ok<void>(1)) return;
        pui_set_color(row_arg(1), u8(int_arg(2)), u8(int_arg(3)), u8(int_arg(4)), u8(int_arg(5)));
      }},
     {473, "_pui_set_kill_time",
      [] {
-       if (ref_ok<void>(1)) pui_set_kill_time(row_arg(1), int_arg(2), int_arg(3));
+       if (script_ref_ok<void>(1)) pui_set_kill_time(row_arg(1), int_arg(2), int_arg(3));
      }},
     {474, "_pui_play_pfx",
      [] {
-       if (ref_ok<void>(1)) pui_play_pfx(row_arg(1), int_arg(2), script_text_arg(3));
+       if (script_ref_ok<void>(1)) pui_play_pfx(row_arg(1), int_arg(2), script_text_arg(3));
      }},
     {475, "_pui_play_pfx_sequence",
      [] {
-       if (ref_ok<void>(1) && ref_ok<void>(3))
+       if (script_ref_ok<void>(1) && script_ref_ok<void>(3))
          pui_play_pfx_sequence(row_arg(1), int_arg(2), addr_arg<const void>(3));
      }},
     {486, "_stop_chest_camera_script", [] { stop_chest_camera_script(); }},
     {504, "_give_reward_to_player",
      [] {
-       if (ref_ok<void>(1)) give_reward_to_player(row_arg(1));
+       if (script_ref_ok<void>(1)) give_reward_to_player(row_arg(1));
      }},
     {505, "_give_ossary_key_to_player",
      [] {
-       if (ref_ok<void>(1)) give_ossary_key_to_player(row_arg(1), int_arg(2));
+       if (script_ref_ok<void>(1)) give_ossary_key_to_player(row_arg(1), int_arg(2));
      }},
     {506, "_open_chest_and_unlock_vistry",
      [] {
-       if (ref_ok<void>(1)) open_chest_and_unlock_vistry(row_arg(1), int_arg(2));
+       if (script_ref_ok<void>(1)) open_chest_and_unlock_vistry(row_arg(1), int_arg(2));
      }},
     {507, "_open_chest_and_give_item_to_player",
      [] {
-       if (ref_ok<void>(1) && ref_ok<void>(2))
+       if (script_ref_ok<void>(1) && script_ref_ok<void>(2))
          open_chest_and_give_item_to_player(row_arg(1), row_arg(2));
      }},
     {508, "_set_reference_pui",
      [] {
-       if (ref_ok<void>(1)) set_reference_pui(row_arg(1));
+       if (script_ref_ok<void>(1)) set_reference_pui(row_arg(1));
      }},
     {509, "_get_pickup_object", [] { set_r0(s32(addr_to_word(get_pickup_object()))); }},
     {510, "_set_hero_position_relative_to_chest", [] { set_hero_position_relative_to_chest(); }},
     {615, "_start_tarvel_interior",
      [] {
-       if (!ref_ok<interior_description>(1)) return;
+       if (!script_ref_ok<interior_description>(1)) return;
        start_tarvel_interior(addr_arg<interior_description>(1), u32(int_arg(2)), u32(int_arg(3)),
                              u32(int_arg(4)), u32(int_arg(5)), u32(int_arg(6)), int_arg(7));
      }},
@@ -103,10 +102,11 @@ const script_binding kPickupBindings[] = {
     {620, "_get_ir_cam_ang_y", [] { set_r0(get_ir_cam_ang(1)); }},
     {621, "_get_ir_cam_ang_z", [] { set_r0(get_ir_cam_ang(2)); }},
     {622, "_interior_exit_button_script", [] { interior_exit_button_script(); }},
-    {655, "_get_pui_status", [] { set_r0(ref_ok<void>(1) ? get_pui_status(row_arg(1)) : 0); }},
+    {655, "_get_pui_status",
+     [] { set_r0(script_ref_ok<void>(1) ? get_pui_status(row_arg(1)) : 0); }},
     {656, "_set_pui_status",
      [] {
-       if (ref_ok<void>(1)) set_pui_status(row_arg(1), int_arg(2));
+       if (script_ref_ok<void>(1)) set_pui_status(row_arg(1), int_arg(2));
      }},
 };
 static_assert(std::size(kPickupBindings) == 36);

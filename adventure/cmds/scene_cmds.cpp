@@ -5,7 +5,6 @@
 
 #include <iterator>
 
-#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -23,12 +22,14 @@ const script_binding kSceneBindings[] = {
     {497, "_nis_remove_non_participants", [] { nis_remove_non_participants(); }},
     {512, "_npc_start_fx_at_position",
      [] {
-       if (ref_ok<f32[3]>(2)) npc_start_fx_at_position(text_arg(1), addr_arg<const f32>(2));
+       if (script_ref_ok<f32[3]>(2))
+         npc_start_fx_at_position(script_text_arg(1), addr_arg<const f32>(2));
      }},
     {513, "_npc_start_fx_at_his_position",
      [] {
-       if (!ref_ok<f32[3]>(3)) return;
-       npc_start_fx_at_his_position(addr_arg<const void>(1), text_arg(2), addr_arg<const f32>(3));
+       if (!script_ref_ok<f32[3]>(3)) return;
+       npc_start_fx_at_his_position(addr_arg<const void>(1), script_text_arg(2),
+                                    addr_arg<const f32>(3));
      }},
     {529, "_npc_start_blood_fall", [] { npc_start_blood_fall(); }},
     {623, "_npc_snap_to_face_monk", [] { npc_snap_to_face_monk(); }},
@@ -53,7 +54,7 @@ const script_binding kSceneBindings[] = {
     {1529, "_tarvel_nis_end", [] { tarvel_nis_end(); }},
     {1530, "_tarvel_nis_anims_loaded", [] { set_r0(tarvel_nis_anims_loaded()); }},
     {1531, "_tarvel_start_nis_anims_load",
-     [] { tarvel_start_nis_anims_load(text_arg(1), text_arg(2)); }},
+     [] { tarvel_start_nis_anims_load(script_text_arg(1), script_text_arg(2)); }},
     {1532, "_tarvel_load_interior_art", [] { tarvel_load_interior_art(); }},
 };
 static_assert(std::size(kSceneBindings) == 27);

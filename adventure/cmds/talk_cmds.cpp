@@ -4,7 +4,6 @@
 // and calls the operation of the same name.
 #include <iterator>
 
-#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -17,7 +16,7 @@ const lip_sync_key* keys_arg(int k) { return addr_arg<const lip_sync_key>(k); }
 const script_binding kTalkBindings[] = {
     {343, "_npc_lip_synch",
      [] {
-       if (ref_ok<lip_sync_key>(2)) npc_lip_synch(int_arg(1), keys_arg(2));
+       if (script_ref_ok<lip_sync_key>(2)) npc_lip_synch(int_arg(1), keys_arg(2));
      }},
     {389, "_tarvel_start_npc_interaction", [] { tarvel_start_npc_interaction(); }},
     {390, "_start_character_separation_process",

@@ -3,7 +3,6 @@
 // the same name. A trigger definition passes as the address of its table.
 #include <iterator>
 
-#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/trig/trig.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -14,20 +13,21 @@ namespace {
 const script_binding kBindings[] = {
     {327, "_assign_obj_to_trigger",
      [] {
-       if (ref_ok<trigger_def>(1)) assign_obj_to_trigger(addr_arg<trigger_def>(1), int_arg(2));
+       if (script_ref_ok<trigger_def>(1))
+         assign_obj_to_trigger(addr_arg<trigger_def>(1), int_arg(2));
      }},
     {328, "_enable_trigger",
      [] {
-       if (ref_ok<trigger_def>(1)) enable_trigger(addr_arg<trigger_def>(1), int_arg(2));
+       if (script_ref_ok<trigger_def>(1)) enable_trigger(addr_arg<trigger_def>(1), int_arg(2));
      }},
     {329, "_trigger_set_time_for_enable",
      [] {
-       if (!ref_ok<trigger_def>(1)) return;
+       if (!script_ref_ok<trigger_def>(1)) return;
        trigger_set_time_for_enable(addr_arg<trigger_def>(1), int_arg(2), int_arg(3), int_arg(4));
      }},
     {332, "_fire_trigger",
      [] {
-       if (ref_ok<trigger_def>(1)) fire_trigger(addr_arg<trigger_def>(1));
+       if (script_ref_ok<trigger_def>(1)) fire_trigger(addr_arg<trigger_def>(1));
      }},
     {354, "_remove_collision_volume_on_object", [] { remove_collision_volume_on_object(); }},
     {355, "_restore_collision_volume_on_object", [] { restore_collision_volume_on_object(); }},

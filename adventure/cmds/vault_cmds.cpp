@@ -3,7 +3,6 @@
 
 #include <iterator>
 
-#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "frontend/pselect/pselect.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -17,8 +16,8 @@ const script_binding kVaultBindings[] = {
     {521, "_get_ossary_current_column", [] { set_r0(get_ossary_current_column()); }},
     {604, "_credits_add_text",
      [] {
-       const char* first = text_arg(1);
-       const char* second = text_arg(2);
+       const char* first = script_text_arg(1);
+       const char* second = script_text_arg(2);
        const s32 style = int_arg(3);
        credits_add_text(first, second, style);
      }},

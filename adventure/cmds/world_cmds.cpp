@@ -4,7 +4,6 @@
 
 #include <iterator>
 
-#include "adventure/cmds/cmd_args.h"
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
@@ -26,12 +25,12 @@ constexpr s32 SKIP_PROMPT_FLAGS = 11;
 const script_binding kWorldBindings[] = {
     {478, "_add_days_to_time",
      [] {
-       if (ref_ok<tarvel_time>(1)) add_days_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+       if (script_ref_ok<tarvel_time>(1)) add_days_to_time(addr_arg<tarvel_time>(1), int_arg(2));
      },
      "ii", 0},
     {479, "_add_hours_to_time",
      [] {
-       if (ref_ok<tarvel_time>(1)) add_hours_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+       if (script_ref_ok<tarvel_time>(1)) add_hours_to_time(addr_arg<tarvel_time>(1), int_arg(2));
      },
      "ii", 0},
     SCRIPT_KIND_ROW(482, suspend_hero_grounding, "", 0),
@@ -41,8 +40,8 @@ const script_binding kWorldBindings[] = {
     SCRIPT_KIND_ROW(540, npc_hide_skip_message, "", 0),
     {541, "_attach_pfx_to_object",
      [] {
-       if (!ref_ok<rvobj>(1) || !ref_ok<f32[3]>(3)) return;
-       attach_pfx_to_object(addr_arg<rvobj>(1), text_arg(2), addr_arg<const f32>(3));
+       if (!script_ref_ok<rvobj>(1) || !script_ref_ok<f32[3]>(3)) return;
+       attach_pfx_to_object(addr_arg<rvobj>(1), script_text_arg(2), addr_arg<const f32>(3));
      },
      "isi", 0},
 };

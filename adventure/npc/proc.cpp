@@ -195,6 +195,16 @@ void npc_park_process_script(tarvel_npc_struct* npc) {
 
 void npc_end_process(tarvel_npc_struct* npc) {
   if (!npc) return;
+  // A process already gone (a mode switch destroys every process before the mode's teardown)
+  // took its data with it: only the NPC's links to them are left to clear.
+  if (npc->process && !rvproc_lives(npc->process)) {
+    npc->process = nullptr;
+    npc->pdata = nullptr;
+    npc->has_process = 0;
+    npc->model_ready = 0;
+    npc->flags &= ~NPC_IN_WORLD;
+    return;
+  }
   rvobj* obj = npc_model_object(npc);
   if (obj && !(npc->flags & NPC_INTERIOR)) {
     obj->frame_flags &= u8(~RVOBJ_PIN_BONE);

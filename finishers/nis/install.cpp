@@ -1,6 +1,7 @@
 // install.cpp -- the cinematics' place in the service tables, and their script commands: the int
 // words fill the operation's integer parameters in order; a command with a result leaves it in R0.
 
+#include "finishers/endstrike/endstrike.h"
 #include "finishers/nis/nis.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
@@ -12,7 +13,8 @@ namespace {
 const script_binding kBindings[] = {
     SCRIPT_ROW(457, nis_clear_event_list, nis_clear_event_list()),
     SCRIPT_ROW(606, release_thalmirite,
-        release_thalmirite(addr_arg<rvobj>(1), addr_arg<fake_bone_matcher>(2))),
+        if (script_ref_ok<rvobj>(1) && script_ref_ok<fake_bone_matcher>(2))
+          release_thalmirite(addr_arg<rvobj>(1), addr_arg<fake_bone_matcher>(2))),
     SCRIPT_ROW(613, show_odrevan_unlock_screen, show_odrevan_unlock_screen(int_arg(1))),
     SCRIPT_ROW(1519, nis_signal_event, nis_signal_event(int_arg(1))),
     SCRIPT_ROW(1520, nis_wait_for_event, nis_wait_for_event(int_arg(1), int_arg(2))),

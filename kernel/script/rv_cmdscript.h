@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <type_traits>
 
 #include "kernel/proc/rv_struct.h"
 #include "kernel/scriptdef/script_builtins.h"
@@ -312,6 +313,18 @@ const char* get_script_string_arg(int k);
 // string bank; get_string_by_id hands out such texts) and ends inside it. Any other word gives
 // null, reported once a program in debug builds.
 const char* script_text_arg(int k);
+// Whether argument k may be used as a reference to size bytes (an object, a vector, a record or a
+// table the script holds): 0, which the operation takes as none, or an address whose size bytes
+// lie inside console memory. Any other word is reported once a program in debug builds; the
+// command then does nothing, with a result of 0 where it has one.
+bool script_ref_arg_ok(int k, u32 size);
+template <class T>
+bool script_ref_ok(int k) {
+  if constexpr (std::is_void_v<T>)
+    return script_ref_arg_ok(k, 4);
+  else
+    return script_ref_arg_ok(k, sizeof(T));
+}
 // Whether p is a text that lies inside a loaded script's image and ends inside it.
 bool script_text_is_loaded(const char* p);
 

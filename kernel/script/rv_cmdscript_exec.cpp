@@ -5,6 +5,7 @@
 
 #include "kernel/script/rv_cmdscript_local.h"
 #include "kernel/script/script_functions.h"
+#include "platform/console_words.h"
 #include "platform/os.h"
 
 #include <cmath>
@@ -771,6 +772,23 @@ const char* script_text_arg(int k) {
 #endif
   return nullptr;
 }
+
+bool script_ref_arg_ok(int k, u32 size) {
+  const u32 w = current_args[k];
+  if (w == 0 || console_memory_holds(w, size)) return true;
+#ifndef NDEBUG
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    OSReport(
+        "script: argument %d (0x%08x) is not an address in console memory; the command does "
+        "nothing\n",
+        k, w);
+  }
+#endif
+  return false;
+}
+
 void cmdscript_refuse(const char* fmt, ...) {
   cmdscript* s = active_cmdscript;
   char text[400];

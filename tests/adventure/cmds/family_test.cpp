@@ -182,6 +182,9 @@ TEST_F(AdventureFamily, AReferenceOutsideConsoleMemoryDoesNothing) {
     EXPECT_EQ(run(" _set_current_time " + wd), MARK) << word;
     EXPECT_EQ(run(" _player_has_item " + wd), 0u) << word;
     EXPECT_EQ(run(" _attach_pfx_to_object " + wd + ", \"fx\", 0"), MARK) << word;
+    // The finisher modules' rows of the family check their references alike.
+    EXPECT_EQ(run(" _yif_face_obj " + wd + ", 0"), MARK) << word;
+    EXPECT_EQ(run(" _yif_spawn_point_light_at_world_pos " + wd + ", 0"), 0u) << word;
   }
   static tarvel_time t;
   t = {1, 0, 0, 3, 8, 0};

@@ -200,7 +200,7 @@ TEST_F(NeighbourCmds, EveryRowIsBoundUnderTheTablesName) {
               addr_to_word(reinterpret_cast<const void*>(b.fn)))
         << b.name;
   }
-  EXPECT_EQ(tarvel_neighbour_cmd_bindings().size(), 30u);
+  EXPECT_EQ(tarvel_neighbour_cmd_bindings().size(), 38u);
 }
 
 TEST_F(NeighbourCmds, ReferencesOutsideConsoleMemoryDoNothing) {
@@ -228,11 +228,11 @@ TEST_F(NeighbourCmds, ReferencesOutsideConsoleMemoryDoNothing) {
 
   // Anything else does nothing; the bone table's command answers 0.
   recorded_calls.clear();
-  static bgnd_uv_scroll_row outside_rows[2] = {{4, {1, 2, 3, 4}, 0}, {}};
-  static rvobj outside_obj;
-  EXPECT_EQ(call(375, {addr_to_word(outside_rows)}), MARK);
+  for (const u32 outside : {16u, 0xE0000000u}) {  // below the program's image; past the arena
+    EXPECT_EQ(call(375, {outside}), MARK) << outside;
+    EXPECT_EQ(call(600, {outside, 0}), 0u) << outside;
+  }
   EXPECT_EQ(call(375, {0}), MARK);
-  EXPECT_EQ(call(600, {addr_to_word(&outside_obj), 0}), 0u);
   EXPECT_EQ(call(600, {0, addr_to_word(tags)}), 0u);
   EXPECT_EQ(call(600, {addr_to_word(obj), 0xFFFFFFF0u}), 0u);
   EXPECT_EQ(call(600, {addr_to_word(obj) + 2, 0}), 0u);  // not aligned as an object

@@ -24,7 +24,7 @@ end
 
 constexpr s32 kScriptPid = 0x7777;
 
-class SpiritGuide : public GameOnSampleDisc {
+class SpiritGuide : public QuietGameOnSampleDisc {
  protected:
   void SetUp() override {
     ASSERT_TRUE(started_);

@@ -92,7 +92,7 @@ npc_waypoint route[3] = {
     {{5, 0, 6}, 3.0f, 0, 0},
 };
 
-class NpcProcess : public GameOnSampleDisc {
+class NpcProcess : public QuietGameOnSampleDisc {
  protected:
   void SetUp() override {
     ASSERT_TRUE(started_);
@@ -298,6 +298,18 @@ TEST_F(NpcProcess, AModelThatCannotBeHadLeavesTheNpcHiddenWithItsSlotFree) {
   npc_make_visible(npc);
   frames(1);
   EXPECT_TRUE(npc_model_is_ready(npc));
+}
+
+TEST_F(NpcProcess, AShownNpcWhoseProcessIsGoneIsHiddenWithoutReachingItsData) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  rvhdr_destroy(&npc->process->hdr);  // as a mode switch destroys every process
+  npc_make_invisible(npc);
+  EXPECT_FALSE(npc->flags & NPC_SHOWN);
+  EXPECT_EQ(npc->process, nullptr);
+  EXPECT_EQ(npc->pdata, nullptr);
 }
 
 TEST_F(NpcProcess, AnimationVerbsDriveTheAnimationProcessWhileShown) {

@@ -19,23 +19,11 @@
 #include "tests/game_started.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
 
-class TrigFixture : public GameOnSampleDisc {
+class TrigFixture : public QuietGameOnSampleDisc {
  protected:
   static constexpr int SLOT = SCRIPT_SLOT_COUNT - 1;
   static constexpr u32 PROBE = 1501;  // a command the sample disc's scripts do not use
   static inline std::vector<u32> fired;
-
-  // The started game's own mode is replaced once by one that only sleeps, so that no mode
-  // switch of the attract sequence ends the tests' processes halfway.
-  static f32 p_quiet_mode() { return 100000.0f; }
-  static void SetUpTestSuite() {
-    GameOnSampleDisc::SetUpTestSuite();
-    static const bool quiet = [] {
-      if (started_) gamelogic_jump(JUMP_ATTRACT, p_quiet_mode);
-      return true;
-    }();
-    (void)quiet;
-  }
 
   void SetUp() override {
     ASSERT_TRUE(started_);
