@@ -79,7 +79,7 @@ void end_of_round_check() {
   const bool won = (round_winner == ROUND_WINNER_P1 && running_p1()) ||
                    (round_winner == ROUND_WINNER_P2 && aproc && aproc->pid == PID_PLYR_PROC + 1);
   if (is_adventure_fight() && SERVICE(round_services, trial_show_standard_fight_messages)() == 0) {
-    if (plyr_pdata->state == STATE_KNOCKED_OUT || (plyr_pdata->flags & PLYR_DIZZY))
+    if (plyr_pdata->state == STATE_KNOCKED_OUT || (plyr_pdata->flags & PLYR_HELD_BY_HAZARD))
       SERVICE(roundend_services, skip_end_of_trial_wrapup)();
     else
       SERVICE(roundend_services, end_of_trial_wrapup)(won ? 1 : 0);

@@ -316,6 +316,41 @@ TEST_F(RoundEnd, TheRoundsEndSendsWinnerAndLoserToTheirMoves) {
   f_endstrike_was_done = 0;
 }
 
+TEST_F(RoundEnd, AMissionFightWithoutStandardMessagesWrapsUpOrSkipsByStateAndFlag) {
+  struct wrapup_case {
+    const char* what;
+    s32 state;
+    u8 flags;
+    s32 winner;
+    std::string want;
+  };
+  const wrapup_case cases[] = {
+      {"the winner", 0, 0, ROUND_WINNER_P1, "wrapup 1"},
+      {"the loser", 0, 0, ROUND_WINNER_P2, "wrapup 0"},
+      {"a dizzy loser", 0, PLYR_DIZZY, ROUND_WINNER_P2, "wrapup 0"},
+      {"a knocked-out loser", STATE_KNOCKED_OUT, 0, ROUND_WINNER_P2, "skip"},
+      {"a fighter held by a hazard", 0, PLYR_HELD_BY_HAZARD, ROUND_WINNER_P1, "skip"},
+  };
+  const s32 mode = rv_mode_of_play();
+  set_mode_of_play(MODE_OF_PLAY_ADVENTURE_FIGHT);
+  round_services.trial_show_standard_fight_messages = [] { return 0; };
+  roundend_services.end_of_trial_wrapup = [](s32 won) {
+    marks.push_back("wrapup " + std::to_string(won));
+  };
+  roundend_services.skip_end_of_trial_wrapup = [] { marks.push_back("skip"); };
+  for (const wrapup_case& c : cases) {
+    marks.clear();
+    round_over(true);
+    round_winner = c.winner;
+    record[0]->state = c.state;
+    record[0]->flags = c.flags;
+    start(0, p_run<end_of_round_check>);
+    frames(2);
+    EXPECT_EQ(marks, (std::vector<std::string>{c.want, "returned"})) << c.what;
+  }
+  set_mode_of_play(mode);
+}
+
 f32 p_taunt() {
   taunt_raise_my_life_bar();
   return 1000.0f;
