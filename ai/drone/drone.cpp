@@ -340,6 +340,8 @@ void ai_install() {
   combat_cmds_services.drone_super_combo_refresh = [] { drone_super_combo_refresh(); };
   hits_services.drone_ai_get_min_time_in_block = drone_ai_get_min_time_in_block;
   hits_services.drone_ai_check_block_fakeout = drone_ai_check_block_fakeout;
+  // The hit reactions' strike, through the table so that tests can watch the stage call it.
+  ai_services.boss_stage_strike = boss_stage_strike;
 
   // The opponent's script commands; a boss's stage names his fighter record by its address, which
   // is only compared with the players' records, never read.

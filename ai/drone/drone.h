@@ -436,9 +436,9 @@ s32 drone_ai_check_throw_restrictions();       // he can be thrown
 constexpr s32 RESTRICTION_TABLE_ENTRIES = 14;  // categories 0 to 12 and a null
 extern drone_restriction_fn* const fight_style_restriction_table[RESTRICTION_TABLE_ENTRIES];
 
-// ---- What the opponent asks of subsystems not built yet
-// ---------------------------------------------- X(entry, type, provider, if null, what it is): see
-// kernel/proc/services.h.
+// ---- What the opponent asks of the modules above it -------------------------------------------
+
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
 #define AI_SERVICES(X)                                                                             \
   X(get_ladder_position, s32(), frontend, DEFAULT(0), "the one-player ladder's rung, 0 first")     \
@@ -446,9 +446,9 @@ extern drone_restriction_fn* const fight_style_restriction_table[RESTRICTION_TAB
     "the mission drone's level 0 to 8 in an adventure fight")                                      \
   X(rv_chess_get_current_difficulty_for_ai, s32(s32 player), boardgame, DEFAULT(4),                \
     "the level 0 to 8 the board game chose for player 0 or 1's side in a capture fight")           \
-  X(boss_stage_strike, void(rvpdata_plyr* target), combat, SKIP,                                   \
-    "a boss's stage strikes the fighter: his two hit flags, his reaction clean-up and his "        \
-    "process into script function 111")                                                            \
+  X(boss_stage_strike, void(rvpdata_plyr* target), ai, SKIP,                                       \
+    "a boss's stage strikes the fighter: his two block flags, his reaction clean-up and his "      \
+    "process into script function 111 (the hit reactions' boss_stage_strike)")                     \
   X(drone_ai_check_attack, s32(DroneAI* ai, s32 force, s32 in_process), ai, DEFAULT(0),            \
     "the attack decision: 1 when an attack was started (or run, in the fighter process)")          \
   X(drone_ai_check_change_style, s32(DroneAI* ai), ai, DEFAULT(0),                                 \

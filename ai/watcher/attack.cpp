@@ -80,18 +80,23 @@ s32 side_step_chance(const DroneAI* ai) {
 }
 
 // Before a style move: a short step to the side a human steps or leans to (up: toward his right
-// side as I see it, down: the other way), as the difficulty's chance has it.
+// side as I see it, down: the other way), as the difficulty's chance has it. His own side-step's
+// code (the stick position it began with, kept in his walk word while it runs) counts as much as
+// where he holds his stick now.
 void step_aside_of_human(const DroneAI* ai, s32 side) {
   const rvpdata_plyr* his = his_record();
   if (!he_is_human() || (his->state & HIS_STATES_WITHOUT_STEP) ||
-      (g_game_info.flags[0] & GI0_ROUND_OVER) || (g_game_info.flags[1] & GI1_MATCH_DECIDED) ||
-      side == SIDE_NONE)
+      (g_game_info.flags[0] & GI0_ROUND_OVER) || (g_game_info.flags[1] & GI1_MATCH_DECIDED))
     return;
+  const s32 stepping = his->walk_word;
+  if (stepping == SIDE_NONE && side == SIDE_NONE) return;
   const s32 chance = side_step_chance(ai);
   if (chance <= 0 || s32(randu0(100)) >= chance) return;
-  if (side != SIDE_UP && side != SIDE_DOWN) return;
   const s32 right = is_a_to_the_right_of_b(plyr_pdata->his_obj, plyr_obj) ? 1 : 0;
-  drone_step_LR_true(always_true, SIDE_STEP_TICKS, side == SIDE_UP ? right : 1 - right);
+  if (stepping == SIDE_UP || side == SIDE_UP)
+    drone_step_LR_true(always_true, SIDE_STEP_TICKS, right);
+  else if (stepping == SIDE_DOWN || side == SIDE_DOWN)
+    drone_step_LR_true(always_true, SIDE_STEP_TICKS, 1 - right);
 }
 
 }  // namespace

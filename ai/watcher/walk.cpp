@@ -281,6 +281,20 @@ f32 drone_ai_perform_charge_up() {
   jump_sleep(drone_ai_perform_attack, 0.0f);
 }
 
+f32 drone_ai_perform_push() {
+  DroneAI* ai = my_drone_ai();
+  s32 index = 0;
+  while (index < 2 &&
+         !(plyr_pdata->styles[index] && plyr_pdata->styles[index]->style_word == STYLE_WORD_PUSH))
+    ++index;
+  if (index == 2) jump_sleep(j_exit, 0.0f);
+  drone_ai_force_change_style(ai, index);
+  if (plyr_pdata->active_style != index) jump_sleep(j_exit, 0.0f);
+  const style_table_row* table = plyr_pdata->active_moveset->style_table.get();
+  ai->chosen_move = table ? &table->push : nullptr;
+  jump_sleep(drone_ai_perform_script_attack, 0.0f);
+}
+
 f32 drone_ai_perform_knockdown() {
   DroneAI* ai = my_drone_ai();
   if (!drone_ai_fighter_ready(plyr_pdata)) jump_sleep(j_exit, 0.0f);

@@ -209,6 +209,7 @@ void ai_watcher_install() {
   watcher_services.drone_ai_check_for_special_move_reaction =
       drone_ai_check_for_special_move_reaction;
   watcher_services.drone_ai_check_for_normal_blocking = drone_ai_check_for_normal_blocking;
+  watcher_services.drone_ai_perform_push = drone_ai_perform_push;
   hits_services.drone_ai_check_next_block_state = drone_ai_check_next_block_state;
   hits_services.drone_blocking_done = drone_blocking_done;
   stance_services.drone_ai_should_roll = drone_ai_should_roll;

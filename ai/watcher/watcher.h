@@ -192,6 +192,10 @@ f32 drone_walk_backwards_with_jexit();        // back for 10, 20 or 30 ticks
 // counter attack on the return, commits to the attack state and decides nothing for 240 ticks.
 f32 drone_ai_perform_taunt();
 f32 drone_ai_perform_charge_up();
+// The push: into the first of styles 0 and 1 whose style word is STYLE_WORD_PUSH, and that
+// style's push move run as a scripted attack; without such a style, or with the change refused,
+// only back to the stance.
+f32 drone_ai_perform_push();
 // The knockdown state's follow-up: into the first style with knockdown moves (category 9), one of
 // them run in the process (a low one in the low attack's state), then back to the stance.
 f32 drone_ai_perform_knockdown();
@@ -306,14 +310,15 @@ f32 drone_ai_duck_throw_attack();
 // ---- What the watcher asks of others ------------------------------------------------------------
 
 // X(entry, type, provider, if null, what it is): see kernel/proc/services.h. The two defence
-// decisions are entries so that tests can watch the watcher call them.
+// decisions and the push are entries so that tests can watch the watcher call them.
 // clang-format off
 #define WATCHER_SERVICES(X)                                                                        \
   X(drone_ai_check_for_special_move_reaction, s32(DroneAI* ai), ai, DEFAULT(0),                    \
     "1 when the computer answered a special move on its way")                                      \
   X(drone_ai_check_for_normal_blocking, s32(DroneAI* ai), ai, DEFAULT(0),                          \
     "1 when the computer chose to block his attack")                                               \
-  X(drone_ai_perform_push, rvproc_entry, ai, DEFAULT(j_exit), "the push action")
+  X(drone_ai_perform_push, rvproc_entry, ai, DEFAULT(j_exit),                                     \
+    "the push action (drone_ai_perform_push)")
 // clang-format on
 SERVICE_TABLE(watcher_services, WATCHER_SERVICES);
 

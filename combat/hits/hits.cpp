@@ -520,6 +520,22 @@ f32 r_call_other_player_char_script_function() {
 
 void jump_to_pending_script_function() { jump_sleep(r_call_script_function, 0.0f); }
 
+void boss_stage_strike(rvpdata_plyr* target) {
+  if (!target) return;
+  target->block_disabled = 1;
+  target->launched = 1;
+  SERVICE(hits_services, run_reaction_cleanup_function)(target);
+  rvproc* process = proc_of(&target->own_proc);
+  cmdscript* state = process ? get_cmdscript_for_proc(process) : nullptr;
+  if (!state) {
+    OSReport("duelforge: a boss stage strikes player %d, whose fighter process runs no script\n",
+             target->plyr_num + 1);
+    return;
+  }
+  state->next_function = BOSS_STAGE_STRIKE_FUNCTION;
+  xfer_player_proc(process, r_call_script_function);
+}
+
 f32 r_ZZZZZZZ() { return 1.0f; }
 
 f32 r_handler_stand_in() {

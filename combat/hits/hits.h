@@ -167,6 +167,12 @@ f32 r_call_player_char_script_function();
 f32 r_call_other_player_char_script_function();
 // The running fighter process continues in r_call_script_function at once.
 void jump_to_pending_script_function();
+// A boss's stage strikes the fighter: both his block flags (block-disabled and launched) set,
+// his reaction clean-up run, and his fighter process moved into the shared reactions script's
+// function BOSS_STAGE_STRIKE_FUNCTION. A fighter without a process or interpreter keeps his
+// flags and is reported.
+void boss_stage_strike(rvpdata_plyr* target);
+constexpr s32 BOSS_STAGE_STRIKE_FUNCTION = 111;
 // A placeholder reaction: the process idles a tick at a time until moved on.
 f32 r_ZZZZZZZ();
 // Stands in for a reaction handler not written yet: the victim plays a shared hit animation to

@@ -90,6 +90,9 @@ struct style_button_entry {
   s32 value;
 };
 
+// The style word of a style whose table holds a push move (the computer's push reads it).
+constexpr s32 STYLE_WORD_PUSH = 5;
+
 // The style table: the first row of a style script's first data table, read in place (pointers
 // fixed up by the script's load). Words named unread_* are the style's own.
 struct style_table_row {
@@ -99,9 +102,9 @@ struct style_table_row {
   s32 sign_width;                   // the sign's width in screen units
   addr32<const char> sign_section;  // the art section that holds the sign; 0 none
   addr32<const char> anim_section;
-  s32 turned_stance;  // steps and side steps end in the turned stance when non-zero
-  u32 unread_20[2];
-  f32 step_forward[3];  // animation speed, animation weight, frame of the first leg
+  s32 turned_stance;        // steps and side steps end in the turned stance when non-zero
+  style_button_entry push;  // a push style's push move (style word STYLE_WORD_PUSH)
+  f32 step_forward[3];      // animation speed, animation weight, frame of the first leg
   u32 unread_34;
   f32 step_backward[3];  // the same
   u32 unread_44;
@@ -117,6 +120,7 @@ struct style_table_row {
 };
 static_assert(offsetof(style_table_row, sign_name) == 0x0c);
 static_assert(offsetof(style_table_row, anim_section) == 0x18);
+static_assert(offsetof(style_table_row, push) == 0x20);
 static_assert(offsetof(style_table_row, step_forward) == 0x28);
 static_assert(offsetof(style_table_row, step_backward) == 0x38);
 static_assert(offsetof(style_table_row, walk_forward_speed) == 0x48);

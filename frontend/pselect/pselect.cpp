@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/drone/drone.h"
 #include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
 #include "fight/fighter/fighter.h"
@@ -719,6 +720,7 @@ void pselect_install() {
   round_services.p_champion_screen = p_champion_screen;
   puzzle_services.p_ladder_select = p_ladder_select;
   puzzle_services.ladder_rung = get_ladder_position;
+  ai_services.get_ladder_position = get_ladder_position;
   puzzle_services.advance_ladder_position = advance_ladder_position;
   puzzle_services.wager_kind = get_current_wager_zell;
   puzzle_services.reset_wagering = init_wagering;

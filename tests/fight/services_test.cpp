@@ -26,7 +26,6 @@ namespace {
 // The entries that may be null today, by table: "*" for every entry of the table. An entry that
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
-    {"ai_services", {"get_ladder_position", "boss_stage_strike"}},
     {"arena_cmd_services",
      {"wz_taunt_at_screen", "pz_fighter_create_space_between_fighters_for_special_moves",
       "pz_end_him_request", "pz_fighter_step_throw_into_check",
@@ -132,7 +131,6 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"tarvel_services", {"find_object_position", "award_tgas_file_table"}},
     {"tracking_services", {"arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
     {"twod_services", {"snd_get_game_vol", "snd_set_game_vol", "game_volume"}},
-    {"watcher_services", {"drone_ai_perform_push"}},
 };
 
 // Every table and the entries of each, from the program's registrations.

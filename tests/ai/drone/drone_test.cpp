@@ -9,6 +9,7 @@
 #include "combat/anim/anim_verbs.h"
 #include "combat/stance/stance.h"
 #include "fight/fighter/fighter.h"
+#include "frontend/pselect/pselect.h"
 #include "tests/ai/drone/drone_fixture.h"
 
 namespace {
@@ -122,6 +123,23 @@ TEST_F(Drone, StartLevelFromTheMatchsPlace) {
     push_game_state(c.attract ? GAME_STATE_ATTRACT : GAME_STATE_FIGHT);
     EXPECT_EQ(drone_ai_start_level(), c.level) << "rung " << c.rung << " mode " << c.mode;
   }
+}
+
+// Through the front end's install the start level is the ladder's own rung, and with it the
+// computer's skill at the start of a fight: 0 below rung 3, 4 from it.
+TEST_F(Drone, TheLaddersRungSetsTheStartingSkill) {
+  pselect_install();
+  const s32 kept = curr_ladder_pos;
+  DroneAI& ai = g_DroneAI2;
+  const struct { s32 rung, skill; } rows[] = {{0, 0}, {2, 0}, {3, 4}, {7, 4}};
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.rung);
+    curr_ladder_pos = c.rung;
+    EXPECT_EQ(drone_ai_start_level(), c.rung);
+    drone_ai_initialize(&ai);
+    EXPECT_EQ(ai.skill, c.skill);
+  }
+  curr_ladder_pos = kept;
 }
 
 TEST_F(Drone, InitialisationByStartLevel) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "combat/hits/hits.h"
 #include "frontend/client/client.h"
 #include "tests/ai/drone/drone_fixture.h"
 
@@ -389,6 +390,48 @@ TEST_F(Boss, StagesOpenDamageWindowsAndTheSixthNeverCloses) {
   drone_ai_increase_big_boss_stage(&stranger);
   EXPECT_EQ(ai.boss_stage, 7);
   EXPECT_EQ(struck, nullptr);
+}
+
+// The stage's strike as the hit reactions build it: the opponent's two block flags set, his
+// reaction clean-up run, and his fighter process moved into function 111 of the reactions script.
+// An opponent whose process runs no script keeps the flags and stays where he is.
+class BossStrike : public DroneTest {
+ protected:
+  void SetUp() override {
+    with_stacks = true;
+    DroneTest::SetUp();
+  }
+};
+
+TEST_F(BossStrike, TheStageStrikesTheOpponentIntoTheReactionsFunction) {
+  ai_install();
+  static rvpdata_plyr* cleaned = nullptr;
+  cleaned = nullptr;
+  hits_services.run_reaction_cleanup_function = [](rvpdata_plyr* record) { cleaned = record; };
+  exit_plyr_proc();
+  r[1]->character = 29;
+  r[1]->computer_controlled = 1;
+  for (const bool scriptable : {true, false}) {
+    SCOPED_TRACE(scriptable ? "his process runs scripts" : "no process");
+    item_set(&r[0]->own_proc, scriptable ? as_rvhdr(proc[0]) : nullptr);
+    r[0]->block_disabled = r[0]->launched = 0;
+    cleaned = nullptr;
+    rvproc_entry* before = proc[0]->entry.get();
+    drone_ai_increase_big_boss_stage(r[1]);
+    EXPECT_EQ(r[0]->block_disabled, 1);
+    EXPECT_EQ(r[0]->launched, 1);
+    EXPECT_EQ(cleaned, r[0]);
+    EXPECT_EQ(r[1]->launched, 0) << "the boss himself is not struck";
+    if (scriptable) {
+      EXPECT_EQ(proc[0]->entry.get(), r_call_script_function);
+      cmdscript* state = get_cmdscript_for_proc(proc[0]);
+      ASSERT_TRUE(state);
+      EXPECT_EQ(state->next_function, BOSS_STAGE_STRIKE_FUNCTION);
+      xfer_proc(proc[0], before);
+    } else {
+      EXPECT_EQ(proc[0]->entry.get(), before);
+    }
+  }
 }
 
 TEST_F(Boss, DamageScaleByOption) {

@@ -176,6 +176,7 @@ TEST_F(Walk, StepsAsideOfAHumanBeforeAStyleMove) {
     s32 option, ladder, row, his_control;
     u32 roll;
     bool steps;
+    s32 his_step = 0;  // the code of a side-step of his own under way (his walk word)
   } const cases[] = {
       {"up at option 3", 3, 0, ROW_UP, PLYR_CONTROL_HUMAN, 59, true},
       {"down at option 3", 3, 0, ROW_DOWN, PLYR_CONTROL_HUMAN, 0, true},
@@ -185,6 +186,10 @@ TEST_F(Walk, StepsAsideOfAHumanBeforeAStyleMove) {
       {"option 2 high on the ladder", 2, 4, ROW_UP, PLYR_CONTROL_HUMAN, 34, true},
       {"option 1", 1, 7, ROW_UP, PLYR_CONTROL_HUMAN, 0, false},
       {"a computer", 4, 7, ROW_UP, PLYR_CONTROL_COMPUTER, 0, false},
+      {"his own side-step up, the stick let go", 3, 0, -1, PLYR_CONTROL_HUMAN, 0, true, 3},
+      {"his own side-step down", 4, 0, -1, PLYR_CONTROL_HUMAN, 0, true, 4},
+      {"his own side-step across", 4, 0, -1, PLYR_CONTROL_HUMAN, 0, false, 1},
+      {"his side-step beats the stick across", 4, 0, ROW_RIGHT, PLYR_CONTROL_HUMAN, 0, true, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,15 +198,67 @@ TEST_F(Walk, StepsAsideOfAHumanBeforeAStyleMove) {
     ai().chosen_move = &nothing;
     ai().chosen_move_source = 2;
     g_game_info.players[0].control_state = c.his_control;
-    port.held = default_switch_map.rows[c.row].switch_bit;
+    port.held = c.row < 0 ? 0 : default_switch_map.rows[c.row].switch_bit;
+    r[0]->walk_word = c.his_step;
     r[1]->disabled_moves[0] = {0, 0};
     draws({{100, c.roll}});
     ticks_in(drone_ai_perform_script_attack);
     EXPECT_EQ(r[1]->disabled_moves[0].move, c.steps ? 0x6004 : 0) << "the side-step's lock";
   }
   g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  r[0]->walk_word = 0;
   port.held = 0;
   port.map = nullptr;
+}
+
+// The push: the first of styles 0 and 1 whose style word is 5 becomes the active style and its
+// table's push move runs as a scripted attack; a third style of that word does not count, and
+// without such a style, or with the style change refused, the fighter only returns.
+s32 push_runs = 0;
+s32 push_style = -1;
+f32 push_move() {
+  ++push_runs;
+  push_style = plyr_pdata->active_style;
+  jump_sleep(j_exit, 0.0f);
+}
+
+TEST_F(Walk, PushRunsThePushStylesPushMove) {
+  style_table_row tables[3] = {};
+  moveset styles[3] = {};
+  for (s32 i = 0; i < 3; ++i) {
+    tables[i].push = {STYLE_KIND_MOVE, s32(codeaddr32<rvproc_entry>(push_move).raw)};
+    styles[i].style_table = &tables[i];
+    r[1]->styles[i] = &styles[i];
+  }
+  struct {
+    const char* what;
+    s32 words[3], active, no_style_change, pusher, ticks;
+  } const cases[] = {
+      {"the active style pushes", {0, STYLE_WORD_PUSH, 0}, 1, 0, 1, 0},
+      {"the first of two push styles", {STYLE_WORD_PUSH, STYLE_WORD_PUSH, 0}, 0, 0, 0, 0},
+      {"a change into the push style", {0, STYLE_WORD_PUSH, 0}, 2, 0, 1, 1},
+      {"only the third style pushes", {0, 0, STYLE_WORD_PUSH}, 2, 0, -1, 0},
+      {"no push style", {0, 4, 6}, 1, 0, -1, 0},
+      {"the change is refused", {0, STYLE_WORD_PUSH, 0}, 0, 1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (s32 i = 0; i < 3; ++i) styles[i].style_word = c.words[i];
+    r[1]->active_style = c.active;
+    r[1]->active_moveset = &styles[c.active];
+    g_DroneOverrideInfo.override_bits = c.no_style_change ? DRONE_OVERRIDE_NO_STYLE_CHANGE : 0;
+    ai().chosen_move = nullptr;
+    push_runs = 0;
+    push_style = -1;
+    EXPECT_EQ(ticks_in(drone_ai_perform_push), c.ticks) << "a change of style takes a tick";
+    EXPECT_EQ(push_runs, c.pusher < 0 ? 0 : 1);
+    EXPECT_EQ(push_style, c.pusher);
+    if (c.pusher >= 0) EXPECT_EQ(ai().chosen_move, &tables[c.pusher].push);
+  }
+  g_DroneOverrideInfo.override_bits = 0;
+  for (s32 i = 0; i < 3; ++i) r[1]->styles[i] = nullptr;
+  r[1]->active_moveset = nullptr;
+  r[1]->active_style = NO_ACTIVE_STYLE;
 }
 
 }  // namespace
