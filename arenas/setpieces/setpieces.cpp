@@ -21,8 +21,6 @@
 #include "scene/limbs/limbs.h"
 #include "scene/obj/rv_obj.h"
 
-SERVICE_TABLE_DEFINE(setpieces_services, SETPIECES_SERVICES, arenas_setpieces);
-
 namespace {
 
 constexpr s32 kTorso = 14;

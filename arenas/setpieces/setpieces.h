@@ -525,23 +525,6 @@ f32 victim_fall_down_a_level();
 s32 hw_camera_track_ticks();
 s32 hw_camera_swing_ticks();
 
-// The particle programs and the roller speed of the grinder, which belong to the finishers'
-// set-piece effects.
-// clang-format off
-#define SETPIECES_SERVICES(X)                                                                      \
-  X(gw_set_grinder_speed, void(f32 speed), finishers, SKIP, "the grinder rollers' spin")           \
-  X(gw_spawn_grinder_crush_pfx, void(), finishers, SKIP, "a crush burst at the current fighter")   \
-  X(gw_start_grinder_crush_blood, void(const RVVECTOR* pos), finishers, SKIP,                      \
-    "the grinder's crush blood at a point")                                                        \
-  X(gw_start_grinder_crush_chunks, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers,      \
-    SKIP, "the grinder's crush chunks at a point")                                                 \
-  X(gw_start_grinder_meat_spew, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers, SKIP,   \
-    "the grinder's meat spew at a point")                                                          \
-  X(gw_start_grinder_chunk_spew, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers, SKIP,  \
-    "the grinder's chunk spew at a point")
-// clang-format on
-SERVICE_TABLE(setpieces_services, SETPIECES_SERVICES);
-
 // Forgets the arena record (the arena's teardown destroys it with the background object).
 void forget_setpieces();
 // Binds the set pieces' commands and the grinder's reaction, and registers the forgetting.
