@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 
@@ -455,24 +456,25 @@ pfx* make_smoke(const yif_effect_kind& k, s32 bone) {
   return p;
 }
 
-// The particles handed to the effect's streams of this frame.
+// The particles handed to the effect's streams of this frame: each field the effect lays out gets
+// its bytes of every live particle.
 void draw_particles(pfx* p) {
   pfx_effect& e = p->effect;
   yif_pfx_data* d = data_of(p);
-  auto* pos = static_cast<u8*>(pfx_get_field(&e, -2, PFX_POSITION));
-  auto* color = static_cast<u8*>(pfx_get_field(&e, -2, PFX_COLOR));
-  auto* size = static_cast<u8*>(pfx_get_field(&e, -2, PFX_SIZE));
-  auto* rot = static_cast<u8*>(pfx_get_field(&e, -2, PFX_ROTATION));
-  auto* age = static_cast<u8*>(pfx_get_field(&e, -2, PFX_AGE));
   const s32 n = std::min(d->count, e.max_particles);
   const yif_particle* q = d->particles();
-  for (s32 i = 0; i < n; ++i) {
-    if (pos) std::memcpy(pos + i * pfx_get_struct_size(&e, PFX_POSITION), &q[i].pos, 12);
-    if (color) std::memcpy(color + i * pfx_get_struct_size(&e, PFX_COLOR), q[i].color, 4);
-    if (size) std::memcpy(size + i * pfx_get_struct_size(&e, PFX_SIZE), &q[i].size, 4);
-    if (rot) std::memcpy(rot + i * pfx_get_struct_size(&e, PFX_ROTATION), &q[i].rotation, 4);
-    if (age) std::memcpy(age + i * pfx_get_struct_size(&e, PFX_AGE), &q[i].age, 4);
-  }
+  const auto copy = [&](pfx_field_id field, size_t offset, size_t bytes) {
+    auto* out = static_cast<u8*>(pfx_get_field(&e, -2, field));
+    if (!out) return;
+    const s32 stride = pfx_get_struct_size(&e, field);
+    for (s32 i = 0; i < n; ++i)
+      std::memcpy(out + i * stride, reinterpret_cast<const u8*>(&q[i]) + offset, bytes);
+  };
+  copy(PFX_POSITION, offsetof(yif_particle, pos), sizeof(RVVECTOR));
+  copy(PFX_COLOR, offsetof(yif_particle, color), 4);
+  copy(PFX_SIZE, offsetof(yif_particle, size), sizeof(f32));
+  copy(PFX_ROTATION, offsetof(yif_particle, rotation), sizeof(f32));
+  copy(PFX_AGE, offsetof(yif_particle, age), sizeof(f32));
   e.live_particles = n;
   e.frame_slots[e.slot].live = n;
 }

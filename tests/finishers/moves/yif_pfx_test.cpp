@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "fight/game/game_info.h"
@@ -91,8 +92,9 @@ TEST_F(ProgrammedEffects, FallingSmokeAddsEightThenFiveThenThree) {
     const s32 before = p.d->count;
     ASSERT_EQ(yif_falling_smoke_tick(p.d), 1) << tick;
     added.push_back(p.d->count - before);  // nothing fades away this early
-    if (tick == 41 || tick == 42)          // late smoke is fainter
+    if (tick == 41 || tick == 42) {        // late smoke is fainter
       EXPECT_EQ(p[p.d->count - 1].color[3], tick == 41 ? 180 : 120);
+    }
   }
   EXPECT_EQ(added[0], 8);
   EXPECT_EQ(added[40], 8);  // spawn time 40: the amount becomes 5.33 after this tick's
@@ -129,7 +131,9 @@ TEST_F(ProgrammedEffects, ACrushChunkBouncesTwiceAtFortyPerCentThenRestsAndGoes)
     if (p.d->count && p[0].state != state && state < 2) {  // a bounce: lifted to the floor + 0.1
       bounce_vx.push_back(p[0].vel.x);
       EXPECT_FLOAT_EQ(p[0].pos.y, 0.1f);
-      if (state == 0) EXPECT_GT(p[0].vel.y, 0.0f);
+      if (state == 0) {
+        EXPECT_GT(p[0].vel.y, 0.0f);
+      }
       if (state == 1) second_bounce = tick;
     }
   }
