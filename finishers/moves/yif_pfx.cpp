@@ -617,6 +617,7 @@ void yif_pelk_projectile_hand_explode() {
   rvobj* blast = get_rvobj_frame(HAND_EXPLODE_OID, nullptr);
   RVMATRIX* m = blast ? blast->matrix.get() : nullptr;
   if (!m) return;
+  insert_particle_rvobj(blast);  // updated with the effects' objects and cleaned up with them
   blast->motion |= RVOBJ_POS_CHANGED;
   m->at = normalise({his->pos.x - obj->pos.x, 0.0f, his->pos.z - obj->pos.z});
   const RVVECTOR world_up = {0.0f, 1.0f, 0.0f};

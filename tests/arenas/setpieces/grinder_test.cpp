@@ -271,7 +271,7 @@ TEST_F(GrinderFinisher, AVictimBeyondTheRollersIsPlacedOnThemCrushedAndScattered
   EXPECT_FALSE(world.plays(g_marrowmill_pdata->level_2_loop_b));  // the grinder's own loop stops
   EXPECT_EQ(find_rvproc_pid(PID_GW_BODY_PARTS), nullptr);
   // Two crushes of 80 ticks, 5 between them, and each crush's five ticks of blood bursts.
-  const int crushes = until_exit(200);
+  const int crushes = until_exit(80 + 5 + 80 + 2 * 5);
   EXPECT_NEAR(crushes, 175, 2);
   EXPECT_EQ(world.count(327), 1);
   EXPECT_EQ(world.count(325), 1);

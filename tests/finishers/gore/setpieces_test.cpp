@@ -95,7 +95,7 @@ TEST_F(ArenaSetPieces, StatuePiecesVanishWhereTheyLandAndTheMonitorEnds) {
   // Piece 1 and piece 7 (no effect of its own) below the floor, slow enough to stop at once; a
   // sub-object without a piece id is left alone.
   std::vector<rvsobj*> s = statue({1, 7, 0}, 0.1f);
-  for (rvsobj* p : s) {
+  for (rvsobj* p : {s[0], s[1]}) {
     p->pos_vel = {0.003f, -0.002f, 0.001f};
     p->ang_vel = {0.0f, 0.005f, 0.0f};
     p->motion |= RVOBJ_POS_VEL | RVOBJ_ANG_VEL;

@@ -125,6 +125,9 @@ TEST_F(ScriptAccessors, AnimationRecordsAnswerTheirFramesStepAndProcess) {
 }
 
 TEST_F(ScriptAccessors, TheOpponentsSoundIsHisAndTheContextComesBack) {
+  // The fight's answer of which record is which player's, not wired into the sound layer yet.
+  const auto saved = snd_services.player_fighter;
+  snd_services.player_fighter = [](s32 n) { return as_rvhdr(g_game_info.players[n].pdata); };
   loaded_sbank_data[SLOT_P1_VOICE].group = 0;
   loaded_sbank_data[SLOT_P2_VOICE].group = 1;
   select_fighter_voice_in_bank(0, 1);
@@ -138,6 +141,7 @@ TEST_F(ScriptAccessors, TheOpponentsSoundIsHisAndTheContextComesBack) {
   exit_plyr_proc();
   EXPECT_EQ(play_his_snd_req(3), 0);  // no current fighter: no request
   EXPECT_EQ(sounds.size(), 2u);
+  snd_services.player_fighter = saved;
 }
 
 TEST_F(ScriptAccessors, RecordsAreDestroyedOnlyWhileTheyLive) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "fight/game/game_info.h"
+#include "fight/gameutil/gameutil.h"
 #include "finishers/moves/moves.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_proc.h"
+#include "scene/obj/rv_obj.h"
 #include "scene/pfx/rv_particle.h"
 #include "tests/combat/states/two_fighters.h"
 
@@ -236,6 +238,18 @@ TEST_F(ProgrammedEffects, TheFighterEffectsCheckTheCharacters) {
   quorrin_function(2);
   quorrin_function(3);  // stopped at once
   EXPECT_EQ(find_rvproc_pid(0xA026), nullptr);
+
+  // The hand explosion only for character 18: a new object at his hand, facing the opponent.
+  r[0]->character = 3;
+  quorrin_function(4);
+  EXPECT_EQ(find_obj_by_id(&particle_rvobj_list, 0xA010), nullptr);
+  r[0]->character = 18;
+  quorrin_function(4);
+  rvobj* blast = find_obj_by_id(&particle_rvobj_list, 0xA010);
+  ASSERT_TRUE(blast);
+  EXPECT_NEAR(blast->matrix.get()->at.x, 1.0f, 1e-5f);  // player 2 stands at +x
+  EXPECT_NEAR(blast->matrix.get()->at.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(blast->matrix.get()->up.y, 1.0f, 1e-5f);
 }
 
 }  // namespace
