@@ -16,6 +16,7 @@
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "finishers/blood/blood.h"
+#include "finishers/moves/moves.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
 #include "scene/anim/rv_anim.h"
@@ -39,7 +40,7 @@ constexpr u8 kPieceMotion = RVOBJ_POS_CHANGED | RVOBJ_POS_VEL | RVOBJ_ANG_CHANGE
 constexpr u8 kGroundFollowing = RVOBJ_GROUNDED | RVOBJ_PULL_DOWN | RVOBJ_TIGHTROPE | 0x02;
 constexpr u8 kHeldOffLine = RVOBJ_OFF_LINE | 0x08;
 
-void speed(f32 s) { SERVICE(setpieces_services, gw_set_grinder_speed)(s); }
+void speed(f32 s) { gw_set_grinder_speed(s); }
 
 void crush_sounds(s32 first) {
   snd_req(first);
@@ -209,8 +210,8 @@ f32 p_gw_throw_plyr_in_grinder() {
   obj_set_pos_vel(me, &still);
   const RVVECTOR on = {target.x, me->pos.y, target.z};
   obj_set_pos(me, &on);
-  SERVICE(setpieces_services, gw_start_grinder_crush_blood)(&on);
-  SERVICE(setpieces_services, gw_start_grinder_crush_chunks)(&on, victim);
+  gw_start_grinder_crush_blood(&on);
+  gw_start_grinder_crush_chunks(&on, victim);
   if (marrowmill_pdata* r = g_marrowmill_pdata) {
     if (r->level_2_loop_b && hslSoundIsValid(r->level_2_loop_b)) {
       snd_stop(r->level_2_loop_b);
@@ -222,7 +223,7 @@ f32 p_gw_throw_plyr_in_grinder() {
   random_voice(3);
   crush_sounds(326);
   set_ani_speed(0.1f);
-  SERVICE(setpieces_services, gw_spawn_grinder_crush_pfx)();
+  gw_spawn_grinder_crush_pfx();
   rvproc_sleep(f32(kCrushTicks));
 
   speed(0.2f);
@@ -232,12 +233,12 @@ f32 p_gw_throw_plyr_in_grinder() {
   speed(-0.002f);
   const hsl_sound_handle scream = random_voice(14);
   crush_sounds(327);
-  SERVICE(setpieces_services, gw_spawn_grinder_crush_pfx)();
+  gw_spawn_grinder_crush_pfx();
   rvproc_sleep(f32(kCrushTicks));
 
   speed(0.22f);
-  SERVICE(setpieces_services, gw_start_grinder_meat_spew)(&on, victim);
-  SERVICE(setpieces_services, gw_start_grinder_chunk_spew)(&on, victim);
+  gw_start_grinder_meat_spew(&on, victim);
+  gw_start_grinder_chunk_spew(&on, victim);
   gw_start_endstrike_body_parts(victim);
   snd_req(325);
   snd_stop(scream);

@@ -10,6 +10,7 @@
 #include "combat/hits/hits.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
+#include "finishers/cmds/cmds.h"
 #include "finishers/gore/gore.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_pdata.h"
@@ -20,8 +21,6 @@
 #include "scene/cmds/script_cmds.h"
 #include "scene/limbs/limbs.h"
 #include "scene/obj/rv_obj.h"
-
-SERVICE_TABLE_DEFINE(setpieces_services, SETPIECES_SERVICES, arenas_setpieces);
 
 namespace {
 
@@ -166,5 +165,9 @@ void setpieces_install() {
   snd_services.duskmere_start_music = duskmere_start_music;
   snd_services.duskmere_stop_music = duskmere_stop_music;
   snd_services.duskmere_finish_music = duskmere_finish_music;
+  finisher_cmd_services.cloudspire_make_scream_sound = cloudspire_make_scream_sound;
+  finisher_cmd_services.do_duskmere_statue_explosion = [](s32 obj) {
+    do_duskmere_statue_explosion(word_to_addr<rvobj>(u32(obj)));
+  };
   bgnd_add_forgetting(forget_setpieces);
 }

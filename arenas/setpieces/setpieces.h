@@ -9,6 +9,7 @@
 #include "kernel/proc/services.h"
 
 struct rvobj;
+struct rvsobj;
 struct pebble;
 struct rvpdata_plyr;
 struct plyr_info_struct;
@@ -34,6 +35,30 @@ f32 p_player_body_explode();
 // Cuts the fighter's torso off and returns it moving freely; null when it is already cut or the
 // cut fails (nothing changes then).
 rvobj* cut_player_in_half(rvobj* fighter);
+
+// ---- The island arena's statue and the cloudspire arena's scream -------------------------------
+constexpr s32 PID_STATUE_MONITOR = 0x2095;
+// The statue monitor's data: the stop thresholds of velocity and angular velocity, the bounce, the
+// fall step (also its gravity a tick), the floor offset, the landing call and the object.
+struct statue_monitor_data {
+  rvhdr hdr;
+  RVVECTOR stop_vel;
+  RVVECTOR stop_ang_vel;
+  f32 restitution;
+  f32 step;
+  f32 floor_offset;
+  codeaddr32<void(rvsobj*)> landing;
+  item obj;
+};
+// Starts the monitor over the statue's pieces; nothing for a null object.
+void do_duskmere_statue_explosion(rvobj* obj);
+// Each tick: every piece (sub-object with a non-zero id) falls, bounces on the floor + 0.15 and
+// stops below the thresholds; a piece that reaches the floor lands. Ends once all rest.
+f32 p_monitor_objs_sobjs();
+// A landed piece is hidden and stopped; pieces 1 to 6 burst into their rock and dust effects.
+void p_statue_xpd_callback(rvsobj* piece);
+// The current fighter's scream (voice 70); the argument is not read.
+void cloudspire_make_scream_sound(s32 unused);
 
 // ---- The grinder arena
 // ---------------------------------------------------------------------------- Two levels: the
@@ -524,23 +549,6 @@ f32 victim_fall_down_a_level();
 // The camera's tracking and swing lengths: int(120 and 100 x inverse_game_speed).
 s32 hw_camera_track_ticks();
 s32 hw_camera_swing_ticks();
-
-// The particle programs and the roller speed of the grinder, which belong to the finishers'
-// set-piece effects.
-// clang-format off
-#define SETPIECES_SERVICES(X)                                                                      \
-  X(gw_set_grinder_speed, void(f32 speed), finishers, SKIP, "the grinder rollers' spin")           \
-  X(gw_spawn_grinder_crush_pfx, void(), finishers, SKIP, "a crush burst at the current fighter")   \
-  X(gw_start_grinder_crush_blood, void(const RVVECTOR* pos), finishers, SKIP,                      \
-    "the grinder's crush blood at a point")                                                        \
-  X(gw_start_grinder_crush_chunks, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers,      \
-    SKIP, "the grinder's crush chunks at a point")                                                 \
-  X(gw_start_grinder_meat_spew, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers, SKIP,   \
-    "the grinder's meat spew at a point")                                                          \
-  X(gw_start_grinder_chunk_spew, void(const RVVECTOR* pos, rvpdata_plyr* owner), finishers, SKIP,  \
-    "the grinder's chunk spew at a point")
-// clang-format on
-SERVICE_TABLE(setpieces_services, SETPIECES_SERVICES);
 
 // Forgets the arena record (the arena's teardown destroys it with the background object).
 void forget_setpieces();

@@ -95,7 +95,8 @@ std::span<const script_binding> combat_cmd_bindings();
     "face bleeding of the current fighter, levels 1 to 3")                                         \
   X(wall_eligible_on, void(), combat, STOP, "allows wall hits")                                    \
   X(wall_eligible_off, void(), combat, STOP, "stops wall hits")                                    \
-  X(quorrin_function, void(s32 program), combat, SKIP, "a special move's particle program")        \
+  X(quorrin_function, void(s32 program), finishers_moves, SKIP,                                    \
+    "a special move's particle program")                                                           \
   X(ani_to_frame_x_col,                                                                            \
     void(s32 region, s32 reaction, s32 block, f32 end_frame, f32 size, f32 attack, f32 damage),    \
     combat, STOP,                                                                                  \

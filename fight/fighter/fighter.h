@@ -347,7 +347,8 @@ struct rvpdata_plyr {
   s32 has_sidekick;
   s32 stance_entry;
   s32 taunt_count;
-  s32 frozen;  // 1 while an arena finisher or a level transition holds the fight
+  s32 online_condition;  // the condition an online opponent waits on; -1 none (always offline)
+  s32 frozen;            // 1 while an arena finisher or a level transition holds the fight
   // What the computer opponent watches of him: style switches inside move scripts this fight,
   // wall slams taken in a row, damage dealt to him that a reaction has still to show.
   s32 style_switches;

@@ -167,6 +167,7 @@ rvpdata_plyr* get_rvpdata_plyr() {
   r->has_sidekick = 0;
   for (s32& word : r->ai_words) word = 0;
   r->computer_controlled = 0;
+  r->online_condition = -1;
   r->computer_takeover = 0;
   r->hold = 0;
   r->block_tally = 0;

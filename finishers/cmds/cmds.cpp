@@ -22,6 +22,7 @@
 #include "fight/pads/pads.h"
 #include "fight/round/round.h"
 #include "finishers/blood/blood.h"
+#include "finishers/scriptutil/scriptutil.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
@@ -60,30 +61,30 @@ rvobj* script_find_obj_by_id(s32 id) {
 
 // clang-format off
 const script_binding kBindings[] = {
-    SVC(1106, check_for_online_condition, "i", 'i'),
+    SCRIPT_KIND_ROW(1106, check_for_online_condition, "i", 'i'),
     SCRIPT_KIND_ROW(1109, online_sync_reset, "", 0),
-    SVC(1110, remove_impaled_projectiles, "", 0),
-    SVC(1111, release_both_players, "", 0),
-    SVC(1112, is_drone, "", 'i'),
+    SCRIPT_KIND_ROW(1110, remove_impaled_projectiles, "", 0),
+    SCRIPT_KIND_ROW(1111, release_both_players, "", 0),
+    SCRIPT_KIND_ROW(1112, is_drone, "", 'i'),
     SCRIPT_KIND_ROW_AS(1113, "_adjust_draveth_position", &adjust_dreskar_position, "", 0),  // the format's name
     SCRIPT_KIND_ROW(1117, damage_player, "if", 0),
-    SVC(1119, set_constrain_last_pos_pdata, "i", 0),
-    SVC(1135, enable_no_adjustment_f, "i", 0),
-    SVC(1136, enable_no_sync_anim_f, "i", 0),
+    SCRIPT_KIND_ROW(1119, set_constrain_last_pos_pdata, "i", 0),
+    SCRIPT_KIND_ROW(1135, enable_no_adjustment_f, "i", 0),
+    SCRIPT_KIND_ROW(1136, enable_no_sync_anim_f, "i", 0),
     NOTHING(1137, set_remote_plyr_online_pos),
     NOTHING(1138, send_duskmere_evil_msg),
     {1139, "_get_online_evil_state", [] { set_r0(0); }, "", 'i'},
     SCRIPT_KIND_ROW(1145, pan_vol_pitch_snd_req, "ifff", 0),
-    SVC(1149, kill_plyr_life, "i", 0),
+    SCRIPT_KIND_ROW(1149, kill_plyr_life, "i", 0),
     SCRIPT_KIND_ROW(1150, local_collision_allowed_plyr_pdata, "", 'i'),
     SVC(1151, update_my_last_switch, "", 0),
     SCRIPT_KIND_ROW(1158, xz_distance_between_players, "", 'f'),
     SCRIPT_KIND_ROW(1163, is_he_airborn, "", 'i'),
-    SVC(1164, single_frame_collision_check, "iffiif", 'i'),
+    SCRIPT_KIND_ROW(1164, single_frame_collision_check, "iffiif", 'i'),
     SCRIPT_KIND_ROW(1165, player_area_collision_check, "ffifi", 'i'),
-    SVC(1167, plyr_get_anim_frame, "", 'f'),
-    SVC(1168, plyr_get_anim_hiframe, "", 'f'),
-    SVC(1169, animpdata_get_anim_hiframe, "i", 'f'),
+    SCRIPT_KIND_ROW(1167, plyr_get_anim_frame, "", 'f'),
+    SCRIPT_KIND_ROW(1168, plyr_get_anim_hiframe, "", 'f'),
+    SCRIPT_KIND_ROW(1169, animpdata_get_anim_hiframe, "i", 'f'),
     NOTHING(1172, reaction_sync_advance),
     NOTHING(1173, wait_for_collision_result),
     SCRIPT_KIND_ROW(1181, load_bgnd_style, "is", 0),
@@ -99,8 +100,8 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(1206, set_active_projectile_continue_thru_hit, "", 0),
     SCRIPT_KIND_ROW(1207, set_active_projectile_tracking_light, "i", 'i'),
     SCRIPT_KIND_ROW(1208, set_active_projectile_collision_info, "fiff", 0),
-    SVC(1222, rvh_bgnd_pfx_bind_to_sobj, "si", 0),
-    SVC(1233, rvh_npc_build_bones_tbl, "ii", 0),
+    SCRIPT_KIND_ROW(1222, rvh_bgnd_pfx_bind_to_sobj, "si", 0),
+    SCRIPT_KIND_ROW(1233, rvh_npc_build_bones_tbl, "ii", 0),
     SCRIPT_KIND_ROW(1236, reaction_xfer_him, "ifi", 'i'),
     SCRIPT_KIND_ROW(1237, run_reaction_cleanup_function, "i", 0),
     SCRIPT_KIND_ROW(1238, start_projectile_from_plyr_bone, "iisffi", 'i'),
@@ -180,7 +181,7 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(1381, check_for_green_light, "i", 'i'),
     SCRIPT_KIND_ROW(1382, ck_rumble_controller, "iii", 0),
     SCRIPT_KIND_ROW(1383, get_inverse_game_speed, "", 'f'),
-    SVC(1384, zov_script_debug_quickie, "ifi", 0),
+    SCRIPT_KIND_ROW(1384, zov_script_debug_quickie, "ifi", 0),
     SCRIPT_KIND_ROW(1385, pfx_plyr_bankowner, "i", 'i'),
     SCRIPT_KIND_ROW(1386, hide_obj, "i", 0),
     SCRIPT_KIND_ROW(1387, unhide_obj, "i", 0),
@@ -208,14 +209,14 @@ const script_binding kBindings[] = {
     SVC(1419, plyr_turn_off_shadowbox, "i", 0),
     SVC(1420, plyr_turn_on_shadowbox, "i", 0),
     SCRIPT_KIND_ROW(1421, puzzle_fighter_scale, "if", 0),
-    SVC(1422, set_pdata_anim_step, "if", 0),
-    SVC(1423, proc_of_anim_pdata, "i", 'i'),
+    SCRIPT_KIND_ROW(1422, set_pdata_anim_step, "if", 0),
+    SCRIPT_KIND_ROW(1423, proc_of_anim_pdata, "i", 'i'),
     SCRIPT_KIND_ROW(1431, set_level_endstrike_done_flag_state, "i", 0),
     SCRIPT_KIND_ROW(1432, get_level_endstrike_done_flag_state, "", 'i'),
     SCRIPT_KIND_ROW(1434, get_game_state, "", 'i'),
     SCRIPT_KIND_ROW(1439, bm_force_fake_child_bid, "ii", 0),
-    SVC(1442, play_his_random_voice, "i", 'i'),
-    SVC(1443, play_his_snd_req, "i", 'i'),
+    SCRIPT_KIND_ROW(1442, play_his_random_voice, "i", 'i'),
+    SCRIPT_KIND_ROW(1443, play_his_snd_req, "i", 'i'),
     SCRIPT_KIND_ROW(1444, sobj_get_bounding_sphere_radius, "i", 'f'),
     // Listed with a float result; the setter answers nothing, so R0 is left alone.
     SCRIPT_KIND_ROW(1445, sobj_set_bounding_sphere_radius, "if", 0),
@@ -231,10 +232,10 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(1476, limb_sever_show_z_meat_chunks_all, "i", 0),
     SCRIPT_KIND_ROW(1477, limb_sever_show_z_meat_chunks, "iii", 0),
     SCRIPT_KIND_ROW(1478, auto_calc_limbobj_bone_world_pos, "ii", 0),
-    SVC(1512, rvscripts_destroy_bonematcher, "i", 0),
-    SVC(1513, rvscripts_destroy_fk_bonematcher, "i", 0),
-    SVC(1514, rvscripts_destroy_gusher, "i", 0),
-    SVC(1515, rvscripts_rvobj_insert_rvobj_cleanuplist, "ii", 0),
+    SCRIPT_KIND_ROW(1512, rvscripts_destroy_bonematcher, "i", 0),
+    SCRIPT_KIND_ROW(1513, rvscripts_destroy_fk_bonematcher, "i", 0),
+    SCRIPT_KIND_ROW(1514, rvscripts_destroy_gusher, "i", 0),
+    SCRIPT_KIND_ROW(1515, rvscripts_rvobj_insert_rvobj_cleanuplist, "ii", 0),
 };
 // clang-format on
 

@@ -3,6 +3,7 @@
 // order, the float words its float parameters; a command with a result leaves it in R0.
 
 #include "finishers/moves/moves.h"
+#include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "fight/collision/collision.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -136,6 +137,7 @@ void moves_install() {
   moves_services.load_model_from_slot = load_named_model_from_slot;
   moves_services.collide_cylinder_vs_plyr = collide_cylinder_vs_plyr;
   moves_services.reaction_xfer_him = reaction_xfer_him;
+  combat_cmds_services.quorrin_function = quorrin_function;
   script_bind_family("moves_install", kBindings);
   script_entry_bind(125, "frimmel_his_tinkle_snd", frimmel_his_tinkle_snd);
 }

@@ -455,6 +455,96 @@ f32 frimmel_freeze_victim();
 f32 p_3d_distance_handler();
 f32 frimmel_rx_freeze();
 
+// ---- Programmed particle effects of special moves and the grinder ------------------------------
+// Effects made in code rather than from effect banks: each keeps its particles in its user data
+// and its own process (priority 46) runs its program once a tick, moving, fading, removing (the
+// last live particle moves into the gap, which is processed again) and adding particles up to its
+// capacity, then copies them into the effect's streams to be drawn.
+
+// One row of the definitions the programmed effects are made from.
+struct yif_pfx_def {
+  u32 flags;  // YIF_PFX_NEW_EMITTER_OBJ, YIF_PFX_NO_TEXTURE
+  s32 creation[2];
+  f32 value;
+  s32 emission;
+  s32 capacity;
+  u32 texture;  // not applied: the starters set the texture
+  s32 anim[4];
+  f32 anim_speed;
+  s32 anim_flag;
+  bool splatter;  // the effect's buffers are set up for splats
+};
+constexpr u32 YIF_PFX_NEW_EMITTER_OBJ = 0x01, YIF_PFX_NO_TEXTURE = 0x04;
+constexpr s32 YIF_PFX_ROWS = 8;
+extern const yif_pfx_def yif_pfx_table[YIF_PFX_ROWS];
+
+constexpr s32 PID_LIFT_SMOKE = 0xA015, PID_FALLING_SMOKE = 0xA001;
+constexpr s32 PID_CRUSH_BLOOD = 0xA00E, PID_CRUSH_CHUNKS = 0xA010;  // the spews share 0xA010
+constexpr f32 GRINDER_FAR_WALL_Z = 21.65f;  // where spewed meat hits the wall
+constexpr f32 GRINDER_CHUTE_Z = 12.2f;      // chunks landing from here on do not bounce
+
+// One particle of a programmed effect.
+struct yif_particle {
+  RVVECTOR pos;
+  u8 color[4];  // R, G, B, A
+  f32 size;
+  f32 rotation;
+  RVVECTOR vel;  // world units per tick
+  f32 age;       // ticks
+  s32 state;     // crush chunks: bounces, then ticks towards removal
+};
+
+// A programmed effect's user data: its words, then `capacity` particles.
+struct yif_pfx_data {
+  item fighter_obj;     // the smokes' fighter
+  rvpdata_plyr* owner;  // the blood splats' owner (null: none)
+  s32 set;              // the skeleton set new smoke is placed on, 0 or 1
+  f32 life;             // ticks
+  f32 spawn_time;       // particles are added only while it is above 0
+  f32 fade;             // lift smoke: fade delay (ticks); falling smoke: fade rate (alpha a tick)
+  f32 spawn_amount;     // particles added at a time
+  s32 capacity;
+  s32 count;
+  yif_particle* particles() { return reinterpret_cast<yif_particle*>(this + 1); }
+};
+
+// One tick of each program on its data: 1 to run again next tick, -1 to end. `emitter` is where
+// the grinder's effects spawn from.
+s32 yif_lift_smoke_tick(yif_pfx_data* d);
+s32 yif_falling_smoke_tick(yif_pfx_data* d);
+void yif_crush_blood_burst(yif_pfx_data* d, const RVVECTOR* emitter);
+void yif_crush_blood_tick(yif_pfx_data* d);
+void yif_crush_chunks_tick(yif_pfx_data* d);
+s32 yif_spew_tick(yif_pfx_data* d, const RVVECTOR* emitter);
+
+// The effects' processes: the program on the running effect (apfx), its particles drawn.
+f32 pfx_talvio_lift_smoke();
+f32 pfx_react_falling_attach_smoke_to_bones_proc();
+f32 pfx_gw_grinder_crush_blood();
+f32 pfx_gw_grinder_crush_chunks();
+f32 pfx_gw_grinder_meat_spew();
+
+// Kind 0: lift smoke around the current fighter; 1: smoke clinging to him as he falls; 2 and 3:
+// the dash reaction's effects on him started and stopped; 4: the hand explosion. Others: nothing.
+void quorrin_function(s32 kind);
+// The grinder's effects, placed at the point; the last crush-blood and crush-chunks effects made
+// are kept.
+void gw_start_grinder_crush_blood(const RVVECTOR* pos);
+void gw_start_grinder_crush_chunks(const RVVECTOR* pos, rvpdata_plyr* owner);
+void gw_start_grinder_meat_spew(const RVVECTOR* pos, rvpdata_plyr* owner);
+void gw_start_grinder_chunk_spew(const RVVECTOR* pos, rvpdata_plyr* owner);
+// One burst of crush blood on the kept effect (none: nothing).
+void gw_spawn_grinder_crush_blood();
+// The arena's crush effect at the current fighter's root, then five bursts of crush blood a tick
+// apart; sleeps the calling process.
+void gw_spawn_grinder_crush_pfx();
+// The grinder's rollers (the background's sub-objects 1 and 2) turn at the speed, opposite ways.
+void gw_set_grinder_speed(f32 speed);
+// The current fighter's (character 18's) hand explodes at his opponent: the bank's "hand_explode"
+// on a new object at his hand, facing the opponent.
+void yif_pelk_projectile_hand_explode();
+extern item p_grinder_crush_blood_pfx, p_grinder_crush_chunks_pfx;
+
 // What the special moves need of the weapons, the puzzle fighters, the art, collision, hits and
 // the adventure trials. X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h.

@@ -9,6 +9,9 @@
 struct rvobj;
 struct rvpdata_anim;
 struct gusher_rec;
+struct rvhdr;
+struct rvpdata_plyr;
+struct rvproc;
 
 // The arena whose landing routine runs when a fighter lands, the mode of play in which it does
 // not, and the routine's number in the arena script.
@@ -23,9 +26,20 @@ s32 is_reaction_xfer_him_allowed();             // 1 unless the online bit is se
 s32 is_local_plyr();                            // always 1
 f32 get_adjusted_speed(f32 speed, f32 unused);  // the speed unchanged
 s32 get_current_bgnd();
+s32 is_drone();  // 1 while the computer drives the current fighter
+// 1 only online, when the record and its opponent exist and the opponent waits on a condition.
+s32 check_for_online_condition(rvpdata_plyr* record);
+// Emptied operations of the online game: they change nothing.
+void enable_no_adjustment_f(s32 on);
+void enable_no_sync_anim_f(s32 on);
+void online_combo_record();
+void online_combo_adjust();
+void zov_script_debug_quickie(s32 a, f32 b, s32 c);
 s32 get_collision_result();  // the current fighter's; COLLISION_NONE without one
 void clear_collision_result();
 void collision_result_dont_care();
+// One test of the region: on a hit the collision is marked, the reaction sent and 1 returned.
+s32 single_frame_collision_check(s32 region, f32 a, f32 b, s32 reaction, s32 argument, f32 damage);
 
 // ---- The current fighter's motion
 // ---------------------------------------------------------------- Velocity (sin(heading) x speed,
@@ -38,6 +52,20 @@ void plyr_set_gravity(f32 g);
 void rvh_plyr_stop(s32 side);
 // The side's fighter turns to face the arena's origin, plus the offset; nothing at the origin.
 void rvh_set_plyr_to_center_ang_offset(s32 side, f32 offset);
+// The fighting line's last position of the current fighter.
+void set_constrain_last_pos_pdata(const RVVECTOR* position);
+// Each fighter in turn lets go of an opponent he holds; the current fighter is the same after.
+void release_both_players();
+// Every projectile process ends and neither fighter has a projectile lodged in him.
+void remove_impaled_projectiles();
+void kill_plyr_life(s32 player);  // empties that player's life
+
+// ---- Animation records -------------------------------------------------------------------------
+f32 plyr_get_anim_frame();    // the current fighter's frame (0.0 without one)
+f32 plyr_get_anim_hiframe();  // his animation's last frame
+f32 animpdata_get_anim_hiframe(rvpdata_anim* anim);
+void set_pdata_anim_step(rvpdata_anim* anim, f32 step);
+rvproc* proc_of_anim_pdata(rvpdata_anim* anim);  // its process while it lives, else null
 
 // ---- Geometry ----------------------------------------------------------------------------------
 // 1 / sqrt(x) from the float's bits refined by two Newton steps; 0 for 0.
@@ -63,6 +91,21 @@ void resume_effect_at_plyr_num_bid(s32 player, s32 bone, fx_handle handle, s32 m
 gusher_rec* rvh_start_gusher(s32 side, s32 bone, f32 dx, f32 dy, f32 dz, f32 ox, f32 oy, f32 oz);
 // The side's fighter bleeds a large bleed at the location.
 void rvh_victim_bleed(s32 side, s32 location);
+
+// The background's effect of that name restarted on the background's sub-object of that id, the
+// binding not owning the sub-object; nothing unless both exist.
+void rvh_bgnd_pfx_bind_to_sobj(const char* name, s32 sobj_id);
+// The bone table of the arena's preloaded model in that slot, when there is one.
+void rvh_npc_build_bones_tbl(s32 slot, const s32* tags);
+// The record goes on the object's clean-up list and dies with it.
+void rvscripts_rvobj_insert_rvobj_cleanuplist(rvhdr* record, rvobj* obj);
+// Each destroys a record a script made through its own table while it lives; else nothing.
+void rvscripts_destroy_bonematcher(rvhdr* matcher);
+void rvscripts_destroy_fk_bonematcher(rvhdr* matcher);
+void rvscripts_destroy_gusher(rvhdr* gusher);
+// A sound request (or random voice) made as the opponent; 0 without one.
+s32 play_his_snd_req(s32 sound);
+s32 play_his_random_voice(s32 row);
 
 // ---- Collision loops and the frame stepper (each sleeps the calling fighter's process) -------
 // The values the frame stepper's abort check compares with; kept until a script sets them again.

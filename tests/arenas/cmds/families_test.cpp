@@ -111,7 +111,6 @@ TEST_F(Families, CommandsWithoutAnOperationDoNothingAndOneStoresZero) {
 }
 
 TEST_F(Families, TextWordsAreNullThePoolOrALoadedTextAndNothingElse) {
-  STAND_IN(finisher_cmd_services, rvh_bgnd_pfx_bind_to_sobj);
   cmo* s = load_text(SLOT, "function f\n _rvh_bgnd_pfx_bind_to_sobj \"spark\", 2\nend\n");
   ASSERT_TRUE(s);
   // The words as the assembler wrote them: offsets into the pool.
@@ -139,16 +138,15 @@ TEST_F(Families, TextWordsAreNullThePoolOrALoadedTextAndNothingElse) {
   *last = keep;
   active_cmdscript = nullptr;
 
+  // The operation itself: no background here, so it binds nothing and answers nothing.
   EXPECT_EQ(run(" _rvh_bgnd_pfx_bind_to_sobj \"spark\", 2"), MARK);
-  ASSERT_EQ(recorded_calls.size(), 1u);
-  EXPECT_EQ(recorded_calls[0].name, "rvh_bgnd_pfx_bind_to_sobj");
 }
 
 TEST_F(Families, ACommandWhoseOperationIsNotBuiltStopsNamingBoth) {
-  finisher_cmd_services.rvscripts_destroy_gusher = nullptr;
-  EXPECT_DEATH(run(" _rvscripts_destroy_gusher 1"),
-               "finisher_cmd_services.rvscripts_destroy_gusher is not built yet \\(needed by "
-               "_rvscripts_destroy_gusher\\)");
+  finisher_cmd_services.weapon_bm_ignore = nullptr;
+  EXPECT_DEATH(run(" _weapon_bm_ignore 1, 2"),
+               "finisher_cmd_services.weapon_bm_ignore is not built yet \\(needed by "
+               "_weapon_bm_ignore\\)");
 }
 
 TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
@@ -165,24 +163,21 @@ TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
 // (ints in order, floats in order), results reach R0, extra words are ignored.
 TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
   STAND_IN(arena_cmd_services, wz_taunt_at_screen);
-  STAND_IN(finisher_cmd_services, single_frame_collision_check);
   STAND_IN(finisher_cmd_services, cloudspire_player_explode);
   STAND_IN(finisher_cmd_services, regrab_weapon);
-  STAND_IN(finisher_cmd_services, plyr_get_anim_frame);
-  STAND_IN(finisher_cmd_services, rvscripts_destroy_gusher);
+  STAND_IN(finisher_cmd_services, clone_my_weapon);
+  STAND_IN(finisher_cmd_services, weapon_reflection_show_hide);
   EXPECT_EQ(run(" _wz_taunt_at_screen 9, 9"), MARK);
-  EXPECT_EQ(run(" _single_frame_collision_check 3, 0.5, 1.5, 4, 5, 2.5"), u32(CANNED_INT));
   EXPECT_EQ(run(" _cloudspire_player_explode 1, 2.0, 3.0, 4.0"), MARK);
   EXPECT_EQ(run(" _regrab_weapon 1, 2, 3, 4, 5, 6, 7, 8"), u32(CANNED_INT));
-  EXPECT_EQ(run(" _plyr_get_anim_frame"), f2w(CANNED_FLOAT));
-  EXPECT_EQ(run(" _rvscripts_destroy_gusher 12"), MARK);
+  EXPECT_EQ(run(" _clone_my_weapon 10, 11"), u32(CANNED_INT));
+  EXPECT_EQ(run(" _weapon_reflection_show_hide 12, 13, 14"), MARK);
   const std::vector<recorded_call> want = {
       {"wz_taunt_at_screen", {}},
-      {"single_frame_collision_check", {3, f2w(0.5f), f2w(1.5f), 4, 5, f2w(2.5f)}},
       {"cloudspire_player_explode", {1, f2w(2.0f), f2w(3.0f), f2w(4.0f)}},
       {"regrab_weapon", {1, 2, 3, 4, 5, 6, 7}},
-      {"plyr_get_anim_frame", {}},
-      {"rvscripts_destroy_gusher", {12}},
+      {"clone_my_weapon", {10, 11}},
+      {"weapon_reflection_show_hide", {12, 13, 14}},
   };
   EXPECT_EQ(recorded_calls, want);
   // Operations called directly: numbers of the kernel and the fight runtime.

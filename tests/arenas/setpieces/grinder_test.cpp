@@ -270,8 +270,9 @@ TEST_F(GrinderFinisher, AVictimBeyondTheRollersIsPlacedOnThemCrushedAndScattered
   EXPECT_EQ(world.count(-3), 1);
   EXPECT_FALSE(world.plays(g_marrowmill_pdata->level_2_loop_b));  // the grinder's own loop stops
   EXPECT_EQ(find_rvproc_pid(PID_GW_BODY_PARTS), nullptr);
-  const int crushes = until_exit(80 + 5 + 80);
-  EXPECT_NEAR(crushes, 165, 2);
+  // Two crushes of 80 ticks, 5 between them, and each crush's five ticks of blood bursts.
+  const int crushes = until_exit(80 + 5 + 80 + 2 * 5);
+  EXPECT_NEAR(crushes, 175, 2);
   EXPECT_EQ(world.count(327), 1);
   EXPECT_EQ(world.count(325), 1);
   EXPECT_EQ(world.count(328), 1);  // into the emptied slot
