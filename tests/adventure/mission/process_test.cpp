@@ -1,7 +1,8 @@
 // process_test.cpp -- the mission's processes on the started sample disc: the hero's model shown,
 // hidden and still found; a transform without its partner going on at once in its continuation;
 // the countdown's numbers at their ticks (two digits as well); the dialog killer; the hero's
-// arrival through a portal, his portal animation played backward from its last frame.
+// arrival through a portal and his teleport, his portal animation played backward from its last
+// frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -165,6 +166,7 @@ class PortalArrival : public GameOnSampleDisc {
     tarvel_pdata = &record_;
     tarvel_push_game_mode(TGM_FREE_ROAM);
     saved_portal_ = find_portal_position;
+    saved_runner_ = teleport_script_runner;
     find_portal_position = [](s32, RVVECTOR* centre, f32* facing) {
       if (centre) *centre = RVVECTOR{0.0f, 0.0f, 5.0f};
       if (facing) *facing = 0.0f;
@@ -190,10 +192,12 @@ class PortalArrival : public GameOnSampleDisc {
     for (void* b : blocks_) free_mem(b);
     blocks_.clear();
     find_portal_position = saved_portal_;
+    teleport_script_runner = saved_runner_;
     tarvel_pdata = nullptr;
   }
   static inline tarvel_pdata_t record_;
   bool (*saved_portal_)(s32, RVVECTOR*, f32*) = nullptr;
+  void (*saved_runner_)(const char*) = nullptr;
   std::vector<void*> blocks_;
   rvobj* hero_ = nullptr;
   rvproc* process_ = nullptr;
@@ -230,6 +234,43 @@ TEST_F(PortalArrival, ThePortalAnimationPlaysBackwardFromItsLastFrameThenHeWalks
   EXPECT_EQ(anim_->cur.anim.get(), hero_animation(HERO_WALK));
   EXPECT_FLOAT_EQ(anim_->cur.speed, 0.75f);
   EXPECT_TRUE(rvproc_lives(sequence)) << "it waits 60 ticks before it ends";
+}
+
+TEST_F(PortalArrival, ATeleportFadesWithThePortalAnimationForwardThenBackward) {
+  static std::vector<std::string> effects;
+  effects.clear();
+  teleport_script_runner = [](const char* function) { effects.push_back(function); };
+  rvhdr* data = nullptr;
+  rvproc* sequence = _create_rvproc_generic_tinystack(PID_HERO_SEQUENCE, 31, p_hero_teleport,
+                                                      sizeof(tarvel_teleport_pdata), &data);
+  ASSERT_NE(sequence, nullptr);
+  auto* record = reinterpret_cast<tarvel_teleport_pdata*>(data);
+  record->x = 3.0f;
+  record->z = 4.0f;
+
+  const anim_script* portal = hero_animation(HERO_PORTAL_ANIMATION);
+  const f32 last = anim_script_lastframe(portal);
+  // Forward to its last frame, then he is away.
+  ASSERT_TRUE(run_game_frames_until([] { return tarvel_hero_travelling == 1; }));
+  EXPECT_EQ(anim_->cur.anim.get(), portal);
+  EXPECT_FLOAT_EQ(anim_->cur.frame, last);
+  // After the turn and the travel he stands on the destination and the animation runs back.
+  ASSERT_TRUE(run_game_frames_until([&] { return anim_->cur.speed < 0.0f; }));
+  EXPECT_EQ(anim_->cur.anim.get(), portal);
+  EXPECT_FLOAT_EQ(anim_->cur.speed, -0.25f);
+  EXPECT_GE(anim_->cur.frame, last - 0.25f);
+  EXPECT_FLOAT_EQ(hero_->pos.x, 3.0f);
+  EXPECT_FLOAT_EQ(hero_->pos.z, 4.0f);
+  s32 ticks = 0;
+  while (rvproc_lives(sequence) && ticks < 400) {
+    run_game_frames(1);
+    ++ticks;
+  }
+  EXPECT_NEAR(ticks, 160, 3) << "a quarter frame a tick back to frame 0";
+  EXPECT_EQ(tarvel_hero_travelling, 0);
+  EXPECT_EQ(effects, (std::vector<std::string>{"hero_do_teleport_start_effect",
+                                               "hero_do_teleport_travel_effect",
+                                               "hero_do_teleport_end_effect"}));
 }
 
 }  // namespace
