@@ -135,7 +135,9 @@ void exit_meditation();
 
 // ---- The model and the state process
 // -------------------------------------------------------------
-constexpr s32 TARVEL_ANIMATIONS = 14;
+// The hero's animation table holds animation numbers 700 to 899; his state table's 14 rows pick
+// their animations from it.
+constexpr s32 TARVEL_ANIMATIONS = 200;
 constexpr s32 HERO_BONES = 16;
 constexpr s32 HERO_LEFT_FOOT = 7, HERO_RIGHT_FOOT = 8, HERO_HEAD_BONE = 10;
 constexpr s32 PID_LOAD_HERO_ART = 0x4003;
@@ -144,10 +146,15 @@ constexpr s32 PID_HEAD_TRACKING = 0x6005;
 // The flag of the hero object's frame flags that says he stands still (the camera reads it).
 constexpr u8 HERO_STANDING = 0x80;
 
-// The hero's animations by entry, from the hero's animation section; entry 13 is the rising from
-// unconsciousness.
+// The hero's animations by entry, from the hero's animation section: entry 13 is the rising from
+// unconsciousness, 29 and 30 the side-steps toward a doorway (to the left, to the right), 31 the
+// portal and teleport animation. `tarvel_animation_count` is the number of entries the section
+// filled (0 before it is loaded); `hero_animation` answers null past it and for a missing entry.
 extern addr32<anim_script> tarvel_animations[TARVEL_ANIMATIONS];
+extern s32 tarvel_animation_count;
 anim_script* hero_animation(s32 entry);
+constexpr s32 HERO_STEP_LEFT_ANIMATION = 29, HERO_STEP_RIGHT_ANIMATION = 30;
+constexpr s32 HERO_PORTAL_ANIMATION = 31;
 extern const s32 tarvel_human_bones[HERO_BONES + 1];
 extern const flip_bone_table* const flipped_tarvel_human_bones;
 extern const ground_coll_row monk_ground_colls[];

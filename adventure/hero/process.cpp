@@ -29,6 +29,7 @@
 #include "scene/shadow/shadow.h"
 
 addr32<anim_script> tarvel_animations[TARVEL_ANIMATIONS] = {};
+s32 tarvel_animation_count = 0;
 rvpdata_plyr* pdata_monk = nullptr;
 
 // The adventure skeleton: bone i is the node tagged i + 1. 0 hips, 1 spine, 2 chest, 3 and 4 the
@@ -146,7 +147,7 @@ void footfall(s32 s, rvpdata_anim* a) {
 }  // namespace
 
 anim_script* hero_animation(s32 entry) {
-  return entry >= 0 && entry < TARVEL_ANIMATIONS ? tarvel_animations[entry].get() : nullptr;
+  return entry >= 0 && entry < tarvel_animation_count ? tarvel_animations[entry].get() : nullptr;
 }
 
 rvpdata_anim* hero_anim_data() {

@@ -1,6 +1,7 @@
 // setup.cpp -- the region set-up's steps that make the hero and his world around him: the hero's
 // animations, his model and state process, the collision process, the three lights and the head
 // tracking; and the hero's entries in the tables of the modules below.
+#include <algorithm>
 #include <cstring>
 
 #include "adventure/hero/hero.h"
@@ -10,6 +11,7 @@
 #include "fight/cams/cams.h"
 #include "fight/pads/pads.h"
 #include "kernel/file/rv_fileinfo.h"
+#include "kernel/file/section_slot_file.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/section/section.h"
 #include "platform/os.h"
@@ -23,15 +25,21 @@ namespace {
 constexpr sec_slot_handle HERO_ANIMS_SLOT = 0x60028;
 constexpr char HERO_ANIMS[] = "tarvel_monk_anims.sec";
 
+// The hero's animation section fills the table from entry 0, as many entries as it holds (a
+// longer section is cut at the table's end by its reader); the count bounds hero_animation.
 void load_hero_animations() {
   for (auto& entry : tarvel_animations) entry = nullptr;
+  tarvel_animation_count = 0;
   if (rv_file_table* common = tarvel_common_files()) load_ssf(common);
   unload_section_slot(HERO_ANIMS_SLOT);
   add_anim_section_by_name_async(HERO_ANIMS_SLOT, HERO_ANIMS,
                                  reinterpret_cast<addr32<void>*>(tarvel_animations),
                                  TARVEL_ANIMATIONS, 0, 1);
   wait_for_slot_load(HERO_ANIMS_SLOT);
-  if (!tarvel_animations[0])
+  const sec_slot_file* file = get_nth_sec_slot_file_from_handle(HERO_ANIMS_SLOT, 1);
+  if (file && file->processed)
+    tarvel_animation_count = std::min(file->item_count, TARVEL_ANIMATIONS);
+  if (!hero_animation(0))
     OSReport("duelforge: the hero's animations \"%s\" are missing\n", HERO_ANIMS);
 }
 
@@ -73,6 +81,6 @@ void tarvel_hero_install() {
   tarvel_services.region_setup_step = [](const char* step) { tarvel_hero_setup_step(step); };
   render_services.render_tarvel_shadows = render_tarvel_shadows;
   cmd_mode_services.tarvel_animations = [] {
-    return anim_table{tarvel_animations, TARVEL_ANIMATIONS};
+    return anim_table{tarvel_animations, tarvel_animation_count};
   };
 }

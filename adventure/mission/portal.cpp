@@ -35,7 +35,6 @@ s32 tarvel_hero_travelling = 0;
 namespace {
 
 constexpr s32 SEQUENCE_PRIORITY = 31;
-constexpr s32 HERO_PORTAL_ANIMATION = 31;  // of the hero's animation table
 constexpr s32 HERO_FADED_PRIORITY = 19, HERO_NORMAL_PRIORITY = 16;
 constexpr s32 SOUND_PORTAL_OPEN = 0x1594, SOUND_PORTAL_FORM = 0x1595;
 constexpr s32 SOUND_PORTAL_DISSOLVE_HERO = 0x1591;

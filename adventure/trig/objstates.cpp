@@ -451,6 +451,14 @@ f32 door_axis_distance2(const tarvel_door_path* path, const RVVECTOR& h) {
   return (h.x - px) * (h.x - px) + h.y * h.y + (h.z - pz) * (h.z - pz);
 }
 
+s32 door_step_animation(const tarvel_door_path* path, const RVVECTOR& h) {
+  if (door_axis_distance2(path, h) <= DOOR_AXIS_NEAR) return -1;
+  const f32* w0 = path->points[0].position;
+  const f32* w1 = path->points[1].position;
+  const f32 side = (w1[2] - w0[2]) * (h.x - w0[0]) - (w1[0] - w0[0]) * (h.z - w0[2]);
+  return side >= 0.0f ? HERO_STEP_RIGHT_ANIMATION : HERO_STEP_LEFT_ANIMATION;
+}
+
 s32 door_turn_step(door_turn_state* st, const tarvel_door_path* path, const RVVECTOR& hero,
                    f32* heading) {
   const f32 distance = door_axis_distance2(path, hero);
@@ -480,16 +488,10 @@ void turn_to_face_exterior_door() {
   if (!door || !door->door_path || !hero) return;
   const tarvel_door_path* path = door->door_path;
   door_turn_state st{door_axis_distance2(path, hero->pos), 0};
-  if (st.distance > DOOR_AXIS_NEAR) {
-    // The hero steps sideways toward the axis, on the side he stands.
-    const f32* w0 = path->points[0].position;
-    const f32* w1 = path->points[1].position;
-    const f32 side =
-        (w1[2] - w0[2]) * (hero->pos.x - w0[0]) - (w1[0] - w0[0]) * (hero->pos.z - w0[2]);
-    anim_script* step = hero_animation(side >= 0.0f ? DOOR_STEP_RIGHT : DOOR_STEP_LEFT);
-    if (rvpdata_anim* a = as_rvpdata_anim(item_check(&d->hero_anim)); a && step)
+  // Off the axis, the hero steps sideways toward it.
+  if (anim_script* step = hero_animation(door_step_animation(path, hero->pos)))
+    if (rvpdata_anim* a = as_rvpdata_anim(item_check(&d->hero_anim)))
       transition_to_anim_script_frame(a, step, 0, 0.05f, 0.0f);
-  }
   for (;;) {
     hero = as_rvobj(item_check(&d->hero));
     if (!hero) return;

@@ -219,13 +219,16 @@ tarvel_door_path* get_door_path(s32 code);
 constexpr f32 DOOR_AXIS_NEAR = 0.8f;
 constexpr f32 DOOR_TURN_STEP = 0.04f;
 constexpr s32 DOOR_TURN_TICKS = 120;
-constexpr s32 DOOR_STEP_LEFT = 29, DOOR_STEP_RIGHT = 30;  // entries of the hero's animations
 enum : s32 { DOOR_TURN_GOING = 0, DOOR_TURN_STOP = 1, DOOR_TURN_DONE = 2 };
 struct door_turn_state {
   f32 distance;  // the squared distance to the axis at the last tick
   s32 ticks;
 };
 f32 door_axis_distance2(const tarvel_door_path* path, const RVVECTOR& hero);
+// The entry of the hero's animations he steps toward the axis with: farther than DOOR_AXIS_NEAR
+// (squared) from it, the step to the right (30) on the side where the path's side value is 0 or
+// more, the step to the left (29) on the other; -1 within it.
+s32 door_step_animation(const tarvel_door_path* path, const RVVECTOR& hero);
 // One tick: the heading turned; GOING, STOP (he stops walking, still turning) or DONE.
 s32 door_turn_step(door_turn_state* state, const tarvel_door_path* path, const RVVECTOR& hero,
                    f32* heading);

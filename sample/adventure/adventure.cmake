@@ -67,7 +67,8 @@ foreach(picture ${adventure_pictures})
 endforeach()
 
 # The hero's animations from their key text (anims/make_anims.py wrote them).
-foreach(anim hero_stand hero_walk hero_run hero_punch hero_sit hero_rise hero_knocked)
+foreach(anim hero_stand hero_walk hero_run hero_punch hero_sit hero_rise hero_knocked
+             hero_step_left hero_step_right hero_portal)
   add_custom_command(
     OUTPUT ${B}/${anim}.anim
     COMMAND animtool build ${A}/anims/${anim}.txt -o ${B}/${anim}.anim

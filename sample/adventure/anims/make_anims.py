@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the hero's sample animations (animtool's key text) into this folder: standing, walking,
-running, the punch, sitting down, rising and being knocked down, on the adventure's 16-bone
-skeleton (docs/adventure.md). Keys swing the limbs about x (forward and back).
+running, the punch, sitting down, rising, being knocked down, the two side-steps toward a doorway
+and the portal's arms raised, on the adventure's 16-bone skeleton (docs/adventure.md). Keys swing
+the limbs about x (forward and back), the side-steps' legs about z (out to the side).
 
 Run it again after changing it: the texts are kept beside it so the build needs no Python.
 """
@@ -16,8 +17,13 @@ def quat_x(a):
     return (math.sin(a / 2), 0.0, 0.0, math.cos(a / 2))
 
 
-def write(name, frames, comment, rotations, hips=None):
-    """rotations: {bone: [(frame, angle)]}; hips: [(frame, x, y, z)]."""
+def quat_z(a):
+    return (0.0, 0.0, math.sin(a / 2), math.cos(a / 2))
+
+
+def write(name, frames, comment, rotations, hips=None, axis=None):
+    """rotations: {bone: [(frame, angle)]}; hips: [(frame, x, y, z)]; axis: {bone: quat_z} for
+    bones that turn about z."""
     lines = ['# %s' % comment, 'name %s' % name, 'frames %d' % frames, '']
     if hips:
         lines.append('channel pos bone 0')
@@ -27,10 +33,22 @@ def write(name, frames, comment, rotations, hips=None):
     for bone in sorted(rotations):
         lines.append('channel quat bone %d' % bone)
         for f, a in rotations[bone]:
-            lines.append('  %-3d %.4f %.4f %.4f %.4f' % ((f,) + quat_x(a)))
+            q = (axis or {}).get(bone, quat_x)(a)
+            lines.append('  %-3d %.4f %.4f %.4f %.4f' % ((f,) + q))
         lines.append('')
     with open(os.path.join(HERE, name + '.txt'), 'w') as out:
         out.write('\n'.join(lines))
+
+
+def side_step(name, sign, comment):
+    """One sideways step of 0.5 along x (sign +1 or -1) in 31 frames: the leading leg out, then
+    the other one after it."""
+    lead, trail = (3, 4) if sign > 0 else (4, 3)
+    rotations = {lead: [(0, 0.0), (10, sign * 0.35), (20, 0.0), (30, 0.0)],
+                 trail: [(0, 0.0), (10, 0.0), (20, -sign * 0.35), (30, 0.0)]}
+    hips = [(0, 0, HIPS_Y, 0), (10, sign * 0.2, HIPS_Y - 0.05, 0),
+            (20, sign * 0.4, HIPS_Y - 0.05, 0), (30, sign * 0.5, HIPS_Y, 0)]
+    write(name, 31, comment, rotations, hips, {lead: quat_z, trail: quat_z})
 
 
 def gait(name, frames, swing, bob, comment):
@@ -74,3 +92,10 @@ if __name__ == '__main__':
           {0: [(0, 0.0), (30, -1.5), (60, -1.5)], 11: [(0, 0.0), (30, -2.0), (60, -2.0)],
            12: [(0, 0.0), (30, -2.0), (60, -2.0)]},
           [(0, 0, HIPS_Y, 0), (30, 0, 0.5, -2.0), (60, 0, 0.5, -2.0)])
+    side_step('hero_step_left', -1, 'A side-step to the left toward a doorway: 0.5 along -x by frame 30.')
+    side_step('hero_step_right', 1, 'A side-step to the right toward a doorway: 0.5 along x by frame 30.')
+    write('hero_portal', 41, 'Through a portal: the arms raised overhead and the body stretched by '
+          'frame 40, held after; played backward it is the arrival.',
+          {11: [(0, 0.0), (40, -2.8)], 12: [(0, 0.0), (40, -2.8)],
+           13: [(0, 0.0), (40, -0.3)], 14: [(0, 0.0), (40, -0.3)], 1: [(0, 0.0), (40, 0.15)]},
+          [(0, 0, HIPS_Y, 0), (40, 0, HIPS_Y + 0.2, 0)])

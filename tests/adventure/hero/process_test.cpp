@@ -39,7 +39,10 @@ class HeroProcess : public GameOnSampleDisc {
     original_game_speed = rv_game_speed();
     reset_game_state();
     push_game_state(GAME_STATE_ADVENTURE);
-    for (s32 i = 0; i < TARVEL_ANIMATIONS; ++i) tarvel_animations[i] = held_animation(30, &blocks_);
+    // The entries the hero's own code plays, through the portal animation.
+    for (s32 i = 0; i <= HERO_PORTAL_ANIMATION; ++i)
+      tarvel_animations[i] = held_animation(30, &blocks_);
+    tarvel_animation_count = HERO_PORTAL_ANIMATION + 1;
     rvobj* hero = get_rvobj_frame(0x9003, nullptr);
     ASSERT_TRUE(hero);
     process_ = make_hero_process(hero, hero_animation(0));
@@ -54,6 +57,7 @@ class HeroProcess : public GameOnSampleDisc {
     if (rvproc_lives(process_)) rvhdr_destroy(&process_->hdr);
     if (item_check(&record_.hero)) destroy_rvobj(hero_);
     for (auto& entry : tarvel_animations) entry = nullptr;
+    tarvel_animation_count = 0;
     for (void* b : blocks_) free_mem(b);
     blocks_.clear();
     reset_game_speed();

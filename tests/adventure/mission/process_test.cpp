@@ -1,19 +1,25 @@
 // process_test.cpp -- the mission's processes on the started sample disc: the hero's model shown,
 // hidden and still found; a transform without its partner going on at once in its continuation;
-// the countdown's numbers at their ticks (two digits as well); the dialog killer.
+// the countdown's numbers at their ticks (two digits as well); the dialog killer; the hero's
+// arrival through a portal and his teleport, his portal animation played backward from its last
+// frame.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "adventure/hero/hero.h"
 #include "adventure/mission/mission.h"
+#include "adventure/tarvel/tarvel.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
+#include "tests/combat/held_animation.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -146,6 +152,125 @@ TEST_F(MissionProcesses, TheOpeningSceneStandsTheHeroInFrontMirroredForTheSecond
   trial_setup_nis_scene(0);  // the hero is left as he is
   EXPECT_TRUE(hero->frame_flags & RVOBJ_HIDDEN);
   destroy_rvobj(hero);
+}
+
+// The hero of a mode record of the test's own, with held animations (entry i of 10 + i frames)
+// and his state process handed to the plain animation player, as a sequence has him; a portal
+// at (0, 0, 5).
+class PortalArrival : public GameOnSampleDisc {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(started_);
+    record_ = {};
+    record_.game_mode_top = -1;
+    tarvel_pdata = &record_;
+    tarvel_push_game_mode(TGM_FREE_ROAM);
+    saved_portal_ = find_portal_position;
+    saved_runner_ = teleport_script_runner;
+    find_portal_position = [](s32, RVVECTOR* centre, f32* facing) {
+      if (centre) *centre = RVVECTOR{0.0f, 0.0f, 5.0f};
+      if (facing) *facing = 0.0f;
+      return true;
+    };
+    for (s32 i = 0; i <= HERO_PORTAL_ANIMATION; ++i)
+      tarvel_animations[i] = held_animation(10 + i, &blocks_);
+    tarvel_animation_count = HERO_PORTAL_ANIMATION + 1;
+    hero_ = get_rvobj_frame(0x9003, nullptr);
+    ASSERT_NE(hero_, nullptr);
+    process_ = make_hero_process(hero_, hero_animation(0));
+    ASSERT_NE(process_, nullptr);
+    suspend_hero_state_process();
+    anim_ = as_rvpdata_anim(item_check(&record_.hero_anim));
+    ASSERT_NE(anim_, nullptr);
+  }
+  void TearDown() override {
+    destroy_rvprocs_pid(PID_HERO_SEQUENCE);
+    if (rvproc_lives(process_)) rvhdr_destroy(&process_->hdr);
+    if (item_check(&record_.hero)) destroy_rvobj(hero_);
+    for (auto& entry : tarvel_animations) entry = nullptr;
+    tarvel_animation_count = 0;
+    for (void* b : blocks_) free_mem(b);
+    blocks_.clear();
+    find_portal_position = saved_portal_;
+    teleport_script_runner = saved_runner_;
+    tarvel_pdata = nullptr;
+  }
+  static inline tarvel_pdata_t record_;
+  bool (*saved_portal_)(s32, RVVECTOR*, f32*) = nullptr;
+  void (*saved_runner_)(const char*) = nullptr;
+  std::vector<void*> blocks_;
+  rvobj* hero_ = nullptr;
+  rvproc* process_ = nullptr;
+  rvpdata_anim* anim_ = nullptr;
+};
+
+TEST_F(PortalArrival, ThePortalAnimationPlaysBackwardFromItsLastFrameThenHeWalks) {
+  rvhdr* data = nullptr;
+  rvproc* sequence = _create_rvproc_generic_bigstack(PID_HERO_SEQUENCE, 31, p_hero_portal_in,
+                                                     sizeof(tarvel_portal_pdata), &data);
+  ASSERT_NE(sequence, nullptr);
+  auto* record = reinterpret_cast<tarvel_portal_pdata*>(data);
+  record->row = tarvel_portal_row{7, 0.0f, 1.0f, 0.0f, 1.0f, 2.0f, 6.0f, 0};
+
+  const anim_script* portal = hero_animation(HERO_PORTAL_ANIMATION);
+  const f32 last = anim_script_lastframe(portal);
+  ASSERT_FLOAT_EQ(last, 40.0f);
+  ASSERT_TRUE(run_game_frames_until([&] { return anim_->cur.anim.get() == portal; }))
+      << "the arrival never played the portal animation";
+  EXPECT_GE(anim_->cur.frame, last - 0.25f) << "it starts from the last frame";
+  EXPECT_FLOAT_EQ(anim_->cur.speed, -0.25f);
+
+  // A quarter frame a tick back to frame 0 (160 ticks), then the blend to walking at 0.75.
+  s32 ticks = 0;
+  f32 previous = anim_->cur.frame;
+  while (anim_->cur.anim.get() == portal && ticks < 400) {
+    run_game_frames(1);
+    ++ticks;
+    if (anim_->cur.anim.get() != portal) break;
+    ASSERT_LE(anim_->cur.frame, previous) << "tick " << ticks;
+    previous = anim_->cur.frame;
+  }
+  EXPECT_NEAR(ticks, 160, 3);
+  EXPECT_EQ(anim_->cur.anim.get(), hero_animation(HERO_WALK));
+  EXPECT_FLOAT_EQ(anim_->cur.speed, 0.75f);
+  EXPECT_TRUE(rvproc_lives(sequence)) << "it waits 60 ticks before it ends";
+}
+
+TEST_F(PortalArrival, ATeleportFadesWithThePortalAnimationForwardThenBackward) {
+  static std::vector<std::string> effects;
+  effects.clear();
+  teleport_script_runner = [](const char* function) { effects.push_back(function); };
+  rvhdr* data = nullptr;
+  rvproc* sequence = _create_rvproc_generic_tinystack(PID_HERO_SEQUENCE, 31, p_hero_teleport,
+                                                      sizeof(tarvel_teleport_pdata), &data);
+  ASSERT_NE(sequence, nullptr);
+  auto* record = reinterpret_cast<tarvel_teleport_pdata*>(data);
+  record->x = 3.0f;
+  record->z = 4.0f;
+
+  const anim_script* portal = hero_animation(HERO_PORTAL_ANIMATION);
+  const f32 last = anim_script_lastframe(portal);
+  // Forward to its last frame, then he is away.
+  ASSERT_TRUE(run_game_frames_until([] { return tarvel_hero_travelling == 1; }));
+  EXPECT_EQ(anim_->cur.anim.get(), portal);
+  EXPECT_FLOAT_EQ(anim_->cur.frame, last);
+  // After the turn and the travel he stands on the destination and the animation runs back.
+  ASSERT_TRUE(run_game_frames_until([&] { return anim_->cur.speed < 0.0f; }));
+  EXPECT_EQ(anim_->cur.anim.get(), portal);
+  EXPECT_FLOAT_EQ(anim_->cur.speed, -0.25f);
+  EXPECT_GE(anim_->cur.frame, last - 0.25f);
+  EXPECT_FLOAT_EQ(hero_->pos.x, 3.0f);
+  EXPECT_FLOAT_EQ(hero_->pos.z, 4.0f);
+  s32 ticks = 0;
+  while (rvproc_lives(sequence) && ticks < 400) {
+    run_game_frames(1);
+    ++ticks;
+  }
+  EXPECT_NEAR(ticks, 160, 3) << "a quarter frame a tick back to frame 0";
+  EXPECT_EQ(tarvel_hero_travelling, 0);
+  EXPECT_EQ(effects, (std::vector<std::string>{"hero_do_teleport_start_effect",
+                                               "hero_do_teleport_travel_effect",
+                                               "hero_do_teleport_end_effect"}));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // sample_region_test.cpp -- the adventure on the sample disc as the main menu's entry starts it:
 // region 0's script sends the hero on to region 1, whose set-up reads the disc's region table,
 // the common bundle, the prize table and the region's script and art, and ends in the loop with
-// the HUD shown and its clock running; the inventory opened and closed over it.
+// the HUD shown and its clock running, the hero's animation table filled through its portal
+// animation; the inventory opened and closed over it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "adventure/hero/hero.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/game/game_info.h"
 #include "frontend/client/client.h"
@@ -14,6 +16,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "saves/card/memcard.h"
 #include "saves/vault/vault.h"
+#include "scene/cmds/script_cmds.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -49,6 +52,16 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_EQ(d->objective_rows, 1);
   EXPECT_EQ(d->tile_columns * d->tile_rows, 4) << "the tile set-up function laid out 2 x 2";
   EXPECT_NE(item_check(&d->hero), nullptr) << "the common bundle's hero";
+  // The hero's animation section fills its table past the state table's 14 rows: entries 14 to
+  // 28 are empty, 29 and 30 the side-steps, 31 the portal's; animation numbers 700 on reach them.
+  EXPECT_EQ(tarvel_animation_count, 32);
+  for (s32 entry : {0, 1, 12, 13, 29, 30, 31})
+    EXPECT_NE(hero_animation(entry), nullptr) << "entry " << entry;
+  for (s32 entry : {14, 28, 32, TARVEL_ANIMATIONS, -1})
+    EXPECT_EQ(hero_animation(entry), nullptr) << "entry " << entry;
+  EXPECT_NE(hero_animation(29), hero_animation(30));
+  EXPECT_EQ(get_animation(731), hero_animation(31));
+  EXPECT_EQ(get_animation(732), nullptr) << "past what the section filled";
   EXPECT_NE(g_game_info.bgnd.sky_obj, nullptr) << "the region art's sky";
 
   // The prize table of the region's bundle: 73 records, the first with its English texts.

@@ -1,15 +1,19 @@
 // objstates_test.cpp -- stateful pieces on world objects without art: states set at once and by a
 // timed movement, a state past its table ignored, a two-leaf door that opens, holds and closes
 // with its sounds, reopened while closing, kept open, silent during meditation; the door paths
-// and the door trigger, and a door opened from its trigger's function.
+// and the door trigger, and a door opened from its trigger's function; the hero turning out
+// through a door, with his side-step toward the doorway's axis taken from his animation table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "adventure/hero/hero.h"
 #include "adventure/trig/trig.h"
+#include "scene/anim/rv_anim.h"
 #include "tests/adventure/trig/trig_fixture.h"
+#include "tests/combat/held_animation.h"
 
 static std::vector<s32> door_sounds;
 extern "C" hsl_sound_handle __wrap__Z15pan_vol_snd_reqiff(s32 id, f32, f32) {
@@ -287,6 +291,82 @@ TEST(DoorTurn, TheWalkOutEndsOnTheAxisByDistanceOrByTime) {
     }
     EXPECT_EQ(ticks, DOOR_TURN_TICKS);
   }
+}
+
+TEST(DoorTurn, TheSideStepGoesBySideBeyondTheAxisDistance) {
+  // W0 (0, 0, 3) and W1 (0, 0, -3): the side value is -6 x; the squared distance x^2 + y^2.
+  const tarvel_door_path path = z_door();
+  const struct {
+    RVVECTOR hero;
+    s32 entry;
+  } cases[] = {
+      {{2.0f, 0.0f, 0.0f}, HERO_STEP_LEFT_ANIMATION},    // side below 0
+      {{-2.0f, 0.0f, 1.0f}, HERO_STEP_RIGHT_ANIMATION},  // side above 0
+      {{0.9f, 0.0f, -2.0f}, HERO_STEP_LEFT_ANIMATION},   // 0.81: beyond 0.8
+      {{0.89f, 0.0f, 0.0f}, -1},                         // 0.7921: near enough, no step
+      {{0.0f, 0.95f, 0.0f}, HERO_STEP_RIGHT_ANIMATION},  // the height counts; side 0 steps right
+      {{0.0f, 0.0f, 5.0f}, -1},                          // on the axis, outside the door
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(door_step_animation(&path, c.hero), c.entry)
+        << "hero at " << c.hero.x << ", " << c.hero.y << ", " << c.hero.z;
+}
+
+// The hero turning out of an interior through the door: his animation process blends into the
+// side-step of his animation table, and nothing when the table stops before it.
+class DoorTurnHero : public ObjectStates {
+ protected:
+  void SetUp() override {
+    ObjectStates::SetUp();
+    saved_door_ = exterior_door_of_interior;
+    door_path_ = z_door();
+    leaf_a_->door_path = &door_path_;
+    door_ = leaf_a_;
+    exterior_door_of_interior = [] { return door_; };
+    // Each entry its own length, to tell them apart.
+    for (s32 i = 0; i <= HERO_PORTAL_ANIMATION; ++i)
+      tarvel_animations[i] = held_animation(10 + i, &blocks_);
+    tarvel_animation_count = HERO_PORTAL_ANIMATION + 1;
+    process_ = make_hero_process(hero_, hero_animation(0));
+    ASSERT_TRUE(process_);
+    suspend_hero_state_process();
+    anim_ = as_rvpdata_anim(item_check(&record_.hero_anim));
+    ASSERT_TRUE(anim_);
+  }
+  void TearDown() override {
+    if (rvproc_lives(process_)) rvhdr_destroy(&process_->hdr);
+    exterior_door_of_interior = saved_door_;
+    leaf_a_->door_path = nullptr;
+    for (auto& entry : tarvel_animations) entry = nullptr;
+    tarvel_animation_count = 0;
+    for (void* b : blocks_) free_mem(b);
+    blocks_.clear();
+    ObjectStates::TearDown();
+  }
+  // The animation the hero plays after the routine's first tick, from (x, 0, 0) facing +z (away
+  // from the inside waypoint, so that he is still turning).
+  const anim_script* turned_from(f32 x) {
+    place_hero(x, 0.0f);
+    turn_to_face_exterior_door();
+    return anim_->cur.anim.get();
+  }
+  static inline tarvel_sobj_info* door_ = nullptr;
+  tarvel_sobj_info* (*saved_door_)() = nullptr;
+  tarvel_door_path door_path_;
+  std::vector<void*> blocks_;
+  rvproc* process_ = nullptr;
+  rvpdata_anim* anim_ = nullptr;
+};
+
+TEST_F(DoorTurnHero, HeStepsWithTheSideStepOfHisSide) {
+  EXPECT_EQ(turned_from(2.0f), hero_animation(HERO_STEP_LEFT_ANIMATION));
+  EXPECT_EQ(turned_from(-2.0f), hero_animation(HERO_STEP_RIGHT_ANIMATION));
+  // Near the axis he only turns: the animation stays as it was.
+  const anim_script* before = anim_->cur.anim.get();
+  EXPECT_EQ(turned_from(0.5f), before);
+  // A section that stops before the side-steps: no step, and nothing else played in its place.
+  tarvel_animation_count = HERO_STEP_LEFT_ANIMATION;
+  EXPECT_EQ(turned_from(-2.0f), before);
 }
 
 }  // namespace
