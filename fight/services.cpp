@@ -164,6 +164,7 @@ void services_install() {
   finishers_cmds_install();
   // The front end's operations that the two families call.
   arena_cmd_services.get_fraxa_difficulty = get_fraxa_difficulty;
+  arena_cmd_services.pz_end_him_request = pz_end_him_request_command;
   finisher_cmd_services.ending_show_image = ending_show_image;
   finisher_cmd_services.ending_show_text = ending_show_text;
   finisher_cmd_services.are_death_traps_on = are_death_traps_on;

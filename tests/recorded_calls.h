@@ -75,5 +75,13 @@ struct stand_in<Name, R (*)(A...)> {
 };
 #define STAND_IN(table, member) table.member = stand_in<#member, decltype(table.member)>::fn
 
+// A recording fake of the operation op, linked in its place (the test links with
+// -Wl,--wrap=symbol, op's mangled name): records the call under op's name and answers as a
+// stand-in does. params are op's parameters, named; args their names.
+#define RECORDING_FAKE(symbol, op, params, args)              \
+  extern "C" auto __wrap_##symbol params->decltype(op args) { \
+    return stand_in<#op, decltype(&op)>::fn args;             \
+  }
+
 // The word of an address, in decimal, for script text.
 inline std::string w(const void* p) { return std::to_string(addr_to_word(p)); }

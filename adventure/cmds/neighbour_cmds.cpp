@@ -31,19 +31,10 @@ namespace {
 // built on, or in the image of a loaded script (whose tables it names). A word that points
 // anywhere else makes its command do nothing (result 0); debug builds report the first one.
 
-bool lies_within(std::uintptr_t at, std::uintptr_t bytes, const void* begin, u32 size) {
-  const auto lo = reinterpret_cast<std::uintptr_t>(begin);
-  return begin && at >= lo && at - lo <= size && bytes <= size - (at - lo);
-}
-
 bool in_console_memory(std::uintptr_t at, std::uintptr_t bytes) {
   if (at <= UINT32_MAX && bytes <= UINT32_MAX && console_memory_holds(u32(at), u32(bytes)))
     return true;
-  for (const script_slot& slot : script_slot_list)
-    if (slot.state == SCRIPT_SLOT_LOADED &&
-        lies_within(at, bytes, slot.script.buffer.get(), u32(slot.script.buffer_size)))
-      return true;
-  return false;
+  return script_image_holds(at, bytes);
 }
 
 void report_outside(const char* command, u32 word) {

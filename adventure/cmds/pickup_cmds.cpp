@@ -2,6 +2,7 @@
 // its arguments in script order and calls the operation of the same name. An item row, an
 // interior description or a table passes as the address of its table.
 #include <iterator>
+#include <optional>
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/trig/trig.h"
@@ -10,7 +11,8 @@
 
 namespace {
 
-const void* row_arg(int k) { return addr_arg<const void>(k); }
+// The item row (or table) that argument k names, when it may be used as a reference.
+std::optional<const void*> row_at(int k) { return script_ref_arg<const void>(k); }
 
 const script_binding kPickupBindings[] = {
     {409, "_setup_interior_fighting_arena", [] { setup_interior_fighting_arena(); }},
@@ -21,79 +23,85 @@ const script_binding kPickupBindings[] = {
     {423, "_turn_to_face_interior_door", [] { turn_to_face_interior_door(); }},
     {448, "_spawn_pui",
      [] {
-       if (script_ref_ok<void>(1)) spawn_pui(row_arg(1), int_arg(2), int_arg(3));
+       if (const auto row = row_at(1)) spawn_pui(*row, int_arg(2), int_arg(3));
      }},
     {449, "_pickup_pui",
      [] {
-       if (script_ref_ok<void>(1)) pickup_pui(row_arg(1));
+       if (const auto row = row_at(1)) pickup_pui(*row);
      }},
     {450, "_pickup_dynamic_pui",
      [] {
-       if (script_ref_ok<void>(1)) pickup_dynamic_pui(row_arg(1));
+       if (const auto row = row_at(1)) pickup_dynamic_pui(*row);
      }},
     {451, "_kill_pui",
      [] {
-       if (script_ref_ok<void>(1)) kill_pui(row_arg(1));
+       if (const auto row = row_at(1)) kill_pui(*row);
      }},
     {452, "_spawn_dynamic_pui",
-     [] { set_r0(script_ref_ok<void>(1) ? spawn_dynamic_pui(row_arg(1)) : 0); }},
+     [] {
+       const auto row = row_at(1);
+       set_r0(row ? spawn_dynamic_pui(*row) : 0);
+     }},
     {453, "_spawn_dynamic_pui_critical",
-     [] { set_r0(script_ref_ok<void>(1) ? spawn_dynamic_pui_critical(row_arg(1)) : 0); }},
+     [] {
+       const auto row = row_at(1);
+       set_r0(row ? spawn_dynamic_pui_critical(*row) : 0);
+     }},
     {454, "_kill_dynamic_pui",
      [] {
-       if (script_ref_ok<void>(1)) kill_dynamic_pui(row_arg(1));
+       if (const auto row = row_at(1)) kill_dynamic_pui(*row);
      }},
     {471, "_pui_delay_spawn",
      [] {
-       if (script_ref_ok<void>(1)) pui_delay_spawn(row_arg(1), float_arg(2));
+       if (const auto row = row_at(1)) pui_delay_spawn(*row, float_arg(2));
      }},
     {472, "_pui_set_color",
      [] {
-       if (!script_ref_ok<void>(1)) return;
-       pui_set_color(row_arg(1), u8(int_arg(2)), u8(int_arg(3)), u8(int_arg(4)), u8(int_arg(5)));
+       if (const auto row = row_at(1))
+         pui_set_color(*row, u8(int_arg(2)), u8(int_arg(3)), u8(int_arg(4)), u8(int_arg(5)));
      }},
     {473, "_pui_set_kill_time",
      [] {
-       if (script_ref_ok<void>(1)) pui_set_kill_time(row_arg(1), int_arg(2), int_arg(3));
+       if (const auto row = row_at(1)) pui_set_kill_time(*row, int_arg(2), int_arg(3));
      }},
     {474, "_pui_play_pfx",
      [] {
-       if (script_ref_ok<void>(1)) pui_play_pfx(row_arg(1), int_arg(2), script_text_arg(3));
+       if (const auto row = row_at(1)) pui_play_pfx(*row, int_arg(2), script_text_arg(3));
      }},
     {475, "_pui_play_pfx_sequence",
      [] {
-       if (script_ref_ok<void>(1) && script_ref_ok<void>(3))
-         pui_play_pfx_sequence(row_arg(1), int_arg(2), addr_arg<const void>(3));
+       if (const auto row = row_at(1))
+         if (const auto sequence = row_at(3)) pui_play_pfx_sequence(*row, int_arg(2), *sequence);
      }},
     {486, "_stop_chest_camera_script", [] { stop_chest_camera_script(); }},
     {504, "_give_reward_to_player",
      [] {
-       if (script_ref_ok<void>(1)) give_reward_to_player(row_arg(1));
+       if (const auto row = row_at(1)) give_reward_to_player(*row);
      }},
     {505, "_give_ossary_key_to_player",
      [] {
-       if (script_ref_ok<void>(1)) give_ossary_key_to_player(row_arg(1), int_arg(2));
+       if (const auto row = row_at(1)) give_ossary_key_to_player(*row, int_arg(2));
      }},
     {506, "_open_chest_and_unlock_vistry",
      [] {
-       if (script_ref_ok<void>(1)) open_chest_and_unlock_vistry(row_arg(1), int_arg(2));
+       if (const auto row = row_at(1)) open_chest_and_unlock_vistry(*row, int_arg(2));
      }},
     {507, "_open_chest_and_give_item_to_player",
      [] {
-       if (script_ref_ok<void>(1) && script_ref_ok<void>(2))
-         open_chest_and_give_item_to_player(row_arg(1), row_arg(2));
+       if (const auto chest = row_at(1))
+         if (const auto item = row_at(2)) open_chest_and_give_item_to_player(*chest, *item);
      }},
     {508, "_set_reference_pui",
      [] {
-       if (script_ref_ok<void>(1)) set_reference_pui(row_arg(1));
+       if (const auto row = row_at(1)) set_reference_pui(*row);
      }},
     {509, "_get_pickup_object", [] { set_r0(s32(addr_to_word(get_pickup_object()))); }},
     {510, "_set_hero_position_relative_to_chest", [] { set_hero_position_relative_to_chest(); }},
     {615, "_start_tarvel_interior",
      [] {
-       if (!script_ref_ok<interior_description>(1)) return;
-       start_tarvel_interior(addr_arg<interior_description>(1), u32(int_arg(2)), u32(int_arg(3)),
-                             u32(int_arg(4)), u32(int_arg(5)), u32(int_arg(6)), int_arg(7));
+       if (const auto interior = script_ref_arg<interior_description>(1))
+         start_tarvel_interior(*interior, u32(int_arg(2)), u32(int_arg(3)), u32(int_arg(4)),
+                               u32(int_arg(5)), u32(int_arg(6)), int_arg(7));
      }},
     {616, "_get_ir_cam_pos_x", [] { set_r0(get_ir_cam_pos(0, int_arg(1))); }},
     {617, "_get_ir_cam_pos_y", [] { set_r0(get_ir_cam_pos(1, int_arg(1))); }},
@@ -103,10 +111,13 @@ const script_binding kPickupBindings[] = {
     {621, "_get_ir_cam_ang_z", [] { set_r0(get_ir_cam_ang(2)); }},
     {622, "_interior_exit_button_script", [] { interior_exit_button_script(); }},
     {655, "_get_pui_status",
-     [] { set_r0(script_ref_ok<void>(1) ? get_pui_status(row_arg(1)) : 0); }},
+     [] {
+       const auto row = row_at(1);
+       set_r0(row ? get_pui_status(*row) : 0);
+     }},
     {656, "_set_pui_status",
      [] {
-       if (script_ref_ok<void>(1)) set_pui_status(row_arg(1), int_arg(2));
+       if (const auto row = row_at(1)) set_pui_status(*row, int_arg(2));
      }},
 };
 static_assert(std::size(kPickupBindings) == 36);

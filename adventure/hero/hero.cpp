@@ -106,16 +106,6 @@ s32 meditation_time_is_up(const tarvel_time* start, const tarvel_time* now) {
 
 // ---- Aim, placement, collision motion ---------------------------------------------------------
 
-s32 punch_is_aimed(f32 x, f32 z, f32 heading, f32 tx, f32 tz) {
-  const f32 dx = tx - x, dz = tz - z;
-  const f32 distance = std::sqrt(dx * dx + dz * dz);
-  if (distance >= PUNCH_REACH) return 0;
-  f32 off = std::atan2(dx, dz) - heading;
-  while (off > PI) off -= TWO_PI;
-  while (off < -PI) off += TWO_PI;
-  return std::fabs(off) < PUNCH_ANGLE ? 1 : 0;
-}
-
 f32 turn_toward_heading(f32 heading, f32 target) {
   const f32 d = heading - target;
   if (std::fabs(d) <= TURN_STEP) return target;

@@ -71,8 +71,6 @@ s32 meditation_time_is_up(const tarvel_time* start, const tarvel_time* now);
 // ---- Punches and the hero's place -------------------------------------------------------------
 constexpr f32 PUNCH_REACH = 3.0f;
 constexpr f32 PUNCH_ANGLE = 1.2f;
-// Whether a punch from (x, z) facing `heading` is aimed at a target at (tx, tz).
-s32 punch_is_aimed(f32 x, f32 z, f32 heading, f32 tx, f32 tz);
 // The heading after one turn of at most 0.2 radians toward the target.
 f32 turn_toward_heading(f32 heading, f32 target);
 void change_monk_age(s32 age);

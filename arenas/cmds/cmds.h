@@ -23,7 +23,7 @@
   X(pz_fighter_create_space_between_fighters_for_special_moves, void(), puzzle_fighters, STOP,     \
     "the puzzle fighters step apart for a special move")                                           \
   X(pz_end_him_request, s32(), puzzle_fighters, STOP,                                              \
-    "asks for the puzzle fight's finishing move; 1 when it is granted")                            \
+    "asks for the puzzle fight's finishing move: the fighter script stops into it; 0")                            \
   X(pz_fighter_step_throw_into_check, void(), puzzle_fighters, STOP,                               \
     "checks whether a puzzle fighter's step throws him into the other")                            \
   X(pz_fighter_create_space_between_fighters, void(), puzzle_fighters, STOP,                       \

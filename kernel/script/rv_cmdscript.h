@@ -4,6 +4,8 @@
 #pragma once
 
 #include <bit>
+#include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "kernel/proc/rv_struct.h"
@@ -324,6 +326,16 @@ bool script_ref_ok(int k) {
     return script_ref_arg_ok(k, 4);
   else
     return script_ref_arg_ok(k, sizeof(T));
+}
+// Whether size bytes at address at lie inside one loaded script's image.
+bool script_image_holds(std::uintptr_t at, std::uintptr_t size);
+// Argument k as a reference to a T, read only when script_ref_ok<T>(k) allows it (0 gives null);
+// nothing otherwise, and the command then does nothing:
+//   if (const auto row = script_ref_arg<const void>(1)) pickup_pui(*row);
+template <class T>
+std::optional<T*> script_ref_arg(int k) {
+  if (!script_ref_ok<std::remove_const_t<T>>(k)) return std::nullopt;
+  return addr_arg<T>(k);
 }
 // Whether p is a text that lies inside a loaded script's image and ends inside it.
 bool script_text_is_loaded(const char* p);

@@ -742,17 +742,30 @@ void parse_args(const char* format, ...) {
 
 const char* get_script_string_arg(int k) { return string_arg(current_args[k]); }
 
-bool script_text_is_loaded(const char* p) {
-  if (!p) return false;
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
+namespace {
+
+// The bytes from address at to the end of the loaded script's image that holds it; 0 when no
+// loaded image holds it.
+std::uintptr_t script_image_bytes_from(std::uintptr_t at) {
   for (const script_slot& slot : script_slot_list) {
     if (slot.state != SCRIPT_SLOT_LOADED || !slot.script.buffer) continue;
     const auto begin = reinterpret_cast<std::uintptr_t>(slot.script.buffer.get());
     const auto end = begin + u32(slot.script.buffer_size);
-    if (at < begin || at >= end) continue;
-    return std::memchr(p, 0, end - at) != nullptr;
+    if (at >= begin && at < end) return end - at;
   }
-  return false;
+  return 0;
+}
+
+}  // namespace
+
+bool script_image_holds(std::uintptr_t at, std::uintptr_t size) {
+  const std::uintptr_t left = script_image_bytes_from(at);
+  return left != 0 && size <= left;
+}
+
+bool script_text_is_loaded(const char* p) {
+  const std::uintptr_t left = script_image_bytes_from(reinterpret_cast<std::uintptr_t>(p));
+  return left != 0 && std::memchr(p, 0, left) != nullptr;
 }
 
 const char* script_text_arg(int k) {

@@ -19,6 +19,10 @@ void stop_into(process_entry_fn* body) {
 }
 
 f32 long_exit_body() { pz_fighter_long_exit(); }
+f32 end_him_body() {
+  pz_end_him_request();
+  return 0.0f;
+}
 
 const script_binding kBindings[] = {
     {758, "_pz_fighter_register_move",
@@ -58,6 +62,11 @@ const script_binding kBindings[] = {
 static_assert(std::size(kBindings) == 21);
 
 }  // namespace
+
+s32 pz_end_him_request_command() {
+  stop_into(end_him_body);
+  return 0;
+}
 
 void puzzle_fighters_cmds_install() {
   script_bind_family("puzzle_fighters_cmds_install", kBindings);

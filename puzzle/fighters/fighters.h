@@ -298,6 +298,10 @@ void pz_send(s32 player, rvproc_entry* body);
 // timer cleared: the fighter goes back to p_plyr_pz_fighter_entry.
 [[noreturn]] void pz_fighter_exit();
 [[noreturn]] void pz_fighter_long_exit();
+// The command that asks for the puzzle fight's finishing move from a fighter script: stops the
+// script into the end-him request, which then runs in the fighter's process (the far propel when
+// the fighters stand more than 2.0 apart, else the finishing shared function); answers 0.
+s32 pz_end_him_request_command();
 // Stops the pushes acting on the current fighter.
 void pz_fighter_clear_out_external_forces();
 // The winner's scene while the loser is ground up.

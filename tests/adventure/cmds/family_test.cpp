@@ -13,12 +13,11 @@
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/tarvel/tarvel.h"
-#include "fight/services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
 #include "tests/adventure/cmds/adventure_table.h"
-#include "tests/recorded_calls.h"
+#include "tests/installed_family.h"
 
 // ---- Recording fakes of the operations (linked in place of the real ones) ----------------------
 
@@ -58,46 +57,18 @@ s32 __wrap__Z32is_character_unlocked_in_profileii(s32 character, s32 alternate) 
 
 namespace {
 
-constexpr u32 MARK = 0x5EED;  // what R0 holds before a command that leaves it alone
-
 const adventure_command* listed(u32 n) {
   for (const adventure_command& c : kAdventureCommands)
     if (c.n == n) return &c;
   return nullptr;
 }
 
-class AdventureFamily : public testing::Test {
+class AdventureFamily : public InstalledFamily {
  protected:
-  static void SetUpTestSuite() {
-    static const bool installed = [] {
-      services_install();
-      return true;
-    }();
-    (void)installed;
-  }
   void SetUp() override {
-    cmdscript_clear(&global_script_interpreter);
-    recorded_calls.clear();
+    InstalledFamily::SetUp();
     recorded_texts.clear();
-    unload_script(SLOT);
   }
-  void TearDown() override { unload_script(SLOT); }
-
-  // Loads the body as function 1 of a script with R0 = MARK first.
-  cmo* load(const std::string& body) {
-    unload_script(SLOT);
-    cmo* s =
-        load_text(SLOT, "function f\n ld r0, " + std::to_string(MARK) + "\n" + body + "\nend\n");
-    EXPECT_NE(s, nullptr) << body;
-    return s;
-  }
-  // Runs the body; returns R0.
-  u32 run(const std::string& body) {
-    cmo* s = load(body);
-    return s ? cmdscript_call(s, 1) : 0xDEADDEAD;
-  }
-
-  static constexpr int SLOT = 6;
 };
 
 TEST_F(AdventureFamily, EveryNumberIsListedOnceAndBoundUnderItsName) {

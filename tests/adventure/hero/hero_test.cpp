@@ -1,5 +1,5 @@
 // hero_test.cpp -- the hero's entry rule, the meditation presses and ramps, the seven-day limit,
-// punch aim, the age guard, the first collision tick after a placement; the main stick's dead
+// the age guard, the first collision tick after a placement; the main stick's dead
 // zone and run threshold, the second pad, START's refusals, the camera latch that keeps him
 // standing, the save-progress flag.
 #include <gtest/gtest.h>
@@ -131,25 +131,6 @@ TEST_F(TarvelHero, TheRampsEndExactlyOnTheirTargets) {
   EXPECT_EQ(k, 6);
   EXPECT_EQ(steps[k - 1], 32.0f);
   EXPECT_EQ(steps[2], 8.0f);
-}
-
-TEST_F(TarvelHero, PunchReachAndAngle) {
-  // Facing +z (heading 0).
-  struct {
-    f32 tx, tz;
-    s32 aimed;
-  } cases[] = {
-      {0.0f, 2.9f, 1},
-      {0.0f, 3.0f, 0},
-      {0.0f, -1.0f, 0},
-      {std::sin(1.19f) * 2.0f, std::cos(1.19f) * 2.0f, 1},
-      {std::sin(1.21f) * 2.0f, std::cos(1.21f) * 2.0f, 0},
-      {-std::sin(1.19f) * 2.0f, std::cos(1.19f) * 2.0f, 1},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(punch_is_aimed(0.0f, 0.0f, 0.0f, c.tx, c.tz), c.aimed) << c.tx << ", " << c.tz;
-  // Facing -z, across the wrap of the heading.
-  EXPECT_EQ(punch_is_aimed(0.0f, 0.0f, 3.1f, 0.0f, -2.0f), 1);
 }
 
 TEST_F(TarvelHero, AgesOutsideZeroToFourChangeNothing) {

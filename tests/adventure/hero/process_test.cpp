@@ -121,6 +121,7 @@ TEST_F(HeroProcess, APunchAimedAtTheNpcInFrontLandsAndTurnsHimTowardIt) {
       {0.0f, 1.4f, 1.5f, 1, 0.0f},                                    // straight ahead
       {1.4f * std::sin(0.5f), 1.4f * std::cos(0.5f), 1.5f, 1, 0.5f},  // half a radian off
       {0.0f, 3.2f, 5.0f, 0, 0.0f},  // beyond the aim's 3 units, whatever its reach
+      {1.4f * std::sin(1.25f), 1.4f * std::cos(1.25f), 1.5f, 0, 0.0f},  // beyond 1.2 radians
       {0.0f, 1.6f, 1.5f, 0, 0.0f},  // aimed at, out of the slot's reach
   };
   npc_manager_start();

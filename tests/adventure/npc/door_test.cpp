@@ -33,13 +33,9 @@ class NpcDoors : public TrigFixture {
  protected:
   void SetUp() override {
     TrigFixture::SetUp();
-    ASSERT_TRUE(load_region(kRegion));
-    map_ = {};
-    map_.object_states = addr_to_word(get_data_table_by_name("object_states"));
-    record_.map_data = &map_;
-    add_tarvel_template(7, 4, nullptr);
-    add_object_to_tile(12, 7, 41, 10.0f, 0.0f, 10.0f, 0.0f);
-    gate_ = find_tarvel_object_struct_by_uid(41)->infos;
+    ASSERT_TRUE(load_stateful_region(kRegion));
+    gate_ = add_gate();
+    ASSERT_TRUE(gate_);
     tarvel_cmds_install();
     npc_hooks_reset();
     row_ = npc_data_row{};
@@ -55,11 +51,6 @@ class NpcDoors : public TrigFixture {
     destroy_rvprocs_pid(0xa01e);
     TrigFixture::TearDown();
   }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) game_frame_logic();
-  }
-
-  tarvel_map_data map_;
   tarvel_sobj_info* gate_ = nullptr;
   tarvel_npc_struct* npc_ = nullptr;
   static inline npc_data_row row_;  // in the low memory a script word reaches

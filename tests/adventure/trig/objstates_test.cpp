@@ -65,13 +65,11 @@ class ObjectStates : public TrigFixture {
  protected:
   void SetUp() override {
     TrigFixture::SetUp();
-    ASSERT_TRUE(load_region(kRegion));
-    map_ = {};
-    map_.object_states = addr_to_word(get_data_table_by_name("object_states"));
-    record_.map_data = &map_;
-    for (s32 id : {5, 6, 7}) add_tarvel_template(id, 4, nullptr);
+    ASSERT_TRUE(load_stateful_region(kRegion));
+    for (s32 id : {5, 6}) add_tarvel_template(id, 4, nullptr);
     add_object_to_tile(12, 5, 40, 0.0f, 0.0f, 0.0f, 0.0f);
-    add_object_to_tile(12, 7, 41, 10.0f, 0.0f, 10.0f, 0.0f);
+    gate_ = add_gate();
+    ASSERT_TRUE(gate_);
     // The second leaf, as the art gives a door two pieces in one object.
     tarvel_obj* door = find_tarvel_object_struct_by_uid(40);
     ASSERT_TRUE(door && door->infos);
@@ -82,7 +80,6 @@ class ObjectStates : public TrigFixture {
     leaf_b_.position[0] = leaf_b_.initial_position[0] = 2.0f;
     door->infos->next = &leaf_b_;
     leaf_a_ = door->infos;
-    gate_ = find_tarvel_object_struct_by_uid(41)->infos;
     door_sounds.clear();
   }
   void TearDown() override {
@@ -97,10 +94,6 @@ class ObjectStates : public TrigFixture {
     }
     return false;
   }
-  void frames(s32 n) {
-    for (s32 i = 0; i < n; ++i) game_frame_logic();
-  }
-  tarvel_map_data map_;
   tarvel_sobj_info leaf_b_;
   tarvel_sobj_info* leaf_a_ = nullptr;
   tarvel_sobj_info* gate_ = nullptr;

@@ -181,7 +181,6 @@ class Pickups : public TrigFixture {
     for (s32 i = 0; i < n; ++i) pui_update();
   }
 
-  static inline tarvel_map_data map_;
   static inline s32 in_view_ = 1;
   s32 (*saved_view_)(const f32[3], f32) = nullptr;
   tarvel_profile* saved_profile_ = nullptr;

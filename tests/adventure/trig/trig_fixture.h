@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adventure/tarvel/tarvel.h"
@@ -70,6 +71,30 @@ class TrigFixture : public QuietGameOnSampleDisc {
     return script_ != nullptr;
   }
 
+  // Loads the region text as load_region does and gives the map the region's "object_states"
+  // table, the states of the world's pieces.
+  bool load_stateful_region(std::string text) {
+    if (!load_region(std::move(text))) return false;
+    map_ = {};
+    map_.object_states = addr_to_word(get_data_table_by_name("object_states"));
+    record_.map_data = &map_;
+    return true;
+  }
+
+  // The gate: template 7, object 41 at (10, 0, 10) on tile 12, whose "object_states" row (template
+  // 7, part 1) the region gives. Returns its piece.
+  tarvel_sobj_info* add_gate() {
+    add_tarvel_template(7, 4, nullptr);
+    add_object_to_tile(12, 7, 41, 10.0f, 0.0f, 10.0f, 0.0f);
+    tarvel_obj* gate = find_tarvel_object_struct_by_uid(41);
+    return gate ? gate->infos : nullptr;
+  }
+
+  // n frames of the game's processes, without the trigger step.
+  static void frames(s32 n) {
+    for (s32 i = 0; i < n; ++i) game_frame_logic();
+  }
+
   void place_hero(f32 x, f32 z, f32 heading = 0.0f) {
     hero_->pos = RVVECTOR{x, 0.0f, z};
     hero_->ang = RVVECTOR{0.0f, heading, 0.0f};
@@ -93,5 +118,6 @@ class TrigFixture : public QuietGameOnSampleDisc {
   tarvel_pdata_t& record_ = record_storage_;
   rvobj* hero_ = nullptr;
   cmo* script_ = nullptr;
+  static inline tarvel_map_data map_;  // below 4 GB, as the record's word for it needs
   codeaddr32<script_command_fn> saved_probe_;
 };

@@ -2,8 +2,8 @@
 // has installed its bindings: every number of both families walked against the families' table
 // (its name in the command table, bound, and for rows read by kind their kinds and result), the
 // commands without an operation, the text words of the two families, the stop of a command whose
-// operation is not built yet, and a script assembled from text that calls commands of several
-// groups against stand-ins.
+// operation is not built yet, scripts assembled from text that call commands of several groups
+// against stand-ins, and one that calls a command of each group against recording fakes.
 
 #include <gtest/gtest.h>
 
@@ -11,22 +11,134 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "adventure/npc/npc.h"
+#include "ai/drone/drone.h"
+#include "arenas/bgnd/bgnd.h"
 #include "arenas/cmds/cmds.h"
+#include "arenas/debris/debris.h"
+#include "arenas/setpieces/setpieces.h"
+#include "audio/game/game_sound.h"
+#include "boardgame/boardgame.h"
+#include "combat/hits/hits.h"
+#include "combat/projectiles/projectiles.h"
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
-#include "fight/services.h"
+#include "fight/gameutil/gameutil.h"
+#include "finishers/blood/blood.h"
 #include "finishers/cmds/cmds.h"
+#include "finishers/endstrike/endstrike.h"
+#include "finishers/gore/gore.h"
+#include "finishers/moves/moves.h"
+#include "finishers/nis/nis.h"
+#include "finishers/scriptutil/scriptutil.h"
+#include "kernel/math/mtrand2.h"
+#include "kernel/math/rv_math.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
+#include "puzzle/fighters/fighters.h"
+#include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
+#include "scene/fxbank/pfxscript.h"
+#include "scene/obj/rv_obj.h"
 #include "tests/arenas/cmds/families_table.h"
-#include "tests/recorded_calls.h"
+#include "tests/installed_family.h"
+
+// ---- Recording fakes of operations called directly (linked in place of the real ones) ---------
+// One operation of each group of the two families whose commands call their operations directly;
+// the groups whose operations are service entries use stand-ins of the entries.
+
+RECORDING_FAKE(_Z17bgnd_sobj_set_posifff, bgnd_sobj_set_pos, (s32 a, f32 b, f32 c, f32 d),
+               (a, b, c, d))
+RECORDING_FAKE(_Z19bgnd_pulsate_objectiiiff, bgnd_pulsate_object,
+               (s32 a, s32 b, s32 c, f32 d, f32 e), (a, b, c, d, e))
+RECORDING_FAKE(_Z38bgnd_rotate_xz_about_orgin_active_sobjf, bgnd_rotate_xz_about_orgin_active_sobj,
+               (f32 a), (a))
+RECORDING_FAKE(_Z23bgnd_create_danger_zonejjjfj, bgnd_create_danger_zone,
+               (u32 a, u32 b, u32 c, f32 d, u32 e), (a, b, c, d, e))
+RECORDING_FAKE(_Z16bgnd_act_at_timejifff, bgnd_act_at_time, (u32 a, s32 b, f32 c, f32 d, f32 e),
+               (a, b, c, d, e))
+RECORDING_FAKE(_Z16bgnd_npc_set_posifff, bgnd_npc_set_pos, (s32 a, f32 b, f32 c, f32 d),
+               (a, b, c, d))
+RECORDING_FAKE(_Z32bgnd_launch_fx_at_plyr_pos_and_yPKcf, bgnd_launch_fx_at_plyr_pos_and_y,
+               (const char* a, f32 b), (a, b))
+RECORDING_FAKE(_Z18dont_fence_plyr_ini, dont_fence_plyr_in, (s32 a), (a))
+RECORDING_FAKE(_Z25bgnd_set_new_ground_planef, bgnd_set_new_ground_plane, (f32 a), (a))
+RECORDING_FAKE(_Z54bgnd_make_displayed_item_pickupable_at_active_sobj_posj,
+               bgnd_make_displayed_item_pickupable_at_active_sobj_pos, (u32 a), (a))
+RECORDING_FAKE(_Z19bgnd_create_pebblesjiiji, bgnd_create_pebbles,
+               (u32 a, s32 b, s32 c, u32 d, s32 e), (a, b, c, d, e))
+RECORDING_FAKE(_Z37bgnd_set_kill_plane_for_launched_sobjj, bgnd_set_kill_plane_for_launched_sobj,
+               (u32 a), (a))
+RECORDING_FAKE(_Z38bgnd_place_crack_when_plyr_hits_groundi, bgnd_place_crack_when_plyr_hits_ground,
+               (s32 a), (a))
+RECORDING_FAKE(_Z16bgnd_start_gw_fxv, bgnd_start_gw_fx, (), ())
+RECORDING_FAKE(_Z20kt_set_impact_vectorf, kt_set_impact_vector, (f32 a), (a))
+RECORDING_FAKE(_Z13get_soul_sinei, get_soul_sine, (s32 a), (a))
+RECORDING_FAKE(_Z31start_hw_beetles_live_top_floorv, start_hw_beetles_live_top_floor, (), ())
+RECORDING_FAKE(_Z34set_active_projectile_block_scripti, set_active_projectile_block_script, (s32 a),
+               (a))
+RECORDING_FAKE(_Z25is_special_move_availableP12rvpdata_plyri, is_special_move_available,
+               (rvpdata_plyr * a, s32 b), (a, b))
+RECORDING_FAKE(_Z17obj_set_z_offsetsP5rvobjf, obj_set_z_offsets, (rvobj * a, f32 b), (a, b))
+RECORDING_FAKE(_Z13snd_req_delayii, snd_req_delay, (s32 a, s32 b), (a, b))
+RECORDING_FAKE(_Z25launch_fx_at_pos_with_objjfff, launch_fx_at_pos_with_obj,
+               (u32 a, f32 b, f32 c, f32 d), (a, b, c, d))
+RECORDING_FAKE(_Z5frandf, frand, (f32 a), (a))
+RECORDING_FAKE(_Z17is_blood_disabledv, is_blood_disabled, (), ())
+RECORDING_FAKE(_Z32drone_ai_increase_big_boss_stageP12rvpdata_plyr,
+               drone_ai_increase_big_boss_stage, (rvpdata_plyr * a), (a))
+RECORDING_FAKE(_Z24set_victim_v3_units_awayff, set_victim_v3_units_away, (f32 a, f32 b), (a, b))
+RECORDING_FAKE(_Z15obj_grnd_bounceP5rvobjPK8RVVECTORffif, obj_grnd_bounce,
+               (rvobj * a, const RVVECTOR* b, f32 c, f32 d, s32 e, f32 f), (a, b, c, d, e, f))
+RECORDING_FAKE(_Z27rvh_start_endstrike_iceballi, rvh_start_endstrike_iceball, (s32 a), (a))
+RECORDING_FAKE(_Z18nis_wait_for_eventii, nis_wait_for_event, (s32 a, s32 b), (a, b))
+RECORDING_FAKE(_Z15spawn_bld_splatPKcP12rvpdata_plyrPK8RVVECTOR, spawn_bld_splat,
+               (const char* a, rvpdata_plyr* b, const RVVECTOR* c), (a, b, c))
+RECORDING_FAKE(_Z21start_sweat_particlesiiP12rvpdata_plyrP5rvobj, start_sweat_particles,
+               (s32 a, s32 b, rvpdata_plyr* c, rvobj* d), (a, b, c, d))
+RECORDING_FAKE(_Z33limb_sever_update_slide_end_coeffP16limb_motion_dataf,
+               limb_sever_update_slide_end_coeff, (limb_motion_data * a, f32 b), (a, b))
+RECORDING_FAKE(_Z36insert_rvobj_spearproc_parentobjitemP5rvobjP6rvproc,
+               insert_rvobj_spearproc_parentobjitem, (rvobj * a, rvproc* b), (a, b))
+RECORDING_FAKE(_Z31zov_camera_wall_show_hide_alphaP11camera_zone, zov_camera_wall_show_hide_alpha,
+               (camera_zone * a), (a))
+RECORDING_FAKE(_Z16kill_pallux_eyesv, kill_pallux_eyes, (), ())
+RECORDING_FAKE(_Z20get_taunts_performedv, get_taunts_performed, (), ())
+RECORDING_FAKE(_Z15load_bgnd_styleiPKc, load_bgnd_style, (s32 a, const char* b), (a, b))
+RECORDING_FAKE(_Z20bgnd_light_set_colorifff, bgnd_light_set_color, (s32 a, f32 b, f32 c, f32 d),
+               (a, b, c, d))
+RECORDING_FAKE(_Z19do_lightning_strikePK16plyr_info_structPK8RVVECTOR, do_lightning_strike,
+               (const plyr_info_struct* a, const RVVECTOR* b), (a, b))
+RECORDING_FAKE(_Z16bgnd_init_timersi, bgnd_init_timers, (s32 a), (a))
+RECORDING_FAKE(_Z22bgnd_npc_set_ani_speedif, bgnd_npc_set_ani_speed, (s32 a, f32 b), (a, b))
+RECORDING_FAKE(_Z21bgnd_hide_preload_obji, bgnd_hide_preload_obj, (s32 a), (a))
+RECORDING_FAKE(_Z38rvh_xfer_collision_info_plyr_to_scriptii, rvh_xfer_collision_info_plyr_to_script,
+               (s32 a, s32 b), (a, b))
+RECORDING_FAKE(_Z14pebble_set_posiiPK8RVVECTOR, pebble_set_pos, (s32 a, s32 b, const RVVECTOR* c),
+               (a, b, c))
+RECORDING_FAKE(_Z31cloudspire_set_fence_pebble_veliifff, cloudspire_set_fence_pebble_vel,
+               (s32 a, s32 b, f32 c, f32 d, f32 e), (a, b, c, d, e))
+RECORDING_FAKE(_Z19start_cliff_watcherf, start_cliff_watcher, (f32 a), (a))
+RECORDING_FAKE(_Z28bgnd_insert_obj_ctrl_sectionii, bgnd_insert_obj_ctrl_section, (s32 a, s32 b),
+               (a, b))
+RECORDING_FAKE(_Z28bgnd_attach_rope_to_bgnd_objiii, bgnd_attach_rope_to_bgnd_obj,
+               (s32 a, s32 b, s32 c), (a, b, c))
+RECORDING_FAKE(_Z24misc_data_set_col_obj_idi, misc_data_set_col_obj_id, (s32 a), (a))
+RECORDING_FAKE(_Z13damage_playerP12rvpdata_plyrf, damage_player, (rvpdata_plyr * a, f32 b), (a, b))
+RECORDING_FAKE(_Z29cloth_change_ground_plane_forf, cloth_change_ground_plane_for, (f32 a), (a))
+RECORDING_FAKE(_Z18set_far_clip_planef, set_far_clip_plane, (f32 a), (a))
+RECORDING_FAKE(_Z20wait_for_region_loadv, wait_for_region_load, (), ())
+RECORDING_FAKE(_Z17rv_chess_air_movev, rv_chess_air_move, (), ())
+RECORDING_FAKE(_Z11midpoint_v3P8RVVECTORPKS_S2_, midpoint_v3,
+               (RVVECTOR * a, const RVVECTOR* b, const RVVECTOR* c), (a, b, c))
+RECORDING_FAKE(_Z21pan_vol_pitch_snd_reqifff, pan_vol_pitch_snd_req, (s32 a, f32 b, f32 c, f32 d),
+               (a, b, c, d))
 
 namespace {
-
-constexpr u32 MARK = 0x5EED;  // what R0 holds before a command that leaves it alone
 
 // Commands listed with a result whose operation answers none: R0 is left alone.
 constexpr u32 kNoAnswer[] = {913, 1396, 1445};
@@ -37,34 +149,7 @@ const family_command* listed(u32 n) {
   return nullptr;
 }
 
-class Families : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static const bool installed = [] {
-      services_install();
-      return true;
-    }();
-    (void)installed;
-  }
-  void SetUp() override {
-    cmdscript_clear(&global_script_interpreter);
-    recorded_calls.clear();
-    unload_script(SLOT);
-  }
-  void TearDown() override { unload_script(SLOT); }
-
-  // Runs the body as function 1 of a script with R0 = MARK first; returns R0.
-  u32 run(const std::string& body) {
-    unload_script(SLOT);
-    cmo* s =
-        load_text(SLOT, "function f\n ld r0, " + std::to_string(MARK) + "\n" + body + "\nend\n");
-    EXPECT_NE(s, nullptr) << body;
-    return s ? cmdscript_call(s, 1) : 0xDEADDEAD;
-  }
-
-  service_guard guard_;
-  static constexpr int SLOT = 6;
-};
+using Families = InstalledFamily;
 
 TEST_F(Families, EveryNumberOfBothFamiliesIsBoundUnderItsName) {
   u32 want = 672;
@@ -186,6 +271,210 @@ TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
   EXPECT_EQ(run(" _get_inverse_game_speed"), f2w(inverse_game_speed));
   EXPECT_EQ(run(" _get_game_speed"), f2w(game_speed));
   EXPECT_EQ(run(" _rad_to_degrees 0.0"), f2w(0.0f));
+}
+
+// The puzzle fight's finishing request belongs to the puzzle fighters: it stops the fighter's
+// script into the request, which the fighter's process then runs, and answers 0.
+TEST_F(Families, TheEndHimRequestStopsTheFighterScriptIntoTheRequest) {
+  EXPECT_EQ(arena_cmd_services.pz_end_him_request, &pz_end_him_request_command);
+  const auto bindings = arena_cmd_outside_toolkit_bindings();
+  const auto row = std::find_if(bindings.begin(), bindings.end(),
+                                [](const script_binding& b) { return b.n == 706; });
+  ASSERT_NE(row, bindings.end());
+  static cmdscript state;
+  cmdscript_clear(&state);
+  state.reg[0] = MARK;
+  u32 words[1] = {0};
+  current_args = words;
+  active_cmdscript = &state;
+  row->fn();
+  active_cmdscript = nullptr;
+  EXPECT_EQ(state.state, CMDSCRIPT_STOP);
+  EXPECT_TRUE(state.exit_continuation);
+  EXPECT_EQ(state.reg[0], 0u);
+}
+
+// One script, one command of each group of both families: the words reach each operation in the
+// kinds its command lists. The groups without an operation to call (the commands without one, the
+// computer opponent's empty style) have their own tests above.
+TEST_F(Families, AnAssembledScriptCallsOneCommandOfEachGroup) {
+  STAND_IN(arena_cmd_services, pz_fighter_create_space_between_fighters_for_special_moves);
+  STAND_IN(arena_cmd_services, get_fraxa_difficulty);
+  STAND_IN(finisher_cmd_services, ending_show_text);
+  alignas(16) static u8 block[64];  // a record the operation is handed by address
+  static RVVECTOR vec;
+  vec = {1.0f, 2.0f, 3.0f};
+  const std::string at = w(block), v = w(&vec);
+  cmo* s = load(
+      // The arena family: the toolkit's groups.
+      " _bgnd_sobj_set_pos 3, 1.5, -2.0, 0.25\n"
+      " _bgnd_pulsate_object 4, 5, 0.5, 6, 1.25\n"
+      " _bgnd_rotate_xz_about_orgin_active_sobj 0.75\n"
+      " _bgnd_create_danger_zone 1, 2, 3, 4.5, 5\n"
+      " _bgnd_act_at_time 7, 8, 1.0, 2.0, 3.0\n"
+      " _bgnd_npc_set_pos 2, 4.0, 5.0, 6.0\n"
+      " _bgnd_launch_fx_at_plyr_pos_and_y \"spark\", 2.5\n"
+      " _dont_fence_plyr_in 1\n"
+      " _bgnd_set_new_ground_plane -3.5\n"
+      " _bgnd_make_displayed_item_pickupable_at_active_sobj_pos 12\n"
+      " _bgnd_create_pebbles 1, 2, 3, 4, 5\n"
+      " _bgnd_set_kill_plane_for_launched_sobj 9\n"
+      " _bgnd_place_crack_when_plyr_hits_ground 1\n"
+      " _bgnd_start_gw_fx\n"
+      " _rd_set_impact_vector 0.5\n"
+      " _get_soul_sine 90\n"
+      " _start_bl_beetles_live_top_floor\n"
+      // The arena family: fighters, camera, puzzle fighters and the other subsystems.
+      " _set_active_projectile_block_script 3\n"
+      " _is_special_move_available " +
+      at +
+      ", 2\n"
+      " _pz_fighter_create_space_between_fighters_for_special_moves\n"
+      " _obj_set_z_offsets " +
+      at +
+      ", 0.125\n"
+      " _snd_req_delay 40, 3\n"
+      " _launch_fx_at_pos_with_obj 5, 1.0, 2.0, 3.0\n"
+      " _frand 2.0\n"
+      " _get_fraxa_difficulty\n"
+      " _is_blood_disabled\n"
+      " _drone_ai_increase_big_boss_stage " +
+      at +
+      "\n"
+      // The finisher family: finishers, special moves and gore.
+      " _set_victim_v3_units_away 1.5, 2.5\n"
+      " _obj_grnd_bounce " +
+      at + ", " + v +
+      ", 0.5, 0.25, 3, 4.0\n"
+      " _rvh_start_endstrike_iceball 1\n"
+      " _nis_wait_for_event 3, 4\n"
+      " _spawn_bld_splat \"splat\", " +
+      at + ", " + v +
+      "\n"
+      " _start_sweat_particles 1, 2, " +
+      at + ", " + at +
+      "\n"
+      " _limb_sever_update_slide_end_coeff " +
+      at +
+      ", 0.5\n"
+      " _insert_rvobj_spearproc_parentobjitem " +
+      at + ", " + at +
+      "\n"
+      " _zov_camera_wall_show_hide_alpha " +
+      at +
+      "\n"
+      " _kill_pallux_eyes\n"
+      " _get_taunts_performed\n"
+      // The finisher family: its arena commands.
+      " _load_bgnd_style 2, \"style\"\n"
+      " _bgnd_light_set_color 1, 0.5, 0.25, 0.125\n"
+      " _do_lightning_strike " +
+      at + ", " + v +
+      "\n"
+      " _bgnd_init_timers 4\n"
+      " _bgnd_npc_set_ani_speed 3, 1.5\n"
+      " _bgnd_hide_preload_obj 2\n"
+      " _rvh_xfer_collision_info_plyr_to_script 1, 5\n"
+      " _pebble_set_pos 1, 2, " +
+      v +
+      "\n"
+      " _cloudspire_set_fence_pebble_vel 1, 2, 0.5, 1.5, 2.5\n"
+      " _start_cliff_watcher 30.0\n"
+      " _bgnd_insert_obj_ctrl_section 3, 4\n"
+      " _bgnd_attach_rope_to_bgnd_obj 1, 2, 3\n"
+      " _misc_data_set_col_obj_id 8\n"
+      // The finisher family: objects, fighters, the fight runtime and the other subsystems.
+      " _damage_player " +
+      at +
+      ", 12.5\n"
+      " _cloth_change_ground_plane_for -1.5\n"
+      " _set_far_clip_plane 900.0\n"
+      " _wait_for_region_load\n"
+      " _rv_chess_air_move\n"
+      " _midpoint_v3 " +
+      at + ", " + v + ", " + v +
+      "\n"
+      " _ending_show_text 3, 90\n"
+      " _pan_vol_pitch_snd_req 7, 0.5, 1.0, 1.5\n");
+  ASSERT_TRUE(s);
+  cmdscript_call(s, 1);
+
+  // A text reaches its operation as the address of the script's own text: read it, then compare
+  // the word as 0.
+  const auto text = [](const char* op, size_t k) -> std::string {
+    for (recorded_call& c : recorded_calls)
+      if (c.name == op && k < c.words.size()) {
+        const char* t = word_to_addr<const char>(std::exchange(c.words[k], 0u));
+        return t ? t : "(null)";
+      }
+    return "(not called)";
+  };
+  EXPECT_EQ(text("bgnd_launch_fx_at_plyr_pos_and_y", 0), "spark");
+  EXPECT_EQ(text("spawn_bld_splat", 0), "splat");
+  EXPECT_EQ(text("load_bgnd_style", 1), "style");
+  const u32 a = addr_to_word(block), x = f2w(1.0f), y = f2w(2.0f), z = f2w(3.0f);
+  const std::vector<recorded_call> want = {
+      {"bgnd_sobj_set_pos", {3, f2w(1.5f), f2w(-2.0f), f2w(0.25f)}},
+      {"bgnd_pulsate_object", {4, 5, 6, f2w(0.5f), f2w(1.25f)}},
+      {"bgnd_rotate_xz_about_orgin_active_sobj", {f2w(0.75f)}},
+      {"bgnd_create_danger_zone", {1, 2, 3, f2w(4.5f), 5}},
+      {"bgnd_act_at_time", {7, 8, f2w(1.0f), f2w(2.0f), f2w(3.0f)}},
+      {"bgnd_npc_set_pos", {2, f2w(4.0f), f2w(5.0f), f2w(6.0f)}},
+      {"bgnd_launch_fx_at_plyr_pos_and_y", {0, f2w(2.5f)}},
+      {"dont_fence_plyr_in", {1}},
+      {"bgnd_set_new_ground_plane", {f2w(-3.5f)}},
+      {"bgnd_make_displayed_item_pickupable_at_active_sobj_pos", {12}},
+      {"bgnd_create_pebbles", {1, 2, 3, 4, 5}},
+      {"bgnd_set_kill_plane_for_launched_sobj", {9}},
+      {"bgnd_place_crack_when_plyr_hits_ground", {1}},
+      {"bgnd_start_gw_fx", {}},
+      {"kt_set_impact_vector", {f2w(0.5f)}},
+      {"get_soul_sine", {90}},
+      {"start_hw_beetles_live_top_floor", {}},
+      {"set_active_projectile_block_script", {3}},
+      {"is_special_move_available", {a, 2}},
+      {"pz_fighter_create_space_between_fighters_for_special_moves", {}},
+      {"obj_set_z_offsets", {a, f2w(0.125f)}},
+      {"snd_req_delay", {40, 3}},
+      {"launch_fx_at_pos_with_obj", {5, f2w(1.0f), f2w(2.0f), f2w(3.0f)}},
+      {"frand", {f2w(2.0f)}},
+      {"get_fraxa_difficulty", {}},
+      {"is_blood_disabled", {}},
+      {"drone_ai_increase_big_boss_stage", {a}},
+      {"set_victim_v3_units_away", {f2w(1.5f), f2w(2.5f)}},
+      {"obj_grnd_bounce", {a, x, y, z, f2w(0.5f), f2w(0.25f), 3, f2w(4.0f)}},
+      {"rvh_start_endstrike_iceball", {1}},
+      {"nis_wait_for_event", {3, 4}},
+      {"spawn_bld_splat", {0, a, x, y, z}},
+      {"start_sweat_particles", {1, 2, a, a}},
+      {"limb_sever_update_slide_end_coeff", {a, f2w(0.5f)}},
+      {"insert_rvobj_spearproc_parentobjitem", {a, a}},
+      {"zov_camera_wall_show_hide_alpha", {a}},
+      {"kill_pallux_eyes", {}},
+      {"get_taunts_performed", {}},
+      {"load_bgnd_style", {2, 0}},
+      {"bgnd_light_set_color", {1, f2w(0.5f), f2w(0.25f), f2w(0.125f)}},
+      {"do_lightning_strike", {a, x, y, z}},
+      {"bgnd_init_timers", {4}},
+      {"bgnd_npc_set_ani_speed", {3, f2w(1.5f)}},
+      {"bgnd_hide_preload_obj", {2}},
+      {"rvh_xfer_collision_info_plyr_to_script", {1, 5}},
+      {"pebble_set_pos", {1, 2, x, y, z}},
+      {"cloudspire_set_fence_pebble_vel", {1, 2, f2w(0.5f), f2w(1.5f), f2w(2.5f)}},
+      {"start_cliff_watcher", {f2w(30.0f)}},
+      {"bgnd_insert_obj_ctrl_section", {3, 4}},
+      {"bgnd_attach_rope_to_bgnd_obj", {1, 2, 3}},
+      {"misc_data_set_col_obj_id", {8}},
+      {"damage_player", {a, f2w(12.5f)}},
+      {"cloth_change_ground_plane_for", {f2w(-1.5f)}},
+      {"set_far_clip_plane", {f2w(900.0f)}},
+      {"wait_for_region_load", {}},
+      {"rv_chess_air_move", {}},
+      {"midpoint_v3", {a, x, y, z, x, y, z}},
+      {"ending_show_text", {3, 90}},
+      {"pan_vol_pitch_snd_req", {7, f2w(0.5f), f2w(1.0f), f2w(1.5f)}},
+  };
+  EXPECT_EQ(recorded_calls, want);
 }
 
 }  // namespace

@@ -187,6 +187,28 @@ TEST_F(ScriptLoad, StringBanksAndReset) {
   EXPECT_EQ(cmdscript_of_slot(1), nullptr);
 }
 
+// A reference or a text a script names may lie in a loaded image: wholly inside it, never across
+// its end, and never in a slot that has been unloaded.
+TEST_F(ScriptLoad, ImageBoundsOfLoadedScripts) {
+  ASSERT_NE(load_text(2, kShared, "bounds.rvb"), nullptr);
+  const auto begin = reinterpret_cast<std::uintptr_t>(script_slot_list[2].script.buffer.get());
+  const std::uintptr_t size = u32(script_slot_list[2].script.buffer_size);
+  ASSERT_GT(size, 8u);
+  EXPECT_TRUE(script_image_holds(begin, size));
+  EXPECT_FALSE(script_image_holds(begin, size + 1));
+  EXPECT_TRUE(script_image_holds(begin + size - 4, 4));
+  EXPECT_FALSE(script_image_holds(begin + size - 4, 5));
+  EXPECT_FALSE(script_image_holds(begin + size, 1));
+  EXPECT_FALSE(script_image_holds(begin - 1, 1));
+  const char* bank = get_string_by_id(0x30000);
+  ASSERT_STREQ(bank, "permanent");
+  EXPECT_TRUE(script_text_is_loaded(bank));
+  EXPECT_FALSE(script_text_is_loaded("permanent"));  // not in any image
+  EXPECT_FALSE(script_text_is_loaded(nullptr));
+  unload_script(2);
+  EXPECT_FALSE(script_image_holds(begin, 1));
+}
+
 TEST_F(ScriptLoad, LoadingIntoAFullSlotReplacesTheScript) {
   ASSERT_NE(load_text(4, kShared, "a.rvb"), nullptr);
   cmo* b = load_text(4, "function only\nend\n", "b.rvb");
