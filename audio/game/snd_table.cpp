@@ -54,7 +54,15 @@ constexpr snd_family kFamilies[] = {
     {0, 100, SB_ANNOUNCER, 1, 0, ANY_TRACK, SG_ANNOUNCER},
     {100, 10, SB_PERMANENT, 1, 0, ANY_TRACK, SG_INTERFACE},
     {110, 230, SB_FIRST_ARENA, SB_ARENAS, 0, ANY_TRACK, SG_ARENA},
-    {340, 672, SB_FIRST_CHARACTER, SB_CHARACTERS, 0, ANY_TRACK, SG_EFFECTS},
+    // 340..1011: the character sounds, less the board game's 874..950, which the board's own bank
+    // holds after its 300 others (a board game loads no character bank): characters 0 to 21 have
+    // 24 each (the boss's calls 436..453 in one bank), character 21 six more, characters 22 to 27
+    // ten each and character 27 one more.
+    {340, 528, SB_FIRST_CHARACTER, 22, 0, ANY_TRACK, SG_EFFECTS},
+    {868, 6, SB_FIRST_CHARACTER + 21, 1, 24, ANY_TRACK, SG_EFFECTS},
+    {874, 77, SB_BOARD, 1, 300, ANY_TRACK, SG_EFFECTS},
+    {951, 60, SB_FIRST_CHARACTER + 22, 6, 0, ANY_TRACK, SG_EFFECTS},
+    {1011, 1, SB_FIRST_CHARACTER + 27, 1, 10, ANY_TRACK, SG_EFFECTS},
     // 1012..3403: the voice sets (kVoices)
     {3404, 124, SB_FIGHT_FX, 1, 0, ANY_TRACK, SG_EFFECTS},
     // 3528..3555: the footsteps (rv_foot_sound_table)
@@ -145,8 +153,10 @@ struct group_run {
 
 // Group numbers follow the order of the runs.
 constexpr group_run kGroupRuns[] = {
-    {340, 24, SB_CHARACTERS, 3},      // 0..27: each character bank's first three sounds
-    {343, 24, SB_CHARACTERS, 4},      // 28..55: its next four
+    {340, 24, 22, 3},                 // 0..27: each character bank's first three sounds
+    {951, 10, 6, 3},                  //
+    {343, 24, 22, 4},                 // 28..55: its next four
+    {954, 10, 6, 4},                  //
     {110, 10, SB_ARENAS, 3},          // 56..78: each arena bank's first three sounds
     {113, 10, SB_ARENAS, 4},          // 79..101: its next four
     {4656, 100, SB_ADV_REGIONS, 3},   // 102..109: each region map's first three sounds

@@ -30,6 +30,15 @@ void start_board_game(bool demonstration) {
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
 }
 
+// A human on the first port against the computer, as the team select leaves a game whose second
+// side nobody joined: the default game's arena and characters, the second side the computer's
+// (its characters drawn again by the board's set-up).
+void start_board_game_against_computer(bool) {
+  rv_chess_set_default_chess_game();
+  g_chess_definition_info.sides[1].computer = 1;
+  gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
+}
+
 // The option screens the main menu opens, in the menus' memory scheme as the main menu leaves
 // it; each goes to the main menu when its screen closes. The settings are read from the first
 // ready card first, as the card screen reads them at power-on, which these modes skip: settings
@@ -60,10 +69,15 @@ struct standin_mode {
   bool demonstration;
 };
 constexpr standin_mode kModes[] = {
-    {"puzzle", start_puzzle, false},        {"puzzle-demo", start_puzzle, true},
-    {"board", start_board_game, false},     {"board-demo", start_board_game, true},
-    {"options", start_game_options, false}, {"controls", start_controller_config, false},
-    {"music", start_soundtrack, false},     {"adventure", start_adventure, false},
+    {"puzzle", start_puzzle, false},
+    {"puzzle-demo", start_puzzle, true},
+    {"board", start_board_game, false},
+    {"board-demo", start_board_game, true},
+    {"board-computer", start_board_game_against_computer, false},
+    {"options", start_game_options, false},
+    {"controls", start_controller_config, false},
+    {"music", start_soundtrack, false},
+    {"adventure", start_adventure, false},
 };
 
 bool mode_taken = false;

@@ -202,12 +202,37 @@ TEST_F(DiscTest, AFightSoundsFromTheSampleBanks) {
   EXPECT_EQ(g_messages, "") << "every request found its sound";
 }
 
-// The board game's banks, none of which the sample has: one without its waves file, one that
-// is no bank, one missing. Each is named once with what is wrong with it, and the game goes on.
+// The board game's own sounds play from its own bank: the board's list loads no character bank,
+// and every id the board names (874..950) is heard with that list alone.
+TEST_F(DiscTest, TheBoardGamesSoundsPlayFromItsBank) {
+  constexpr s32 CHESS_LIST = 6, BOARD_BANK = 90, FIRST_CHARACTER_BANK = 33, CHARACTER_BANKS = 28;
+  testing::internal::CaptureStderr();  // the sample has no board music or transitions
+  apply_and_wait({CHESS_LIST});
+  testing::internal::GetCapturedStderr();
+  g_messages.clear();
+  ASSERT_TRUE(sbank_data[BOARD_BANK].bank.get());
+  for (s32 b = FIRST_CHARACTER_BANK; b < FIRST_CHARACTER_BANK + CHARACTER_BANKS; b++) {
+    EXPECT_FALSE(sbank_data[b].bank.get() || sbank_data[b].load_state == 1)
+        << "no character bank is asked for: " << b;
+  }
+  EXPECT_EQ(listen(5), 0);
+  for (s32 id = 874; id <= 950; id++) {
+    const hsl_sound_handle h = snd_req(id);
+    ASSERT_NE(h, 0u) << id;
+    EXPECT_GT(listen(6), 1000) << id;
+    snd_stop(h);  // the zoom and the protection loop
+  }
+  EXPECT_EQ(g_messages, "") << "every request found its sound";
+  apply_and_wait({0});  // the board's banks dropped again
+}
+
+// The board game's banks that the sample lacks or that are broken: one without its waves file,
+// one that is no bank, one missing. Each is named once with what is wrong with it, and the game
+// goes on with the rest of its list.
 TEST_F(DiscTest, ABankThatCannotBeLoadedIsNamedOnce) {
+  apply_and_wait({0});
   const fs::path sounds = kDisc->dir / "sndsgc";
-  fs::copy_file(sounds / "permanent.mbg", sounds / "board.mbg",
-                fs::copy_options::overwrite_existing);
+  fs::rename(sounds / "board.msg", sounds / "board.msg.kept");
   std::ofstream(sounds / "board_music.mbg") << "not a bank";
   fs::copy_file(sounds / "permanent.msg", sounds / "board_music.msg",
                 fs::copy_options::overwrite_existing);
@@ -230,8 +255,8 @@ TEST_F(DiscTest, ABankThatCannotBeLoadedIsNamedOnce) {
   EXPECT_EQ(lines[2], "sound bank /cdrom/sndsgc/board_transitions.mbg: not on the disc" + goes_on);
   for (s32 b : {90, 91, 92}) EXPECT_EQ(sbank_data[b].bank.get(), nullptr) << b;
   EXPECT_TRUE(sbank_data[SB_PERMANENT].bank.get()) << "the rest of the list is loaded";
-  for (const char* made : {"board.mbg", "board_music.mbg", "board_music.msg"})
-    fs::remove(sounds / made);
+  for (const char* made : {"board_music.mbg", "board_music.msg"}) fs::remove(sounds / made);
+  fs::rename(sounds / "board.msg.kept", sounds / "board.msg");
 }
 
 }  // namespace

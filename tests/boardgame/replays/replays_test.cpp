@@ -9,6 +9,10 @@ namespace {
 const ReplayCase kReplays[] = {
     // The attract demo at a fixed frame: the computer sides' pieces on the board.
     {"board_demo", 85, -1, "board-demo", true},
+    // A hot-seat game to its first capture: the last frame the board faded around the leader and
+    // the pawn it captures as the fight is set up; a picture of the leader picked with its line
+    // up the open column to the pawn.
+    {"board_capture", 7, -1, "board", true, {1481}},
 };
 
 class BoardReplays : public testing::TestWithParam<ReplayCase> {};
