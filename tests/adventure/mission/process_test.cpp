@@ -156,8 +156,8 @@ TEST_F(MissionProcesses, TheOpeningSceneStandsTheHeroInFrontMirroredForTheSecond
 
 // The hero of a mode record of the test's own, with held animations (entry i of 10 + i frames)
 // and his state process handed to the plain animation player, as a sequence has him; a portal
-// at (0, 0, 5).
-class PortalArrival : public GameOnSampleDisc {
+// at (0, 0, 5). The attract sequence is kept from switching modes under the sequences.
+class PortalArrival : public QuietGameOnSampleDisc {
  protected:
   void SetUp() override {
     ASSERT_TRUE(started_);
