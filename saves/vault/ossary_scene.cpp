@@ -76,6 +76,7 @@ void ossary_setup_scene(ossary_pdata_t* d) {
 }
 
 void ossary_stop_scene(ossary_pdata_t*) {
+  stop_ossary_visitor();
   destroy_rvprocs_pid(PID_RANDOM_NOISE);
   destroy_rvprocs_pid(PID_RUNNING_FOOTSTEPS);
   destroy_rvprocs_pid(PID_SINGLE_FOOTSTEP);
