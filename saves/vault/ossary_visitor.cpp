@@ -151,8 +151,10 @@ f32 p_monitor_ossary_characters() {
 void start_ossary_visitor_monitor() {
   destroy_rvprocs_pid(OSSARY_MONITOR_PID);
   rvhdr* data = nullptr;
-  _create_rvproc_generic_bigstack(OSSARY_MONITOR_PID, VISITOR_PRIORITY, p_monitor_ossary_characters,
-                                  sizeof(monitor_data), &data);
+  if (_create_rvproc_generic_bigstack(OSSARY_MONITOR_PID, VISITOR_PRIORITY,
+                                      p_monitor_ossary_characters, sizeof(monitor_data), &data) &&
+      data)
+    zero_pdata_payload(sizeof(monitor_data), data);  // the first visit may come at once
 }
 
 void stop_ossary_visitor() {

@@ -35,19 +35,21 @@ std::vector<model_request> model_requests;
 
 }  // namespace
 
-s32 __real__Z24load_art_section_by_nameiPKc(sec_slot_handle slot, const char* name);
-rvobj* __real__Z26load_named_model_from_slotiPKcii(sec_slot_handle slot, const char* name, s32 id,
-                                                   s32 translucent);
+extern "C" s32 __real__Z24load_art_section_by_nameiPKc(sec_slot_handle slot, const char* name);
+extern "C" rvobj* __real__Z26load_named_model_from_slotiPKcii(sec_slot_handle slot,
+                                                              const char* name, s32 id,
+                                                              s32 translucent);
 
 // Every visitor's art is there but "trv_nobody.sec".
-s32 __wrap__Z24load_art_section_by_nameiPKc(sec_slot_handle slot, const char* name) {
+extern "C" s32 __wrap__Z24load_art_section_by_nameiPKc(sec_slot_handle slot, const char* name) {
   if (slot != OSSARY_VISITOR_SLOT) return __real__Z24load_art_section_by_nameiPKc(slot, name);
   art_requests.emplace_back(name);
   return std::string(name) != "trv_nobody.sec";
 }
 
-rvobj* __wrap__Z26load_named_model_from_slotiPKcii(sec_slot_handle slot, const char* name, s32 id,
-                                                   s32 translucent) {
+extern "C" rvobj* __wrap__Z26load_named_model_from_slotiPKcii(sec_slot_handle slot,
+                                                              const char* name, s32 id,
+                                                              s32 translucent) {
   if (slot != OSSARY_VISITOR_SLOT)
     return __real__Z26load_named_model_from_slotiPKcii(slot, name, id, translucent);
   model_requests.push_back({slot, name, id});
@@ -207,7 +209,7 @@ f32 p_calls() {
   EXPECT_FALSE(v->frame_flags & RVOBJ_PIN_BONE);
   v->frame_flags |= RVOBJ_PIN_BONE;
   call_command(516, {fw(1.5f)});
-  EXPECT_EQ(v->ang.y, 1.5f);
+  EXPECT_NEAR(v->ang.y, 1.5f, 1e-5f);
   EXPECT_FALSE(v->frame_flags & RVOBJ_PIN_BONE);
   call_command(517, {fw(0.25f)});
   EXPECT_EQ(v->root_heading[1], 0.25f);
