@@ -72,4 +72,8 @@ s32 ossary_buy(ossary_pdata_t* d);
 // The visitor's monitor (wait and elapsed 0), and the end of the monitor, the visitor and his
 // animation when the vault closes.
 void start_ossary_visitor_monitor();
+// The fog layer's fade (pid 0x823F): step -8 from 255 down to 7, +8 from 0 up to 248, one alpha a
+// tick into ossary_fog_alpha.
+extern s32 ossary_fog_alpha;
+void start_fog_fade(s32 step);
 void stop_ossary_visitor();
