@@ -22,8 +22,6 @@
 #include "scene/glue/gcutils.h"
 #include "scene/obj/rv_obj.h"
 
-SERVICE_TABLE_DEFINE(tarvel_neighbour_cmd_services, TARVEL_NEIGHBOUR_CMD_SERVICES, adventure_cmds);
-
 namespace {
 
 // ---- References the script holds ---------------------------------------------------------------
@@ -109,25 +107,12 @@ s32 start_uv_scroll_in_slot(s32 id, f32 u1, f32 v1, f32 u2, f32 v2, s32 slot, s3
   return bgnd_start_sobj_uv_scroll_w_control(id, flag, slot, u1, v1, u2, v2);
 }
 
-// A row whose operation lives in an entry of tarvel_neighbour_cmd_services.
-#define SVC(n, entry, kinds, result)                                                               \
-  SCRIPT_KIND_ROW_AS(n, "_" #entry, SERVICE_FOR(tarvel_neighbour_cmd_services, entry, "_" #entry), \
-                     kinds, result)
-
 // clang-format off
 const script_binding kNeighbourBindings[] = {
     SCRIPT_KIND_ROW_AS(375, "_bgnd_start_sobj_uv_scroll_tbl", &start_uv_scroll_table, "i", 0),
     SCRIPT_KIND_ROW_AS(387, "_add_widescreen_bars", &add_bars, "f", 0),
     SCRIPT_KIND_ROW(388, remove_widescreen_bars, "", 0),
     SCRIPT_KIND_ROW(498, setup_vomit_slip_sound, "", 0),
-    SVC(514, load_ossary_character, "s", 'i'),
-    SVC(515, set_ossary_character_pos, "i", 0),
-    SVC(516, set_ossary_character_angle, "f", 0),
-    SVC(517, set_ossary_character_previous_root_angle, "f", 0),
-    SVC(518, set_ossary_character_anim_script, "iif", 0),
-    SVC(519, transition_to_ossary_character_anim_script, "iii", 0),
-    SVC(522, get_ossary_character_obj, "", 'i'),
-    SVC(523, get_ossary_anim_pdata, "", 'i'),
     SCRIPT_KIND_ROW_AS(526, "_interaction_cam_set_target_info", &set_interaction_target, "ffffffi", 0),
     SCRIPT_KIND_ROW_AS(600, "_build_bones_tbl", &build_bones, "ii", 'i'),
     SCRIPT_KIND_ROW(605, start_constrain_proc, "", 0),
@@ -147,7 +132,7 @@ const script_binding kNeighbourBindings[] = {
     SCRIPT_KIND_ROW(645, bgnd_hide_mirror_guys, "", 0),
     SCRIPT_KIND_ROW(646, bgnd_unhide_mirror_guys, "", 0),
     SCRIPT_KIND_ROW(647, hux_script_debug_point, "iif", 0),  // does nothing; its words are not read
-    SVC(648, bgnd_reset_players_animation_height, "", 0),
+    SCRIPT_KIND_ROW(648, bgnd_reset_players_animation_height, "", 0),
     SCRIPT_KIND_ROW(649, bgnd_pfx_reset_effect, "s", 0),
     SCRIPT_KIND_ROW(650, bgnd_pfx_resume_effect, "s", 0),
     SCRIPT_KIND_ROW(651, bgnd_end_the_game_and_restart, "", 0),
@@ -158,9 +143,7 @@ const script_binding kNeighbourBindings[] = {
     SCRIPT_KIND_ROW_FLAGS(654, "_qo_bgnd_set_in_setup_zone", &qo_bgnd_set_in_setup_zone, "ii", 0, SCRIPT_NULL_OK),
 };
 // clang-format on
-static_assert(std::size(kNeighbourBindings) == 38);
-
-#undef SVC
+static_assert(std::size(kNeighbourBindings) == 30);
 
 }  // namespace
 

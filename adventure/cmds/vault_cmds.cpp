@@ -1,5 +1,6 @@
-// vault_cmds.cpp -- the script commands of the vault (the cursor's cell, read by the vault
-// arena's script) and of the credits (a line added by the credits script, which then waits).
+// vault_cmds.cpp -- the script commands of the vault (its visitor, loaded, moved and animated by
+// the vault arena's script, and the cursor's cell) and of the credits (a line added by the
+// credits script, which then waits).
 
 #include <iterator>
 
@@ -8,12 +9,28 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "saves/vault/vault.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/obj/rv_obj.h"
 
 namespace {
 
 const script_binding kVaultBindings[] = {
+    SCRIPT_KIND_ROW(514, load_ossary_character, "s", 'i'),
+    // The position is a three-float vector the script holds; 0 or one outside console memory
+    // moves nothing.
+    SCRIPT_ROW(515, set_ossary_character_pos,
+               if (script_ref_ok<RVVECTOR>(1))
+                   set_ossary_character_pos(addr_arg<const RVVECTOR>(1))),
+    SCRIPT_KIND_ROW(516, set_ossary_character_angle, "f", 0),
+    SCRIPT_KIND_ROW(517, set_ossary_character_previous_root_angle, "f", 0),
+    SCRIPT_KIND_ROW(518, set_ossary_character_anim_script, "iif", 0),
+    // The blend's speed comes as an int word: its value is the speed.
+    SCRIPT_ROW(519, transition_to_ossary_character_anim_script,
+               transition_to_ossary_character_anim_script(int_arg(1), int_arg(2), f32(int_arg(3)))),
     {520, "_get_ossary_current_row", [] { set_r0(get_ossary_current_row()); }},
     {521, "_get_ossary_current_column", [] { set_r0(get_ossary_current_column()); }},
+    SCRIPT_KIND_ROW(522, get_ossary_character_obj, "", 'i'),
+    SCRIPT_KIND_ROW(523, get_ossary_anim_pdata, "", 'i'),
     {604, "_credits_add_text",
      [] {
        const char* first = script_text_arg(1);
@@ -22,7 +39,7 @@ const script_binding kVaultBindings[] = {
        credits_add_text(first, second, style);
      }},
 };
-static_assert(std::size(kVaultBindings) == 3);
+static_assert(std::size(kVaultBindings) == 11);
 
 }  // namespace
 

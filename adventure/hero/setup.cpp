@@ -15,6 +15,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/section/section.h"
 #include "platform/os.h"
+#include "saves/vault/vault.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/cmds/script_cmds.h"
 #include "scene/obj/rv_obj.h"
@@ -82,5 +83,12 @@ void tarvel_hero_install() {
   render_services.render_tarvel_shadows = render_tarvel_shadows;
   cmd_mode_services.tarvel_animations = [] {
     return anim_table{tarvel_animations, tarvel_animation_count};
+  };
+  // The vault's visitor is an adventure character: the hero's skeleton and ground points.
+  vault_services.rig_visitor = [](rvobj* visitor) {
+    if (!build_bones_tbl(visitor, tarvel_human_bones))
+      OSReport("duelforge: the vault visitor's model has no skeleton\n");
+    obj_set_flipped_bones(visitor, flipped_tarvel_human_bones);
+    obj_set_ground_colls(visitor, monk_ground_colls);
   };
 }

@@ -504,6 +504,9 @@ void bgnd_unhide_mirror_guys();
 void bgnd_hide_mirror_guys();
 void bgnd_clear_face_opponent_flags();
 f32 bgnd_get_anim_info(s32 kind);  // kind 0: the current fighter's animation frame
+// The current fighter's object stands at its ground height plus the height its animation gives
+// the root (the root's last posed height); nothing without a current fighter.
+void bgnd_reset_players_animation_height();
 
 // Camera zones of a sub-object's atomic: translucent while it stands between the camera and the
 // fighters, or lifting the camera over it; the zone's sphere scaled and raised.

@@ -448,6 +448,14 @@ void bgnd_clear_face_opponent_flags() {
     if (rvobj* obj = get_plyr_obj_plyr_num(n)) obj->behaviour &= u8(~RVOBJ_FACE_OPPONENT);
 }
 
+void bgnd_reset_players_animation_height() {
+  rvobj* obj = get_my_plyr_obj();
+  const rvpdata_anim* state = get_my_plyr_anim_pdata();
+  if (!obj || !state) return;
+  obj->pos.y = obj->ground_y + state->cur.root_acc.y;
+  obj->motion |= RVOBJ_POS_CHANGED;
+}
+
 f32 bgnd_get_anim_info(s32 kind) {
   rvpdata_anim* state = kind == 0 ? get_my_plyr_anim_pdata() : nullptr;
   return state ? plyr_anim_get_frame(state) : 0.0f;

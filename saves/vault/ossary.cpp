@@ -154,6 +154,7 @@ f32 p_setup_ossary() {
   init_tarvel_keys();
   ossary_init_heads_up_display();
   turn_controllers_on();
+  start_ossary_visitor_monitor();
   jump_sleep(p_ossary_loop, 0.0f);
 }
 

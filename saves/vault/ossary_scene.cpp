@@ -76,6 +76,7 @@ void ossary_setup_scene(ossary_pdata_t* d) {
 }
 
 void ossary_stop_scene(ossary_pdata_t*) {
+  stop_ossary_visitor();
   destroy_rvprocs_pid(PID_RANDOM_NOISE);
   destroy_rvprocs_pid(PID_RUNNING_FOOTSTEPS);
   destroy_rvprocs_pid(PID_SINGLE_FOOTSTEP);
@@ -102,18 +103,15 @@ f32 p_fade_fog() {
   return -1.0f;
 }
 
-namespace {
-
 void start_fog_fade(s32 step) {
   destroy_rvprocs_pid(PID_FADE_FOG);
   rvhdr* data = nullptr;
-  if (_create_rvproc_generic_tinystack(PID_FADE_FOG, PRIORITY_SOUNDS, p_fade_fog, sizeof(s32),
-                                       &data) &&
+  // The data block holds its header, then the step.
+  if (_create_rvproc_generic_tinystack(PID_FADE_FOG, PRIORITY_SOUNDS, p_fade_fog,
+                                       sizeof(rvhdr) + sizeof(s32), &data) &&
       data)
     *reinterpret_cast<s32*>(data + 1) = step;
 }
-
-}  // namespace
 
 // ---- The prize display --------------------------------------------------------------------------
 

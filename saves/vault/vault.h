@@ -13,8 +13,11 @@
 #include "platform/types.h"
 #include "saves/card/memcard.h"
 
+struct rvobj;
+struct rvpdata_anim;
 struct rvpdata_screen_obj;
 struct rvpdata_string_obj;
+struct rvproc;
 
 // A prize: what it costs, what it shows and what it unlocks. Big-endian on the disc; in memory the
 // two text fields point into the loaded blob.
@@ -222,6 +225,51 @@ void ossary_init_heads_up_display();
 s32 get_ossary_current_row();
 s32 get_ossary_current_column();
 
+// ---- The vault's visitor ------------------------------------------------------------------------
+// Now and then a character of the vault script's table "ossary_character_names" walks through the
+// graveyard, moved and animated by a function of that script (a number from the table
+// "ossary_character_info_table"); the monitor waits 300 to 599 ticks between visits, counting
+// only while the camera is at rest.
+constexpr s32 OSSARY_VISITOR_PID = 0x8240;
+constexpr s32 OSSARY_MONITOR_PID = 0x8241;
+constexpr s32 OSSARY_VISITOR_ANIM_PID = 0x5002;
+constexpr s32 OSSARY_VISITOR_OBJECT_ID = 0x8312;
+constexpr sec_slot_handle OSSARY_VISITOR_SLOT = 0x140065;
+constexpr f32 OSSARY_VISITOR_SCALE = 1.7f;
+constexpr s32 OSSARY_VISITOR_WAIT = 300;  // plus a random 0..299
+constexpr char OSSARY_VISITOR_NAMES[] = "ossary_character_names";
+constexpr char OSSARY_VISITOR_FUNCTIONS[] = "ossary_character_info_table";
+
+// The footsteps of the visitor's walk (76 frames: sound group 43 at frames 20 and 60) and run (43
+// frames: group 42 at 15 and 37). Given the animation's frame count, its frame and its step this
+// tick, answers the group to play when the frame lies within one step of the footstep frame of
+// *slot, and then moves *slot to the other foot; 0 otherwise.
+s32 ossary_visitor_footstep(u32 frame_count, f32 frame, f32 step, s32* slot);
+// The monitor's wait before the next visit, from a random value: 300..599.
+s32 ossary_visitor_wait(u32 r);
+
+// Process bodies: the monitor (pid 0x8241), the visitor's script process (pid 0x8240) and its
+// animation (pid 0x5002).
+f32 p_monitor_ossary_characters();
+f32 p_run_character_animation();
+f32 p_ossary_animate();
+// Starts the script process of a loaded visitor running function `function` of the vault script;
+// the object goes on the process's data list. Null when no process could be made.
+rvproc* start_ossary_visitor(rvobj* visitor, s32 function);
+
+// The visitor's script calls. The loader makes the visitor (hidden, scale 1.7, object 0x8312,
+// its animation process on the arena's first animation) and answers it, or null when its art or
+// model is missing or the vault is not running. The others act on the running script process's
+// visitor and do nothing when it is gone.
+rvobj* load_ossary_character(const char* name);
+rvpdata_anim* get_ossary_anim_pdata();
+rvobj* get_ossary_character_obj();
+void transition_to_ossary_character_anim_script(s32 animation, s32 flags, f32 speed);
+void set_ossary_character_anim_script(s32 animation, s32 flags, f32 speed);
+void set_ossary_character_previous_root_angle(f32 angle);
+void set_ossary_character_angle(f32 angle);
+void set_ossary_character_pos(const RVVECTOR* position);  // null: nothing
+
 // ---- The gallery --------------------------------------------------------------------------------
 // The prize kinds each of the six gallery kinds lists, as 64-bit masks over kinds 0..63.
 constexpr s32 GALLERY_KINDS = 6;
@@ -273,7 +321,11 @@ void prize_blurb_text(const coffin_item& it, s32 language, char* out, s32 size);
 #define VAULT_SERVICES(X)                                                                          \
   X(ossary_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the vault's bundle")           \
   X(ossary_art_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the vault's prize art")    \
-  X(galleryart_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the gallery's bundle")
+  X(galleryart_file_table, rv_file_table*(), sample, DEFAULT(nullptr), "the gallery's bundle")   \
+  X(unique_npcs_file_table, rv_file_table*(), sample, DEFAULT(nullptr),                            \
+    "the adventure's bundle of characters with art of their own (the vault's visitor)")            \
+  X(rig_visitor, void(rvobj* visitor), adventure_hero, SKIP,                                       \
+    "gives the visitor the adventure's skeleton, its mirrored bones and ground collisions")
 // clang-format on
 SERVICE_TABLE(vault_services, VAULT_SERVICES);
 

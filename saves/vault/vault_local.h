@@ -44,7 +44,10 @@ struct ossary_pdata_t {
   player_profile* profile;
   tarvel_profile* tarvel;
   noise_bag noises;
-  ossary_layout layout;  // the cells last laid out
+  ossary_layout layout;    // the cells last laid out
+  item visitor_anim;       // the visitor's animation data
+  item visitor_anim_proc;  // and its process
+  s32 footstep_slot;       // 0 or 1: the visitor's next footstep frame
   char wallet_text[CURRENCY_KINDS][PROFILE_VALUE_TEXT];
   char key_text[64];
 };
@@ -66,3 +69,11 @@ void ossary_refresh_rows(ossary_pdata_t* d);
 void p_move_camera_and_open_coffin_body(ossary_pdata_t* d, const coffin_item& it);
 void ossary_pay_currency_prize(ossary_pdata_t* d, const coffin_item& it);
 s32 ossary_buy(ossary_pdata_t* d);
+// The visitor's monitor (wait and elapsed 0), and the end of the monitor, the visitor and his
+// animation when the vault closes.
+void start_ossary_visitor_monitor();
+// The fog layer's fade (pid 0x823F): step -8 from 255 down to 7, +8 from 0 up to 248, one alpha a
+// tick into ossary_fog_alpha.
+extern s32 ossary_fog_alpha;
+void start_fog_fade(s32 step);
+void stop_ossary_visitor();

@@ -2,8 +2,7 @@
 // against recording stand-ins of those operations (the link wraps them): the words reach each
 // operation in order and in its parameters' kinds, a result lands in R0 and a command without
 // one leaves R0 alone; references outside console memory do nothing; the arena script's stores
-// keep their own check; a command whose operation is not built stops naming both; and a script
-// assembled from text calls one command of each group.
+// keep their own check; and a script assembled from text calls one command of each group.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +70,7 @@ WRAP(void, _Z35bgnd_set_sobj_uv_scroll_rate_valuesiffff, bgnd_set_sobj_uv_scroll
 WRAP(void, _Z34bgnd_set_sobj_uv_scroll_abs_valuesiffff, bgnd_set_sobj_uv_scroll_abs_values,
      (s32 s, f32 a, f32 b, f32 c, f32 d), s, a, b, c, d)
 WRAP(void, _Z21bgnd_hide_mirror_guysv, bgnd_hide_mirror_guys, ())
+WRAP(void, _Z35bgnd_reset_players_animation_heightv, bgnd_reset_players_animation_height, ())
 WRAP(void, _Z23bgnd_unhide_mirror_guysv, bgnd_unhide_mirror_guys, ())
 WRAP(void, _Z22hux_script_debug_pointv, hux_script_debug_point, ())
 WRAP(void, _Z29bgnd_end_the_game_and_restartv, bgnd_end_the_game_and_restart, ())
@@ -172,6 +172,7 @@ TEST_F(NeighbourCmds, WordsReachTheOperationInOrderAndKindsAndResultsLandInR0) {
       {645, {}, {"bgnd_hide_mirror_guys", {}}, MARK},
       {646, {}, {"bgnd_unhide_mirror_guys", {}}, MARK},
       {647, {1, 2, fw(3)}, {"hux_script_debug_point", {}}, MARK},
+      {648, {}, {"bgnd_reset_players_animation_height", {}}, MARK},
       {649, {0}, {"bgnd_pfx_reset_effect", {0}}, MARK},  // text 0: no text
       {650, {0}, {"bgnd_pfx_resume_effect", {0}}, MARK},
       {651, {}, {"bgnd_end_the_game_and_restart", {}}, MARK},
@@ -200,7 +201,7 @@ TEST_F(NeighbourCmds, EveryRowIsBoundUnderTheTablesName) {
               addr_to_word(reinterpret_cast<const void*>(b.fn)))
         << b.name;
   }
-  EXPECT_EQ(tarvel_neighbour_cmd_bindings().size(), 38u);
+  EXPECT_EQ(tarvel_neighbour_cmd_bindings().size(), 30u);
 }
 
 TEST_F(NeighbourCmds, ReferencesOutsideConsoleMemoryDoNothing) {
@@ -267,13 +268,6 @@ TEST_F(NeighbourCmds, TheArenaScriptsStoresKeepTheirCheck) {
   EXPECT_EQ(elsewhere, 0u);
   EXPECT_EQ(state_.state, CMDSCRIPT_IDLE);  // not refused as a zero address
   g_game_info.bgnd.bgnd_script = nullptr;
-}
-
-TEST_F(NeighbourCmds, ACommandWhoseOperationIsNotBuiltStopsNamingBoth) {
-  tarvel_neighbour_cmd_services.bgnd_reset_players_animation_height = nullptr;
-  EXPECT_DEATH(call(648, {}),
-               "tarvel_neighbour_cmd_services.bgnd_reset_players_animation_height is not built "
-               "yet \\(needed by _bgnd_reset_players_animation_height\\)");
 }
 
 TEST_F(NeighbourCmds, AnAssembledScriptCallsOneCommandOfEachGroup) {

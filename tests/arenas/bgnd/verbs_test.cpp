@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "kernel/script/rv_cmdscript.h"
+#include "scene/anim/rv_anim.h"
 #include "scene/morph/morph.h"
 #include "scene/twod/twod.h"
 #include "tests/arenas/bgnd/toolkit_fixture.h"
@@ -244,6 +245,28 @@ TEST_F(ArenaVerbs, AScriptWritesOnlyIntoItsOwnTables) {
   g_game_info.bgnd.bgnd_script = nullptr;
   qo_bgnd_set_in_setup_zone(&script_tables[1], 5);  // no script: nothing is its own
   EXPECT_EQ(script_tables[1], 0u);
+}
+
+// The current fighter stands at his ground height plus the root height his animation gave; with
+// no current fighter or no animation nothing moves.
+TEST_F(ArenaVerbs, TheFightersHeightIsTheGroundPlusHisAnimationsRootHeight) {
+  rvobj* fighter = get_rvobj_frame(RVOBJ_ID_PLAYER_1, nullptr);
+  ASSERT_TRUE(fighter);
+  rvpdata_anim state{};
+  fighter->pos = {1.0f, 9.0f, 2.0f};
+  fighter->ground_y = 0.5f;
+  state.cur.root_acc = {0.3f, 1.25f, -0.2f};
+  for (const bool with_fighter : {false, true}) {
+    plyr_obj = with_fighter ? fighter : nullptr;
+    plyr_anim_pdata = &state;
+    bgnd_reset_players_animation_height();
+    plyr_obj = fighter;
+    plyr_anim_pdata = with_fighter ? &state : nullptr;
+    bgnd_reset_players_animation_height();
+    expect_v3(fighter->pos, 1.0f, with_fighter ? 1.75f : 9.0f, 2.0f);
+  }
+  plyr_obj = nullptr;
+  plyr_anim_pdata = nullptr;
 }
 
 }  // namespace

@@ -202,4 +202,23 @@ TEST_F(VaultBuy, ACurrencyPrizeIsPaidOrTakenBackWhenTheSaveFails) {
   EXPECT_EQ(p1_profile.earned[3], 570u);
 }
 
+// The show's fog fades down to 7 and back up to 248, one alpha a tick, carried by its process.
+TEST_F(VaultBuy, TheFogFadesDownAndBackUp) {
+  for (const auto& [step, first, last] :
+       {std::array<s32, 3>{-FOG_STEP, 255, 7}, std::array<s32, 3>{FOG_STEP, 0, 248}}) {
+    start_fog_fade(step);
+    ASSERT_NE(find_rvproc_pid(PID_FADE_FOG), nullptr);
+    std::vector<s32> alphas;
+    for (s32 f = 0; f < 40 && find_rvproc_pid(PID_FADE_FOG); ++f) {
+      rvproc_dispatch();
+      alphas.push_back(ossary_fog_alpha);
+    }
+    ASSERT_FALSE(alphas.empty());
+    EXPECT_EQ(alphas.front(), first);
+    EXPECT_EQ(alphas.back(), last) << "step " << step;
+    EXPECT_EQ(alphas.size(), 33u);  // 32 alphas, and the pass that ends
+    EXPECT_EQ(find_rvproc_pid(PID_FADE_FOG), nullptr);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <set>
 #include <string>
@@ -283,6 +284,51 @@ TEST(OssaryScene, EachOfTheThirtyFiveNoisesOncePerBag) {
 }
 
 // ---- The gallery --------------------------------------------------------------------------------
+
+// Played through whole loops at speed 1 from a phase between frames, the walk steps at 20 and 60
+// and the run at 15 and 37, each once a loop, alternating feet; other lengths stay silent.
+TEST(OssaryVisitor, FootstepsFallOnTheirFramesOncePerLoop) {
+  struct {
+    u32 frames;
+    f32 phase;
+    s32 group;
+    std::vector<f32> expected;  // the footstep frames heard over two loops (floored)
+  } cases[] = {
+      {76, 0.0f, 43, {20, 60, 20, 60}},
+      {76, 0.5f, 43, {19, 59, 19, 59}},  // 19.5 is within a step of 20
+      {43, 0.25f, 42, {14, 36, 14, 36}},
+      {40, 0.0f, 0, {}},
+  };
+  for (const auto& c : cases) {
+    s32 slot = 0;
+    std::vector<f32> heard;
+    for (u32 tick = 0; tick < 2 * c.frames; ++tick) {
+      const f32 frame = f32(tick % c.frames) + c.phase;
+      if (const s32 group = ossary_visitor_footstep(c.frames, frame, 1.0f, &slot)) {
+        EXPECT_EQ(group, c.group);
+        heard.push_back(std::floor(frame));
+      }
+    }
+    EXPECT_EQ(heard, c.expected) << c.frames << " frames from " << c.phase;
+  }
+  // A standing animation (step 0) never steps, and the slot says which foot comes next.
+  s32 slot = 1;
+  EXPECT_EQ(ossary_visitor_footstep(76, 20.0f, 0.0f, &slot), 0);
+  EXPECT_EQ(ossary_visitor_footstep(76, 20.0f, 1.0f, &slot), 0);
+  EXPECT_EQ(ossary_visitor_footstep(76, 60.0f, 1.0f, &slot), 43);
+  EXPECT_EQ(slot, 0);
+}
+
+TEST(OssaryVisitor, TheMonitorWaitsThreeToSixHundredTicks) {
+  std::set<s32> waits;
+  for (u32 r : {0u, 1u, 299u, 300u, 599u, 0xFFFFFFFFu}) {
+    const s32 w = ossary_visitor_wait(r);
+    EXPECT_GE(w, 300) << r;
+    EXPECT_LE(w, 599) << r;
+    waits.insert(w);
+  }
+  EXPECT_TRUE(waits.count(300) && waits.count(599));
+}
 
 TEST_F(VaultProfile, GalleryListsFreeItemsOnKindsZeroOneAndFourThenBoughtItems) {
   items[400].prize_kind = 13;
