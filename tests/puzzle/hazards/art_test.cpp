@@ -51,6 +51,7 @@ TEST_P(PzHazardOnDisc, LoadsWithoutAWordMissing) {
 const kind_case kKinds[] = {
     {0, "grinder", "pz_finisher1"},
     {6, "flame_pit", "pz_finisher3"},
+    {2, "crusher", "pz_finisher0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SampleDisc, PzHazardOnDisc, testing::ValuesIn(kKinds),
