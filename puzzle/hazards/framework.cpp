@@ -212,7 +212,10 @@ s32 pz_hazard_load_files(const char* section, const char* effects) {
   if (!loaded)
     OSReport("duelforge: the puzzle bundle has no %s; the hazard goes without its art\n", section);
   const load_context context = {PZ_HAZARD_ART_SLOT, nullptr, 0};
-  load_effect_bank_with_context(effects, &context);
+  if (!load_effect_bank_with_context(effects, &context))
+    OSReport(
+        "duelforge: the effect bank %s cannot be loaded; the hazard goes without its effects\n",
+        effects);
   return loaded;
 }
 

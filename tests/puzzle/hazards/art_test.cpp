@@ -43,8 +43,8 @@ TEST_P(PzHazardOnDisc, LoadsWithoutAWordMissing) {
   EXPECT_NE(run.err.find(bank), std::string::npos) << bank;
   for (const std::string complaint :
        {std::string("goes without its art"), std::string("models are missing"),
-        std::string("is missing; the"), std::string("is left out"), std::string("no slot 0x70036"),
-        bank + ": not on the disc"})
+        std::string("goes without its effects"), std::string("is left out"),
+        std::string("no slot 0x70036"), bank + ": not on the disc"})
     EXPECT_EQ(run.err.find(complaint), std::string::npos) << complaint << "\n" << run.err;
 }
 
