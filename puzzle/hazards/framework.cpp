@@ -7,6 +7,7 @@
 #include "audio/game/game_sound.h"
 #include "combat/anim/anim_verbs.h"
 #include "combat/states/states.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/math/mtrand2.h"
 #include "platform/os.h"
 #include "puzzle/hazards/hazards.h"
@@ -14,6 +15,9 @@
 #include "scene/fxbank/pfxscript.h"
 
 pz_endstrike_engine g_pz_fighter_endstrike_engine = {};
+
+// The puzzle bundle's file table (the disc's tables).
+extern rv_file_table puzzle_file_table[];
 
 namespace {
 
@@ -202,11 +206,16 @@ void cleanup_pz_endstrike_stuff() {
 // ---- What the kinds share -----------------------------------------------------------------------
 
 s32 pz_hazard_load_files(const char* section, const char* effects) {
+  // The fighters' and the load screen's loads open bundles of their own: the puzzle's again.
+  load_ssf(puzzle_file_table);
   const s32 loaded = load_art_section_by_name(PZ_HAZARD_ART_SLOT, section);
   if (!loaded)
     OSReport("duelforge: the puzzle bundle has no %s; the hazard goes without its art\n", section);
   const load_context context = {PZ_HAZARD_ART_SLOT, nullptr, 0};
-  load_effect_bank_with_context(effects, &context);
+  if (!load_effect_bank_with_context(effects, &context))
+    OSReport(
+        "duelforge: the effect bank %s cannot be loaded; the hazard goes without its effects\n",
+        effects);
   return loaded;
 }
 
