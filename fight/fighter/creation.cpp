@@ -395,6 +395,15 @@ bool holds_style_table(const cmo* script) {
     ok = ok && is(offsetof(style_table_row, ai) + sizeof(style_ai_category) * i +
                       offsetof(style_ai_category, table),
                   CMO_COLUMN_TABLE);
+  // A move entry's value is called as a function of the program: only a move column, which the
+  // script's load resolves by name, may give one.
+  const auto move_ok = [&](size_t offset) {
+    return s32(row[offset / 4]) != STYLE_KIND_MOVE ||
+           is(offset + offsetof(style_button_entry, value), CMO_COLUMN_MOVE);
+  };
+  ok = ok && move_ok(offsetof(style_table_row, push));
+  for (size_t i = 0; i < STYLE_ATTACK_BUTTONS * STYLE_STICK_STATES; ++i)
+    ok = ok && move_ok(offsetof(style_table_row, buttons) + sizeof(style_button_entry) * i);
   return ok;
 }
 
@@ -421,8 +430,8 @@ void load_player_style_scripts(rvpdata_plyr* record) {
     } else {
       OSReport(
           "duelforge: style script %s has no style table (%d columns, a name or 0 at byte "
-          "0x18, tables or 0 for the weapons and the computer's categories); the style is "
-          "left out\n",
+          "0x18, tables or 0 for the weapons and the computer's categories, move columns for "
+          "move entries); the style is left out\n",
           script->name, STYLE_TABLE_COLUMNS);
     }
     SERVICE(fighter_services, load_style_weapons)(record, style);

@@ -153,8 +153,8 @@ struct moveset {
   addr32<anim_script> anims[MOVESET_ANIMS];  // the style's animation section, in item order
 };
 extern moveset global_movesets[MOVESET_COUNT];
-// Whether the first row of the script's first table can be read as a style table: enough
-// columns, and every cell read as an address either a string or table column or 0.
+// Whether the first row of the script's first table can be read as a style table: enough columns,
+// every cell read as an address a string or table column or 0, every move entry's a move column.
 bool holds_style_table(const cmo* script);
 
 // ---- The fighter record ------------------------------------------------------------------------

@@ -362,6 +362,35 @@ TEST_F(Buttons, EveryKindRunsItsScriptOrMoveAndNothingElseEndsTheMove) {
   EXPECT_EQ(move_state, STATE_ATTACK);
 }
 
+TEST_F(Buttons, AMoveEntryIsAStyleTableOnlyWhenAMoveColumnGivesItsValue) {
+  struct {
+    const char* what;
+    size_t entry;
+    const char* kind;
+    const char* type;
+    const char* value;
+    bool want;
+  } cases[] = {
+      {"a button's move by name", entry_offset(2, STICK_NEUTRAL), "1", "move", "move:test_move",
+       true},
+      {"a button's move left empty", entry_offset(2, STICK_NEUTRAL), "1", "int", "0", true},
+      {"a button's move as a number", entry_offset(2, STICK_NEUTRAL), "1", "int", "4096", false},
+      {"a button's script function as a number", entry_offset(2, STICK_NEUTRAL), "2", "int", "9",
+       true},
+      {"the push move as a number", offsetof(style_table_row, push), "1", "int", "4096", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    style_script_text text;
+    text.set(c.entry, "int", c.kind).set(c.entry + 4, c.type, c.value);
+    unload_script(9);
+    const cmo* script = load_text(9, text.text(), "style.rvb");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(holds_style_table(script), c.want);
+  }
+  unload_script(9);
+}
+
 TEST_F(Buttons, AThrowRunsTheCharactersThrowFunctionOrReactionsFunction143) {
   for (u32 function : {0u, 9u}) {
     SCOPED_TRACE(function);
