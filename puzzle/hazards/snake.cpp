@@ -73,8 +73,6 @@ anim_script* pz_ani(s32 n) {
   return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr;
 }
 
-rvobj* snake(s32 side) { return side == 0 ? H.first.get() : H.second.get(); }
-
 bool endstrike_running() { return E.endstrike_phase == 1; }
 
 // The side's snake's animation state while it lives, else null.

@@ -47,7 +47,9 @@ TEST_F(Credits, LinesScrollAtHalfSpeedAndTheLastEndsThemAtTheBottom) {
   while (count_scrolling_text_strings() > 0 && ticks < 2000) {
     scroll_text_strings(&accumulator, 0.5f);
     ++ticks;
-    if (ticks == 1017) EXPECT_EQ(count_scrolling_text_strings(), 3);
+    if (ticks == 1017) {
+      EXPECT_EQ(count_scrolling_text_strings(), 3);
+    }
   }
   EXPECT_EQ(ticks, 1018);
   EXPECT_EQ(count_scrolling_text_strings(), 0);

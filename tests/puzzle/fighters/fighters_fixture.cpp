@@ -2,6 +2,9 @@
 
 #include "tests/puzzle/fighters/fighters_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "kernel/proc/rv_mem.h"
@@ -98,14 +101,33 @@ rvproc_entry* PzFighters::body_of(s32 n) const { return proc[n]->entry.get(); }
 void PzFighters::hold(s32 n) { xfer_proc(proc[n], pz_test_hold); }
 
 s32 PzFighters::run(s32 n, const std::function<void()>& verb, s32 limit) {
+  start_verb(n, verb);
+  for (s32 tick = 0; tick < limit; ++tick) {
+    game_frame_logic();
+    if (verb_ended(n)) return tick;
+  }
+  return -1;
+}
+
+s32 PzFighters::run_loading(s32 n, const std::function<void()>& verb) {
+  start_verb(n, verb);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (s32 tick = 0; std::chrono::steady_clock::now() < give_up; ++tick) {
+    game_frame_logic();
+    if (verb_ended(n)) return tick;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
+}
+
+void PzFighters::start_verb(s32 n, const std::function<void()>& verb) {
   hold(n);
   pending = verb;
   returned = false;
-  for (s32 tick = 0; tick < limit; ++tick) {
-    game_frame_logic();
-    if (returned || (!pending && body_of(n) != pz_test_hold)) return tick;
-  }
-  return -1;
+}
+
+bool PzFighters::verb_ended(s32 n) const {
+  return returned || (!pending && body_of(n) != pz_test_hold);
 }
 
 void PzFighters::bar(s32 player, f32 level) {

@@ -32,6 +32,9 @@ class PzFighters : public testing::Test {
   // Runs `verb` inside player n's process at its next turn and steps frames until it returns (or
   // its process moves on); the ticks it took, or -1 after `limit`.
   s32 run(s32 n, const std::function<void()>& verb, s32 limit = 300);
+  // The same for a verb that waits on file loads: frames a millisecond apart, so the file thread
+  // keeps pace however busy the machine is, until it returns or 30 seconds have passed.
+  s32 run_loading(s32 n, const std::function<void()>& verb);
   // Board `player`'s super bar at `level` (0 to 1).
   static void bar(s32 player, f32 level);
   // Board `player` holds `count` gems (columns filled from the left, bottom up).
@@ -44,6 +47,8 @@ class PzFighters : public testing::Test {
   static inline pz_ctrl ctrl;
 
  private:
+  void start_verb(s32 n, const std::function<void()>& verb);
+  bool verb_ended(s32 n) const;
   static inline bool started_ = false;
   service_guard services_;
   std::vector<void*> blocks_;

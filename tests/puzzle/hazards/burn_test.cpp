@@ -131,10 +131,7 @@ TEST_F(PzBurn, TheLoaderForgetsAFinishLeftHalfway) {
   // The match is left here; the next one loads the flame pit again.
   record[0]->state = 0;
   hold(1);
-  ASSERT_GE(
-      run(
-          0, [] { pz_fighter_load_place_endstrike_elements(PZ_HAZARD_BURN); }, SND_WAIT_TICKS + 10),
-      0);
+  ASSERT_GE(run_loading(0, [] { pz_fighter_load_place_endstrike_elements(PZ_HAZARD_BURN); }), 0);
   EXPECT_EQ(pz_burn_started(), 0);
   EXPECT_EQ(E.hazard_kind, PZ_HAZARD_BURN);
   pz_hazard_controller* c = pz_hazard_ctrl();

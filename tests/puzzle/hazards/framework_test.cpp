@@ -33,9 +33,7 @@ class PzHazards : public PzFighters {
   // The grinder loaded inside player 0's process (its sound bank's load sleeps).
   pz_hazard_controller* load_grinder() {
     hold(1);
-    EXPECT_GE(run(
-                  0, [] { pz_fighter_event_kind_19(0.0f); }, SND_WAIT_TICKS + 10),
-              0);
+    EXPECT_GE(run_loading(0, [] { pz_fighter_event_kind_19(0.0f); }), 0);
     hold(0);
     return pz_hazard_ctrl();
   }

@@ -38,9 +38,8 @@ TEST_F(PzJaws, LoadersMakeTheirControllersWithoutTheirArt) {
   for (const Kind& k : {kCrusher, kChomper}) {
     cleanup_pz_endstrike_stuff();
     hold(1);
-    ASSERT_GE(run(
-                  0, [&] { g_endstrikeTable.rows[k.kind].loader(&g_endstrikeTable.rows[k.kind]); },
-                  SND_WAIT_TICKS + 10),
+    ASSERT_GE(run_loading(
+                  0, [&] { g_endstrikeTable.rows[k.kind].loader(&g_endstrikeTable.rows[k.kind]); }),
               0);
     EXPECT_EQ(E.hazard_kind, k.kind) << k.name;
     pz_hazard_controller* c = pz_hazard_ctrl();

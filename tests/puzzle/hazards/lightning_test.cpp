@@ -178,13 +178,11 @@ TEST_F(PzLightning, TheLoaderForgetsAPreparationLeftHalfway) {
   pz_hazard_ctrl()->unload = 1;
   cleanup_pz_endstrike_stuff();
   hold(1);
-  ASSERT_GE(run(
-                0,
-                [] {
-                  const pz_endstrike_row& row = g_endstrikeTable.rows[PZ_HAZARD_LIGHTNING];
-                  row.loader(&row);
-                },
-                SND_WAIT_TICKS + 10),
+  ASSERT_GE(run_loading(0,
+                        [] {
+                          const pz_endstrike_row& row = g_endstrikeTable.rows[PZ_HAZARD_LIGHTNING];
+                          row.loader(&row);
+                        }),
             0);
   EXPECT_EQ(pz_lightning_prep_flags(), 3);
   ASSERT_TRUE(pz_hazard_ctrl());

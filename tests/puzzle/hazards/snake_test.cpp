@@ -222,10 +222,7 @@ TEST_F(PzSnake, TheLoaderForgetsAFinishLeftHalfway) {
   end_controller();
   record[0]->state = 0;
   hold(1);
-  ASSERT_GE(run(
-                0, [] { pz_fighter_load_place_endstrike_elements(PZ_HAZARD_SNAKE); },
-                SND_WAIT_TICKS + 10),
-            0);
+  ASSERT_GE(run_loading(0, [] { pz_fighter_load_place_endstrike_elements(PZ_HAZARD_SNAKE); }), 0);
   EXPECT_EQ(pz_snake_winner_animated(), 0);
   EXPECT_EQ(E.hazard_kind, PZ_HAZARD_SNAKE);
   ASSERT_TRUE(pz_hazard_ctrl());

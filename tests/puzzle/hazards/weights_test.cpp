@@ -194,13 +194,12 @@ TEST_F(PzWeights, TheLoaderForgetsAPreparationLeftHalfway) {
   pz_hazard_ctrl()->unload = 1;
   cleanup_pz_endstrike_stuff();
   hold(1);
-  ASSERT_GE(run(
-                0,
-                [] {
-                  const pz_endstrike_row& row = g_endstrikeTable.rows[PZ_HAZARD_OBJECTS_FALLING];
-                  row.loader(&row);
-                },
-                SND_WAIT_TICKS + 10),
+  ASSERT_GE(run_loading(0,
+                        [] {
+                          const pz_endstrike_row& row =
+                              g_endstrikeTable.rows[PZ_HAZARD_OBJECTS_FALLING];
+                          row.loader(&row);
+                        }),
             0);
   EXPECT_EQ(pz_weights_prep_flags(), 3);
   ASSERT_TRUE(pz_hazard_ctrl());
