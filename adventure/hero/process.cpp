@@ -233,7 +233,8 @@ const void* punch_target() {
 void turn_toward(rvobj* h, const f32 at[3]) {
   if (!h) return;
   RVVECTOR ang = h->ang;
-  ang.y = turn_toward_heading(ang.y, std::atan2(at[0] - h->pos.x, at[2] - h->pos.z));
+  // The step rule compares headings in [0, 2pi), as the stick's normalised target is.
+  ang.y = turn_toward_heading(ang.y, norm_angle(std::atan2(at[0] - h->pos.x, at[2] - h->pos.z)));
   obj_set_ang(h, &ang);
   if (h->frame) update_rvobj(h);
 }

@@ -118,8 +118,9 @@ TEST_F(HeroProcess, APunchAimedAtTheNpcInFrontLandsAndTurnsHimTowardIt) {
     s32 hits;
     f32 heading;  // his heading when the punch has ended
   } cases[] = {
-      {0.0f, 1.4f, 1.5f, 1, 0.0f},                                    // straight ahead
-      {1.4f * std::sin(0.5f), 1.4f * std::cos(0.5f), 1.5f, 1, 0.5f},  // half a radian off
+      {0.0f, 1.4f, 1.5f, 1, 0.0f},                                         // straight ahead
+      {1.4f * std::sin(0.5f), 1.4f * std::cos(0.5f), 1.5f, 1, 0.5f},       // half a radian off
+      {-1.4f * std::sin(1.15f), 1.4f * std::cos(1.15f), 1.5f, 1, -1.15f},  // to his left
       {0.0f, 3.2f, 5.0f, 0, 0.0f},  // beyond the aim's 3 units, whatever its reach
       {1.4f * std::sin(1.25f), 1.4f * std::cos(1.25f), 1.5f, 0, 0.0f},  // beyond 1.2 radians
       {0.0f, 1.6f, 1.5f, 0, 0.0f},  // aimed at, out of the slot's reach
@@ -148,7 +149,7 @@ TEST_F(HeroProcess, APunchAimedAtTheNpcInFrontLandsAndTurnsHimTowardIt) {
     EXPECT_TRUE(run_until_state(HERO_STAND, 60)) << c.z;
     EXPECT_EQ(npc->punch_counter, c.hits) << c.x << ", " << c.z;
     EXPECT_EQ(npc->event, c.hits ? NPC_EV_PUNCHED : NPC_EV_NORMAL) << c.z;
-    EXPECT_NEAR(hero_->ang.y, c.heading, 1e-4f) << c.x;
+    EXPECT_NEAR(norm_angle(hero_->ang.y), norm_angle(c.heading), 1e-4f) << c.x;
     npc_list_reset();
   }
   cleanup_npc_manager();
