@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "ai/drone/drone.h"
+#include "combat/states/states.h"
+#include "combat/styles/styles.h"
 #include "frontend/client/client.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
@@ -21,6 +23,7 @@
 #include "fight/neighbours/neighbours.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "kernel/math/mtrand2.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "platform/sdl/ax.h"
 #include "platform/sdl/pad.h"
 #include "tests/game_started.h"
@@ -247,6 +250,100 @@ TEST_F(SampleFightControl, AComputerAnswersTheOtherComputersStomp) {
   set_game_option(GAME_OPTION_FIGHT_DIFFICULTY, difficulty);
   EXPECT_TRUE(stomped) << "no computer stomped";
   EXPECT_TRUE(answered) << "no computer answered a stomp";
+}
+
+// What a press of player 1 ran in his fighter process: the script and function his interpreter
+// took up, and the state he reached.
+struct PressRun {
+  const cmo* script = nullptr;
+  std::string function;
+  bool dashed_back = false;
+};
+
+// A button press on the first port with the stick held with it, through the button's handler,
+// the fighter entry and the style entry (or special move) it picks, to the move's script: the
+// frames run until the move is over and the fighter stands again.
+PressRun press_and_watch(const std::string& words) {
+  plyr_info_struct& p = g_game_info.players[0];
+  cmdscript* interpreter = get_cmdscript_for_proc(p.proc.get());
+  PressRun run;
+  if (!interpreter) {
+    ADD_FAILURE() << "player 1's fighter process has no interpreter";
+    return run;
+  }
+  interpreter->function_name = nullptr;
+  replay_text(words + "30 - | -\n");
+  bool moved = false;
+  for (s32 frame = 0; frame < 240; ++frame) {
+    game_frame_logic();
+    if (run.function.empty() && interpreter->function_name) {
+      run.script = interpreter->script.get();
+      run.function = interpreter->function_name.get();
+    }
+    run.dashed_back |= p.pdata->state == STATE_DASH_BACK;
+    moved |= (p.pdata->state & STATE_IN_MOVE) != 0;
+    if (moved && !(p.pdata->state & STATE_IN_MOVE) && frame >= 40) break;
+  }
+  // The stance again, and the dash back's lock over, before the next press.
+  for (s32 frame = 0; frame < 45; ++frame) game_frame_logic();
+  return run;
+}
+
+// Player 1 (on the screen's left: the stick left is away from his opponent) presses the attack
+// buttons (B attack 1, Y attack 2, A attack 3, X attack 4, Z the throw) in both sample styles: each
+// entry kind of the style tables runs its move, a special move of his character's table comes
+// before the style's entry, and the throw runs his character's throw function, or the reactions
+// script's function 143 for a character without one.
+TEST_F(SampleFightControl, AButtonPressRunsTheMoveItsStyleEntryNames) {
+  ASSERT_TRUE(start_fight(2, 7)) << "the round's fight never started";
+  rvpdata_plyr* f = g_game_info.players[0].pdata.get();
+  ASSERT_TRUE(f && f->styles[0] && f->styles[1] && f->script);
+  enum Source { STYLE, OWN, REACTIONS, MOVE };
+  const struct {
+    const char* what;
+    s32 style;
+    const char* words;
+    Source source;
+    const char* function;
+  } cases[] = {
+      {"attack 1 (kind 0: the style's punch)", 0, "4 b | -\n", STYLE, "punch"},
+      {"attack 3 down (kind 0: the style's low kick)", 0, "2 dpad_down | -\n4 dpad_down a | -\n",
+       STYLE, "low_kick"},
+      {"attack 1 away (kind 2: his own script's elbow)", 0, "2 dpad_left | -\n4 dpad_left b | -\n",
+       OWN, "elbow"},
+      {"the dragon punch (away, toward, attack 1)", 0,
+       "3 dpad_left | -\n2 - | -\n3 dpad_right | -\n4 b | -\n", OWN, "dragon_punch"},
+      {"the throw (his own throw function)", 0, "4 z | -\n", OWN, "throw"},
+      {"the throw of a character without one (the reactions' 143)", 0, "4 z | -\n", REACTIONS,
+       "shared_throw"},
+      {"low style attack 1 (kind 0: the style's jab)", 1, "4 b | -\n", STYLE, "jab"},
+      {"low style attack 2 away (kind 4: the reactions' hit)", 1,
+       "2 dpad_left | -\n4 dpad_left y | -\n", REACTIONS, "hit"},
+      {"low style attack 4 away (kind 1: the dash back)", 1, "2 dpad_left | -\n4 dpad_left x | -\n",
+       MOVE, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (f->active_style != c.style) advance_active_moveset(f);
+    ASSERT_EQ(f->active_style, c.style);
+    const cmo* want = c.source == STYLE       ? f->active_moveset->script
+                      : c.source == OWN       ? f->script
+                      : c.source == REACTIONS ? reactions_cmo
+                                              : nullptr;
+    // The record of a character without a throw function of his own, for the shared throw.
+    const u32 throw_function = f->char_record->button5;
+    if (std::string(c.function ? c.function : "") == "shared_throw") f->char_record->button5 = 0;
+    const PressRun run = press_and_watch(c.words);
+    f->char_record->button5 = throw_function;
+    if (c.source == MOVE) {
+      EXPECT_TRUE(run.dashed_back);
+      EXPECT_EQ(run.function, "") << "a move of the program ran a script";
+      continue;
+    }
+    EXPECT_EQ(run.script, want);
+    EXPECT_EQ(run.function, c.function);
+    EXPECT_FALSE(run.dashed_back);
+  }
 }
 
 }  // namespace
