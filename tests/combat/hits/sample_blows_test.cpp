@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "combat/hits/hits.h"
 #include "combat/states/states.h"
@@ -23,13 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int SLOT = 7;
+constexpr int SLOT = 7, CHARACTER_SLOT = 8;
 constexpr s32 PUNCH = 1;  // the style script's function
 constexpr s32 STYLE_SLOT_PUNCH = 11;
 constexpr s32 SAMPLE_PUNCH_ANIM = 2;  // of the sample stage's fighter animations
 constexpr s32 SHARED_ANI_HIT = 3;     // the shared animation the reactions script's hit plays
+constexpr s32 SHARED_ANI_GUT = 37;    // and its blow to the gut
 
 cmo* style_script = nullptr;
+cmo* attack_script = nullptr;  // the script whose function the attack runs
 s32 attack_function = 0;
 s32 exits = 0;
 
@@ -42,8 +45,8 @@ f32 p_parked() { return 1000.0f; }
 // The fighter's process runs the style script's attack to its end.
 f32 p_attack() {
   cmdscript_reset_stack();
-  cmdscript_setup_execution(style_script, attack_function);
-  call_player_script_function(style_script);
+  cmdscript_setup_execution(attack_script, attack_function);
+  call_player_script_function(attack_script);
 }
 
 struct blow {
@@ -87,7 +90,7 @@ class SampleBlows : public StanceTest {
     script_exit_table[SCRIPT_EXIT_J_EXIT] = saved_exit_;
     shared_ani[SHARED_ANI_HIT] = saved_hit_;
     reactions_cmo = saved_reactions_;
-    for (int slot : {SLOT, REACTIONS_SCRIPT_SLOT}) unload_script(slot);
+    for (int slot : {SLOT, CHARACTER_SLOT, REACTIONS_SCRIPT_SLOT}) unload_script(slot);
     for (void* image : images_) free_mem(image);
     StanceTest::TearDown();
   }
@@ -105,7 +108,8 @@ class SampleBlows : public StanceTest {
 
   // Player 1 runs the attack with player 2 `distance` in front of him; the frames run until the
   // attack's script exits.
-  blow attack(s32 function, f32 distance) {
+  blow attack(s32 function, f32 distance, cmo* script = nullptr) {
+    attack_script = script ? script : style_script;
     obj[0]->pos.x = -0.5f * distance;
     obj[1]->pos.x = 0.5f * distance;
     attack_function = function;
@@ -128,6 +132,11 @@ class SampleBlows : public StanceTest {
     return b;
   }
   f32 life(s32 n) const { return g_game_info.players[n].life; }
+  // The function the victim's process took up last.
+  std::string victim_function() const {
+    const cmdscript* interpreter = get_cmdscript_for_proc(proc[1]);
+    return interpreter && interpreter->function_name ? interpreter->function_name.get() : "";
+  }
 
  private:
   std::vector<void*> images_;
@@ -175,6 +184,34 @@ TEST_F(SampleBlows, ThePunchPassesOverACrouchingOpponent) {
   const blow b = attack(PUNCH, REACH - 0.3f);
   EXPECT_EQ(b.result, COLLISION_MISSED);
   EXPECT_EQ(life(1), 1.0f);
+}
+
+// The character's own blows give the reactions script's other hits: the spinning back fist
+// (function 10) reaction 1, the blow to the face (its function 22), the rising uppercut (function
+// 9) reaction 2, the blow to the gut (its function 24).
+TEST_F(SampleBlows, TheCharactersBlowsToTheFaceAndTheGutRunTheirReactions) {
+  cmo* character = load(CHARACTER_SLOT, "fighter_0.rvb");
+  ASSERT_TRUE(character);
+  addr32<anim_script> saved_gut = shared_ani[SHARED_ANI_GUT];
+  shared_ani[SHARED_ANI_GUT] = move;
+  const struct {
+    const char* name;
+    s32 function;
+    const char* reaction;
+    f32 damage;
+  } kBlows[] = {{"spin_fist", 10, "hit_face", 0.1f}, {"rising_uppercut", 9, "hit_gut", 0.16f}};
+  for (const auto& c : kBlows) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(get_script_function_by_name(character, c.name), c.function);
+    g_game_info.players[1].life = 1.0f;
+    record[0]->state = record[1]->state = 0;
+    exits = 0;
+    const blow b = attack(c.function, REACH, character);
+    EXPECT_EQ(b.result, COLLISION_HIT);
+    EXPECT_EQ(victim_function(), c.reaction);
+    EXPECT_NEAR(life(1), 1.0f - c.damage * 0.8f, 1e-6f);
+  }
+  shared_ani[SHARED_ANI_GUT] = saved_gut;
 }
 
 // The reaction rows name the shared script's functions by number: the script keeps each where its
