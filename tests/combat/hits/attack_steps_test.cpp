@@ -404,4 +404,64 @@ TEST_F(Attacks, ReleaseAndPushAway) {
   EXPECT_FALSE(obj[1]->behaviour & RVOBJ_FACE_OPPONENT);
 }
 
+// ---- The pause of a blow in the air -------------------------------------------------------------
+
+// What the attacker's object and animation held when the pause returned.
+struct air_pause_seen {
+  f32 frame, speed, gravity, vel_y;
+  bool gravity_on, pulled_down;
+};
+
+TEST_F(Attacks, TheAirPauseHoldsTheAttackerOnlyAfterAContact) {
+  constexpr f32 GRAVITY = -0.004f;
+  const struct {
+    const char* what;
+    s32 result, ticks;
+    f32 frame;
+    bool paused;
+    s32 took;  // the turn in which the verb returned
+    f32 end_frame;
+  } cases[] = {
+      {"no contact: nothing", COLLISION_NONE, 4, 6.0f, false, 1, 2.0f},
+      {"a contact plays to the frame over the ticks", COLLISION_HIT, 4, 6.0f, true, 5, 6.0f},
+      {"a blocked one too", COLLISION_BLOCKED, 2, 4.0f, true, 3, 4.0f},
+      {"a frame behind: the ticks slept", COLLISION_MISSED, 3, 1.0f, true, 4, 2.0f},
+      {"no ticks: a sleep of none", COLLISION_HIT, 0, 6.0f, true, 2, 2.0f},
+  };
+  static s32 pause_ticks;
+  static f32 pause_frame;
+  static air_pause_seen seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    play(0, move, 2.0f, 0.5f);
+    obj[0]->pos_vel = {0.1f, 0.2f, 0.0f};
+    obj[0]->gravity = -0.02f;
+    obj[0]->motion &= u8(~RVOBJ_GRAVITY);
+    obj[0]->behaviour |= RVOBJ_PULL_DOWN;
+    record[0]->collision_result = c.result;
+    pause_ticks = c.ticks;
+    pause_frame = c.frame;
+    returned_at = -1;
+    const s32 start_tick = exec_tick_ctr;
+    attack([] {
+      air_collision_pause(pause_ticks, pause_frame, GRAVITY);
+      seen = {plyr_anim_pdata->cur.frame,
+              plyr_anim_pdata->cur.speed,
+              plyr_obj->gravity,
+              plyr_obj->pos_vel.y,
+              (plyr_obj->motion & RVOBJ_GRAVITY) != 0,
+              (plyr_obj->behaviour & RVOBJ_PULL_DOWN) != 0};
+      return 0;
+    });
+    ticks(c.took + 2);
+    EXPECT_EQ(returned_at - start_tick, c.took);
+    EXPECT_EQ(seen.frame, c.end_frame);
+    EXPECT_EQ(seen.speed, 0.5f);
+    EXPECT_EQ(seen.gravity, c.paused ? GRAVITY : -0.02f);
+    EXPECT_EQ(seen.gravity_on, c.paused);
+    EXPECT_EQ(seen.vel_y, c.paused ? 0.0f : 0.2f);
+    EXPECT_EQ(seen.pulled_down, !c.paused);
+  }
+}
+
 }  // namespace
