@@ -79,7 +79,12 @@ constexpr snd_family kFamilies[] = {
     {6556, 120, SB_FIRST_PUZZLE_SUPER, SB_PUZZLE_SUPERS, 0, ANY_TRACK, SG_EFFECTS},
     {6676, 80, SB_FIRST_PUZZLE_FIGHTER, 2, 0, ANY_TRACK, SG_SPEECH},
     {6756, 42, SB_FIRST_PUZZLE_FINISHER, SB_PUZZLE_FINISHERS, 0, ANY_TRACK, SG_EFFECTS},
-    {6798, 62, SB_PUZZLE, 1, 0, ANY_TRACK, SG_EFFECTS},
+    // The interface's first seven sounds (6819..6825: the choices, the answers, the round clock's
+    // tick) follow the player into every mode, a fight and the card's messages included, so they
+    // lie in the permanent bank after its own ten; the puzzle bank keeps its indices around them.
+    {6798, 21, SB_PUZZLE, 1, 0, ANY_TRACK, SG_EFFECTS},
+    {6819, 7, SB_PERMANENT, 1, 10, ANY_TRACK, SG_INTERFACE},
+    {6826, 34, SB_PUZZLE, 1, 28, ANY_TRACK, SG_EFFECTS},
     {6860, 35, SB_PUZZLE_FIGHT_FX, 1, 0, ANY_TRACK, SG_EFFECTS},
     {6895, 48, SB_PUZZLE, 1, 62, ANY_TRACK, SG_EFFECTS},
     // 6943..7179: music and stings, one at a time on the music track

@@ -22,7 +22,7 @@ s32 round_winner = -1;
 namespace {
 
 // The fonts a fight draws with, in the order they are loaded.
-constexpr s32 FIGHT_FONTS[] = {5, 4, 0, 1, 3, 17, 20, 29};
+constexpr s32 FIGHT_FONTS[] = {5, 4, 0, 1, 3, 17, 20, 29, 31};
 constexpr s32 SOUND_BANKS_ARENA = 14, SOUND_BANKS_IN_GAME = 2;
 constexpr f32 TICKS_BEFORE_FIRST_PASS = 6, FIRST_PASS_TICKS = 3;
 

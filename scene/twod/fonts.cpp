@@ -34,9 +34,8 @@ font_table_row font_table[FONT_COUNT] = {
     {"GALLERY_FONT", art(0xA92, 5), art(0xA92, 0), 0x60027, {}},
     {"ADVENTURE_FONT", art(0x149, 1), art(0x149, 0), 0x90046, {}},
     {"LARGE_FONT", art(2, 0x2C), art(2, 1), 0x10005, {}},
-    // Rows 18 to 31: the fight's own fonts in the fighting art, the round clock's (20) and the
-    // announcements' (29); the other rows hold no font (31, the practice input log's glyphs, is
-    // not on this disc).
+    // Rows 18 to 31: the fight's own fonts in the fighting art, the round clock's (20), the
+    // announcements' (29) and the practice input log's glyphs (31); the other rows hold no font.
     {},  // 18
     {},  // 19
     {"BAR_CLOCKFONT", art(2, 0x35), art(2, 2), 0x10005, {}},
@@ -50,7 +49,7 @@ font_table_row font_table[FONT_COUNT] = {
     {},  // 28
     {"FIGHT_TEXT_FONT", art(2, 0x36), art(2, 3), 0x10005, {}},
     {},  // 30
-    {},  // 31
+    {"PRACTICE_FONT", art(2, 0x37), art(2, 4), 0x10005, {}},
 };
 
 // ---- Fonts ----------------------------------------------------------------------------------

@@ -595,4 +595,34 @@ TEST_F(MatchEnd, ACompletedLadderUnlocksTheWinnersEndingAndShowsTheChampion) {
   EXPECT_EQ(game_save_loop_count, 0);
 }
 
+// A match between two humans after a paid wager: the result's text shows the payment and asks for
+// the profiles' save at the match's end, and the wager starts afresh; without a payment, or with
+// one human, nothing is asked for.
+TEST_F(MatchEnd, AMatchAfterAPaidWagerAsksForTheProfilesSave) {
+  static s32 wagers_started;
+  round_services.init_wagering = [] { ++wagers_started; };
+  struct {
+    s32 humans, paid, save_count;
+  } const cases[] = {{2, 300, 5}, {2, 0, 1}, {1, 300, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.humans * 1000 + c.paid);
+    fake_fighters();
+    info(0).control_state = PLYR_CONTROL_HUMAN;
+    info(1).control_state = c.humans == 2 ? PLYR_CONTROL_HUMAN : PLYR_CONTROL_COMPUTER;
+    info(1).life = 0.0f;
+    round_winner = ROUND_WINNER_P1;
+    g_game_info.flags[1] |= GI1_MATCH_DECIDED;
+    g_game_info.bet_paid = c.paid;
+    game_save_loop_count = 1;
+    wagers_started = 0;
+    ASSERT_GT(run_process(do_win_effect), 0);
+    EXPECT_EQ(game_save_loop_count, c.save_count);
+    EXPECT_EQ(wagers_started, c.save_count == 5 ? 1 : 0);
+  }
+  g_game_info.flags[1] &= u8(~GI1_MATCH_DECIDED);
+  g_game_info.bet_paid = 0;
+  game_save_loop_count = 0;
+  round_winner = -1;
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // round_test.cpp -- the round loop on the sample fight that the program starts (characters 0 and 2
 // on the sample stage, headless): the ending timing tables, the winner rules, the clock and its
-// text and sound (snd_req wrapped at link time), a round without a hit returning to the attract
-// mode, the round's announcement, the clock and the result as drawn against reference pictures, and
-// a match of two knock-outs that ends the headless program with player 1 the winner.
+// text and sound (snd_req wrapped at link time, each request asked of the sound library: does it
+// play from the fight's banks?), the practice log's glyphs, a round without a hit returning to the
+// attract mode, the round's announcement, the clock and the result as drawn against reference
+// pictures, and a match of two knock-outs that ends the headless program with player 1 the winner.
 
 #include "fight/round/round.h"
 
@@ -15,13 +16,17 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "audio/game/game_sound.h"
+#include "audio/hsl/hsl.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
+#include "fight/pads/pads.h"
 #include "frontend/client/client.h"
 #include "kernel/math/mtrand2.h"
 #include "platform/sdl/ax.h"
@@ -32,10 +37,18 @@
 
 namespace {
 std::vector<s32> sounds;
+std::vector<bool> heard;  // beside each request: the mixer plays it
 }  // namespace
 
+// Every request is recorded and passed on to the game's own, which plays it from the fight's
+// loaded banks; the library is asked at once whether the sound it gave back is playing, and the
+// sound is stopped then, for no audio device runs the library's tracks out here.
+extern "C" hsl_sound_handle __real__Z7snd_reqi(s32 id);
 extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  const hsl_sound_handle h = __real__Z7snd_reqi(id);
   sounds.push_back(id);
+  heard.push_back(h != 0 && hslSoundIsValid(h));
+  if (h) snd_stop(h);
   return 0;
 }
 
@@ -128,6 +141,7 @@ class RoundLoop : public testing::Test {
     saved_mode_ = get_mode_of_play();
     saved_control_ = info(0).control_state;
     sounds.clear();
+    heard.clear();
   }
   void TearDown() override {
     g_game_info.flags[0] = saved_flags_;
@@ -309,10 +323,48 @@ TEST_F(RoundLoop, TheClockTicksBelowElevenAndShowsTwoDigits) {
   EXPECT_EQ(g_game_info.round_clock, 8);
   EXPECT_EQ(ticks_at, (std::vector<s32>{10, 9, 8}));
   EXPECT_EQ(count(CLOCK_TICK_SOUND), 3);
+  EXPECT_EQ(heard, std::vector<bool>(3, true)) << "the tick plays from the fight's banks";
   EXPECT_STREQ(round_clock_digits(), "08");
   for (s32 tick = 0; tick < 60; ++tick) update_game_timer();
   EXPECT_STREQ(round_clock_digits(), "07");
   game_settings.round_time = saved_time;
+}
+
+// The sounds of the round and its end are in the banks a fight loads: the clock's tick, the
+// join-in's, the announcer's calls to fight, of the rounds, to end the loser and of a flawless win,
+// and the idle game's.
+TEST_F(RoundLoop, TheRoundsSoundsPlayFromTheFightsBanks) {
+  const s32 ids[] = {
+      CLOCK_TICK_SOUND,     JOIN_IN_SOUND,          0,    0x46, 0x47, 0x48, 0x49, 0x4A,
+      ANNOUNCER_SOUND_MALE, ANNOUNCER_SOUND_FEMALE, 0x16, 16};
+  // The fight's banks load beside the frames, which run here far faster than the disc reads.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((sbank_data[SB_ANNOUNCER].load_state || sbank_data[SB_PERMANENT].load_state) &&
+         std::chrono::steady_clock::now() < deadline) {
+    game_frame_logic();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(sbank_data[SB_ANNOUNCER].bank.get(), nullptr);
+  for (s32 id : ids) snd_req(id);
+  ASSERT_EQ(sounds, std::vector<s32>(std::begin(ids), std::end(ids)));
+  for (size_t i = 0; i < heard.size(); ++i) EXPECT_TRUE(heard[i]) << "sound " << sounds[i];
+}
+
+// In practice the last presses of each player show as glyphs of the practice font, 30 pixels
+// apart on their side: the font loads with the fight's, so the texts are made and drawn.
+TEST_F(RoundLoop, ThePracticeLogShowsThePressesInItsFont) {
+  constexpr s32 PRACTICE_LOG_ID = 0x2083;
+  set_mode_of_play(MODE_OF_PLAY_PRACTICE);
+  turn_switch_log_on();
+  log_switch(0, ROW_RDN, exec_tick_ctr, "PAD_RDN", ROW_RDN);
+  log_switch(0, ROW_UP, exec_tick_ctr, "PAD_LUP", ROW_UP);
+  log_switch(1, ROW_RLT, exec_tick_ctr, "PAD_RLT", ROW_RLT);
+  EXPECT_EQ(count_id(PRACTICE_LOG_ID), 3);
+  expect_2d_drawn("practice_log", {PRACTICE_LOG_ID});
+  destroy_rvprocs_pid(PID_SWITCH_LOG_FADE);
+  del_string_obj_by_id(PRACTICE_LOG_ID);
+  turn_switch_log_off();
+  init_switch_log();
 }
 
 TEST_F(RoundLoop, DuringAnArenaTransitionTheClockStandsAndNobodyWins) {
@@ -339,6 +391,7 @@ class RoundFlow : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(sample_fight_started());
     sounds.clear();
+    heard.clear();
   }
 };
 
