@@ -32,11 +32,11 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(352, tarvel_transition_to_fight, "i", 0),
     {364, "_set_current_time",
      [] {
-       if (script_ref_ok<tarvel_time>(1)) set_current_time(addr_arg<const tarvel_time>(1));
+       if (const auto t = script_ref_arg<const tarvel_time>(1)) set_current_time(*t);
      }},
     {365, "_get_current_time",
      [] {
-       if (script_ref_ok<tarvel_time>(1)) get_current_time(addr_arg<tarvel_time>(1));
+       if (const auto t = script_ref_arg<tarvel_time>(1)) get_current_time(*t);
      }},
     SCRIPT_KIND_ROW(366, get_tarvel_tile_objects_obj, "", 'i'),
     SCRIPT_KIND_ROW(367, get_tile_sobj_by_id, "i", 'i'),
@@ -60,9 +60,8 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(431, play_beam_advance_sound, "i", 0),
     {447, "_attach_pfx_to_object_by_uid",
      [] {
-       if (!script_ref_ok<f32[3]>(3)) return;
-       attach_pfx_to_object_by_uid(int_arg(1), script_text_arg(2), addr_arg<const f32>(3),
-                                   int_arg(4));
+       if (const auto at = script_vector_arg(3))
+         attach_pfx_to_object_by_uid(int_arg(1), script_text_arg(2), *at, int_arg(4));
      }},
     SCRIPT_KIND_ROW(459, change_monk_age, "i", 0),
     SCRIPT_KIND_ROW(460, get_monk_age, "", 'i'),
@@ -73,11 +72,11 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(470, transition_to_region, "i", 0),
     {476, "_add_years_to_time",
      [] {
-       if (script_ref_ok<tarvel_time>(1)) add_years_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+       if (const auto t = script_ref_arg<tarvel_time>(1)) add_years_to_time(*t, int_arg(2));
      }},
     {477, "_add_months_to_time",
      [] {
-       if (script_ref_ok<tarvel_time>(1)) add_months_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+       if (const auto t = script_ref_arg<tarvel_time>(1)) add_months_to_time(*t, int_arg(2));
      }},
     SCRIPT_KIND_ROW(480, stop_hero_collisions, "", 0),
     SCRIPT_KIND_ROW(481, start_hero_collisions, "", 0),
@@ -92,14 +91,17 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(660, get_last_character_trained_with, "", 'i'),
     SCRIPT_KIND_ROW(661, add_to_tarv_profile_value, "ii", 0),
     {662, "_player_has_item",
-     [] { set_r0(script_ref_ok<void>(1) ? player_has_item(addr_arg<const void>(1)) : 0); }},
+     [] {
+       const auto row = script_ref_arg<const void>(1);
+       set_r0(row ? player_has_item(*row) : 0);
+     }},
     {663, "_player_remove_item_from_inventory",
      [] {
-       if (script_ref_ok<void>(1)) player_remove_item_from_inventory(addr_arg<const void>(1));
+       if (const auto row = script_ref_arg<const void>(1)) player_remove_item_from_inventory(*row);
      }},
     {664, "_player_add_item_to_inventory",
      [] {
-       if (script_ref_ok<void>(1)) player_add_item_to_inventory(addr_arg<const void>(1));
+       if (const auto row = script_ref_arg<const void>(1)) player_add_item_to_inventory(*row);
      }},
     SCRIPT_KIND_ROW(665, is_mini_mission_completed, "i", 'i'),
     SCRIPT_KIND_ROW(666, is_mini_mission_active, "i", 'i'),

@@ -4,6 +4,7 @@
 // in the result register.
 
 #include <iterator>
+#include <optional>
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/mission/mission.h"
@@ -99,9 +100,12 @@ void trial_do_dialog(s32 text_id, s32 duration, s32 wait) {
   while (find_rvproc_pid(PID_TARVEL_DIALOG)) rvproc_sleep(1.0f);
 }
 
-// A vector the script passes by its address; zero when the address is null.
-RVVECTOR vector_arg(s32 n) {
-  const f32* v = addr_arg<const f32>(n);
+// A vector the script passes by its address, when argument n may be used as one; zero when the
+// address is null.
+std::optional<RVVECTOR> vector_at(s32 n) {
+  const auto at = script_vector_arg(n);
+  if (!at) return std::nullopt;
+  const f32* v = *at;
   return v ? RVVECTOR{v[0], v[1], v[2]} : RVVECTOR{};
 }
 
@@ -110,17 +114,18 @@ const script_binding kMissionBindings[] = {
     {345, "_tarvel_fade_from_black", [] { tarvel_fade_from_black(int_arg(1), int_arg(2)); }},
     {511, "_hero_start_fx_at_position",
      [] {
-       if (script_ref_ok<f32[3]>(2)) hero_start_fx_at_position(script_text_arg(1), vector_arg(2));
+       if (const auto at = vector_at(2)) hero_start_fx_at_position(script_text_arg(1), *at);
      }},
     {530, "_show_fight_message", [] { show_fight_message(int_arg(1)); }},
     {531, "_tarvel_teleport_hero_to_location",
      [] {
-       if (script_ref_ok<f32[3]>(1)) tarvel_teleport_hero_to_location(vector_arg(1));
+       if (const auto at = vector_at(1)) tarvel_teleport_hero_to_location(*at);
      }},
     {532, "_tarvel_use_portal",
      [] {
-       if (!script_ref_ok<f32[3]>(2)) return;
-       const RVVECTOR offset = vector_arg(2);
+       const auto at = vector_at(2);
+       if (!at) return;
+       const RVVECTOR offset = *at;
        const tarvel_portal_row row = {int_arg(1),   offset.x,     offset.y,     offset.z,
                                       float_arg(3), float_arg(4), float_arg(5), int_arg(6)};
        tarvel_use_portal(row);
@@ -205,7 +210,10 @@ const script_binding kMissionBindings[] = {
     {610, "_trial_set_special_restrictions", [] { trial_set_special_restrictions(int_arg(1)); }},
     {611, "_trial_invisible_callback",
      [] {
-       set_r0(script_ref_ok<void>(1) ? trial_invisible_callback(addr_arg<const void>(1)) : 0);
+       // The operation reads the fighter record's player number: the whole record must lie in
+       // console memory.
+       const auto fighter = script_ref_arg<const rvpdata_plyr>(1);
+       set_r0(fighter ? trial_invisible_callback(*fighter) : 0);
      }},
     {612, "_trial_register_special_move", [] { trial_register_special_move(word_arg(1)); }},
     {467, "_npc_play_teleported_sound", [] { npc_play_teleported_sound(); }},
@@ -216,7 +224,10 @@ const script_binding kMissionBindings[] = {
     {582, "_trial_setup_nis_scene", [] { trial_setup_nis_scene(int_arg(1)); }},
     {586, "_drone_lip_synch",
      [] {
-       if (script_ref_ok<void>(2)) drone_lip_synch(int_arg(1), addr_arg<const void>(2));
+       // The operation reads the keys as the NPCs' lip sync does: a whole key must lie in console
+       // memory.
+       if (const auto keys = script_ref_arg<const lip_sync_key>(2))
+         drone_lip_synch(int_arg(1), *keys);
      }},
     {588, "_drone_do_special_move", [] { drone_do_special_move(int_arg(1), int_arg(2)); }},
     {594, "_trial_mirror_anims_if_needed", [] { trial_mirror_anims_if_needed(); }},

@@ -4,6 +4,7 @@
 // NPC runs.
 #include <cstddef>
 #include <iterator>
+#include <optional>
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/npc/npc.h"
@@ -19,7 +20,7 @@
 namespace {
 
 tarvel_npc_struct* his(int k) { return find_npc_by_data(addr_arg<const void>(k)); }
-const npc_waypoint* path_arg(int k) { return addr_arg<const npc_waypoint>(k); }
+std::optional<const npc_waypoint*> path_at(int k) { return script_ref_arg<const npc_waypoint>(k); }
 
 void assign_path(tarvel_npc_struct* npc, const npc_waypoint* table, s32 start, s32 keep) {
   if (!npc) return;
@@ -60,7 +61,7 @@ void open_door_at_waypoint() {
 const script_binding kNpcBindings[] = {
     {333, "_add_npc_list_to_world",
      [] {
-       if (script_ref_ok<void>(1)) add_npc_list_to_world(addr_arg<const void>(1));
+       if (const auto list = script_ref_arg<const void>(1)) add_npc_list_to_world(*list);
      }},
     {334, "_npc_stand_still", [] { npc_stand_still(); }},
     {335, "_npc_travel_path", [] { npc_travel_path(word_arg(1), int_arg(2), int_arg(3)); }},
@@ -68,8 +69,7 @@ const script_binding kNpcBindings[] = {
      [] { npc_travel_path_anim_override(word_arg(1), int_arg(2), int_arg(3), int_arg(4)); }},
     {337, "_npc_travel_to_world_position",
      [] {
-       if (script_ref_ok<f32[3]>(1))
-         npc_travel_to_world_position(addr_arg<const f32>(1), int_arg(2));
+       if (const auto at = script_vector_arg(1)) npc_travel_to_world_position(*at, int_arg(2));
      }},
     {341, "_npc_wait_for_state_change", [] { npc_manager_wait_forever(NPC_WAIT_NEVER_LONG); }},
     {338, "_npc_face_current_waypoint_angle", [] { npc_face_current_waypoint_angle(); }},
@@ -118,7 +118,7 @@ const script_binding kNpcBindings[] = {
     {408, "_npc_get_his_flag_state", [] { set_r0(npc_get_flag_state(his(1), word_arg(2))); }},
     {410, "_remove_npc_list",
      [] {
-       if (script_ref_ok<void>(1)) remove_npc_list(addr_arg<const void>(1));
+       if (const auto list = script_ref_arg<const void>(1)) remove_npc_list(*list);
      }},
     {411, "_npc_set_gravity",
      [] {
@@ -126,8 +126,9 @@ const script_binding kNpcBindings[] = {
      }},
     {412, "_npc_blend_to_ani_string",
      [] {
-       if (!script_ref_ok<void>(1)) return;
-       const s32* table = addr_arg<const s32>(1);
+       const auto at = script_ref_arg<const s32>(1);
+       if (!at) return;
+       const s32* table = *at;
        s32 rows = 0;
        const char* name = nullptr;
        if (table) npc_hooks.table_info(table, &rows, &name);
@@ -212,12 +213,11 @@ const script_binding kNpcBindings[] = {
     {499, "_npc_open_door_at_waypoint", [] { open_door_at_waypoint(); }},
     {500, "_npc_assign_path",
      [] {
-       if (script_ref_ok<npc_waypoint>(1))
-         assign_path(g_active_npc, path_arg(1), int_arg(2), int_arg(3));
+       if (const auto path = path_at(1)) assign_path(g_active_npc, *path, int_arg(2), int_arg(3));
      }},
     {501, "_npc_assign_path_to_him",
      [] {
-       if (script_ref_ok<npc_waypoint>(2)) assign_path(his(1), path_arg(2), int_arg(3), int_arg(4));
+       if (const auto path = path_at(2)) assign_path(his(1), *path, int_arg(3), int_arg(4));
      }},
     {502, "_npc_assign_door_path",
      [] {

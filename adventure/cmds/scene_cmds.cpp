@@ -22,14 +22,12 @@ const script_binding kSceneBindings[] = {
     {497, "_nis_remove_non_participants", [] { nis_remove_non_participants(); }},
     {512, "_npc_start_fx_at_position",
      [] {
-       if (script_ref_ok<f32[3]>(2))
-         npc_start_fx_at_position(script_text_arg(1), addr_arg<const f32>(2));
+       if (const auto at = script_vector_arg(2)) npc_start_fx_at_position(script_text_arg(1), *at);
      }},
     {513, "_npc_start_fx_at_his_position",
      [] {
-       if (!script_ref_ok<f32[3]>(3)) return;
-       npc_start_fx_at_his_position(addr_arg<const void>(1), script_text_arg(2),
-                                    addr_arg<const f32>(3));
+       if (const auto at = script_vector_arg(3))
+         npc_start_fx_at_his_position(addr_arg<const void>(1), script_text_arg(2), *at);
      }},
     {529, "_npc_start_blood_fall", [] { npc_start_blood_fall(); }},
     {623, "_npc_snap_to_face_monk", [] { npc_snap_to_face_monk(); }},

@@ -11,12 +11,11 @@
 
 namespace {
 
-const lip_sync_key* keys_arg(int k) { return addr_arg<const lip_sync_key>(k); }
-
 const script_binding kTalkBindings[] = {
     {343, "_npc_lip_synch",
      [] {
-       if (script_ref_ok<lip_sync_key>(2)) npc_lip_synch(int_arg(1), keys_arg(2));
+       if (const auto keys = script_ref_arg<const lip_sync_key>(2))
+         npc_lip_synch(int_arg(1), *keys);
      }},
     {389, "_tarvel_start_npc_interaction", [] { tarvel_start_npc_interaction(); }},
     {390, "_start_character_separation_process",

@@ -2,6 +2,7 @@
 // objects' collision volumes: each reads its arguments in script order and calls the operation of
 // the same name. A trigger definition passes as the address of its table.
 #include <iterator>
+#include <optional>
 
 #include "adventure/cmds/cmds.h"
 #include "adventure/trig/trig.h"
@@ -10,24 +11,26 @@
 
 namespace {
 
+// The trigger definition argument k names, when it may be used as a reference.
+std::optional<trigger_def*> trigger_at(int k) { return script_ref_arg<trigger_def>(k); }
+
 const script_binding kBindings[] = {
     {327, "_assign_obj_to_trigger",
      [] {
-       if (script_ref_ok<trigger_def>(1))
-         assign_obj_to_trigger(addr_arg<trigger_def>(1), int_arg(2));
+       if (const auto t = trigger_at(1)) assign_obj_to_trigger(*t, int_arg(2));
      }},
     {328, "_enable_trigger",
      [] {
-       if (script_ref_ok<trigger_def>(1)) enable_trigger(addr_arg<trigger_def>(1), int_arg(2));
+       if (const auto t = trigger_at(1)) enable_trigger(*t, int_arg(2));
      }},
     {329, "_trigger_set_time_for_enable",
      [] {
-       if (!script_ref_ok<trigger_def>(1)) return;
-       trigger_set_time_for_enable(addr_arg<trigger_def>(1), int_arg(2), int_arg(3), int_arg(4));
+       if (const auto t = trigger_at(1))
+         trigger_set_time_for_enable(*t, int_arg(2), int_arg(3), int_arg(4));
      }},
     {332, "_fire_trigger",
      [] {
-       if (script_ref_ok<trigger_def>(1)) fire_trigger(addr_arg<trigger_def>(1));
+       if (const auto t = trigger_at(1)) fire_trigger(*t);
      }},
     {354, "_remove_collision_volume_on_object", [] { remove_collision_volume_on_object(); }},
     {355, "_restore_collision_volume_on_object", [] { restore_collision_volume_on_object(); }},

@@ -19,8 +19,8 @@ const script_binding kVaultBindings[] = {
     // The position is a three-float vector the script holds; 0 or one outside console memory
     // moves nothing.
     SCRIPT_ROW(515, set_ossary_character_pos,
-               if (script_ref_ok<RVVECTOR>(1))
-                   set_ossary_character_pos(addr_arg<const RVVECTOR>(1))),
+               if (const auto at = script_ref_arg<const RVVECTOR>(1))
+                   set_ossary_character_pos(*at)),
     SCRIPT_KIND_ROW(516, set_ossary_character_angle, "f", 0),
     SCRIPT_KIND_ROW(517, set_ossary_character_previous_root_angle, "f", 0),
     SCRIPT_KIND_ROW(518, set_ossary_character_anim_script, "iif", 0),

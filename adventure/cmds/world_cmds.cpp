@@ -25,12 +25,12 @@ constexpr s32 SKIP_PROMPT_FLAGS = 11;
 const script_binding kWorldBindings[] = {
     {478, "_add_days_to_time",
      [] {
-       if (script_ref_ok<tarvel_time>(1)) add_days_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+       if (const auto t = script_ref_arg<tarvel_time>(1)) add_days_to_time(*t, int_arg(2));
      },
      "ii", 0},
     {479, "_add_hours_to_time",
      [] {
-       if (script_ref_ok<tarvel_time>(1)) add_hours_to_time(addr_arg<tarvel_time>(1), int_arg(2));
+       if (const auto t = script_ref_arg<tarvel_time>(1)) add_hours_to_time(*t, int_arg(2));
      },
      "ii", 0},
     SCRIPT_KIND_ROW(482, suspend_hero_grounding, "", 0),
@@ -40,8 +40,9 @@ const script_binding kWorldBindings[] = {
     SCRIPT_KIND_ROW(540, npc_hide_skip_message, "", 0),
     {541, "_attach_pfx_to_object",
      [] {
-       if (!script_ref_ok<rvobj>(1) || !script_ref_ok<f32[3]>(3)) return;
-       attach_pfx_to_object(addr_arg<rvobj>(1), script_text_arg(2), addr_arg<const f32>(3));
+       if (const auto obj = script_ref_arg<rvobj>(1))
+         if (const auto at = script_vector_arg(3))
+           attach_pfx_to_object(*obj, script_text_arg(2), *at);
      },
      "isi", 0},
 };

@@ -329,13 +329,21 @@ bool script_ref_ok(int k) {
 }
 // Whether size bytes at address at lie inside one loaded script's image.
 bool script_image_holds(std::uintptr_t at, std::uintptr_t size);
-// Argument k as a reference to a T, read only when script_ref_ok<T>(k) allows it (0 gives null);
-// nothing otherwise, and the command then does nothing:
+// Argument k as a reference to a T, read only when script_ref_ok<Checked>(k) allows it (0 gives
+// null); nothing otherwise, and the command then does nothing. Checked is what the operation
+// reads through the pointer when that is more than one T (three floats read through a float
+// pointer, two table entries):
 //   if (const auto row = script_ref_arg<const void>(1)) pickup_pui(*row);
-template <class T>
+//   if (const auto at = script_ref_arg<const f32, f32[3]>(2)) start_fx_at(*at);
+template <class T, class Checked = std::remove_const_t<T>>
 std::optional<T*> script_ref_arg(int k) {
-  if (!script_ref_ok<std::remove_const_t<T>>(k)) return std::nullopt;
+  if (!script_ref_ok<Checked>(k)) return std::nullopt;
   return addr_arg<T>(k);
+}
+// Argument k as the three floats of a position or direction the script holds, read as
+// script_ref_arg reads: all three must lie inside console memory.
+inline std::optional<const f32*> script_vector_arg(int k) {
+  return script_ref_arg<const f32, f32[3]>(k);
 }
 // Whether p is a text that lies inside a loaded script's image and ends inside it.
 bool script_text_is_loaded(const char* p);

@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "adventure/cmds/cmds.h"
+#include "adventure/mission/mission.h"
+#include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
+#include "adventure/trig/trig.h"
+#include "adventure/world/world.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
@@ -21,38 +25,28 @@
 
 // ---- Recording fakes of the operations (linked in place of the real ones) ----------------------
 
-// The texts each credits line received, in order.
+RECORDING_FAKE(_Z18set_tile_grid_sizeii, set_tile_grid_size, (s32 columns, s32 rows),
+               (columns, rows))
+RECORDING_FAKE(_Z18add_object_to_tileiiiffff, add_object_to_tile,
+               (s32 tile, s32 id, s32 uid, f32 x, f32 y, f32 z, f32 angle),
+               (tile, id, uid, x, y, z, angle))
+RECORDING_FAKE(_Z13pui_set_colorPKvhhhh, pui_set_color, (const void* row, u8 r, u8 g, u8 b, u8 a),
+               (row, r, g, b, a))
+RECORDING_FAKE(_Z18drone_set_positionifff, drone_set_position, (s32 role, f32 x, f32 y, f32 z),
+               (role, x, y, z))
+RECORDING_FAKE(_Z16npc_blend_to_aniiiff, npc_blend_to_ani,
+               (s32 anim, s32 mode, f32 blend, f32 speed), (anim, mode, blend, speed))
+RECORDING_FAKE(_Z22get_tarv_profile_valueii, get_tarv_profile_value, (s32 kind, s32 index),
+               (kind, index))
+RECORDING_FAKE(_Z32is_character_unlocked_in_profileii, is_character_unlocked_in_profile,
+               (s32 character, s32 alternate), (character, alternate))
+
+// The credits line keeps its texts apart, to be compared as texts: its call records the style.
 std::vector<std::pair<const char*, const char*>> recorded_texts;
-extern "C" {
-void __wrap__Z18set_tile_grid_sizeii(s32 columns, s32 rows) {
-  recorded_calls.push_back({"set_tile_grid_size", {u32(columns), u32(rows)}});
-}
-void __wrap__Z18add_object_to_tileiiiffff(s32 tile, s32 id, s32 uid, f32 x, f32 y, f32 z,
-                                          f32 angle) {
-  recorded_calls.push_back(
-      {"add_object_to_tile", {u32(tile), u32(id), u32(uid), f2w(x), f2w(y), f2w(z), f2w(angle)}});
-}
-void __wrap__Z16credits_add_textPKcS0_i(const char* first, const char* second, s32 style) {
+extern "C" void __wrap__Z16credits_add_textPKcS0_i(const char* first, const char* second,
+                                                   s32 style) {
   recorded_texts.emplace_back(first, second);
   recorded_calls.push_back({"credits_add_text", {u32(style)}});
-}
-void __wrap__Z13pui_set_colorPKvhhhh(const void* row, u8 r, u8 g, u8 b, u8 a) {
-  recorded_calls.push_back({"pui_set_color", {addr_to_word(row), r, g, b, a}});
-}
-void __wrap__Z18drone_set_positionifff(s32 role, f32 x, f32 y, f32 z) {
-  recorded_calls.push_back({"drone_set_position", {u32(role), f2w(x), f2w(y), f2w(z)}});
-}
-void __wrap__Z16npc_blend_to_aniiiff(s32 anim, s32 mode, f32 blend, f32 speed) {
-  recorded_calls.push_back({"npc_blend_to_ani", {u32(anim), u32(mode), f2w(blend), f2w(speed)}});
-}
-s32 __wrap__Z22get_tarv_profile_valueii(s32 kind, s32 index) {
-  recorded_calls.push_back({"get_tarv_profile_value", {u32(kind), u32(index)}});
-  return CANNED_INT;
-}
-s32 __wrap__Z32is_character_unlocked_in_profileii(s32 character, s32 alternate) {
-  recorded_calls.push_back({"is_character_unlocked_in_profile", {u32(character), u32(alternate)}});
-  return CANNED_INT;
-}
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "kernel/mem/game_heaps.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "platform/console_memory.h"
 #include "tests/adventure/cmds/call_command.h"
 
 namespace {
@@ -58,6 +59,9 @@ TEST(MissionCommands, ArgumentsInScriptOrderAndAnswersInTheRegister) {
   EXPECT_EQ(state.reg[0], 1u);
   call_command(611, {std::bit_cast<u32>(s32(0))});  // no fighter record: visible
   EXPECT_EQ(state.reg[0], 1u);
+  // A fighter record that runs past the end of console memory is not read: 0.
+  call_command(611, {addr_to_word(console_arena_hi() - 4)});
+  EXPECT_EQ(state.reg[0], 0u);
 
   // The drone's level and the portal's uid.
   g_game_info.players[0].control_state = PLYR_CONTROL_COMPUTER;
@@ -97,6 +101,13 @@ TEST(MissionCommands, TheLipSyncStartsFromTheHerosOrAFightersProcessOnly) {
     destroy_rvprocs_pid(PID_LIP_SYNC);
     destroy_rvprocs_pid(pid);
   }
+  // Keys that run past the end of console memory start nothing.
+  aproc = _create_rvproc_generic_nostack(PID_HERO_SCRIPT, 31, p_idle, 0, nullptr);
+  call_command(586, {0x1234, addr_to_word(console_arena_hi() - 4)});
+  aproc = nullptr;
+  EXPECT_EQ(find_rvproc_pid(PID_LIP_SYNC), nullptr);
+  destroy_rvprocs_pid(PID_LIP_SYNC);
+  destroy_rvprocs_pid(PID_HERO_SCRIPT);
   // A fighter's process speaks too; without a fighter object there is none.
   rvproc* fighter = _create_rvproc_generic_nostack(PID_PLYR_PROC + 1, 31, p_idle, 0, nullptr);
   aproc = fighter;

@@ -20,50 +20,37 @@
 #include "kernel/proc/rv_services.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
-#include "tests/combat/held_animation.h"
 #include "tests/adventure/npc/npc_fixture.h"
+#include "tests/adventure/mode_record.h"
 #include "tests/game_started.h"
 
 namespace {
 
-class HeroProcess : public GameOnSampleDisc {
+class HeroProcess : public OnModeRecord<GameOnSampleDisc> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(started_);
-    record_ = {};
-    record_.game_mode_top = -1;
+    OnModeRecord::SetUp();
+    if (HasFatalFailure()) return;
     record_.port = 0;
-    tarvel_pdata = &record_;
     tarvel_push_game_mode(TGM_FREE_ROAM);
     set_tarvel_time_units(1.0f);
     original_game_speed = rv_game_speed();
     reset_game_state();
     push_game_state(GAME_STATE_ADVENTURE);
     // The entries the hero's own code plays, through the portal animation.
-    for (s32 i = 0; i <= HERO_PORTAL_ANIMATION; ++i)
-      tarvel_animations[i] = held_animation(30, &blocks_);
-    tarvel_animation_count = HERO_PORTAL_ANIMATION + 1;
-    rvobj* hero = get_rvobj_frame(0x9003, nullptr);
-    ASSERT_TRUE(hero);
-    process_ = make_hero_process(hero, hero_animation(0));
-    ASSERT_TRUE(process_);
-    ASSERT_EQ(as_rvobj(item_check(&record_.hero)), hero);
-    hero_ = hero;
+    make_hero([](s32) { return 30; });
+    if (HasFatalFailure()) return;
     g_game_info.flags[1] |= GI1_CONTROLLERS_OFF;  // the stick reads centred
   }
   void TearDown() override {
     destroy_rvprocs_pid(PID_SPEED_RAMP);
     destroy_rvprocs_pid(PID_MEDITATION_MONITOR);
-    if (rvproc_lives(process_)) rvhdr_destroy(&process_->hdr);
-    if (item_check(&record_.hero)) destroy_rvobj(hero_);
-    for (auto& entry : tarvel_animations) entry = nullptr;
-    tarvel_animation_count = 0;
-    for (void* b : blocks_) free_mem(b);
-    blocks_.clear();
+    destroy_hero();
     reset_game_speed();
     tarvel_pdata = nullptr;
     reset_game_state();
     g_game_info.flags[1] &= u8(~GI1_CONTROLLERS_OFF);
+    OnModeRecord::TearDown();
   }
   // Runs frames until the state is `s` (true) or `limit` frames went by (false).
   bool run_until_state(s32 s, s32 limit) {
@@ -73,10 +60,6 @@ class HeroProcess : public GameOnSampleDisc {
     }
     return record_.hero_state == s;
   }
-  tarvel_pdata_t record_;
-  rvobj* hero_ = nullptr;
-  rvproc* process_ = nullptr;
-  std::vector<void*> blocks_;
 };
 
 TEST_F(HeroProcess, APunchPlaysToItsFrameAndReturnsToStanding) {

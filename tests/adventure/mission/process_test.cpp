@@ -19,7 +19,7 @@
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
-#include "tests/combat/held_animation.h"
+#include "tests/adventure/mode_record.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -157,13 +157,11 @@ TEST_F(MissionProcesses, TheOpeningSceneStandsTheHeroInFrontMirroredForTheSecond
 // The hero of a mode record of the test's own, with held animations (entry i of 10 + i frames)
 // and his state process handed to the plain animation player, as a sequence has him; a portal
 // at (0, 0, 5). The attract sequence is kept from switching modes under the sequences.
-class PortalArrival : public QuietGameOnSampleDisc {
+class PortalArrival : public OnModeRecord<QuietGameOnSampleDisc> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(started_);
-    record_ = {};
-    record_.game_mode_top = -1;
-    tarvel_pdata = &record_;
+    OnModeRecord::SetUp();
+    if (HasFatalFailure()) return;
     tarvel_push_game_mode(TGM_FREE_ROAM);
     saved_portal_ = find_portal_position;
     saved_runner_ = teleport_script_runner;
@@ -172,35 +170,21 @@ class PortalArrival : public QuietGameOnSampleDisc {
       if (facing) *facing = 0.0f;
       return true;
     };
-    for (s32 i = 0; i <= HERO_PORTAL_ANIMATION; ++i)
-      tarvel_animations[i] = held_animation(10 + i, &blocks_);
-    tarvel_animation_count = HERO_PORTAL_ANIMATION + 1;
-    hero_ = get_rvobj_frame(0x9003, nullptr);
-    ASSERT_NE(hero_, nullptr);
-    process_ = make_hero_process(hero_, hero_animation(0));
-    ASSERT_NE(process_, nullptr);
+    make_hero([](s32 entry) { return 10 + entry; });
+    if (HasFatalFailure()) return;
     suspend_hero_state_process();
     anim_ = as_rvpdata_anim(item_check(&record_.hero_anim));
     ASSERT_NE(anim_, nullptr);
   }
   void TearDown() override {
     destroy_rvprocs_pid(PID_HERO_SEQUENCE);
-    if (rvproc_lives(process_)) rvhdr_destroy(&process_->hdr);
-    if (item_check(&record_.hero)) destroy_rvobj(hero_);
-    for (auto& entry : tarvel_animations) entry = nullptr;
-    tarvel_animation_count = 0;
-    for (void* b : blocks_) free_mem(b);
-    blocks_.clear();
+    destroy_hero();
     find_portal_position = saved_portal_;
     teleport_script_runner = saved_runner_;
-    tarvel_pdata = nullptr;
+    OnModeRecord::TearDown();
   }
-  static inline tarvel_pdata_t record_;
   bool (*saved_portal_)(s32, RVVECTOR*, f32*) = nullptr;
   void (*saved_runner_)(const char*) = nullptr;
-  std::vector<void*> blocks_;
-  rvobj* hero_ = nullptr;
-  rvproc* process_ = nullptr;
   rvpdata_anim* anim_ = nullptr;
 };
 

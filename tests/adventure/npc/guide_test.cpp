@@ -11,6 +11,7 @@
 #include "kernel/proc/services.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
+#include "tests/adventure/mode_record.h"
 #include "tests/game_started.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
 
@@ -24,13 +25,11 @@ end
 
 constexpr s32 kScriptPid = 0x7777;
 
-class SpiritGuide : public QuietGameOnSampleDisc {
+class SpiritGuide : public OnModeRecord<QuietGameOnSampleDisc> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(started_);
-    record_ = {};
-    record_.game_mode_top = -1;
-    tarvel_pdata = &record_;
+    OnModeRecord::SetUp();
+    if (HasFatalFailure()) return;
     script_ = load_text(3, kRegion);
     ASSERT_NE(script_, nullptr);
     record_.region_script = script_;
@@ -44,7 +43,7 @@ class SpiritGuide : public QuietGameOnSampleDisc {
     npc_special_reset();
     if (rvobj* obj = as_rvobj(item_check(&record_.wispel_object))) destroy_rvobj(obj);
     dialog_twod_reset();
-    tarvel_pdata = nullptr;
+    OnModeRecord::TearDown();
   }
   // Runs `body` in a script's process until it ends (at most `limit` frames): true when it ended.
   static bool run(f32 (*body)(), s32 limit) {
@@ -54,7 +53,6 @@ class SpiritGuide : public QuietGameOnSampleDisc {
     return done != 0;
   }
 
-  static inline tarvel_pdata_t record_;
   static inline s32 done = 0;
   static inline rvobj* guide_object = nullptr;
   service_guard services_;

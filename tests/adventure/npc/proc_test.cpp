@@ -21,6 +21,7 @@
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
 #include "tests/combat/held_animation.h"
+#include "tests/adventure/mode_record.h"
 #include "tests/game_started.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
 
@@ -92,14 +93,12 @@ npc_waypoint route[3] = {
     {{5, 0, 6}, 3.0f, 0, 0},
 };
 
-class NpcProcess : public QuietGameOnSampleDisc {
+class NpcProcess : public OnModeRecord<QuietGameOnSampleDisc> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(started_);
-    record_ = {};
-    record_.game_mode_top = -1;
+    OnModeRecord::SetUp();
+    if (HasFatalFailure()) return;
     record_.current_tile = -1;
-    tarvel_pdata = &record_;
     tarvel_cmds_install();
     script_ = load_text(3, kRegion);
     ASSERT_NE(script_, nullptr);
@@ -145,9 +144,7 @@ class NpcProcess : public QuietGameOnSampleDisc {
     purge_global_collision_list();
     for (int k = 0; k < 3; ++k) npc_fast_anims[k] = nullptr;
     record_.game_mode_top = -1;
-    for (void* b : blocks_) free_mem(b);
-    blocks_.clear();
-    tarvel_pdata = nullptr;
+    OnModeRecord::TearDown();
     game_speed = saved_speed_;
     inverse_game_speed = saved_inverse_;
   }
@@ -192,9 +189,7 @@ class NpcProcess : public QuietGameOnSampleDisc {
 
   static inline int loads = 0;
   static inline bool fail_loads = false;
-  tarvel_pdata_t record_;
   cmo* script_ = nullptr;
-  std::vector<void*> blocks_;
   static inline npc_data_row row_a_, row_b_;  // in the low memory a script word reaches
   f32 saved_speed_ = 1.0f, saved_inverse_ = 1.0f;
 };

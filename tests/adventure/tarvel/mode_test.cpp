@@ -19,6 +19,7 @@
 #include "saves/card/memcard.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
+#include "tests/adventure/mode_record.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -42,13 +43,11 @@ u32 stick_word(f32 cx, f32 cy) {
   return 127u | 126u << 8 | u32(x) << 16 | u32(y) << 24;
 }
 
-class TarvelMode : public GameOnSampleDisc {
+class TarvelMode : public OnModeRecord<GameOnSampleDisc> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(started_);
-    record_ = {};
-    record_.game_mode_top = -1;
-    tarvel_pdata = &record_;
+    OnModeRecord::SetUp();
+    if (HasFatalFailure()) return;
     tarvel_push_game_mode(TGM_FREE_ROAM);
     map_ = {};
     map_.chime_sound = CHIME;
@@ -64,12 +63,11 @@ class TarvelMode : public GameOnSampleDisc {
     tarvel_save_data = {};
   }
   void TearDown() override {
-    tarvel_pdata = nullptr;
+    OnModeRecord::TearDown();
     g_game_info.ports[0].sticks = stick_word(0.0f, 0.0f);
     reset_game_state();
     tarvel_save_data = {};
   }
-  tarvel_pdata_t record_;
   tarvel_map_data map_;
 };
 

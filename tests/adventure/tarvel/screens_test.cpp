@@ -13,6 +13,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "particles/twod/pfx2d.h"
 #include "saves/card/memcard.h"
+#include "tests/adventure/mode_record.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -43,17 +44,13 @@ TEST(MapFrame, ScalesAndCentresByRegion) {
 
 bool paused() { return (g_game_info.flags[1] & GI1_PAUSED) != 0; }
 
-// The mode record in static storage: the inventory screen keeps its 32-bit address.
-tarvel_pdata_t overlay_record;
-
-class Overlays : public GameOnSampleDisc {
+// The mode record lies in static storage: the inventory screen keeps its 32-bit address.
+class Overlays : public OnModeRecord<GameOnSampleDisc> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(started_);
-    record_ = {};
-    record_.game_mode_top = -1;
+    OnModeRecord::SetUp();
+    if (HasFatalFailure()) return;
     record_.port = 0;
-    tarvel_pdata = &record_;
     tarvel_push_game_mode(TGM_FREE_ROAM);
     reset_game_state();
     push_game_state(GAME_STATE_ADVENTURE);
@@ -62,11 +59,10 @@ class Overlays : public GameOnSampleDisc {
     for (s32 pid : {PID_TARVEL_MAP, PID_TARVEL_INVENTORY, PID_TARVEL_PAUSE_MENU})
       destroy_rvprocs_pid(pid);
     pause_procs(0);
-    tarvel_pdata = nullptr;
+    OnModeRecord::TearDown();
     reset_game_state();
   }
   service_guard guard_;
-  tarvel_pdata_t& record_ = overlay_record;
 };
 
 TEST_F(Overlays, MapRefusedDuringAConversationLeavesTheGameRunning) {

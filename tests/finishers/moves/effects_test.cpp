@@ -11,6 +11,7 @@
 #include "audio/hsl/hsl.h"
 #include "finishers/moves/moves.h"
 #include "kernel/script/script_functions.h"
+#include "platform/console_memory.h"
 #include "renderkit/rwcore.h"
 #include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
@@ -231,6 +232,23 @@ TEST_F(Effects, LightsFollowTheirBoneAndGoWithTheTrackerAndCloneLightsComeOnce) 
   s32 lights = 0;
   for (rvptr* n = first_rvptr(&clone_light_list); n; n = next_rvptr(n)) ++lights;
   EXPECT_EQ(lights, 1);
+}
+
+// The clone lights' command reads both entries of its table: a table whose second entry runs past
+// console memory lights nothing.
+TEST_F(Effects, CloneLightsFromATableRunningPastConsoleMemoryLightNothing) {
+  static light_def point = {};
+  point.type = LIGHT_DEF_POINT;
+  point.color = {1.0f, 1.0f, 1.0f, 1.0f};
+  point.point.radius = 2.0f;
+  become(0);
+  ASSERT_FALSE(first_rvhdr(&clone_light_list));
+  auto* last = reinterpret_cast<addr32<const light_def>*>(console_arena_hi() - 4);
+  const addr32<const light_def> keep = *last;
+  *last = &point;
+  call(558, {addr_to_word(last)});
+  *last = keep;
+  EXPECT_FALSE(first_rvhdr(&clone_light_list));
 }
 
 TEST_F(Effects, AnObjectFacesAlongADirection) {
