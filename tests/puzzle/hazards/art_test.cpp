@@ -50,8 +50,10 @@ TEST_P(PzHazardOnDisc, LoadsWithoutAWordMissing) {
 }
 
 const kind_case kKinds[] = {
-    {0, "grinder", "pz_finisher1"}, {6, "flame_pit", "pz_finisher3"},
-    {2, "crusher", "pz_finisher0"}, {4, "lightning", "pz_finisher4"},
+    {0, "grinder", "pz_finisher1"},
+    {6, "flame_pit", "pz_finisher3"},
+    {2, "crusher", "pz_finisher0"},
+    {4, "lightning", "pz_finisher4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SampleDisc, PzHazardOnDisc, testing::ValuesIn(kKinds),
