@@ -3,7 +3,7 @@
 # effect bank. Included by the sample disc's CMakeLists.txt, which packs the sections
 # ("pz_danger_*.sec", manifests in sections/) and bundles them in puzzle.ssf.
 set(H ${S}/puzzle/hazards)
-foreach(model grinder flame_pit crusher bolt)
+foreach(model grinder flame_pit crusher bolt chomper weights snake)
   add_custom_command(
     OUTPUT ${B}/${model}.dff ${B}/${model}.png
     COMMAND modeltool build ${H}/${model}.model -o ${B}/${model}.dff --png ${B}/${model}.png
@@ -36,7 +36,7 @@ hazard_atlas(grinder_bloody grinder
   "paint steel stripes 150 155 165 110 115 125=paint steel stripes 150 40 40 110 20 25"
   "paint blade plain 205 210 220=paint blade plain 170 25 25"
   "paint rim gradient 120 90 40 70 50 25=paint rim gradient 140 30 20 80 10 10")
-foreach(bank pz_grinder_fx pz_burn_fx pz_crusher_fx pz_lightning_fx)
+foreach(bank pz_grinder_fx pz_burn_fx pz_crusher_fx pz_lightning_fx pz_chomper_fx pz_1ton_fx pz_snake_fx)
   add_custom_command(
     OUTPUT ${B}/${bank}.rvb
     COMMAND rvbasm ${H}/${bank}.rvs -o ${B}/${bank}.rvb
@@ -49,3 +49,7 @@ hazard_atlas(bolt_violet bolt
   "paint bolt stripes 235 240 255 150 170 255=paint bolt stripes 220 190 255 140 90 230")
 hazard_atlas(bolt_white bolt
   "paint bolt stripes 235 240 255 150 170 255=paint bolt plain 255 255 255")
+# The chomper's bloody spikes: its teeth and gums reddened.
+hazard_atlas(spikes_bloody chomper
+  "paint tooth plain 225 220 200=paint tooth plain 180 30 25"
+  "paint gum plain 150 70 70=paint gum plain 120 10 10")

@@ -1,7 +1,8 @@
 // art_test.cpp -- each hazard kind's content on the sample disc, loaded as a user's run loads it:
 // the program runs the puzzle mode's demonstration with `--hazard K` on recorded input that
 // leaves the pads alone, through the kind's load and the first round's start, and must end
-// normally without a word about the kind's art, effects or sound bank missing.
+// normally without a word about the kind's art, effects or sound bank missing. The mode makes no
+// fighters yet, so the effect bank belongs to the mode's process.
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,10 @@ TEST_P(PzHazardOnDisc, LoadsWithoutAWordMissing) {
   // The kind's sound bank was opened, and nothing of the kind came up short.
   const std::string bank = std::string("/cdrom/sndsgc/") + k.sound_bank + ".mbg";
   EXPECT_NE(run.err.find(bank), std::string::npos) << bank;
-  for (const std::string complaint :
+  for (const std::string& complaint :
        {std::string("goes without its art"), std::string("models are missing"),
-        std::string("is left out"), std::string("no slot 0x70036"), bank + ": not on the disc"})
+        std::string("is left out"), std::string("no slot 0x70036"), bank + ": not on the disc",
+        std::string("the hazard goes without its effects")})
     EXPECT_EQ(run.err.find(complaint), std::string::npos) << complaint << "\n" << run.err;
 }
 
