@@ -267,6 +267,8 @@ void fight_install() {
   boardgame_services.board_game_ingame_bundle = [] { return &rvchess_ingame_art_file_table[0]; };
   tarvel_services.region_table = [] { return &tarvel_region_data[0]; };
   tarvel_services.common_file_table = [] { return &tarvel_common_file_table[0]; };
+  // The adventure's characters with art of their own, where the vault finds its visitor's.
+  vault_services.unique_npcs_file_table = [] { return &trv_unique_npcs_file_table[0]; };
   bgnd_services.rv_chess_init_bgnd_for_fight_mode = rv_chess_init_bgnd_for_fight_mode;
   pfxscript_services.player_obj = [](s32 player) {
     plyr_info_struct* info = player_info(player);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/console_memory.h"
 #include "platform/os.h"
 
 namespace {
@@ -107,6 +108,8 @@ void* VMAlloc(u32 virtualAddr, u32 size) {
 #endif
   g_vm_base = p;
   g_vm_mapped = size;
+  // Scripts loaded into the swappable heap hand their tables' addresses to commands.
+  console_memory_add_window(p, size);
   return p;
 }
 

@@ -50,6 +50,9 @@ int g_static_probe;
 // The stack of the thread running on a low stack, while it runs.
 u8* g_stack_lo;
 u8* g_stack_hi;
+// The window of virtual memory the auxiliary memory's pages are mapped into.
+u8* g_window_lo;
+u8* g_window_hi;
 }  // namespace
 
 // The linker's marks around the program image (non-PIE: below 4 GB).
@@ -84,6 +87,11 @@ void console_memory_init() {
 #endif
 }
 
+void console_memory_add_window(void* lo, u32 size) {
+  g_window_lo = static_cast<u8*>(lo);
+  g_window_hi = lo ? g_window_lo + size : nullptr;
+}
+
 u8* console_arena_lo() { return g_lo; }
 u8* console_arena_hi() { return g_hi; }
 
@@ -95,7 +103,7 @@ bool console_memory_holds(u32 word, u32 size) {
     return a && lo >= reinterpret_cast<std::uintptr_t>(a) &&
            hi <= reinterpret_cast<std::uintptr_t>(b);
   };
-  return inside(g_lo, g_hi) || inside(g_stack_lo, g_stack_hi) ||
+  return inside(g_lo, g_hi) || inside(g_stack_lo, g_stack_hi) || inside(g_window_lo, g_window_hi) ||
          inside(__executable_start, sbrk(0));
 }
 

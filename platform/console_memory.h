@@ -18,6 +18,10 @@ constexpr u32 CONSOLE_MAIN_STACK_SIZE = 8u << 20;
 // and ends the program with status 1.
 void console_memory_init();
 
+// Adds the window of virtual memory (size bytes at lo, below 4 GB) to the memory a script word may
+// name: the swappable heap that holds loaded scripts lies there.
+void console_memory_add_window(void* lo, u32 size);
+
 // Bounds of the arena reserved by console_memory_init: [lo, hi).
 u8* console_arena_lo();
 u8* console_arena_hi();

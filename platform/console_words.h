@@ -5,6 +5,6 @@
 #include "platform/types.h"
 
 // Whether the size bytes at word lie inside memory that a script word may refer to: the arena, the
-// program's image and the host heap that grows from its end, or the stack of the thread run by
-// console_run_on_low_stack. Zero and words past these give false.
+// window of virtual memory, the program's image and the host heap that grows from its end, or the
+// stack of the thread run by console_run_on_low_stack. Zero and words past these give false.
 bool console_memory_holds(u32 word, u32 size);

@@ -1,6 +1,7 @@
-// arena_table.cpp -- the sample disc's arena table: each row's display name and kind. The disc
-// carries one arena, the sample arena (arena_sample.ssf), and every row names it, so that the
-// select screens, the attract mode and the board game can load any row.
+// arena_table.cpp -- the sample disc's arena table: each row's display name and kind. Every row
+// but the vault's names the sample arena (arena_sample.ssf), so that the select screens, the
+// attract mode and the board game can load any row; the vault's (24) names its own bundle
+// (arena_ossary.ssf), whose script holds the visitor's tables and walk.
 
 #include "arenas/bgnd/bgnd.h"
 #include "df_sample_disc.h"
@@ -39,7 +40,7 @@ bgnd_table_row global_background_data[BGND_ROW_COUNT] = {
     // The ladder screen's, the puzzle ladder screen's, the vault.
     {A, S, 0, BGND_LADDER},
     {A, S, 0, BGND_LADDER},
-    {A, S, 0, BGND_VAULT},
+    {arena_ossary_file_table, "arena_ossary.rvb", 0, BGND_VAULT},
     // The adventure's fight arenas (rows 25 and 26 share one arena), the cinematic arena.
     {A, S, 0, BGND_ADVENTURE},
     {A, S, 0, BGND_ADVENTURE},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
@@ -56,6 +57,9 @@ f32 p_play_random_noise() {
 }
 
 void ossary_setup_scene(ossary_pdata_t* d) {
+  // The graveyard's arena: its art, lights and the script that holds the visitors' tables.
+  if (!load_background(BGND_ROW_VAULT))
+    OSReport("duelforge: the vault's arena (row %d) could not be loaded\n", BGND_ROW_VAULT);
   if (load_art_section_by_name(OSSARY_SCREEN_SLOT, SCREEN_ART))
     add_art_section_by_name_async(OSSARY_SCREEN_SLOT, AWARD_ART);
   wait_for_slot_load(OSSARY_SCREEN_SLOT);
@@ -67,6 +71,9 @@ void ossary_setup_scene(ossary_pdata_t* d) {
   _create_rvproc_generic_tinystack(PID_RANDOM_NOISE, PRIORITY_SOUNDS, p_play_random_noise, 0,
                                    nullptr);
   load_string_bank(STRING_BANK_ID, STRING_BANK);
+  // The vault's own commands run in the arena script's interpreter.
+  if (cmo* arena_script = cmdscript_of_slot(BGND_SCRIPT_SLOT); arena_script && active_cmdscript)
+    active_cmdscript->script = arena_script;
   if (rv_file_table* art = SERVICE(vault_services, ossary_art_file_table)()) load_ssf(art);
   xfer_camera(p_ossary_camera_proc, 1);
   rvproc_sleep(2.0f);

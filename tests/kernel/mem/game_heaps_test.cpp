@@ -10,6 +10,7 @@
 #include "kernel/mem/game_heaps.h"
 #include "kernel/proc/rv_proc.h"
 #include "platform/aram.h"
+#include "platform/console_words.h"
 #include "tests/kernel/mem/hvmem_check.h"
 
 namespace {
@@ -304,6 +305,8 @@ TEST(GameHeapsFresh, AuxiliaryMemorySplitAndSwappableHeap) {
           std::exit(6);
         void* p = hvMemMalloc(s, 0x1000, 0, "script");
         if (!in_heap(s, p)) std::exit(7);
+        // A script loaded there hands its tables' addresses to commands.
+        if (!console_memory_holds(addr_to_word(p), 0x1000)) std::exit(12);
         void* spill = hvMemMalloc(s, v, 0, "too big");  // spills into the overflow heap
         if (!in_heap(overflow_heap, spill)) std::exit(8);
         // The allocator's stack holds five blocks: three more fit, the sixth does not.
