@@ -865,9 +865,19 @@ void expect_camera_at(f32 x, f32 y, f32 z) {
 
 // Without a definition two humans play in arena 16: both sides' sixteen pieces stand on their
 // starting cells (side 1's rows mirrored), and the trap placement, left to its timer, places both
-// sides' traps where their markers start, (5, 4) and (5, 5), before side 0 picks freely.
+// sides' traps where their markers start, (5, 4) and (5, 5), before side 0 picks freely. The
+// sample disc's load screen and fonts serve the board whole: its loading picture fits the board's
+// load-screen slot, and the general font the board writes with has its sheet and metrics.
 TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
-  ASSERT_NE(enter_board_game(false), nullptr);
+  testing::internal::CaptureStderr();
+  rvproc* entered = enter_board_game(false);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(entered, nullptr) << said;
+  EXPECT_EQ(said.find("does not fit its slot"), std::string::npos) << said;
+  EXPECT_EQ(said.find("font metrics"), std::string::npos) << said;
+  constexpr s32 GENERAL_FONT = 8;
+  EXPECT_NE(font_table[GENERAL_FONT].font.texture.get(), nullptr);
+  EXPECT_NE(font_table[GENERAL_FONT].font.metrics.get(), nullptr);
   EXPECT_EQ(loaded_arena, 16);
   EXPECT_EQ(rv_mode_of_play(), MODE_OF_PLAY_BOARD_GAME);
   EXPECT_EQ(get_game_state(), GAME_STATE_BOARD_CONTINUE);

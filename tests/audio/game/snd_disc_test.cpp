@@ -202,37 +202,57 @@ TEST_F(DiscTest, AFightSoundsFromTheSampleBanks) {
   EXPECT_EQ(g_messages, "") << "every request found its sound";
 }
 
-// The board game's own sounds play from its own bank: the board's list loads no character bank,
-// and every id the board names (874..950) is heard with that list alone.
-TEST_F(DiscTest, TheBoardGamesSoundsPlayFromItsBank) {
-  constexpr s32 CHESS_LIST = 6, BOARD_BANK = 90, FIRST_CHARACTER_BANK = 33, CHARACTER_BANKS = 28;
-  testing::internal::CaptureStderr();  // the sample has no board music or transitions
+// The board game's sounds play from its own three banks: the board's list loads no character
+// bank, every id the board names (874..950) and every transition (4156..4255) is heard with that
+// list alone, and the tune of the sample arena's board row (6978) plays on the music track and
+// loops.
+TEST_F(DiscTest, TheBoardGamesSoundsPlayFromItsBanks) {
+  constexpr s32 CHESS_LIST = 6, FIRST_CHARACTER_BANK = 33, CHARACTER_BANKS = 28;
+  constexpr s32 BOARD_BANK = 90, BOARD_MUSIC_BANK = 91, BOARD_TRANSITIONS_BANK = 92;
+  constexpr s32 BOARD_MUSIC = 6978;
+  testing::internal::CaptureStderr();
   apply_and_wait({CHESS_LIST});
-  testing::internal::GetCapturedStderr();
-  g_messages.clear();
-  ASSERT_TRUE(sbank_data[BOARD_BANK].bank.get());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every bank of the list loads";
+  for (s32 b : {BOARD_BANK, BOARD_MUSIC_BANK, BOARD_TRANSITIONS_BANK})
+    ASSERT_TRUE(sbank_data[b].bank.get()) << b;
   for (s32 b = FIRST_CHARACTER_BANK; b < FIRST_CHARACTER_BANK + CHARACTER_BANKS; b++) {
     EXPECT_FALSE(sbank_data[b].bank.get() || sbank_data[b].load_state == 1)
         << "no character bank is asked for: " << b;
   }
   EXPECT_EQ(listen(5), 0);
-  for (s32 id = 874; id <= 950; id++) {
-    const hsl_sound_handle h = snd_req(id);
-    ASSERT_NE(h, 0u) << id;
-    EXPECT_GT(listen(6), 1000) << id;
-    snd_stop(h);  // the zoom and the protection loop
+  for (s32 first : {874, 4156}) {
+    for (s32 id = first; id <= (first == 874 ? 950 : 4255); id++) {
+      const hsl_sound_handle h = snd_req(id);
+      ASSERT_NE(h, 0u) << id;
+      EXPECT_GT(listen(6), 1000) << id;
+      snd_stop(h);  // the zoom and the protection loop
+    }
   }
+  listen(30);
+
+  const hsl_sound_handle tune = snd_req(BOARD_MUSIC);
+  ASSERT_NE(tune, 0u);
+  EXPECT_TRUE(heard());
+  listen(800);  // longer than one pass of the tune (about 8.6 s)
+  EXPECT_TRUE(hslSoundIsValid(tune)) << "the board's tune loops";
+  EXPECT_GT(listen(10), 1000);
+  snd_stop(tune);
+  listen(2);
+  EXPECT_EQ(listen(10), 0);
   EXPECT_EQ(g_messages, "") << "every request found its sound";
   apply_and_wait({0});  // the board's banks dropped again
 }
 
-// The board game's banks that the sample lacks or that are broken: one without its waves file,
-// one that is no bank, one missing. Each is named once with what is wrong with it, and the game
+// The board game's banks broken on the disc: one without its waves file, one that is no bank, one
+// missing. Each is named once with what is wrong with it, and the game
 // goes on with the rest of its list.
 TEST_F(DiscTest, ABankThatCannotBeLoadedIsNamedOnce) {
   apply_and_wait({0});
   const fs::path sounds = kDisc->dir / "sndsgc";
   fs::rename(sounds / "board.msg", sounds / "board.msg.kept");
+  fs::rename(sounds / "board_transitions.mbg", sounds / "board_transitions.mbg.kept");
+  fs::rename(sounds / "board_music.mbg", sounds / "board_music.mbg.kept");
+  fs::rename(sounds / "board_music.msg", sounds / "board_music.msg.kept");
   std::ofstream(sounds / "board_music.mbg") << "not a bank";
   fs::copy_file(sounds / "permanent.msg", sounds / "board_music.msg",
                 fs::copy_options::overwrite_existing);
@@ -255,8 +275,9 @@ TEST_F(DiscTest, ABankThatCannotBeLoadedIsNamedOnce) {
   EXPECT_EQ(lines[2], "sound bank /cdrom/sndsgc/board_transitions.mbg: not on the disc" + goes_on);
   for (s32 b : {90, 91, 92}) EXPECT_EQ(sbank_data[b].bank.get(), nullptr) << b;
   EXPECT_TRUE(sbank_data[SB_PERMANENT].bank.get()) << "the rest of the list is loaded";
-  for (const char* made : {"board_music.mbg", "board_music.msg"}) fs::remove(sounds / made);
-  fs::rename(sounds / "board.msg.kept", sounds / "board.msg");
+  for (const char* kept :
+       {"board.msg", "board_transitions.mbg", "board_music.mbg", "board_music.msg"})
+    fs::rename(sounds / (std::string(kept) + ".kept"), sounds / kept);
 }
 
 }  // namespace

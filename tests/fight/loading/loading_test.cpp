@@ -113,7 +113,7 @@ TEST_F(Loading, TheTableAndTheExpectedFilesFollowTheModeOfPlay) {
       {MODE_OF_PLAY_VERSUS, 201u << 16, 2, 30},
       {MODE_OF_PLAY_BOARD_GAME_FIGHT, 201u << 16, 2, 30},
       {MODE_OF_PLAY_PUZZLE, 202u << 16, 1, 30},
-      {MODE_OF_PLAY_BOARD_GAME, 201u << 16, 1, 10},
+      {MODE_OF_PLAY_BOARD_GAME, 202u << 16, 1, 10},  // the picture that fits its slot
       {MODE_OF_PLAY_ADVENTURE, 201u << 16, 1, 11},
       {MODE_OF_PLAY_ADVENTURE_FIGHT, 201u << 16, 1, 30},
   };
