@@ -39,8 +39,8 @@ void add_program(pfx_effect& e, const pfx_params& r) {
 
 pfx* create_pfx(s32 object_id, s32 pid, rvproc_entry* run, u32 user_size, item* out,
                 const pfx_params* params, const char* label) {
-  if (out) item_clear(out);
   if (!params) return nullptr;
+  if (out) item_clear(out);
   const pfx_params& r = *params;
   if (!label) label = PFX_DEFAULT_LABEL;
   const bool programmed = has_kill_plane(r) || r.life != PFX_LIFE_NONE;
@@ -81,7 +81,6 @@ pfx* create_pfx(s32 object_id, s32 pid, rvproc_entry* run, u32 user_size, item* 
     emitter->rate = f32(r.emit_rate);
     emitter->births_per_cycle = r.emit_quota;
   }
-  e.max_particles = r.max_particles;
   if (!(r.flags & PFX_PARAMS_NO_TEXTURE)) {
     if (r.texture) set_pfx_texture(&e, PFX_COMMON_ART, r.texture);
     if (r.anim_width && pfx_texture_animate(&e, r.anim_width, f32(r.anim_frame[0]),

@@ -64,8 +64,8 @@ constexpr sec_slot_handle PFX_COMMON_ART = 0x10005;
 // An effect object from the record, with `user_size` bytes of user data (zeroed) and a process
 // (pid, running `run` once a tick) when `run` is given. With PFX_PARAMS_BIND its emitter 0 is
 // bound to a new object of id `object_id`. The effect is named by the label (default
-// PFX_DEFAULT_LABEL), made active and stored in *out when out is given. Null (and *out cleared)
-// without a record or when the effect or its emitter object cannot be made: nothing is left
-// behind.
+// PFX_DEFAULT_LABEL), made active and stored in *out when out is given. Null without a record
+// (nothing else done), and null with *out cleared when the effect or its emitter object cannot
+// be made: nothing is left behind.
 pfx* create_pfx(s32 object_id, s32 pid, rvproc_entry* run, u32 user_size, item* out,
                 const pfx_params* params, const char* label = nullptr);

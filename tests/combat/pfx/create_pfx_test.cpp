@@ -43,15 +43,16 @@ class CreatePfxTest : public PfxObjTest {
   }
 };
 
-TEST_F(CreatePfxTest, NoRecordGivesNullAndClearsTheItem) {
+TEST_F(CreatePfxTest, NoRecordGivesNullAndDoesNothing) {
   pfx_params r = plain_record();
   item out = {};
   pfx* first = create_pfx(kObjId, kPid, p_run, 0, &out, &r);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(item_check(&out), &first->hdr);
-  EXPECT_EQ(create_pfx(kObjId, kPid, p_run, 0, &out, nullptr), nullptr);
-  EXPECT_EQ(item_check(&out), nullptr);
-  EXPECT_EQ(first_rvhdr(&pfx_render_list), &first->hdr);  // only the first one was made
+  EXPECT_EQ(create_pfx(kObjId, kPid + 1, p_run, 0, &out, nullptr), nullptr);
+  EXPECT_EQ(item_check(&out), &first->hdr);  // left as it was
+  EXPECT_EQ(live_effects(), 1);
+  EXPECT_EQ(find_rvproc_pid(kPid + 1), nullptr);
 }
 
 TEST_F(CreatePfxTest, ThePlainRecordFillsTheEffect) {
