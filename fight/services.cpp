@@ -168,6 +168,7 @@ void services_install() {
   finisher_cmd_services.ending_show_image = ending_show_image;
   finisher_cmd_services.ending_show_text = ending_show_text;
   finisher_cmd_services.are_death_traps_on = are_death_traps_on;
+  finisher_cmd_services.update_my_last_switch = update_my_last_switch;
   neighbours_install();
   puzzle_install();
   puzzle_fighters_install();

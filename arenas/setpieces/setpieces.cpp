@@ -166,6 +166,7 @@ void setpieces_install() {
   snd_services.duskmere_stop_music = duskmere_stop_music;
   snd_services.duskmere_finish_music = duskmere_finish_music;
   finisher_cmd_services.cloudspire_make_scream_sound = cloudspire_make_scream_sound;
+  finisher_cmd_services.cloudspire_player_explode = cloudspire_player_explode;
   finisher_cmd_services.do_duskmere_statue_explosion = [](s32 obj) {
     do_duskmere_statue_explosion(word_to_addr<rvobj>(u32(obj)));
   };

@@ -8,6 +8,7 @@
 #include "kernel/proc/rv_struct.h"
 #include "kernel/proc/services.h"
 
+struct rvproc;
 struct rvobj;
 struct rvsobj;
 struct pebble;
@@ -59,6 +60,49 @@ f32 p_monitor_objs_sobjs();
 void p_statue_xpd_callback(rvsobj* piece);
 // The current fighter's scream (voice 70); the argument is not read.
 void cloudspire_make_scream_sound(s32 unused);
+
+// ---- The cloudspire arena's explosion -----------------------------------------------------------
+constexpr s32 PID_XPD_OBJ_MONITOR = 0x208E, PID_CLOUDSPIRE_BODYSPLAT = 0x208F;
+constexpr s32 PID_CAM_BOUNCE_MONITOR = 0x2092;
+constexpr s32 XPD_MONITOR_TICKS = 120;
+
+// The head-at-the-lens monitor's data: the head, its gravity, the distance from the lens that
+// stops it, the factor of its rebound and its speed toward the lens; what it keeps while stuck.
+struct cam_bounce_data {
+  rvhdr hdr;
+  item head;
+  f32 gravity;
+  f32 trigger;
+  f32 rebound;
+  f32 speed;
+  s32 stuck;  // 1 once the head reached the lens
+  RVVECTOR vel, ang_vel;
+};
+
+// The side's fighter (0 the first, else the second) explodes at the point, in the calling process,
+// which sleeps about 140 ticks: every limb not yet cut is cut and thrown up and out from 0.35 above
+// it, the head at the lens when there is a camera (the explosion then waits for its bounce), his
+// face fully damaged until the end, splats on the screen, a growing pool and three bursts of meat.
+void cloudspire_player_explode(s32 side, f32 x, f32 y, f32 z);
+// The head flies at the lens; within `trigger` of the camera it sticks 4 ticks (sound 303), then
+// bounces back about the camera's forward axis at `rebound` times its speed. Ends without the head
+// or the camera.
+void start_cam_bounce_monitor(rvobj* head, f32 gravity, f32 trigger, f32 rebound, f32 speed);
+f32 p_cam_bounce_monitor();
+// The limb monitor's data: the fighter whose limbs it watches, its tick and the sound countdown.
+struct xpd_monitor_data {
+  rvhdr hdr;
+  addr32<plyr_info_struct> info;
+  s32 tick;
+  s32 countdown;
+};
+// Starts the limb monitor over the fighter's limbs; the process, or null.
+rvproc* start_xpd_obj_monitor(plyr_info_struct* info);
+// For 120 ticks: the side's limbs bounce on the floor + 0.35 at 0.45 and rest once slower than
+// 0.004 in every direction; a splat sound every 0 to 29 ticks from tick 11 to 99.
+f32 p_xpd_obj_monitor();
+// The pool "BODYSPLAT" at the point, widening from 1.0 to 2.4 in steps of 0.2 a tick.
+f32 p_cloudspire_bodysplat();
 
 // ---- The grinder arena
 // ---------------------------------------------------------------------------- Two levels: the

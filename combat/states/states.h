@@ -166,6 +166,9 @@ extern s32 p1_current_switch_time, p2_current_switch_time;
 
 // Puts my cursor on my newest entry (an attack starts reading the presses that follow it).
 void set_my_current_switch_to_newest();
+// Consumes every press made so far: my cursor and its switch on my newest entry (the switch last
+// handled is the cursor's own on this host).
+inline void update_my_last_switch() { set_my_current_switch_to_newest(); }
 // Moves my cursor on by one entry unless it stands on the newest; when the newest entry then lies
 // more than one entry ahead, the presses in between are dropped: the newest entry moves up to
 // follow the cursor's entry directly. My player is player 1 when my object is player 1's.

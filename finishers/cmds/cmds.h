@@ -18,7 +18,7 @@
 // the command and the entry.
 // clang-format off
 #define FINISHER_CMD_SERVICES(X) \
-  X(update_my_last_switch, void(), finishers_scriptutil, STOP, "records the current fighter's last switch") \
+  X(update_my_last_switch, void(), combat_states, STOP, "records the current fighter's last switch") \
   X(cloudspire_make_scream_sound, void(s32 player), arenas_setpieces, STOP, "a fighter's scream as he falls off the cloudspire arena") \
   X(cloudspire_player_explode, void(s32 player, f32 x, f32 y, f32 z), arenas_setpieces, STOP, "a fighter explodes on the cloudspire arena") \
   X(do_duskmere_statue_explosion, void(s32 obj), arenas_setpieces, STOP, "the island arena's statue explodes") \

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "combat/hits/hits.h"
+#include "combat/pfx/create_pfx.h"
 #include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
@@ -461,22 +462,11 @@ f32 frimmel_rx_freeze();
 // last live particle moves into the gap, which is processed again) and adding particles up to its
 // capacity, then copies them into the effect's streams to be drawn.
 
-// One row of the definitions the programmed effects are made from.
-struct yif_pfx_def {
-  u32 flags;  // YIF_PFX_NEW_EMITTER_OBJ, YIF_PFX_NO_TEXTURE
-  s32 creation[2];
-  f32 value;
-  s32 emission;
-  s32 capacity;
-  u32 texture;  // not applied: the starters set the texture
-  s32 anim[4];
-  f32 anim_speed;
-  s32 anim_flag;
-  bool splatter;  // the effect's buffers are set up for splats
-};
-constexpr u32 YIF_PFX_NEW_EMITTER_OBJ = 0x01, YIF_PFX_NO_TEXTURE = 0x04;
+// The particle-builder records the programmed effects are made from. Every row leaves the
+// texture to its starter (PFX_PARAMS_NO_TEXTURE); rows 1 and 4 to 7 bind their emitter to a new
+// object; rows 5 to 7 set their effect up for splats.
 constexpr s32 YIF_PFX_ROWS = 8;
-extern const yif_pfx_def yif_pfx_table[YIF_PFX_ROWS];
+extern const pfx_params yif_pfx_table[YIF_PFX_ROWS];
 
 constexpr s32 PID_LIFT_SMOKE = 0xA015, PID_FALLING_SMOKE = 0xA001;
 constexpr s32 PID_CRUSH_BLOOD = 0xA00E, PID_CRUSH_CHUNKS = 0xA010;  // the spews share 0xA010

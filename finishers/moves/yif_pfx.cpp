@@ -24,16 +24,54 @@
 #include "scene/fxbank/pfxscript.h"
 #include "scene/pfx/rv_particle.h"
 
+namespace {
+
+// The effect's streams are committed whole when its frame opens: its program writes particles
+// straight into them.
+void splatter_init(pfx_effect* e) {
+  e->state |= PFX_STATE_COMMIT_AT_BEGIN | PFX_STATE_KEEP_RESERVATION;
+}
+
+constexpr u32 SMOKE_RENDER = PFX_RF_POSITION | PFX_RF_COLOR | PFX_RF_SIZE | PFX_RF_SHADER;  // 562
+constexpr u32 FALL_RENDER = PFX_RF_POSITION | PFX_RF_COLOR | PFX_RF_SIZE;                   // 50
+constexpr u32 GRINDER_RENDER = SMOKE_RENDER | PFX_RF_ROTATION;                              // 626
+constexpr u32 MOTION = PFX_PF_VELOCITY | PFX_PF_AGE;                                        // 3
+
+// A row: white, no vector, no kill planes, no life; the texture words are kept for reference.
+pfx_params yif_row(u32 flags, u32 render, u32 properties, f32 size, s32 rate, s32 capacity,
+                   artid texture, s32 width, s32 frame_w, s32 frame_h, s32 frames, f32 speed,
+                   s32 mode, pfx_setup_fn* setup) {
+  pfx_params r = {};
+  r.flags = flags;
+  r.render_mask = render;
+  r.property_mask = properties;
+  r.global_size = size;
+  r.color[0] = r.color[1] = r.color[2] = r.color[3] = 255.0f;
+  r.emit_rate = rate;
+  r.max_particles = capacity;
+  r.texture = texture;
+  r.anim_width = width, r.anim_frame[0] = frame_w, r.anim_frame[1] = frame_h;
+  r.anim_frames = frames;
+  r.anim_speed = speed;
+  r.anim_mode = mode;
+  r.setup = setup;
+  return r;
+}
+
+constexpr u32 OWN = PFX_PARAMS_NO_TEXTURE, BOUND = PFX_PARAMS_NO_TEXTURE | PFX_PARAMS_BIND;
+
+}  // namespace
+
 // clang-format off
-const yif_pfx_def yif_pfx_table[YIF_PFX_ROWS] = {
-    {4, {562, 3}, 0.5f, 1, 100, 0x00020038, {0, 0, 0, 0}, 0.0f, 0, false},
-    {5, {562, 3}, 0.5f, 20, 100, 0x08160005, {64, 16, 16, 16}, 2.0f, 0, false},
-    {4, {562, 3}, 0.1f, 12, 360, 0x00020038, {16, 8, 8, 4}, 3.0f, 1, false},    // lift smoke
-    {4, {50, 3}, 0.1f, 8, 495, 0x00020038, {16, 8, 8, 4}, 3.0f, 1, false},     // falling smoke
-    {5, {626, 3}, 0.0f, 15, 300, 0x013F000E, {64, 16, 16, 16}, 4.0f, 1, false}, // crush blood
-    {5, {626, 67}, 0.0f, 5, 300, 0x00020034, {128, 32, 32, 16}, 4.0f, 1, true}, // crush chunks
-    {5, {626, 3}, 0.0f, 2, 130, 0x013F0010, {128, 32, 32, 16}, 4.0f, 1, true},  // meat spew
-    {5, {626, 3}, 0.0f, 2, 130, 0x013F0013, {256, 64, 85, 12}, 4.0f, 1, true},  // chunk spew
+const pfx_params yif_pfx_table[YIF_PFX_ROWS] = {
+    yif_row(OWN, SMOKE_RENDER, MOTION, 0.5f, 1, 100, 0x00020038, 0, 0, 0, 0, 0.0f, 0, nullptr),
+    yif_row(BOUND, SMOKE_RENDER, MOTION, 0.5f, 20, 100, 0x08160005, 64, 16, 16, 16, 2.0f, 0, nullptr),
+    yif_row(OWN, SMOKE_RENDER, MOTION, 0.1f, 12, 360, 0x00020038, 16, 8, 8, 4, 3.0f, 1, nullptr),    // lift smoke
+    yif_row(OWN, FALL_RENDER, MOTION, 0.1f, 8, 495, 0x00020038, 16, 8, 8, 4, 3.0f, 1, nullptr),      // falling smoke
+    yif_row(BOUND, GRINDER_RENDER, MOTION, 0.0f, 15, 300, 0x013F000E, 64, 16, 16, 16, 4.0f, 1, nullptr), // crush blood
+    yif_row(BOUND, GRINDER_RENDER, MOTION | PFX_PF_INT_A, 0.0f, 5, 300, 0x00020034, 128, 32, 32, 16, 4.0f, 1, splatter_init), // crush chunks
+    yif_row(BOUND, GRINDER_RENDER, MOTION, 0.0f, 2, 130, 0x013F0010, 128, 32, 32, 16, 4.0f, 1, splatter_init),  // meat spew
+    yif_row(BOUND, GRINDER_RENDER, MOTION, 0.0f, 2, 130, 0x013F0013, 256, 64, 85, 12, 4.0f, 1, splatter_init),  // chunk spew
 };
 // clang-format on
 
@@ -312,8 +350,6 @@ s32 yif_spew_tick(yif_pfx_data* d, const RVVECTOR* emitter) {
 
 namespace {
 
-constexpr u32 YIF_RENDER =
-    PFX_RF_POSITION | PFX_RF_COLOR | PFX_RF_SIZE | PFX_RF_ROTATION | PFX_RF_SHADER;
 constexpr f32 YIF_DEPTH_OFFSET = -50.0f;
 constexpr s32 CHAR_DASHER = 19, CHAR_HAND_EXPLODER = 18;
 constexpr s32 PID_DASH_REACT = 0xA026, HAND_EXPLODE_OID = 0xA010;
@@ -403,32 +439,21 @@ const yif_effect_kind kChunkSpew = {7,
 
 yif_pfx_data* data_of(pfx* p) { return static_cast<yif_pfx_data*>(pfx_user_data(p)); }
 
-// The effect with its data cleared, its emitter object made for the rows that want one, textured
-// and animated; null (nothing left behind) when it cannot be made.
+// The effect made from its row with its data cleared, textured and animated; null (nothing left
+// behind) when it or its emitter object cannot be made.
 pfx* make_effect(const yif_effect_kind& k) {
-  const yif_pfx_def& row = yif_pfx_table[k.row];
   const u32 user_size = u32(sizeof(yif_pfx_data) + sizeof(yif_particle) * k.capacity);
-  pfx* p = nullptr;
-  pfx_create_raw_userdata(user_size, 0, k.capacity, YIF_RENDER, PFX_PF_AGE, nullptr, k.pid,
-                          k.program, &p);
+  pfx* p = create_pfx(k.oid, k.pid, k.program, user_size, nullptr, &yif_pfx_table[k.row], k.name);
   if (!p) return nullptr;
-  if ((row.flags & YIF_PFX_NEW_EMITTER_OBJ) && !pfx_bind_to_new_obj(p, k.oid)) {
-    rvhdr_destroy(&p->hdr);
-    return nullptr;
-  }
   yif_pfx_data* d = data_of(p);
-  std::memset(static_cast<void*>(d), 0, user_size);
   d->capacity = k.capacity;
   d->spawn_amount = k.spawn_amount;
   pfx_effect& e = p->effect;
-  e.name = const_cast<char*>(k.name);
   set_pfx_texture(&e, k.slot, k.art);
   if (k.anim[0] > 0)
     pfx_texture_animate(&e, k.anim[0], f32(k.anim[1]), f32(k.anim[2]), k.anim[3], k.anim_speed);
   e.render_options |= PFX_RO_TEXTURE;
-  if (row.splatter) e.state |= PFX_STATE_COMMIT_AT_BEGIN | PFX_STATE_KEEP_RESERVATION;
   p->depth_offset = YIF_DEPTH_OFFSET;
-  p->flags |= PFX_OBJ_ACTIVE;
   return p;
 }
 

@@ -146,6 +146,21 @@ TEST_F(Input, PressesBetweenTheConsumedOneAndTheNewestAreDropped) {
   EXPECT_EQ(p1_current_log_index, 29);
 }
 
+TEST_F(Input, UpdatingTheLastSwitchConsumesEveryPressMadeSoFar) {
+  press(1, ATTACK_1);
+  press(1, ATTACK_2, {ROW_DOWN});
+  become(1);
+  update_my_last_switch();
+  EXPECT_EQ(p2_current_log_index, 1);
+  EXPECT_EQ(p2_current_switch_bit, ATTACK_2);
+  EXPECT_EQ(p2_current_switch_time, exec_tick_ctr);
+  EXPECT_EQ(was_button_pressed(ATTACK_1), 0);
+  EXPECT_EQ(was_button_pressed(ATTACK_2), 0);
+  EXPECT_EQ(p1_current_log_index, -1);  // player 1's cursor stays
+  press(1, ATTACK_1);                   // a later press is read
+  EXPECT_EQ(was_button_pressed(ATTACK_1), 1);
+}
+
 TEST_F(Input, AMissionsFighterAnswersFromTheMissionsSwitchWord) {
   static std::vector<s32> asked;
   asked.clear();

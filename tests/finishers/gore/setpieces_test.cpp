@@ -1,11 +1,14 @@
 // setpieces_test.cpp -- the arena set pieces that use the gore: a fighter exploded into his limbs
-// and a fighter cut in half, on the sample stage's fighters; the island statue's pieces landing.
+// and a fighter cut in half, the cloudspire arena's explosion and its limb monitor, on the sample
+// stage's fighters; the island statue's pieces landing.
 
 #include <vector>
 
 #include "arenas/setpieces/setpieces.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_proc.h"
+#include "fight/camera/camera.h"
+#include "scene/display/display.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/plugins/rv_plugins.h"
 #include "tests/finishers/gore/gore_fixture.h"
@@ -124,6 +127,148 @@ TEST_F(ArenaSetPieces, StatuePiecesVanishWhereTheyLandAndTheMonitorEnds) {
   EXPECT_FLOAT_EQ(high[0]->pos_vel.y, -0.003f);
   EXPECT_FALSE(is_sobj_hidden(high[0]));
   destroy_rvprocs_pid(PID_STATUE_MONITOR);
+}
+
+}  // namespace
+
+namespace {
+
+// The explosion runs in a script's process with a stack, which it keeps busy while it sleeps.
+s32 g_side = 0;
+f32 p_explode_side() {
+  cloudspire_player_explode(g_side, 1.0f, 2.0f, 3.0f);
+  return -1.0f;
+}
+constexpr s32 PID_TEST_SCRIPT = 0x7E10;
+
+TEST_F(ArenaSetPieces, TheCloudspireExplosionWithoutACameraDoesNotWaitForTheHead) {
+  const item camera = camera_item;
+  item_clear(&camera_item);
+  rvpdata_plyr* r = info(1)->pdata;
+  r->facial_damage = 0.3f;
+  rvobj* cut = rvh_limb_sever(body_[1], 0, 1);  // cut before: thrown, not cut again
+  ASSERT_NE(cut, nullptr);
+  g_side = 1;
+  ASSERT_NE(_create_rvproc_generic_bigstack(PID_TEST_SCRIPT, 31, p_explode_side, 0, nullptr),
+            nullptr);
+  frames(1);
+  EXPECT_EQ(limbs(1)->severed_mask, 0x7FFFu);
+  EXPECT_EQ(limbs(0)->severed_mask, 0u);
+  EXPECT_FLOAT_EQ(r->facial_damage, 1.0f);
+  rvobj* head = limb_sever_limb_obj(info(1), 0);
+  EXPECT_EQ(head, cut);
+  ASSERT_NE(head, nullptr);
+  EXPECT_NEAR(head->pos.y, 2.35f, 0.01f);   // 0.35 above the point, one tick of gravity on
+  EXPECT_FLOAT_EQ(head->gravity, -0.003f);  // no flight at the lens
+  EXPECT_EQ(find_rvproc_pid(PID_CAM_BOUNCE_MONITOR), nullptr);
+  for (s32 n = 1; n < LIMB_COUNT; ++n) {
+    const rvobj* l = limb_sever_limb_obj(info(1), n);
+    ASSERT_NE(l, nullptr) << n;
+    EXPECT_GE(std::fabs(l->pos_vel.x), 0.03f) << n;  // pushed out at least 0.03 either way
+    EXPECT_LE(std::fabs(l->pos_vel.x), 0.05f) << n;
+    EXPECT_GE(std::fabs(l->pos_vel.z), 0.03f) << n;
+    EXPECT_LE(std::fabs(l->pos_vel.z), 0.05f) << n;
+    EXPECT_TRUE(l->motion & RVOBJ_GRAVITY);
+  }
+  EXPECT_NE(find_rvproc_pid(PID_XPD_OBJ_MONITOR), nullptr);
+  // 8 + 8 ticks of bursts and 120 of the aftermath: the script's process is busy till then.
+  s32 ticks = 1;
+  while (find_rvproc_pid(PID_TEST_SCRIPT) && ticks < 200) {
+    frames(1);
+    ++ticks;
+  }
+  EXPECT_GE(ticks, 136);
+  EXPECT_LE(ticks, 138);
+  EXPECT_EQ(find_rvproc_pid(PID_XPD_OBJ_MONITOR), nullptr);  // 120 ticks
+  EXPECT_FLOAT_EQ(r->facial_damage, 0.3f);                   // put back
+  camera_item = camera;
+}
+
+// With a camera the head flies straight at the lens, and the explosion waits for its monitor
+// before the head's gravity returns. (The stage's camera moves on: the bounce is tested below.)
+TEST_F(ArenaSetPieces, TheCloudspireExplosionWaitsForTheHeadAtTheLens) {
+  const item camera = camera_item;
+  rvobj* lens = get_rvobj_frame(0x7E11, nullptr);
+  ASSERT_NE(lens, nullptr);
+  lens->pos = {1.0f, 2.35f, 8.0f};  // 5 in front of where the head starts
+  item_set(&camera_item, &lens->hdr);
+  g_side = 0;
+  ASSERT_NE(_create_rvproc_generic_bigstack(PID_TEST_SCRIPT, 31, p_explode_side, 0, nullptr),
+            nullptr);
+  frames(1);
+  rvobj* head = limb_sever_limb_obj(info(0), 0);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->gravity, 0.0f);
+  EXPECT_NE(head->pos_vel.z, 0.0f);  // toward the lens, wherever the stage's camera put it
+  rvproc* monitor = find_rvproc_pid(PID_CAM_BOUNCE_MONITOR);
+  ASSERT_NE(monitor, nullptr);
+  frames(30);  // past the bursts: waiting
+  EXPECT_NE(find_rvproc_pid(PID_TEST_SCRIPT), nullptr);
+  EXPECT_EQ(head->gravity, 0.0f);
+  rvhdr_destroy(&monitor->hdr);
+  frames(2);
+  EXPECT_FLOAT_EQ(head->gravity, -0.003f);
+  EXPECT_TRUE(head->motion & RVOBJ_GRAVITY);
+  frames(121);
+  EXPECT_EQ(find_rvproc_pid(PID_TEST_SCRIPT), nullptr);
+  camera_item = camera;
+  destroy_rvobj(lens);
+}
+
+TEST_F(ArenaSetPieces, TheHeadSticksAtTheLensThenBouncesBackAlongTheView) {
+  const item camera = camera_item;
+  rvobj* lens = get_rvobj_frame(0x7E11, nullptr);
+  rvobj* head = get_rvobj_frame(0x7E12, nullptr);
+  ASSERT_TRUE(lens && head);
+  lens->pos = {0.0f, 0.0f, 2.0f};
+  rvobj_get_matrix(lens)->at = {0.0f, 0.0f, 2.0f};  // the view's axis, normalised by the bounce
+  item_set(&camera_item, &lens->hdr);
+  head->pos_vel = {0.0f, 0.0f, 0.5f};
+  head->ang_vel = {0.1f, 0.2f, 0.3f};
+  start_cam_bounce_monitor(head, -0.003f, 0.59f, 0.95f, 0.025f);
+  rvproc* monitor = find_rvproc_pid(PID_CAM_BOUNCE_MONITOR);
+  ASSERT_NE(monitor, nullptr);
+  apdata = first_rvhdr(&monitor->data_list);
+  EXPECT_EQ(p_cam_bounce_monitor(), 1.0f);  // 2.0 away: on its way
+  head->pos.z = 1.5f;
+  EXPECT_EQ(p_cam_bounce_monitor(), 4.0f);  // within 0.59: stuck for 4 ticks
+  EXPECT_EQ(head->pos_vel.z, 0.0f);
+  EXPECT_EQ(head->ang_vel.y, 0.0f);
+  EXPECT_EQ(p_cam_bounce_monitor(), -1.0f);
+  apdata = nullptr;
+  EXPECT_FLOAT_EQ(head->pos.z, 1.0f);  // moved once by the reflected velocity
+  EXPECT_FLOAT_EQ(head->pos_vel.z, -0.5f * 0.95f);
+  EXPECT_FLOAT_EQ(head->ang_vel.y, 0.2f);
+  camera_item = camera;
+  destroy_rvobj(head);
+  destroy_rvobj(lens);
+}
+
+TEST_F(ArenaSetPieces, ALimbSlowerThanTheRestSpeedAfterItsBounceRestsAtOnce) {
+  init_plyr_severed_limb_list(info(0));
+  rvobj* slow = limb_sever_limb_obj(info(0), 5);
+  rvobj* fast = limb_sever_limb_obj(info(0), 6);
+  ASSERT_TRUE(slow && fast);
+  for (s32 n = 0; n < LIMB_COUNT; ++n) limb_sever_limb_obj(info(0), n)->pos.y = 5.0f;
+  slow->pos.y = fast->pos.y = 0.1f;  // below the floor + 0.35
+  slow->pos_vel = {0.003f, -0.002f, 0.001f};
+  slow->gravity = -0.003f;
+  slow->ang_vel = {0.2f, 0.2f, 0.2f};
+  fast->pos_vel = {0.0f, -0.1f, 0.0f};
+  fast->ang_vel = {0.1f, 0.006f, -0.1f};
+  rvproc* monitor = start_xpd_obj_monitor(info(0));
+  ASSERT_NE(monitor, nullptr);
+  apdata = first_rvhdr(&monitor->data_list);
+  EXPECT_EQ(p_xpd_obj_monitor(), 1.0f);
+  apdata = nullptr;
+  EXPECT_FLOAT_EQ(slow->pos.y, 0.35f);
+  EXPECT_EQ(slow->pos_vel.x, 0.0f);
+  EXPECT_EQ(slow->pos_vel.y, 0.0f);
+  EXPECT_EQ(slow->gravity, 0.0f);
+  EXPECT_EQ(slow->ang_vel.x, 0.0f);
+  EXPECT_FLOAT_EQ(fast->pos_vel.y, 0.045f);  // reflected at 0.45
+  EXPECT_FLOAT_EQ(fast->ang_vel.x, 0.06f);   // spin damped to 0.6, below 0.005 stopped
+  EXPECT_EQ(fast->ang_vel.y, 0.0f);
 }
 
 }  // namespace

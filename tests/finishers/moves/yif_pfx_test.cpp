@@ -217,6 +217,35 @@ TEST_F(ProgrammedEffects, TheLiftSmokeStarterRunsItsProgramInItsProcess) {
   quorrin_function(7);  // no such kind: nothing
 }
 
+TEST_F(ProgrammedEffects, TheStartersBuildFromTheirDefinitionRows) {
+  become(0);
+  quorrin_function(0);
+  exit_plyr_proc();
+  rvproc* process = find_rvproc_pid(PID_LIFT_SMOKE);
+  ASSERT_TRUE(process);
+  const pfx* smoke = as_pfx(first_rvhdr(&process->data_list));
+  ASSERT_TRUE(smoke);
+  EXPECT_STREQ(smoke->effect.name.get(), "C - Talvio Lift Smoke");
+  EXPECT_EQ(smoke->effect.max_particles, 360);  // the row's; the program stops at 168
+  EXPECT_EQ(smoke->effect.render_mask, 562u);
+  EXPECT_EQ(pfx_get_emitter_obj(const_cast<pfx*>(smoke), 0), as_rvhdr(obj[0]));  // the fighter
+
+  const RVVECTOR at = {1.0f, 0.5f, 14.0f};
+  gw_start_grinder_crush_chunks(&at, r[1]);
+  pfx* chunks = as_pfx(item_check(&p_grinder_crush_chunks_pfx));
+  ASSERT_TRUE(chunks);
+  EXPECT_EQ(chunks->effect.max_particles, 300);
+  EXPECT_EQ(chunks->effect.render_mask, 626u);
+  EXPECT_EQ(chunks->effect.property_mask & 0x43u, 0x43u);
+  EXPECT_TRUE(chunks->effect.state & PFX_STATE_KEEP_RESERVATION);  // the row's set-up
+  EXPECT_TRUE(chunks->flags & PFX_OBJ_ACTIVE);
+  EXPECT_FLOAT_EQ(chunks->depth_offset, -50.0f);
+  const rvobj* emitter = as_rvobj(pfx_get_emitter_obj(chunks, 0));  // its own object, placed
+  ASSERT_TRUE(emitter);
+  EXPECT_EQ(emitter->id, 0xA009);
+  EXPECT_FLOAT_EQ(emitter->pos.z, 14.0f);
+}
+
 TEST_F(ProgrammedEffects, TheFighterEffectsCheckTheCharacters) {
   r[1]->character = 3;
   become(0);

@@ -83,12 +83,12 @@ TEST_F(TextObjects, LoadingALoadedFontKeepsItsSettings) {
 // The rows between the named fonts hold none: they load nothing and draw nothing, like a number
 // outside the table.
 TEST_F(TextObjects, RowsWithoutAFontLoadNothing) {
-  for (s32 font : {-1, 18, 19, 21, 28, 30, 31, FONT_COUNT}) {
+  for (s32 font : {-1, 18, 19, 21, 28, 30, FONT_COUNT}) {
     SCOPED_TRACE(font);
     EXPECT_EQ(load_font(font), nullptr);
     EXPECT_EQ(get_font_height(font), 0);
     EXPECT_EQ(string_center_xy(1, font, "A", 0, 0, 0), nullptr);
   }
   EXPECT_EQ(load_named_font(""), nullptr);
-  for (s32 font : {20, 29}) EXPECT_NE(font_table[font].name, nullptr) << font;
+  for (s32 font : {20, 29, 31}) EXPECT_NE(font_table[font].name, nullptr) << font;
 }
