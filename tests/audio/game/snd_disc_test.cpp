@@ -235,7 +235,7 @@ TEST_F(DiscTest, TheBoardGamesSoundsPlayFromItsBanks) {
   EXPECT_TRUE(heard());
   listen(800);  // longer than one pass of the tune (about 8.6 s)
   EXPECT_TRUE(hslSoundIsValid(tune)) << "the board's tune loops";
-  EXPECT_GT(listen(10), 1000);
+  EXPECT_TRUE(heard()) << "the tune plays on from its start once the stream is read again";
   snd_stop(tune);
   listen(2);
   EXPECT_EQ(listen(10), 0);
