@@ -24,7 +24,9 @@
 
 namespace {
 
-class MissionProcesses : public GameOnSampleDisc {
+// The attract sequence is kept from switching modes, which would end the countdown's processes
+// and its text halfway on a machine whose file threads lag behind the frames.
+class MissionProcesses : public QuietGameOnSampleDisc {
  protected:
   void SetUp() override {
     ASSERT_TRUE(started_);
