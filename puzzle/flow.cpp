@@ -43,6 +43,9 @@ namespace {
 // Slots, fonts and the pictures of the mode's art file ((file << 16) | item).
 constexpr sec_slot_handle kModeArtSlot = PZ_MODE_ART_SLOT;
 constexpr sec_slot_handle kChampionSlot = 0x2001E;
+// The small fighters' own art: their screen sprite, the heart and the present.
+constexpr sec_slot_handle kPlayersArtSlot = 0x70038;
+constexpr const char* kPlayersArtSection = "pz_players.sec";
 constexpr s32 kLoadingFonts[] = {0, 1, 3, 17};
 constexpr s32 kCaptionFont = 0;
 constexpr s32 kWinnerFont = 17;
@@ -558,6 +561,10 @@ f32 p_puzzle_fighter() {
   SERVICE(puzzle_services, start_fighters)();
   if (!minigame_puzzlefighter_setup()) go(p_pz_mode_exit, 0.0f);
   setup_sound_banks(kModeSoundBanks);
+  load_ssf(puzzle_file_table);
+  if (!load_art_section_by_name(kPlayersArtSlot, kPlayersArtSection))
+    OSReport("duelforge: the puzzle bundle has no %s; the small fighters go without their props\n",
+             kPlayersArtSection);
   pz_send_event(0, 1);
   g_game_info.flags[0] |= GI0_LOADING_FINISHED;
   rvproc_sleep(3.0f);

@@ -92,7 +92,12 @@ constexpr snd_family kFamilies[] = {
     {6953, 5, SB_LADDER_MUSIC, 1, 0, MUSIC_TRACK, SG_LADDER_MUSIC},
     {6958, 10, SB_FINISHER_MUSIC, 1, 0, MUSIC_TRACK, SG_STINGS},
     {6968, 10, SB_ENDING_MUSIC, 1, 0, MUSIC_TRACK, SG_LADDER_MUSIC},
-    {6978, 10, SB_BOARD_MUSIC, 1, 0, MUSIC_TRACK, SG_GAME_MUSIC},
+    {6978, 5, SB_BOARD_MUSIC, 1, 0, MUSIC_TRACK, SG_GAME_MUSIC},
+    // 6983, the sting of a press that leaves the title, a bio page or a demonstration, plays
+    // where only the start-up's, the front end's or a fight's banks are loaded: it lies in the
+    // permanent bank after the interface's sounds; the board's music keeps its indices around it.
+    {6983, 1, SB_PERMANENT, 1, 17, MUSIC_TRACK, SG_STINGS},
+    {6984, 4, SB_BOARD_MUSIC, 1, 6, MUSIC_TRACK, SG_GAME_MUSIC},
     {6988, 192, SB_SOUNDTRACK, 1, 0, MUSIC_TRACK, SG_GAME_MUSIC},
 };
 

@@ -1,6 +1,5 @@
-// bodies.cpp -- the spear thrown by the small fighters' spear attack, what the engine needs of code
-// that lands later (the props), and the one-time loads of the set-up (the fighter script and its
-// animations).
+// bodies.cpp -- the spear thrown by the small fighters' spear attack and the one-time loads of the
+// set-up (the fighter script and its animations).
 
 #include "finishers/moves/moves.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -38,5 +37,3 @@ s32 pz_fighters_setup_loads() {
   if (script->function_count >= kMovesSetupFunction) cmdscript_call(script, kMovesSetupFunction);
   return 1;
 }
-
-s32 pz_fighters_load_props() { return 1; }

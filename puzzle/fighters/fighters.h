@@ -97,6 +97,11 @@ constexpr u8 PZ_WINNING_BIG_SENT_0 = 0x10;
 constexpr u8 PZ_WINNING_BIG_SENT_1 = 0x08;
 
 constexpr s32 PZ_PROPS = 9;  // eight hazard props and the present
+// The props' places in the engine's list: the loser's two eyes, the flesh chunks A to E (E is
+// the heart's model), the chomper's heart, the present.
+constexpr s32 PZ_EYE_PROPS[2] = {0, 1};
+constexpr s32 PZ_CHUNK_PROPS[5] = {2, 3, 4, 5, 6};
+constexpr s32 PZ_HEART_PROP = 7;
 constexpr s32 PZ_PRESENT_PROP = 8;
 
 // The fighters' shared state; one static record, cleared whole by the mode's clean-up. The

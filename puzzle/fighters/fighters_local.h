@@ -247,8 +247,12 @@ f32 pz_bar(s32 player);
 s32& pz_dizzy_request(rvpdata_plyr* record);
 // The one-time loads of the set-up: 1 when all went well (the props may have stopped it).
 s32 pz_fighters_setup_loads();
-// The props, projectile models and screen sprite of the set-up: 1 when every prop loaded.
+// The props, projectile models and screen sprite of the set-up: 1 when every prop loaded; a
+// missing prop stops the loads there and answers 0.
 s32 pz_fighters_load_props();
+// Destroys the screen sprite and its animation, which are on no list (the objects go with the
+// mode's objects).
+void pz_fighters_release_props();
 
 // ---- Handlers -----------------------------------------------------------------------------------
 // Each works on the current move record (its player is the actor).

@@ -44,6 +44,7 @@ void startup_command(anim_script* anim, f32 end_frame, f32 blend, f32 speed, f32
 
 void cleanup() {
   SERVICE(pz_hazard_services, cleanup_pz_endstrike_stuff)();
+  pz_fighters_release_props();
   g_pz_fighters_engine = {};
   block_line = 0;
   old_position_state_in_center = 0;

@@ -25,7 +25,8 @@ pz_endstrike_engine& H = g_pz_fighter_endstrike_engine;
 
 constexpr f32 kIdleSpin = 0.05f;
 constexpr f32 kSpinHeld = 0.001f;  // a spin this near its target no longer changes
-constexpr s32 kChunkA = 3, kChunkB = 4, kChunkC = 5, kChunkD = 6, kChunkE = 7;
+constexpr s32 kChunkA = PZ_CHUNK_PROPS[0], kChunkB = PZ_CHUNK_PROPS[1], kChunkC = PZ_CHUNK_PROPS[2],
+              kChunkD = PZ_CHUNK_PROPS[3], kChunkE = PZ_CHUNK_PROPS[4];
 constexpr f32 kChunkGravity = -0.004f, kChunkDamping = 0.5f, kChunkFloor = 0.1f;
 constexpr f32 kChunkSpin[2] = {0.04f, 0.08f};
 

@@ -307,7 +307,6 @@ constexpr s32 PZ_JAWS_SOUND_BANK = 0x81;
 constexpr s32 PZ_CRUSHER_KILL_TICKS = 125;
 constexpr s32 PZ_CHOMPER_KILL_TICKS = 285;
 constexpr s32 PZ_CHOMPER_HEART_KILL_TICKS = 315;
-constexpr s32 PZ_HEART_PROP = 2;  // the engine's prop that is the chomper's heart
 
 // A bird reaching its end at screen x: beyond 300 it is at side 1's crusher (state 8), else at
 // side 0's (state 7); a bird's cry.
@@ -351,7 +350,6 @@ s32 dropped_heart_snd_cb();
 constexpr u32 PZ_WEIGHTS_ART_FILE = 0x821;
 constexpr s32 PZ_WEIGHTS_SOUND_BANK = 0x83;
 constexpr s32 PZ_WEIGHTS_KILL_TICKS = 150;
-constexpr s32 PZ_EYE_PROPS[2] = {0, 1};  // the engine's props that are the loser's eyes
 
 void pz_fighter_load_and_place_initial_objects_falling(const pz_endstrike_row* row);
 void pz_fighter_set_objects_falling_obj(rvobj* first, rvobj* second);

@@ -34,11 +34,12 @@ font_table_row font_table[FONT_COUNT] = {
     {"GALLERY_FONT", art(0xA92, 5), art(0xA92, 0), 0x60027, {}},
     {"ADVENTURE_FONT", art(0x149, 1), art(0x149, 0), 0x90046, {}},
     {"LARGE_FONT", art(2, 0x2C), art(2, 1), 0x10005, {}},
-    // Rows 18 to 31: the fight's own fonts in the fighting art, the round clock's (20), the
-    // announcements' (29) and the practice input log's glyphs (31); the other rows hold no font.
+    // Rows 18 to 31: the fight's own fonts, the round clock's (20) and the announcements' (29) in
+    // the fighting art, whose items 2 to 16 are models; the practice input log's glyphs (31) are
+    // the system art's small face of font 0. The other rows hold no font.
     {},  // 18
     {},  // 19
-    {"BAR_CLOCKFONT", art(2, 0x35), art(2, 2), 0x10005, {}},
+    {"BAR_CLOCKFONT", art(2, 0x35), art(2, 0x11), 0x10005, {}},
     {},  // 21
     {},  // 22
     {},  // 23
@@ -47,9 +48,9 @@ font_table_row font_table[FONT_COUNT] = {
     {},  // 26
     {},  // 27
     {},  // 28
-    {"FIGHT_TEXT_FONT", art(2, 0x36), art(2, 3), 0x10005, {}},
+    {"FIGHT_TEXT_FONT", art(2, 0x36), art(2, 0), 0x10005, {}},
     {},  // 30
-    {"PRACTICE_FONT", art(2, 0x37), art(2, 4), 0x10005, {}},
+    {"PRACTICE_FONT", art(1, 0x12), art(1, 0x05), 0, {}},
 };
 
 // ---- Fonts ----------------------------------------------------------------------------------

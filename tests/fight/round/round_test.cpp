@@ -331,12 +331,22 @@ TEST_F(RoundLoop, TheClockTicksBelowElevenAndShowsTwoDigits) {
 }
 
 // The sounds of the round and its end are in the banks a fight loads: the clock's tick, the
-// join-in's, the announcer's calls to fight, of the rounds, to end the loser and of a flawless win,
-// and the idle game's.
+// join-in's and its sting on a demonstration (whose fight loads the same banks), the announcer's
+// calls to fight, of the rounds, to end the loser and of a flawless win, and the idle game's.
 TEST_F(RoundLoop, TheRoundsSoundsPlayFromTheFightsBanks) {
-  const s32 ids[] = {
-      CLOCK_TICK_SOUND,     JOIN_IN_SOUND,          0,    0x46, 0x47, 0x48, 0x49, 0x4A,
-      ANNOUNCER_SOUND_MALE, ANNOUNCER_SOUND_FEMALE, 0x16, 16};
+  const s32 ids[] = {CLOCK_TICK_SOUND,
+                     JOIN_IN_SOUND,
+                     JOIN_IN_DEMO_SOUND,
+                     0,
+                     0x46,
+                     0x47,
+                     0x48,
+                     0x49,
+                     0x4A,
+                     ANNOUNCER_SOUND_MALE,
+                     ANNOUNCER_SOUND_FEMALE,
+                     0x16,
+                     16};
   // The fight's banks load beside the frames, which run here far faster than the disc reads.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while ((sbank_data[SB_ANNOUNCER].load_state || sbank_data[SB_PERMANENT].load_state) &&

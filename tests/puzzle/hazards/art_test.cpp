@@ -1,8 +1,10 @@
 // art_test.cpp -- each hazard kind's content on the sample disc, loaded as a user's run loads it:
 // the program runs the puzzle mode's demonstration with `--hazard K` on recorded input that
 // leaves the pads alone, through the kind's load and the first round's start, and must end
-// normally without a word about the kind's art, effects or sound bank missing. The mode makes no
-// fighters yet, so the effect bank belongs to the mode's process.
+// normally without a word about the kind's art, effects or sound bank missing, nor about the small
+// fighters' props (the eyes and chunks of the fighting art, the heart, the present and the screen
+// sprite of the puzzle players' art). The mode makes no fighters yet, so the effect bank belongs
+// to the mode's process.
 
 #include <gtest/gtest.h>
 
@@ -45,7 +47,8 @@ TEST_P(PzHazardOnDisc, LoadsWithoutAWordMissing) {
   for (const std::string& complaint :
        {std::string("goes without its art"), std::string("models are missing"),
         std::string("is left out"), std::string("no slot 0x70036"), bank + ": not on the disc",
-        std::string("the hazard goes without its effects")})
+        std::string("the hazard goes without its effects"), std::string("the set-up stops"),
+        std::string("go without their props"), std::string("screen sprite")})
     EXPECT_EQ(run.err.find(complaint), std::string::npos) << complaint << "\n" << run.err;
 }
 

@@ -183,7 +183,7 @@ TEST_F(PzGrinder, PreparationBlowByDistanceAndItsEnd) {
 
 TEST_F(PzGrinder, MeatLandsInTheGrinderItWasThrownAt) {
   for (u32 side : {0u, 1u}) {
-    rvobj* a = chunk(3);
+    rvobj* a = chunk(PZ_CHUNK_PROPS[0]);
     ASSERT_TRUE(a);
     const u16 draw = randu0_draw(100, 10);  // below 20: chunk A
     random_script(&draw, 1);
@@ -206,12 +206,12 @@ TEST_F(PzGrinder, MeatLandsInTheGrinderItWasThrownAt) {
       EXPECT_GT(a->pos.x, 1.8f);
     EXPECT_LT(a->pos.y, 0.8f);
     cleanup_pz_endstrike_stuff();
-    E.props[3] = {};
+    E.props[PZ_CHUNK_PROPS[0]] = {};
   }
 }
 
 TEST_F(PzGrinder, MeatOutOfReachKeepsItsProcess) {
-  rvobj* a = chunk(3);
+  rvobj* a = chunk(PZ_CHUNK_PROPS[0]);
   ASSERT_TRUE(a);
   a->pos = {0.0f, 0.0f, 0.0f};
   ASSERT_TRUE(pz_grinder_start_meat_throw(1, 0, 1, a));
@@ -222,7 +222,7 @@ TEST_F(PzGrinder, MeatOutOfReachKeepsItsProcess) {
 
 TEST_F(PzGrinder, TheLastChunkLandsInTheWinnersGrinder) {
   for (s32 victim : {0, 1}) {
-    rvobj* e = chunk(7);
+    rvobj* e = chunk(PZ_CHUNK_PROPS[4]);
     ASSERT_TRUE(e);
     pz_meat_throw_record* r = pz_grinder_throw_last_chunk(victim);
     ASSERT_TRUE(r);
@@ -237,7 +237,7 @@ TEST_F(PzGrinder, TheLastChunkLandsInTheWinnersGrinder) {
     EXPECT_LT(ticks, 200) << victim;
     EXPECT_GT(victim == 0 ? e->pos.x : -e->pos.x, 1.8f) << victim;
     EXPECT_LT(e->pos.y, 0.8f);
-    E.props[7] = {};
+    E.props[PZ_CHUNK_PROPS[4]] = {};
   }
 }
 

@@ -1,0 +1,13 @@
+# The puzzle fighters' props: the flesh chunks A to D and the eye (packed into the fighting art),
+# the heart, which is flesh chunk E too, and the present (packed into the puzzle players' art
+# "pz_players.sec"). Included by the sample disc's CMakeLists.txt.
+set(P ${S}/puzzle/props)
+foreach(model pz_chunk_a pz_chunk_b pz_chunk_c pz_chunk_d pz_eye pz_heart pz_present)
+  add_custom_command(
+    OUTPUT ${B}/${model}.dff ${B}/${model}.png
+    COMMAND modeltool build ${P}/${model}.model -o ${B}/${model}.dff --png ${B}/${model}.png
+    DEPENDS modeltool ${P}/${model}.model
+    COMMENT "Making the puzzle fighters' prop ${model}"
+    VERBATIM)
+  list(APPEND made ${B}/${model}.dff ${B}/${model}.png)
+endforeach()
