@@ -898,21 +898,25 @@ void bgnd_run_camera_script(s32 a, s32 b);
 
 enum : u32 { BGND_ITEM_ONE_WEAPON = 0, BGND_ITEM_TWO_WEAPONS = 1, BGND_ITEM_OBJECT = 2 };
 constexpr u32 BGND_ITEM_OBSTACLE_OFFSET = 0x100;  // the obstacle id is item id 1 + this
+// A fighter who picks a weapon up (kinds 0 and 1) takes on the arena moveset it lends, hides the
+// floor sub-objects and the show id's sub-object, and holds the objects; put back, every part
+// returns to position and angles 1 and 2. An arena object (kind 2) runs its arena script function
+// when taken.
 struct bgnd_displayed_item {
   rvhdr hdr;
   u32 kind;
-  addr32<rvobj> obj[2];
-  addr32<rvsobj> sobj[2];
+  addr32<rvobj> obj[2];    // the weapons a fighter holds
+  addr32<rvsobj> sobj[2];  // the floor sub-objects that show the item while it lies there
   u32 item_id[2];
-  u32 show_id;
-  u32 reserved;
+  u32 show_id;        // an extra sub-object: shown while the item lies there, 0 none
+  u32 arena_moveset;  // the arena moveset a weapon lends: 0 or 1 (global_movesets 6 or 7)
   u32 sobj_id;
   u32 second_id;
-  RVVECTOR pos1, ang1, pos2, ang2;
+  RVVECTOR pos1, ang1, pos2, ang2;  // home of either part
   RVVECTOR shape_center;
   f32 radius, height;
   f32 reserved_f;
-  u32 extra;
+  u32 extra;  // an arena object's arena script function run when it is taken, 0 none
   addr32<obstacle> obj_obstacle;
   u32 serial;  // serial << 1; bit 0 a flag
 };
