@@ -21,6 +21,7 @@
 #include "boardgame/boardgame.h"
 #include "boardgame/cmds/cmds.h"
 #include "combat/buttons/buttons.h"
+#include "combat/pickup/pickup.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/lifebars/lifebars.h"
@@ -132,6 +133,7 @@ void services_install() {
   combat_install();
   stance_install();
   buttons_install();
+  pickup_install();
   camera_install();
   styles_install();
   combat_cmds_install();

@@ -704,6 +704,60 @@ f32 get_soul_sine(s32 i);
 extern s32 g_kill_shard_fx;
 void allow_shard_pfx_now();
 void kill_shard_pfx_now();
+
+// One shard of the effect, as its program moves it.
+struct glass_shard {
+  RVVECTOR pos;
+  u8 color[4];  // R, G, B, A
+  f32 size;
+  f32 rotation;
+  RVVECTOR vel;  // world units per tick
+  f32 age;       // ticks: the texture animation's clock
+  f32 frame;     // ticks since its birth, 0 to 180: its fade
+  s32 bounces;
+};
+
+constexpr s32 GLASS_SHARD_FRAMES = 180;
+constexpr s32 GLASS_SHARD_CAPACITY = 100;
+constexpr s32 GLASS_SHARD_PID = 0x8023;
+constexpr s32 GLASS_SHARD_OBJ_ID = 0x8023;
+constexpr u32 GLASS_SHARD_ART_GREEN = 0x013D0008;  // green shards, larger, a slower atlas
+constexpr u32 GLASS_SHARD_ART_FAST = 0x013D0009;   // the same atlas, faster
+
+// A glass-shard effect's user data: its parameters, its colour table, then its shards.
+struct glass_shards_data {
+  s32 max_bounces;
+  s32 frame_count;  // GLASS_SHARD_FRAMES
+  s32 animate;      // 1: a shard's frame advances each tick
+  f32 height_offset;
+  s32 spawn_kind;  // 0, 1, 6, 9 or any other: the spread of the new shards
+  f32 min_size, extra_size;
+  RVVECTOR base_vel;
+  u8 colors[GLASS_SHARD_FRAMES + 1][4];  // by frame: grey or green, alpha fading to 0
+  s32 spawn_amount;                      // shards still to be made (made on the next tick, at once)
+  s32 count;                             // live shards
+  glass_shard shard[GLASS_SHARD_CAPACITY];
+};
+
+// The effect definition the starter hands to the particle builder.
+struct pfx_params;
+extern const pfx_params noch_pfx_table;
+
+// A burst of `count` shards of art item `art` (arena art) thrown from pos with the base velocity
+// vel, bouncing at most max_bounces times. size_kind 0 to 4 picks the shards' size range, spawn
+// kind their spread. Returns the effect, or null when it or its emitter object cannot be made
+// (nothing is left behind). At most GLASS_SHARD_CAPACITY shards are made.
+struct pfx;
+pfx* start_pfx_glass_shards(u32 art, const RVVECTOR* pos, const RVVECTOR* vel, s32 max_bounces,
+                            s32 count, s32 size_kind, s32 spawn_kind);
+// The colour table: (r, g, b) with alpha 255 - 255 x i / 181 at frame i.
+void fill_glass_shard_colors(glass_shards_data* d, u8 r, u8 g, u8 b);
+// One tick of the program on the data: moves, bounces, fades and removes the shards, then makes
+// the pending ones around `emitter` (none without it). 1 to run again, -1 to end (no shard left,
+// or g_kill_shard_fx set).
+s32 glass_shards_tick(glass_shards_data* d, const RVVECTOR* emitter);
+// The effect's process: the program on the running effect, its shards drawn.
+f32 pfx_glass_break_run();
 // ---- Fighters and floors ---------------------------------------------------------------------
 // Moves both fighters to the current level's start places, on ground_height, headings pi/2 for
 // fighter 1 and -pi/2 for fighter 2, held (PLYR_HELD_BY_HAZARD) and off the fighting line while
@@ -898,21 +952,25 @@ void bgnd_run_camera_script(s32 a, s32 b);
 
 enum : u32 { BGND_ITEM_ONE_WEAPON = 0, BGND_ITEM_TWO_WEAPONS = 1, BGND_ITEM_OBJECT = 2 };
 constexpr u32 BGND_ITEM_OBSTACLE_OFFSET = 0x100;  // the obstacle id is item id 1 + this
+// A fighter who picks a weapon up (kinds 0 and 1) takes on the arena moveset it lends, hides the
+// floor sub-objects and the show id's sub-object, and holds the objects; put back, every part
+// returns to position and angles 1 and 2. An arena object (kind 2) runs its arena script function
+// when taken.
 struct bgnd_displayed_item {
   rvhdr hdr;
   u32 kind;
-  addr32<rvobj> obj[2];
-  addr32<rvsobj> sobj[2];
+  addr32<rvobj> obj[2];    // the weapons a fighter holds
+  addr32<rvsobj> sobj[2];  // the floor sub-objects that show the item while it lies there
   u32 item_id[2];
-  u32 show_id;
-  u32 reserved;
+  u32 show_id;        // an extra sub-object: shown while the item lies there, 0 none
+  u32 arena_moveset;  // the arena moveset a weapon lends: 0 or 1 (global_movesets 6 or 7)
   u32 sobj_id;
   u32 second_id;
-  RVVECTOR pos1, ang1, pos2, ang2;
+  RVVECTOR pos1, ang1, pos2, ang2;  // home of either part
   RVVECTOR shape_center;
   f32 radius, height;
   f32 reserved_f;
-  u32 extra;
+  u32 extra;  // an arena object's arena script function run when it is taken, 0 none
   addr32<obstacle> obj_obstacle;
   u32 serial;  // serial << 1; bit 0 a flag
 };

@@ -353,15 +353,6 @@ void rope_controller_init(rope_record* record, rvobj* obj);
 void rope_controller_update(rope_record* record);
 f32 p_rope();
 
-// ---- What these operations ask of modules not built yet ----------------------------------------
-// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
-// clang-format off
-#define DEBRIS_SERVICES(X)                                                                         \
-  X(start_pfx_glass_shards, void(const RVVECTOR* pos, const RVVECTOR* vel, u32 art_id, s32 count,  \
-    s32 a, s32 b, s32 c), arenas, SKIP, "the glass-shard effect at a point with a velocity")
-// clang-format on
-SERVICE_TABLE(debris_services, DEBRIS_SERVICES);
-
 // Registers the module's forgetting of its globals with the arena teardown and fills the board
 // game's debris entries.
 void debris_install();

@@ -15,8 +15,6 @@
 #include "scene/fxbank/pfxscript.h"
 #include "scene/obj/rv_obj.h"
 
-SERVICE_TABLE_DEFINE(debris_services, DEBRIS_SERVICES, arenas_debris);
-
 launch_monitor_data* g_sobj_launch_monitor_pdata = nullptr;
 launch_slot* g_active_launched_sobj_pdata = nullptr;
 launch_slot* g_launched_sobj_crossing_plane_pdata = nullptr;
@@ -375,7 +373,7 @@ void bgnd_chunk_explosion_match_velocity_with_params(f32 vel_scale, f32 vy_base,
   const RVVECTOR vel = {s->pos_vel.x * vel_scale, vy_base + frand(vy_range),
                         s->pos_vel.z * vel_scale};
   const u32 art = model_name ? get_artid_of_named_item_in_slot(BGND_ART_SLOT, model_name) : 0;
-  SERVICE(debris_services, start_pfx_glass_shards)(&pos, &vel, art, count, a, b, c);
+  start_pfx_glass_shards(art, &pos, &vel, count, a, b, c);
 }
 
 void forget_launches() {

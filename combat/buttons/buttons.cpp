@@ -28,31 +28,6 @@ namespace {
 // States that the attack start leaves as they are.
 constexpr s32 kStatesAnAttackKeeps[] = {0x4208, 0x4209, 0x420A, STATE_SHOVED, 0x1219};
 
-// ---- The guard ----------------------------------------------------------------------------------
-
-// The pressing player's record, or null.
-plyr_info_struct* presser() { return switch_pdata ? switch_pdata->owner.get() : nullptr; }
-
-// The guard's tests after the jump launch's; the fighter's process moves into `entry` when all
-// pass. launch_request is the state a press in the jump's launch requests (0 none).
-f32 guarded_press(rvproc_entry* entry, s32 launch_request) {
-  plyr_info_struct* p = presser();
-  rvpdata_plyr* f = p ? p->pdata : nullptr;
-  if (!f) return -1.0f;
-  if (f->state == STATE_JUMP_LAUNCH) {
-    if (launch_request) f->state = launch_request;
-    return -1.0f;
-  }
-  if (p->control_state != PLYR_CONTROL_HUMAN && p->control_state != PLYR_CONTROL_SCRIPTED)
-    return -1.0f;
-  if ((f->state & STATE_IN_MOVE) && f->state != STATE_FINISHER_STANCE) return -1.0f;
-  if (f->state & STATE_BLOCKING) return -1.0f;
-  if (!tick_not_later(f->no_input_until, game_tick_ctr)) return -1.0f;
-  if (p->life == 0.0f) return -1.0f;
-  if (p->proc) xfer_player_proc(p->proc, entry);
-  return -1.0f;
-}
-
 // ---- Dispatch -----------------------------------------------------------------------------------
 
 [[noreturn]] void exit_move() { jump_sleep(script_exit_table[SCRIPT_EXIT_J_EXIT].get(), 0.0f); }
@@ -160,6 +135,28 @@ void dispatch_style_entry(rvpdata_plyr* f, style_button_entry entry) {
   }
 }
 
+// ---- The guard ----------------------------------------------------------------------------------
+
+plyr_info_struct* pressing_player() { return switch_pdata ? switch_pdata->owner.get() : nullptr; }
+
+f32 guarded_press(rvproc_entry* entry, s32 launch_request) {
+  plyr_info_struct* p = pressing_player();
+  rvpdata_plyr* f = p ? p->pdata : nullptr;
+  if (!f) return -1.0f;
+  if (f->state == STATE_JUMP_LAUNCH) {
+    if (launch_request) f->state = launch_request;
+    return -1.0f;
+  }
+  if (p->control_state != PLYR_CONTROL_HUMAN && p->control_state != PLYR_CONTROL_SCRIPTED)
+    return -1.0f;
+  if ((f->state & STATE_IN_MOVE) && f->state != STATE_FINISHER_STANCE) return -1.0f;
+  if (f->state & STATE_BLOCKING) return -1.0f;
+  if (!tick_not_later(f->no_input_until, game_tick_ctr)) return -1.0f;
+  if (p->life == 0.0f) return -1.0f;
+  if (p->proc) xfer_player_proc(p->proc, entry);
+  return -1.0f;
+}
+
 // ---- Button functions ---------------------------------------------------------------------------
 
 f32 switch_proc_attack_1() { return guarded_press(x_attack_1, STATE_JUMP_PUNCH_REQUEST); }
@@ -169,7 +166,7 @@ f32 switch_proc_attack_4() { return guarded_press(x_attack_4, STATE_JUMP_KICK_RE
 f32 switch_proc_attack_5() { return guarded_press(x_attack_5, 0); }
 
 f32 p_block() {
-  plyr_info_struct* p = presser();
+  plyr_info_struct* p = pressing_player();
   rvpdata_plyr* f = p ? p->pdata : nullptr;
   if (!f) return -1.0f;
   if (rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE_FIGHT &&

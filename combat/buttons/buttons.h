@@ -39,6 +39,12 @@ constexpr f32 ATTACK_TURN_STEP = 0.4f, ATTACK_FACE_ERROR = 1.0f;
 // not in a move (bit 0x200) unless in the finisher stance; not blocking; no input lockout; life
 // left. Then the fighter's process moves into the button's fighter entry.
 
+// The pressing player's record in a button's handler process, or null.
+plyr_info_struct* pressing_player();
+// The guard, then the fighter's process into `entry`; launch_request is the state a press in the
+// jump's launch requests (0: none). Returns -1.0.
+f32 guarded_press(rvproc_entry* entry, s32 launch_request);
+
 f32 switch_proc_attack_1();
 f32 switch_proc_attack_2();
 f32 switch_proc_attack_3();

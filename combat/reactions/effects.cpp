@@ -7,7 +7,7 @@
 #include "audio/game/game_sound.h"
 #include "combat/anim/anim_verbs.h"
 #include "combat/cmds/cmds.h"
-#include "combat/reactions/reactions.h"
+#include "combat/reactions/reactions_local.h"
 #include "combat/roundend/roundend.h"
 #include "combat/styles/styles.h"
 #include "fight/camera/camera.h"
@@ -46,11 +46,6 @@ s32 running_player() {
   return -1;
 }
 
-void blood_at(rvobj* obj, u32 types, s32 bone) {
-  if (!obj || !obj_bone(obj, bone)) return;  // a bone the model lacks is skipped
-  SERVICE(reactions_services, blood_emitter)(obj, types, bone);
-}
-
 bool blade_blow(const rvpdata_plyr* attacker) {
   return attacker && attack_region_of(attacker) == REGION_WEAPON &&
          (fighter_weapon_flags(attacker) & WEAPON_EDGED) != 0;
@@ -63,6 +58,11 @@ s32 blow_class(const rvpdata_plyr* attacker) {
 }
 
 }  // namespace
+
+void blood_at(rvobj* obj, u32 types, s32 bone) {
+  if (!obj || !obj_bone(obj, bone)) return;  // a bone the model lacks is skipped
+  SERVICE(reactions_services, blood_emitter)(obj, types, bone);
+}
 
 // ---- Weapon classes ----------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 // attacker into a reaction of his own, and leaves through one of the common exits. The next hit
 // restarts the process in another handler at once, so each may be cut off at any sleep.
 
+#include <utility>
+
 #include "audio/game/game_sound.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
@@ -75,7 +77,7 @@ void large_ground() { SERVICE(reactions_services, large_ground_fx)(); }
     random_voice(3);
     random_hit(13);
     shake_camera(2, 0.02f);
-    SERVICE(reactions_services, blood_emitter)(plyr_obj, 0x39, BONE_FACE);
+    blood_at(plyr_obj, 0x39, BONE_FACE);
     face_bleed_me(3);
   } else {
     got_hit_fx(0, 2, 1, 3, 0, lightning ? 1 : 0, 0.05f);
@@ -127,7 +129,7 @@ struct sweep {
   got_hit_fx(0, 2, 1, 0, 0, 0, 0.05f);
   tightrope_restrictions_off();
   face_bleed_me(2);
-  SERVICE(reactions_services, blood_emitter)(plyr_obj, 0x39, BONE_FACE);
+  blood_at(plyr_obj, 0x39, BONE_FACE);
   if (anim_script* a = anim_no(190))
     blend_to_ani(a, MOVE_ANIM_FLAGS | (opposite ? ANIM_MIRROR : 0u), 0.2f);
   ani_to_frame_x(22.0f);
@@ -378,6 +380,7 @@ f32 r_combo_breaker() {
   got_hit_fx(2, 5, 2, 0, 0, 0, 0.0f);
   send_him(REACTION_COMBO_BROKEN_1);
   sleep_ticks(BREAKER_HOLD_TICKS);
+  if (rvobj* obj = plyr_obj) obj->behaviour |= RVOBJ_PULL_DOWN;
   if (anim_script* a = anim_no(300)) blend_to_ani_frame(a, MOVE_ANIM_FLAGS, 0.33f, 7.0f);
   set_ani_speed(1.0f);
   ani_to_frame_x(11.0f);
@@ -400,7 +403,7 @@ f32 r_combo_broken_part2() {
   snd_req(SND_BREAKER);
   face_opponent_now();
   wall_eligible_on();
-  SERVICE(reactions_services, blood_emitter)(plyr_obj, 0x39, BONE_FACE);
+  blood_at(plyr_obj, 0x39, BONE_FACE);
   got_hit_fx(0, 2, 4, 1, 0, 0, 0.0f);
   force_away(20, 8, 0.025f, 0.9f);
   play_anim(217, 0.5f);
@@ -505,6 +508,35 @@ f32 r_counter_caught_abort() {
   continue_in(j_exit);
 }
 
+f32 r_esp1_A() {
+  high_flash_check();
+  got_hit_fx(2, 4, 0, 0, 0, HIT_FX_NO_IMPACT, 0.0f);
+  play_anim(604, 0.1f);
+  ani_to_blend_frame(10.0f);
+  continue_in(j_blend_to_stance_in_x);
+}
+
+f32 r_summon_flames() {
+  low_flash_check();
+  random_voice(20);
+  for (const auto [anim, blend] :
+       {std::pair{601, 0.2f}, std::pair{602, 0.5f}, std::pair{603, 0.1f}}) {
+    play_anim(anim, blend);
+    ani_to_end();
+  }
+  continue_in(j_blend_to_stance_in_x);
+}
+
+f32 r_iceball_reversal() {
+  // Held where he stands, his pose frozen, then back to the fighting stance.
+  constexpr s32 FROZEN_TICKS = 180;
+  stop_me();
+  auto_ani_off();
+  sleep_ticks(FROZEN_TICKS);
+  auto_ani_on();
+  continue_in(j_blend_to_fstance_in_x);
+}
+
 f32 r_shocker_fall() {
   if (anim_script* a = anim_no(600); a && plyr_anim_pdata)
     transition_to_anim_script(plyr_anim_pdata, a, MOVE_ANIM_FLAGS, 0.1f);
@@ -591,7 +623,7 @@ f32 r_jump_chin3_final_hit() {
   init_air_move();
   unground();
   shake_hit_voice(2, 4, 3, 0.02f);
-  SERVICE(reactions_services, blood_emitter)(plyr_obj, 0x39, BONE_FACE);
+  blood_at(plyr_obj, 0x39, BONE_FACE);
   set_my_state(STATE_CHIN_LAUNCHED);
   play_anim(209, 0.2f);
   set_ani_speed(0.7f);
@@ -627,7 +659,7 @@ f32 r_enough_air_already() {
   face_opponent_now();
   if (rvpdata_plyr* m = me()) m->block_disabled = m->launched = 0;
   unground();
-  SERVICE(reactions_services, blood_emitter)(plyr_obj, 0x39, BONE_FACE);
+  blood_at(plyr_obj, 0x39, BONE_FACE);
   face_bleed_me(3);
   shake_hit_voice(2, 1, 13, 0.02f);
   random_hit(4);

@@ -19,6 +19,9 @@ inline void play_anim(s32 n, f32 blend) {
   else
     rvproc_sleep(1.0f);
 }
+// Blood emitters of the type bits at a bone of the fighter's object; skipped for no object or a
+// bone the model lacks (bone numbers come from data).
+void blood_at(rvobj* obj, u32 types, s32 bone);
 // Counts a mission trial state for the current fighter's player.
 void trial_count_me(s32 state);
 // The grounding flag set, the bones updated and the object grounded.

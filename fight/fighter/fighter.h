@@ -239,6 +239,7 @@ struct rvpdata_plyr {
   rvlist anim_textures;  // the fighter's animated-texture controls (facial damage)
   s32 anim_texture_word;
   rvlist carried_items;  // floor items picked up; destroyed with the record
+  item floor_item;       // the floor item of the latest grab
   item attached[PLYR_ATTACHED];
   plyr_tick_fn* tick_callback;  // called every tick by the auxiliary process unless computer-driven
   void* effect_set;             // per-hit effect settings

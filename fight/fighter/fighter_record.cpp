@@ -161,6 +161,7 @@ rvpdata_plyr* get_rvpdata_plyr() {
   r->aux_weapon_table = 0;
   r->anim_textures = nullptr;
   r->carried_items = nullptr;
+  item_clear(&r->floor_item);
   r->limb_list = nullptr;
   r->blood_block = nullptr;
   r->sidekick_active = 0;

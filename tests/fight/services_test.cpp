@@ -39,7 +39,6 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"glitch_to_ani", "blend_to_ani_frame", "glitch_to_ani_frame", "blend_to_ani_INOUT",
       "newani_to_frame_x", "set_anim_hiframe"}},
     {"cmd_fighter_services", {"moveset_style_id", "has_two_movesets"}},
-    {"debris_services", {"start_pfx_glass_shards"}},
     {"endstrike_services",
      {"finisher_bundle", "two_player_animation_blend", "plyr_turn_off_shadowbox",
       "setup_screen_for_endstrike"}},

@@ -29,7 +29,7 @@ extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
 }
 
 void DebrisTest::SetUp() {
-  ObjTest::SetUp();
+  PfxObjTest::SetUp();
   script_install();  // scriptable processes get their interpreter around each turn
   script_calls.clear();
   on_script_call = nullptr;
@@ -61,7 +61,7 @@ void DebrisTest::TearDown() {
   set_game_speed(1.0f);
   mode_of_play = 0;
   random_script(nullptr, 0);
-  ObjTest::TearDown();
+  PfxObjTest::TearDown();
 }
 
 pebble_info* DebrisTest::make_set(s32 n, u32 kind, s32 count, u32 id) {

@@ -1,9 +1,10 @@
 // debris_fixture.h -- a background object built through the renderer kit (one atomic per id) on
 // the foreground list, so that the object process moves its sub-objects each frame; two bare
-// fighter objects; the game speed; models "loaded" from the art by name (a rope skeleton for
-// names beginning "ROPE"); and the arena script's calls recorded in place of the interpreter
-// (cmdscript_setup_execution and cmdscript_execute wrapped at link time), each with a hook the
-// test may set to act as the script function would.
+// fighter objects; the particle system (the glass shards are real effects); the game speed; models
+// "loaded" from the art by name (a rope skeleton for names beginning "ROPE"); and the arena
+// script's calls recorded in place of the interpreter (cmdscript_setup_execution and
+// cmdscript_execute wrapped at link time), each with a hook the test may set to act as the script
+// function would.
 #pragma once
 
 #include <functional>
@@ -15,7 +16,7 @@
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_services.h"
 #include "scene/debris/rv_pebble.h"
-#include "tests/scene/obj/obj_fixture.h"
+#include "tests/scene/pfx/pfx_fixture.h"
 
 // One call of an arena-script function: its number, and whether an interpreter was active.
 struct script_call {
@@ -28,7 +29,7 @@ extern std::vector<s32> sounds;
 
 constexpr std::initializer_list<u32> kDebrisIds = {5, 7, 9, 11};
 
-class DebrisTest : public ObjTest {
+class DebrisTest : public PfxObjTest {
  protected:
   void SetUp() override;
   void TearDown() override;

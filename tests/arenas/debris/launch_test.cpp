@@ -200,19 +200,15 @@ TEST_F(Launches, LaunchVelocitiesComeFromTheImpactOrTheSubObjects) {
   EXPECT_EQ(d.y, 0.5f);
 }
 
-RVVECTOR shard_pos, shard_vel;
-s32 shard_count, shard_c;
+// The glass-shard effect the last crossing started (its process), or null.
+const glass_shards_data* shards_started() {
+  rvproc* process = find_rvproc_pid(GLASS_SHARD_PID);
+  pfx* p = process ? as_pfx(first_rvhdr(&process->data_list)) : nullptr;
+  return p ? static_cast<const glass_shards_data*>(pfx_user_data(p)) : nullptr;
+}
 
 TEST_F(Launches, TheCrossingSubObjectBurstsDebrisAndStartsGlassShards) {
   pebble_info* p = make_set(0, PEBBLE_BURST, 2, 9);
-  shard_count = 0;
-  debris_services.start_pfx_glass_shards = [](const RVVECTOR* pos, const RVVECTOR* vel, u32,
-                                              s32 count, s32, s32, s32 c) {
-    shard_pos = *pos;
-    shard_vel = *vel;
-    shard_count = count;
-    shard_c = c;
-  };
   RVVECTOR world{};
   f32 centre_x = 0.0f;
   RVVECTOR burst_at{};
@@ -227,22 +223,29 @@ TEST_F(Launches, TheCrossingSubObjectBurstsDebrisAndStartsGlassShards) {
   bgnd_set_collision_plane_for_launched_sobj(0, 40, 0);
   frame();
   ASSERT_EQ(script_calls.size(), 1u);
-  EXPECT_EQ(shard_count, 5);
-  EXPECT_EQ(shard_c, 3);
-  EXPECT_FLOAT_EQ(shard_pos.y, world.y + 0.1f);
-  EXPECT_FLOAT_EQ(shard_pos.x, world.x);
-  EXPECT_FLOAT_EQ(shard_vel.x, 1.0f);
-  EXPECT_FLOAT_EQ(shard_vel.y, 0.1f);
-  EXPECT_FLOAT_EQ(shard_vel.z, 0.5f);
+  // The four words after the name go to the effect unchanged: bounces, shards, size, spread.
+  const glass_shards_data* shards = shards_started();
+  ASSERT_TRUE(shards);
+  EXPECT_EQ(shards->max_bounces, 5);
+  EXPECT_EQ(shards->spawn_kind, 3);
+  EXPECT_FLOAT_EQ(shards->min_size, 0.05f);
+  EXPECT_FLOAT_EQ(shards->base_vel.x, 1.0f);
+  EXPECT_FLOAT_EQ(shards->base_vel.y, 0.1f);
+  EXPECT_FLOAT_EQ(shards->base_vel.z, 0.5f);
+  rvproc* process = find_rvproc_pid(GLASS_SHARD_PID);
+  const rvobj* emitter = as_rvobj(pfx_get_emitter_obj(as_pfx(first_rvhdr(&process->data_list)), 0));
+  ASSERT_TRUE(emitter);
+  EXPECT_FLOAT_EQ(emitter->pos.y, world.y + 0.1f);
+  EXPECT_FLOAT_EQ(emitter->pos.x, world.x);
   EXPECT_EQ(p[0].state, PEBBLE_FLYING);
   EXPECT_NEAR(burst_at.x, centre_x, 0.1f + 1e-6f);
   EXPECT_NEAR(burst_at.y, 0.11f, 0.05f + 1e-6f);
   // Outside a crossing both do nothing.
-  shard_count = 0;
+  rvhdr_destroy(&process->hdr);
   p[0].state = PEBBLE_AT_REST;
   bgnd_pebble_burst_at_chunk_pos(0, 0, 2);
   bgnd_chunk_explosion_match_velocity_with_params(2.0f, 0.1f, 0.0f, nullptr, 5, 1, 2, 3);
-  EXPECT_EQ(shard_count, 0);
+  EXPECT_EQ(find_rvproc_pid(GLASS_SHARD_PID), nullptr);
   EXPECT_EQ(p[0].state, PEBBLE_AT_REST);
 }
 

@@ -157,6 +157,8 @@ const row_case kRows[] = {
     {244, {271, 0}, 0xA00},   {245, {271, 0}, 0xA00},
     {246, {271, 0}, 0xA00},   {252, {0}, -1},
     {309, {0}, -1},           {255, {0}, -1},
+    {161, {0}, -1},           {166, {0}, -1},
+    {179, {0}, -1},
 };
 
 class ReactionRows : public Reactions, public testing::WithParamInterface<row_case> {};
@@ -459,6 +461,44 @@ TEST_F(Effects, ABlockedBladeCutsABareVictimAndABareBlowOnlyThuds) {
     EXPECT_EQ(random_block_hit(c.p, c.q, c.heavy), c.plays) << c.p << " " << c.q;
     exit_plyr_proc();
   }
+}
+
+// Bone numbers come from data: a model with fewer bones gets no blood, cut or flash at a bone it
+// lacks, from the effects and from the handlers alike.
+TEST_F(Effects, BonesTheModelLacksAreSkipped) {
+  const s32 bones = obj[1]->bone_count;
+  ASSERT_GT(bones, BONE_ARM_R);
+  for (const s32 count : {bones, s32(BONE_HEAD)}) {
+    const bool has = count == bones;
+    obj[1]->bone_count = count;
+    fx_log = {};
+    arm_attacker(0);
+    ASSERT_TRUE(become_plyr2_proc());
+    got_hit_fx(0, 2, 1, 3, 0, 0, 0.0f);  // a face wound: blood at bone 9
+    got_hit_fx(2, 5, 1, 0, 0, 0, 0.0f);  // mouth blood at bone 16
+    EXPECT_EQ(fx_log.blood.size(), has ? 2u : 0u) << count;
+    exit_plyr_proc();
+
+    fx_log = {};
+    arm_attacker(WEAPON_EDGED | WEAPON_CLASS_40);
+    record[1]->previous_state = 0xA02;
+    ASSERT_TRUE(become_plyr2_proc());
+    blocked_fx(BLOCK_SOUND_NORMAL, 0, 0, 0, 0);  // the cut at bone 20
+    exit_plyr_proc();
+    EXPECT_EQ(fx_log.heavy.size(), has ? 1u : 0u) << count;
+
+    // The side-head dive bleeds at bone 16 as it starts.
+    fx_log = {};
+    arm_attacker(0);
+    start(1, r_sidehead3_dive);
+    frames(3);
+    EXPECT_EQ(std::count(fx_log.blood.begin(), fx_log.blood.end(), std::pair<u32, s32>{0x39, 16}),
+              has ? 1 : 0)
+        << count;
+    start(1, p_idle);
+    frame();
+  }
+  obj[1]->bone_count = bones;
 }
 
 TEST_F(Effects, TheOpenHitFlashShowsOnlyOnAnOpenVictim) {

@@ -5,6 +5,7 @@
 // winner's waits and the dizzy partner of weapons.
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -18,7 +19,9 @@
 #include "fight/round/round.h"
 #include "fight/util/util.h"
 #include "kernel/proc/rv_mem.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "tests/combat/stance/stance_fixture.h"
+#include "tools/rvbasm.h"
 
 namespace {
 
@@ -278,6 +281,51 @@ TEST_F(RoundEnd, ADeadBossStandsUntilHisLifeReturns) {
   EXPECT_TRUE(marks.empty());
 }
 
+// A test-only boss's script: his death is the function named "boss_death", wherever it lies;
+// here it sets a state no other code sets. Without that function he dies all the same.
+TEST_F(RoundEnd, ADefeatedBossRunsTheFunctionNamedBossDeathOfHisScript) {
+  constexpr s32 DEATH_STATE = 0x4321;
+  s32 slot = SCRIPT_SLOT_COUNT - 1;
+  while (slot > 0 && cmdscript_of_slot(slot)) --slot;
+  ASSERT_GT(slot, 0) << "no free script slot";
+  const struct {
+    const char* what;
+    const char* source;
+    s32 state;
+  } cases[] = {
+      {"with the function",
+       "function victory\n  _set_my_state 0x1111\nend\n"
+       "function boss_death\n  _set_my_state 0x4321\nend\n",
+       DEATH_STATE},
+      {"without it", "function victory\n  _set_my_state 0x1111\nend\n", STATE_STANCE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<u8> image;
+    std::string errors;
+    ASSERT_TRUE(rvbasm_assemble(c.source, "boss.rvs", &image, &errors)) << errors;
+    void* mem = get_mem(u32(image.size()));
+    ASSERT_NE(mem, nullptr);
+    std::memcpy(mem, image.data(), image.size());
+    cmo* script = cmdscript_load_buffer(slot, "boss.rvb", nullptr, mem, u32(image.size()),
+                                        u32(image.size()), false);
+    ASSERT_NE(script, nullptr);
+    characters_[0].flags = CHAR_BIG_BOSS;
+    record[0]->script = script;
+    record[0]->state = STATE_STANCE;
+    set_process_as_scriptable(proc[0]);
+    f_endstrike_finished = 0;
+    start(0, big_boss_death);
+    frames(3);
+    EXPECT_EQ(record[0]->state, c.state);
+    EXPECT_EQ(f_endstrike_finished, 1);   // the round flow goes on either way
+    EXPECT_EQ(where(0), big_boss_death);  // and he lies as he fell
+    record[0]->script = nullptr;
+    unload_script(slot);
+    free_mem(mem);
+  }
+}
+
 TEST_F(RoundEnd, TheRoundsEndSendsWinnerAndLoserToTheirMoves) {
   struct route_case {
     const char* what;
@@ -354,6 +402,42 @@ TEST_F(RoundEnd, AMissionFightWithoutStandardMessagesWrapsUpOrSkipsByStateAndFla
 f32 p_taunt() {
   taunt_raise_my_life_bar();
   return 1000.0f;
+}
+
+// A fighter's round starts with three combo breakers (a capture fight's from the board game),
+// his attack, block and pad words cleared, not dizzy, no taunts yet; the round's end stops both
+// fighters' bleeding.
+TEST_F(RoundEnd, TheRoundChoresRestoreTheBreakersAndClearTheRoundsWords) {
+  roundend_services.rv_chess_set_breaker_value = [] { return 7; };
+  const s32 saved_mode = get_mode_of_play();
+  for (const auto [mode, breakers] :
+       {std::pair{MODE_OF_PLAY_VERSUS, 3}, std::pair{MODE_OF_PLAY_BOARD_GAME_FIGHT, 7}}) {
+    SCOPED_TRACE(mode);
+    set_mode_of_play(mode);
+    rvpdata_plyr& me = *record[0];
+    me.combo_breakers_left = 0;
+    for (s32& w : me.attack_info) w = 5;
+    for (s32& w : me.block_loop_words) w = 5;
+    me.pad_words[0] = me.pad_words[1] = 5;
+    me.announced_attack[0] = 5;
+    me.flags |= PLYR_DIZZY;
+    me.taunt_count = 2;
+    start(0, p_run<player_initialize_chores>);
+    frames(1);
+    EXPECT_EQ(marks, std::vector<std::string>{"returned"});
+    marks.clear();
+    EXPECT_EQ(me.combo_breakers_left, breakers);
+    for (s32 w : me.attack_info) EXPECT_EQ(w, 0);
+    for (s32 w : me.block_loop_words) EXPECT_EQ(w, 0);
+    EXPECT_EQ(me.pad_words[0] | me.pad_words[1] | me.announced_attack[0], 0);
+    EXPECT_EQ(me.flags & PLYR_DIZZY, 0);
+    EXPECT_EQ(me.taunt_count, 0);
+  }
+  set_mode_of_play(saved_mode);
+  record[0]->bleed_rate = record[1]->bleed_rate = 0.01f;
+  player_postround_chores();
+  EXPECT_EQ(record[0]->bleed_rate, 0.0f);
+  EXPECT_EQ(record[1]->bleed_rate, 0.0f);
 }
 
 TEST_F(RoundEnd, TauntsGiveLessLifeEachTimeAndNoneWhileSomebodyIsDead) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -364,6 +365,66 @@ TEST_F(MatchEnd, ACaptureFightAsksTheBoardGame) {
   ck_do_endstrike();
   EXPECT_EQ(f_endstrike_finished, 1);
   round_services.rv_chess_check_for_endstrike = installed;
+}
+
+// ---- A round without a hit ------------------------------------------------------------------
+
+// A round that ends with both lives as they began is an idle game, and the attract mode follows
+// (the idle game's call, both players the computer's); practice, a capture fight, an adventure
+// fight and a demonstration play on however idle, and a round with a hit plays on too.
+TEST_F(MatchEnd, ARoundWithoutAHitEndsTheGameOutsideTheModesThatPlayOn) {
+  constexpr s32 IDLE_GAME_SOUND = 16;
+  static s32 captures_ended, trials_ended;
+  round_services.rv_chess_game_just_ended = [] { ++captures_ended; };
+  round_services.trial_end_round = [] {
+    ++trials_ended;
+    return 1;  // the mission fight goes on
+  };
+  const struct {
+    const char* what;
+    s32 mode;
+    bool demonstration;
+    f32 p2_life;
+    s32 over;  // what round_over answers when it returns; -1: it leaves for the attract mode
+  } cases[] = {
+      {"versus", MODE_OF_PLAY_VERSUS, false, 1.0f, -1},
+      {"arcade", MODE_OF_PLAY_ARCADE, false, 1.0f, -1},
+      {"versus after a hit", MODE_OF_PLAY_VERSUS, false, 0.5f, 0},
+      {"practice", MODE_OF_PLAY_PRACTICE, false, 1.0f, 0},
+      {"a capture fight", MODE_OF_PLAY_BOARD_GAME_FIGHT, false, 1.0f, 0},
+      {"an adventure fight", MODE_OF_PLAY_ADVENTURE_FIGHT, false, 1.0f, 0},
+      {"a demonstration", MODE_OF_PLAY_ARCADE, true, 1.0f, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    set_mode_of_play(c.mode);
+    if (c.demonstration) g_game_info.flags[4] |= GI4_ATTRACT_DEMO;
+    for (s32 p : {0, 1}) info(p).life = info(p).start_life = 1.0f;
+    info(1).life = c.p2_life;
+    info(0).control_state = PLYR_CONTROL_HUMAN;
+    round_winner = ROUND_DRAW;
+    winner = -1;
+    captures_ended = trials_ended = 0;
+    s32 over = -1;
+    ASSERT_GT(run_process([&] { over = round_over(); }), 0);
+    g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
+    if (c.over < 0) {
+      EXPECT_EQ(entered, (std::vector<std::pair<std::string, s32>>{{kAttract, JUMP_ATTRACT}}));
+      EXPECT_EQ(std::count(sounds.begin(), sounds.end(), IDLE_GAME_SOUND), 1);
+      EXPECT_EQ(info(0).control_state, PLYR_CONTROL_COMPUTER);
+      continue;
+    }
+    EXPECT_TRUE(body_done);
+    EXPECT_TRUE(entered.empty());
+    EXPECT_EQ(over, c.over);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), IDLE_GAME_SOUND), 0);
+    EXPECT_EQ(info(0).control_state, PLYR_CONTROL_HUMAN);
+    EXPECT_EQ(captures_ended, c.mode == MODE_OF_PLAY_BOARD_GAME_FIGHT ? 1 : 0);
+    EXPECT_EQ(trials_ended, c.mode == MODE_OF_PLAY_ADVENTURE_FIGHT ? 1 : 0);
+  }
+  g_game_info.flags[0] &= u8(~GI0_ROUND_OVER);
+  round_winner = -1;
 }
 
 // ---- The announcer ---------------------------------------------------------------------------
