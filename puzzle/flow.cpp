@@ -53,6 +53,13 @@ constexpr u32 kBloodArt[2] = {pz_art(0x1D), pz_art(0x1E)};
 constexpr s32 kMessageLayer = 10;
 constexpr s32 kCaptionId = 0x601E;
 
+// Whether the disc holds the character (in his own costume): his row names a bundle and a script.
+bool character_on_disc(s32 character) {
+  if (character < 0 || character >= CHARACTER_COUNT) return false;
+  const player_data_row& row = global_player_data[character];
+  return row.table && row.script;
+}
+
 // Sounds.
 constexpr s32 kFightSound = 0;
 constexpr s32 kRoundSounds[3] = {0x46, 0x47, 0x48};
@@ -538,13 +545,14 @@ f32 p_puzzle_fighter() {
   pz_preinit_world(&puzzle_array_table_local);
   display_load_meter(LOAD_SCREEN_SLOT);  // its process ends the loading mark after the load
 
-  // The characters: a demonstration draws unlocked ones.
+  // The characters: a demonstration draws unlocked ones that the disc holds (a disc with a few
+  // characters, like the sample disc, still shows its fighters).
   for (plyr_info_struct& info : g_game_info.players) {
     if (demo) {
       s32 character = 0;
       for (s32 draw = 0; draw < 100; ++draw) {
         const s32 c = randu0(44);
-        if (!SERVICE(fighter_services, is_char_locked)(c, 0)) {
+        if (!SERVICE(fighter_services, is_char_locked)(c, 0) && character_on_disc(c)) {
           character = c;
           break;
         }

@@ -23,7 +23,7 @@ namespace {
 // States the handlers set.
 constexpr s32 STATE_WALL_HIT = 0x601, STATE_SPEARED = 0x603, STATE_SPEARED_2 = 0x604,
               STATE_CHIN_LAUNCHED = 0x605, STATE_SLAMMED = 0x3203, STATE_COUNTER_POSE = 0x4000,
-              STATE_COUNTER_CAUGHT = 0x4202, STATE_LOW_BLOCK_HIT = 0xF00;
+              STATE_COUNTER_CAUGHT = 0x4202, STATE_PULLED_IN = 0x4204, STATE_LOW_BLOCK_HIT = 0xF00;
 constexpr s32 STATE_BLOCK_0 = 0xA00, STATE_BLOCK_1 = 0xA01, STATE_BLOCK_2 = 0xA02,
               STATE_BLOCK_3 = 0xA03;
 constexpr s32 STATE_BIT_LOW = 0x100, STATE_BIT_BLOCK = 0x800;
@@ -535,6 +535,75 @@ f32 r_iceball_reversal() {
   sleep_ticks(FROZEN_TICKS);
   auto_ani_on();
   continue_in(j_blend_to_fstance_in_x);
+}
+
+f32 r_vexmire_spear_1() {
+  constexpr s32 SPEAR_VERB_SLOT = 49;
+  high_flash_check();
+  face_opponent_now();
+  stop_me();
+  init_air_move();
+  qov_call(SPEAR_VERB_SLOT);
+  set_my_state(STATE_SPEARED);
+  got_hit_fx(2, 5, 1, 0, 0, 0, 0.0f);
+  blood_at(plyr_obj, 0x20, BONE_HEAD);
+  play_anim(605, 0.1f);
+  ani_to_frame_x(83.0f);
+  set_my_state(STATE_SPEARED_2);
+  ani_to_end();
+  continue_in(p_blend_to_stance_in_10);
+}
+
+f32 r_vexmire_spear_2() {
+  constexpr s32 SND_SPEAR_PULL = 0xD70, PULL_MAX_TICKS = 80;
+  constexpr f32 PULL_SPEED = -0.13f, PULLED_IN = 1.0f;
+  play_anim(606, 0.1f);
+  ani_to_end();
+  snd_req(SND_SPEAR_PULL);
+  // Pulled in along the spear: toward the attacker, against his heading.
+  myvel_his_angle_y(0.0f, PULL_SPEED, PULL_SPEED);
+  play_anim(607, 0.1f);
+  set_ani_speed(0.75f);
+  for (s32 t = 0; t < PULL_MAX_TICKS && xz_distance_between_players() > PULLED_IN; ++t) {
+    ani_1_frame();
+    sleep_ticks(1);
+  }
+  init_ground_move();
+  stop_me();
+  set_my_state(STATE_PULLED_IN);
+  // The attacker's own follow-through: the big characters have theirs.
+  const rvpdata_plyr* attacker = him();
+  const bool big = attacker && (attacker->character == 25 || attacker->character == 26);
+  if (rvpdata_anim* his = fighter_anim_state(attacker))
+    if (anim_script* a = anim_no(big ? 603 : 600)) {
+      transition_to_anim_script(his, a, MOVE_ANIM_FLAGS, 0.2f);
+      his->cur.speed = 1.2f;
+    }
+  ani_x_more_frames(20.0f);
+  continue_in(j_blend_to_fstance_in_x);
+}
+
+f32 r_esp1_B() {
+  constexpr f32 PULL_SPEED = -0.16f, CLOSE = 1.0f;
+  constexpr s32 PULL_MAX_TICKS = 120;
+  face_opponent_now();
+  random_voice(13);
+  wall_eligible_on();
+  myvel_his_angle_y(0.0f, PULL_SPEED, PULL_SPEED);
+  play_anim(601, 0.1f);
+  ani_to_end();
+  if (anim_script* a = anim_no(602)) blend_to_ani(a, ANIM_MODE_LOOP, 0.1f);
+  for (s32 t = 0; t < PULL_MAX_TICKS && xz_distance_between_players() > CLOSE; ++t) {
+    ani_1_frame();
+    sleep_ticks(1);
+  }
+  ani_x_more_frames(7.0f);
+  play_anim(603, 0.1f);
+  ani_to_frame_x(19.0f);
+  got_hit_fx(4, 9, 1, 0, 0, 0, 0.0f);
+  damage_me(0.14f);
+  ani_to_end();
+  continue_in(j_getup_front_12);
 }
 
 f32 r_shocker_fall() {

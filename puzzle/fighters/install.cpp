@@ -5,6 +5,8 @@
 
 #include "combat/projectiles/projectiles.h"
 #include "combat/stance/stance.h"
+#include "fight/fighter/fighter.h"
+#include "finishers/blood/blood.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "platform/os.h"
@@ -42,6 +44,13 @@ void startup_command(anim_script* anim, f32 end_frame, f32 blend, f32 speed, f32
                             speed, last_value, desired);
 }
 
+// The two small fighters are the fight's fighters, made as a fight makes them (their bodies are
+// the puzzle's in this mode), with the fight's blood.
+void start_fighters() {
+  start_plyrs();
+  bleed_startup();
+}
+
 void cleanup() {
   SERVICE(pz_hazard_services, cleanup_pz_endstrike_stuff)();
   pz_fighters_release_props();
@@ -57,6 +66,7 @@ void puzzle_fighters_install() {
   puzzle_services.fighter_round_over = pz_fighter_is_round_over;
   puzzle_services.fighter_endstrike_over = pz_fighter_endstrike_over;
   puzzle_services.fighters_cleanup = cleanup;
+  puzzle_services.start_fighters = start_fighters;
   stance_services.p_plyr_pz_fighter_entry = p_plyr_pz_fighter_entry;
   projectiles_services.pz_fighter_reaction_xfer_him = pz_fighter_reaction_xfer_him;
   fighter_services.p_plyr_pz_fighter_start = p_plyr_pz_fighter_start;

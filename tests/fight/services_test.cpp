@@ -61,7 +61,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"pads_services", {"switch_proc_pickup", "clear_crouch_word", "practice_dummy_player"}},
     {"pause_services", {"style_picture"}},
     {"puzzle_services",
-     {"switch_held", "art_make", "art_remove", "storm", "start_fighters", "mode_jump"}},
+     {"switch_held", "art_make", "art_remove", "storm", "mode_jump"}},
     {"reactions_services",
      {"large_ground_fx", "change_drone_style", "boss_voice_tick", "intro_tapped_out"}},
     {"render_services", {"arena_sky_far_plane", "plyr_turn_off_mirrorguy"}},

@@ -254,7 +254,7 @@ TEST_F(Hits, DispatchByKind) {
       {282, 0, r_call_other_player_char_script_function, 19},  // attacker 19
       {313, 0, r_call_other_player_char_script_function, 57},
       {313, CHAR_PARTNERS, r_call_player_char_script_function, 57},
-      {163, 0, r_handler_stand_in, 0},  // a C handler not bound
+      {160, 0, r_handler_stand_in, 0},  // a C handler not bound
       {28, 0, r_ZZZZZZZ, 0},            // a placeholder
   };
   for (const row& c : rows) {
@@ -398,7 +398,7 @@ namespace {
 TEST_F(Hits, TheStandInHandlerPlaysAHitAndReturnsToStance) {
   load_shared_and_hand_anims();
   ASSERT_TRUE(shared_ani[STAND_IN_HIT_SHARED_ANIM].get()) << "the sample's shared animations";
-  as_fighter(0, [] { reaction_xfer_him(163, BLOCK_NONE, 0.0f); });  // a spear: not written
+  as_fighter(0, [] { reaction_xfer_him(160, BLOCK_NONE, 0.0f); });  // the ice ball: not written
   rvproc_dispatch();
   EXPECT_EQ(anim[1]->cur.anim.get(), shared_ani[STAND_IN_HIT_SHARED_ANIM].get());
   s32 frames = 0;

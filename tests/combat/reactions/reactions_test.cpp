@@ -158,7 +158,8 @@ const row_case kRows[] = {
     {246, {271, 0}, 0xA00},   {252, {0}, -1},
     {309, {0}, -1},           {255, {0}, -1},
     {161, {0}, -1},           {166, {0}, -1},
-    {179, {0}, -1},
+    {179, {0}, -1},           {163, {0}, 0x604},
+    {164, {0}, 0x4204},       {167, {0}, -1},
 };
 
 class ReactionRows : public Reactions, public testing::WithParamInterface<row_case> {};

@@ -3,6 +3,9 @@
 // drawn with its own atlas; the loads stop at the first prop that is missing (the sample stage
 // has no slot for the puzzle players' art: flesh chunk E's).
 
+#include "fight/loading/loading.h"
+#include "kernel/file/rv_fileinfo.h"
+#include "kernel/section/section.h"
 #include "puzzle/fighters/fighters_local.h"
 #include "renderkit/rpworld.h"
 #include "renderkit/rwcore.h"
@@ -37,6 +40,16 @@ const char* texture_name(rvobj* o) {
 
 class PzProps : public PzFighters {
  protected:
+  void SetUp() override {
+    PzFighters::SetUp();
+    // The fighting art, as the puzzle mode loads it.
+    ASSERT_GE(run_loading(0,
+                          [] {
+                            load_ssf(loading_disc.game_art_bundle);
+                            load_art_section_language(0x10005, loading_disc.fighting_art);
+                          }),
+              0);
+  }
   void TearDown() override {
     for (item& it : E.props) item_destroy(&it);
     for (item& it : E.projectile_model) item_destroy(&it);
