@@ -158,6 +158,25 @@ bool square_move_next_step(s32 side, const rv_chess_piece* piece, s32 direction)
   return false;
 }
 
+// A line whose first cell lies beyond the piece's neighbour (a jump) leaves the cells before it
+// outside the move map, so a plain step could never reach it: a step from (x, y) to (*nx, *ny)
+// along a line through the piece goes on over cells outside the map to the first cell inside it,
+// or to the piece's own cell. Off the line, or with no such cell before the board's edge, the step
+// is left as it was. A line that starts next to the piece has no gap, so it steps as before.
+void skip_to_jump_cell(const rv_chess_piece* piece, s32 x, s32 y, s32* nx, s32* ny) {
+  const s32 sx = *nx - x, sy = *ny - y;
+  if ((sx == 0 && sy == 0) || (*nx == piece->x && *ny == piece->y) ||
+      move_code(piece, *nx, *ny) != 0)
+    return;
+  if ((x - piece->x) * sy - (y - piece->y) * sx != 0) return;  // not along a line of the piece
+  for (s32 cx = *nx + sx, cy = *ny + sy; rvc_on_board(cx, cy); cx += sx, cy += sy)
+    if ((cx == piece->x && cy == piece->y) || move_code(piece, cx, cy) != 0) {
+      *nx = cx;
+      *ny = cy;
+      return;
+    }
+}
+
 }  // namespace
 
 void rv_chess_place_cursor(rv_chess_cursor* cursor, s32 x, s32 y) {
@@ -255,6 +274,7 @@ void rv_chess_move_cursor_to_next_square_track_line(s32 side, s32 direction) {
   if (!((direction & 1) == 0 && square_move_next_step(side, piece, direction))) {
     s32 nx = x, ny = y;
     move_cursor_based_on_quadrant(side, &nx, &ny, direction, 0, RVC_BOARD_SIZE);
+    skip_to_jump_cell(piece, x, y, &nx, &ny);
     const bool on_piece = nx == piece->x && ny == piece->y;
     if (on_piece || move_code(piece, nx, ny) != 0) {
       constexpr u32 TRACK_BY_DIRECTION[8] = {

@@ -462,6 +462,45 @@ TEST_F(BoardAi, ASideNotToMoveDropsWhatItsLastDecisionLeftAndDoesNotThinkAgain) 
   EXPECT_EQ(pressed(1), input);
 }
 
+// The sample's first caster class jumps two cells straight, over a piece of its own. When the turn
+// passes to the computer and it decides on such a jump, it drives the square cursor onto the jump's
+// cell and confirms within the pacing of its presses, long before the watchdog's 800 ticks.
+TEST_F(BoardAi, AComputerTurnPassedToItConfirmsAJumpWithinItsPacing) {
+  rv_chess_class_definition& jumper_class = g_board_game_controller.classes[3];
+  jumper_class.skill_count = 0;
+  g_active_class_definition = &jumper_class;
+  rv_chess_add_movement_skill(RVC_SKILL_ORTHOGONAL, 2, 1, RVC_SKILL_BACKWARD);
+  g_active_class_definition = nullptr;
+  put(0, 0, 0, LEADER);
+  put(1, 4, 4);  // the side cursor's first piece, and jumped over
+  static rv_chess_piece* jumper;
+  jumper = put(1, 4, 5, 3);
+  put(1, 9, 9, LEADER);
+  ASSERT_EQ(rvc_move_code(jumper->move_map, 4, 3), RVC_CELL_REACHABLE);
+  ASSERT_EQ(rvc_move_code(jumper->move_map, 4, 4), RVC_CELL_UNREACHABLE);
+  start(false, true);
+  boardgame_services.drone_think = [](rv_chess_team* t) {
+    rv_chess_drone_set_move(t, jumper, 4, 3);
+    return s32(1);
+  };
+  run_in_process([] { rv_chess_end_of_turn(); });  // side 0's turn ends
+  ASSERT_GT(frames_until_done(10), 0);
+  ASSERT_EQ(manager().side_to_move, 1u);
+  ASSERT_EQ(manager().game_mode, RVC_MODE_FREE);
+  // Pacing 5; one press down onto the jumper (7 + randu0(8)) and the arrival (10 + randu0(15));
+  // the pick's 60; one press up onto the jump's cell (4 + randu0(8)) and the arrival; the confirm.
+  constexpr s32 PACING = 5 + (7 + 7) + (10 + 14) + 60 + (4 + 7) + (10 + 14) + 1;
+  s32 frames = 0;
+  while (frames < RVC_WATCHDOG_TICKS && s32(jumper->y) != 3) {
+    frame();
+    ++frames;
+  }
+  EXPECT_LE(frames, PACING + 3);  // the confirmed piece takes its cell two ticks later
+  EXPECT_EQ(s32(jumper->x), 4);
+  EXPECT_EQ(s32(jumper->y), 3);
+  boardgame_services.drone_think = rv_chess_drone_think;
+}
+
 // ---- The trap placement
 // -----------------------------------------------------------------------------------
 

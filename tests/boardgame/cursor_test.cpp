@@ -183,6 +183,43 @@ TEST_F(Cursors, TheSquareCursorTurnsAroundThePickedPiece) {
   EXPECT_EQ(recorded_sounds.size(), before);
 }
 
+// A piece that jumps two cells straight: the cells it jumps over are outside its move map, and the
+// square cursor passes over them along the piece's lines, both ways, but never off a line.
+TEST_F(Cursors, TheSquareCursorReachesAJumpOverTheCellsBeforeIt) {
+  g_active_class_definition = &g_board_game_controller.classes[3];
+  rv_chess_add_movement_skill(RVC_SKILL_ORTHOGONAL, 2, 1, RVC_SKILL_BACKWARD);
+  g_active_class_definition = nullptr;
+  rv_chess_piece* piece = place(0, 4, 4, 3);
+  place(0, 4, 3);  // jumped over
+  place(0, 6, 4);  // on the jump's cell to the right
+  place(0, 0, 0, LEADER);
+  start();
+  pdata.camera.viewing_quadrant = 0;
+  pdata.side_cursors[0].x = pdata.side_cursors[0].y = 4;
+  rv_chess_set_game_mode(RVC_MODE_PICKED);
+  ASSERT_EQ(manager().active_piece, piece);
+  pdata.square_cursor.x = pdata.square_cursor.y = 4;
+  struct press {
+    s32 direction, x, y;
+  };
+  const press presses[] = {
+      {4, 4, 2},  // up: over the own piece onto the jump's cell
+      {6, 4, 2},  // left: off the piece's lines, nothing
+      {0, 4, 4},  // down: back over it onto the piece
+      {2, 4, 4},  // right: the jump's cell is taken, nothing
+      {0, 4, 6},  // down: over the empty cell
+      {7, 4, 6},  // down and left: nothing
+      {4, 4, 4},  // up: the piece
+      {6, 2, 4},  // left
+  };
+  for (const press& p : presses) {
+    rv_chess_move_cursor_to_next_square_track_line(0, p.direction);
+    EXPECT_EQ(pdata.square_cursor.x, p.x) << p.direction;
+    EXPECT_EQ(pdata.square_cursor.y, p.y) << p.direction;
+  }
+  EXPECT_EQ(manager().move_line_track, RVC_TRACK_ACROSS);
+}
+
 // ---- The input monitor and the buttons ----------------------------------------------------------
 
 class BoardInput : public BoardTurn {
