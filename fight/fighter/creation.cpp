@@ -328,6 +328,9 @@ s32 create_player(s32 n, plyr_info_struct* info) {
   SERVICE(fighter_services, generate_ai_table_player)(record);
   const character_record& ch = *record->char_record;
 
+  // The script's load sleeps, and a process that ran meanwhile (the load screen's) may have made
+  // a bundle of its own current: the character's again for his art.
+  load_ssf(bundle);
   const sec_slot_handle slot = PLAYER_CHAR_SLOT[n];
   load_art_section_by_name(slot, ch.art_section[look_of(info)]);
   if (ch.shared_art_section) load_art_section_by_name(PLAYER_SHARED_SLOT[n], ch.shared_art_section);

@@ -25,9 +25,7 @@ struct context_row {
   sec_slot_handle art_slot;
   s32 script_slot;
   s32 owner_bits;
-  // MODE_ART: a mode's own art, owned by player 1's fighter object; in a mode that makes no
-  // fighters, by the running (mode) process, whose life spans the mode's.
-  enum { PLAYER_1, PLAYER_2, BACKGROUND, CONTEXT_WORD, PROCESS, MODE_ART } owner;
+  enum { PLAYER_1, PLAYER_2, BACKGROUND, CONTEXT_WORD, PROCESS } owner;
 };
 
 constexpr context_row kContexts[] = {
@@ -39,8 +37,8 @@ constexpr context_row kContexts[] = {
     {0x140064, 18, FX_OWNER_ARENA, context_row::BACKGROUND},
     {0x60029, 18, FX_OWNER_ARENA, context_row::CONTEXT_WORD},
     {0x60030, 18, FX_OWNER_ARENA, context_row::CONTEXT_WORD},
-    {0x70036, 18, FX_OWNER_ARENA, context_row::MODE_ART},
-    {0x70038, 19, FX_OWNER_ARENA, context_row::MODE_ART},
+    {0x70036, 18, FX_OWNER_ARENA, context_row::PLAYER_1},
+    {0x70038, 19, FX_OWNER_ARENA, context_row::PLAYER_1},
     {0x90046, 18, FX_OWNER_PROCESS, context_row::PROCESS},
 };
 
@@ -54,8 +52,7 @@ rvobj* player_obj(s32 player) { return SERVICE(pfxscript_services, player_obj)(p
 
 rvobj* owner_object(const context_row& row, const load_context* context) {
   switch (row.owner) {
-    case context_row::PLAYER_1:
-    case context_row::MODE_ART: return player_obj(0);
+    case context_row::PLAYER_1: return player_obj(0);
     case context_row::PLAYER_2: return player_obj(1);
     case context_row::BACKGROUND: return SERVICE(pfxscript_services, background_obj)();
     case context_row::CONTEXT_WORD: return context->owner;
@@ -179,10 +176,7 @@ effectbank* load_effect_bank_with_context(const char* name, const load_context* 
   s64 capacity = 0;
   s32 slot = 0;
 
-  if (!where) goto release;
-  if (!owner && where->owner_bits != FX_OWNER_PROCESS &&
-      !(where->owner == context_row::MODE_ART && aproc))
-    goto release;
+  if (!where || (!owner && where->owner_bits != FX_OWNER_PROCESS)) goto release;
   script = cmdscript_loadfile_by_name(where->script_slot, name);
   if (!script) goto release;
   interp->script = script;

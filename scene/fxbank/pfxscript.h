@@ -90,8 +90,7 @@ void pfxscript_initialize();
 u32 load_effect_bank(const char* name);
 // Loads the bank script `name` into the script slot its context chooses and builds its effects
 // into the first free bank slot; the bank dies with its owner (the context's object, else the
-// running process; for the mode-art slots 0x70036 and 0x70038 without a fighter, the running
-// process). The bank, or null: unknown context, missing owner, no data table, a capacity
+// running process). The bank, or null: unknown context, missing owner, no data table, a capacity
 // above FX_BANK_MAX_EFFECTS or negative, all fifteen slots live, no memory.
 effectbank* load_effect_bank_with_context(const char* name, const load_context* context);
 void unload_all_effect_banks();

@@ -308,7 +308,9 @@ class GameLogic : public Loading {
       log_.arena = arena;
       log_.set_up_at_arena = g_game_info.round_number == 1 && (aproc->flags & RVPROC_SCRIPTABLE) &&
                              font_table[17].font.texture && font_table[20].font.texture &&
-                             font_table[29].font.texture;
+                             font_table[29].font.texture && font_table[31].font.texture &&
+                             font_table[20].font.metrics && font_table[29].font.metrics &&
+                             font_table[31].font.metrics;
       return 1;
     };
     gamelogic_services.start_plyrs = [] {

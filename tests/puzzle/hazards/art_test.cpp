@@ -3,8 +3,8 @@
 // leaves the pads alone, through the kind's load and the first round's start, and must end
 // normally without a word about the kind's art, effects or sound bank missing, nor about the small
 // fighters' props (the eyes and chunks of the fighting art, the heart, the present and the screen
-// sprite of the puzzle players' art). The mode makes no fighters yet, so the effect bank belongs
-// to the mode's process.
+// sprite of the puzzle players' art, their effect bank). The kind's effect bank belongs to player
+// 1's small fighter, so a fighter that was not made shows as "the hazard goes without its effects".
 
 #include <gtest/gtest.h>
 

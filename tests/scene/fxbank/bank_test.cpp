@@ -250,34 +250,6 @@ TEST_F(Banks, UnknownContextsAndMissingOwnersLoadNothing) {
   EXPECT_EQ(load_effect_bank("fx_p1.rvb"), 0u) << "no interpreter runs";
 }
 
-// A mode's own art (slots 0x70036 and 0x70038) is owned by player 1's fighter object; in a mode
-// that makes no fighters the bank belongs to the process that loads it and dies with it, with
-// the mode's owner bits. Without fighter and process nothing loads.
-TEST_F(Banks, ModeArtBanksWithoutFightersBelongToTheLoadingProcess) {
-  add_script("fx_mode.rvb", 18, kBank);
-  pfxscript_services.player_obj = [](s32) -> rvobj* { return nullptr; };
-  static load_context mode = {0x70036, nullptr, 0};
-  EXPECT_EQ(load_effect_bank_with_context("fx_mode.rvb", &mode), nullptr) << "no process";
-  static effectbank* loaded;
-  loaded = nullptr;
-  rvproc* p = _create_rvproc_generic_nostack(
-      0x2001, 10,
-      [] {
-        loaded = load_effect_bank_with_context("fx_mode.rvb", &mode);
-        return 1.0f;
-      },
-      0, nullptr);
-  ASSERT_NE(p, nullptr);
-  rvproc_dispatch();
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(loaded->owner, FX_OWNER_ARENA);
-  const s32 slot = loaded->slot;
-  ASSERT_EQ(item_check(&banks[slot - 1]), &loaded->hdr);
-  destroy_rvproc_nostack(p);
-  fx_frame();
-  EXPECT_EQ(item_check(&banks[slot - 1]), nullptr) << "the bank dies with its process";
-}
-
 // A bank asking for more effects than a handle can name, or whose table lacks a column, is
 // refused.
 TEST_F(Banks, BankTablesOfMoreThan1024EffectsOrOneColumnAreRefused) {
