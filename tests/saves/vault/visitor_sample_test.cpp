@@ -47,7 +47,7 @@ TEST_F(VaultOnSampleDisc, TheVisitorWalksInLooksAndWalksOutThenGoes) {
   const cmo* arena_script = cmdscript_of_slot(BGND_SCRIPT_SLOT);
 
   // He walks in from x = -40 along z = 30, visible, on the arena's walk (3002).
-  bool shown = false, walked = false, looked = false;
+  bool shown = false, walked = false, looked = false, stepped = false;
   f32 farthest = -1000.0f, head_y = 0.0f, foot_y = 0.0f;
   bool camera_on = false;
   std::vector<u8> picture;
@@ -61,6 +61,8 @@ TEST_F(VaultOnSampleDisc, TheVisitorWalksInLooksAndWalksOutThenGoes) {
           }
           if (rvpdata_anim* s = get_ossary_anim_pdata()) {
             walked |= s->cur.anim.get() == get_animation(3002) && o->pos.x > -40.0f;
+            // A footstep played moves the slot to the other foot.
+            stepped |= walked && ossary_pdata && ossary_pdata->footstep_slot != 0;
             looked |= s->cur.anim.get() == get_animation(3001) && o->ang.y == 0.0f;
           }
           // As he first stands looking toward the camera, the vault is drawn (the shadows and
@@ -91,6 +93,7 @@ TEST_F(VaultOnSampleDisc, TheVisitorWalksInLooksAndWalksOutThenGoes) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(walked);
   EXPECT_TRUE(looked);
+  EXPECT_TRUE(stepped) << "his walk's footsteps";
   EXPECT_NEAR(farthest, -28.0f, 0.2f);  // 300 steps of 0.04 from -40
   // He stands on the ground about 3 units tall (his build at scale 1.7): his foot's joint just
   // above the ground, his head's well below the camera's 4.4.
