@@ -46,7 +46,7 @@ foreach(language eng spa ger fre ita)
     VERBATIM)
 endforeach()
 
-foreach(model beam region_1_tiles region_1_sky tarvel_monk_1)
+foreach(model beam region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
   add_custom_command(
     OUTPUT ${B}/${model}.dff ${B}/${model}.png
     COMMAND modeltool build ${A}/models/${model}.model -o ${B}/${model}.dff --png ${B}/${model}.png
@@ -66,9 +66,10 @@ foreach(picture ${adventure_pictures})
   list(APPEND made ${B}/${picture})
 endforeach()
 
-# The hero's animations from their key text (anims/make_anims.py wrote them).
+# The hero's animations and the vault visitor's from their key text (anims/make_anims.py wrote
+# them).
 foreach(anim hero_stand hero_walk hero_run hero_punch hero_sit hero_rise hero_knocked
-             hero_step_left hero_step_right hero_portal)
+             hero_step_left hero_step_right hero_portal wanderer_stand wanderer_walk)
   add_custom_command(
     OUTPUT ${B}/${anim}.anim
     COMMAND animtool build ${A}/anims/${anim}.txt -o ${B}/${anim}.anim

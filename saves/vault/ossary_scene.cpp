@@ -35,6 +35,12 @@ constexpr s32 DUST_ID = 0x8311;
 constexpr s32 AWARD_SOUNDS_TABLE[AWARD_SOUNDS] = {964, 965, 966};
 constexpr s32 CAPTION_BANK = 0x20000;
 constexpr f32 SHAKE = 0.0075f;
+// The intro: where the camera starts, the pause on the intro animation's first frame and the
+// fade from black that the intro runs under.
+constexpr RVVECTOR INTRO_CAMERA_POS = {-1.126f, 6.534f, 58.529f};
+constexpr RVVECTOR INTRO_CAMERA_ANGLES = {0.215f, 0.38f, 0.0f};
+constexpr f32 INTRO_PAUSE = 60.0f;
+constexpr s32 INTRO_FADE_STEP = 20;
 
 rvpdata_screen_obj* picture_of(const item* it) {
   return reinterpret_cast<rvpdata_screen_obj*>(item_check(it));
@@ -77,9 +83,32 @@ void ossary_setup_scene(ossary_pdata_t* d) {
   if (rv_file_table* art = SERVICE(vault_services, ossary_art_file_table)()) load_ssf(art);
   xfer_camera(p_ossary_camera_proc, 1);
   rvproc_sleep(2.0f);
+  if (rvobj* c = camera_object()) {
+    c->pos = INTRO_CAMERA_POS;
+    c->ang = INTRO_CAMERA_ANGLES;
+  }
   d->row = d->column = 0;
   ossary_refresh_rows(d);
-  fade_from_black(20, 1);
+  play_ossary_intro();
+}
+
+// The arena's first animation flies the camera in, under a fade from black that the intro does
+// not wait for; the camera then goes on in the vault's own body. The mode switch left the camera
+// off, so nothing but black is drawn until it is turned on here. An arena without animations
+// starts at once, the vault's camera gliding from the intro's place to the first cell.
+void play_ossary_intro() {
+  anim_script* intro = bgnd_intro_camera_animation();
+  if (intro) {
+    camera_init_animation(intro, p_ossary_camera_proc);
+    bgnd_anim_camera_setup();
+    cam_set_intro_cam_pause_ticks(INTRO_PAUSE);
+    camera_run_animation(0);
+  }
+  turn_camera_on();
+  fade_from_black(INTRO_FADE_STEP, 1);
+  if (!intro) return;
+  camera_wait_for_animation_completion();
+  bgnd_anim_camera_ended();
 }
 
 void ossary_stop_scene(ossary_pdata_t*) {

@@ -62,6 +62,8 @@ void ossary_init_pdata(ossary_pdata_t* d);
 // Builds the scene, reads the item table and lays out the cells (the arena's models where they
 // exist), the noise process; stops what it started.
 void ossary_setup_scene(ossary_pdata_t* d);
+// The arena's intro camera run under the fade from black, the camera turned on.
+void play_ossary_intro();
 void ossary_stop_scene(ossary_pdata_t* d);
 // Lays out the visible cells again and places the instances and labels.
 void ossary_refresh_rows(ossary_pdata_t* d);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the hero's sample animations (animtool's key text) into this folder: standing, walking,
 running, the punch, sitting down, rising, being knocked down, the two side-steps toward a doorway
-and the portal's arms raised, on the adventure's 16-bone skeleton (docs/adventure.md). Keys swing
+and the portal's arms raised, on the adventure's 16-bone skeleton (docs/adventure.md); and the
+vault visitor's standing and walking, for his smaller build (models/trv_wanderer.model). Keys swing
 the limbs about x (forward and back), the side-steps' legs about z (out to the side).
 
 Run it again after changing it: the texts are kept beside it so the build needs no Python.
@@ -11,6 +12,8 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HIPS_Y = 3.13
+# The vault's visitor is made at 0.3 of the hero's size.
+WANDERER_HIPS_Y = HIPS_Y * 0.3
 
 
 def quat_x(a):
@@ -67,6 +70,26 @@ def gait(name, frames, swing, bob, comment):
     write(name, frames, comment, {**legs, **arms}, hips)
 
 
+def walk_with_feet_down(name, frames, downs, swing, bob, hips_y, comment):
+    """A looped walk whose feet come down at the two frames of `downs` (legs furthest apart, hips
+    lowest there); the first and last frames lie between the second step and the first, where
+    the loop joins."""
+    d0, d1 = downs
+    loop = frames - 1
+    t = (loop - d1) / float(loop - d1 + d0)  # how far the loop's join lies from d1 toward d0
+
+    def keys(at_d0, at_d1):
+        join = at_d1 + (at_d0 - at_d1) * t
+        return [(0, join), (d0, at_d0), (d1, at_d1), (loop, join)]
+
+    rotations = {3: keys(swing, -swing), 4: keys(-swing, swing),
+                 11: keys(-swing * 0.8, swing * 0.8), 12: keys(swing * 0.8, -swing * 0.8)}
+    mid = (d0 + d1) // 2
+    hips = [(0, 0, hips_y, 0), (d0, 0, hips_y - bob, 0), (mid, 0, hips_y, 0),
+            (d1, 0, hips_y - bob, 0), (loop, 0, hips_y, 0)]
+    write(name, frames, comment, rotations, hips)
+
+
 if __name__ == '__main__':
     write('hero_stand', 61, 'Standing, breathing. 60 frames, looped.',
           {2: [(0, 0.0), (30, 0.04), (60, 0.0)], 11: [(0, 0.05), (60, 0.05)],
@@ -99,3 +122,10 @@ if __name__ == '__main__':
           {11: [(0, 0.0), (40, -2.8)], 12: [(0, 0.0), (40, -2.8)],
            13: [(0, 0.0), (40, -0.3)], 14: [(0, 0.0), (40, -0.3)], 1: [(0, 0.0), (40, 0.15)]},
           [(0, 0, HIPS_Y, 0), (40, 0, HIPS_Y + 0.2, 0)])
+    write('wanderer_stand', 61, 'The vault visitor standing, breathing. 60 frames, looped.',
+          {2: [(0, 0.0), (30, 0.04), (60, 0.0)], 11: [(0, 0.05), (60, 0.05)],
+           12: [(0, 0.05), (60, 0.05)]},
+          [(0, 0, WANDERER_HIPS_Y, 0), (30, 0, WANDERER_HIPS_Y - 0.01, 0),
+           (60, 0, WANDERER_HIPS_Y, 0)])
+    walk_with_feet_down('wanderer_walk', 76, (20, 60), 0.35, 0.02, WANDERER_HIPS_Y,
+                        'The vault visitor walking: 76 frames, the feet down at 20 and 60.')
