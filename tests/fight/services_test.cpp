@@ -65,7 +65,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"switch_held", "art_make", "art_remove", "storm", "start_fighters", "mode_jump"}},
     {"reactions_services",
      {"large_ground_fx", "change_drone_style", "boss_voice_tick", "intro_tapped_out"}},
-    {"render_services", {"arena_sky_far_plane", "plyr_turn_off_mirrorguy"}},
+    {"render_services", {"arena_sky_far_plane"}},
     {"round_services",
      {"big_boss_taunt_cam_cut", "ck_do_endstrike", "endstrike_record_ready",
       "show_endstrike_titles", "hide_endstrike_titles", "play_name_call", "start_fade_snapshot",
