@@ -232,12 +232,6 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(1445, sobj_set_bounding_sphere_radius, "if", 0),
     SCRIPT_KIND_ROW(1446, am_i_female, "i", 'i'),
     SCRIPT_KIND_ROW(1447, is_weapon_style, "i", 'i'),
-    SVC(1449, clone_weapon_to_secondary, "ii", 0),
-    SVC(1450, clone_my_weapon, "ii", 'i'),
-    SVC(1451, show_single_weapon, "ii", 'i'),
-    SVC(1452, weapon_reflection_show_hide, "iii", 0),
-    SVC(1453, regrab_weapon, "iiiiiii", 'i'),
-    SVC(1454, weapon_bm_ignore, "ii", 'i'),
     SCRIPT_KIND_ROW(1475, limb_sever_show_z_meat_chunks_all_plyr_num, "i", 0),
     SCRIPT_KIND_ROW(1476, limb_sever_show_z_meat_chunks_all, "i", 0),
     SCRIPT_KIND_ROW(1477, limb_sever_show_z_meat_chunks, "iii", 0),
@@ -245,13 +239,13 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(1512, rvscripts_destroy_bonematcher, "i", 0),
     SCRIPT_KIND_ROW(1513, rvscripts_destroy_fk_bonematcher, "i", 0),
     SCRIPT_KIND_ROW(1514, rvscripts_destroy_gusher, "i", 0),
-#undef INFO_ROW
     SCRIPT_KIND_ROW(1515, rvscripts_rvobj_insert_rvobj_cleanuplist, "ii", 0),
 };
 // clang-format on
 
 #undef SVC
 #undef NOTHING
+#undef INFO_ROW
 
 }  // namespace
 

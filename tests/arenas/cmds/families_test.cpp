@@ -24,6 +24,7 @@
 #include "boardgame/boardgame.h"
 #include "combat/hits/hits.h"
 #include "combat/projectiles/projectiles.h"
+#include "combat/weapons/weapons.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
@@ -183,7 +184,7 @@ TEST_F(Families, RowsReadByKindReadTheListedKindsAndKeepTheirNumbers) {
       EXPECT_EQ(b.result, no_answer ? 0 : c->result) << b.name;
     }
   }
-  EXPECT_GT(rows, 250);
+  EXPECT_GT(rows, 240);  // the weapons' and the puzzle fighters' rows are bound by their modules
 }
 
 // Empty operations and commands without one: R0 stays, except 1139's 0; words are not read.
@@ -254,15 +255,9 @@ TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
   STAND_IN(finisher_cmd_services, weapon_reflection_show_hide);
   EXPECT_EQ(run(" _wz_taunt_at_screen 9, 9"), MARK);
   EXPECT_EQ(run(" _cloudspire_player_explode 1, 2.0, 3.0, 4.0"), MARK);
-  EXPECT_EQ(run(" _regrab_weapon 1, 2, 3, 4, 5, 6, 7, 8"), u32(CANNED_INT));
-  EXPECT_EQ(run(" _clone_my_weapon 10, 11"), u32(CANNED_INT));
-  EXPECT_EQ(run(" _weapon_reflection_show_hide 12, 13, 14"), MARK);
   const std::vector<recorded_call> want = {
       {"wz_taunt_at_screen", {}},
       {"cloudspire_player_explode", {1, f2w(2.0f), f2w(3.0f), f2w(4.0f)}},
-      {"regrab_weapon", {1, 2, 3, 4, 5, 6, 7}},
-      {"clone_my_weapon", {10, 11}},
-      {"weapon_reflection_show_hide", {12, 13, 14}},
   };
   EXPECT_EQ(recorded_calls, want);
   // Operations called directly: numbers of the kernel and the fight runtime.
@@ -284,6 +279,51 @@ TEST_F(Families, TheEndHimRequestStopsTheFighterScriptIntoTheRequest) {
   static cmdscript state;
   cmdscript_clear(&state);
   state.reg[0] = MARK;
+// The switches of a fighter's double and shadow box take the player-info record the script holds:
+// 0 reaches the operation as none, a word outside console memory makes the command do nothing.
+TEST_F(Families, TheDoubleAndShadowBoxCommandsReadAPlayerInfoRecord) {
+  plyr_info_struct* info = &g_game_info.players[1];
+  const std::string outside = std::to_string(addr_to_word(console_arena_hi() - 4));
+  EXPECT_EQ(run(" _plyr_turn_on_mirrorguy " + w(info) + ", 7"), MARK);
+  EXPECT_EQ(run(" _plyr_turn_off_shadowbox 0"), MARK);
+  EXPECT_EQ(run(" _plyr_turn_on_mirrorguy " + outside), MARK);
+  EXPECT_EQ(run(" _plyr_turn_off_shadowbox " + outside), MARK);
+  const std::vector<recorded_call> want = {
+      {"plyr_turn_on_mirrorguy", {addr_to_word(info)}},
+      {"plyr_turn_off_shadowbox", {0}},
+  };
+  EXPECT_EQ(recorded_calls, want);
+}
+
+// The weapon commands of finishers: references are read where the script holds them, words beyond
+// the listed ones are ignored, and a word outside console memory makes the command do nothing
+// with 0 in R0.
+TEST_F(Families, TheWeaponCommandsReadTheirReferencesAndAnswerInR0) {
+  alignas(16) static u8 block[4096];  // objects, vectors and records handed by address
+  const auto at = [](int offset) { return addr_to_word(block + offset); };
+  const auto word = [&](int offset) { return std::to_string(at(offset)); };
+  const std::string outside = std::to_string(addr_to_word(console_arena_hi() - 4));
+  auto* vectors = reinterpret_cast<RVVECTOR*>(block + 2048);  // angles, scale, offset
+  for (int k = 0; k < 3; ++k) vectors[k] = {f32(k), 0.5f, -1.0f};
+  EXPECT_EQ(run(" _regrab_weapon 1, " + word(0) + ", " + word(1024) + ", 4, " + word(2048) + ", " +
+                word(2060) + ", " + word(2072) + ", 8"),
+            canned_address());
+  EXPECT_EQ(run(" _clone_my_weapon " + word(3072) + ", " + word(3584)), canned_address());
+  EXPECT_EQ(run(" _weapon_reflection_show_hide " + word(512) + ", 1, 0, 9"), MARK);
+  // Refused: nothing called, 0 for the commands that answer.
+  EXPECT_EQ(run(" _regrab_weapon 1, " + outside + ", " + word(1024) + ", 4, 0, 0, 0"), 0u);
+  EXPECT_EQ(run(" _clone_my_weapon " + word(3072) + ", " + outside), 0u);
+  EXPECT_EQ(run(" _weapon_reflection_show_hide " + outside + ", 1, 0"), MARK);
+  const std::vector<recorded_call> want = {
+      {"regrab_weapon",
+       {1, at(0), at(1024), 4, f2w(0.0f), f2w(0.5f), f2w(-1.0f), f2w(1.0f), f2w(0.5f), f2w(-1.0f),
+        f2w(2.0f), f2w(0.5f), f2w(-1.0f)}},
+      {"clone_my_weapon", {at(3072), at(3584)}},
+      {"weapon_reflection_show_hide", {at(512), 1, 0}},
+  };
+  EXPECT_EQ(recorded_calls, want);
+}
+
   u32 words[1] = {0};
   current_args = words;
   active_cmdscript = &state;
