@@ -429,7 +429,7 @@ const script_binding kOutsideToolkit[] = {
     SCRIPT_KIND_ROW(684, is_special_move_available, "ii", 'i'),
     SCRIPT_KIND_ROW(685, get_plyr_pdata_plyr_num, "i", 'i'),
     SCRIPT_KIND_ROW(687, special_move_cam_setup2, "fffffiiiii", 0),
-    SVC(688, wz_taunt_at_screen, "", 0),
+    SCRIPT_KIND_ROW(688, wz_taunt_at_screen, "", 0),
     SCRIPT_KIND_ROW(689, wz_voice_call, "ii", 0),
     SCRIPT_KIND_ROW(694, start_projectile_from_sidekick_bone, "iisffi", 'i'),
     SCRIPT_KIND_ROW(695, forced_step_forward, "", 0),

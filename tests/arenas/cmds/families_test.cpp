@@ -248,15 +248,10 @@ TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
 // One script, one command of several groups: words reach the operations' parameters by kind
 // (ints in order, floats in order), results reach R0, extra words are ignored.
 TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
-  STAND_IN(arena_cmd_services, wz_taunt_at_screen);
   STAND_IN(finisher_cmd_services, cloudspire_player_explode);
-  STAND_IN(finisher_cmd_services, regrab_weapon);
-  STAND_IN(finisher_cmd_services, clone_my_weapon);
-  STAND_IN(finisher_cmd_services, weapon_reflection_show_hide);
-  EXPECT_EQ(run(" _wz_taunt_at_screen 9, 9"), MARK);
+  EXPECT_EQ(run(" _wz_taunt_at_screen 9, 9"), MARK);  // no fighter here: no boss to move
   EXPECT_EQ(run(" _cloudspire_player_explode 1, 2.0, 3.0, 4.0"), MARK);
   const std::vector<recorded_call> want = {
-      {"wz_taunt_at_screen", {}},
       {"cloudspire_player_explode", {1, f2w(2.0f), f2w(3.0f), f2w(4.0f)}},
   };
   EXPECT_EQ(recorded_calls, want);
