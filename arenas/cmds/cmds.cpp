@@ -438,7 +438,6 @@ const script_binding kOutsideToolkit[] = {
     SCRIPT_KIND_ROW(700, is_big_boss, "i", 'i'),
     SCRIPT_KIND_ROW(702, get_his_secondary_state, "", 'i'),
     SCRIPT_KIND_ROW(703, get_his_previous_state, "", 'i'),
-    SVC(705, pz_fighter_create_space_between_fighters_for_special_moves, "", 0),
     SVC_AS(706, "_pz_varedi_dov_request", pz_end_him_request, "", 'i'),  // the format's name
     SCRIPT_KIND_ROW(708, camera_idle, "", 0),
     SCRIPT_KIND_ROW(709, obj_enable_grounding, "i", 0),
@@ -474,8 +473,6 @@ const script_binding kOutsideToolkit[] = {
     SCRIPT_KIND_ROW(755, flash_hit_at_bid, "i", 0),
     SCRIPT_KIND_ROW(756, flash_hit_at_bid_with_y, "if", 0),
     SCRIPT_KIND_ROW(757, get_my_particle_player_bank_num, "", 'i'),
-    SVC(762, pz_fighter_step_throw_into_check, "", 0),
-    SVC(768, pz_fighter_create_space_between_fighters, "", 0),
     SCRIPT_KIND_ROW(770, snd_major_hit_voice, "", 0),
     SCRIPT_KIND_ROW(776, sobj_no_zwrite, "i", 0),
     SCRIPT_KIND_ROW(781, plyr_start_script_in_proc, "ii", 0),

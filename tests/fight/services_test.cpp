@@ -26,9 +26,6 @@ namespace {
 // The entries that may be null today, by table: "*" for every entry of the table. An entry that
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
-    {"arena_cmd_services",
-     {"wz_taunt_at_screen", "pz_fighter_create_space_between_fighters_for_special_moves",
-      "pz_fighter_step_throw_into_check", "pz_fighter_create_space_between_fighters"}},
     {"boardgame_services",
      {"bgnd_attach_to_background", "get_chess_coin_award", "get_chess_leader_won_coin_award",
       "get_rnd_chess_zell_type"}},

@@ -41,6 +41,7 @@
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
 #include "puzzle/fighters/fighters.h"
+#include "puzzle/fighters/fighters_local.h"
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
 #include "scene/fxbank/pfxscript.h"
@@ -138,6 +139,20 @@ RECORDING_FAKE(_Z11midpoint_v3P8RVVECTORPKS_S2_, midpoint_v3,
                (RVVECTOR * a, const RVVECTOR* b, const RVVECTOR* c), (a, b, c))
 RECORDING_FAKE(_Z21pan_vol_pitch_snd_reqifff, pan_vol_pitch_snd_req, (s32 a, f32 b, f32 c, f32 d),
                (a, b, c, d))
+RECORDING_FAKE(_Z13regrab_weaponiP5rvobjS0_iPK8RVVECTORS3_S3_, regrab_weapon,
+               (s32 a, rvobj* b, rvobj* c, s32 d, const RVVECTOR* e, const RVVECTOR* f,
+                const RVVECTOR* g),
+               (a, b, c, d, e, f, g))
+RECORDING_FAKE(_Z15clone_my_weaponPK11weapon_descP16plyr_info_struct, clone_my_weapon,
+               (const weapon_desc* a, plyr_info_struct* b), (a, b))
+RECORDING_FAKE(_Z27weapon_reflection_show_hideP12rvpdata_plyrii, weapon_reflection_show_hide,
+               (rvpdata_plyr * a, s32 b, s32 c), (a, b, c))
+RECORDING_FAKE(_Z58pz_fighter_create_space_between_fighters_for_special_movesv,
+               pz_fighter_create_space_between_fighters_for_special_moves, (), ())
+RECORDING_FAKE(_Z22plyr_turn_on_mirrorguyP16plyr_info_struct, plyr_turn_on_mirrorguy,
+               (plyr_info_struct * a), (a))
+RECORDING_FAKE(_Z23plyr_turn_off_shadowboxP16plyr_info_struct, plyr_turn_off_shadowbox,
+               (plyr_info_struct * a), (a))
 
 namespace {
 
@@ -229,10 +244,11 @@ TEST_F(Families, TextWordsAreNullThePoolOrALoadedTextAndNothingElse) {
 }
 
 TEST_F(Families, ACommandWhoseOperationIsNotBuiltStopsNamingBoth) {
-  finisher_cmd_services.weapon_bm_ignore = nullptr;
-  EXPECT_DEATH(run(" _weapon_bm_ignore 1, 2"),
-               "finisher_cmd_services.weapon_bm_ignore is not built yet \\(needed by "
-               "_weapon_bm_ignore\\)");
+  // Every entry of the two tables is filled today: one emptied stands for an unbuilt callee.
+  arena_cmd_services.get_fraxa_difficulty = nullptr;
+  EXPECT_DEATH(run(" _get_fraxa_difficulty"),
+               "arena_cmd_services.get_fraxa_difficulty is not built yet \\(needed by "
+               "_get_fraxa_difficulty\\)");
 }
 
 TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
@@ -263,17 +279,6 @@ TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
   EXPECT_EQ(run(" _rad_to_degrees 0.0"), f2w(0.0f));
 }
 
-// The puzzle fight's finishing request belongs to the puzzle fighters: it stops the fighter's
-// script into the request, which the fighter's process then runs, and answers 0.
-TEST_F(Families, TheEndHimRequestStopsTheFighterScriptIntoTheRequest) {
-  EXPECT_EQ(arena_cmd_services.pz_end_him_request, &pz_end_him_request_command);
-  const auto bindings = arena_cmd_outside_toolkit_bindings();
-  const auto row = std::find_if(bindings.begin(), bindings.end(),
-                                [](const script_binding& b) { return b.n == 706; });
-  ASSERT_NE(row, bindings.end());
-  static cmdscript state;
-  cmdscript_clear(&state);
-  state.reg[0] = MARK;
 // The switches of a fighter's double and shadow box take the player-info record the script holds:
 // 0 reaches the operation as none, a word outside console memory makes the command do nothing.
 TEST_F(Families, TheDoubleAndShadowBoxCommandsReadAPlayerInfoRecord) {
@@ -319,6 +324,17 @@ TEST_F(Families, TheWeaponCommandsReadTheirReferencesAndAnswerInR0) {
   EXPECT_EQ(recorded_calls, want);
 }
 
+// The puzzle fight's finishing request belongs to the puzzle fighters: it stops the fighter's
+// script into the request, which the fighter's process then runs, and answers 0.
+TEST_F(Families, TheEndHimRequestStopsTheFighterScriptIntoTheRequest) {
+  EXPECT_EQ(arena_cmd_services.pz_end_him_request, &pz_end_him_request_command);
+  const auto bindings = arena_cmd_outside_toolkit_bindings();
+  const auto row = std::find_if(bindings.begin(), bindings.end(),
+                                [](const script_binding& b) { return b.n == 706; });
+  ASSERT_NE(row, bindings.end());
+  static cmdscript state;
+  cmdscript_clear(&state);
+  state.reg[0] = MARK;
   u32 words[1] = {0};
   current_args = words;
   active_cmdscript = &state;
@@ -333,7 +349,6 @@ TEST_F(Families, TheWeaponCommandsReadTheirReferencesAndAnswerInR0) {
 // kinds its command lists. The groups without an operation to call (the commands without one, the
 // computer opponent's empty style) have their own tests above.
 TEST_F(Families, AnAssembledScriptCallsOneCommandOfEachGroup) {
-  STAND_IN(arena_cmd_services, pz_fighter_create_space_between_fighters_for_special_moves);
   STAND_IN(arena_cmd_services, get_fraxa_difficulty);
   STAND_IN(finisher_cmd_services, ending_show_text);
   alignas(16) static u8 block[64];  // a record the operation is handed by address
