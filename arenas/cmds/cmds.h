@@ -19,15 +19,8 @@
 // call. A command whose entry is null stops the program naming the command and the entry.
 // clang-format off
 #define ARENA_CMD_SERVICES(X)                                                                      \
-  X(wz_taunt_at_screen, void(), combat, STOP, "a boss taunts toward the screen")                   \
-  X(pz_fighter_create_space_between_fighters_for_special_moves, void(), puzzle_fighters, STOP,     \
-    "the puzzle fighters step apart for a special move")                                           \
   X(pz_end_him_request, s32(), puzzle_fighters, STOP,                                              \
     "asks for the puzzle fight's finishing move: the fighter script stops into it; 0")                            \
-  X(pz_fighter_step_throw_into_check, void(), puzzle_fighters, STOP,                               \
-    "checks whether a puzzle fighter's step throws him into the other")                            \
-  X(pz_fighter_create_space_between_fighters, void(), puzzle_fighters, STOP,                       \
-    "the puzzle fighters step apart")                                                              \
   X(get_fraxa_difficulty, s32(), fight, STOP, "the game's difficulty setting")
 // clang-format on
 SERVICE_TABLE(arena_cmd_services, ARENA_CMD_SERVICES);

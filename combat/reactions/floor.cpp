@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
 #include "combat/motion/motion.h"
 #include "combat/reactions/reactions_local.h"
@@ -11,6 +12,7 @@
 #include "combat/roundend/roundend.h"
 #include "combat/styles/styles.h"
 #include "combat/stance/stance.h"
+#include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/math/gxmath.h"
@@ -29,6 +31,10 @@ constexpr f32 ROOM_PROBE = 100.0f, ROOM_NEEDED = 2.1336f;
 constexpr s32 CHAR_RANDOM_SOUND_A = 16, CHAR_RANDOM_SOUND_B = 17;
 constexpr s32 RANDOM_SOUND_GROUP = 35;
 constexpr s32 CHAR_CHAINED_SOUND = 16, SND_CHAIN_FIRST = 635;
+// The boss's taunt at the screen: his turn to the screen and the taunt, his own animations.
+constexpr s32 STATE_SCREEN_TAUNT = 0x600;
+constexpr s32 ANIM_TURN_TO_SCREEN = 412, ANIM_SCREEN_TAUNT = 425, TURN_FRAMES = 30;
+constexpr s32 SND_SCREEN_TAUNT_A = 0x1B4, SND_SCREEN_TAUNT_B = 0x1B5;
 
 bool game_flag_0x80() { return (g_game_info.flags[1] & 0x80) != 0; }
 
@@ -186,6 +192,42 @@ f32 give_some_distance() {
   if (room_behind() > ROOM_NEEDED)
     continue_in(plyr_pdata && is_big_boss(plyr_pdata) ? step_backward : joy_dash_back);
   continue_in(j_exit);
+}
+
+// ---- The boss's taunt at the screen ------------------------------------------------------------
+
+f32 wz_screen_taunt() {
+  bgnd_restore_player();
+  init_ground_move();
+  set_my_state(STATE_SCREEN_TAUNT);
+  if (rvpdata_plyr* me = plyr_pdata) {  // every kind of block allowed again
+    me->block_disabled = 0;
+    me->no_block_until[0] = me->no_block_until[1] = 0;
+  }
+  if (!is_my_chest_to_screen()) {  // he turns to the screen first
+    play_anim(ANIM_TURN_TO_SCREEN, 0.2f);
+    set_ani_speed(2.0f);
+    for (s32 frame = 0; frame < TURN_FRAMES; ++frame) {
+      ani_1_frame();
+      force_midpoint_calculation_update = 1;
+    }
+    set_ani_speed(1.0f);
+    blend_to_stance(0.1f);
+  }
+  snd_req(randu0(2) ? SND_SCREEN_TAUNT_B : SND_SCREEN_TAUNT_A);
+  play_anim(ANIM_SCREEN_TAUNT, 0.1f);
+  set_ani_speed(1.0f);
+  ani_to_blend_frame(20.0f);
+  set_my_state(0);
+  blend_to_stance(0.1f);
+  continue_in(j_exit);
+}
+
+void wz_taunt_at_screen() {
+  rvpdata_plyr* boss = plyr_pdata ? plyr_pdata->his_pdata : nullptr;
+  if (!boss) return;
+  if (rvproc* p = reinterpret_cast<rvproc*>(item_check(&boss->own_proc)))
+    xfer_player_proc(p, wz_screen_taunt);
 }
 
 void in_fight_random_snd_check() {

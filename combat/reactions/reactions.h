@@ -124,6 +124,13 @@ rvpdata_screen_obj* show_breaker_over(rvpdata_plyr* record);
 void run_reaction_cleanup_function(rvpdata_plyr* record);
 s32 can_big_boss_make_special_vo_call(s32 gap);
 void big_boss_wait_for_intro();
+// The boss (the current fighter's opponent) taunts toward the screen: his fighter process moves
+// into wz_screen_taunt, which restores him on the arena, allows his blocks, turns him to the
+// screen when his chest faces away (animation 412 at double speed for 30 frames, the camera
+// reframing each), calls out (sound 0x1B4 or 0x1B5) and plays his taunt (animation 425, blended
+// out from frame 20) before his stance and j_exit. Nothing without an opponent or his process.
+void wz_taunt_at_screen();
+f32 wz_screen_taunt();
 
 // ---- Floor poses and between rounds ------------------------------------------------------------
 

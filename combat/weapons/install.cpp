@@ -45,6 +45,46 @@ void load_style_weapons(rvpdata_plyr* record, moveset* style) {
 
 // clang-format off
 const script_binding kBindings[] = {
+    // What finishers do with weapons: every reference is checked where the script holds it; a
+    // word outside console memory makes the command do nothing (0 in R0 where it answers).
+    {1449, "_clone_weapon_to_secondary",
+     [] {
+       const auto desc = script_ref_arg<const weapon_desc>(1);
+       const auto player = script_ref_arg<plyr_info_struct>(2);
+       if (desc && player) clone_weapon_to_secondary(*desc, *player);
+     },
+     "ii", 0},
+    {1450, "_clone_my_weapon",
+     [] {
+       const auto desc = script_ref_arg<const weapon_desc>(1);
+       const auto player = script_ref_arg<plyr_info_struct>(2);
+       set_r0(desc && player ? clone_my_weapon(*desc, *player) : nullptr);
+     },
+     "ii", 'i'},
+    {1451, "_show_single_weapon",
+     [] {
+       const auto record = script_ref_arg<rvpdata_plyr>(1);
+       set_r0(record ? show_single_weapon(*record, int_arg(2)) : nullptr);
+     },
+     "ii", 'i'},
+    {1452, "_weapon_reflection_show_hide",
+     [] {
+       if (const auto record = script_ref_arg<rvpdata_plyr>(1))
+         weapon_reflection_show_hide(*record, int_arg(2), int_arg(3));
+     },
+     "iii", 0},
+    {1453, "_regrab_weapon",
+     [] {
+       const auto weapon = script_ref_arg<rvobj>(2);
+       const auto holder = script_ref_arg<rvobj>(3);
+       const auto angles = script_ref_arg<const RVVECTOR>(5);
+       const auto scale = script_ref_arg<const RVVECTOR>(6);
+       const auto offset = script_ref_arg<const RVVECTOR>(7);
+       if (!weapon || !holder || !angles || !scale || !offset) return set_r0(nullptr);
+       set_r0(regrab_weapon(int_arg(1), *weapon, *holder, int_arg(4), *angles, *scale, *offset));
+     },
+     "iiiiiii", 'i'},
+    {1454, "_weapon_bm_ignore", [] { set_r0(weapon_bm_ignore(int_arg(1), int_arg(2))); }, "ii", 'i'},
     SCRIPT_ROW(1457, plyr_weapon_release,
         set_r0(plyr_weapon_release(addr_arg<rvpdata_plyr>(1)))),
     SCRIPT_ROW(1458, plyr_weapon2_release,

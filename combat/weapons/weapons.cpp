@@ -619,3 +619,97 @@ void get_weapon_collision_def(rvobj* weapon, f32 out[4]) {
 }
 
 rvpdata_plyr* reload_fan(rvpdata_plyr* record) { return record; }
+
+// ---- What finishers do with weapons ------------------------------------------------------------
+
+namespace {
+
+// The bone matcher of the current fighter's active style's first (which 0) or second weapon.
+bone_matcher* current_weapon_matcher(s32 which) {
+  rvpdata_plyr* me = get_my_plyr_pdata();
+  moveset* style = me ? me->active_moveset : nullptr;
+  return style ? reinterpret_cast<bone_matcher*>(item_check(&style->matchers[which ? 1 : 0]))
+               : nullptr;
+}
+
+// A loaded copy of a weapon: its sub-objects made, the first drawn at the reflections' priority.
+rvobj* with_sobjs(rvobj* weapon) {
+  if (!weapon) return nullptr;
+  obj_create_sobjs(weapon);
+  if (rvsobj* first = obj_first_sobj(weapon)) sobj_set_priority(first, REFLECTION_PRIORITY);
+  return weapon;
+}
+
+}  // namespace
+
+bone_matcher* weapon_bm_ignore(s32 which, s32 ignore) {
+  bone_matcher* m = current_weapon_matcher(which);
+  if (m) m->flags_a = u8((m->flags_a & ~BM_PAUSED) | ((ignore & 1) ? BM_PAUSED : 0));
+  return m;
+}
+
+bone_matcher* regrab_weapon(s32 which, rvobj* weapon, rvobj* holder, s32 bone,
+                            const RVVECTOR* angles, const RVVECTOR* scale, const RVVECTOR* offset) {
+  bone_matcher* m = current_weapon_matcher(which);
+  if (!m) return nullptr;
+  rvbone* root = angles && weapon ? obj_bone(weapon, weapon->root_bone) : nullptr;
+  if (root) {
+    if (root->local) {
+      ZYX_angles_to_RVMATRIX(angles, root->local.get());
+      root->local->pos = {0.0f, 0.0f, 0.0f};
+    }
+    YXZ_angles_to_quat(angles, &root->local_rot);
+  }
+  if (scale && weapon) obj_set_scale(weapon, scale);
+  if (offset) {
+    bone_matcher_parent_set_offset(m, offset);
+    // The child's rotation offset, which the grab set with its target and mirror, goes.
+    m->child_offset = m->target_child_offset = m->mirrored_target_child_offset = {};
+  }
+  if (holder)
+    item_set(&m->parent, as_rvhdr(holder));
+  else
+    item_clear(&m->parent);
+  m->parent_bone = bone;
+  m->flags_a = u8((m->flags_a | BM_CHILD_ON_PARENT_BONE) & ~BM_TURN_CHILD_BONE);
+  return m;
+}
+
+void weapon_reflection_show_hide(rvpdata_plyr* record, s32 which, s32 hidden) {
+  moveset* style = record ? record->active_moveset : nullptr;
+  if (style) set_hidden(obj_of(&style->reflections[which ? 1 : 0]), hidden != 0);
+}
+
+rvobj* show_single_weapon(rvpdata_plyr* record, s32 which) {
+  if (!record) return nullptr;
+  for (s32 n = 0; n < 3 && !is_weapon_style(record->active_moveset); ++n)
+    advance_active_moveset(record);
+  moveset* style = record->active_moveset;
+  if (!is_weapon_style(style)) return nullptr;
+  const s32 slot = which ? 1 : 0;
+  rvobj* weapon = obj_of(&style->weapons[slot]);
+  if (!weapon) return nullptr;
+  if (slot == 0)
+    plyr_weapon_grab(record, weapon);
+  else
+    plyr_weapon2_grab(record, weapon);
+  unhide_obj(weapon);
+  if (reflections_shown()) set_hidden(obj_of(&style->reflections[slot]), false);
+  return weapon;
+}
+
+rvobj* clone_my_weapon(const weapon_desc* desc, plyr_info_struct* player) {
+  rvobj* fighter = player ? player->obj.get() : nullptr;
+  return fighter ? with_sobjs(load_weapon(desc, fighter)) : nullptr;
+}
+
+void clone_weapon_to_secondary(const weapon_desc* desc, plyr_info_struct* player) {
+  rvpdata_plyr* record = player ? player->pdata.get() : nullptr;
+  moveset* style = record ? record->styles[2] : nullptr;
+  if (!style) return;
+  rvobj* weapon = clone_my_weapon(desc, player);
+  if (!weapon) return;
+  item_set(&style->weapons[1], as_rvhdr(weapon));
+  rvobj* reflection = with_sobjs(load_weapon_reflection(desc, player->obj.get()));
+  if (reflection) item_set(&style->reflections[1], as_rvhdr(reflection));
+}

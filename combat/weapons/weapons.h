@@ -166,5 +166,31 @@ void get_weapon_collision_def(rvobj* weapon, f32 out[4]);
 // Nothing: the thrown fan comes back by itself.
 rvpdata_plyr* reload_fan(rvpdata_plyr* record);
 
+// ---- What finishers do with weapons -------------------------------------------------------------
+
+struct bone_matcher;
+// The bone matcher of the current fighter's first (which 0) or second weapon of the active style,
+// when alive, leaves its weapon alone (ignore's low bit) or holds it again; it is returned.
+bone_matcher* weapon_bm_ignore(s32 which, s32 ignore);
+// That matcher holds the weapon again on the holder's bone: with angles, the weapon's root bone
+// without translation, turned by them (Z-Y-X; its quaternion Y-X-Z); with a scale, the weapon
+// scaled; with an offset, the matcher's parent offset (its child offset cleared). It then follows
+// the holder's bone matrix. The matcher, or null.
+bone_matcher* regrab_weapon(s32 which, rvobj* weapon, rvobj* holder, s32 bone,
+                            const RVVECTOR* angles, const RVVECTOR* scale, const RVVECTOR* offset);
+// Hides (hidden non-zero) or shows the reflection copy of the active style's first or second
+// weapon.
+void weapon_reflection_show_hide(rvpdata_plyr* record, s32 which, s32 hidden);
+// Moves the fighter on to his next style until it is a weapon style (three tries), puts its first
+// (which 0) or second weapon in his hand and shows it, with its reflection where the arena shows
+// reflections. The weapon, or null when no style has weapons or the slot is empty.
+rvobj* show_single_weapon(rvpdata_plyr* record, s32 which);
+// A new copy of the description's weapon for the player's fighter object, its sub-objects made and
+// the first drawn at priority REFLECTION_PRIORITY; null when it cannot be loaded.
+rvobj* clone_my_weapon(const weapon_desc* desc, plyr_info_struct* player);
+// Such a copy into the second weapon slot of the fighter's third style, with its reflection copy
+// made the same way; nothing more once a load fails.
+void clone_weapon_to_secondary(const weapon_desc* desc, plyr_info_struct* player);
+
 // Fills the service entries that wait for the weapons and binds their script commands.
 void combat_weapons_install();

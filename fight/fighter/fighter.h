@@ -527,6 +527,14 @@ void show_player(rvpdata_plyr* record);
 // look and spare objects, every attached object and the reflection double; the shadow box only
 // when there is a reflection double. A null record does nothing.
 void hide_player(rvpdata_plyr* record, s32 with_weapons);
+// The fighter of a player-info record: his shadow box shown when the arena row has flag 0x01,
+// hidden only while he has a reflection double too; his reflection double shown when the arena
+// row has flag 0x08, and hidden. Each does nothing without the record, its fighter record or the
+// object it turns.
+void plyr_turn_on_shadowbox(plyr_info_struct* info);
+void plyr_turn_off_shadowbox(plyr_info_struct* info);
+void plyr_turn_on_mirrorguy(plyr_info_struct* info);
+void plyr_turn_off_mirrorguy(plyr_info_struct* info);
 // Puts the object at the position with the angles (its matrix written at once), moves its cloth by
 // the change of position and records the position as the fighting line's last position of the
 // player whose object it is (player 1's object, else player 2).

@@ -69,6 +69,9 @@ void fighter_install() {
 
   // What the scene reads of a fighter.
   render_services.player = plyr_render_player;
+  render_services.plyr_turn_off_mirrorguy = [](s32 i) {
+    if (i == 0 || i == 1) plyr_turn_off_mirrorguy(&g_game_info.players[i]);
+  };
   shadow_services.block = plyr_shadow_block;
   shadow_services.player_index = [](rvpdata_plyr* record) { return record->plyr_num; };
   shadow_services.character = [](rvpdata_plyr* record) { return record->character; };

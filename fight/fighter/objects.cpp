@@ -163,6 +163,35 @@ void hide_player(rvpdata_plyr* record, s32 with_weapons) {
   }
 }
 
+namespace {
+rvpdata_plyr* info_record(plyr_info_struct* info) { return info ? info->pdata.get() : nullptr; }
+}  // namespace
+
+void plyr_turn_on_shadowbox(plyr_info_struct* info) {
+  rvpdata_plyr* record = info_record(info);
+  rvobj* box = record ? live_obj(&record->shadow.box) : nullptr;
+  if (box && (SERVICE(render_services, get_bgnd_flags)() & ARENA_SHADOWS)) unhide_obj(box);
+}
+
+void plyr_turn_off_shadowbox(plyr_info_struct* info) {
+  rvpdata_plyr* record = info_record(info);
+  if (!record || !live_obj(&record->reflection_double)) return;
+  if (rvobj* box = live_obj(&record->shadow.box)) hide_obj(box);
+}
+
+void plyr_turn_on_mirrorguy(plyr_info_struct* info) {
+  rvpdata_plyr* record = info_record(info);
+  rvobj* reflection = record ? live_obj(&record->reflection_double) : nullptr;
+  if (reflection && (SERVICE(render_services, get_bgnd_flags)() & ARENA_REFLECTIONS))
+    unhide_obj(reflection);
+}
+
+void plyr_turn_off_mirrorguy(plyr_info_struct* info) {
+  rvpdata_plyr* record = info_record(info);
+  if (rvobj* reflection = record ? live_obj(&record->reflection_double) : nullptr)
+    hide_obj(reflection);
+}
+
 void move_player_no_constrain_update(rvobj* obj, const RVVECTOR* position, const RVVECTOR* angles) {
   place(obj, position, angles);
 }

@@ -53,6 +53,16 @@ rvobj* script_find_obj_by_id(s32 id) {
 #define SVC(n, entry, kinds, result)                                                              \
   SCRIPT_KIND_ROW_AS(n, "_" #entry, SERVICE_FOR(finisher_cmd_services, entry, "_" #entry), kinds, \
                      result)
+// A command on the fighter of a player-info record, read where the script holds one; 0 turns
+// nothing.
+#define INFO_ROW(n, fn)                                                         \
+  {                                                                             \
+    n, "_" #fn,                                                                 \
+        [] {                                                                    \
+          if (const auto info = script_ref_arg<plyr_info_struct>(1)) fn(*info); \
+        },                                                                      \
+        "i", 0                                                                  \
+  }
 // A command without an operation: it reads no word and does nothing.
 #define NOTHING(n, name)       \
   {                            \
@@ -204,10 +214,10 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(1414, animpdata_ani_to_end, "i", 0),
     SCRIPT_KIND_ROW(1415, animpdata_ani_to_end_at1, "i", 0),
     SCRIPT_KIND_ROW(1416, animpdata_ani_to_blend_frame, "if", 0),
-    SVC(1417, plyr_turn_off_mirrorguy, "i", 0),
-    SVC(1418, plyr_turn_on_mirrorguy, "i", 0),
-    SVC(1419, plyr_turn_off_shadowbox, "i", 0),
-    SVC(1420, plyr_turn_on_shadowbox, "i", 0),
+    INFO_ROW(1417, plyr_turn_off_mirrorguy),
+    INFO_ROW(1418, plyr_turn_on_mirrorguy),
+    INFO_ROW(1419, plyr_turn_off_shadowbox),
+    INFO_ROW(1420, plyr_turn_on_shadowbox),
     SCRIPT_KIND_ROW(1421, puzzle_fighter_scale, "if", 0),
     SCRIPT_KIND_ROW(1422, set_pdata_anim_step, "if", 0),
     SCRIPT_KIND_ROW(1423, proc_of_anim_pdata, "i", 'i'),
@@ -222,12 +232,6 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(1445, sobj_set_bounding_sphere_radius, "if", 0),
     SCRIPT_KIND_ROW(1446, am_i_female, "i", 'i'),
     SCRIPT_KIND_ROW(1447, is_weapon_style, "i", 'i'),
-    SVC(1449, clone_weapon_to_secondary, "ii", 0),
-    SVC(1450, clone_my_weapon, "ii", 'i'),
-    SVC(1451, show_single_weapon, "ii", 'i'),
-    SVC(1452, weapon_reflection_show_hide, "iii", 0),
-    SVC(1453, regrab_weapon, "iiiiiii", 'i'),
-    SVC(1454, weapon_bm_ignore, "ii", 'i'),
     SCRIPT_KIND_ROW(1475, limb_sever_show_z_meat_chunks_all_plyr_num, "i", 0),
     SCRIPT_KIND_ROW(1476, limb_sever_show_z_meat_chunks_all, "i", 0),
     SCRIPT_KIND_ROW(1477, limb_sever_show_z_meat_chunks, "iii", 0),
@@ -241,6 +245,7 @@ const script_binding kBindings[] = {
 
 #undef SVC
 #undef NOTHING
+#undef INFO_ROW
 
 }  // namespace
 

@@ -24,17 +24,7 @@
   X(do_duskmere_statue_explosion, void(s32 obj), arenas_setpieces, STOP, "the island arena's statue explodes") \
   X(ending_show_image, void(s32 n), fight, STOP, "shows an ending's picture") \
   X(ending_show_text, void(s32 text_id, s32 ticks), fight, STOP, "shows an ending's text for its ticks") \
-  X(are_death_traps_on, s32(), fight, STOP, "1 when both the blood level and the death traps are on") \
-  X(plyr_turn_off_mirrorguy, void(s32 player), fight, STOP, "hides a fighter's mirror double") \
-  X(plyr_turn_on_mirrorguy, void(s32 player), fight, STOP, "shows a fighter's mirror double") \
-  X(plyr_turn_off_shadowbox, void(s32 player), fight, STOP, "turns a fighter's shadow box off") \
-  X(plyr_turn_on_shadowbox, void(s32 player), fight, STOP, "turns a fighter's shadow box on") \
-  X(clone_weapon_to_secondary, void(s32 record, s32 weapon), finishers_endstrike, STOP, "copies a weapon into the secondary slot") \
-  X(clone_my_weapon, s32(s32 record, s32 weapon), finishers_endstrike, STOP, "a copy of the fighter's weapon") \
-  X(show_single_weapon, s32(s32 record, s32 weapon), finishers_endstrike, STOP, "shows one of a pair of weapons") \
-  X(weapon_reflection_show_hide, void(s32 record, s32 weapon, s32 show), finishers_endstrike, STOP, "shows or hides a weapon's reflection") \
-  X(regrab_weapon, s32(s32 a, s32 b, s32 c, s32 d, s32 e, s32 f, s32 g), finishers_endstrike, STOP, "puts a weapon back into a hand") \
-  X(weapon_bm_ignore, s32(s32 record, s32 weapon), finishers_endstrike, STOP, "keeps a weapon out of the bone matcher")
+  X(are_death_traps_on, s32(), fight, STOP, "1 when both the blood level and the death traps are on")
 // clang-format on
 SERVICE_TABLE(finisher_cmd_services, FINISHER_CMD_SERVICES);
 

@@ -104,6 +104,9 @@ void endstrike_install() {
   round_services.play_final_endstrike_music = play_final_endstrike_music;
   limbs_services.es_fake_bone_matcher = limbs_fake_bone_matcher;
 
+  endstrike_services.plyr_turn_off_shadowbox = [](s32 player) {
+    if (player == 0 || player == 1) plyr_turn_off_shadowbox(&g_game_info.players[player]);
+  };
   endstrike_services.xfer_idle_camera = [] { xfer_camera(p_idle_camera, 1); };
   endstrike_services.camera_init_animation = camera_init_animation;
   endstrike_services.camera_set_animation_parent_angle = camera_set_animation_parent_angle;

@@ -25,6 +25,8 @@ f32 end_him_body() {
 }
 
 const script_binding kBindings[] = {
+    {705, "_pz_fighter_create_space_between_fighters_for_special_moves",
+     [] { pz_fighter_create_space_between_fighters_for_special_moves(); }},
     {758, "_pz_fighter_register_move",
      [] {
        pz_fighter_register_move(word_arg(1), word_arg(2), word_arg(3), word_arg(4), word_arg(5));
@@ -32,6 +34,7 @@ const script_binding kBindings[] = {
     {759, "_pz_fighter_exit", [] { stop_into(pz_fighter_exit_body); }},
     {760, "_pz_fighter_long_exit", [] { stop_into(long_exit_body); }},
     {761, "_pz_fighter_check_breakout", [] { set_r0(pz_fighter_check_breakout()); }},
+    {762, "_pz_fighter_step_throw_into_check", [] { pz_fighter_step_throw_into_check(); }},
     {763, "_pz_fighter_release_other_player", [] { pz_fighter_release_other_player(int_arg(1)); }},
     {764, "_pz_fighter_move_into_fighting_position",
      [] { pz_fighter_move_into_fighting_position(); }},
@@ -40,6 +43,8 @@ const script_binding kBindings[] = {
     {766, "_pz_fighter_dont_fudge_desired_distance",
      [] { pz_fighter_dont_fudge_desired_distance(); }},
     {767, "_pz_fighter_force_repel_during_attack", [] { pz_fighter_force_repel_during_attack(); }},
+    {768, "_pz_fighter_create_space_between_fighters",
+     [] { pz_fighter_create_space_between_fighters(); }},
     {769, "_pz_fighter_shaking", [] { pz_fighter_shaking(); }},
     {771, "_suspend_in_midair", [] { suspend_in_midair(float_arg(1)); }},
     {772, "_pz_fighter_inline_force_away_with_ani",
@@ -59,7 +64,7 @@ const script_binding kBindings[] = {
     {841, "_pz_fighter_reset_continuation", [] { pz_fighter_reset_continuation(); }},
     {842, "_pz_fighter_allow_easy_continuation", [] { pz_fighter_allow_easy_continuation(); }},
 };
-static_assert(std::size(kBindings) == 21);
+static_assert(std::size(kBindings) == 24);
 
 }  // namespace
 

@@ -231,6 +231,13 @@ void pz_fighter_back_flip();
 f32 pz_fighter_shove_brush_back();
 f32 pz_fighter_uppercut_brush_back();
 void pz_fighter_shaking();
+// The script commands that open room between the fighters, run in the fighter's process: by
+// a back flip near his home post, else a brush-back (uppercut at 30 in 100, else shove), when
+// they stand 1.5 or closer; for a special move, the room its start makes; and the step-forward
+// throw, after which both fighters face each other again.
+void pz_fighter_create_space_between_fighters();
+void pz_fighter_create_space_between_fighters_for_special_moves();
+void pz_fighter_step_throw_into_check();
 void pz_fighter_check_to_toggle_obj_and_ani_flips(s32 player);
 void pz_fighter_release_other_player(s32 reaction);
 // The spear of the spear attack; the spear is not built yet: a stand-in that fires nothing.

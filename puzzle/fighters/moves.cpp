@@ -22,6 +22,11 @@ namespace {
 
 pz_fighters_engine& E = g_pz_fighters_engine;
 
+// Making room: the fighters' distance (and the home post's) at which it acts, and the uppercut's
+// share of the brush-backs.
+constexpr f32 ROOM_CLOSE = 1.5f;
+constexpr u32 ROOM_UPPERCUT_ODDS = 30;
+
 anim_script* pz_ani(s32 n) {
   return n >= 0 && n < PZ_SHARED_ANI_COUNT ? pz_shared_ani[n].get() : nullptr;
 }
@@ -448,6 +453,34 @@ f32 pz_fighter_uppercut_brush_back() {
   slow_ani_x(0.3f, 17.0f);
   ani_to_end();
   return 0.0f;
+}
+
+// ---- Making room, the step throw (script commands) ---------------------------------------------
+
+void pz_fighter_create_space_between_fighters() {
+  const u32 roll = randu0(100);
+  if (pz_fighters_distance() > ROOM_CLOSE) return;
+  if (pz_fighter_fetch_plyr_to_home_post_distance(get_my_plyr_num()) < ROOM_CLOSE)
+    pz_fighter_back_flip();
+  else if (roll < ROOM_UPPERCUT_ODDS)
+    pz_fighter_uppercut_brush_back();
+  else
+    pz_fighter_shove_brush_back();
+}
+
+void pz_fighter_create_space_between_fighters_for_special_moves() { make_room(); }
+
+void pz_fighter_step_throw_into_check() {
+  init_ground_move();
+  random_voice(9);
+  random_hit(14);
+  set_my_state(0x120c);
+  blend_to_ani(fight_ani(12), 3, 0.1f);
+  set_ani_speed(1.6f);
+  ani_to_frame_x(8.0f);
+  pz_fighter_ani_attack(18, 2, 10.0f, 9.0f, 1.0f);
+  if (rvobj* me = get_my_plyr_obj()) me->behaviour |= RVOBJ_FACE_OPPONENT;
+  if (rvobj* him = get_his_plyr_obj()) him->behaviour |= RVOBJ_FACE_OPPONENT;
 }
 
 // ---- The dizzy loser ----------------------------------------------------------------------------

@@ -26,9 +26,6 @@ namespace {
 // The entries that may be null today, by table: "*" for every entry of the table. An entry that
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
-    {"arena_cmd_services",
-     {"wz_taunt_at_screen", "pz_fighter_create_space_between_fighters_for_special_moves",
-      "pz_fighter_step_throw_into_check", "pz_fighter_create_space_between_fighters"}},
     {"boardgame_services",
      {"bgnd_attach_to_background", "get_chess_coin_award", "get_chess_leader_won_coin_award",
       "get_rnd_chess_zell_type"}},
@@ -40,12 +37,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
       "newani_to_frame_x", "set_anim_hiframe"}},
     {"cmd_fighter_services", {"moveset_style_id", "has_two_movesets"}},
     {"endstrike_services",
-     {"finisher_bundle", "two_player_animation_blend", "plyr_turn_off_shadowbox",
-      "setup_screen_for_endstrike"}},
-    {"finisher_cmd_services",
-     {"plyr_turn_off_mirrorguy", "plyr_turn_on_mirrorguy", "plyr_turn_off_shadowbox",
-      "plyr_turn_on_shadowbox", "clone_weapon_to_secondary", "clone_my_weapon",
-      "show_single_weapon", "weapon_reflection_show_hide", "regrab_weapon", "weapon_bm_ignore"}},
+     {"finisher_bundle", "two_player_animation_blend", "setup_screen_for_endstrike"}},
     {"gamelogic_services", {"adventure_realm"}},
     {"gameutil_services", {"cancel_pending_save"}},
     {"gamevar_services",
@@ -63,7 +55,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"puzzle_services", {"switch_held", "art_make", "art_remove", "storm", "mode_jump"}},
     {"reactions_services",
      {"large_ground_fx", "change_drone_style", "boss_voice_tick", "intro_tapped_out"}},
-    {"render_services", {"arena_sky_far_plane", "plyr_turn_off_mirrorguy"}},
+    {"render_services", {"arena_sky_far_plane"}},
     {"round_services",
      {"big_boss_taunt_cam_cut", "ck_do_endstrike", "endstrike_record_ready",
       "show_endstrike_titles", "hide_endstrike_titles", "play_name_call", "start_fade_snapshot",

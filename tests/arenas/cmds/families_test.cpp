@@ -24,6 +24,7 @@
 #include "boardgame/boardgame.h"
 #include "combat/hits/hits.h"
 #include "combat/projectiles/projectiles.h"
+#include "combat/weapons/weapons.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
@@ -40,6 +41,7 @@
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
 #include "puzzle/fighters/fighters.h"
+#include "puzzle/fighters/fighters_local.h"
 #include "scene/cloth/cloth.h"
 #include "scene/cmds/script_cmds.h"
 #include "scene/fxbank/pfxscript.h"
@@ -137,6 +139,20 @@ RECORDING_FAKE(_Z11midpoint_v3P8RVVECTORPKS_S2_, midpoint_v3,
                (RVVECTOR * a, const RVVECTOR* b, const RVVECTOR* c), (a, b, c))
 RECORDING_FAKE(_Z21pan_vol_pitch_snd_reqifff, pan_vol_pitch_snd_req, (s32 a, f32 b, f32 c, f32 d),
                (a, b, c, d))
+RECORDING_FAKE(_Z13regrab_weaponiP5rvobjS0_iPK8RVVECTORS3_S3_, regrab_weapon,
+               (s32 a, rvobj* b, rvobj* c, s32 d, const RVVECTOR* e, const RVVECTOR* f,
+                const RVVECTOR* g),
+               (a, b, c, d, e, f, g))
+RECORDING_FAKE(_Z15clone_my_weaponPK11weapon_descP16plyr_info_struct, clone_my_weapon,
+               (const weapon_desc* a, plyr_info_struct* b), (a, b))
+RECORDING_FAKE(_Z27weapon_reflection_show_hideP12rvpdata_plyrii, weapon_reflection_show_hide,
+               (rvpdata_plyr * a, s32 b, s32 c), (a, b, c))
+RECORDING_FAKE(_Z58pz_fighter_create_space_between_fighters_for_special_movesv,
+               pz_fighter_create_space_between_fighters_for_special_moves, (), ())
+RECORDING_FAKE(_Z22plyr_turn_on_mirrorguyP16plyr_info_struct, plyr_turn_on_mirrorguy,
+               (plyr_info_struct * a), (a))
+RECORDING_FAKE(_Z23plyr_turn_off_shadowboxP16plyr_info_struct, plyr_turn_off_shadowbox,
+               (plyr_info_struct * a), (a))
 
 namespace {
 
@@ -183,7 +199,7 @@ TEST_F(Families, RowsReadByKindReadTheListedKindsAndKeepTheirNumbers) {
       EXPECT_EQ(b.result, no_answer ? 0 : c->result) << b.name;
     }
   }
-  EXPECT_GT(rows, 250);
+  EXPECT_GT(rows, 240);  // the weapons' and the puzzle fighters' rows are bound by their modules
 }
 
 // Empty operations and commands without one: R0 stays, except 1139's 0; words are not read.
@@ -228,10 +244,11 @@ TEST_F(Families, TextWordsAreNullThePoolOrALoadedTextAndNothingElse) {
 }
 
 TEST_F(Families, ACommandWhoseOperationIsNotBuiltStopsNamingBoth) {
-  finisher_cmd_services.weapon_bm_ignore = nullptr;
-  EXPECT_DEATH(run(" _weapon_bm_ignore 1, 2"),
-               "finisher_cmd_services.weapon_bm_ignore is not built yet \\(needed by "
-               "_weapon_bm_ignore\\)");
+  // Every entry of the two tables is filled today: one emptied stands for an unbuilt callee.
+  arena_cmd_services.get_fraxa_difficulty = nullptr;
+  EXPECT_DEATH(run(" _get_fraxa_difficulty"),
+               "arena_cmd_services.get_fraxa_difficulty is not built yet \\(needed by "
+               "_get_fraxa_difficulty\\)");
 }
 
 TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
@@ -247,22 +264,11 @@ TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
 // One script, one command of several groups: words reach the operations' parameters by kind
 // (ints in order, floats in order), results reach R0, extra words are ignored.
 TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
-  STAND_IN(arena_cmd_services, wz_taunt_at_screen);
   STAND_IN(finisher_cmd_services, cloudspire_player_explode);
-  STAND_IN(finisher_cmd_services, regrab_weapon);
-  STAND_IN(finisher_cmd_services, clone_my_weapon);
-  STAND_IN(finisher_cmd_services, weapon_reflection_show_hide);
-  EXPECT_EQ(run(" _wz_taunt_at_screen 9, 9"), MARK);
+  EXPECT_EQ(run(" _wz_taunt_at_screen 9, 9"), MARK);  // no fighter here: no boss to move
   EXPECT_EQ(run(" _cloudspire_player_explode 1, 2.0, 3.0, 4.0"), MARK);
-  EXPECT_EQ(run(" _regrab_weapon 1, 2, 3, 4, 5, 6, 7, 8"), u32(CANNED_INT));
-  EXPECT_EQ(run(" _clone_my_weapon 10, 11"), u32(CANNED_INT));
-  EXPECT_EQ(run(" _weapon_reflection_show_hide 12, 13, 14"), MARK);
   const std::vector<recorded_call> want = {
-      {"wz_taunt_at_screen", {}},
       {"cloudspire_player_explode", {1, f2w(2.0f), f2w(3.0f), f2w(4.0f)}},
-      {"regrab_weapon", {1, 2, 3, 4, 5, 6, 7}},
-      {"clone_my_weapon", {10, 11}},
-      {"weapon_reflection_show_hide", {12, 13, 14}},
   };
   EXPECT_EQ(recorded_calls, want);
   // Operations called directly: numbers of the kernel and the fight runtime.
@@ -271,6 +277,51 @@ TEST_F(Families, AnAssembledScriptReachesTheOperationsWithTheirWords) {
   EXPECT_EQ(run(" _get_inverse_game_speed"), f2w(inverse_game_speed));
   EXPECT_EQ(run(" _get_game_speed"), f2w(game_speed));
   EXPECT_EQ(run(" _rad_to_degrees 0.0"), f2w(0.0f));
+}
+
+// The switches of a fighter's double and shadow box take the player-info record the script holds:
+// 0 reaches the operation as none, a word outside console memory makes the command do nothing.
+TEST_F(Families, TheDoubleAndShadowBoxCommandsReadAPlayerInfoRecord) {
+  plyr_info_struct* info = &g_game_info.players[1];
+  const std::string outside = std::to_string(addr_to_word(console_arena_hi() - 4));
+  EXPECT_EQ(run(" _plyr_turn_on_mirrorguy " + w(info) + ", 7"), MARK);
+  EXPECT_EQ(run(" _plyr_turn_off_shadowbox 0"), MARK);
+  EXPECT_EQ(run(" _plyr_turn_on_mirrorguy " + outside), MARK);
+  EXPECT_EQ(run(" _plyr_turn_off_shadowbox " + outside), MARK);
+  const std::vector<recorded_call> want = {
+      {"plyr_turn_on_mirrorguy", {addr_to_word(info)}},
+      {"plyr_turn_off_shadowbox", {0}},
+  };
+  EXPECT_EQ(recorded_calls, want);
+}
+
+// The weapon commands of finishers: references are read where the script holds them, words beyond
+// the listed ones are ignored, and a word outside console memory makes the command do nothing
+// with 0 in R0.
+TEST_F(Families, TheWeaponCommandsReadTheirReferencesAndAnswerInR0) {
+  alignas(16) static u8 block[4096];  // objects, vectors and records handed by address
+  const auto at = [](int offset) { return addr_to_word(block + offset); };
+  const auto word = [&](int offset) { return std::to_string(at(offset)); };
+  const std::string outside = std::to_string(addr_to_word(console_arena_hi() - 4));
+  auto* vectors = reinterpret_cast<RVVECTOR*>(block + 2048);  // angles, scale, offset
+  for (int k = 0; k < 3; ++k) vectors[k] = {f32(k), 0.5f, -1.0f};
+  EXPECT_EQ(run(" _regrab_weapon 1, " + word(0) + ", " + word(1024) + ", 4, " + word(2048) + ", " +
+                word(2060) + ", " + word(2072) + ", 8"),
+            canned_address());
+  EXPECT_EQ(run(" _clone_my_weapon " + word(3072) + ", " + word(3584)), canned_address());
+  EXPECT_EQ(run(" _weapon_reflection_show_hide " + word(512) + ", 1, 0, 9"), MARK);
+  // Refused: nothing called, 0 for the commands that answer.
+  EXPECT_EQ(run(" _regrab_weapon 1, " + outside + ", " + word(1024) + ", 4, 0, 0, 0"), 0u);
+  EXPECT_EQ(run(" _clone_my_weapon " + word(3072) + ", " + outside), 0u);
+  EXPECT_EQ(run(" _weapon_reflection_show_hide " + outside + ", 1, 0"), MARK);
+  const std::vector<recorded_call> want = {
+      {"regrab_weapon",
+       {1, at(0), at(1024), 4, f2w(0.0f), f2w(0.5f), f2w(-1.0f), f2w(1.0f), f2w(0.5f), f2w(-1.0f),
+        f2w(2.0f), f2w(0.5f), f2w(-1.0f)}},
+      {"clone_my_weapon", {at(3072), at(3584)}},
+      {"weapon_reflection_show_hide", {at(512), 1, 0}},
+  };
+  EXPECT_EQ(recorded_calls, want);
 }
 
 // The puzzle fight's finishing request belongs to the puzzle fighters: it stops the fighter's
@@ -298,7 +349,6 @@ TEST_F(Families, TheEndHimRequestStopsTheFighterScriptIntoTheRequest) {
 // kinds its command lists. The groups without an operation to call (the commands without one, the
 // computer opponent's empty style) have their own tests above.
 TEST_F(Families, AnAssembledScriptCallsOneCommandOfEachGroup) {
-  STAND_IN(arena_cmd_services, pz_fighter_create_space_between_fighters_for_special_moves);
   STAND_IN(arena_cmd_services, get_fraxa_difficulty);
   STAND_IN(finisher_cmd_services, ending_show_text);
   alignas(16) static u8 block[64];  // a record the operation is handed by address

@@ -594,6 +594,37 @@ TEST(GetupPoses, EachFloorPoseHasItsAnimation) {
     EXPECT_EQ(getup_anim_of_pose(p.pose, p.flag_08, p.coin), p.anim) << p.pose;
 }
 
+f32 p_taunt_caller() {
+  wz_taunt_at_screen();
+  return 1000.0f;
+}
+
+// Player 1 makes his opponent, the boss, taunt at the screen: the boss's process moves into the
+// taunt, which allows his blocks again, plays his own turn and taunt animations (turning first
+// when his chest faces away) and ends in his stance.
+TEST_F(Reactions, TheBossTauntsAtTheScreenFromHisOpponentsCall) {
+  for (s32 n : {412, 425}) {
+    anim_script* a = animation(60);
+    ASSERT_TRUE(a);
+    record[1]->anims[n - 400] = a;
+    number_[a] = n;
+  }
+  record[1]->block_disabled = 1;
+  record[1]->no_block_until[1] = game_tick_ctr + 500;
+  ASSERT_TRUE(become_plyr2_proc());
+  const bool facing = is_my_chest_to_screen() != 0;
+  exit_plyr_proc();
+  start(0, p_taunt_caller);
+  frame();
+  EXPECT_EQ(where(1), wz_screen_taunt);
+  EXPECT_TRUE(run_victim(600));
+  EXPECT_TRUE(in_order(seen_, facing ? std::vector<s32>{425, 0} : std::vector<s32>{412, 425, 0}))
+      << list(seen_);
+  EXPECT_TRUE(in_order(states_, {0x600, 0})) << list(states_);
+  EXPECT_EQ(record[1]->block_disabled, 0);
+  EXPECT_EQ(record[1]->no_block_until[1], 0);
+}
+
 TEST_F(Reactions, GetupFromGroundPlaysThePoseAndReturnsToStance) {
   for (auto [pose, anim] :
        std::vector<std::pair<s32, s32>>{{0, 236}, {5, 247}, {7, 309}, {4, 310}}) {

@@ -268,3 +268,122 @@ TEST_F(Weapons, TheCollisionDefinitionComesFromTheDescription) {
 }
 
 }  // namespace
+
+// ---- What finishers do with weapons -------------------------------------------------------------
+
+bone_matcher* matcher_of(const moveset& style, s32 slot) {
+  return reinterpret_cast<bone_matcher*>(item_check(&style.matchers[slot]));
+}
+
+TEST_F(Weapons, AFinisherIgnoresAndRegrabsTheCurrentFightersWeapons) {
+  become(0);
+  EXPECT_EQ(weapon_bm_ignore(0, 1), nullptr);  // no weapon held yet
+  EXPECT_EQ(regrab_weapon(0, nullptr, obj[1], 2, nullptr, nullptr, nullptr), nullptr);
+  rvobj* w1 = weapon();
+  rvobj* w2 = weapon();
+  ASSERT_EQ(plyr_weapon_slot_grab(r[0], 0, w1), 1);
+  ASSERT_EQ(plyr_weapon_slot_grab(r[0], 1, w2), 1);
+  bone_matcher* m1 = matcher_of(styles[0], 0);
+  bone_matcher* m2 = matcher_of(styles[0], 1);
+  ASSERT_TRUE(m1 && m2);
+  // Which 0 is the first weapon, anything else the second; the ignore flag is ignore's low bit.
+  EXPECT_EQ(weapon_bm_ignore(0, 3), m1);
+  EXPECT_TRUE(m1->flags_a & BM_PAUSED);
+  EXPECT_FALSE(m2->flags_a & BM_PAUSED);
+  EXPECT_EQ(weapon_bm_ignore(7, 1), m2);
+  EXPECT_TRUE(m2->flags_a & BM_PAUSED);
+  EXPECT_EQ(weapon_bm_ignore(0, 2), m1);
+  EXPECT_FALSE(m1->flags_a & BM_PAUSED);
+
+  // Onto the opponent's bone 2 with angles, scale and offset.
+  static const RVVECTOR angles = {0.3f, 0.5f, -0.2f}, scale = {2.0f, 2.0f, 2.0f};
+  static const RVVECTOR offset = {0.4f, 0.5f, 0.6f};
+  rvbone* root = obj_bone(w1, w1->root_bone);
+  root->local->pos = {1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(regrab_weapon(0, w1, obj[1], 2, &angles, &scale, &offset), m1);
+  EXPECT_EQ(item_check(&m1->parent), as_rvhdr(obj[1]));
+  EXPECT_EQ(m1->parent_bone, 2);
+  EXPECT_TRUE(m1->flags_a & BM_CHILD_ON_PARENT_BONE);
+  EXPECT_FALSE(m1->flags_a & BM_TURN_CHILD_BONE);
+  EXPECT_FLOAT_EQ(m1->parent_offset.z, 0.6f);
+  EXPECT_FLOAT_EQ(m1->child_offset.x, 0.0f);
+  EXPECT_FLOAT_EQ(m1->child_offset.y, 0.0f);
+  EXPECT_FLOAT_EQ(m1->child_offset.z, 0.0f);
+  EXPECT_TRUE(w1->motion & RVOBJ_SCALE);
+  EXPECT_FLOAT_EQ(w1->scale.y, 2.0f);
+  RVMATRIX want;
+  ZYX_angles_to_RVMATRIX(&angles, &want);
+  RVQUAT q;
+  YXZ_angles_to_quat(&angles, &q);
+  EXPECT_FLOAT_EQ(root->local->pos.x, 0.0f);
+  EXPECT_FLOAT_EQ(root->local->pos.z, 0.0f);
+  EXPECT_FLOAT_EQ(root->local->right.y, want.right.y);
+  EXPECT_FLOAT_EQ(root->local->at.x, want.at.x);
+  EXPECT_FLOAT_EQ(root->local_rot.w, q.w);
+  EXPECT_FLOAT_EQ(root->local_rot.y, q.y);
+
+  // Without vectors only the target changes: the second weapon's offsets and scale stay.
+  const RVVECTOR before = m2->parent_offset;
+  EXPECT_EQ(regrab_weapon(1, w2, obj[1], 3, nullptr, nullptr, nullptr), m2);
+  EXPECT_EQ(item_check(&m2->parent), as_rvhdr(obj[1]));
+  EXPECT_EQ(m2->parent_bone, 3);
+  EXPECT_FLOAT_EQ(m2->parent_offset.z, before.z);
+  EXPECT_FALSE(w2->motion & RVOBJ_SCALE);
+}
+
+TEST_F(Weapons, ASingleWeaponIsShownFromTheWeaponStyleWithItsReflectionWhereAllowed) {
+  EXPECT_EQ(show_single_weapon(nullptr, 0), nullptr);
+  // No style of his has weapons: nothing is shown.
+  EXPECT_EQ(show_single_weapon(r[0], 0), nullptr);
+
+  static style_table_row armed;
+  armed = {};
+  armed.weapon[0] = &desc;
+  styles[0].style_table = &armed;
+  r[0]->style_table = &armed;
+  rvobj* w = weapon();
+  rvobj* copy = get_rvobj_frame(REFLECTION_OBJECT_ID, nullptr);
+  ASSERT_TRUE(copy);
+  item_set(&styles[0].weapons[1], as_rvhdr(w));
+  item_set(&styles[0].reflections[1], as_rvhdr(copy));
+  RpWorld* world = World;
+  static RpWorld some_world;
+  World = &some_world;
+  for (u32 flags : {0u, u32(BGND_FLAG_REFLECTION)}) {
+    bgnd_row.flags = flags;
+    hide_obj(w);
+    hide_obj(copy);
+    EXPECT_EQ(show_single_weapon(r[0], 5), w) << flags;
+    EXPECT_EQ(r[0]->active_moveset, &styles[0]);  // already a weapon style: no change
+    EXPECT_EQ(held(obj[0], w), 1);
+    EXPECT_FALSE(w->frame_flags & RVOBJ_HIDDEN);
+    EXPECT_EQ((copy->frame_flags & RVOBJ_HIDDEN) != 0, flags == 0) << flags;
+  }
+  // The first slot is empty.
+  EXPECT_EQ(show_single_weapon(r[0], 0), nullptr);
+
+  // The reflection alone, by the flag given.
+  weapon_reflection_show_hide(r[0], 1, 1);
+  EXPECT_TRUE(copy->frame_flags & RVOBJ_HIDDEN);
+  EXPECT_FALSE(w->frame_flags & RVOBJ_HIDDEN);
+  weapon_reflection_show_hide(r[0], 1, 0);
+  EXPECT_FALSE(copy->frame_flags & RVOBJ_HIDDEN);
+  weapon_reflection_show_hide(r[0], 0, 1);  // the first slot has no reflection: nothing
+  weapon_reflection_show_hide(nullptr, 1, 1);
+  EXPECT_FALSE(copy->frame_flags & RVOBJ_HIDDEN);
+  World = world;
+}
+
+TEST_F(Weapons, AWeaponThatCannotBeLoadedIsNotClonedAndFillsNoSlot) {
+  static moveset third;
+  third = {};
+  r[0]->styles[2] = &third;
+  desc.model = nullptr;  // no model to load
+  EXPECT_EQ(clone_my_weapon(&desc, &g_game_info.players[0]), nullptr);
+  EXPECT_EQ(clone_my_weapon(&desc, nullptr), nullptr);
+  clone_weapon_to_secondary(&desc, &g_game_info.players[0]);
+  EXPECT_EQ(item_check(&third.weapons[1]), nullptr);
+  EXPECT_EQ(item_check(&third.reflections[1]), nullptr);
+  r[0]->styles[2] = nullptr;
+  clone_weapon_to_secondary(&desc, &g_game_info.players[0]);  // no third style: nothing
+}

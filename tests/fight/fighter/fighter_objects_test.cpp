@@ -203,6 +203,48 @@ TEST_F(ShowAndHide, HidingHidesEverythingAndTheShadowBoxOnlyWithAReflectionDoubl
   hide_player(nullptr, 1);  // nothing
 }
 
+// The four switches of one fighter's reflection double and shadow box, by his player-info record.
+TEST_F(ShowAndHide, TheDoubleAndTheBoxAreSwitchedAloneAsTheArenaAllows) {
+  plyr_info_struct* info = &g_game_info.players[0];
+  for (u32 flags : {0x00u, 0x01u, 0x08u, 0x09u}) {
+    set_arena_flags(flags);
+    hide_obj(reflection);
+    hide_obj(box);
+    plyr_turn_on_mirrorguy(info);
+    EXPECT_EQ(hidden(reflection), (flags & 0x08) == 0) << flags;
+    EXPECT_TRUE(hidden(box)) << flags;
+    plyr_turn_on_shadowbox(info);
+    EXPECT_EQ(hidden(box), (flags & 0x01) == 0) << flags;
+    unhide_obj(reflection);
+    unhide_obj(box);
+    plyr_turn_off_mirrorguy(info);
+    EXPECT_TRUE(hidden(reflection));
+    EXPECT_FALSE(hidden(box));
+    plyr_turn_off_shadowbox(info);
+    EXPECT_TRUE(hidden(box));
+  }
+  EXPECT_FALSE(hidden(obj[0]));  // the fighter himself is left alone
+
+  // Without a reflection double the box stays as it is when turned off; the others do nothing.
+  unhide_obj(box);
+  destroy_rvobj(reflection);
+  plyr_turn_off_shadowbox(info);
+  EXPECT_FALSE(hidden(box));
+  plyr_turn_off_mirrorguy(info);
+  plyr_turn_on_mirrorguy(info);
+  // Neither a null record nor one without a fighter record turns anything.
+  for (plyr_info_struct* none :
+       {static_cast<plyr_info_struct*>(nullptr), &g_game_info.players[1]}) {
+    if (none) none->pdata = nullptr;
+    hide_obj(box);
+    plyr_turn_on_shadowbox(none);
+    plyr_turn_off_shadowbox(none);
+    plyr_turn_on_mirrorguy(none);
+    plyr_turn_off_mirrorguy(none);
+  }
+  EXPECT_TRUE(hidden(box));
+}
+
 std::vector<std::pair<s32, RVVECTOR>> line_records;
 
 TEST_F(FighterObjects, MovingAFighterWritesHisMatrixAndTheLinesRecordOfHisPlayer) {

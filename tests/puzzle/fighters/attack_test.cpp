@@ -138,3 +138,99 @@ TEST_F(PzFighters, WalkFirstWithBreakoutEndsBeforeTheAttack) {
   EXPECT_TRUE(E.current.cont[1] & PZ_CONT_OPEN);
   EXPECT_EQ(E.force_repel, 0u);
 }
+
+// The room-making commands and the step throw, each watched through the animation it plays (test
+// animations put in the shared tables for the steps, the tables restored afterwards).
+class PzRoom : public PzFighters {
+ protected:
+  void SetUp() override {
+    PzFighters::SetUp();
+    if (HasFatalFailure()) return;
+    for (s32 n : {PZ_ANI_UPPERCUT, PZ_ANI_FLIP, PZ_ANI_SHOVE}) {
+      saved_pz_.push_back({n, pz_shared_ani[n]});
+      pz_shared_ani[n] = animation(80);
+    }
+    saved_fight_ = shared_ani[FIGHT_ANI_STEP_THROW];
+    shared_ani[FIGHT_ANI_STEP_THROW] = animation(20);
+  }
+  void TearDown() override {
+    for (const auto& [n, a] : saved_pz_) pz_shared_ani[n] = a;
+    shared_ani[FIGHT_ANI_STEP_THROW] = saved_fight_;
+    PzFighters::TearDown();
+  }
+  // Runs the command in player 0's process; the animation he plays as it returns (and before it),
+  // and his state.
+  const anim_script* played(void (*command)(), s32* state = nullptr,
+                            const anim_script** before = nullptr) {
+    const anim_script* seen = nullptr;
+    EXPECT_GE(run(0,
+                  [&] {
+                    if (before) *before = get_my_plyr_anim_pdata()->cur.anim.get();
+                    command();
+                    seen = get_my_plyr_anim_pdata()->cur.anim.get();
+                    if (state) *state = record[0]->state;
+                  }),
+              0);
+    return seen;
+  }
+  static constexpr s32 PZ_ANI_UPPERCUT = 9, PZ_ANI_FLIP = 14, PZ_ANI_SHOVE = 20;
+  static constexpr s32 FIGHT_ANI_STEP_THROW = 12;
+  std::vector<std::pair<s32, addr32<anim_script>>> saved_pz_;
+  addr32<anim_script> saved_fight_;
+};
+
+TEST_F(PzRoom, RoomIsMadeByAFlipNearTheHomePostElseByABrushBackOfTheRoll) {
+  struct Row {
+    f32 x0;  // player 0's place; player 1 stands at x0 + gap
+    f32 gap;
+    u32 roll;
+    s32 anim;  // the shared puzzle animation he plays, -1 none
+  };
+  const Row rows[] = {
+      {-0.5f, 1.0f, 10, PZ_ANI_FLIP},     // at his home post: the back flip
+      {2.0f, 1.0f, 10, PZ_ANI_UPPERCUT},  // away from it: the roll chooses
+      {2.0f, 1.0f, 29, PZ_ANI_UPPERCUT},
+      {2.0f, 1.0f, 30, PZ_ANI_SHOVE},
+      {2.0f, 1.3f, 90, -1},  // more than 1.5 (squared) apart: nothing
+  };
+  for (const Row& r : rows) {
+    place(0, r.x0);
+    place(1, r.x0 + r.gap);
+    hold(1);
+    E.home_post[0] = {-0.5f, 0.0f, 0.0f};
+    E.current = {};
+    rolls({r.roll});
+    const anim_script* before = nullptr;
+    const anim_script* seen = played(pz_fighter_create_space_between_fighters, nullptr, &before);
+    if (r.anim < 0)
+      EXPECT_EQ(seen, before) << r.roll;
+    else
+      EXPECT_EQ(seen, pz_shared_ani[r.anim].get()) << r.roll << " " << r.x0;
+  }
+}
+
+TEST_F(PzRoom, RoomForASpecialMoveShovesFarFromTheHomePostOnly) {
+  place(0, -0.5f);
+  place(1, 0.5f);
+  hold(1);
+  E.home_post[0] = {5.0f, 0.0f, 0.0f};  // more than 6.0 (squared) away
+  E.current = {};
+  EXPECT_EQ(played(pz_fighter_create_space_between_fighters_for_special_moves),
+            pz_shared_ani[PZ_ANI_SHOVE].get());
+  EXPECT_TRUE(E.current.landing & PZ_LANDS);
+}
+
+TEST_F(PzRoom, TheStepThrowTurnsBothFightersToFaceEachOther) {
+  place(0, -0.5f);
+  place(1, 0.5f);
+  hold(1);
+  E.current = {};
+  for (rvobj* o : obj) o->behaviour &= u8(~RVOBJ_FACE_OPPONENT);
+  pz_last_reaction = -1;
+  s32 state = 0;
+  EXPECT_EQ(played(pz_fighter_step_throw_into_check, &state),
+            shared_ani[FIGHT_ANI_STEP_THROW].get());
+  EXPECT_EQ(state, 0x120c);
+  EXPECT_EQ(pz_last_reaction, -1);  // its blow never lands
+  for (rvobj* o : obj) EXPECT_TRUE(o->behaviour & RVOBJ_FACE_OPPONENT);
+}
