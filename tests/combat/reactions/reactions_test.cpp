@@ -193,6 +193,10 @@ TEST_F(Reactions, TheWallHitWindowTakesUpOrDownOnlyBeforeFrame23) {
   };
   for (const window_case w :
        {window_case{0, true}, window_case{10, true}, window_case{30, false}}) {
+    record[1]->damage_multiplier = 1.0f;
+    record[0]->unanswered_hits = 3;
+    f32 softened = 1.0f;
+    bool wall_state = false;
     start(1, r_hit_wall);
     hold(1, {});
     seen_.clear();
@@ -205,6 +209,8 @@ TEST_F(Reactions, TheWallHitWindowTakesUpOrDownOnlyBeforeFrame23) {
         hold(1, {});
       frame();
       const s32 a = number_of(anim[1]->cur.anim.get());
+      if (a == 205 && softened == 1.0f) softened = record[1]->damage_multiplier;
+      if (record[1]->state == 0x601) wall_state = true;
       if (a == 206 || a == 207) dodged = true;
       if (a >= 0 && (seen_.empty() || seen_.back() != a)) seen_.push_back(a);
     }
@@ -213,6 +219,10 @@ TEST_F(Reactions, TheWallHitWindowTakesUpOrDownOnlyBeforeFrame23) {
                                 << list(seen_);
     EXPECT_TRUE(in_stance_loop(where(1))) << w.press_from_frame;
     EXPECT_EQ(record[1]->state & 0xFFFF, 0) << w.press_from_frame;
+    // The wall hit softens the blows that follow it while it lasts, in its own state.
+    EXPECT_FLOAT_EQ(softened, 0.6f) << w.press_from_frame;
+    EXPECT_TRUE(wall_state) << w.press_from_frame;
+    EXPECT_EQ(record[0]->unanswered_hits, 0) << w.press_from_frame;
   }
 }
 
@@ -230,6 +240,24 @@ TEST_F(Reactions, TheBreakerHoldsTheAttackerThenKnocksHimBack) {
   EXPECT_GE(knocked_at - held_at, 14);
   EXPECT_LE(knocked_at - held_at, 16);
   EXPECT_TRUE(run_victim(600));
+}
+
+TEST_F(Reactions, OnlyTheLightBlockHitsLockTheBlockersAttacks) {
+  struct lock_case {
+    rvproc_entry* handler;
+    bool locks;
+  };
+  for (const lock_case c : {lock_case{r_block_hit_p0, true}, lock_case{r_block_hit_p1, true},
+                            lock_case{r_block_hit_p3, false}, lock_case{r_block_hit_p5, false},
+                            lock_case{r_block_hit_projectile, false}}) {
+    record[1]->no_attack_until = 0;
+    record[1]->previous_state = 0xA00;
+    start(1, c.handler);
+    frame();
+    EXPECT_EQ(record[1]->no_attack_until != 0, c.locks) << reinterpret_cast<void*>(c.handler);
+    start(1, p_idle);
+    frame();
+  }
 }
 
 TEST_F(Reactions, AComputerBlockerFromOutsideABlockGoesBackToHisBlock) {

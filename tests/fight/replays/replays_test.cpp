@@ -21,8 +21,9 @@ const ReplayCase kReplays[] = {
     {"reactions", 5, 2},
     // A throw: it ends with player 2 flat on his back.
     {"knockdown", 5, 2},
-    // A throw, then a second one that player 2 breaks: it ends on the breaker's picture.
-    {"breaker", 5, 2},
+    // A throw, then a second one that player 2 breaks: it ends on the breaker's picture, which
+    // floats above the half of the frame compared and is compared as a detail.
+    {"breaker", 5, 2, nullptr, false, {}, nullptr, {184, 146, 128, 28}},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
