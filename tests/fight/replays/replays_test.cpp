@@ -17,8 +17,9 @@ const ReplayCase kReplays[] = {
     // Player 1 presses each attack button, throws two special moves and the throw: pictures of
     // an attack (attack 1's punch) and of a special move (the dragon punch).
     {"specials", 13, 2, nullptr, false, {542, 706}},
-    // Three blows, a throw onto the back, a blow on the block; it ends on a blow's reaction.
-    {"reactions", 5, 2},
+    // Three blows, a throw onto the back, a blow on the block; it ends on a blow's reaction. A
+    // picture of the blow taken on the block.
+    {"reactions", 5, 2, nullptr, false, {856}},
     // A throw: it ends with player 2 flat on his back.
     {"knockdown", 5, 2},
     // A throw, then a second one that player 2 breaks: it ends on the breaker's picture, which
