@@ -13,6 +13,10 @@ const ReplayCase kReplays[] = {
     // the pawn it captures as the fight is set up; a picture of the leader picked with its line
     // up the open column to the pawn.
     {"board_capture", 7, -1, "board", true, {1481}},
+    // A game against the computer: after side 0's move the computer takes its turn, a jump of its
+    // first caster over its own pawn; a picture of the pick with the square cursor on the jump's
+    // cell, the last frame the caster landed.
+    {"board_computer", 11, -1, "board-computer", true, {1100}},
 };
 
 class BoardReplays : public testing::TestWithParam<ReplayCase> {};
