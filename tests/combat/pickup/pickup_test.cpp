@@ -16,6 +16,7 @@
 #include "scene/obj/rv_obj.h"
 #include "tests/combat/held_animation.h"
 #include "tests/combat/states/two_fighters.h"
+#include "tests/kernel/script/rv_cmdscript_fixture.h"
 
 namespace {
 
@@ -274,6 +275,26 @@ TEST_F(Pickup, AnArenaObjectIsCarriedWithItsFloorPieceHidden) {
   EXPECT_EQ(r[0]->state, STATE_PICKUP);
   EXPECT_NE(r[0]->active_style, ARENA_WEAPON_STYLE);
   EXPECT_EQ(exits, 1);
+}
+
+TEST_F(Pickup, AnArenaObjectNamingAFunctionRunsItInTheFightersProcess) {
+  constexpr s32 SLOT = 10, MARK = 5;
+  g_game_info.bgnd.bgnd_script = load_text(SLOT,
+                                           "function f1\n  ld r5, 11\n  _script_exit 6\nend\n"
+                                           "function f2\n  ld r5, 22\n  _script_exit 6\nend\n",
+                                           "arena.rvb");
+  ASSERT_NE(g_game_info.bgnd.bgnd_script.get(), nullptr);
+  const RVVECTOR at = {obj[0]->pos.x, 0.0f, 1.0f}, ang = {};
+  bgnd_place_object_at_position(7, s32(OBJECT_PIECE), &at, &ang, 2);
+  auto* item =
+      reinterpret_cast<bgnd_displayed_item*>(first_rvhdr(&g_game_info.bgnd.bgnd_item_list));
+  ASSERT_NE(item, nullptr);
+  press_pickup(0);
+  EXPECT_TRUE(carried(0, item));
+  EXPECT_EQ(get_cmdscript_for_proc(proc[0])->reg[MARK], 22u);
+  EXPECT_EQ(exits, 1);
+  g_game_info.bgnd.bgnd_script = nullptr;
+  unload_script(SLOT);
 }
 
 TEST_F(Pickup, TheGrabRowFollowsTheAngleFromTheHeading) {
