@@ -17,6 +17,7 @@
 #include "tests/combat/held_animation.h"
 #include "tests/combat/states/two_fighters.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
+#include "tests/scene/obj/test_clumps.h"
 
 namespace {
 
@@ -30,24 +31,6 @@ s32 exits = 0;
 f32 p_j_exit() {
   ++exits;
   return 1000.0f;
-}
-
-RpClump* background_clump(std::initializer_list<u32> ids) {
-  RpClump* clump = RpClumpCreate();
-  RwFrame* root = RwFrameCreate();
-  RpClumpSetFrame(clump, root);
-  for (u32 id : ids) {
-    RpAtomic* a = RpAtomicCreate();
-    RwFrame* f = RwFrameCreate();
-    RwFrameAddChild(root, f);
-    RpAtomicSetFrame(a, f);
-    RpGeometry* g = RpGeometryCreate(0, 0, 0);
-    RpAtomicSetGeometry(a, g, 0);
-    RpGeometryDestroy(g);
-    RpAtomicGetRvsobjData(a)->id = id;
-    RpClumpAddAtomic(clump, a);
-  }
-  return clump;
 }
 
 class Pickup : public TwoFighters {
@@ -67,7 +50,7 @@ class Pickup : public TwoFighters {
       g_game_info.players[n].character = 0;
       g_game_info.ports[n].map = &default_switch_map;
     }
-    bg_ = get_rvobj(BGND_OBJECT_ID, background_clump({FLOOR_1, FLOOR_2, SHOW_ID, OBJECT_PIECE}));
+    bg_ = get_rvobj(BGND_OBJECT_ID, make_test_clump({FLOOR_1, FLOOR_2, SHOW_ID, OBJECT_PIECE}));
     ASSERT_NE(bg_, nullptr);
     obj_create_sobjs(bg_);
     g_game_info.bgnd.bgnd_obj = bg_;

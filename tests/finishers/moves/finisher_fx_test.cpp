@@ -21,6 +21,7 @@
 #include "scene/obj/rv_obj.h"
 #include "scene/plugins/rv_plugins.h"
 #include "tests/combat/states/two_fighters.h"
+#include "tests/scene/obj/test_clumps.h"
 
 std::vector<u32> stopped_sounds;
 extern std::vector<s32> sounds;  // requested, in order (effects_test.cpp)
@@ -30,29 +31,6 @@ namespace {
 
 std::vector<std::string> loaded;
 rvobj* last_loaded = nullptr;
-
-// A clump with one atomic per id on frames of their own, each with a material of the id.
-RpClump* make_clump(std::initializer_list<u32> ids) {
-  RpClump* clump = RpClumpCreate();
-  RwFrame* root = RwFrameCreate();
-  RpClumpSetFrame(clump, root);
-  for (u32 id : ids) {
-    RpAtomic* a = RpAtomicCreate();
-    RwFrame* f = RwFrameCreate();
-    RwFrameAddChild(root, f);
-    RpAtomicSetFrame(a, f);
-    RpGeometry* g = RpGeometryCreate(0, 0, 0);
-    RpMaterial* m = RpMaterialCreate();
-    RpMaterialGetRvmaterialData(m)->id = id & 0xfff;
-    _rpMaterialListAppendMaterial(&g->matList, m);
-    RpMaterialDestroy(m);
-    RpAtomicSetGeometry(a, g, 0);
-    RpGeometryDestroy(g);
-    RpAtomicGetRvsobjData(a)->id = id;
-    RpClumpAddAtomic(clump, a);
-  }
-  return clump;
-}
 
 // Gives a bare object a table of n posed bones (no hierarchy), as a built model has; their local
 // matrices come from a pool that outlives the objects (bones never free them).
@@ -83,7 +61,7 @@ class FinisherFx : public TwoFighters {
     sounds.clear();
     moves_services.load_model_from_slot = [](sec_slot_handle, const char* name, s32 id, s32) {
       loaded.push_back(name);
-      rvobj* o = get_rvobj(id, make_clump({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+      rvobj* o = get_rvobj(id, make_test_clump({1, 2, 3, 4, 5, 6, 7, 8, 9}));
       if (o) with_bones(o, 2);
       last_loaded = o;
       return o;
@@ -304,7 +282,7 @@ TEST_F(FinisherFx, TheTinkleSoundsSixtyTicksLater) {
 }
 
 TEST_F(FinisherFx, LightningWidensInTheTwoStepsOfItsRowAndFlickers) {
-  rvobj* bolt = get_rvobj(0x2099, make_clump({1}));
+  rvobj* bolt = get_rvobj(0x2099, make_test_clump({1}));
   ASSERT_TRUE(bolt);
   start_ostrand_lightning_scroll(bolt, 2.0f, 0.1f, 0, LIGHTNING_ROWS);
   EXPECT_EQ(count(PID_LIGHTNING), 0);  // no such row
@@ -338,7 +316,7 @@ TEST_F(FinisherFx, LightningWidensInTheTwoStepsOfItsRowAndFlickers) {
 
 TEST_F(FinisherFx, TheAxeAngleTurnsTheFirstWeaponsMatcherAndItsMirror) {
   with_bones(obj[0], 28);
-  rvobj* axe = get_rvobj(0x6100, make_clump({1}));
+  rvobj* axe = get_rvobj(0x6100, make_test_clump({1}));
   ASSERT_TRUE(axe);
   with_bones(axe, 2);
   static moveset style;

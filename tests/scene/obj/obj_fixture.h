@@ -12,6 +12,7 @@
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_services.h"
 #include "scene/obj/rv_obj.h"
+#include "tests/scene/obj/test_clumps.h"
 #include "tests/scene/plugins/engine_fixture.h"
 
 // A node of a test skeleton: its id and its push and pop flags.
@@ -54,31 +55,9 @@ class ObjTest : public EngineTest {
     for (int i = 0; i < n; ++i) frame();
   }
 
-  // A clump with one atomic per id word, each on a frame of its own below the clump's frame,
-  // each with one material of the same id (low 12 bits).
-  static RpClump* make_clump(std::initializer_list<u32> ids) {
-    RpClump* clump = RpClumpCreate();
-    RwFrame* root = RwFrameCreate();
-    RpClumpSetFrame(clump, root);
-    for (u32 id : ids) add_atomic(clump, root, id);
-    return clump;
-  }
-
+  static RpClump* make_clump(std::initializer_list<u32> ids) { return make_test_clump(ids); }
   static RpAtomic* add_atomic(RpClump* clump, RwFrame* parent, u32 id) {
-    RpAtomic* a = RpAtomicCreate();
-    RwFrame* f = RwFrameCreate();
-    RwFrameAddChild(parent, f);
-    RpAtomicSetFrame(a, f);
-    RpGeometry* g = RpGeometryCreate(0, 0, 0);
-    RpMaterial* m = RpMaterialCreate();
-    RpMaterialGetRvmaterialData(m)->id = id & 0xfff;
-    _rpMaterialListAppendMaterial(&g->matList, m);
-    RpMaterialDestroy(m);
-    RpAtomicSetGeometry(a, g, 0);
-    RpGeometryDestroy(g);
-    RpAtomicGetRvsobjData(a)->id = id;
-    RpClumpAddAtomic(clump, a);
-    return a;
+    return add_test_atomic(clump, parent, id);
   }
 
   static std::vector<RpAtomic*> atomics_of(RpClump* clump) {
