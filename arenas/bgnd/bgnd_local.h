@@ -13,7 +13,6 @@ void forget_effects();
 void forget_collision_if();
 void forget_danger_zones();
 void forget_script_procs();
-void forget_npcs();
 void forget_cracks();
 
 // Routine f (0: none) of the arena script in a fresh interpreter made active for the call, or in

@@ -11,6 +11,7 @@
 
 #include "arenas/bgnd/bgnd.h"
 #include "combat/states/states.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "scene/obj/rv_obj.h"
@@ -314,6 +315,34 @@ TEST_F(ArenaCollision, CollisionInfoQueriesAndEdits) {
   EXPECT_TRUE(record[1]->flags & PLYR_HELD_BY_HAZARD);
 }
 
+// Index 13: which side of the camera's line of sight the current fighter stands on.
+TEST_F(ArenaCollision, TheCurrentFighterRightOfTheCamerasLineOfSight) {
+  const item kept_camera = camera_item;
+  rvpdata_plyr* const kept_current = plyr_pdata;
+  item_set(&camera_item, as_rvhdr(obj[1]));  // a camera at (0, 0, -10) looking along +z
+  obj[1]->pos = {0, 0, -10};
+  cam_forward_uv = {0, 0, 1};
+  plyr_pdata = record[0];
+  struct side {
+    f32 x;
+    f32 want;
+  };
+  // Looking along +z, the xz cross product of the line of sight and the camera-to-fighter vector
+  // is positive toward -x (the right hand, y up); on the line itself it is 0.
+  for (const side& s : {side{-2.0f, 1.0f}, side{2.0f, 0.0f}, side{0.0f, 0.0f}}) {
+    obj[0]->pos = {s.x, 0, 0};
+    EXPECT_EQ(bgnd_process_collision_info(13, 0, 0, 0, 0, 0, 0, 0, 0), s.want) << s.x;
+  }
+  plyr_pdata = nullptr;  // no current fighter
+  EXPECT_EQ(bgnd_process_collision_info(13, 0, 0, 0, 0, 0, 0, 0, 0), 0.0f);
+  item_clear(&camera_item);  // no camera
+  plyr_pdata = record[0];
+  obj[0]->pos = {-2.0f, 0, 0};
+  EXPECT_EQ(bgnd_process_collision_info(13, 0, 0, 0, 0, 0, 0, 0, 0), 0.0f);
+  camera_item = kept_camera;
+  plyr_pdata = kept_current;
+}
+
 TEST_F(ArenaCollision, CurrentReactionValuesAndTheRoutine) {
   record[1]->previous_state = 0x601;
   bgnd_rx_notify(&g_game_info.players[1], 40, -2, 0x1C0);  // not enabled: no routine
@@ -380,6 +409,14 @@ TEST_F(ArenaCollision, ADangerZoneRunsOnlyWhileEnabled) {
   EXPECT_EQ(marks().size(), 1u);
   EXPECT_TRUE(bgnd_danger_zones[3].obj.get()->flags & OBSTACLE_DISABLED);
   EXPECT_TRUE(bgnd_danger_zones[3].obj.get()->flags & OBSTACLE_DANGER_ZONE);
+
+  // The debug view: its bit in the third flag byte and the collision shapes drawn.
+  bgnd_set_viewing_of_danger_zones(1);
+  EXPECT_TRUE(g_game_info.flags[2] & GI2_COLLISION_DRAW_3);
+  EXPECT_TRUE(g_game_info.flags[1] & GI1_COLLISION_DEBUG);
+  bgnd_set_viewing_of_danger_zones(0);
+  EXPECT_FALSE(g_game_info.flags[2] & GI2_COLLISION_DRAW_3);
+  EXPECT_FALSE(g_game_info.flags[1] & GI1_COLLISION_DEBUG);
 }
 
 TEST_F(ArenaCollision, SettersThatDoNotFitTheShapeChangeNothing) {
