@@ -21,7 +21,7 @@ constexpr f32 SPINNER_SQ = 5.2257962f;                   // 2.286 squared
 constexpr f32 UNDODGEABLE_SQ = 9.0f;                     // 3.0 squared
 constexpr f32 UNDODGEABLE_2_SQ = 12.0f;                  // 3.4641 squared
 constexpr f32 SIDE_FAR_SQ = 23.783178f;                  // 4.8768 squared
-constexpr f32 DONT_TOUCH_CLOSE_SQ = 1.1380622522339916;  // 1.0668 squared
+constexpr f64 DONT_TOUCH_CLOSE_SQ = 1.1380622522339916;  // 1.0668 squared, compared in double
 constexpr f32 PROJECTILE_NEAR_SQ = 9.0f;
 constexpr f32 NO_PROJECTILE_SQ = 10000.0f;
 constexpr s32 PROJECTILE_X = 0, PROJECTILE_Z = 2;

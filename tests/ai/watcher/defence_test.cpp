@@ -221,6 +221,97 @@ TEST_F(Defence, SuperDefenceOnceAThreat) {
   EXPECT_EQ(ai().block_started_in_reaction, 1);
 }
 
+// The override that forbids special defences takes the super defence away, never the block.
+TEST_F(Defence, NoSpecialDefenceStillBlocks) {
+  give_reversals();
+  g_DroneOverrideInfo = {1.0f, 0x08};
+  ai().ladder_level = 0;
+  ai().block_started_in_reaction = 1;
+  r[0]->block_requirement = 6;
+  // The super defence's roll would come up at 1 %; then the normal block passes.
+  std::vector<draw> rolls = {{100, 0}};
+  for (const draw& d : pass_then({{100, 0}})) rolls.push_back(d);
+  play(rolls);
+  EXPECT_EQ(drone_ai_check_for_normal_blocking(&ai()), 1);
+  EXPECT_EQ(started(), drone_ai_perform_block);
+  EXPECT_EQ(ai().block_started_in_reaction, 0);
+}
+
+// At the end of a block the computer asks its next return for a counter or a combo, by the counter
+// chance, its skill and the hits it blocked; with the override against counters for neither.
+TEST_F(Defence, BlockDoneAsksForACounterOrACombo) {
+  static std::string served;
+  ai_services.drone_ai_check_attack = [](DroneAI*, s32, s32) {
+    served = "counter";
+    return 0;
+  };
+  ai_services.drone_ai_perform_combo_attack = []() -> f32 {
+    served = "combo";
+    return 1000.0f;
+  };
+  ai().ai_state = DRONE_PASSIVE;  // no adjustment of the counter chance
+  ai().distance_sq = 4.0f;        // close enough for a combo
+  // The chance's spread (skill 2 and up: 50 % up to 14 more, else up to 4 less), the counter roll,
+  // then the choice's rolls.
+  struct {
+    const char* name;
+    s32 skill, hits, bits;
+    std::vector<draw> rolls;
+    const char* request;
+  } const cases[] = {
+      {"skill 1: 10 %", 1, 9, 0, {{100, 9}}, "counter"},
+      {"skill 1: not 11 %", 1, 9, 0, {{100, 10}}, ""},
+      {"skill 3: 40 % with 5 hits", 3, 5, 0, {{100, 0}, {15, 0}, {100, 39}, {100, 39}}, "combo"},
+      {"skill 3: then 15 % with 2",
+       3,
+       2,
+       0,
+       {{100, 0}, {15, 0}, {100, 0}, {100, 0}, {100, 14}},
+       "combo"},
+      {"skill 3: else a counter",
+       3,
+       2,
+       0,
+       {{100, 0}, {15, 0}, {100, 0}, {100, 0}, {100, 15}},
+       "counter"},
+      {"skill 5: 70 % with 4 hits", 5, 4, 0, {{100, 0}, {15, 0}, {100, 0}, {100, 69}}, "combo"},
+      {"skill 5: 35 % with 2",
+       5,
+       2,
+       0,
+       {{100, 0}, {15, 0}, {100, 0}, {100, 0}, {100, 35}},
+       "counter"},
+      {"skill 7: 6 hits always", 7, 6, 0, {{100, 0}, {15, 0}, {100, 0}}, "combo"},
+      {"skill 7: 4 hits 90 %", 7, 4, 0, {{100, 0}, {15, 0}, {100, 0}, {100, 89}}, "combo"},
+      {"skill 7: 4 hits, else", 7, 4, 0, {{100, 0}, {15, 0}, {100, 0}, {100, 90}}, "counter"},
+      {"skill 7: one hit", 7, 1, 0, {{100, 0}, {15, 0}, {100, 0}, {100, 0}}, "counter"},
+      {"skill 8: the override", 8, 9, 0x20, {{100, 0}, {15, 14}, {100, 0}, {100, 0}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    served.clear();
+    ai().skill = c.skill;
+    ai().block_extended = 0;
+    ai().evading = 1;
+    ai().counter_request = ai().combo_request = 0;
+    g_DroneOverrideInfo.override_bits = c.bits;
+    r[1]->state = STATE_BLOCK;
+    r[1]->block_loop_words[BLOCK_WORD_IN_A_ROW] = c.hits;
+    play(c.rolls);
+    // Only the fighter process takes its turn.
+    proc[1]->entry = drone_blocking_done;
+    proc[1]->sleep = 0.0f;
+    proc[0]->sleep = aux->sleep = 1000.0f;
+    if (plyr_pdata) exit_plyr_proc();
+    rvproc_dispatch();
+    EXPECT_EQ(served, c.request);
+    EXPECT_EQ(ai().evading, 0);
+    EXPECT_EQ(ai().counter_request + ai().combo_request, 0);  // served by the entry at once
+    random_script(nullptr, 0);
+  }
+  g_DroneOverrideInfo.override_bits = 0;
+}
+
 TEST_F(Defence, AnswersByBlockRequirement) {
   struct {
     const char* name;

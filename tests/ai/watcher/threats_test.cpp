@@ -147,6 +147,73 @@ TEST_F(Threats, GroundCoveringAttackNow) {
   }
 }
 
+TEST_F(Threats, AttackFromTheGroundInTwoPhases) {
+  ai().skill = 4;
+  // The first phase, up close: the roll comes up (70 % at skill 4), the counter's 20 % does not.
+  r[0]->secondary_state = 0x105;
+  play({{3, 0}, {100, 0}, {100, 20}});
+  EXPECT_EQ(drone_ai_check_for_special_move_reaction(&ai()), 0);
+  EXPECT_EQ(ai().reaction_kind, 0x107);
+  EXPECT_EQ(ai().reaction_armed, 0);
+  EXPECT_EQ(ai().busy, 0);
+  // Seen once, the first phase is not answered again.
+  ai().evading = 0;  // the watcher's, once his attack is over
+  EXPECT_EQ(drone_ai_check_for_special_move_reaction(&ai()), 0);
+  EXPECT_EQ(ai().reaction_kind, 0x107);
+  // The second phase, by distance, with no roll; the kind is cleared on every path.
+  struct {
+    f32 distance_sq;
+    s32 skill;
+    std::vector<draw> rolls;
+    rvproc_entry* action;
+  } const cases[] = {
+      {2.0f, 4, {{100, 74}}, drone_ai_dodge_3d_with_counter},
+      {2.0f, 4, {{100, 75}}, nullptr},  // near but not dodged: nothing
+      {4.0f, 4, {{100, 49}}, jump_towards_opponent_with_j_exit},
+      {4.0f, 2, {{100, 74}}, jump_towards_opponent_with_j_exit},
+      {4.0f, 4, {{100, 50}}, jump_towards_opponent_with_jexit},  // the jump attack
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance_sq << " " << c.rolls.back().k);
+    reset_action();
+    r[0]->secondary_state = 0x106;
+    ai().reaction_kind = 0x107;
+    ai().reaction_armed = 0;
+    ai().distance_sq = c.distance_sq;
+    ai().skill = c.skill;
+    play(c.rolls);
+    EXPECT_EQ(drone_ai_check_for_special_move_reaction(&ai()), c.action ? 1 : 0);
+    if (c.action) {
+      EXPECT_EQ(started(), c.action);
+    }
+    EXPECT_EQ(ai().reaction_kind, 0);
+  }
+  // Without the first phase seen, the second is not answered.
+  reset_action();
+  ai().reaction_kind = 0;
+  EXPECT_EQ(drone_ai_check_for_special_move_reaction(&ai()), 0);
+  EXPECT_EQ(ai().busy, 0);
+}
+
+// The delayed code a two-phase threat schedules reaches me after its countdown of watcher ticks.
+TEST_F(Threats, DelayedCodeComesAfterItsCountdown) {
+  // His ground-covering attack announced early, its first phase answered by the schedule.
+  r[0]->state = 0;
+  r[0]->secondary_state = 0x108;
+  r[1]->secondary_state = 0;
+  ai().reaction_kind = 0x201;
+  ai().reaction_countdown = 3;
+  ai().reaction_secondary_state = 0x109;
+  ai().reaction_armed = 1;
+  tick();
+  tick();
+  EXPECT_EQ(r[1]->secondary_state, 0);
+  EXPECT_EQ(ai().reaction_armed, 1);
+  tick();
+  EXPECT_EQ(r[1]->secondary_state, 0x109);
+  EXPECT_EQ(ai().reaction_armed, 0);
+}
+
 TEST_F(Threats, DoNotTouchAttackRewritesHisCode) {
   // Close with room behind: the dash back (95 %) marks it in its second phase; the 5 % low attack
   // marks it answered, and an answered code takes the tick without acting.
@@ -361,6 +428,50 @@ TEST_F(Victims, DizzyOpponentFinishedAtMostOnceInSevenFights) {
   EXPECT_EQ(ai().victim_handler, nullptr);
 }
 
+// A boss walks up to a dizzy opponent and throws him (or hits him, from a pop-up row).
+TEST_F(Victims, ABossWalksInAndThrows) {
+  character_record boss{};
+  boss.flags = CHAR_BIG_BOSS;
+  r[1]->char_record = &boss;
+  give_rows(11);
+  ai().dizzy_state = 4;
+  ai().victim_handler = drone_ai_victim_dizzy;
+  // 2 apart: he walks in.
+  EXPECT_EQ(drone_ai_victim_dizzy(&ai()), 1);
+  EXPECT_EQ(started(), walk_forward_attackdist2_with_jexit);
+  // 1 apart: the throwing handler takes over.
+  reset_action();
+  obj[1]->pos.x = 0.0f;
+  EXPECT_EQ(drone_ai_victim_dizzy(&ai()), 1);
+  EXPECT_EQ(ai().victim_handler, drone_ai_victim_dizzy_3);
+  EXPECT_EQ(ai().busy, 0);
+  // The throw's pick (its window roll and row), then the choice: below 80 the throw; else a
+  // pop-up row of the style, of which there is none.
+  const struct {
+    u32 roll;
+    s32 result;
+  } cases[] = {{0, 1}, {79, 1}, {80, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.roll);
+    reset_action();
+    ai().chosen_move = nullptr;
+    play({{100, 0}, {1, 0}, {100, c.roll}});
+    EXPECT_EQ(drone_ai_victim_dizzy_3(&ai()), c.result);
+    EXPECT_EQ(started() == drone_ai_perform_script_attack, c.result == 1);
+    if (c.result) {
+      EXPECT_EQ(ai().chosen_move, the_move());
+      EXPECT_EQ(ai().chosen_move_source, 2);
+    }
+    random_script(nullptr, 0);
+  }
+  // He recovers: the handler removes itself.
+  r[0]->state = 0;
+  EXPECT_EQ(drone_ai_victim_dizzy_3(&ai()), 0);
+  EXPECT_EQ(ai().victim_handler, nullptr);
+  obj[1]->pos.x = 1.0f;
+  r[1]->char_record = nullptr;
+}
+
 TEST_F(Victims, FinisherWindowAndTheSecondFinisher) {
   struct {
     f32 distance_sq;
@@ -422,6 +533,80 @@ TEST_F(Victims, ThrowAttemptBlockChances) {
   EXPECT_EQ(started(), drone_ai_perform_block);
   EXPECT_EQ(ai().evading, 1);
   EXPECT_EQ(ai().throw_attempt_state, 2);
+}
+
+// A frozen, slipping or speared opponent is closed in on, by a jump from afar or a walk into reach;
+// once he is himself again the handler removes itself.
+TEST_F(Victims, HelplessOpponentsAreClosedIn) {
+  struct {
+    const char* name;
+    s32 state;
+    drone_victim_handler* handler;
+  } const cases[] = {
+      {"frozen", 0xC600, drone_ai_victim_frozen},
+      {"frozen otherwise", 0x421A, drone_ai_victim_frozen},
+      {"slipping", 0x4207, drone_ai_victim_slipping_on_vomit},
+      {"speared", 0x4204, drone_ai_victim_speared_2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    r[0]->state = c.state;
+    ai().victim_handler = c.handler;
+    reset_action();
+    ai().distance_sq = 13.4f;
+    EXPECT_EQ(c.handler(&ai()), 1);
+    EXPECT_EQ(started(), jump_towards_opponent_with_jexit);
+    reset_action();
+    ai().distance_sq = 4.0f;  // and 2 apart as measured
+    EXPECT_EQ(c.handler(&ai()), 1);
+    EXPECT_EQ(started(), walk_forward_attackdist_with_jexit);
+    EXPECT_EQ(ai().victim_handler, c.handler);
+    r[0]->state = 0;
+    EXPECT_EQ(c.handler(&ai()), 0);
+    EXPECT_EQ(ai().victim_handler, nullptr);
+  }
+  // A speared opponent: one time in three the weapon style first, then the closing handler.
+  r[0]->state = 0x4204;
+  for (u32 k : {0u, 1u}) {
+    reset_action();
+    ai().victim_handler = drone_ai_victim_speared;
+    draws({{3, k}});
+    EXPECT_EQ(drone_ai_victim_speared(&ai()), 1);
+    EXPECT_EQ(ai().victim_handler, drone_ai_victim_speared_2);
+    EXPECT_EQ(ai().busy, k == 0 ? 1 : 0);
+    if (k == 0) {
+      EXPECT_EQ(started(), change_to_weapon_style_with_j_exit);
+    }
+  }
+}
+
+TEST_F(Victims, DuckingOpponent) {
+  r[0]->state = STATE_CROUCHING;
+  // Within 2.7 to 3.8 a quarter of the time he backs off, room behind him.
+  reset_action();
+  ai().victim_handler = drone_ai_victim_ducking;
+  ai().distance_sq = 10.0f;
+  draws({{100, 24}});
+  EXPECT_EQ(drone_ai_victim_ducking(&ai()), 1);
+  EXPECT_EQ(started(), drone_walk_backwards_further_with_jexit);
+  // Up close without an escape row: the handler removes itself.
+  reset_action();
+  ai().distance_sq = 4.0f;
+  EXPECT_EQ(drone_ai_victim_ducking(&ai()), 0);
+  EXPECT_EQ(ai().victim_handler, nullptr);
+  // Up close with one: it runs as a scripted attack.
+  give_rows(6);
+  reset_action();
+  ai().victim_handler = drone_ai_victim_ducking;
+  EXPECT_EQ(drone_ai_victim_ducking(&ai()), 1);
+  EXPECT_EQ(started(), drone_ai_perform_script_attack);
+  EXPECT_EQ(ai().chosen_move, the_move());
+  // He stands up: the duck's start is forgotten and the handler removes itself.
+  r[0]->state = 0;
+  ai().his_duck_start_tick = 5;
+  EXPECT_EQ(drone_ai_victim_ducking(&ai()), 0);
+  EXPECT_EQ(ai().his_duck_start_tick, 0u);
+  EXPECT_EQ(ai().victim_handler, nullptr);
 }
 
 TEST_F(Victims, AreaToAvoidBetweenUs) {
@@ -492,6 +677,31 @@ TEST_F(Threats, ObstacleBetweenUsByType) {
     // Not between us: behind me it changes nothing.
     delete_obstacle_from_background_by_id(c.id);
   }
+  // Disabled, it is passed over.
+  ASSERT_TRUE(add_shape_to_background_obstacle_list(&shape, 5));
+  set_background_obstacle_disable_flag(5, 1);
+  reset_action();
+  EXPECT_EQ(drone_ai_check_obstacles(&ai()), 0);
+  delete_obstacle_from_background_by_id(5);
+  // The nodes of the obstacles destroyed so far are dropped by the next walk.
+  const auto listed = [] {
+    s32 n = 0;
+    for (rvptr* node = constrain_info.obstacles.get(); node; node = node->next.get()) ++n;
+    return n;
+  };
+  EXPECT_EQ(drone_ai_check_obstacles(&ai()), 0);
+  EXPECT_EQ(listed(), 0);
+  // One that has died (listed first) is unlinked on the way, and the walk goes on to the next.
+  ASSERT_TRUE(add_shape_to_background_obstacle_list(&shape, 5));
+  obstacle* dead = add_shape_to_background_obstacle_list(&shape, 70);
+  ASSERT_TRUE(dead);
+  rvhdr_destroy(as_rvhdr(dead));
+  EXPECT_EQ(listed(), 2);
+  reset_action();
+  EXPECT_EQ(drone_ai_check_obstacles(&ai()), 1);
+  EXPECT_EQ(started(), side_step_to_center_with_jexit);
+  EXPECT_EQ(listed(), 1);
+  delete_obstacle_from_background_by_id(5);
   shape.sphere.center = {2.0f, 0.0f, 0.0f};
   ASSERT_TRUE(add_shape_to_background_obstacle_list(&shape, 70));
   reset_action();

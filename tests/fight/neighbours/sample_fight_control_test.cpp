@@ -185,6 +185,10 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
     bool was_over = false;
     for (s32 frame = 0; frame < MAX_FRAMES && log->rounds_over < ROUNDS; ++frame) {
       game_frame_logic();
+      // The draws of the frame: where the generator stands after them.
+      s32 next_draw = 0;
+      rnd_state(&next_draw);
+      log->mix(u32(next_draw));
       for (s32 p : {0, 1}) {
         const rvpdata_plyr* f = g_game_info.players[p].pdata.get();
         const DroneAI& ai = p == 0 ? g_DroneAI1 : g_DroneAI2;
