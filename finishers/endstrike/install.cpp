@@ -5,6 +5,7 @@
 
 #include <bit>
 
+#include "arenas/bgnd/bgnd.h"
 #include "combat/anim/anim_verbs.h"
 #include "combat/buttons/buttons.h"
 #include "combat/stance/stance.h"
@@ -114,6 +115,7 @@ void endstrike_install() {
   endstrike_services.camera_run_animation = camera_run_animation;
   endstrike_services.camera_set_animation_mirror_plane = camera_set_animation_mirror_plane;
   endstrike_services.init_ground_move = init_ground_move;
+  endstrike_services.setup_screen_for_endstrike = setup_screen_for_endstrike;
   endstrike_services.set_ani_speed = set_ani_speed;
   endstrike_services.glitch_to_stance = glitch_to_stance;
   endstrike_services.face_opponent_now = face_opponent_now;

@@ -176,6 +176,104 @@ TEST_F(Fades, APointLightWithRateZeroGoesAtOnceAfterItsTicks) {
   World = nullptr;
 }
 
+// Toward the camera: half the radius along the fighting line's perpendicular, on the camera's side;
+// then the radius shrinks by the rate each tick until it is below 0.05, and the light goes.
+TEST_F(Fades, APointLightMovesTowardTheCameraAndShrinksByItsRate) {
+  init_light_lists();  // the lists of an earlier test went with its heap
+  World = RpWorldCreate(nullptr);
+  ASSERT_TRUE(World);
+  rvobj* cam = get_rvobj_frame(0x7003, nullptr);
+  item_set(&camera_item, &cam->hdr);
+  const RVVECTOR kept_perp = tightrope_perp_uv;
+  tightrope_perp_uv = {1.0f, 0.0f, 0.0f};
+  light_def def{};
+  def.type = LIGHT_DEF_POINT;
+  def.color = {1.0f, 1.0f, 1.0f, 1.0f};
+  def.point.radius = 2.0f;
+  def.point.position = {0.0f, 1.0f, 0.0f};
+  const struct { f32 cam_x, light_x; } sides[] = {{5.0f, 1.0f}, {-5.0f, -1.0f}};
+  for (const auto& side : sides) {
+    cam->pos = {side.cam_x, 1.0f, 0.0f};
+    rvobj* light = bgnd_place_point_light_for_ticks(&def, 1, 1, -1.0f);
+    ASSERT_TRUE(light);
+    expect_v3(light->pos, side.light_x, 1.0f, 0.0f);
+    expect_v3(def.point.position, 0.0f, 1.0f, 0.0f);  // the definition stays as written
+    const u32 stamp = light->hdr.instance;
+    frame();  // the tick counted down
+    rvj_rplight* w = find_rvj_rplight_in_obj(light);
+    ASSERT_TRUE(w && w->light);
+    EXPECT_EQ(RpLightGetRadius(w->light), 2.0f);
+    frame();  // 2 - 1
+    EXPECT_EQ(RpLightGetRadius(w->light), 1.0f);
+    EXPECT_EQ(rv_read_instance(&light->hdr), stamp);
+    frame();  // 0: below 0.05, the end
+    EXPECT_NE(rv_read_instance(&light->hdr), stamp);
+    EXPECT_FALSE(find_rvproc_pid(BGND_PID_FADE));
+  }
+  // Without a background the process dies at once and leaves the light.
+  rvobj* light = bgnd_place_point_light_for_ticks(&def, 0, 0, -1.0f);
+  ASSERT_TRUE(light);
+  const u32 stamp = light->hdr.instance;
+  g_game_info.bgnd.bgnd_obj = nullptr;
+  frame();
+  EXPECT_FALSE(find_rvproc_pid(BGND_PID_FADE));
+  EXPECT_EQ(rv_read_instance(&light->hdr), stamp);
+  rvhdr_destroy(&light->hdr);
+  tightrope_perp_uv = kept_perp;
+  item_clear(&camera_item);
+  RpWorldDestroy(World);
+  World = nullptr;
+}
+
+// A light whose definition names the tracking entry keeps its heading relative to the camera's.
+TEST_F(Fades, ATrackedLightKeepsItsHeadingRelativeToTheCamera) {
+  init_light_lists();  // the lists of an earlier test went with its heap
+  World = RpWorldCreate(nullptr);
+  ASSERT_TRUE(World);
+  rvobj* cam = get_rvobj_frame(0x7003, nullptr);
+  item_set(&camera_item, &cam->hdr);
+  light_def def{};
+  def.type = LIGHT_DEF_DIRECTIONAL;
+  def.tracking = p_track_cam_ang_y_light;
+  def.color = {1.0f, 1.0f, 1.0f, 1.0f};
+  def.directional.angles[1] = 0.5f;
+  rvobj* light = load_light(&def, &point_light_list, nullptr);
+  ASSERT_TRUE(light);
+  constexpr f32 kPi = std::numbers::pi_v<f32>;
+  for (const f32 heading : {1.0f, 2.0f, -0.25f}) {
+    cam->ang.y = heading;
+    frame();
+    // The object keeps its angles within one turn.
+    EXPECT_NEAR(std::remainder(light->ang.y - (heading - kPi + 0.5f), 2.0f * kPi), 0.0f, 1e-4f)
+        << heading;
+  }
+  rvhdr_destroy(&light->hdr);
+  frame();  // no light object: the tracking ends
+  item_clear(&camera_item);
+  RpWorldDestroy(World);
+  World = nullptr;
+}
+
+// The plain pulse works on any object's sub-object, dies with that object's clean-up list and has
+// no need of a background.
+TEST_F(Fades, APulseOnAnyObjectGoesOntoItsCleanUpList) {
+  rvobj* other = get_rvobj(0x7004, make_clump({3}));
+  ASSERT_TRUE(other);
+  obj_create_sobjs(other);
+  rvsobj* s = obj_find_sobj_by_id(other, 3);
+  pulsate_object(other, 9, 1, 1, 128.0f, 128.0f);  // no such id
+  EXPECT_FALSE(find_rvproc_pid(BGND_PID_FADE));
+  pulsate_object(other, 3, 1, 1, 128.0f, 128.0f);
+  rvproc* p = find_rvproc_pid(BGND_PID_FADE);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(find_in_rvlist(&p->hdr, &other->further_list));
+  EXPECT_FALSE(find_in_rvlist(&p->hdr, &bg_->further_list));
+  g_game_info.bgnd.bgnd_obj = nullptr;
+  EXPECT_EQ(alphas(s, 3), (std::vector<s32>{255, 127, 0}));
+  EXPECT_TRUE(find_rvproc_pid(BGND_PID_FADE));
+  g_game_info.bgnd.bgnd_obj = bg_;
+}
+
 TEST_F(Fades, TheBoltAppearsAfterTwentyTicksFlashesAndFadesByEight) {
   test_models[BGND_BOLT_MODEL] = {1};
   plyr_info_struct info{};

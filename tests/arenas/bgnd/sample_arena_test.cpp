@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "arenas/bgnd/bgnd.h"
+#include "df_sample_disc.h"
 #include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
+#include "fight/gameutil/gameutil.h"
 #include "fight/fighter/fighter.h"
 #include "fight/util/util.h"
 #include "kernel/proc/rv_proc.h"
@@ -171,6 +173,30 @@ TEST_F(SampleArena, TheFightersMoveToTheLevelsStartHeldForFourTicks) {
   // The records' flags as they were.
   EXPECT_EQ(f.records[0]->flags, 0);
   EXPECT_EQ(f.records[1]->flags, PLYR_DIZZY);
+}
+
+// The sample fighters' art carries the finisher's lightning bolt: a strike for player 2 loads it
+// from his shared art slot after twenty ticks, on the floor below the point, and it goes again.
+TEST_F(SampleArena, TheLightningBoltComesFromTheFightersArt) {
+  ASSERT_EQ(load_background(0), 1);
+  load_ssf(&fight_file_table[0]);  // the fighters' bundle, as a fight's loading makes it current
+  ASSERT_TRUE(load_art_section(PLAYER_SHARED_SLOT[1], &sec_fighter_fx));
+  plyr_info_struct info{};
+  info.plyr_num = 1;
+  const RVVECTOR at{1.0f, 4.0f, -2.0f};
+  do_lightning_strike(&info, &at);
+  rvobj* bolt = nullptr;
+  for (s32 tick = 0; tick < 30 && !bolt; ++tick) {
+    game_frame_logic();
+    bolt = find_obj_by_id(&fgnd_rvobj_list, BGND_PID_BOLT);
+  }
+  ASSERT_NE(bolt, nullptr);
+  EXPECT_FLOAT_EQ(bolt->pos.x, 1.0f);
+  EXPECT_FLOAT_EQ(bolt->pos.y, b().ground_height);
+  EXPECT_NE(obj_find_sobj_by_id(bolt, 1), nullptr);
+  for (s32 tick = 0; tick < 120 && find_rvproc_pid(BGND_PID_BOLT); ++tick) game_frame_logic();
+  EXPECT_EQ(find_rvproc_pid(BGND_PID_BOLT), nullptr);
+  EXPECT_EQ(find_obj_by_id(&fgnd_rvobj_list, BGND_PID_BOLT), nullptr);
 }
 
 TEST_F(SampleArena, GroundGravityAndFloorSetters) {

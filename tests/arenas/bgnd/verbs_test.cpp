@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "fight/camera/camera.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/morph/morph.h"
@@ -223,6 +224,42 @@ TEST_F(ArenaVerbs, TheScriptsReads) {
   bgnd_blood_control(0, 2);
   EXPECT_EQ(g_game_info.bgnd.floor_bytes[0], 0);
   g_game_info.flags[0] = 0;
+}
+
+// Camera zones of a sub-object's atomic: kind 1 (translucent while it stands between the camera
+// and the fighters) and kind 0 (the camera steered over it), each sphere scaled and raised.
+TEST_F(ArenaVerbs, CameraZonesOfSubObjects) {
+  initialize_background_danger_zones();
+  bgnd_sobj_cam_frustum_test_into_transparent(5, 1.0f, 0.0f);
+  ASSERT_EQ(number_of_danger_zones, 1);
+  const col_shape plain = background_danger_zones[0].shape;
+  bgnd_sobj_cam_frustum_test_into_transparent(5, 2.0f, 0.5f);
+  bgnd_sobj_cam_volume_test_steer_over(7, 1.0f, 0.0f);
+  obj_sobj_cam_frustum_test_into_transparent(bg_, 99, 1.0f, 0.0f);
+  bgnd_sobj_cam_frustum_test_into_transparent(42, 1.0f, 0.0f);  // no such id
+  obj_sobj_cam_frustum_test_into_transparent(nullptr, 5, 1.0f, 0.0f);
+  ASSERT_EQ(number_of_danger_zones, 4);
+  const danger_zone* z = background_danger_zones;
+  EXPECT_EQ(z[1].atomic, sobj(5)->atomic);
+  EXPECT_EQ(z[1].effect, DANGER_ZONE_TRANSLUCENT);
+  EXPECT_EQ(z[1].test, DANGER_ZONE_BETWEEN);
+  EXPECT_NEAR(z[1].shape.sphere.radius, 2.0f * plain.sphere.radius, 1e-5f);
+  EXPECT_NEAR(z[1].shape.sphere.center.y, plain.sphere.center.y + 0.5f, 1e-5f);
+  EXPECT_EQ(z[2].atomic, sobj(7)->atomic);
+  EXPECT_EQ(z[2].effect, DANGER_ZONE_LIFT);
+  EXPECT_EQ(z[2].test, DANGER_ZONE_INSIDE);
+  EXPECT_EQ(z[3].atomic, sobj(99)->atomic);
+  initialize_background_danger_zones();
+}
+
+// Starting a morph on an object shows it, whatever the type; the types pick their scripts.
+TEST_F(ArenaVerbs, AMorphShowsTheObject) {
+  for (s32 type : {0, 1, 4, 6, 9}) {
+    bg_->frame_flags |= RVOBJ_HIDDEN;
+    bgnd_sobj_start_morph(bg_, 5, type);
+    EXPECT_FALSE(bg_->frame_flags & RVOBJ_HIDDEN) << type;
+  }
+  bgnd_sobj_start_morph(nullptr, 5, 0);  // no object: nothing
 }
 
 // The arena script's tables, and a word outside them.
