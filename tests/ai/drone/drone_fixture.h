@@ -1,6 +1,6 @@
 // drone_fixture.h -- the two fighters of the started program with both computer opponent records
 // cleared and driving them, the random draws scripted by the test, the game state and mode of play
-// chosen per test, and an opponent's object that can be hidden.
+// chosen per test, an opponent's object that can be hidden, and the sounds requested.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include "fight/game/game_info.h"
 #include "kernel/math/mtrand2.h"
 #include "tests/combat/states/two_fighters.h"
+
+// The sounds requested since the list was last cleared (snd_req is caught at link time).
+std::vector<s32>& requested_sounds();
 
 class DroneTest : public TwoFighters {
  protected:
@@ -26,6 +29,7 @@ class DroneTest : public TwoFighters {
     reset_game_state();
     push_game_state(GAME_STATE_FIGHT);
     g_game_info.round_number = 2;
+    requested_sounds().clear();
   }
   void TearDown() override {
     random_script(nullptr, 0);

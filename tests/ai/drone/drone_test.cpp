@@ -8,9 +8,20 @@
 
 #include "combat/anim/anim_verbs.h"
 #include "combat/stance/stance.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "frontend/pselect/pselect.h"
 #include "tests/ai/drone/drone_fixture.h"
+
+std::vector<s32>& requested_sounds() {
+  static std::vector<s32> sounds;
+  return sounds;
+}
+
+extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  requested_sounds().push_back(id);
+  return 0;
+}
 
 namespace {
 
@@ -464,6 +475,29 @@ TEST_F(Drone, SmallServicesOfTheCurrentFightersRecord) {
   EXPECT_EQ(drone_super_combo_refresh(), 0.0f);
   EXPECT_EQ(g_DroneAI2.busy | g_DroneAI2.blocks_in_a_row | g_DroneAI2.super_combo_in_progress, 0);
   EXPECT_EQ(g_DroneAI1.busy, 0);
+}
+
+TEST_F(Drone, BossFootstepSoundsAndShake) {
+  // The roll picks the footstep: below 33, below 66, else.
+  const struct {
+    u32 roll;
+    s32 sound;
+  } rows[] = {{0, 432}, {32, 432}, {33, 433}, {65, 433}, {66, 434}, {99, 434}};
+  for (const auto& c : rows) {
+    requested_sounds().clear();
+    draws({{100, c.roll}});
+    random_wz_foot();
+    EXPECT_EQ(requested_sounds(), std::vector<s32>{c.sound}) << "roll " << c.roll;
+    // Each step shakes the camera once, a little.
+    rvproc* shake = find_rvproc_pid(PID_CAMERA_SHAKE);
+    ASSERT_NE(shake, nullptr) << "roll " << c.roll;
+    cam_ang_offset = {};
+    shake->sleep = 0.0f;
+    rvproc_dispatch();
+    EXPECT_FLOAT_EQ(cam_ang_offset.x, 0.01f);
+    destroy_rvprocs_pid(PID_CAMERA_SHAKE);
+  }
+  cam_ang_offset = {};
 }
 
 }  // namespace

@@ -368,6 +368,7 @@ TEST_F(Boss, StagesOpenDamageWindowsAndTheSixthNeverCloses) {
   EXPECT_EQ(ai.boss_stage, 1);
   EXPECT_EQ(ai.boss_window_end_tick, 1240u);
   EXPECT_EQ(struck, r[0]);
+  EXPECT_EQ(requested_sounds(), std::vector<s32>{207}) << "the strike's sound";
   EXPECT_EQ(g_DroneAI1.boss_stage, 0);
 
   game_tick_ctr = 1240;
@@ -387,9 +388,11 @@ TEST_F(Boss, StagesOpenDamageWindowsAndTheSixthNeverCloses) {
   // A record of neither player changes the stage but strikes no one.
   struck = nullptr;
   rvpdata_plyr stranger{};
+  requested_sounds().clear();
   drone_ai_increase_big_boss_stage(&stranger);
   EXPECT_EQ(ai.boss_stage, 7);
   EXPECT_EQ(struck, nullptr);
+  EXPECT_TRUE(requested_sounds().empty());
 }
 
 // The stage's strike as the hit reactions build it: the opponent's two block flags set, his
