@@ -7,6 +7,7 @@
 #include "audio/game/game_sound.h"
 #include "combat/buttons/buttons.h"
 #include "combat/motion/motion.h"
+#include "combat/partner/partner.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
 #include "combat/styles/styles.h"
@@ -135,6 +136,13 @@ s32 drone_ai_force_change_style(DroneAI* ai, s32 style) {
     return 0;
   if (style == STYLE_ARENA) style = 0;
   if (style == me->active_style) return 0;
+  if (me->has_sidekick) {
+    // A partner pair changes style by swapping partners, which the partner process carries out.
+    advance_sidekick_with_moveset(me);
+    blend_to_stance(STANCE_BLEND);
+    rvproc_sleep(1.0f);
+    return 1;
+  }
   if (style == STYLE_NEXT) {
     advance_active_moveset(me);
   } else {

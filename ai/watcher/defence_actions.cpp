@@ -52,6 +52,11 @@ f32 drone_ai_perform_reversal() {
   exit_now();
 }
 
+f32 drone_ai_perform_impale_attack() {
+  my_drone_ai()->evading = 0;
+  exit_now();
+}
+
 f32 drone_ai_dodge_3d_with_counter() {
   DroneAI* ai = my_drone_ai();
   drone_step_LR_true(HeIsNotFacing, 20 * (1 + s32(randu0(3))), drone_ai_clearer_side());

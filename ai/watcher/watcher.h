@@ -291,6 +291,7 @@ s32 drone_ai_im_dizzy();
 
 f32 drone_ai_perform_block();          // state 0xA00, the block start noted, into x_block
 f32 drone_ai_perform_reversal();       // breaks off whatever runs
+f32 drone_ai_perform_impale_attack();  // the same
 f32 drone_ai_dodge_3d_with_counter();  // side-steps until he is turned away; the counter roll
 f32 drone_ai_counter_attack_now();     // an attack at once, else a jump at him with a counter
 f32 jump_towards_opponent_with_j_exit();

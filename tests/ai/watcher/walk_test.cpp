@@ -1,7 +1,12 @@
 // walk_test.cpp -- the computer opponent's stop tests by distance and facing, and its walks run in
 // the fighter process until the stop test or the tick limit.
 
+#include <functional>
+
 #include "combat/anim/anim_verbs.h"
+#include "combat/hits/hits.h"
+#include "combat/stance/stance.h"
+#include "fight/collision/collision.h"
 #include "combat/states/states.h"
 #include "fight/pads/pads.h"
 #include "kernel/proc/rv_mem.h"
@@ -21,16 +26,19 @@ class Walk : public WatcherTest {
     }
     exit_plyr_proc();
   }
-  // Player 2's fighter process in `entry`, run a tick at a time until it leaves it; the ticks.
-  s32 ticks_in(rvproc_entry* entry) {
+  // Player 2's fighter process in `entry`, run a tick at a time until it leaves it (`until`
+  // says so, when given); `each` is called before every tick with its number. The ticks.
+  s32 ticks_in(rvproc_entry* entry, const std::function<void(s32)>& each = {},
+               const std::function<bool()>& until = {}) {
     xfer_proc(proc[1], entry);
     for (s32 n = 0; n < 1000; ++n) {
+      if (each) each(n);
       ++game_tick_ctr;
       ++exec_tick_ctr;
       proc[1]->sleep = 0.0f;
       aux->sleep = 1000.0f;
       rvproc_dispatch();
-      if (proc[1]->entry.get() != entry) return n;
+      if (until ? until() : proc[1]->entry.get() != entry) return n;
     }
     return -1;
   }
@@ -256,6 +264,261 @@ TEST_F(Walk, PushRunsThePushStylesPushMove) {
     if (c.pusher >= 0) EXPECT_EQ(ai().chosen_move, &tables[c.pusher].push);
   }
   g_DroneOverrideInfo.override_bits = 0;
+  for (s32 i = 0; i < 3; ++i) r[1]->styles[i] = nullptr;
+  r[1]->active_moveset = nullptr;
+  r[1]->active_style = NO_ACTIVE_STYLE;
+}
+
+// The side-steps go to the side with more room: with nothing on either side (100 each, an open
+// arena) to side 1; without an object there is no room behind and both sides count as open.
+TEST_F(Walk, SideStepsTakeTheClearerSide) {
+  become(1);
+  f32 a = 0.0f, b = 0.0f;
+  drone_ai_side_clearances(&a, &b);
+  EXPECT_EQ(a, 100.0f);
+  EXPECT_EQ(b, 100.0f);
+  EXPECT_EQ(drone_ai_clearer_side(), 1);
+  EXPECT_EQ(drone_ai_clearance_behind(), 100.0f);
+  // Without an object: no room behind, and both sides open.
+  rvobj* const mine = plyr_obj;
+  plyr_obj = nullptr;
+  EXPECT_EQ(drone_ai_clearance_behind(), -1.0f);
+  EXPECT_EQ(drone_ai_clearer_side(), 1);
+  plyr_obj = mine;
+  exit_plyr_proc();
+}
+
+// The duck under an attack stays down 10 ticks, then on while he attacks (his attack running, in
+// its recovery, or his projectile in the air), at most 25 ticks more for each attack it ducks; a
+// new attack that must be blocked high or low turns the duck into a block, and a boss blocks at
+// once. Here the strike after the duck finds no attack (the override forbids them).
+TEST_F(Walk, DuckAttackStaysDownWhileHeAttacks) {
+  constexpr s32 STATE_DUCKING = 0x101;
+  constexpr s32 CHANGE = 20;  // the tick of his new attack
+  character_record boss{};
+  boss.flags = CHAR_BIG_BOSS;
+  struct {
+    const char* what;
+    s32 state, phase, projectile;
+    s32 new_requirement;  // of a new attack at tick CHANGE; -1 none
+    bool boss;
+    s32 more;  // ticks down beyond those against no attack
+    bool blocks;
+  } const cases[] = {
+      {"no attack", 0, 0, 0, -1, false, 0, false},
+      {"his attack runs on", STATE_ATTACKING, 0, 0, -1, false, 25, false},
+      {"his attack's recovery", 0, ATTACK_PHASE_OVER, 0, -1, false, 25, false},
+      {"his projectile", 0, 0, 1, -1, false, 25, false},
+      {"a new low attack ducked too", STATE_ATTACKING, 0, 0, 6, false, 25 + 9, false},
+      {"a new attack without need", STATE_ATTACKING, 0, 0, 0, false, 25 + 9, false},
+      {"a new high attack: a block", STATE_ATTACKING, 0, 0, 1, false, -1, true},
+      {"a boss blocks", STATE_ATTACKING, 0, 0, -1, true, -1, true},
+  };
+  s32 none = -1;
+  g_DroneOverrideInfo.override_bits = DRONE_OVERRIDE_NO_ATTACKS;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    r[1]->char_record = c.boss ? &boss : nullptr;
+    r[1]->state = 0;
+    r[0]->state = c.state;
+    r[0]->attack_phase = c.phase;
+    r[0]->projectile_word = c.projectile;
+    r[0]->block_requirement = 0;
+    r[0]->attack_info[ATTACK_INFO_COUNTER] = 7;
+    ai().evading = 1;
+    s32 down = 0;
+    draws({{100, 99}, {10, 0}});  // no stick-down strike; two ticks before the strike
+    ticks_in(
+        drone_ai_duck_attack,
+        [&](s32 n) {
+          if (n > 0 && r[1]->state == STATE_DUCKING) ++down;
+          if (n == CHANGE && c.new_requirement >= 0) {
+            r[0]->attack_info[ATTACK_INFO_COUNTER] = 8;
+            r[0]->block_requirement = c.new_requirement;
+          }
+        },
+        [&] { return proc[1]->entry.get() != drone_ai_duck_attack; });
+    EXPECT_EQ((r[1]->state & STATE_BLOCKING) != 0, c.blocks);
+    if (c.blocks) continue;
+    if (none < 0) {
+      none = down;
+      EXPECT_GE(none, 10) << "down at least 10 ticks";
+    }
+    EXPECT_EQ(down - none, c.more);
+    EXPECT_EQ(ai().evading, 0);
+    EXPECT_EQ(r[1]->state, 0);
+  }
+  g_DroneOverrideInfo.override_bits = 0;
+  r[1]->char_record = nullptr;
+  r[0]->state = r[0]->attack_phase = r[0]->projectile_word = r[0]->block_requirement = 0;
+}
+
+// A boss backs off with a step where another fighter dashes back.
+TEST_F(Walk, ABossStepsBackWhereOthersDashBack) {
+  character_record boss{};
+  boss.flags = CHAR_BIG_BOSS;
+  for (const bool is_boss : {false, true}) {
+    SCOPED_TRACE(is_boss);
+    r[1]->char_record = is_boss ? &boss : nullptr;
+    r[1]->state = 0;
+    ai().evading = 1;
+    rvproc_entry* left_for = nullptr;
+    ticks_in(dash_back_with_jexit, {}, [&] {
+      left_for = proc[1]->entry.get();
+      return true;
+    });
+    EXPECT_EQ(r[1]->state, is_boss ? STATE_STEP_BACKWARD : STATE_DASH_BACK);
+    EXPECT_EQ(ai().evading, 0);
+    EXPECT_NE(left_for, dash_back_with_jexit);
+  }
+  r[1]->char_record = nullptr;
+}
+
+// Every action, whatever it finds to do (here mostly nothing: no style, no moves), hands the
+// fighter back to the stance loop: drone_entry clears busy and lets the watcher react again.
+TEST_F(Walk, EveryActionReturnsToTheStanceLoop) {
+  rvproc_entry* const actions[] = {
+      walk_forward_attackdist_with_jexit,
+      walk_forward_attackdist2_with_jexit,
+      walk_forward_attackdist_close_with_jexit,
+      walk_backward_walk_ticks_jexit,
+      drone_walk_backwards_with_jexit,
+      drone_walk_backwards_further_with_jexit,
+      side_step_to_center_with_jexit,
+      side_step_to_center_long_with_jexit,
+      side_step_to_center_attack_with_jexit,
+      dash_back_with_jexit,
+      step_forward_with_jexit,
+      step_backward_with_jexit,
+      jump_towards_opponent_with_jexit,
+      jump_towards_opponent_with_j_exit,
+      jump_towards_opponent_with_attack,
+      catch_opponent,
+      drone_ai_avoid_position_now,
+      drone_ai_avoid_danger_area_now,
+      drone_ai_special_attack_now,
+      drone_ai_counter_attack_now,
+      drone_ai_perform_reversal,
+      drone_ai_perform_impale_attack,
+      drone_ai_dodge_3d_with_counter,
+      drone_ai_perform_taunt,
+      drone_ai_perform_charge_up,
+      drone_ai_perform_push,
+      drone_ai_perform_knockdown,
+      change_to_weapon_style_with_j_exit,
+      drone_ai_perform_low_attack,
+      drone_ai_perform_weapon_attack,
+      drone_ai_attack_obstacle_now,
+      drone_ai_duck_attack,
+      drone_ai_duck_throw_attack,
+      drone_ai_perform_script_attack,
+      drone_ai_perform_attack,
+      drone_ai_perform_combo_attack,
+      drone_ai_perform_range_attack,
+      drone_ai_change_style,
+      drone_ai_scripted_attack,
+      drone_ai_scripted_change_style,
+  };
+  g_DroneOverrideInfo.override_bits = DRONE_OVERRIDE_NO_ATTACKS;
+  for (size_t i = 0; i < std::size(actions); ++i) {
+    SCOPED_TRACE(testing::Message() << "action " << i);
+    rvproc_entry* const action = actions[i];
+    r[1]->state = 0;
+    r[0]->state = 0;
+    ai().walk_ticks = 30.0f;
+    ai().chosen_move = nullptr;
+    ai().busy = 1;
+    ai().may_react = 0;
+    ai().counter_request = ai().combo_request = ai().taunt_request = 0;
+    const s32 ticks = ticks_in(action, {}, [&] { return ai().busy == 0; });
+    EXPECT_GE(ticks, 0) << "never came back";
+    EXPECT_LE(ticks, 600);
+    EXPECT_EQ(ai().may_react, 1);
+  }
+  g_DroneOverrideInfo.override_bits = 0;
+}
+
+// drone_entry's counter attack runs the attack in the fighter process, but a pop-up is started as
+// an action even there: the process is moved into the scripted attack and marked busy, and the
+// return goes on. In a live round it then clears busy and moves on into the stance loop, so the
+// pop-up is dropped; with the round not live it stays, and the pop-up runs on the next tick with
+// busy already cleared.
+s32 pop_up_runs = 0;
+f32 pop_up_move() {
+  ++pop_up_runs;
+  jump_sleep(j_exit, 0.0f);
+}
+
+TEST_F(Walk, APopUpFromTheReturnsCounterAttack) {
+  constexpr s32 POP_UP = 10;
+  auto* table = static_cast<style_table_row*>(get_mem(sizeof(style_table_row)));
+  auto* row = static_cast<u32*>(get_mem(CMD_ROW_WORDS * 4));
+  ASSERT_TRUE(table && row);
+  *table = {};
+  for (s32 w = 0; w < CMD_ROW_WORDS; ++w) row[w] = CMD_END;
+  row[0] = 2;  // button slot 0, the stick down
+  table->ai[POP_UP] = {1, row};
+  table->buttons[0][2] = {STYLE_KIND_MOVE, s32(codeaddr32<rvproc_entry>(pop_up_move).raw)};
+  moveset style{};
+  style.style_table = table;
+  r[1]->active_moveset = r[1]->styles[0] = &style;
+  r[1]->active_style = 0;
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live ? "a live round" : "the round not live");
+    FaceOffAtSkill4(0);
+    exit_plyr_proc();
+    ai().ai_state = DRONE_PASSIVE;
+    ai().counter_request = 1;
+    ai().busy = 1;
+    if (live)
+      g_game_info.flags[0] |= GI0_FIGHTING;
+    else
+      g_game_info.flags[0] &= u8(~GI0_FIGHTING);
+    pop_up_runs = 0;
+    draws({{100, 0},
+           {10, 0},
+           {1000, 999},  // the attack roll, forced
+           {100, 0},
+           {2, 0},
+           {100, 99},  // no combo
+           {100, 0},
+           {2, 0},
+           {100, 0},  // the pop-up
+           {100, 0},
+           {3, 0},
+           {100, 99},  // no special
+           {100, 99},  // no low preference
+           {1, 0}});   // the row
+    ticks_in(drone_entry, {}, [] { return true; });
+    EXPECT_EQ(ai().counter_request, 0);
+    EXPECT_EQ(ai().chosen_move, &table->buttons[0][2]);
+    EXPECT_EQ(ai().busy, 0);
+    EXPECT_EQ(proc[1]->entry.get(), live ? drone_loop : drone_ai_perform_script_attack);
+    proc[1]->sleep = 0.0f;
+    aux->sleep = 1000.0f;
+    rvproc_dispatch();
+    EXPECT_EQ(pop_up_runs, live ? 0 : 1);
+  }
+  g_game_info.flags[0] &= u8(~GI0_FIGHTING);
+  r[1]->active_moveset = r[1]->styles[0] = nullptr;
+  r[1]->active_style = NO_ACTIVE_STYLE;
+  free_mem(row);
+  free_mem(table);
+}
+
+// A fighter of a partner pair changes style by calling in the partner, whose process carries the
+// switch out: the fighter blends to its stance for a tick and leaves its style index to it.
+TEST_F(Walk, APartnerPairChangesStyleThroughThePartner) {
+  moveset styles[3] = {};
+  for (s32 i = 0; i < 3; ++i) r[1]->styles[i] = &styles[i];
+  r[1]->has_sidekick = 1;
+  r[1]->active_style = 0;
+  r[1]->active_moveset = &styles[0];
+  r[1]->state = 0;
+  EXPECT_EQ(ticks_in(drone_ai_scripted_change_style), 1) << "a tick in the stance";
+  EXPECT_EQ(r[1]->active_style, 0);
+  destroy_rvprocs_pid(PID_PLYR_SIDEKICK + r[1]->plyr_num);
+  r[1]->has_sidekick = 0;
   for (s32 i = 0; i < 3; ++i) r[1]->styles[i] = nullptr;
   r[1]->active_moveset = nullptr;
   r[1]->active_style = NO_ACTIVE_STYLE;

@@ -25,6 +25,9 @@ const ReplayCase kReplays[] = {
     // A throw, then a second one that player 2 breaks: it ends on the breaker's picture, which
     // floats above the half of the frame compared and is compared as a detail.
     {"breaker", 5, 2, nullptr, false, {}, nullptr, {184, 146, 128, 28}},
+    // Player 1 against the computer: he walks up and lands blows, the computer fights back as
+    // the seed has it; it ends in the middle of the fight.
+    {"computer", 9, 1},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
