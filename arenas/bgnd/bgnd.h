@@ -152,6 +152,7 @@ constexpr sec_slot_handle BGND_ART_SLOT_VAULT = 0x140064;
 constexpr sec_slot_handle BGND_ART_SLOT_LADDER = 0x18006D;
 constexpr s32 BGND_SCRIPT_SLOT = 11;
 constexpr s32 BGND_STYLE_SCRIPT_SLOT = 12;  // 12 for fighter 1, 13 for fighter 2
+constexpr s32 BGND_STYLE_MOVESET = 6;       // global_movesets 6 for fighter 1, 7 for fighter 2
 // Object ids.
 constexpr s32 BGND_OBJECT_ID = 0x1004;
 constexpr s32 BGND_SKY_OBJECT_ID = 0x201F;

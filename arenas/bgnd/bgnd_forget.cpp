@@ -34,6 +34,14 @@ bool bgnd_add_forgetting(void (*forget)()) {
 void destroy_background_extras() {
   bgnd_info_struct& b = g_game_info.bgnd;
   for (s32 fighter = 0; fighter < 2; ++fighter) unload_script(BGND_STYLE_SCRIPT_SLOT + fighter);
+  // The arena styles' weapons that outlived the world are destroyed; the others are only
+  // forgotten.
+  for (s32 fighter = 0; fighter < 2; ++fighter)
+    for (s32 w = 0; w < 2; ++w) {
+      item& weapon = global_movesets[BGND_STYLE_MOVESET + fighter].weapons[w];
+      item_destroy(&weapon);
+      item_clear(&weapon);
+    }
   for (rvlist* list : {&b.bgnd_item_list, &b.bgnd_weapon_list, &b.bgnd_npc_list})
     if (*list) destroy_list(list);
   b.wall_hider = nullptr;

@@ -7,15 +7,9 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
 
-namespace {
-
-constexpr s32 BGND_MOVESET = 6;  // the arena's records: 6 for fighter 1, 7 for fighter 2
-
-}  // namespace
-
 void load_bgnd_style(s32 fighter, const char* name) {
   if ((fighter != 0 && fighter != 1) || !name) return;
-  moveset& style = global_movesets[BGND_MOVESET + fighter];
+  moveset& style = global_movesets[BGND_STYLE_MOVESET + fighter];
   // The name picks a member of the arena's bundle, never a path of the host.
   style.script = cmdscript_loadfile_by_name(BGND_STYLE_SCRIPT_SLOT + fighter, name);
   cmo* script = style.script;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr f32 OBJECT_RADIUS = 0.4f;
 constexpr f32 OBJECT_HEIGHT = 3.0f;
-constexpr s32 BGND_MOVESET = 6;
 
 void zero_payload(bgnd_displayed_item* r) {
   std::memset(reinterpret_cast<u8*>(r) + sizeof(rvhdr), 0, sizeof(*r) - sizeof(rvhdr));
@@ -102,7 +101,7 @@ void bgnd_place_object_at_position(u32 item_id, s32 sobj_id, const RVVECTOR* pos
 void bgnd_place_weapon_at_position(const bgnd_weapon_place& w) {
   bgnd_displayed_item* r = new_item();
   if (!r) return;
-  moveset& style = global_movesets[BGND_MOVESET];
+  moveset& style = global_movesets[BGND_STYLE_MOVESET];
   const s32 parts = w.two_weapons ? 2 : 1;
   r->kind = w.two_weapons ? BGND_ITEM_TWO_WEAPONS : BGND_ITEM_ONE_WEAPON;
   r->pos1 = w.pos1;

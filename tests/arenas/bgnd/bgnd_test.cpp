@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "arenas/debris/debris.h"
 #include "fight/collision/collision.h"
 #include "fight/fighter/fighter.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -470,6 +471,7 @@ TEST_F(Arenas, ASwapEntersTheLevelItsGroundAndLightsInAFreshInterpreter) {
   bgnd_swap_level(1);
   EXPECT_EQ(active_cmdscript, before);
   EXPECT_EQ(b().bgnd_level_num, 1u);
+  EXPECT_EQ(bgnd_get_int(1), 1);  // the level number as the arena script reads it
   EXPECT_EQ(b().bgnd_level.get(), b().bgnd_data.get()->levels.get() + 1);
   EXPECT_EQ(b().ground_height, LEVEL_1_GROUND);
   EXPECT_EQ(b().bgnd_obj.get()->light_flags, 0x1009u);
@@ -617,6 +619,37 @@ TEST_F(Arenas, TheTeardownForgetsTheArenaAndRunsEachRegisteredForgettingOnce) {
   item_set(&wall_item, as_rvhdr(wall));
   b().wall_hider = &trace;
   ASSERT_NE(cmdscript_loadfile_by_name(BGND_STYLE_SCRIPT_SLOT, "whole.rvb"), nullptr);
+  // An arena style's weapon still alive, and one that died with the world.
+  rvobj* weapon = get_rvobj_frame(0x3003, nullptr);
+  rvobj* dead = get_rvobj_frame(0x3004, nullptr);
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_NE(dead, nullptr);
+  item weapon_item;
+  item_set(&weapon_item, as_rvhdr(weapon));
+  item_set(&global_movesets[BGND_STYLE_MOVESET].weapons[1], as_rvhdr(weapon));
+  item_set(&global_movesets[BGND_STYLE_MOVESET + 1].weapons[0], as_rvhdr(dead));
+  rvhdr_destroy(as_rvhdr(dead));
+  // What the arena modules keep: the active sub-object, a preloaded model, a danger zone, a
+  // floor crack, a debris set and the current pebble, the launch monitors.
+  rvobj* bg = b().bgnd_obj.get();
+  ASSERT_NE(bg, nullptr);
+  obj_create_sobjs(bg);
+  bgnd_set_active_sobj(2);
+  ASSERT_NE(bgnd_active_sobj(), nullptr);
+  ASSERT_NE(bgnd_preload_named_model("SKY", 3), nullptr);
+  auto* some = reinterpret_cast<pebble*>(bg);  // a word of console memory, never read
+  bgnd_danger_zones[5].obj = reinterpret_cast<obstacle*>(bg);
+  g_active_bgnd_danger_zone = 5;
+  g_bgnd_cracks = some;
+  g_bgnd_last_crack_overwritten = 1;
+  g_pebbles[4] = some;
+  item_set(&g_pebbles_pdata[4], as_rvhdr(bg));
+  g_current_pebble = reinterpret_cast<pebble_info*>(bg);
+  g_sobj_launch_monitor_pdata = reinterpret_cast<launch_monitor_data*>(bg);
+  g_chunk_launch_monitor_pdata = reinterpret_cast<launch_monitor_data*>(bg);
+  g_active_launched_sobj_pdata = reinterpret_cast<launch_slot*>(bg);
+  g_launched_sobj_crossing_plane_pdata = reinterpret_cast<launch_slot*>(bg);
+  g_active_obstacle_event_data = reinterpret_cast<obstacle_event*>(bg);
 
   destroy_background_extras();
   EXPECT_EQ(forgot_a, 1);
@@ -627,6 +660,26 @@ TEST_F(Arenas, TheTeardownForgetsTheArenaAndRunsEachRegisteredForgettingOnce) {
   EXPECT_EQ(item_check(&b().camera_wall_item), nullptr);
   EXPECT_EQ(b().wall_hider.get(), nullptr);
   EXPECT_EQ(cmdscript_of_slot(BGND_STYLE_SCRIPT_SLOT), nullptr);
+  EXPECT_EQ(item_check(&weapon_item), nullptr);  // destroyed
+  for (s32 record : {BGND_STYLE_MOVESET, BGND_STYLE_MOVESET + 1})
+    for (const item& w : global_movesets[record].weapons) {
+      EXPECT_EQ(w.object.get(), nullptr);
+      EXPECT_EQ(w.stamp, 0u);
+    }
+  EXPECT_EQ(bgnd_active_sobj(), nullptr);
+  EXPECT_EQ(bgnd_get_preload_obj(3), nullptr);
+  EXPECT_EQ(bgnd_danger_zones[5].obj.get(), nullptr);
+  EXPECT_EQ(g_active_bgnd_danger_zone, 0u);
+  EXPECT_EQ(g_bgnd_cracks, nullptr);
+  EXPECT_EQ(g_bgnd_last_crack_overwritten, 0);
+  EXPECT_EQ(g_pebbles[4], nullptr);
+  EXPECT_EQ(item_check(&g_pebbles_pdata[4]), nullptr);
+  EXPECT_EQ(g_current_pebble, nullptr);
+  EXPECT_EQ(g_sobj_launch_monitor_pdata, nullptr);
+  EXPECT_EQ(g_chunk_launch_monitor_pdata, nullptr);
+  EXPECT_EQ(g_active_launched_sobj_pdata, nullptr);
+  EXPECT_EQ(g_launched_sobj_crossing_plane_pdata, nullptr);
+  EXPECT_EQ(g_active_obstacle_event_data, nullptr);
 }
 
 TEST_F(Arenas, TheModeSwitchClearsTheArenaBlocksPerModeWords) {

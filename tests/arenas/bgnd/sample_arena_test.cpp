@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "arenas/bgnd/bgnd.h"
 #include "df_sample_disc.h"
@@ -23,6 +25,24 @@
 #include "scene/shadow/shadow.h"
 #include "tests/fight/collision/list_members.h"
 #include "tests/game_started.h"
+
+// While a test records them, the effects the wall hider asks for by name and owner, each answered
+// by a handle counting from 1, and what it asks to hide or show (fx_by_owner and fx_hide wrapped
+// at link time); otherwise the game's own.
+bool recording_fx = false;
+std::vector<std::pair<std::string, s32>> fx_asked;
+std::vector<std::pair<u32, s32>> fx_hidden;
+extern "C" u32 __real__Z11fx_by_ownerPKci(const char* name, s32 bits);
+extern "C" void __real__Z7fx_hideji(u32 handle, s32 on);
+extern "C" u32 __wrap__Z11fx_by_ownerPKci(const char* name, s32 bits) {
+  if (!recording_fx) return __real__Z11fx_by_ownerPKci(name, bits);
+  fx_asked.emplace_back(name, bits);
+  return u32(fx_asked.size());
+}
+extern "C" void __wrap__Z7fx_hideji(u32 handle, s32 on) {
+  if (!recording_fx) return __real__Z7fx_hideji(handle, on);
+  fx_hidden.emplace_back(handle, on);
+}
 
 namespace {
 
@@ -107,6 +127,40 @@ TEST_F(SampleArena, ItsLevelsSwapFloorStartsAndLights) {
   bgnd_swap_level(0);
   EXPECT_EQ(b().bgnd_level_num, 0u);
   EXPECT_FLOAT_EQ(b().ground_height, 0.0f);
+}
+
+// The level rows' routines: the upper floor keeps blood and the lower floor none; the wall hider
+// started once, hiding the low wall and the pillar from a camera looking in from beyond fifteen
+// metres on the upper floor, and checking nothing on the lower.
+TEST_F(SampleArena, ItsLevelRoutinesSetTheFloorAndTheWallHider) {
+  ASSERT_EQ(load_background(0), 1);
+  rvobj* bg = retrieve_bgnd_obj();
+  ASSERT_NE(bg, nullptr);
+  ASSERT_NE(b().wall_hider.get(), nullptr);
+  rvproc* hider = find_rvproc_pid(0x8107);
+  ASSERT_NE(hider, nullptr);
+  if (!camera_object()) init_camera();
+  rvobj* camera = camera_object();
+  ASSERT_NE(camera, nullptr);
+  using seen = std::pair<bool, bool>;
+  const auto walls_hidden = [&](f32 z) {
+    camera->pos = {0.0f, 1.5f, z};
+    camera->ang.y = 0.0f;  // looking in along +z
+    game_frame_logic();
+    return seen(is_sobj_hidden(obj_find_sobj_by_id(bg, kLowWall)),
+                is_sobj_hidden(obj_find_sobj_by_id(bg, kPillar)));
+  };
+  EXPECT_EQ(walls_hidden(-14.0f), seen(false, false));
+  EXPECT_EQ(walls_hidden(-16.0f), seen(true, true));
+  EXPECT_EQ(walls_hidden(-5.0f), seen(false, false));
+
+  bgnd_swap_level(1);
+  EXPECT_EQ(b().floor_bytes[0] & BGND_FLOOR_CLEAN, BGND_FLOOR_CLEAN);
+  EXPECT_EQ(find_rvproc_pid(0x8107), hider);  // the same hider, no second one
+  EXPECT_EQ(walls_hidden(-16.0f), seen(false, false));
+  bgnd_swap_level(0);
+  EXPECT_EQ(b().floor_bytes[0] & BGND_FLOOR_CLEAN, 0);
+  EXPECT_EQ(walls_hidden(-16.0f), seen(true, true));
 }
 
 // Two fighter records with their objects in the players' places, for as long as it lives.
@@ -314,6 +368,23 @@ TEST_F(WallHider, PausedRemovedAndLevelSwapsKeepWallsAsTheyAre) {
   b().wall_hider = nullptr;
   bgnd_add_wall_to_hide(kPillar);
   EXPECT_TRUE(hidden(kPillar));
+}
+
+// A check keeps four effects; it hides and shows them as it flips.
+TEST_F(WallHider, AFifthEffectOnACheckIsIgnored) {
+  fx_asked.clear();
+  fx_hidden.clear();
+  recording_fx = true;
+  for (const char* name : {"fx_a", "fx_b", "fx_c", "fx_d", "fx_e"}) bgnd_add_fx_to_hide(name);
+  EXPECT_EQ(fx_asked, (std::vector<std::pair<std::string, s32>>{
+                          {"fx_a", 4}, {"fx_b", 4}, {"fx_c", 4}, {"fx_d", 4}}));
+  look(-12.0f, kOut);
+  look(-12.0f, kOut);  // behind the plane still: no second hiding
+  look(-9.0f, kOut);
+  EXPECT_EQ(fx_hidden, (std::vector<std::pair<u32, s32>>{
+                           {1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+  bgnd_swap_level(0);  // the checks and their handles go before the game's effects come back
+  recording_fx = false;
 }
 
 // Every row names the sample arena, so any row the select screens or the attract mode offer
