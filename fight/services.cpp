@@ -268,6 +268,8 @@ void fight_install() {
   // The board game's two bundles on the disc.
   boardgame_services.board_game_bundle = [] { return &rv_chess_file_table[0]; };
   boardgame_services.board_game_ingame_bundle = [] { return &rvchess_ingame_art_file_table[0]; };
+  // The finishers' bundle, where a finisher finds its animation section by name.
+  endstrike_services.finisher_bundle = [] { return &endstrikeanims_file_table[0]; };
   tarvel_services.region_table = [] { return &tarvel_region_data[0]; };
   tarvel_services.common_file_table = [] { return &tarvel_common_file_table[0]; };
   // The adventure's characters with art of their own, where the vault finds its visitor's.

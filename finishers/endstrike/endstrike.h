@@ -134,6 +134,9 @@ void play_final_endstrike_music();
 // 1 when the fighters stand strictly inside the distance window of the action's finisher;
 // actions other than the two finishers pass.
 s32 endstrike_check_distance(u32 action);
+// 1 when the fighter's finisher record names finisher 1's performer function, and in his alternate
+// costume finisher 2's too: the fight flow offers finishers only then.
+s32 endstrike_record_ready(rvpdata_plyr* record, s32 alt_costume);
 // Fades the arena into black fog over 30 ticks, sleeping the caller until done.
 void fade_endstrike_screen();
 

@@ -7,6 +7,7 @@
 
 #include "arenas/bgnd/bgnd.h"
 #include "combat/anim/anim_verbs.h"
+#include "combat/hits/hits.h"
 #include "combat/buttons/buttons.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
@@ -103,6 +104,7 @@ void endstrike_install() {
   buttons_services.start_suicide = start_suicide;
   specials_services.endstrike_check_distance = endstrike_check_distance;
   round_services.play_final_endstrike_music = play_final_endstrike_music;
+  round_services.endstrike_record_ready = endstrike_record_ready;
   limbs_services.es_fake_bone_matcher = limbs_fake_bone_matcher;
 
   endstrike_services.plyr_turn_off_shadowbox = [](s32 player) {
@@ -123,6 +125,7 @@ void endstrike_install() {
   endstrike_services.is_weapon_style = is_weapon_style;
   endstrike_services.advance_active_moveset = advance_active_moveset;
   endstrike_services.release_other_player = release_other_player;
+  endstrike_services.two_player_animation_blend = two_player_animation_blend;
   endstrike_services.is_a_to_the_right_of_b = [](rvobj* a, rvobj* b) {
     return a && b && screen_side(a, b) > 0.0f ? 1 : 0;
   };

@@ -101,6 +101,11 @@ s32 endstrike_check_distance(u32 action) {
   return lo < d && d < hi ? 1 : 0;
 }
 
+s32 endstrike_record_ready(rvpdata_plyr* record, s32 alt_costume) {
+  const endstrike_info* info = endstrike_info_of(record);
+  return info && info->performer_1 != 0 && (alt_costume == 0 || info->performer_2 != 0) ? 1 : 0;
+}
+
 // ---- The circle test -----------------------------------------------------------------------
 
 s32 est_bgnd_char_setup_radius_check(const endstrike_circle* c) {

@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "combat/buttons/buttons.h"
 #include "combat/hits/hits.h"
 #include "arenas/bgnd/bgnd.h"
+#include "df_sample_disc.h"
+#include "fight/gameutil/gameutil.h"
+#include "kernel/file/rv_hwfile.h"
+#include "kernel/section/section.h"
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
 #include "fight/round/round.h"
@@ -478,4 +484,130 @@ TEST_F(Endstrike, AdvanceToWeaponStyleStopsAtOneOrAfterThreeTurns) {
     advance_to_weapon_style(r[0]);
     EXPECT_EQ(advanced, c.advances) << c.character << ", " << c.weapon_style;
   }
+}
+
+TEST_F(Endstrike, PartnerVictimKeepsTheSlotAndLosesHisPartnerProcesses) {
+  // Player 2 (player number 1) is the partner character: his partner processes are 0xc029's.
+  r[1]->character = CHAR_PARTNERS;
+  g_game_info.players[1].character = CHAR_PARTNERS;
+  rvproc* partner[2] = {};
+  for (s32 n = 0; n < 2; ++n) {
+    partner[n] = _create_rvproc_generic_nostack(
+        n == 0 ? 0xc028 : 0xc029, 20, [] { return 1.0f; }, 0, nullptr);
+    ASSERT_TRUE(partner[n]);
+  }
+  no_fade();
+  start(start_endstrike, 1);
+  for (s32 t = 0; t < 10 && !f_endstrike_finished; ++t) step(1);
+  EXPECT_EQ(f_endstrike_finished, 1);
+  EXPECT_EQ(find_rvproc_pid(0xc029), nullptr);
+  EXPECT_EQ(find_rvproc_pid(0xc028), partner[0]);  // player 1's stay
+  destroy_rvprocs_pid(0xc028);
+  g_game_info.players[1].character = 0;
+}
+
+TEST_F(Endstrike, AcceptedFinisherTurnsTheVictimToThePerformer) {
+  obj[0]->ang.y = 0.25f;
+  obj[1]->ang.y = 2.0f;
+  no_fade();
+  start(start_endstrike, 2);
+  // Facing each other: half a turn apart, however the angle is wrapped.
+  EXPECT_NEAR(std::remainder(obj[1]->ang.y - obj[0]->ang.y - RV_PI, 2.0f * RV_PI), 0.0f, 1e-5f);
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "paired 0"), calls.end());
+}
+
+// The program fills the machinery's neighbours: the paired animation of the combat layer, the
+// fight display's clearing of the arenas and the disc's finisher bundle.
+TEST_F(Endstrike, ProgramFillsTheFinishersNeighbours) {
+  endstrike_install();
+  EXPECT_EQ(endstrike_services.two_player_animation_blend, &two_player_animation_blend);
+  EXPECT_EQ(endstrike_services.setup_screen_for_endstrike, &setup_screen_for_endstrike);
+  ASSERT_TRUE(endstrike_services.finisher_bundle);
+  EXPECT_EQ(endstrike_services.finisher_bundle(), &endstrikeanims_file_table[0]);
+}
+
+// The sample disc's finisher 1: its section in the finisher bundle fills the performer's table
+// from entry 35 (the opening) with the camera at 47 and its 50 Hz timing at 48, and the camera
+// animation starts.
+TEST_F(Endstrike, SampleDiscFinisherSectionFillsTheTableFromEntry35) {
+  set_section_memory_scheme(SMM_FIGHTING);
+  endstrike_services.finisher_bundle = [] { return &endstrikeanims_file_table[0]; };
+  auto* info = const_cast<endstrike_info*>(endstrike_info_of(r[0]));
+  ASSERT_TRUE(info);
+  static const char kSection[] = "endstrike_1.sec";
+  info->section_1 = kSection;
+  for (s32 e = ENDSTRIKE_ANIM_ENTRY; e <= ENDSTRIKE_CAMERA_ENTRY_50HZ; ++e)
+    r[0]->anims[e] = nullptr;
+  no_fade();
+  start(start_endstrike, 1);
+  // The finisher process sleeps while the section is read: the file library works between ticks.
+  for (s32 t = 0; t < 3000 && !f_endstrike_finished; ++t) {
+    rv_hwfile_busywait_dowork();
+    step(1);
+  }
+  EXPECT_EQ(f_endstrike_finished, 1);
+  EXPECT_EQ(endstrike_anim_slot, ENDSTRIKE_SLOT_PLAYER_1);
+  EXPECT_TRUE(r[0]->anims[ENDSTRIKE_ANIM_ENTRY].get());
+  EXPECT_FALSE(r[0]->anims[ENDSTRIKE_ANIM_ENTRY + 1].get());
+  EXPECT_TRUE(r[0]->anims[ENDSTRIKE_CAMERA_ENTRY].get());
+  EXPECT_TRUE(r[0]->anims[ENDSTRIKE_CAMERA_ENTRY_50HZ].get());
+  EXPECT_EQ(endstrike_anim_script, r[0]->anims[ENDSTRIKE_CAMERA_ENTRY].get());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "camera animation"), calls.end());
+  unload_section_slot_file(ENDSTRIKE_SLOT_PLAYER_1, get_slot_file_count(ENDSTRIKE_SLOT_PLAYER_1));
+}
+
+// The body-slam splat of the sample fighters' shared art: laid just above the ground, it widens
+// by its step each tick (x and z) and dies on the tick its scale reaches the end, keeping the
+// last scale; one whose first step already reaches the end dies at once at scale 1.
+TEST_F(Endstrike, BodySplatWidensUntilItsEndScale) {
+  set_section_memory_scheme(SMM_FIGHTING);
+  load_ssf(&fighters_file_table[0]);
+  ASSERT_TRUE(load_art_section_by_name(PLAYER_SHARED_SLOT[0], "fighter_shared.sec"));
+  g_game_info.bgnd.ground_height = 0.5f;
+  become(0);
+  start_bodyslam_bodysplat(1.0f, 2.0f, 1.0f, 1.5f, 0.25f);
+  rvproc* process = find_rvproc_pid(PID_BODYSPLAT);
+  ASSERT_TRUE(process);
+  rvobj* splat = find_obj_by_id(&fgnd_rvobj_list, BODYSPLAT_OBJECT_ID);
+  ASSERT_TRUE(splat);
+  EXPECT_FLOAT_EQ(splat->pos.x, 1.0f);
+  EXPECT_FLOAT_EQ(splat->pos.y, 0.501f);
+  EXPECT_FLOAT_EQ(splat->pos.z, 2.0f);
+  step(1);
+  EXPECT_FLOAT_EQ(splat->scale.x, 1.25f);
+  EXPECT_FLOAT_EQ(splat->scale.z, 1.25f);
+  EXPECT_FLOAT_EQ(splat->scale.y, 1.0f);
+  step(1);  // 1.5 reached: it dies, the scale stays
+  EXPECT_EQ(find_rvproc_pid(PID_BODYSPLAT), nullptr);
+  EXPECT_FLOAT_EQ(splat->scale.x, 1.25f);
+  destroy_rvobj(splat);
+
+  start_bodyslam_bodysplat(0.0f, 0.0f, 1.0f, 1.4f, 0.5f);
+  splat = find_obj_by_id(&fgnd_rvobj_list, BODYSPLAT_OBJECT_ID);
+  ASSERT_TRUE(splat);
+  ASSERT_TRUE(find_rvproc_pid(PID_BODYSPLAT));
+  step(1);
+  EXPECT_EQ(find_rvproc_pid(PID_BODYSPLAT), nullptr);
+  EXPECT_FLOAT_EQ(splat->scale.x, 1.0f);
+  EXPECT_FLOAT_EQ(splat->scale.z, 1.0f);
+  destroy_rvobj(splat);
+  g_game_info.bgnd.ground_height = 0.0f;
+}
+
+TEST_F(Endstrike, RecordReadyNeedsFinisherOneAndTwoInTheAlternateCostume) {
+  auto* info = const_cast<endstrike_info*>(endstrike_info_of(r[0]));
+  ASSERT_TRUE(info);
+  struct ready_case {
+    s32 performer_1, performer_2, alt_costume, ready;
+  };
+  for (ready_case c : {ready_case{5, 6, 0, 1}, ready_case{5, 6, 1, 1}, ready_case{5, 0, 0, 1},
+                       ready_case{5, 0, 1, 0}, ready_case{0, 6, 0, 0}}) {
+    info->performer_1 = c.performer_1;
+    info->performer_2 = c.performer_2;
+    EXPECT_EQ(endstrike_record_ready(r[0], c.alt_costume), c.ready)
+        << c.performer_1 << ", " << c.performer_2 << ", " << c.alt_costume;
+  }
+  record.finisher = 0;
+  EXPECT_EQ(endstrike_record_ready(r[0], 0), 0);
+  EXPECT_EQ(endstrike_record_ready(nullptr, 0), 0);
 }
