@@ -47,13 +47,7 @@ foreach(language eng spa ger fre ita)
 endforeach()
 
 foreach(model beam region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
-  add_custom_command(
-    OUTPUT ${B}/${model}.dff ${B}/${model}.png
-    COMMAND modeltool build ${A}/models/${model}.model -o ${B}/${model}.dff --png ${B}/${model}.png
-    DEPENDS modeltool ${A}/models/${model}.model
-    COMMENT "Making the adventure's model ${model}"
-    VERBATIM)
-  list(APPEND made ${B}/${model}.dff ${B}/${model}.png)
+  sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()
 
 file(GLOB adventure_pictures RELATIVE ${A}/art ${A}/art/*.png)

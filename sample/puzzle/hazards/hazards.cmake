@@ -4,13 +4,7 @@
 # ("pz_danger_*.sec", manifests in sections/) and bundles them in puzzle.ssf.
 set(H ${S}/puzzle/hazards)
 foreach(model grinder flame_pit crusher bolt chomper weights snake)
-  add_custom_command(
-    OUTPUT ${B}/${model}.dff ${B}/${model}.png
-    COMMAND modeltool build ${H}/${model}.model -o ${B}/${model}.dff --png ${B}/${model}.png
-    DEPENDS modeltool ${H}/${model}.model
-    COMMENT "Making the puzzle hazard's model ${model}"
-    VERBATIM)
-  list(APPEND made ${B}/${model}.dff ${B}/${model}.png)
+  sample_model(${model} ${H}/${model}.model "the puzzle hazard's model")
 endforeach()
 # An atlas of a hazard model with some of its paint lines replaced ("OLD=NEW" pairs, each the
 # whole line): the texture a kill puts on the model, its cells where the model's are.
@@ -24,13 +18,8 @@ function(hazard_atlas name model)
     string(REPLACE "${old}" "${new}" text "${text}")
   endforeach()
   file(CONFIGURE OUTPUT ${B}/${name}.model CONTENT "${text}" @ONLY)
-  add_custom_command(
-    OUTPUT ${B}/${name}.png
-    COMMAND modeltool build ${B}/${name}.model -o ${B}/${name}.dff --png ${B}/${name}.png
-    DEPENDS modeltool ${B}/${name}.model
-    COMMENT "Making the puzzle hazard's atlas ${name}"
-    VERBATIM)
-  set(made ${made} ${B}/${name}.png PARENT_SCOPE)
+  sample_model(${name} ${B}/${name}.model "the puzzle hazard's atlas")
+  set(made ${made} PARENT_SCOPE)
 endfunction()
 hazard_atlas(grinder_bloody grinder
   "paint steel stripes 150 155 165 110 115 125=paint steel stripes 150 40 40 110 20 25"

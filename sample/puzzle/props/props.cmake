@@ -4,13 +4,7 @@
 # present's explosion). Included by the sample disc's CMakeLists.txt.
 set(P ${S}/puzzle/props)
 foreach(model pz_chunk_a pz_chunk_b pz_chunk_c pz_chunk_d pz_eye pz_heart pz_present)
-  add_custom_command(
-    OUTPUT ${B}/${model}.dff ${B}/${model}.png
-    COMMAND modeltool build ${P}/${model}.model -o ${B}/${model}.dff --png ${B}/${model}.png
-    DEPENDS modeltool ${P}/${model}.model
-    COMMENT "Making the puzzle fighters' prop ${model}"
-    VERBATIM)
-  list(APPEND made ${B}/${model}.dff ${B}/${model}.png)
+  sample_model(${model} ${P}/${model}.model "the puzzle fighters' prop")
 endforeach()
 add_custom_command(
   OUTPUT ${B}/pz_mini_fx.rvb
