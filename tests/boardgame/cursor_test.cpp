@@ -12,7 +12,18 @@
 
 namespace {
 
-using Cursors = BoardTurn;
+struct Cursors : BoardTurn {
+  // Starts the game and picks PIECE, on (4, 4), with side 0's cursor; the square cursor starts on
+  // it and the camera looks from quadrant 0.
+  void pick_the_piece_on_4_4(rv_chess_piece* piece) {
+    start();
+    pdata.camera.viewing_quadrant = 0;
+    pdata.side_cursors[0].x = pdata.side_cursors[0].y = 4;
+    rv_chess_set_game_mode(RVC_MODE_PICKED);
+    ASSERT_EQ(manager().active_piece, piece);
+    pdata.square_cursor.x = pdata.square_cursor.y = 4;
+  }
+};
 
 // Static storage: below 4 GB, where the object's matrix reference must lie.
 RVMATRIX camera_matrix;
@@ -148,12 +159,7 @@ TEST_F(Cursors, TheSquareCursorTurnsAroundThePickedPiece) {
   g_active_class_definition = nullptr;
   rv_chess_piece* piece = place(0, 4, 4, 2);
   place(0, 0, 0, LEADER);
-  start();
-  pdata.camera.viewing_quadrant = 0;
-  pdata.side_cursors[0].x = pdata.side_cursors[0].y = 4;
-  rv_chess_set_game_mode(RVC_MODE_PICKED);
-  ASSERT_EQ(manager().active_piece, piece);
-  pdata.square_cursor.x = pdata.square_cursor.y = 4;
+  ASSERT_NO_FATAL_FAILURE(pick_the_piece_on_4_4(piece));
 
   rv_chess_move_cursor_to_next_square_track_line(0, 2);  // right: (5, 4) along the row
   EXPECT_EQ(pdata.square_cursor.x, 5);
@@ -193,12 +199,7 @@ TEST_F(Cursors, TheSquareCursorReachesAJumpOverTheCellsBeforeIt) {
   place(0, 4, 3);  // jumped over
   place(0, 6, 4);  // on the jump's cell to the right
   place(0, 0, 0, LEADER);
-  start();
-  pdata.camera.viewing_quadrant = 0;
-  pdata.side_cursors[0].x = pdata.side_cursors[0].y = 4;
-  rv_chess_set_game_mode(RVC_MODE_PICKED);
-  ASSERT_EQ(manager().active_piece, piece);
-  pdata.square_cursor.x = pdata.square_cursor.y = 4;
+  ASSERT_NO_FATAL_FAILURE(pick_the_piece_on_4_4(piece));
   struct press {
     s32 direction, x, y;
   };
