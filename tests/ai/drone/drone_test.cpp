@@ -13,16 +13,6 @@
 #include "frontend/pselect/pselect.h"
 #include "tests/ai/drone/drone_fixture.h"
 
-std::vector<s32>& requested_sounds() {
-  static std::vector<s32> sounds;
-  return sounds;
-}
-
-extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
-  requested_sounds().push_back(id);
-  return 0;
-}
-
 namespace {
 
 class Drone : public DroneTest {
