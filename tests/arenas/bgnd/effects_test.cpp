@@ -14,45 +14,13 @@
 
 namespace {
 
-// "burst": one emitter of one cycle of 8 particles; "pair": the same with two emitters.
-const char* const kArenaBank = R"(
+// The arena's own bank: the fixture's "burst" and "pair".
+const std::string kArenaBank = R"(
 table bank int int
   row fn:def_burst, 1
   row fn:def_pair, 1
 end
-table tex string int float float
-  row "spark", 1, 1.0, 1.0
-end
-table burst_emitter float float float int
-  row 0, 0, 0, fn:burst_emit
-end
-table one_behavior int
-  row fn:drift
-end
-table burst_row string int table table table float word float int float
-  row "burst", 1, tab:tex, tab:burst_emitter, tab:one_behavior, 4.0, 0, 32.0, 0, 0.0
-end
-
-function burst_emit
-  _emit_value 0x102, 1.0
-  _set_cycle_emission 8
-end
-function drift
-  _update_copy 0x100
-  _update_copy 0x102
-  _kill_on_greater 0x301, 3.0
-end
-function def_burst
-  ldtab r1, burst_row
-  feed r1, 1
-  _create_step_effect 0
-end
-function def_pair
-  ldtab r1, burst_row
-  feed r1, 1
-  _create_multiemit_step_fx 0, "pair", 2
-end
-)";
+)" + std::string(kBurstAndPair);
 
 class ArenaEffects : public BankTest {
  protected:

@@ -30,6 +30,44 @@ inline rww_native_texture sample_texture(const char* name) {
   return t;
 }
 
+// Effect definitions a bank script can end with: "burst", one emitter of one cycle of 8
+// particles that live 3 ticks each, and "pair", the same with two emitters (functions def_burst
+// and def_pair, for the script's bank table).
+inline constexpr const char* kBurstAndPair = R"(
+table tex string int float float
+  row "spark", 1, 1.0, 1.0
+end
+table burst_emitter float float float int
+  row 0, 0, 0, fn:burst_emit
+end
+table one_behavior int
+  row fn:drift
+end
+table burst_row string int table table table float word float int float
+  row "burst", 1, tab:tex, tab:burst_emitter, tab:one_behavior, 4.0, 0, 32.0, 0, 0.0
+end
+
+function burst_emit
+  _emit_value 0x102, 1.0
+  _set_cycle_emission 8
+end
+function drift
+  _update_copy 0x100
+  _update_copy 0x102
+  _kill_on_greater 0x301, 3.0
+end
+function def_burst
+  ldtab r1, burst_row
+  feed r1, 1
+  _create_step_effect 0
+end
+function def_pair
+  ldtab r1, burst_row
+  feed r1, 1
+  _create_multiemit_step_fx 0, "pair", 2
+end
+)";
+
 class BankTest : public ArtTest {
  protected:
   static inline f32 speed = 1.0f;

@@ -9,25 +9,15 @@ namespace {
 // One effect per row, each built by its own definition from the shared emitter and behaviours:
 // "burst" (8 particles from one cycle, each living 3 ticks), "pair" (two emitters), "ring"
 // (parametric), "sink" (receives transfers).
-const char* const kControl = R"(
+const std::string kControl = R"(
 table bank int int
   row fn:def_burst, 1
   row fn:def_pair, 1
   row fn:def_ring, 1
   row fn:def_sink, 1
 end
-table tex string int float float
-  row "spark", 1, 1.0, 1.0
-end
-table burst_emitter float float float int
-  row 0, 0, 0, fn:burst_emit
-end
-table one_behavior int
-  row fn:drift
-end
-table burst_row string int table table table float word float int float
-  row "burst", 1, tab:tex, tab:burst_emitter, tab:one_behavior, 4.0, 0, 32.0, 0, 0.0
-end
+)" + std::string(kBurstAndPair) +
+                             R"(
 table sink_row string int table table table float word float int float
   row "sink", 4, tab:tex, tab:burst_emitter, tab:one_behavior, 0.0, 0, 64.0, 0, 0.0
 end
@@ -38,25 +28,6 @@ table ring_row string int string table table table table float float float word 
   row "ring", 3, "spark", tab:ring_emitter, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30.0, 2.0, 16.0, 0, 0
 end
 
-function burst_emit
-  _emit_value 0x102, 1.0
-  _set_cycle_emission 8
-end
-function drift
-  _update_copy 0x100
-  _update_copy 0x102
-  _kill_on_greater 0x301, 3.0
-end
-function def_burst
-  ldtab r1, burst_row
-  feed r1, 1
-  _create_step_effect 0
-end
-function def_pair
-  ldtab r1, burst_row
-  feed r1, 1
-  _create_multiemit_step_fx 0, "pair", 2
-end
 function def_sink
   ldtab r1, sink_row
   feed r1, 1
