@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "combat/hits/hits.h"
@@ -18,9 +16,6 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "tests/combat/stance/stance_fixture.h"
-#include "tests/test_disc.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -91,20 +86,11 @@ class SampleBlows : public StanceTest {
     shared_ani[SHARED_ANI_HIT] = saved_hit_;
     reactions_cmo = saved_reactions_;
     for (int slot : {SLOT, CHARACTER_SLOT, REACTIONS_SCRIPT_SLOT}) unload_script(slot);
-    for (void* image : images_) free_mem(image);
     StanceTest::TearDown();
   }
 
   // The script the disc's build assembled, loaded from game memory into the slot.
-  cmo* load(int slot, const char* name) {
-    const std::vector<u8> image = read_test_file(fs::path(DF_SAMPLE_BUILD) / name);
-    void* mem = image.empty() ? nullptr : get_mem(u32(image.size()));
-    if (!mem) return nullptr;
-    std::memcpy(mem, image.data(), image.size());
-    images_.push_back(mem);
-    return cmdscript_load_buffer(slot, name, nullptr, mem, u32(image.size()), u32(image.size()),
-                                 false);
-  }
+  cmo* load(int slot, const char* name) { return load_built_script(slot, DF_SAMPLE_BUILD, name); }
 
   // Player 1 runs the attack with player 2 `distance` in front of him; the frames run until the
   // attack's script exits.
@@ -139,7 +125,6 @@ class SampleBlows : public StanceTest {
   }
 
  private:
-  std::vector<void*> images_;
   cmo* saved_reactions_ = nullptr;
   addr32<anim_script> saved_hit_;
   codeaddr32<process_entry_fn> saved_exit_;

@@ -2,6 +2,9 @@
 
 #include "tests/combat/stance/stance_fixture.h"
 
+#include <cstring>
+#include <filesystem>
+
 #include "combat/states/states.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
@@ -10,6 +13,7 @@
 #include "kernel/proc/rv_mem.h"
 #include "tests/combat/held_animation.h"
 #include "tests/game_started.h"
+#include "tests/test_disc.h"
 
 namespace {
 
@@ -92,6 +96,16 @@ void StanceTest::TearDown() {
 }
 
 anim_script* StanceTest::animation(s32 frames) { return held_animation(frames, &blocks_); }
+
+cmo* StanceTest::load_built_script(int slot, const char* dir, const char* name) {
+  const std::vector<u8> image = read_test_file(std::filesystem::path(dir) / name);
+  void* mem = image.empty() ? nullptr : get_mem(u32(image.size()));
+  if (!mem) return nullptr;
+  std::memcpy(mem, image.data(), image.size());
+  blocks_.push_back(mem);
+  return cmdscript_load_buffer(slot, name, nullptr, mem, u32(image.size()), u32(image.size()),
+                               false);
+}
 
 void StanceTest::start(s32 n, rvproc_entry* entry) { xfer_proc(proc[n], entry); }
 

@@ -15,6 +15,7 @@
 
 #include "combat/stance/stance.h"
 #include "fight/fighter/fighter.h"
+#include "kernel/script/rv_cmdscript.h"
 
 class StanceTest : public testing::Test {
  protected:
@@ -37,6 +38,9 @@ class StanceTest : public testing::Test {
   void play(s32 n, anim_script* anim, f32 frame, f32 speed);
   // Whether the dodge is locked out for player n now.
   bool dodge_locked(s32 n);
+  // The script the disc's build assembled (DIR/NAME), copied into game memory (freed at tear-down)
+  // and loaded into the slot; null when the file is missing or memory runs out.
+  cmo* load_built_script(int slot, const char* dir, const char* name);
 
   rvpdata_plyr* record[2] = {};
   rvobj* obj[2] = {};

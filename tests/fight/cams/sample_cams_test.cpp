@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "fight/cams/cams.h"
@@ -22,9 +20,6 @@
 #include "scene/twod/twod.h"
 #include "tests/combat/stance/stance_fixture.h"
 #include "tests/platform/sdl/gx_test_util.h"
-#include "tests/test_disc.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,20 +55,11 @@ class SampleCams : public StanceTest {
   }
   void TearDown() override {
     unload_script(CHARACTER_SLOT);
-    for (void* image : images_) free_mem(image);
     StanceTest::TearDown();
   }
 
   // The script the disc's build assembled, loaded from game memory into the slot.
-  cmo* load(int slot, const char* name) {
-    const std::vector<u8> image = read_test_file(fs::path(DF_SAMPLE_BUILD) / name);
-    void* mem = image.empty() ? nullptr : get_mem(u32(image.size()));
-    if (!mem) return nullptr;
-    std::memcpy(mem, image.data(), image.size());
-    images_.push_back(mem);
-    return cmdscript_load_buffer(slot, name, nullptr, mem, u32(image.size()), u32(image.size()),
-                                 false);
-  }
+  cmo* load(int slot, const char* name) { return load_built_script(slot, DF_SAMPLE_BUILD, name); }
   // Player 1 runs the character's function by name.
   void run(const char* name) {
     run_function = get_script_function_by_name(character_, name);
@@ -89,7 +75,6 @@ class SampleCams : public StanceTest {
   }
 
   cmo* character_ = nullptr;
-  std::vector<void*> images_;
 };
 
 // The victory function hands the camera its framing table where it lies; the camera turns toward
