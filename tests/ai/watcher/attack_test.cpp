@@ -118,20 +118,7 @@ TEST_F(Attack, PopUpIsStartedAsAnActionEvenInProcess) {
   exit_plyr_proc();
   s32 started = -1;
   as_fighter(1, [&] {
-    draws({{100, 0},
-           {10, 0},
-           {1000, 999},  // the attack roll, forced
-           {100, 0},
-           {2, 0},
-           {100, 99},  // no combo
-           {100, 0},
-           {2, 0},
-           {100, 0},  // the pop-up
-           {100, 0},
-           {3, 0},
-           {100, 99},  // no special
-           {100, 99},  // no low preference
-           {1, 0}});   // the row
+    pop_up_attack_draws();
     started = drone_ai_check_attack(&ai(), 1, 1);
   });
   EXPECT_EQ(started, 1);

@@ -475,20 +475,7 @@ TEST_F(Walk, APopUpFromTheReturnsCounterAttack) {
     else
       g_game_info.flags[0] &= u8(~GI0_FIGHTING);
     pop_up_runs = 0;
-    draws({{100, 0},
-           {10, 0},
-           {1000, 999},  // the attack roll, forced
-           {100, 0},
-           {2, 0},
-           {100, 99},  // no combo
-           {100, 0},
-           {2, 0},
-           {100, 0},  // the pop-up
-           {100, 0},
-           {3, 0},
-           {100, 99},  // no special
-           {100, 99},  // no low preference
-           {1, 0}});   // the row
+    pop_up_attack_draws();
     ticks_in(drone_entry, {}, [] { return true; });
     EXPECT_EQ(ai().counter_request, 0);
     EXPECT_EQ(ai().chosen_move, &table->buttons[0][2]);

@@ -66,6 +66,24 @@ class WatcherTest : public DroneTest {
     ai().my_life = 1.0f;
   }
 
+  // The draws of an attack decision that attacks at once and takes the pop-up's row.
+  static void pop_up_attack_draws() {
+    draws({{100, 0},
+           {10, 0},
+           {1000, 999},  // the attack roll, forced
+           {100, 0},
+           {2, 0},
+           {100, 99},  // no combo
+           {100, 0},
+           {2, 0},
+           {100, 0},  // the pop-up
+           {100, 0},
+           {3, 0},
+           {100, 99},  // no special
+           {100, 99},  // no low preference
+           {1, 0}});   // the row
+  }
+
   service_guard guard;
   rvproc* aux = nullptr;
   static inline f32 slept = -1.0f;
