@@ -72,6 +72,13 @@ bool frames_until(const std::function<bool()>& done, s32 seconds = 60) {
 
 bool fighting() { return (g_game_info.flags[0] & GI0_FIGHTING) != 0; }
 
+// No sound bank still loading: on a loaded machine the fight's banks can arrive from the file
+// system's threads after the fight has begun.
+bool banks_settled() {
+  return std::none_of(sbank_data.begin(), sbank_data.end(),
+                      [](const sound_bank_record& b) { return b.load_state == 1; });
+}
+
 // The pictures and texts of the screen list with that object id.
 s32 count_id(s32 id) {
   s32 n = 0;
@@ -125,7 +132,7 @@ bool sample_fight_started() {
     ai_host_set_device(AI_HOST_DEVICE_FILE, nullptr);
     if (!start_game_on_sample_disc()) return false;
     gamelogic_jump(JUMP_SELECT, standin_sample_fight);
-    return frames_until(fighting);
+    return frames_until([] { return fighting() && banks_settled(); });
   }();
   return started;
 }
@@ -413,9 +420,12 @@ TEST_F(RoundFlow, AKnockOutWinsTheRoundAndTheNextRoundStartsAfresh) {
   ASSERT_EQ(g_game_info.round_number, 1);
   info(1).life = 0.0f;
   ASSERT_TRUE(frames_until([] { return !fighting(); }));
-  const auto ended = std::array{info(0).obj->pos, info(1).obj->pos};
   EXPECT_EQ(round_winner, ROUND_WINNER_P1);
-  ASSERT_TRUE(frames_until([] { return g_game_info.round_number == 2 && fighting(); }));
+  // Where the fighters rest once the round is over: a knock-out mid-move slides the loser on for
+  // a while, as far as the move had him going.
+  ASSERT_TRUE(frames_until([] { return g_game_info.round_number == 2; }));
+  const auto ended = std::array{info(0).obj->pos, info(1).obj->pos};
+  ASSERT_TRUE(frames_until(fighting));
   EXPECT_EQ(info(0).rounds_won, 1);
   EXPECT_EQ(info(1).rounds_won, 0);
   EXPECT_EQ(winner, -1);  // two rounds win the match

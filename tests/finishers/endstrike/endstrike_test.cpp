@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -540,8 +541,10 @@ TEST_F(Endstrike, SampleDiscFinisherSectionFillsTheTableFromEntry35) {
     r[0]->anims[e] = nullptr;
   no_fade();
   start(start_endstrike, 1);
-  // The finisher process sleeps while the section is read: the file library works between ticks.
-  for (s32 t = 0; t < 3000 && !f_endstrike_finished; ++t) {
+  // The finisher process sleeps while the section is read: the file library works between ticks,
+  // for as many ticks as the file system's threads take on a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!f_endstrike_finished && std::chrono::steady_clock::now() < deadline) {
     rv_hwfile_busywait_dowork();
     step(1);
   }
