@@ -348,7 +348,8 @@ s32 create_player(s32 n, plyr_info_struct* info) {
     return fail_creation(n, "its model refuses its bone table", character);
   const char* paths_item = costume ? "ALT_BLOODPATH" : "BLOODPATH";
   u32 paths_size = 0;
-  const void* paths = load_named_binary_block(slot, paths_item, &paths_size);
+  // The blood paths lie in the shared art, with the blood textures, for both costumes.
+  const void* paths = load_named_binary_block(PLAYER_SHARED_SLOT[n], paths_item, &paths_size);
   SERVICE(fighter_services, load_blood_paths)(record, obj, paths, paths_size, paths_item);
   if (rv_mode_of_play() == MODE_OF_PLAY_PUZZLE) puzzle_fighter_scale(obj, 1.0f);
   insert_fgnd_rvobj(obj);
