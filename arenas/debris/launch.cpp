@@ -68,7 +68,7 @@ void show(rvsobj* s) {
 
 void release(launch_slot* s, bool hide) {
   if (hide)
-    if (rvsobj* o = s->sobj.get(); o && o->hdr.instance) hide_sobj(o);
+    if (rvsobj* o = s->sobj.get(); o && rv_read_instance(&o->hdr)) hide_sobj(o);
   s->active = 0;
 }
 
@@ -94,7 +94,7 @@ launch_plane_test* plane_test(u32 kind, bool kill) {
 
 bool sobj_lives(const launch_slot& s) {
   const rvsobj* o = s.sobj.get();
-  return o && o->hdr.instance;
+  return o && rv_read_instance(&o->hdr);
 }
 
 }  // namespace
@@ -218,12 +218,16 @@ f32 p_bgnd_launch_sobj_monitor() {
       } else if (s.kill_on && s.kill_test && s.kill_test.get()(&s, s.argument)) {
         release(&s, true);
       } else if (s.collision_on && s.collision_test && s.collision_test.get()(&s, s.argument)) {
+        item data;
+        item_set(&data, &d->hdr);
         {
           fresh_cmdscript fresh;
           g_launched_sobj_crossing_plane_pdata = &s;
           if (fresh.state) debris_run_in_active(s.collision_fn);
           g_launched_sobj_crossing_plane_pdata = nullptr;
         }
+        // The routine may have torn the arena down, this monitor with it.
+        if (!item_check(&data) || !debris_bgnd_obj()) end_monitor(d);
         release(&s, true);
       } else {
         s.sobj.get()->pos_vel.y += s.gravity * game_speed;

@@ -142,7 +142,7 @@ pebble_monitor_data* monitor_data() { return reinterpret_cast<pebble_monitor_dat
 pebble* live_render(pebble_monitor_data* d) {
   if (!d) return nullptr;
   rvsobj* s = d->sobj.get();
-  if (!s || !s->hdr.instance) return nullptr;
+  if (!s || !rv_read_instance(&s->hdr)) return nullptr;
   pebble* p = reinterpret_cast<pebble*>(item_check(&s->owned));
   return p == d->render.get() ? p : nullptr;
 }
@@ -661,14 +661,19 @@ f32 p_pebble_burst_monitor() {
 
 namespace {
 
-// The pebble's script function in the monitor's own interpreter, with the pebble current.
-void call_pebble_fn(pebble_info* r) {
+// The pebble's script function in the monitor's own interpreter, with the pebble current. The
+// function may tear the set down (its render data or the monitor with the background object):
+// the monitor then ends before it reads the pebble again.
+void call_pebble_fn(pebble_info* r, const item* data, const item* render) {
   g_current_pebble = r;
   debris_run_in_active(r->script_fn);
+  auto* d = reinterpret_cast<pebble_monitor_data*>(item_check(data));
+  auto* p = reinterpret_cast<pebble*>(item_check(render));
+  if (!d || !p || live_render(d) != p) rvproc_die();
 }
 
 // One path-monitor step of a pebble that is not waiting for its launch.
-void path_step(pebble* p, s32 m, pebble_info* r) {
+void path_step(pebble* p, s32 m, pebble_info* r, const item* data, const item* render) {
   switch (r->state) {
     case PEBBLE_HIDDEN:
     case PEBBLE_PARK_ONCE:
@@ -704,7 +709,7 @@ void path_step(pebble* p, s32 m, pebble_info* r) {
       if (r->state == PEBBLE_BOUNCING) ground_contact(r, false);
       if (--r->behavior_timer == 0) {
         r->state = PEBBLE_POSED;
-        call_pebble_fn(r);
+        call_pebble_fn(r, data, render);
       }
       break;
   }
@@ -722,6 +727,9 @@ f32 p_pebble_path_monitor() {
       rvproc_sleep(1.0f);
       continue;
     }
+    item data, render;
+    item_set(&data, &d->hdr);
+    item_set(&render, &p->hdr);
     bool busy = false;
     for (u32 m = 0; m < d->count; ++m) {
       pebble_info* r = infos(p) + s32(m);
@@ -734,16 +742,14 @@ f32 p_pebble_path_monitor() {
         }
         r->state = PEBBLE_POSED;
         // A launch without a function runs nothing.
-        call_pebble_fn(r);
+        call_pebble_fn(r, &data, &render);
         // The function may have given the pebble a new behaviour: it takes effect this tick.
         if (r->state == PEBBLE_WAITING) {
           pebble_rebuild_matrix(p, s32(m));
           continue;
         }
       }
-      path_step(p, s32(m), r);
-      // The monitor's data may have gone with a script call that tore the set down.
-      if (monitor_data() != d || !live_render(d)) rvproc_die();
+      path_step(p, s32(m), r, &data, &render);
     }
     if (!busy) end_at_rest(d);
     rvproc_sleep(1.0f);

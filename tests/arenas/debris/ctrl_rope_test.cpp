@@ -1,7 +1,7 @@
 // ctrl_rope_test.cpp -- the scene-object controller (removal countdowns, one-tick motions, the two
 // slots in turn, groups, delays, the sine's change of offset, the drift, a controller made again
 // after the old one went) and ropes (the missing middle bone, pinning, the stretch limit, length
-// changes, coasting at game speed 0, one rope process).
+// changes, coasting at game speed 0, one rope process, made again after the old one went).
 
 #include <cmath>
 #include <cstring>
@@ -223,6 +223,25 @@ TEST_F(Ropes, LengthChangesScaleRestLengthsAndStiffenShorterRopes) {
   const f32 before = std::sqrt(v3_dot_v3(&rope_->seg[2].offset, &rope_->seg[2].offset));
   run_frames(30);
   EXPECT_LT(std::sqrt(v3_dot_v3(&rope_->seg[2].offset, &rope_->seg[2].offset)), before);
+}
+
+TEST_F(Ropes, ARopeProcessIsMadeAgainOnceTheOldOneHasGone) {
+  rvhdr* old = item_check(&rope_proc_item);
+  ASSERT_TRUE(old);
+  rvhdr_destroy(old);  // the arena's clean-up, the item left behind
+  EXPECT_FALSE(bgnd_find_rope(0));
+  bgnd_preload_obj_attach_rope(0);  // no live rope process: nothing
+  start_rope_proc();
+  auto* fresh = reinterpret_cast<rvproc*>(item_check(&rope_proc_item));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->pid, PID_ROPE);
+  EXPECT_EQ(fresh->priority, ROPE_PRIORITY);
+  EXPECT_TRUE(find_in_rvlist(as_rvhdr(fresh), &bg_->further_list));
+  EXPECT_FALSE(bgnd_find_rope(0));
+  bgnd_preload_obj_attach_rope(0);
+  rope_record* r = bgnd_find_rope(0);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->seg[2].tag, 0x2003);
 }
 
 TEST_F(Ropes, AtGameSpeedZeroTheRopeCoastsToRest) {

@@ -249,4 +249,25 @@ TEST_F(Launches, TheCrossingSubObjectBurstsDebrisAndStartsGlassShards) {
   EXPECT_EQ(p[0].state, PEBBLE_AT_REST);
 }
 
+// A collision-plane routine that destroys the background object (and with it the launched
+// sub-objects and the monitor) ends the monitor before it touches a slot again.
+TEST_F(Launches, ACrossingRoutineThatTearsTheArenaDownEndsTheLaunchMonitor) {
+  on_script_call = [this](s32) {
+    if (bg_) {
+      g_game_info.bgnd.bgnd_obj = nullptr;
+      rvhdr_destroy(&bg_->hdr);
+      bg_ = nullptr;
+    }
+  };
+  launch(5, {0, 0, 0}, {0, 0, 0});
+  bgnd_set_collision_plane_for_launched_sobj(0, 40, 0);
+  launch(7, {0, 0, 0}, {0, 0, 0});
+  bgnd_set_collision_plane_for_launched_sobj(0, 41, 0);
+  frame();
+  frame();
+  EXPECT_EQ(script_calls.size(), 1u);
+  EXPECT_FALSE(g_sobj_launch_monitor_pdata);
+  EXPECT_FALSE(find_rvproc_pid(PID_SOBJ_LAUNCH_MONITOR));
+}
+
 }  // namespace

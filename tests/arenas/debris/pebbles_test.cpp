@@ -395,4 +395,23 @@ TEST_F(Pebbles, TheFenceGathersAroundThePointAndThrowsItsPiecesWithTheirOwnFall)
   EXPECT_NEAR(p[0].vel.y, vy - 0.02f, 1e-5f);
 }
 
+// A pebble's function that destroys the background object (and with it the set) ends the
+// monitor before it reads the pebbles again.
+TEST_F(Pebbles, AFunctionThatTearsTheArenaDownEndsThePathMonitor) {
+  make_set(0, PEBBLE_PATH, 2);
+  bgnd_pebble_simple_launch_at_time(0, 0, 0, 12);
+  bgnd_pebble_simple_launch_at_time(0, 1, 0, 12);
+  on_script_call = [this](s32) {
+    if (bg_) {
+      g_game_info.bgnd.bgnd_obj = nullptr;
+      rvhdr_destroy(&bg_->hdr);
+      bg_ = nullptr;
+    }
+  };
+  frame();
+  frame();
+  EXPECT_EQ(script_calls.size(), 1u);
+  EXPECT_FALSE(find_rvproc_pid(PID_PEBBLE_MONITOR));
+}
+
 }  // namespace
