@@ -309,11 +309,17 @@ TEST_F(Walk, SideStepsTakeTheClearerSide) {
     f32 a, b, behind;
     s32 side;
   } const cases[] = {
-      {"an open arena", {0.0f, 0.0f, 40.0f}, false, 39.5f, 100.0f, 100.0f, 1},
+      {"a far post on side A", {0.0f, 0.0f, 40.0f}, false, 39.5f, 100.0f, 100.0f, 1},
       {"a post on side A", {0.0f, 0.0f, 3.0f}, false, 2.5f, 100.0f, 100.0f, 1},
       {"a post on side B", {0.0f, 0.0f, -3.0f}, false, 100.0f, 2.5f, 100.0f, 0},
       {"a post behind", {3.0f, 0.0f, 0.0f}, false, 100.0f, 100.0f, 2.5f, 1},
-      {"a post beyond him", {-4.0f, 0.0f, 0.0f}, false, 100.0f, 100.0f, 100.0f, 1},
+      {"an open arena but for a post beyond him",
+       {-4.0f, 0.0f, 0.0f},
+       false,
+       100.0f,
+       100.0f,
+       100.0f,
+       1},
       {"a ball on side B", {0.0f, 0.0f, -3.0f}, true, 100.0f, 100.0f, 100.0f, 1},
   };
   constexpr u32 kPost = 250;
