@@ -604,6 +604,67 @@ TEST_F(Walk, APopUpFromTheReturnsCounterAttack) {
   free_mem(table);
 }
 
+// A combo row: the watcher plays its first press, which starts the move of that button's entry,
+// and the move asks for the second press as a human's chain does. The row's next word answers it
+// (button 4, slot 1) and the stream moves on; another button gets no and leaves the stream, and
+// once the row is used up every question gets no.
+s32 combo_answers[3] = {};
+f32 combo_move() {
+  combo_answers[0] = was_button_pressed(6);
+  combo_answers[1] = was_button_pressed(4);
+  combo_answers[2] = was_button_pressed(4);
+  jump_sleep(j_exit, 0.0f);
+}
+
+TEST_F(Walk, AComboRowAnswersItsSecondPress) {
+  auto* table = static_cast<style_table_row*>(get_mem(sizeof(style_table_row)));
+  ASSERT_TRUE(table);
+  *table = {};
+  table->buttons[0][0] = {STYLE_KIND_MOVE, s32(codeaddr32<rvproc_entry>(combo_move).raw)};
+  moveset style{};
+  style.style_table = table;
+  r[1]->active_moveset = r[1]->styles[0] = &style;
+  r[1]->active_style = 0;
+  r[1]->state = 0;
+  static s32 row[CMD_ROW_WORDS];
+  for (s32& w : row) w = -1;
+  row[0] = 0;  // slot 0 (button 7), the stick left alone
+  row[1] = 5;  // slot 1 (button 4)
+  FaceOffAtSkill4(4);
+  exit_plyr_proc();
+  ai().skill = 8;  // with option 4 every question goes on but for the bail
+  ai().ladder_level = 5;
+  ai().first_lock_pending = 0;
+  ai().air_follow_up_done = 1;
+  ai().next_decision_tick = 0xFFFFFFFFu;
+  ai().skill_refresh_tick = u32(exec_tick_ctr);
+  ai().busy = 0;
+  ai().cmd_row = row;
+  ai().cmd_index = 0;
+  ai().cmd_wait = 0.0f;
+  std::vector<u16> middle(RANDOM_SCRIPT_MAX, randu0_draw(100, 50));  // no bail, no break-out
+  random_script(middle.data(), u32(middle.size()));
+  for (s32& answer : combo_answers) answer = -1;
+  tick();
+  EXPECT_EQ(ai().busy, 1) << "the first press started the move";
+  EXPECT_EQ(ai().chosen_move, &table->buttons[0][0]);
+  for (s32 n = 0; n < 20 && ai().busy; ++n) {
+    ++game_tick_ctr;
+    ++exec_tick_ctr;
+    proc[1]->sleep = 0.0f;
+    aux->sleep = 1000.0f;
+    rvproc_dispatch();
+  }
+  EXPECT_EQ(ai().busy, 0) << "back in the stance loop";
+  EXPECT_EQ(combo_answers[0], 0) << "another button";
+  EXPECT_EQ(combo_answers[1], 1) << "the second press";
+  EXPECT_EQ(combo_answers[2], 0) << "the row used up";
+  EXPECT_EQ(ai().cmd_row, nullptr);
+  r[1]->active_moveset = r[1]->styles[0] = nullptr;
+  r[1]->active_style = NO_ACTIVE_STYLE;
+  free_mem(table);
+}
+
 // A fighter of a partner pair changes style by calling in the partner, whose process carries the
 // switch out: the fighter blends to its stance for a tick and leaves its style index to it.
 TEST_F(Walk, APartnerPairChangesStyleThroughThePartner) {
