@@ -420,8 +420,10 @@ const drone_move_entry* drone_ai_character_row(s32 category);
 // (1 a special move, 0 a style move).
 const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32 percent,
                                                            s32* from_character);
-// The distance behind the fighter (against his facing) to the nearest background obstacle, 100
-// when none lies within 100; -1 for a fighter without an object.
+// The horizontal distance from the object along the horizontal unit vector `dir` to the nearest
+// background obstacle, 100 when none lies within 100 (the obstacle segments pass spheres by).
+f32 drone_ai_clearance_along(const rvobj* obj, const RVVECTOR& dir);
+// The same behind the fighter (against his facing); -1 for a fighter without an object.
 f32 drone_ai_clearance_behind(const rvpdata_plyr* fighter);
 
 // The restriction predicates: code about to use category k asks entry k first and gives up on 0.

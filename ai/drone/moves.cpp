@@ -240,17 +240,21 @@ const drone_move_entry* drone_ai_choose_move_from_category(s32 category, s32 per
 
 // ---- The restriction predicates -----------------------------------------------------------------
 
+f32 drone_ai_clearance_along(const rvobj* obj, const RVVECTOR& dir) {
+  const RVVECTOR end = {obj->pos.x + CLEARANCE_REACH * dir.x, obj->pos.y,
+                        obj->pos.z + CLEARANCE_REACH * dir.z};
+  RVVECTOR hit;
+  if (!segment_against_obstacle_list(&obj->pos, &end, &hit, &constrain_info))
+    return CLEARANCE_REACH;
+  const f32 dx = hit.x - obj->pos.x, dz = hit.z - obj->pos.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
 f32 drone_ai_clearance_behind(const rvpdata_plyr* fighter) {
   const rvobj* obj = fighter ? reinterpret_cast<const rvobj*>(item_check(&fighter->obj)) : nullptr;
   if (!obj) return -1.0f;
   const f32 a = obj->ang.y;
-  const RVVECTOR end = {obj->pos.x - CLEARANCE_REACH * std::sin(a), obj->pos.y,
-                        obj->pos.z - CLEARANCE_REACH * std::cos(a)};
-  RVVECTOR hit;
-  if (!segment_against_obstacle_list(&obj->pos, &end, &hit, &constrain_info))
-    return CLEARANCE_REACH;
-  const f32 dx = hit.x - obj->pos.x, dy = hit.y - obj->pos.y, dz = hit.z - obj->pos.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
+  return drone_ai_clearance_along(obj, {-std::sin(a), 0.0f, -std::cos(a)});
 }
 
 s32 always_true() { return 1; }

@@ -43,16 +43,6 @@ bool ready() { return drone_ai_fighter_ready(plyr_pdata) != 0; }
 s32 roll100() { return s32(randu0(100)); }
 bool he_attacks() { return him() && (him()->state & STATE_ATTACKING); }
 
-// The clearance along my heading turned by `dir` (+1 behind, side A, side B).
-f32 clearance_along(const RVVECTOR& direction) {
-  const RVVECTOR start = plyr_obj->pos;
-  const RVVECTOR end = {start.x + PROBE * direction.x, start.y, start.z + PROBE * direction.z};
-  RVVECTOR hit{};
-  if (!segment_against_obstacle_list(&start, &end, &hit, &constrain_info)) return PROBE;
-  const f32 dx = hit.x - start.x, dz = hit.z - start.z;
-  return sqrtf(dx * dx + dz * dz);
-}
-
 s32 rows_in(const moveset* style, s32 category) {
   const style_table_row* table = style ? style->style_table.get() : nullptr;
   return table ? std::max(0, table->ai[category].rows) : 0;
@@ -72,7 +62,7 @@ f32 drone_ai_clearance_behind() {
   if (!plyr_obj) return -1.0f;
   RVVECTOR facing;
   uv_from_angle_y(&facing, plyr_obj->ang.y);
-  return clearance_along({-facing.x, 0.0f, -facing.z});
+  return drone_ai_clearance_along(plyr_obj, {-facing.x, 0.0f, -facing.z});
 }
 
 void drone_ai_side_clearances(f32* side_a, f32* side_b) {
@@ -80,8 +70,8 @@ void drone_ai_side_clearances(f32* side_a, f32* side_b) {
   if (!plyr_obj) return;
   const f32 a = plyr_obj->ang.y;
   const RVVECTOR normal = {cosf(a), 0.0f, -sinf(a)};
-  *side_a = clearance_along(normal);
-  *side_b = clearance_along({-normal.x, 0.0f, -normal.z});
+  *side_a = drone_ai_clearance_along(plyr_obj, normal);
+  *side_b = drone_ai_clearance_along(plyr_obj, {-normal.x, 0.0f, -normal.z});
 }
 
 s32 drone_ai_clearer_side() {

@@ -78,8 +78,9 @@ s32 drone_ai_process_scripted_cmd() {
   switch (kind_of(w)) {
     case CMD_BUTTON:
       if (w >= u32(CMD_BUTTON_WORDS) || !drone_ai_check_continue_combo()) return give_up(ai);
+      // Without a style table there is no move: the scripted attack then only blends to the
+      // stance, and the stream goes on after it.
       ai->chosen_move = button_entry(w);
-      if (!ai->chosen_move) return give_up(ai);
       return start(ai, drone_ai_scripted_attack);
     case CMD_MAX_HIS_COMBO: ai->cmd_max_his_combo = arg; break;
     case CMD_CHANGE_STYLE: return start(ai, drone_ai_scripted_change_style);

@@ -68,6 +68,27 @@ TEST_F(Stream, CharacterMarkAfterTheFirstWordEndsTheStream) {
   EXPECT_EQ(ai().cmd_needs_move, 0);
 }
 
+// A button word without a style table to name its move still starts the scripted attack (which
+// only blends to the stance) and moves the stream on; the tick ends there.
+TEST_F(Stream, AButtonWordWithoutAStyleTableStartsAnEmptyAttack) {
+  static const s32 row[CMD_ROW_WORDS] = {7, s32(CMD_WAIT | 4), -1};
+  ai().skill = 8;
+  ai().option_difficulty = 4;
+  ai().ladder_level = 5;
+  ai().my_life = 1.0f;
+  ai().distance_sq = 4.0f;
+  ai().air_follow_up_done = 1;
+  ai().chosen_move = reinterpret_cast<const drone_move_entry*>(row);
+  play(row);
+  draws({{100, 50}, {100, 50}});  // the chain goes on: its roll and the bail
+  EXPECT_EQ(tick(), 1.0f);
+  EXPECT_EQ(proc[1]->entry.get(), drone_ai_scripted_attack);
+  EXPECT_EQ(ai().busy, 1);
+  EXPECT_EQ(ai().chosen_move, nullptr);
+  EXPECT_EQ(ai().cmd_row, row);
+  EXPECT_EQ(ai().cmd_index, 1);
+}
+
 TEST_F(Stream, OnlyTheAuxiliaryProcessesPlayIt) {
   static const s32 row[CMD_ROW_WORDS] = {s32(CMD_WAIT | 4), -1};
   play(row);

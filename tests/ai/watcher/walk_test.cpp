@@ -10,6 +10,7 @@
 #include "combat/states/states.h"
 #include "fight/pads/pads.h"
 #include "kernel/proc/rv_mem.h"
+#include "scene/obj/rv_obj.h"
 #include "tests/ai/watcher/watcher_fixture.h"
 
 namespace {
@@ -41,6 +42,31 @@ class Walk : public WatcherTest {
       if (until ? until() : proc[1]->entry.get() != entry) return n;
     }
     return -1;
+  }
+  // What the game's object update and grounding pass do, which the fixture's bare objects lack,
+  // for player 2: his object moves by its velocity under its gravity and, down on the floor
+  // (height 0), stops falling unless it is on its way up.
+  void move_and_ground() {
+    rvobj* o = obj[1];
+    update_rvobj(o);
+    if (o->pos.y >= 0.0f) return;
+    o->pos.y = 0.0f;
+    if ((o->motion & RVOBJ_POS_VEL) && o->pos_vel.y > 0.0f) return;
+    o->pos_vel.y = 0.0f;
+    o->motion &= u8(~RVOBJ_GRAVITY);
+  }
+  // An upright post of radius 0.5 (or a ball of that radius) on the obstacle list, at `at`
+  // relative to player 2.
+  void post(const RVVECTOR& at, u32 id, bool ball = false) {
+    const RVVECTOR base = {obj[1]->pos.x + at.x, obj[1]->pos.y + at.y - 1.0f, obj[1]->pos.z + at.z};
+    col_shape shape{};
+    if (ball) {
+      shape.sphere = {{base.x, obj[1]->pos.y, base.z}, 0.5f};
+      shape.kind = COL_SPHERE;
+    } else {
+      ASSERT_TRUE(build_col_shape_vertical_cylinder(&shape, &base, 0.5f, 4.0f));
+    }
+    ASSERT_TRUE(add_shape_to_background_obstacle_list(&shape, id));
   }
 };
 
@@ -261,7 +287,9 @@ TEST_F(Walk, PushRunsThePushStylesPushMove) {
     EXPECT_EQ(ticks_in(drone_ai_perform_push), c.ticks) << "a change of style takes a tick";
     EXPECT_EQ(push_runs, c.pusher < 0 ? 0 : 1);
     EXPECT_EQ(push_style, c.pusher);
-    if (c.pusher >= 0) EXPECT_EQ(ai().chosen_move, &tables[c.pusher].push);
+    if (c.pusher >= 0) {
+      EXPECT_EQ(ai().chosen_move, &tables[c.pusher].push);
+    }
   }
   g_DroneOverrideInfo.override_bits = 0;
   for (s32 i = 0; i < 3; ++i) r[1]->styles[i] = nullptr;
@@ -270,22 +298,101 @@ TEST_F(Walk, PushRunsThePushStylesPushMove) {
 }
 
 // The side-steps go to the side with more room: with nothing on either side (100 each, an open
-// arena) to side 1; without an object there is no room behind and both sides count as open.
+// arena) to side 1; without an object there is no room behind and both sides count as open. The
+// room is measured to the posts of the arena's obstacle list; a ball stops no measuring segment.
 TEST_F(Walk, SideStepsTakeTheClearerSide) {
-  become(1);
-  f32 a = 0.0f, b = 0.0f;
-  drone_ai_side_clearances(&a, &b);
-  EXPECT_EQ(a, 100.0f);
-  EXPECT_EQ(b, 100.0f);
-  EXPECT_EQ(drone_ai_clearer_side(), 1);
-  EXPECT_EQ(drone_ai_clearance_behind(), 100.0f);
+  // Facing him along -x: side A lies toward +z, side B toward -z, behind toward +x.
+  struct {
+    const char* what;
+    RVVECTOR at;
+    bool ball;
+    f32 a, b, behind;
+    s32 side;
+  } const cases[] = {
+      {"a far post on side A", {0.0f, 0.0f, 40.0f}, false, 39.5f, 100.0f, 100.0f, 1},
+      {"a post on side A", {0.0f, 0.0f, 3.0f}, false, 2.5f, 100.0f, 100.0f, 1},
+      {"a post on side B", {0.0f, 0.0f, -3.0f}, false, 100.0f, 2.5f, 100.0f, 0},
+      {"a post behind", {3.0f, 0.0f, 0.0f}, false, 100.0f, 100.0f, 2.5f, 1},
+      {"an open arena but for a post beyond him",
+       {-4.0f, 0.0f, 0.0f},
+       false,
+       100.0f,
+       100.0f,
+       100.0f,
+       1},
+      {"a ball on side B", {0.0f, 0.0f, -3.0f}, true, 100.0f, 100.0f, 100.0f, 1},
+  };
+  constexpr u32 kPost = 250;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    post(c.at, kPost, c.ball);
+    become(1);
+    f32 a = 0.0f, b = 0.0f;
+    drone_ai_side_clearances(&a, &b);
+    EXPECT_NEAR(a, c.a, 1e-3f);
+    EXPECT_NEAR(b, c.b, 1e-3f);
+    EXPECT_EQ(drone_ai_clearer_side(), c.side);
+    EXPECT_NEAR(drone_ai_clearance_behind(), c.behind, 1e-3f);
+    exit_plyr_proc();
+    delete_obstacle_from_background_by_id(kPost);
+  }
   // Without an object: no room behind, and both sides open.
+  become(1);
   rvobj* const mine = plyr_obj;
   plyr_obj = nullptr;
   EXPECT_EQ(drone_ai_clearance_behind(), -1.0f);
   EXPECT_EQ(drone_ai_clearer_side(), 1);
   plyr_obj = mine;
   exit_plyr_proc();
+}
+
+// The jumps away fly back from him and land, and the fighter is back in the stance loop; without
+// 1.524 of room behind, the jump away that looks first side-steps to the clearer side instead
+// (the plain one jumps all the same).
+TEST_F(Walk, TheJumpsAwayLandAndReturnToTheStanceLoop) {
+  constexpr u32 kPost = 250;
+  struct {
+    const char* what;
+    rvproc_entry* action;
+    f32 post_behind;  // 0: none
+    bool jumps;
+  } const cases[] = {
+      {"the plain jump", jump_away_opponent_with_jexit, 0.0f, true},
+      {"the plain jump, a post behind", jump_away_opponent_with_jexit, 1.5f, true},
+      {"the looking jump", jump_away_opponent_with_j_exit, 0.0f, true},
+      {"the looking jump, room behind", jump_away_opponent_with_j_exit, 2.1f, true},
+      {"the looking jump, no room", jump_away_opponent_with_j_exit, 1.5f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    obj[1]->pos = {1.0f, 0.0f, 0.0f};
+    if (c.post_behind > 0.0f) post({c.post_behind + 0.5f, 0.0f, 0.0f}, kPost);
+    r[1]->state = 0;
+    r[1]->disabled_moves[0] = {0, 0};
+    ai().busy = 1;
+    ai().evading = 1;
+    ai().counter_request = ai().combo_request = ai().taunt_request = 0;
+    bool jumped = false;
+    f32 highest = 0.0f;
+    const s32 ticks = ticks_in(
+        c.action,
+        [&](s32) {
+          move_and_ground();
+          jumped = jumped || r[1]->state == STATE_JUMP_AWAY;
+          highest = std::max(highest, obj[1]->pos.y);
+        },
+        [&] { return ai().busy == 0; });
+    EXPECT_GT(ticks, 0) << "never came back";
+    EXPECT_EQ(jumped, c.jumps);
+    EXPECT_EQ(ai().evading, 0);
+    EXPECT_EQ(obj[1]->pos.y, 0.0f);
+    EXPECT_EQ(obj[1]->motion & RVOBJ_GRAVITY, 0) << "landed";
+    // (Its way back runs along the fighting line, which no process keeps here.)
+    EXPECT_EQ(highest > 0.5f, c.jumps) << "flew";
+    EXPECT_EQ(r[1]->disabled_moves[0].move, c.jumps ? 0 : 0x6004) << "a side-step instead";
+    delete_obstacle_from_background_by_id(kPost);
+  }
+  obj[1]->pos = {1.0f, 0.0f, 0.0f};
 }
 
 // The duck under an attack stays down 10 ticks, then on while he attacks (his attack running, in
@@ -375,7 +482,8 @@ TEST_F(Walk, ABossStepsBackWhereOthersDashBack) {
 }
 
 // Every action, whatever it finds to do (here mostly nothing: no style, no moves), hands the
-// fighter back to the stance loop: drone_entry clears busy and lets the watcher react again.
+// fighter back to the stance loop: drone_entry clears busy and lets the watcher react again. The
+// fighter moves and lands as in the game, so that the jumps come down.
 TEST_F(Walk, EveryActionReturnsToTheStanceLoop) {
   rvproc_entry* const actions[] = {
       walk_forward_attackdist_with_jexit,
@@ -393,6 +501,8 @@ TEST_F(Walk, EveryActionReturnsToTheStanceLoop) {
       jump_towards_opponent_with_jexit,
       jump_towards_opponent_with_j_exit,
       jump_towards_opponent_with_attack,
+      jump_away_opponent_with_jexit,
+      jump_away_opponent_with_j_exit,
       catch_opponent,
       drone_ai_avoid_position_now,
       drone_ai_avoid_danger_area_now,
@@ -430,7 +540,8 @@ TEST_F(Walk, EveryActionReturnsToTheStanceLoop) {
     ai().busy = 1;
     ai().may_react = 0;
     ai().counter_request = ai().combo_request = ai().taunt_request = 0;
-    const s32 ticks = ticks_in(action, {}, [&] { return ai().busy == 0; });
+    const s32 ticks = ticks_in(
+        action, [&](s32) { move_and_ground(); }, [&] { return ai().busy == 0; });
     EXPECT_GE(ticks, 0) << "never came back";
     EXPECT_LE(ticks, 600);
     EXPECT_EQ(ai().may_react, 1);
@@ -490,6 +601,67 @@ TEST_F(Walk, APopUpFromTheReturnsCounterAttack) {
   r[1]->active_moveset = r[1]->styles[0] = nullptr;
   r[1]->active_style = NO_ACTIVE_STYLE;
   free_mem(row);
+  free_mem(table);
+}
+
+// A combo row: the watcher plays its first press, which starts the move of that button's entry,
+// and the move asks for the second press as a human's chain does. The row's next word answers it
+// (button 4, slot 1) and the stream moves on; another button gets no and leaves the stream, and
+// once the row is used up every question gets no.
+s32 combo_answers[3] = {};
+f32 combo_move() {
+  combo_answers[0] = was_button_pressed(6);
+  combo_answers[1] = was_button_pressed(4);
+  combo_answers[2] = was_button_pressed(4);
+  jump_sleep(j_exit, 0.0f);
+}
+
+TEST_F(Walk, AComboRowAnswersItsSecondPress) {
+  auto* table = static_cast<style_table_row*>(get_mem(sizeof(style_table_row)));
+  ASSERT_TRUE(table);
+  *table = {};
+  table->buttons[0][0] = {STYLE_KIND_MOVE, s32(codeaddr32<rvproc_entry>(combo_move).raw)};
+  moveset style{};
+  style.style_table = table;
+  r[1]->active_moveset = r[1]->styles[0] = &style;
+  r[1]->active_style = 0;
+  r[1]->state = 0;
+  static s32 row[CMD_ROW_WORDS];
+  for (s32& w : row) w = -1;
+  row[0] = 0;  // slot 0 (button 7), the stick left alone
+  row[1] = 5;  // slot 1 (button 4)
+  FaceOffAtSkill4(4);
+  exit_plyr_proc();
+  ai().skill = 8;  // with option 4 every question goes on but for the bail
+  ai().ladder_level = 5;
+  ai().first_lock_pending = 0;
+  ai().air_follow_up_done = 1;
+  ai().next_decision_tick = 0xFFFFFFFFu;
+  ai().skill_refresh_tick = u32(exec_tick_ctr);
+  ai().busy = 0;
+  ai().cmd_row = row;
+  ai().cmd_index = 0;
+  ai().cmd_wait = 0.0f;
+  std::vector<u16> middle(RANDOM_SCRIPT_MAX, randu0_draw(100, 50));  // no bail, no break-out
+  random_script(middle.data(), u32(middle.size()));
+  for (s32& answer : combo_answers) answer = -1;
+  tick();
+  EXPECT_EQ(ai().busy, 1) << "the first press started the move";
+  EXPECT_EQ(ai().chosen_move, &table->buttons[0][0]);
+  for (s32 n = 0; n < 20 && ai().busy; ++n) {
+    ++game_tick_ctr;
+    ++exec_tick_ctr;
+    proc[1]->sleep = 0.0f;
+    aux->sleep = 1000.0f;
+    rvproc_dispatch();
+  }
+  EXPECT_EQ(ai().busy, 0) << "back in the stance loop";
+  EXPECT_EQ(combo_answers[0], 0) << "another button";
+  EXPECT_EQ(combo_answers[1], 1) << "the second press";
+  EXPECT_EQ(combo_answers[2], 0) << "the row used up";
+  EXPECT_EQ(ai().cmd_row, nullptr);
+  r[1]->active_moveset = r[1]->styles[0] = nullptr;
+  r[1]->active_style = NO_ACTIVE_STYLE;
   free_mem(table);
 }
 

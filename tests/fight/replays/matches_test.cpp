@@ -1,7 +1,8 @@
 // matches_test.cpp -- whole matches played from recorded input, as a user runs them: each runs
 // twice with its seed, as separate processes, ends the headless program with the expected winner,
 // rounds and lives, and both runs print one digest of the final state (the game record, the
-// fighters' states, positions and lives, the frame counter and the random generator).
+// fighters' states, positions and lives, the frame counter and the random generator). The computer
+// against itself plays one match the same way from one seed.
 
 #include "tests/replay_run.h"
 
@@ -78,6 +79,40 @@ TEST(LogicOnly, MatchEndsAsTheDrawnRunDoes) {
     EXPECT_GT(frames, 0) << run.out;
     EXPECT_EQ(number_after(digests[i], "frame "), frames) << run.out;
   }
+  EXPECT_FALSE(digests[0].empty());
+  EXPECT_EQ(digests[1], digests[0]);
+}
+
+// The computer on both sides (--humans 0): two runs of one seed, as separate processes, play the
+// same match to its end, with no input to steer them: the same result and the same digest, whose
+// generator state after the last frame holds every draw of the computers' decisions on the way.
+TEST(ComputerAgainstComputer, TwoRunsOfOneSeedPlayTheSameMatch) {
+  namespace fs = std::filesystem;
+  std::vector<ProgramStarted> started;
+  std::vector<fs::path> dirs;
+  for (int i = 0; i < 2; ++i) {
+    dirs.push_back(fs::temp_directory_path() /
+                   ("df_computers_" + std::to_string(getpid()) + "_" + std::to_string(i)));
+    fs::remove_all(dirs.back());
+    fs::create_directories(dirs.back());
+    started.push_back(start_program(DUELFORGE, std::string("--disc ") + DF_SAMPLE_DISC +
+                                                   " --save-dir " + dirs.back().string() +
+                                                   " --unpaced --logic-only --humans 0 --seed 5"));
+  }
+  std::string results[2], digests[2];
+  for (int i = 0; i < 2; ++i) {
+    const ProgramRun run = finish_program(&started[size_t(i)]);
+    fs::remove_all(dirs[size_t(i)]);
+    EXPECT_EQ(run.status, 0) << run.err;
+    results[i] = report_line(run, "match over:");
+    digests[i] = report_line(run, "final state digest ");
+  }
+  // A match won: two rounds to the winner.
+  EXPECT_NE(results[0].find("winner player "), std::string::npos) << results[0];
+  EXPECT_TRUE(results[0].find("rounds 2-") != std::string::npos ||
+              results[0].find("-2, lives") != std::string::npos)
+      << results[0];
+  EXPECT_EQ(results[1], results[0]);
   EXPECT_FALSE(digests[0].empty());
   EXPECT_EQ(digests[1], digests[0]);
 }
