@@ -47,6 +47,11 @@ s32 is_bgnd_locked(s32 row) {
   return (open_rows() >> row) & 1 ? 0 : 1;
 }
 
+s32 bgnd_row_stands_in(s32 row) {
+  if (row < 0 || row >= BGND_ROW_COUNT) return 0;
+  return global_background_data[row].flags & BGND_STAND_IN ? 1 : 0;
+}
+
 s32 get_next_bgnd() {
   // A position the cycle does not hold starts it again.
   s32 pos = bgnd().bgnd_cycle_pos;

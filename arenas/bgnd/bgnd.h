@@ -29,13 +29,16 @@ constexpr s32 BGND_ROW_LADDER = 22;
 constexpr s32 BGND_ROW_PUZZLE_LADDER = 23;
 constexpr s32 BGND_ROW_VAULT = 24;
 
-// Row flags. Only BGND_BOARD_GAME and BGND_VAULT are tested; the others mark the row's kind.
+// Row flags. The load tests only BGND_BOARD_GAME and BGND_VAULT; the others mark the row's kind.
 enum : u32 {
   BGND_VERSUS = 0x01,
   BGND_ADVENTURE = 0x04,
   BGND_BOARD_GAME = 0x08,  // also loadable in the board-game modes of play 9 and 10
   BGND_VAULT = 0x10,
   BGND_LADDER = 0x20,
+  // The row names another arena in place of its own, which the disc lacks: what the game ties to
+  // the row's number (an arena's own music, its set pieces) stays quiet on it.
+  BGND_STAND_IN = 0x100,
 };
 
 struct bgnd_table_row {
@@ -54,6 +57,8 @@ extern const s32 bgnd_cycle_tbl[BGND_CYCLE_LENGTH + 1];
 // 1 when the row is locked: rows outside 0 to 35 always; else bit `row` of the puzzle mask in the
 // puzzle mode of play, of the arena mask in every other (each the default ORed with the profiles').
 s32 is_bgnd_locked(s32 row);
+// 1 when the row's table entry is a stand-in (BGND_STAND_IN); 0 for its own arena or another row.
+s32 bgnd_row_stands_in(s32 row);
 // The next open row of the cycle from bgnd_cycle_pos, which is left past it; 18 when the cycle
 // holds a row outside 0 to 35.
 s32 get_next_bgnd();

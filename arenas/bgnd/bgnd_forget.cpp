@@ -75,6 +75,7 @@ void bgnd_install() {
     if (cmo* script = g_game_info.bgnd.bgnd_script.get()) one_shot_script_func(script, f, 0);
   };
   snd_services.arena_row = bgnd_arena_sound_row;
+  snd_services.arena_stands_in = bgnd_row_stands_in;
   round_services.bgnd_start_row = bgnd_start_row;
   round_services.bgnd_swap_level = bgnd_swap_level;
   camera_services.bgnd_intro_camera_animation = bgnd_intro_camera_animation;

@@ -310,7 +310,7 @@ struct char_sound_banks {
 };
 
 constexpr s32 SND_ARENAS = 35;
-constexpr s32 SND_OWN_MUSIC_ARENA = 21;  // has its own music routines
+constexpr s32 SND_OWN_MUSIC_ARENA = 21;  // has its own music routines, unless it stands in
 
 // What the game's sounds read of the game. X(entry, type, provider, if null, what it is): see
 // kernel/proc/services.h. The mode of play is the kernel's (rv_mode_of_play).
@@ -326,6 +326,8 @@ constexpr s32 SND_OWN_MUSIC_ARENA = 21;  // has its own music routines
   X(character_banks, const char_sound_banks*(s32 player), fight, DEFAULT(nullptr),                 \
     "the bank columns of that player's character record; null without fighter or character")       \
   X(arena_row, const bgnd_sound_row*(), arenas, DEFAULT(nullptr), "the current arena's row")       \
+  X(arena_stands_in, s32(s32 arena), arenas, DEFAULT(0),                                           \
+    "1 when the arena row loads another arena in place of its own, which the disc lacks")           \
   X(region_banks, const s32*(), adventure, DEFAULT(nullptr),                                       \
     "the two bank ids of the adventure region's data table")                                       \
   X(camera_position, bool(RVVECTOR* position), fight, DEFAULT(false),                              \

@@ -64,6 +64,12 @@ s32 music_arena() {
   return arena >= 0 && arena < SND_ARENAS ? arena : -1;
 }
 
+// Whether the arena's own music routines take the place of the row's tunes: not when another
+// arena stands in for it, which plays the tunes its own row names.
+bool own_music_arena(s32 arena) {
+  return arena == SND_OWN_MUSIC_ARENA && !SERVICE(snd_services, arena_stands_in)(arena);
+}
+
 const bgnd_sound_row* arena_row() { return SERVICE(snd_services, arena_row)(); }
 
 // Replaces the current music by id, when it names one.
@@ -76,7 +82,7 @@ void play_music(s32 id) {
 
 void start_tunes() {
   const s32 arena = music_arena();
-  if (arena == SND_OWN_MUSIC_ARENA) return SERVICE(snd_services, duskmere_start_music)();
+  if (own_music_arena(arena)) return SERVICE(snd_services, duskmere_start_music)();
   const bgnd_sound_row* row = arena == -1 ? nullptr : arena_row();
   if (!row) return;
 
@@ -95,7 +101,7 @@ void start_tunes() {
 
 void finish_music() {
   const s32 arena = music_arena();
-  if (arena == SND_OWN_MUSIC_ARENA) return SERVICE(snd_services, duskmere_finish_music)();
+  if (own_music_arena(arena)) return SERVICE(snd_services, duskmere_finish_music)();
   const bgnd_sound_row* row = arena == -1 ? nullptr : arena_row();
   if (!row) return;
   play_music(row->finish_music);
@@ -103,7 +109,7 @@ void finish_music() {
 
 void end_music() {
   const s32 arena = music_arena();
-  if (arena == SND_OWN_MUSIC_ARENA) return SERVICE(snd_services, duskmere_stop_music)();
+  if (own_music_arena(arena)) return SERVICE(snd_services, duskmere_stop_music)();
   const bgnd_sound_row* row = arena == -1 ? nullptr : arena_row();
   if (!row) return;
   if (row->music_start) {

@@ -1,14 +1,17 @@
 // arena_table.cpp -- the sample disc's arena table: each row's display name and kind. Every row
 // but the vault's names the sample arena (arena_sample.ssf), so that the select screens, the
-// attract mode and the board game can load any row; the vault's (24) names its own bundle
-// (arena_ossary.ssf), whose script holds the visitor's tables and walk.
+// attract mode and the board game can load any row; the sample arena stands in for those rows'
+// own arenas (BGND_STAND_IN), so what the game ties to their numbers stays quiet on it. The
+// vault's (24) names its own bundle (arena_ossary.ssf), whose script holds the visitor's tables
+// and walk.
 
 #include "arenas/bgnd/bgnd.h"
 #include "df_sample_disc.h"
 
 namespace {
 
-constexpr u32 V = BGND_VERSUS, VB = BGND_VERSUS | BGND_BOARD_GAME;
+constexpr u32 V = BGND_VERSUS | BGND_STAND_IN, VB = V | BGND_BOARD_GAME,
+              L = BGND_LADDER | BGND_STAND_IN, AV = BGND_ADVENTURE | BGND_STAND_IN;
 rv_file_table* const A = arena_sample_file_table;
 constexpr const char* S = "arena_sample.rvb";
 
@@ -38,18 +41,18 @@ bgnd_table_row global_background_data[BGND_ROW_COUNT] = {
     {A, S, 30, VB},
     {A, S, 31, V},
     // The ladder screen's, the puzzle ladder screen's, the vault.
-    {A, S, 0, BGND_LADDER},
-    {A, S, 0, BGND_LADDER},
+    {A, S, 0, L},
+    {A, S, 0, L},
     {arena_ossary_file_table, "arena_ossary.rvb", 0, BGND_VAULT},
     // The adventure's fight arenas (rows 25 and 26 share one arena), the cinematic arena.
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, BGND_ADVENTURE},
-    {A, S, 0, 0},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, AV},
+    {A, S, 0, BGND_STAND_IN},
 };

@@ -1,7 +1,8 @@
 // sample_arena_test.cpp -- the sample disc's arena, loaded through the arena table: its
 // background's sub-objects by id with the lower floor on a frame of its own, the sky, lights,
 // obstacles, intro camera and sound columns, its levels swapped, the fighters moved to a level's
-// start places, the floor and gravity setters, and the wall hider on its walls.
+// start places, the floor and gravity setters, the wall hider on its walls, and the music of a row
+// it stands in for.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "arenas/bgnd/bgnd.h"
+#include "audio/game/game_sound.h"
 #include "df_sample_disc.h"
 #include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
@@ -42,6 +44,15 @@ extern "C" u32 __wrap__Z11fx_by_ownerPKci(const char* name, s32 bits) {
 extern "C" void __wrap__Z7fx_hideji(u32 handle, s32 on) {
   if (!recording_fx) return __real__Z7fx_hideji(handle, on);
   fx_hidden.emplace_back(handle, on);
+}
+
+// While a test records them, the ids of the sounds asked for (snd_req wrapped at link time).
+bool recording_sounds = false;
+std::vector<s32> sounds_asked;
+extern "C" hsl_sound_handle __real__Z7snd_reqi(s32 id);
+extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  if (recording_sounds) sounds_asked.push_back(id);
+  return __real__Z7snd_reqi(id);
 }
 
 namespace {
@@ -399,6 +410,31 @@ TEST_F(SampleArena, EveryRowOfTheTableLoadsIt) {
   gamelogic_jump(JUMP_FIGHT, p_idle);
   set_mode_of_play(MODE_OF_PLAY_PUZZLE);
   EXPECT_EQ(load_background(0), 0);
+}
+
+// Row 21's own arena has music routines of its own; the sample arena standing in for it plays the
+// tunes its data row names, and none of the other arena's.
+TEST_F(SampleArena, ARowItStandsInForPlaysItsOwnTunes) {
+  ASSERT_EQ(load_background(21), 1);
+  const bgnd_data_table_row* data = bgnd_data_row();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(bgnd_row_stands_in(21), 1);
+  EXPECT_EQ(bgnd_row_stands_in(BGND_ROW_VAULT), 0);  // the vault's own arena
+  EXPECT_EQ(bgnd_row_stands_in(-1) + bgnd_row_stands_in(BGND_NONE), 0);
+
+  g_game_info.round_number = 1;
+  sounds_asked.clear();
+  recording_sounds = true;
+  start_tunes();
+  finish_music();
+  end_music();
+  recording_sounds = false;
+  stop_tunes();
+  std::vector<s32> expected = {data->tunes[0]};
+  if (data->second_music > -1) expected.push_back(data->second_music);
+  expected.push_back(data->finish_music);
+  expected.push_back(data->end_music);
+  EXPECT_EQ(sounds_asked, expected);
 }
 
 }  // namespace

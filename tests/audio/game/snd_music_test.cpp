@@ -162,6 +162,23 @@ TEST_F(MusicTest, ArenasWithoutGenericMusic) {
   end_music();
   EXPECT_EQ(calls[0] + calls[1] + calls[2], 3);
   EXPECT_TRUE(g.plays.empty());
+
+  // Another arena standing in for that row plays the tunes its own row names.
+  static s32 asked;
+  snd_services.arena_stands_in = [](s32 a) {
+    asked = a;
+    return 1;
+  };
+  have_arena_row = true;
+  start_tunes();
+  EXPECT_EQ(asked, SND_OWN_MUSIC_ARENA);
+  EXPECT_EQ(id_playing_as(bgnd_music_ptr1), 6988);
+  EXPECT_EQ(id_playing_as(bgnd_music_ptr2), 6990);
+  finish_music();
+  EXPECT_EQ(id_playing_as(bgnd_music_ptr1), 6991);
+  end_music();
+  EXPECT_EQ(id_playing_as(bgnd_music_ptr1), 6992);
+  EXPECT_EQ(calls[0] + calls[1] + calls[2], 3);
 }
 
 // ---- Tracked sounds --------------------------------------------------------------------------
