@@ -64,6 +64,11 @@ rvpdata_plyr* my_record() {
 
 s32 partner_pid(const rvpdata_plyr* record) { return PID_PLYR_SIDEKICK + record->plyr_num; }
 
+// The partner object shows the partner who waits: the fighter object shows the one in front.
+void show_waiting_partner(const partner_ctx& p) {
+  tag_team_activate_player(p.obj, p.record->sidekick_active ? 0 : 1);
+}
+
 // Ends the player's partner moves but the running one.
 void end_other_moves(const rvpdata_plyr* record) {
   rvproc* self = aproc;
@@ -109,7 +114,7 @@ void ground_partner(rvobj* obj) {
   ground_me(obj);
 }
 
-// The common set-up of the bodies: mirror cleared where the move asks, head tracking, the front
+// The common set-up of the bodies: mirror cleared where the move asks, head tracking, the waiting
 // partner's materials, the placement of the table with the fighter's angles, the movement
 // weights, grounding (not for the entrances), and the end of the player's other partner moves.
 void set_up(const partner_ctx& p, move_kind kind) {
@@ -120,7 +125,7 @@ void set_up(const partner_ctx& p, move_kind kind) {
   }
   if (kind == MOVE_CHARGE || kind == MOVE_RISE) obj->behaviour &= u8(~RVOBJ_HEAD_TRACK);
   if (kind == MOVE_INTRO) obj->behaviour |= RVOBJ_HEAD_TRACK;
-  tag_team_activate_player(obj, p.record->sidekick_active);
+  show_waiting_partner(p);
 
   const RVVECTOR u = partner_u(p.fighter, p.opponent);
   const RVVECTOR perp = {u.z, 0.0f, -u.x};
@@ -388,7 +393,7 @@ f32 p_plyr_sidekick_switch() {
   if ((state != STANDING && state != STEP_FORWARD && state != STEP_BACKWARD) ||
       (g_game_info.flags[0] & SET_PIECE))
     return -1.0f;
-  tag_team_activate_player(p.obj, p.record->sidekick_active);
+  show_waiting_partner(p);
   const f32 weight = is_plyr_airborn(p.opponent, p.record->his_pdata) ? 3.0f : 2.0f;
   set_root_and_obj_movement_weights(p.anim, 0.0f, weight);
   const RVVECTOR u = partner_u(p.fighter, p.opponent);

@@ -277,7 +277,10 @@ rvobj* load_partner_model(rvpdata_plyr* record) {
   rvobj* obj = load_named_model_from_slot(PLAYER_CHAR_SLOT[n], "COSTUME", PID_PLYR_PROC + n, 0);
   if (!obj) return nullptr;
   set_up_fighter_object(obj);
-  if (set_up_fighter_model(obj, tags)) return obj;
+  if (set_up_fighter_model(obj, tags)) {
+    insert_fgnd_rvobj(obj);  // drawn with the fighters whenever it is shown
+    return obj;
+  }
   OSReport("duelforge: character %d's partner model refuses its bone table\n", record->character);
   destroy_rvobj(obj);
   return nullptr;

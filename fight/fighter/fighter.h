@@ -469,9 +469,10 @@ void stop_vomit_slip_sound();
 rvproc* plyr_start_script_in_proc(s32 pid, s32 function);
 rvproc* plyr_start_script_in_plyr_pdata_proc(rvpdata_plyr* record, s32 pid, s32 function);
 f32 p_plyr_script_in_proc();
-// Shows, of every material of every atomic of the object's model, those of the front partner
-// (engine id with bit 0x400 clear and, without it, below 6 modulo 10) and hides the others. A
-// zero flag marks them the same way.
+// Shows, of every material of every atomic of the object's model, one partner's and hides every
+// other: with a non-zero flag the first partner's (engine id with bit 0x400 clear), with 0 the
+// second partner's (bit 0x400 set); either way only ids below 6 modulo 10 without that bit (the
+// meat chunks stay hidden).
 void tag_team_activate_player(rvobj* obj, s32 flag);
 
 // ---- The fighters' processes and the random character -----------------------------------------

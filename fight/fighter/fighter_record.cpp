@@ -376,11 +376,16 @@ rvproc* plyr_start_script_in_proc(s32 pid, s32 function) {
 
 namespace {
 
-RpMaterial* mark_partner_material(RpMaterial* material, void*) {
-  constexpr u32 NOT_A_PARTNER = 0x400;  // a material of neither partner
+RpMaterial* mark_partner_material(RpMaterial* material, void* data) {
+  // Bit 0x400 of the engine id marks the second partner's materials; within each partner, ids of
+  // 6 to 9 modulo 10 are the meat chunks that only a severed limb shows.
+  constexpr u32 SECOND_PARTNER = 0x400;
+  constexpr u32 FIRST_CHUNK = 6;
+  const bool first_shown = *static_cast<const bool*>(data);
   const u32 id = RpMaterialGetRvmaterialData(material)->id & RVMATERIAL_ID_MASK;
   SpecularMaterialData* specular = RpMaterialGetSpecularData(material);
-  if (!(id & NOT_A_PARTNER) && (id & ~NOT_A_PARTNER) % 10 < 6) {
+  const bool first = !(id & SECOND_PARTNER);
+  if (first == first_shown && (id & ~SECOND_PARTNER) % 10 < FIRST_CHUNK) {
     specular->flags &= ~SPECULAR_HIDDEN;
   } else {
     specular->flags |= SPECULAR_HIDDEN;
@@ -396,6 +401,7 @@ RpAtomic* mark_partner_atomic(RpAtomic* atomic, void* data) {
 
 }  // namespace
 
-void tag_team_activate_player(rvobj* obj, s32) {
-  if (obj && obj->clump[0]) RpClumpForAllAtomics(obj->clump[0], mark_partner_atomic, nullptr);
+void tag_team_activate_player(rvobj* obj, s32 flag) {
+  bool first_shown = flag != 0;
+  if (obj && obj->clump[0]) RpClumpForAllAtomics(obj->clump[0], mark_partner_atomic, &first_shown);
 }

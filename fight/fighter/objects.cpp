@@ -295,6 +295,11 @@ void create_sidekick(s32 n, plyr_info_struct* info) {
   rvobj* partner_obj = SERVICE(fighter_services, load_partner_model)(record);
   if (!partner_obj) return;
   item_set(&record->sidekick_obj, as_rvhdr(partner_obj));
+  // Both objects carry both partners' materials: the fighter shows the partner in front, the
+  // partner object the one who waits.
+  if (rvobj* fighter = live_obj(&record->obj))
+    tag_team_activate_player(fighter, record->sidekick_active);
+  tag_team_activate_player(partner_obj, record->sidekick_active ? 0 : 1);
   const RVVECTOR start = {n == 1 ? 1.0f : -1.0f, 1.05f, 0.0f};
   const RVVECTOR facing = {0.0f, RV_HALF_PI, 0.0f};
   move_player_no_constrain_update(partner_obj, &start, &facing);

@@ -657,6 +657,11 @@ void sample_stage_start_plyrs() {
     rvproc_die();
   }
   start_plyrs();
-  for (plyr_info_struct& info : g_game_info.players)
-    if (info.obj) info.obj->light_flags = FIGHTER_LIGHTS;  // the stage lights its fighters
+  // The stage lights its fighters, and a partner character's second object as well.
+  for (plyr_info_struct& info : g_game_info.players) {
+    if (info.obj) info.obj->light_flags = FIGHTER_LIGHTS;
+    rvpdata_plyr* record = info.pdata.get();
+    if (rvobj* partner = record ? plyr_pdata_get_sidekick_obj(record) : nullptr)
+      partner->light_flags = FIGHTER_LIGHTS;
+  }
 }

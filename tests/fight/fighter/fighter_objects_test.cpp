@@ -18,7 +18,7 @@
 namespace {
 
 // Engine ids of a partner model's materials: one of each partner.
-constexpr u32 kFrontPartnerMaterial = 0x001, kOtherPartnerMaterial = 0x007;
+constexpr u32 kFirstPartnerMaterial = 0x001, kSecondPartnerMaterial = 0x401;
 
 // A model of one atomic with a material of each partner and, when bones is not 0, a chain of that
 // many hierarchy nodes (tags 1 up) made into its bone table, with `extra` extra bones after them.
@@ -27,7 +27,7 @@ rvobj* fighter_model(s32 id, s32 bones = 0, s32 extra = 0) {
   RwFrame* root = RwFrameCreate();
   RpClumpSetFrame(clump, root);
   RpGeometry* g = RpGeometryCreate(0, 0, 0);
-  for (u32 material_id : {kFrontPartnerMaterial, kOtherPartnerMaterial}) {
+  for (u32 material_id : {kFirstPartnerMaterial, kSecondPartnerMaterial}) {
     RpMaterial* m = RpMaterialCreate();
     RpMaterialGetRvmaterialData(m)->id = material_id;
     _rpMaterialListAppendMaterial(&g->matList, m);
@@ -392,8 +392,9 @@ class PartnerSwap : public FighterObjects {
     move_player_no_constrain_update(partner, &partner_at, &partner_facing);
     obj[0]->frame_flags |= RVOBJ_FLIPPED;
     hide_obj(partner);
-    tag_team_activate_player(obj[0], 1);
-    tag_team_activate_player(partner, 0);
+    // Partner front 0: the fighter object shows the second partner, the partner object the first.
+    tag_team_activate_player(obj[0], 0);
+    tag_team_activate_player(partner, 1);
   }
 
   rvpdata_plyr* r = nullptr;
@@ -430,6 +431,11 @@ TEST_F(FighterObjects, APartnerCharacterGetsAHiddenPartnerAnimatedAtHisStart) {
   EXPECT_EQ(partner_model->pos.z, 0.0f);
   EXPECT_NEAR(partner_model->ang.y, 1.5708f, 1e-4f);
   EXPECT_TRUE(hidden(partner_model));
+  // Partner front 0: the second partner in front on the fighter object, the first waiting.
+  EXPECT_FALSE(material_shown(obj[1], 0));
+  EXPECT_TRUE(material_shown(obj[1], 1));
+  EXPECT_TRUE(material_shown(partner_model, 0));
+  EXPECT_FALSE(material_shown(partner_model, 1));
   rvhdr* process = item_check(&record[1]->sidekick_anim_proc);
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(reinterpret_cast<rvproc*>(process)->pid, PID_PLYR_ANIM);
@@ -447,13 +453,18 @@ TEST_F(PartnerSwap, TwoSwapsBringTheFirstPartnerBackWithHisMaterials) {
   EXPECT_EQ(is_sidekick_active(&g_game_info.players[0]), 0);
   EXPECT_EQ(is_sidekick_active(&g_game_info.players[1]), 0);  // no partner object
   const bool shown[2] = {material_shown(obj[0], 0), material_shown(obj[0], 1)};
-  EXPECT_TRUE(shown[0]);
-  EXPECT_FALSE(shown[1]);
+  EXPECT_FALSE(shown[0]);
+  EXPECT_TRUE(shown[1]);
 
   active_sidekick_swap(r, 0);
   EXPECT_EQ(r->sidekick_active, 1);
   EXPECT_EQ(is_sidekick_active(&g_game_info.players[0]), 1);
   EXPECT_EQ(p1_char_fvoice, 1);  // the voice set of the partner now in front
+  // Each object shows the other partner now.
+  EXPECT_TRUE(material_shown(obj[0], 0));
+  EXPECT_FALSE(material_shown(obj[0], 1));
+  EXPECT_FALSE(material_shown(partner, 0));
+  EXPECT_TRUE(material_shown(partner, 1));
   // The fighter stands where the partner was (on the floor), the partner where the fighter was.
   EXPECT_EQ(obj[0]->pos.x, 3.0f);
   EXPECT_EQ(obj[0]->pos.y, 0.5f);

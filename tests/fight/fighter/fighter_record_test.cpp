@@ -289,18 +289,22 @@ rvobj* model_with_materials(const std::vector<u32>& ids) {
   return get_rvobj(RVOBJ_ID_PLAYER_1, clump);
 }
 
-TEST_F(FighterRecord, APartnerShowsOnlyTheFrontPartnersMaterials) {
-  // Engine ids below 6 modulo 10 without bit 0x400 belong to the front partner; the id's bits
-  // above the low 12 are not the engine id's.
-  const std::vector<u32> ids = {0x003, 0x006, 0x00B, 0x019, 0x01A, 0x403, 0x405, 0x7000};
-  const bool shown[] = {true, false, true, true, false, false, false, true};
+TEST_F(FighterRecord, APartnerShowsOnlyOnePartnersMaterials) {
+  // Engine ids below 6 modulo 10 are a partner's body, 6 to 9 his meat chunks; bit 0x400 marks the
+  // second partner's; the id's bits above the low 12 are not the engine id's.
+  const std::vector<u32> ids = {0x003, 0x006, 0x00B, 0x019,  0x01A,
+                                0x403, 0x405, 0x406, 0x7000, 0x7405};
+  const bool first[] = {true, false, true, true, false, false, false, false, true, false};
+  const bool second[] = {false, false, false, false, false, true, true, false, false, true};
   rvobj* obj = model_with_materials(ids);
   ASSERT_TRUE(obj);
   RpGeometry* g = RpAtomicGetGeometry(obj_get_1st_atomic(obj));
   RpMaterial* hidden_first = g->matList.materials[0];
   RpMaterialGetSpecularData(hidden_first)->flags |= SPECULAR_HIDDEN;
-  for (s32 flag : {1, 0}) {
+  // Twice each way: a second call keeps the partner, the other flag turns every material over.
+  for (s32 flag : {1, 1, 0, 0, 2}) {
     tag_team_activate_player(obj, flag);
+    const bool* shown = flag ? first : second;
     for (size_t i = 0; i < ids.size(); ++i)
       EXPECT_EQ((RpMaterialGetSpecularData(g->matList.materials[i])->flags & SPECULAR_HIDDEN) == 0,
                 shown[i])
