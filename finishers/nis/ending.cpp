@@ -44,9 +44,11 @@ void load_ending_anims() {
   wait_for_slot_load(TARVEL_ENDING_ANIM_SLOT);
 }
 
-// The dialog of the region the hero last stood in, as the string bank of script slot 1.
+// The dialog of the region the hero stands in (his profile's current region), as the string bank
+// of script slot 1.
 void load_ending_dialog() {
-  const tarvel_region_row* row = tarvel_region(get_previous_tarvel_region_number());
+  const tarvel_profile* hero = p1_profile_tarvel ? p1_profile_tarvel : &p1_profile.tarvel;
+  const tarvel_region_row* row = tarvel_region(hero->current_region);
   if (row && row->dialog_bank && !load_string_bank(TARVEL_ENDING_DIALOG_BANK, row->dialog_bank))
     std::printf("duelforge: the ending's dialog \"%s\" cannot be loaded\n", row->dialog_bank);
 }
