@@ -156,6 +156,7 @@ void services_install() {
   gore_install();
   scriptutil_install();
   nis_install();
+  tarvel_ending_entry = p_tarvel_ending;
   moves_install();
   // After the spear's commands: the weapons fill the entries the spear waits for.
   combat_weapons_install();

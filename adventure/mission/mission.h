@@ -280,8 +280,8 @@ void trial_restart_round();
 void trial_setup_nis_scene(s32 show_hero);
 // The camera animations mirrored when the human is the second player.
 void trial_mirror_anims_if_needed();
-// The adventure's ending: its process comes with the cut scenes; until then (null) the command
-// reports and the mission goes on.
+// The adventure's ending: its process is the cinematics' (the program's wiring sets it); while it
+// is null the command reports and the mission goes on.
 extern rvproc_entry* tarvel_ending_entry;
 void tarvel_run_ending();
 

@@ -210,7 +210,7 @@ void blend_to_round_start(rvpdata_plyr* record);
   X(play_name_call, void(s32 player), combat, SKIP, "the announcer calls the winner's name")       \
   /* ---- Adventure and board game ---- */                                                        \
   X(trial_game_init, void(), adventure, SKIP, "a mission fight's start")                           \
-  X(start_fade_snapshot, void(), adventure, SKIP, "a mission fight's fade over a frozen frame")    \
+  X(start_fade_snapshot, void(), finishers, SKIP, "a mission fight's fade over a frozen frame")    \
   X(trial_start_new_round, void(), adventure, SKIP, "a mission fight's round start")               \
   X(trial_round_init, void(), adventure, SKIP, "a mission fight's round set-up")                   \
   X(trial_get_round_length, s32(), adventure, DEFAULT(CLOCK_NO_LIMIT),                             \

@@ -5,6 +5,8 @@
 #include "finishers/moves/moves.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
+#include "combat/roundend/roundend.h"
+#include "fight/round/round.h"
 #include "fight/collision/collision.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
@@ -145,6 +147,8 @@ void moves_install() {
   moves_services.collide_cylinder_vs_plyr = collide_cylinder_vs_plyr;
   moves_services.reaction_xfer_him = reaction_xfer_him;
   combat_cmds_services.quorrin_function = quorrin_function;
+  round_services.start_fade_snapshot = start_rvpfx_FadeSnapShot;
+  roundend_services.dizzy_kill_pfx = dizzy_kill_pfx;
   script_bind_family("moves_install", kBindings);
   script_entry_bind(125, "frimmel_his_tinkle_snd", frimmel_his_tinkle_snd);
 }

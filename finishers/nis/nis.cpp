@@ -44,9 +44,11 @@ void run_stored_function(bool cancel) {
 void nis_init(cmo* script, s32 scene, s32 cancel) {
   nis_clear_event_list();
   push_game_state(GAME_STATE_CINEMATIC);
+  // The scene runs a whole script function in the runner's interpreter: it gets a stack of its
+  // own, as large as a fighter's.
   rvhdr* data = nullptr;
-  rvproc* runner = _create_rvproc_generic_tinystack(PID_NIS_RUNNER, PRIORITY_NIS, p_run_nis_scene,
-                                                    sizeof(nis_runner_pdata), &data);
+  rvproc* runner = _create_rvproc_generic_bigstack(PID_NIS_RUNNER, PRIORITY_NIS, p_run_nis_scene,
+                                                   sizeof(nis_runner_pdata), &data);
   if (!runner) return;
   auto* d = reinterpret_cast<nis_runner_pdata*>(data);
   d->cancel = cancel;

@@ -100,5 +100,25 @@ f32 p_drop_thalmirite();
 void show_odrevan_unlock_screen(s32 index);
 f32 p_fade_fullscreen_image();
 
+// ---- The adventure's ending
+// ----------------------------------------------------------------------
+constexpr s32 TARVEL_ENDING_ARENA_ROW = 34;
+constexpr s32 TARVEL_ENDING_ANIM_SLOT = 0x50014;
+constexpr s32 TARVEL_ENDING_FIRST_ANIM = 10;  // the cut scene's entries of the arena's table
+constexpr const char* TARVEL_ENDING_ANIMS = "tarvel_ending_anims.sec";
+constexpr const char* TARVEL_ENDING_ART = "unlock_screen.sec";
+constexpr u32 TARVEL_ENDING_DIALOG_BANK = 0x20000;  // the string bank of script slot 1
+constexpr s32 TARVEL_ENDING_HERO = 25, TARVEL_ENDING_MASTER = 29;
+constexpr s32 TARVEL_ENDING_SOUND_BANKS = 8;
+constexpr s32 TARVEL_ENDING_SCENE = 1;  // the arena script's function of the cut scene
+constexpr s32 TARVEL_ENDING_UNLOCKED_CHARACTER = 25;
+constexpr s32 TARVEL_ENDING_STORY_FLAG = 4;
+// The adventure's top-level process at its end: the arena and the two fighters set up, the
+// arena script's cut scene played, then the wrap-up.
+f32 p_tarvel_ending();
+// Both fighters gone, the hero unlocked in player 1's profile, the story flag set, the profile
+// saved, and the jump to the credits (in the menus' mode, as the menu's own credits run).
+void tarvel_ending_wrap_up();
+
 // Fills scene/cmds' service of the cinematic command and binds the cinematic commands.
 void nis_install();

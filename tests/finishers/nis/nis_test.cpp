@@ -1,7 +1,9 @@
 // nis_test.cpp -- in-game cinematics: the waits' limits and the override in a process of their
 // own, a cinematic run from an assembled script through its commands (the game state, the runner,
 // the end), the skip press that moves the runner into its cancel function and is eaten on both
-// ports, a runner that cannot be made, and the relic that sinks upright to its resting height.
+// ports, a runner that cannot be made, the relic that sinks upright to its resting height, the
+// adventure's ending run as the mode's process up to its jump to the credits, and the sample
+// arena's cinematic from the disc, played through its cues or skipped.
 
 #include "finishers/nis/nis.h"
 
@@ -14,6 +16,12 @@
 #include "finishers/endstrike/endstrike.h"
 #include "kernel/proc/rv_pdata.h"
 #include "scene/obj/rv_obj.h"
+#include "adventure/tarvel/tarvel.h"
+#include "arenas/bgnd/bgnd.h"
+#include "fight/loop/main_loop.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/section/section.h"
+#include "saves/card/memcard.h"
 #include "tests/fight/fighter/fighter_fixture.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
 
@@ -155,7 +163,7 @@ TEST_F(Cinematics, AScriptRunsACinematicFromStartToEnd) {
   EXPECT_EQ(get_game_state(), GAME_STATE_CINEMATIC);
   rvproc* runner = find_rvproc_pid(PID_NIS_RUNNER);
   ASSERT_TRUE(runner);
-  EXPECT_TRUE(rvproc_has_stack(runner));
+  EXPECT_EQ(runner->hdr.vtbl.get(), &vtbl_rvproc_bigstack.base);  // a stack of its own
   EXPECT_EQ(call("done"), 0u);
   step(3);
   ASSERT_TRUE(runner_state());
@@ -202,8 +210,8 @@ TEST_F(Cinematics, TheSkipPressMovesTheRunnerIntoItsCancelFunction) {
   EXPECT_EQ(get_game_state(), GAME_STATE_FIGHT);
 }
 
-// The runner's registers 6 and 7 after each of its turns.
-u32 seen_r6, seen_r7;
+// The runner's registers 5, 6 and 7 after each of its turns.
+u32 seen_r5, seen_r6, seen_r7;
 
 TEST_F(Cinematics, TheCancelFunctionRunsInTheRunnersInterpreter) {
   call("start");
@@ -240,14 +248,14 @@ TEST_F(Cinematics, WithoutACancelFunctionThereIsNoSkipMessage) {
 }
 
 TEST_F(Cinematics, ARunnerThatCannotBeMadeLeavesTheStateForTheScriptsEnd) {
-  // Every stack taken: the runner cannot be made.
+  // Every own stack taken: the runner (which runs on one) cannot be made.
   std::vector<rvproc*> hogs;
   for (s32 n = 0; n < 4096; ++n) {
-    rvproc* p = _create_rvproc_generic_tinystack(0x7778, 31, p_idle, 0, nullptr);
+    rvproc* p = _create_rvproc_generic_bigstack(0x7778, 31, p_idle, 0, nullptr);
     if (!p) break;
     hogs.push_back(p);
   }
-  ASSERT_FALSE(_create_rvproc_generic_tinystack(0x7778, 31, p_idle, 0, nullptr));
+  ASSERT_FALSE(_create_rvproc_generic_bigstack(0x7778, 31, p_idle, 0, nullptr));
   nis_signal_event(1);
   nis_set_wait_override(1);
   nis_init(script, fn(script, "scene"), 0);
@@ -307,4 +315,67 @@ TEST_F(Cinematics, TheRelicLeavesTheMatcherThatHeldIt) {
   EXPECT_NEAR(relic->pos.y, 1.95f, 1e-4f);
   destroy_rvobj(relic);
   destroy_rvobj(hand);
+}
+
+// The ending as the mode's top-level process on the sample disc: the arena of its row, whose
+// script's function 1 (the intro camera's set-up) stands in for the closing cut scene, and the
+// hero and his master, who are not on this disc and so are refused; then the wrap-up.
+TEST_F(Cinematics, TheAdventuresEndingUnlocksTheHeroSetsItsStoryFlagAndGoesToTheCredits) {
+  p1_profile.unlock_characters &= ~(u64(1) << TARVEL_ENDING_UNLOCKED_CHARACTER);
+  set_tarv_profile_value(0, TARVEL_ENDING_STORY_FLAG, 0);
+  ASSERT_EQ(get_tarv_profile_value(0, TARVEL_ENDING_STORY_FLAG), 0);
+  set_mode_of_play(MODE_OF_PLAY_ADVENTURE);
+  gamelogic_jump(JUMP_FIGHT, p_tarvel_ending);
+  // Until the jump: the arena stood.
+  bool arena_seen = false;
+  ASSERT_TRUE(run_game_frames_until(
+      [&] {
+        arena_seen |= retrieve_bgnd_obj() != nullptr;
+        return jump_target_mode == JUMP_MENUS;
+      },
+      60));
+  EXPECT_TRUE(arena_seen);
+  EXPECT_NE(p1_profile.unlock_characters & (u64(1) << TARVEL_ENDING_UNLOCKED_CHARACTER), 0u);
+  EXPECT_EQ(get_tarv_profile_value(0, TARVEL_ENDING_STORY_FLAG), 1);
+  EXPECT_FALSE(g_game_info.players[0].pdata);  // both fighters gone with the scene
+  EXPECT_FALSE(g_game_info.players[1].pdata);
+}
+
+// The sample arena's cinematic from the disc, run by its director in a process of its own: the
+// two cues pass the scene's two waits and the director ends the cinematic; run again, a press of
+// the skip button after the first cue moves the runner into its cancel function instead.
+TEST_F(Cinematics, TheSampleArenasCinematicRunsThroughItsCuesOrIsSkipped) {
+  set_mode_of_play(MODE_OF_PLAY_VERSUS);
+  set_section_memory_scheme(SMM_FIGHTING);
+  ASSERT_EQ(load_background(0), 1);
+  cmo* nis = cmdscript_loadfile_by_name(6, "nis_sample.rvb");
+  ASSERT_TRUE(nis);
+  const u32 skip_bit = default_switch_map.rows[NIS_SKIP_ROW].switch_bit;
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipped" : "played");
+    ASSERT_TRUE(one_shot_script_func(nis, fn(nis, "director"), 0));
+    step();
+    EXPECT_EQ(get_game_state(), GAME_STATE_CINEMATIC);
+    rvproc* runner = find_rvproc_pid(PID_NIS_RUNNER);
+    ASSERT_TRUE(runner);
+    seen_r5 = seen_r6 = seen_r7 = 0;
+    runner->sleep_hook = [](rvproc* p) {
+      if (cmdscript* s = get_cmdscript_for_proc(p)) {
+        seen_r5 |= s->reg[5];
+        seen_r6 |= s->reg[6];
+        seen_r7 |= s->reg[7];
+      }
+    };
+    step(25);
+    EXPECT_EQ(seen_r5, 0u);  // before the first cue
+    EXPECT_TRUE(find_rvproc_pid(PID_NIS_SKIP));
+    step(10);
+    EXPECT_EQ(seen_r5, 1u);
+    if (skip) g_game_info.ports[0].pressed = skip_bit;
+    step(40);
+    EXPECT_EQ(seen_r6, skip ? 0u : 1u);
+    EXPECT_EQ(seen_r7, skip ? 1u : 0u);
+    EXPECT_FALSE(find_rvproc_pid(PID_NIS_RUNNER));
+    EXPECT_EQ(get_game_state(), GAME_STATE_FIGHT);  // the director ended the cinematic
+  }
 }
