@@ -158,9 +158,9 @@ class DirectedFight : public SampleFight {
     ASSERT_TRUE(sample_stage_enter(1, true));
     fighter_ = sample_fighter_of(0);
     ASSERT_NE(fighter_, nullptr);
-    // The arena's torch is hidden from the start, so that the particles a test counts are the
-    // fighter's alone once its visibility is decided.
-    fx_hide(fx_by_owner("torch", FX_OWNER_ARENA), 1);
+    // The arena's torch is put out from the start, so that the particles a test counts are the
+    // fighter's alone.
+    fx_reset(fx_by_owner("torch", FX_OWNER_ARENA));
   }
 
   // A frame that needs no picture: its logic, and the particle frame that the render begins
@@ -183,11 +183,11 @@ class DirectedFight : public SampleFight {
   }
 
   // Stops the stage's own motion, the banner's scrolling (pid 0x2020), the animated textures (pid
-  // 0x4002) and the lamp's pulse (pid 0xA00D), and hides the arena's torch, so that two pictures
-  // and particle counts differ by what a test looks for.
+  // 0x4002) and the lamp's pulse (pid 0xA00D), and puts the arena's torch out, so that two
+  // pictures and particle counts differ by what a test looks for.
   static void still_scenery() {
     for (s32 pid : {0x2020, 0x4002, 0xA00D}) destroy_rvprocs_pid(pid);
-    fx_hide(fx_by_owner("torch", FX_OWNER_ARENA), 1);
+    fx_reset(fx_by_owner("torch", FX_OWNER_ARENA));
   }
 
   // Particles drawn of the effect named `name`: the frame's count less the count of the next
