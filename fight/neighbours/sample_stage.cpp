@@ -1,8 +1,8 @@
 // sample_stage.cpp -- the sample stage as a mode, in the place of the fighter records until they
 // are built: the sample arena (row 0 of the arena table) with the sample fighters read from the
-// sample disc, the entries of the scene's and the sound's tables that read them, the dressing of
-// the sample arena that its script cannot give yet, and the stand-ins of the attract mode, the
-// select screen and the round loop, which start and show a fight on the arena.
+// sample disc, the entries of the scene's and the sound's tables that read them, and the
+// stand-ins of the attract mode, the select screen and the round loop, which start and show a
+// fight on the arena.
 
 #include <initializer_list>
 
@@ -50,17 +50,10 @@ constexpr s32 PLAYER_FX_SCRIPT_SLOT[2] = {16, 17};
 constexpr const char* FIGHTER_FX_BANK = "fx_sample.rvb";
 constexpr sec_slot_handle ANIM_SLOT = 0x50015;  // 0x50014 holds the load screen's pictures
 constexpr sec_slot_handle ARENA_SLOT = 0x2001e;
-// A board game's capture fight reads the arena into the board game's slot.
-constexpr sec_slot_handle BOARD_FIGHT_ARENA_SLOT = 0x8003d;
 constexpr s32 FIGHTER_OBJECT_ID[2] = {RVOBJ_ID_PLAYER_1, RVOBJ_ID_PLAYER_2};
-constexpr s32 BANNER_OBJECT_ID = 0x2013, LAMP_OBJECT_ID = 0x2014;
-// Sub-objects of the sample arena's background: the floors and the pillar.
-constexpr u32 FLOOR_SOBJ = 2, LOWER_FLOOR_SOBJ = 8, PILLAR_SOBJ = 7;
 // The stand-in's own processes take pids that no part of the game uses.
 constexpr s32 PID_FIGHTER_ANIM = 0x5002, PID_FIGHTER_DIRECTOR = 0x7F10, PID_FIGHT_SOUNDS = 0x7F01;
 constexpr s32 STAGE_ARENA = 0;  // the stage is the arena table's first row
-// The floors draw before the shadow boxes (priority 12), which darken them.
-constexpr s32 FLOOR_PRIORITY = 6;
 // The light lists that light a fighter: the players' lights and the point lights.
 constexpr u32 FIGHTER_LIGHTS = LIGHT_PLYR | LIGHT_POINT;
 // The sample fight's characters: 0 for player 1, 2 for player 2.
@@ -388,41 +381,6 @@ bool start_camera() {
   return true;
 }
 
-// The stage's scenery at the back: the banner, whose material scrolls (its control made as the
-// model loads), and the lamp, whose face shows the animated texture sign_frames.
-bool load_scenery() {
-  const sec_slot_handle slot =
-      get_mode_of_play() == MODE_OF_PLAY_BOARD_GAME_FIGHT ? BOARD_FIGHT_ARENA_SLOT : ARENA_SLOT;
-  rvobj* banner = load_named_model_from_slot(slot, "banner", BANNER_OBJECT_ID, 0);
-  rvobj* lamp = load_named_model_from_slot(slot, "sign", LAMP_OBJECT_ID, 0);
-  const u32 frames = get_artid_of_named_item_in_slot(slot, "sign_frames");
-  if (!banner || !lamp || !frames ||
-      !attach_wiff_to_atomic_material(slot, frames, obj_get_1st_atomic(lamp), "sign"))
-    return false;
-  for (rvobj* obj : {banner, lamp}) {
-    insert_fgnd_rvobj(obj);
-    update_rvobj(obj);
-  }
-  return true;
-}
-
-// What the sample arena's script will do once the scene-object verbs are bound: the floors drawn
-// before the shadow boxes, the pillar at the near edge turning translucent while it stands between
-// the camera and the fighters, and the scenery.
-bool dress_sample_arena() {
-  rvobj* bg = g_game_info.bgnd.bgnd_obj.get();
-  if (!bg) return false;
-  obj_create_sobjs(bg);
-  for (u32 floor : {FLOOR_SOBJ, LOWER_FLOOR_SOBJ}) obj_set_sobj_priority(bg, floor, FLOOR_PRIORITY);
-  const rvsobj* pillar = obj_find_sobj_by_id(bg, PILLAR_SOBJ);
-  if (!pillar || !load_scenery()) {
-    OSReport("duelforge: the sample arena cannot be dressed from arena_sample.sec\n");
-    return false;
-  }
-  add_background_danger_zone(pillar->atomic.get(), DANGER_ZONE_TRANSLUCENT, DANGER_ZONE_BETWEEN);
-  return true;
-}
-
 }  // namespace
 
 const s32 sample_fighter_bones[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
@@ -475,8 +433,7 @@ bool enter_stage(s32 count, bool directed) {
       return false;
     }
   // The arena's load sets its row, floor and loaded word.
-  if (!SERVICE(gamelogic_services, load_background)(STAGE_ARENA) || !dress_sample_arena())
-    return false;
+  if (!SERVICE(gamelogic_services, load_background)(STAGE_ARENA)) return false;
   load_ssf(&fight_file_table[0]);  // the arena's load made its own bundle current
   g_game_info.round_number = 1;
   for (s32 p = 0; p < count && p < 2; ++p)
@@ -652,10 +609,6 @@ f32 standin_headless_end_then_main_menu() {
 }
 
 void sample_stage_start_plyrs() {
-  if (!dress_sample_arena()) {
-    end_game_loop(1);
-    rvproc_die();
-  }
   start_plyrs();
   // The stage lights its fighters, and a partner character's second object as well.
   for (plyr_info_struct& info : g_game_info.players) {

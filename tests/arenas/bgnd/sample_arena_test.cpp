@@ -22,9 +22,11 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/fxbank/pfxscript.h"
 #include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/shadow/shadow.h"
+#include "scene/twod/twod.h"
 #include "tests/fight/collision/list_members.h"
 #include "tests/game_started.h"
 
@@ -58,7 +60,8 @@ extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
 namespace {
 
 // The sample arena as its model and script place it.
-constexpr u32 kFloor = 2, kLowWall = 6, kPillar = 7, kLowerFloor = 8;
+constexpr u32 kFloor = 2, kLowWall = 6, kPillar = 7, kLowerFloor = 8, kLamp = 10, kTorchPost = 11;
+constexpr s32 kBannerSlot = 1, kBannerSobj = 4;
 constexpr f32 kLowerGround = -3.0f;
 
 s32 count(rvlist* list) {
@@ -114,6 +117,52 @@ TEST_F(SampleArena, RowZeroLoadsTheArenaWithItsArtLightsAndSolids) {
   EXPECT_EQ(data->sound_banks[3], 61);
   EXPECT_EQ(data->tunes[0], 6988);
   EXPECT_EQ(data->tunes[1], 6989);
+}
+
+// The arena's load routine dresses it: the floors drawn before the shadow boxes, the pillar a
+// zone that turns it translucent, the banner preloaded, shown and scrolling, the lamp's face on
+// its second frame and pulsing under a point light, and the torch burning over its post.
+TEST_F(SampleArena, ItsLoadRoutineDressesIt) {
+  initialize_background_danger_zones();
+  ASSERT_EQ(load_background(0), 1);
+  rvobj* bg = retrieve_bgnd_obj();
+  ASSERT_NE(bg, nullptr);
+  for (u32 id : {kFloor, kLowerFloor}) {
+    const rvsobj* floor = obj_find_sobj_by_id(bg, id);
+    ASSERT_NE(floor, nullptr) << id;
+    EXPECT_EQ(floor->priority, 6) << id;
+  }
+  const rvsobj* pillar = obj_find_sobj_by_id(bg, kPillar);
+  ASSERT_NE(pillar, nullptr);
+  ASSERT_EQ(number_of_danger_zones, 1);
+  EXPECT_EQ(background_danger_zones[0].atomic, pillar->atomic.get());
+  EXPECT_EQ(background_danger_zones[0].effect, DANGER_ZONE_TRANSLUCENT);
+  EXPECT_EQ(background_danger_zones[0].test, DANGER_ZONE_BETWEEN);
+
+  rvobj* banner = bgnd_get_preload_obj(kBannerSlot);
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->id, BGND_PRELOAD_OBJECT_ID + kBannerSlot);
+  EXPECT_EQ(banner->frame_flags & RVOBJ_HIDDEN, 0);
+  const uv_scroll_control* scroll = find_uv_scroll_control_for_obj(&banner->hdr);
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FLOAT_EQ(scroll->speed_u1, 0.02f);
+  EXPECT_NE(obj_find_sobj_by_id(banner, kBannerSobj), nullptr);
+
+  const rvsobj* lamp = obj_find_sobj_by_id(bg, kLamp);
+  ASSERT_NE(lamp, nullptr);
+  const ani_texture_control* face = find_atc_for_atomic_material_id(lamp->atomic, 0);
+  ASSERT_NE(face, nullptr);
+  EXPECT_FLOAT_EQ(face->current_frame, 1.0f);
+  EXPECT_NE(find_rvproc_pid(BGND_PID_FADE), nullptr) << "the lamp's pulse";
+  EXPECT_EQ(count(&point_light_list), 1);
+
+  EXPECT_NE(fx_by_owner("torch", FX_OWNER_ARENA), 0u);
+  const rvobj* torch = g_latest_obj_pfx();
+  ASSERT_NE(torch, nullptr);
+  ASSERT_NE(obj_find_sobj_by_id(bg, kTorchPost), nullptr);
+  EXPECT_NEAR(torch->pos.x, 3.2f, 1e-4f);  // the post's top, 1.65 over its foot
+  EXPECT_NEAR(torch->pos.y, 1.65f, 1e-4f);
+  EXPECT_NEAR(torch->pos.z, 2.5f, 1e-4f);
 }
 
 TEST_F(SampleArena, ItsLevelsSwapFloorStartsAndLights) {

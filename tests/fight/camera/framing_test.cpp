@@ -111,7 +111,7 @@ TEST_F(Framing, ALiftZoneHoldsTheCameraAboveItLookingDown) {
 // The banner made translucent by a zone around the camera: the sky shows through it.
 TEST_F(Framing, ATranslucentZoneShowsTheSkyThroughTheBanner) {
   g_game_info.flags[1] |= GI1_INTRO_DONE;
-  rvobj* banner = find_obj_by_id(&fgnd_rvobj_list, 0x2013);
+  rvobj* banner = find_obj_by_id(&fgnd_rvobj_list, 0xC001);
   ASSERT_NE(banner, nullptr);
   danger_zone* zone = add_background_danger_zone(obj_get_1st_atomic(banner),
                                                  DANGER_ZONE_TRANSLUCENT, DANGER_ZONE_INSIDE);

@@ -65,13 +65,15 @@ TEST_F(SampleFight, TheFighterStandsOnTheFloorAtTwoTimesOfItsPunch) {
   }
 }
 
-// The stage's scenery moves on its own: the banner's texture scrolls (the scroll process, pid
-// 0x2020) and the lamp's face runs through its animated texture (pid 0x4002, half a frame a
-// tick). With the fighter still and its sash settled, two pictures two ticks apart match their
-// references and differ at the banner and at the lamp alone.
-TEST_F(SampleFight, TheBannerScrollsAndTheLampChangesColour) {
+// The stage's scenery as the arena's load routine dresses it: the banner's texture scrolls (the
+// scroll process, pid 0x2020), the lamp's face shows its orange frame and pulses (pid 0xA00D, lit
+// for its first 480 ticks) and the torch burns on its post. With the fighter still and its sash
+// settled, two pictures two ticks apart match their references and differ at the banner alone
+// (the torch's few pixels aside); the lamp's face is orange in both.
+TEST_F(SampleFight, TheBannerScrollsAndTheLampShinesSteadily) {
   EXPECT_NE(find_rvproc_pid(0x2020), nullptr) << "the scroll process";
-  EXPECT_NE(find_rvproc_pid(0x4002), nullptr) << "the animated-texture process";
+  EXPECT_NE(find_rvproc_pid(0xA00D), nullptr) << "the lamp's pulse";
+  EXPECT_NE(fx_by_owner("torch", FX_OWNER_ARENA), 0u) << "the torch";
   sample_fighter* f = sample_fighter_of(0);
   ASSERT_NE(f, nullptr);
   set_anim_script_frame(f->anim, sample_animation(0), ANIM_MODE_HOLD, 0.0f);
@@ -84,26 +86,31 @@ TEST_F(SampleFight, TheBannerScrollsAndTheLampChangesColour) {
   const std::vector<u8> after = picture();
   gxtest::expect_ref("sample_stage_scenery_2", after, kWidth / kScale, kHeight / kScale, 8);
 
-  // Pixels that changed clearly, in the banner's and the lamp's parts of the quarter-size picture
-  // and elsewhere.
+  // Pixels that changed clearly, in the banner's part of the quarter-size picture and elsewhere;
+  // the lamp's orange pixels in each picture.
   struct box {
     u32 x0, y0, x1, y1;
     bool holds(u32 x, u32 y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
   };
-  const box banner = {24, 24, 160, 41}, lamp = {108, 41, 136, 60};
-  s32 in_banner = 0, in_lamp = 0, elsewhere = 0;
+  const box banner = {24, 24, 160, 41}, lamp = {116, 42, 132, 58};
+  s32 in_banner = 0, elsewhere = 0, orange[2] = {0, 0};
   for (u32 y = 0; y < kHeight / kScale; ++y)
     for (u32 x = 0; x < kWidth / kScale; ++x) {
       const size_t i = (y * (kWidth / kScale) + x) * 4;
       s32 change = 0;
       for (int c = 0; c < 3; ++c)
         change = std::max(change, std::abs(s32(before[i + c]) - s32(after[i + c])));
+      if (lamp.holds(x, y))
+        for (s32 k = 0; k < 2; ++k) {
+          const std::vector<u8>& p = k == 0 ? before : after;
+          orange[k] += p[i] > 180 && p[i + 2] < 60;
+        }
       if (change <= 24) continue;
-      (banner.holds(x, y) ? in_banner : lamp.holds(x, y) ? in_lamp : elsewhere) += 1;
+      (banner.holds(x, y) ? in_banner : elsewhere) += 1;
     }
   EXPECT_GT(in_banner, 200) << "the banner's checks moved";
-  EXPECT_GT(in_lamp, 150) << "the lamp changed colour (most of its face, 15 by 14 here)";
-  EXPECT_LT(elsewhere, 10) << "nothing else moved";
+  EXPECT_LT(elsewhere, 10) << "nothing else moved but the torch's sparks";
+  for (s32 k = 0; k < 2; ++k) EXPECT_GT(orange[k], 30) << "the lamp's face (16 by 16 here)";
 }
 
 TEST_F(SampleFight, TheSashSwingsWhileTheFighterWalksAndSettlesWhenItStands) {
@@ -151,6 +158,9 @@ class DirectedFight : public SampleFight {
     ASSERT_TRUE(sample_stage_enter(1, true));
     fighter_ = sample_fighter_of(0);
     ASSERT_NE(fighter_, nullptr);
+    // The arena's torch is put out from the start, so that the particles a test counts are the
+    // fighter's alone.
+    fx_reset(fx_by_owner("torch", FX_OWNER_ARENA));
   }
 
   // A frame that needs no picture: its logic, and the particle frame that the render begins
@@ -172,11 +182,12 @@ class DirectedFight : public SampleFight {
     return false;
   }
 
-  // Stops the stage's own motion, the banner's scrolling (pid 0x2020) and the lamp's animated
-  // texture (pid 0x4002), so that two pictures differ by what a test looks for.
+  // Stops the stage's own motion, the banner's scrolling (pid 0x2020), the animated textures (pid
+  // 0x4002) and the lamp's pulse (pid 0xA00D), and puts the arena's torch out, so that two
+  // pictures and particle counts differ by what a test looks for.
   static void still_scenery() {
-    destroy_rvprocs_pid(0x2020);
-    destroy_rvprocs_pid(0x4002);
+    for (s32 pid : {0x2020, 0x4002, 0xA00D}) destroy_rvprocs_pid(pid);
+    fx_reset(fx_by_owner("torch", FX_OWNER_ARENA));
   }
 
   // Particles drawn of the effect named `name`: the frame's count less the count of the next
