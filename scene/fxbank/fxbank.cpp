@@ -117,6 +117,9 @@ void build_row(cmdscript* interp, cmo* script, const load_context* context, bank
   // loaded, builds its effects again when the bank is loaded again.
   s32 remaining = row.effects;
   if (!pfxscript_env.active) {
+    // Only what this row builds is finished below: an effect left from an earlier row or bank
+    // may be gone by now, and a row whose effect could not be made builds none.
+    pfxscript_env.effect_object = nullptr;
     pfxscript_env.active = 1;
     pfxscript_env.row_counter = &remaining;
   }

@@ -108,9 +108,13 @@ TEST_F(Banks, ABankBuildsItsRowsIntoTheFirstFreeSlotOwnedByItsFighter) {
 }
 
 // Frames that run the logic without a render never turn the particle frame over: running effects
-// use its particle memory up, and a bank loaded then cannot make its effects. It says so.
+// use its particle memory up, and a bank loaded then cannot make its effects. It says so, and
+// never takes the last effect of a bank unloaded before for one of its own.
 TEST_F(Banks, EffectsThatFindNoParticleMemoryAreReportedAndBuildAfterARenderedFrame) {
   ASSERT_NE(load_p1(), nullptr);
+  add_script("fx_p2.rvb", 17, kBank);
+  ASSERT_NE(load_effect_bank_with_context("fx_p2.rvb", &p2_context), nullptr);
+  fxbanks_unload_by_owner(FX_OWNER_PLAYER_2);
   const fx_handle sparks = fx_by_owner("sparks", FX_OWNER_ANY);
   const pfx* running = find_pfx_by_handle(sparks);
   const auto starved = [running] {
@@ -124,7 +128,6 @@ TEST_F(Banks, EffectsThatFindNoParticleMemoryAreReportedAndBuildAfterARenderedFr
   }
   ASSERT_TRUE(starved()) << "the running sparks used the frame's particle memory up";
 
-  add_script("fx_p2.rvb", 17, kBank);
   testing::internal::CaptureStderr();
   effectbank* bank = load_effect_bank_with_context("fx_p2.rvb", &p2_context);
   const std::string report = testing::internal::GetCapturedStderr();
