@@ -1,10 +1,9 @@
 // colltool.cpp -- the collision-data writer's command line: colltool build INPUT -o OUTPUT
 
 #include <cstdio>
-#include <cstring>
 
+#include "tools/build_command.h"
 #include "tools/collwriter.h"
-#include "tools/quoted.h"
 
 namespace {
 void usage(FILE* to) {
@@ -18,18 +17,5 @@ void usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-    usage(stdout);
-    return 0;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "build")) {
-    std::fprintf(stderr, "colltool: unknown command %s\n", tool_quoted(argv[1]).c_str());
-    usage(stderr);
-    return 2;
-  }
-  if (argc != 5 || std::strcmp(argv[3], "-o")) {
-    usage(stderr);
-    return 2;
-  }
-  return collision_build_file(argv[2], argv[4]) ? 0 : 1;
+  return run_build_command(argc, argv, "colltool", usage, collision_build_file);
 }

@@ -1,10 +1,8 @@
 // lighttool.cpp -- the light-definition writer's command line: lighttool build INPUT -o OUTPUT
 
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-#include "tools/quoted.h"
+#include "tools/build_command.h"
 #include "tools/lightwriter.h"
 
 namespace {
@@ -19,18 +17,5 @@ void usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-    usage(stdout);
-    return 0;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "build")) {
-    std::fprintf(stderr, "lighttool: unknown command %s\n", tool_quoted(argv[1]).c_str());
-    usage(stderr);
-    return 2;
-  }
-  if (argc != 5 || std::strcmp(argv[3], "-o")) {
-    usage(stderr);
-    return 2;
-  }
-  return light_build_file(argv[2], argv[4]) ? 0 : 1;
+  return run_build_command(argc, argv, "lighttool", usage, light_build_file);
 }

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "tools/quoted.h"
+#include "tools/build_command.h"
 #include "tools/modelwriter.h"
 
 namespace {
@@ -18,15 +17,8 @@ void usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-    usage(stdout);
-    return 0;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "build")) {
-    std::fprintf(stderr, "modeltool: unknown command %s\n", tool_quoted(argv[1]).c_str());
-    usage(stderr);
-    return 2;
-  }
+  if (const int status = build_command_prelude(argc, argv, "modeltool", usage); status >= 0)
+    return status;
   if (argc != 7 || std::strcmp(argv[3], "-o") || std::strcmp(argv[5], "--png")) {
     usage(stderr);
     return 2;
