@@ -609,6 +609,11 @@ f32 standin_headless_end_then_main_menu() {
 }
 
 void sample_stage_start_plyrs() {
+  // A fight without its arena (the load said why) has nothing to stand on: the program ends.
+  if (!g_game_info.bgnd.bgnd_obj) {
+    end_game_loop(1);
+    rvproc_die();
+  }
   start_plyrs();
   // The stage lights its fighters, and a partner character's second object as well.
   for (plyr_info_struct& info : g_game_info.players) {
