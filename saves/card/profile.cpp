@@ -355,6 +355,19 @@ void profile_install() {
   gamevar_services.profile_zell_count = [](s32 player, s32 kind) {
     return kind >= 0 && kind < CURRENCY_KINDS ? s32(live_of(player).profile->wallet[kind]) : 0;
   };
+  // The screens read a live profile's word by its byte offset (1300: the saved team's flag).
+  screen_client_services.profile_word = [](s32 player, s32 offset) -> s32 {
+    if ((player != 0 && player != 1) || offset < 0 || offset % 4 != 0 ||
+        offset > s32(sizeof(player_profile)) - 4)
+      return 0;
+    s32 word;
+    std::memcpy(&word, reinterpret_cast<const u8*>(live_of(player).profile) + offset, 4);
+    return word;
+  };
+  screen_client_services.count_all_profiles = count_all_profiles;
+  screen_client_services.unload_player_profile = [](s32 player) {
+    if (player == 0 || player == 1) unload(player);
+  };
   // The card's message boxes.
   main_loop_services.ck_mcard_msg = ck_mcard_msg;
   main_loop_services.mcard_msg_handler = mcard_msg_handler;

@@ -64,7 +64,6 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
      {"set_current_fighter", "fighter_object", "set_fighter_shape", "fighter_pose_proc",
       "fighter_face_poses"}},
     {"rv_services", {"pfxfont_release_delayed_vertex_buffers"}},
-    {"screen_client_services", {"profile_word", "count_all_profiles", "unload_player_profile"}},
     {"vault_services", {"ossary_file_table", "ossary_art_file_table", "galleryart_file_table"}},
     {"script_services", {"collision_result", "his_state", "debug_print_message"}},
     {"snd_services", {"player_fighter", "region_banks", "can_big_boss_make_special_vo_call"}},

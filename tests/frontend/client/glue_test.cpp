@@ -1,6 +1,6 @@
-// glue_test.cpp -- the screen engine run by its processes: pad presses turned into events with
-// their repeats, the events held while a controller is missing or the engine is paused, the end
-// of the processes with the last screen, the shared process data and the 2D hook's offsets.
+// glue_test.cpp -- the screen engine run by its processes: pad presses and stick 1 turned into
+// events with their repeats, the events held while a controller is missing or the engine is paused,
+// the end of the processes with the last screen, the shared process data and the 2D hook's offsets.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +145,46 @@ TEST_F(Glue, PortTwoFiresButNeverRepeats) {
   // No owner: parameter 0.
   EXPECT_EQ(HoldAndWatch(2, 13, 80, "event 1009 0"), (std::vector<int>{0}));
   EXPECT_EQ(count_pid(SCREEN_REPEAT_PID + 2), 0);
+}
+
+TEST_F(Glue, AnUnownedPortsRepeatRunsUnderItsPortAndNeverFires) {
+  ASSERT_NE(load_screen("menu/main", 0x90046, nullptr, 0), 0);
+  g_game_info.ports[0].owner = nullptr;
+  // The press fires with parameter 0 and starts port 0's repeat (not one numbered by the missing
+  // owner); an unowned port's switches read as released, so the repeat ends unfired.
+  EXPECT_EQ(HoldAndWatch(0, 12, 0, "event 1006 0"), (std::vector<int>{0}));
+  EXPECT_EQ(count_pid(SCREEN_REPEAT_PID + 0), 1);
+  EXPECT_EQ(count_pid(SCREEN_REPEAT_PID - 1), 0);
+  EXPECT_EQ(HoldAndWatch(0, 12, 50, "event 1006 0"), (std::vector<int>{0}));
+}
+
+// Stick 1 held down on port 0 repeats every repeat time; while it repeats the direction is
+// spent for every port, and its release gives it back.
+TEST_F(Glue, AHeldStickRepeatsAndHoldsItsDirectionForEveryPort) {
+  ASSERT_NE(load_screen("menu/main", 0x90046, nullptr, 0), 0);
+  constexpr u32 kCentred = 0x7F7F7F7F, kStick1Down = 0xFF7F7F7F;
+  for (port_info_struct& p : g_game_info.ports) p.sticks = kCentred;
+  std::vector<int> port0, port1;
+  for (int t = 0; t <= 40; ++t) {
+    g_game_info.ports[0].sticks = kStick1Down;
+    if (t == 5) g_game_info.ports[1].sticks = kStick1Down;
+    ClearLog();
+    Frame();
+    for (const std::string& l : client.log) {
+      if (l == "event 1027 1") port0.push_back(t);
+      if (l == "event 1027 2") port1.push_back(t);
+    }
+  }
+  EXPECT_EQ(port0, (std::vector<int>{0, 15, 30}));
+  EXPECT_TRUE(port1.empty());
+  g_game_info.ports[0].sticks = kCentred;
+  for (int t = 0; t < 20 && port1.empty(); ++t) {
+    ClearLog();
+    Frame();
+    for (const std::string& l : client.log)
+      if (l == "event 1027 2") port1.push_back(t);
+  }
+  EXPECT_EQ(port1.size(), 1u) << "port 1's direction fires once port 0's repeat is over";
 }
 
 TEST_F(Glue, ButtonsWithoutRepeatFireOnce) {

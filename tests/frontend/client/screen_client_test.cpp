@@ -19,6 +19,7 @@
 #include "kernel/proc/rv_mem.h"
 #include "kernel/section/section.h"
 #include "scene/art/art.h"
+#include "saves/card/memcard.h"
 #include "scene/twod/twod.h"
 #include "tests/kernel/section/section_fixture.h"
 #include "tests/renderkit/rk_fixture.h"
@@ -225,6 +226,9 @@ const std::vector<std::string> kSubActions = {
     "8034 int 0",
     "25069 int 0",
     "8001 int 0",
+    "8016 int 0",  // profiles on the cards
+    "8017 int 1",  // player 1's saved team
+    "8017 int 2",  // player 2's saved team
 };
 
 BundleMember set_section() {
@@ -564,6 +568,63 @@ TEST_F(ClientTest, SubActionsRunOnlyWhenTheirConditionHolds) {
   g_game_info.flags[4] = GI4_ONLINE;
   EXPECT_TRUE(runs(5));
   EXPECT_TRUE(runs(6));  // 8001: its only sub-action, drawn at random
+}
+
+// The profile rows on the card's own callees: the cards' count, the saved team's word of a live
+// profile and the unload of an abandoned code entry.
+TEST_F(ClientTest, TheProfileRowsReadTheLiveProfilesAndTheCards) {
+  Screen* s = Open("common/subs");
+  ASSERT_NE(s, nullptr);
+  profile_install();
+  init_player_profiles();
+  auto runs = [&](int i) {
+    calls.clear();
+    Fire(s, 9500 + i, 0);
+    for (const std::string& c : calls)
+      if (c == "set_ppwls_input_done") return true;
+    return false;
+  };
+  EXPECT_FALSE(runs(7));  // 8016: no profile on either card
+  storage_status[CARD_SLOT_B].profile_count = 1;
+  EXPECT_TRUE(runs(7));
+  g_game_info.flags[4] = GI4_ONLINE;
+  EXPECT_FALSE(runs(7));
+  g_game_info.flags[4] = 0;
+
+  EXPECT_FALSE(runs(8));  // 8017: player 1 has no profile
+  p1_profile_status = 1;
+  EXPECT_FALSE(runs(8));  // ... and then no saved team
+  p1_profile.boardgame_team_saved = 1;
+  EXPECT_TRUE(runs(8));
+  EXPECT_FALSE(runs(9));  // player 2's profile is not player 1's
+  p2_profile_status = 1;
+  p2_profile.boardgame_team_saved = 1;
+  EXPECT_TRUE(runs(9));
+  // The word is read only inside a live profile.
+  EXPECT_EQ(screen_client_services.profile_word(0, 1300), 1);
+  for (s32 offset : {-4, 1302, 1472, 1470})
+    EXPECT_EQ(screen_client_services.profile_word(0, offset), 0);
+  EXPECT_EQ(screen_client_services.profile_word(2, 1300), 0);
+
+  // 8132: player 1's loaded profile leaves, its card slot is free again; player 2's stays.
+  p1_profile_device = CARD_SLOT_A;
+  p1_profile_slot = 3;
+  storage_status[CARD_SLOT_A].in_use[3] = 1;
+  calls.clear();
+  screen_engine_client.HandleEvent(nullptr, 8132, 0);
+  EXPECT_EQ(p1_profile_status, 0);
+  EXPECT_EQ(p1_profile_slot, -1);
+  EXPECT_EQ(p1_profile.boardgame_team_saved, 0u);
+  EXPECT_EQ(storage_status[CARD_SLOT_A].in_use[3], 0);
+  EXPECT_EQ(p2_profile_status, 1);
+  EXPECT_EQ(Calls(), "set_profile_code_state 0 0; fire_screen_forge_event 8164 1");
+  screen_engine_client.HandleEvent(nullptr, 8133, 0);
+  EXPECT_EQ(p2_profile_status, 0);
+  EXPECT_EQ(p2_profile.boardgame_team_saved, 0u);
+
+  init_player_profiles();
+  storage_status[CARD_SLOT_A].in_use[3] = 0;
+  storage_status[CARD_SLOT_B].profile_count = 0;
 }
 
 TEST_F(ClientTest, TheUiSoundsPlayTheirTableAndReapplyTheMusicBeforeTheCue) {

@@ -396,7 +396,7 @@ TEST(MainMenuPortraits, TheDrawTakesTheFirstOpenRowElseRowZero) {
   gp_data = saved;
 }
 
-// The menu as it stands once its slide-in is over: the panel, the title and the eight items in
+// The menu as it stands once its slide-in is over: the panel, the title and the sixteen items in
 // the menu's font, the first item lit, and the sample fighter's portrait.
 TEST_F(MainMenu, TheMenuDrawsItsItemsAndPortrait) {
   EnterMenu();
@@ -462,8 +462,9 @@ TEST_F(MainMenu, TheFullCardMessageStandsOverTheMenuUntilAnswered) {
   EXPECT_EQ(ck_mcard_msg(), 0);
 }
 
-// Pad presses replayed frame by frame walk the items: down twice from Arcade is Practice, and up
-// once from Arcade wraps round to Options; A and START choose.
+// Pad presses replayed frame by frame walk the items: down twice from Arcade is Practice, down
+// seven times the gallery, up once from Arcade wraps round to Options and up three times reaches
+// the credits; A and START choose.
 TEST_F(MainMenu, ARecordedWalkOverTheItemsChoosesTheItemReached) {
   const struct {
     std::vector<u16> presses;
@@ -472,6 +473,13 @@ TEST_F(MainMenu, ARecordedWalkOverTheItemsChoosesTheItemReached) {
   } walks[] = {
       {{PAD_BUTTON_DOWN, PAD_BUTTON_DOWN, PAD_BUTTON_A}, fake_pselect, MODE_OF_PLAY_PRACTICE},
       {{PAD_BUTTON_UP, PAD_BUTTON_START}, fake_game_options, MODE_OF_PLAY_MENUS},
+      {{PAD_BUTTON_UP, PAD_BUTTON_UP, PAD_BUTTON_UP, PAD_BUTTON_A},
+       fake_credits,
+       MODE_OF_PLAY_MENUS},
+      {{PAD_BUTTON_DOWN, PAD_BUTTON_DOWN, PAD_BUTTON_DOWN, PAD_BUTTON_DOWN, PAD_BUTTON_DOWN,
+        PAD_BUTTON_DOWN, PAD_BUTTON_DOWN, PAD_BUTTON_A},
+       fake_vistry,
+       MODE_OF_PLAY_MENUS},
       {{PAD_BUTTON_DOWN, PAD_BUTTON_DOWN, PAD_BUTTON_DOWN, PAD_BUTTON_UP, PAD_BUTTON_A},
        fake_pselect,
        MODE_OF_PLAY_PRACTICE},
