@@ -292,15 +292,32 @@ TEST_F(MoveList, AnEmptyOrMisshapenTableGivesAnEmptyList) {
 }
 
 // Special moves (page 3) the fighter may not use are left out; with none left there is no
-// special page. The hero's special moves are open by his profile's marks.
+// special page and no picture for it. The hero's special move 4611 is open by his profile's mark.
+s32 hero_specials_unlocked = 0;
+
 TEST_F(MoveList, NoSpecialPageWithoutAvailableMoves) {
-  fighter_.character = CHAR_HERO;
-  fighter_.script =
-      load_movelist_script({"0, \"JAB\", \"\", \"A\", 0", "3, \"FLIGHT\", \"\", \"AB\", 9001"});
-  init_movelist(list_, &fighter_);
-  const bool open = is_special_move_available(&fighter_, 9001) != 0;
-  EXPECT_EQ(list_->page_count, open ? 4 : 1);
-  EXPECT_EQ(list_->pages[3].count, open ? 1 : 0);
+  fighter_services.is_mark_as_unlocked = [](s32, s32, s32) { return hero_specials_unlocked; };
+  for (const s32 unlocked : {0, 1}) {
+    hero_specials_unlocked = unlocked;
+    if (unlocked) SetUp();  // a fresh list for the second case
+    fighter_.character = CHAR_HERO;
+    fighter_.script =
+        load_movelist_script({"0, \"JAB\", \"\", \"A\", 0", "3, \"FLIGHT\", \"\", \"AB\", 4611"});
+    ASSERT_EQ(is_special_move_available(&fighter_, 4611), unlocked);
+    init_movelist(list_, &fighter_);
+    EXPECT_EQ(list_->page_count, unlocked ? 4 : 1) << unlocked;
+    EXPECT_EQ(list_->pages[3].count, unlocked) << unlocked;
+    if (!unlocked) {
+      EXPECT_EQ(item_check(&list_->pages[3].picture), nullptr);
+      s32 pictures = 0;
+      for (rvptr* n = first_rvptr(&screen_obj_list); n; n = next_rvptr(n))
+        if (n->target->vtbl.get() == &vtbl_rvpdata_screen_obj &&
+            reinterpret_cast<rvpdata_screen_obj*>(n->target.get())->id == MOVELIST_PICTURE_ID)
+          ++pictures;
+      EXPECT_EQ(pictures, 0);
+    }
+    rvhdr_destroy(&list_->hdr);
+  }
 }
 
 // Each style with a sign shows the sign's texture on its page, centred, its top 392 pixels above
