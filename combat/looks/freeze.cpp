@@ -10,6 +10,7 @@
 #include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "fight/round/round.h"
+#include "frontend/pause/pause.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
@@ -149,6 +150,7 @@ void combat_looks_install() {
     if (n == 0 || n == 1) kill_fstyle_signs_for_plyr(&g_game_info.players[n]);
   };
   bgnd_services.kill_all_fstyle_signs = kill_all_fstyle_signs;
+  pause_services.style_picture = fstyle_sign_texture;
   bgnd_services.load_bgnd_fstyle_sign = load_bgnd_fstyle_sign;
   hits_services.unfreeze_player = unfreeze_player;
   script_command_bind(704, "_freeze_player", freeze_player);

@@ -122,6 +122,9 @@ constexpr sec_slot_handle fstyle_sign_slot(s32 player, s32 i) {
 // The sign's width in screen units of a style (0 without a style table).
 s32 fstyle_sign_width(const moveset* style);
 
+// The texture of a fighter's style i (0 to 2) sign, as the move list shows it; null when the style
+// or its sign is missing.
+RwTexture* fstyle_sign_texture(rvpdata_plyr* record, s32 i);
 void load_player_fstyle_signs(rvpdata_plyr* record);
 void load_bgnd_fstyle_sign(s32 n);
 void kill_fstyle_signs_for_plyr(plyr_info_struct* info);

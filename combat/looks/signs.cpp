@@ -104,6 +104,12 @@ s32 fstyle_sign_width(const moveset* style) {
   return style && style->style_table ? style->style_table->sign_width : 0;
 }
 
+RwTexture* fstyle_sign_texture(rvpdata_plyr* record, s32 i) {
+  if (!record || i < 0 || i >= 3 || !record->styles[i]) return nullptr;
+  const rvpdata_screen_obj* sign = picture_of(&record->styles[i]->style_sign);
+  return sign && sign->sprite ? sign->sprite->texture.get() : nullptr;
+}
+
 void load_player_fstyle_signs(rvpdata_plyr* record) {
   if (!record) return;
   const s32 p = record->plyr_num;

@@ -114,12 +114,11 @@ const char* movelist_get_character_name();
 // The registered move list, or null.
 movelist_pdata* movelist_current();
 
-// ---- What the pause menu asks of subsystems not built yet
-// --------------------------------------- X(entry, type, provider, if null, what it is): see
-// kernel/proc/services.h.
+// ---- What the pause menu asks of the modules above it -------------------------------------------
+// X(entry, type, provider, if null, what it is): see kernel/proc/services.h.
 // clang-format off
 #define PAUSE_SERVICES(X)                                                                          \
-  X(style_picture, RwTexture*(rvpdata_plyr* fighter, s32 style), combat, DEFAULT(nullptr),         \
+  X(style_picture, RwTexture*(rvpdata_plyr* fighter, s32 style), combat_looks, DEFAULT(nullptr),   \
     "the picture of a fighter's fighting style (0 to 2) for the move list; null: none")
 // clang-format on
 SERVICE_TABLE(pause_services, PAUSE_SERVICES);

@@ -49,7 +49,6 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"motion_services", {"small_ground_fx"}},
     {"moves_services", {"pz_fighter_reaction_xfer_him"}},
     {"pads_services", {"clear_crouch_word", "practice_dummy_player"}},
-    {"pause_services", {"style_picture"}},
     {"puzzle_services", {"switch_held", "art_make", "art_remove", "storm", "mode_jump"}},
     {"reactions_services",
      {"large_ground_fx", "change_drone_style", "boss_voice_tick", "intro_tapped_out"}},

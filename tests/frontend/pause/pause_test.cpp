@@ -2,7 +2,8 @@
 // pause menu, the schemes without a pause slot, its exits (the profiles saved after fights on a
 // quit, not on a resume, the controllers and the pause bit put back), and the move list's pages
 // built from an assembled character script: rows out of range, unavailable special moves, the
-// buttons written for the player's map and facing, paging over empty pages and the counter.
+// buttons written for the player's map and facing, the styles' sign pictures, paging over empty
+// pages and the counter.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/looks/looks.h"
 #include "fight/fighter/fighter.h"
 #include "fight/gameutil/gameutil.h"
 #include "fight/loop/main_loop.h"
@@ -19,6 +21,7 @@
 #include "frontend/pause/pause.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/section/section.h"
+#include "renderkit/rwcore.h"
 #include "scene/display/display.h"
 #include "tests/game_started.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
@@ -289,15 +292,78 @@ TEST_F(MoveList, AnEmptyOrMisshapenTableGivesAnEmptyList) {
 }
 
 // Special moves (page 3) the fighter may not use are left out; with none left there is no
-// special page. The hero's special moves are open by his profile's marks.
+// special page and no picture for it. The hero's special move 4611 is open by his profile's mark.
+s32 hero_specials_unlocked = 0;
+
 TEST_F(MoveList, NoSpecialPageWithoutAvailableMoves) {
-  fighter_.character = CHAR_HERO;
+  fighter_services.is_mark_as_unlocked = [](s32, s32, s32) { return hero_specials_unlocked; };
+  for (const s32 unlocked : {0, 1}) {
+    hero_specials_unlocked = unlocked;
+    if (unlocked) SetUp();  // a fresh list for the second case
+    fighter_.character = CHAR_HERO;
+    fighter_.script =
+        load_movelist_script({"0, \"JAB\", \"\", \"A\", 0", "3, \"FLIGHT\", \"\", \"AB\", 4611"});
+    ASSERT_EQ(is_special_move_available(&fighter_, 4611), unlocked);
+    init_movelist(list_, &fighter_);
+    EXPECT_EQ(list_->page_count, unlocked ? 4 : 1) << unlocked;
+    EXPECT_EQ(list_->pages[3].count, unlocked) << unlocked;
+    if (!unlocked) {
+      EXPECT_EQ(item_check(&list_->pages[3].picture), nullptr);
+      s32 pictures = 0;
+      for (rvptr* n = first_rvptr(&screen_obj_list); n; n = next_rvptr(n))
+        if (n->target->vtbl.get() == &vtbl_rvpdata_screen_obj &&
+            reinterpret_cast<rvpdata_screen_obj*>(n->target.get())->id == MOVELIST_PICTURE_ID)
+          ++pictures;
+      EXPECT_EQ(pictures, 0);
+    }
+    rvhdr_destroy(&list_->hdr);
+  }
+}
+
+// Each style with a sign shows the sign's texture on its page, centred, its top 392 pixels above
+// the bottom, only the current page's picture shown; a style without a sign has no picture.
+TEST_F(MoveList, StylePagesShowTheirSignsPicture) {
   fighter_.script =
-      load_movelist_script({"0, \"JAB\", \"\", \"A\", 0", "3, \"FLIGHT\", \"\", \"AB\", 9001"});
+      load_movelist_script({"0, \"JAB\", \"\", \"A\", 0", "1, \"KICK\", \"\", \"B\", 0",
+                            "2, \"SWEEP\", \"\", \"B\", 0"});
+  const s32 widths[2] = {100, 60};
+  RwTexture* textures[2] = {};
+  moveset styles[3] = {};
+  for (s32 i = 0; i < 2; ++i) {
+    RwRaster* raster = RwRasterCreate(widths[i], 16, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    textures[i] = raster ? RwTextureCreate(raster) : nullptr;
+    ASSERT_NE(textures[i], nullptr);
+    rvpdata_screen_obj* sign = load_2d_pfxobj_with_texture(FSTYLE_SIGN_ID, textures[i], 0, 42);
+    ASSERT_NE(sign, nullptr);
+    pull_screen_obj(sign);
+    item_set(&styles[i].style_sign, &sign->hdr);
+  }
+  for (s32 i = 0; i < 3; ++i) fighter_.styles[i] = &styles[i];  // style 2 has no sign
   init_movelist(list_, &fighter_);
-  const bool open = is_special_move_available(&fighter_, 9001) != 0;
-  EXPECT_EQ(list_->page_count, open ? 4 : 1);
-  EXPECT_EQ(list_->pages[3].count, open ? 1 : 0);
+  auto picture = [&](s32 page) {
+    return reinterpret_cast<rvpdata_screen_obj*>(item_check(&list_->pages[page].picture));
+  };
+  for (s32 i = 0; i < 2; ++i) {
+    rvpdata_screen_obj* shown = picture(i);
+    ASSERT_NE(shown, nullptr) << i;
+    ASSERT_TRUE(shown->sprite);
+    EXPECT_EQ(shown->sprite->texture.get(), textures[i]);
+    EXPECT_EQ(shown->id, MOVELIST_PICTURE_ID);
+    EXPECT_EQ(shown->x, screen_width / 2 - widths[i] / 2);
+    EXPECT_EQ(shown->y, screen_height - 392);
+  }
+  EXPECT_EQ(picture(2), nullptr);
+  EXPECT_FALSE(picture(0)->flags & SCREEN_OBJ_HIDDEN);
+  EXPECT_TRUE(picture(1)->flags & SCREEN_OBJ_HIDDEN);
+  movelist_change_style(1);
+  EXPECT_TRUE(picture(0)->flags & SCREEN_OBJ_HIDDEN);
+  EXPECT_FALSE(picture(1)->flags & SCREEN_OBJ_HIDDEN);
+
+  rvhdr_destroy(&list_->hdr);
+  for (s32 i = 0; i < 2; ++i) {
+    item_destroy(&styles[i].style_sign);
+    RwTextureDestroy(textures[i]);
+  }
 }
 
 // Button letters are written for the player's buttons: a remapped button shows in place of the
