@@ -171,6 +171,23 @@ fx_handle pfxhandle_spawn_at_bid_next(fx_handle handle, rvobj* obj, s32 bone);
 fx_handle pfxhandle_spawn_at_bid_next_bind_render(fx_handle handle, rvobj* obj, s32 bone);
 fx_handle pfxhandle_bgnd_spawn_at_sobj_id(const char* effect, s32 id);
 
+// ---- The title pictures of a finishing move ---------------------------------------------------
+
+// The finisher bundle's art section "endstrike_art.sec" names its title pictures
+// ENDSTRIKE_TITLE_1, ENDSTRIKE_TITLE_2, ...: the first four are shown when it has four, the first
+// two when it has two or three.
+constexpr sec_slot_handle ENDSTRIKE_TITLES_SLOT = 0x50015;
+constexpr s32 ENDSTRIKE_TITLES_ID = 0x6004;  // the pictures' object id
+constexpr s32 ENDSTRIKE_TITLES_MAX = 4, ENDSTRIKE_TITLES_ALPHA_STEP = 4;
+constexpr s32 SND_TITLES_IN = 0x19, SND_TITLES_SHOWN = 0x17;
+// After a finishing move against a fighter who is no big boss: the section added to the titles'
+// slot, and the titles faded in by 4 alpha levels a tick, sleeping the caller (the round's
+// process) until they stand whole. A missing bundle, section, slot or pictures is reported and
+// nothing is shown.
+void show_endstrike_titles();
+// Fades the titles out as the round's texts fade (16 ticks, sleeping the caller) and removes them.
+void hide_endstrike_titles();
+
 // ---- Props, matchers and weapons -----------------------------------------------------------
 
 constexpr s32 PID_FAKE_BONE_MATCHER = 0x600c, PID_FACE_OBJ = 0x600d, PID_GRND_BOUNCE = 0x600b;

@@ -105,6 +105,8 @@ void endstrike_install() {
   specials_services.endstrike_check_distance = endstrike_check_distance;
   round_services.play_final_endstrike_music = play_final_endstrike_music;
   round_services.endstrike_record_ready = endstrike_record_ready;
+  round_services.show_endstrike_titles = show_endstrike_titles;
+  round_services.hide_endstrike_titles = hide_endstrike_titles;
   limbs_services.es_fake_bone_matcher = limbs_fake_bone_matcher;
 
   endstrike_services.plyr_turn_off_shadowbox = [](s32 player) {

@@ -29,9 +29,9 @@ const ReplayCase kReplays[] = {
     // the seed has it; it ends in the middle of the fight.
     {"computer", 9, 1},
     // A match won with finisher 1 once the loser stands dizzy: pictures of the finisher camera
-    // circling the pair as the opening's punch lands and as the victim falls back; it ends on the
-    // black after the match.
-    {"finisher", 3, 2, nullptr, true, {2150, 2250}},
+    // circling the pair as the opening's punch lands and as the victim falls back, and of the
+    // finisher's titles under the fading winner's text; it ends on the black after the match.
+    {"finisher", 3, 2, nullptr, true, {2150, 2250, 2500}},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};

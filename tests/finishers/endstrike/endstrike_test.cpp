@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,11 @@
 #include "kernel/section/section.h"
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
+#include "fight/loading/loading.h"
 #include "fight/round/round.h"
+#include "particles/twod/pfx2d.h"
+#include "scene/art/art.h"
+#include "scene/twod/twod.h"
 #include "scene/display/display.h"
 #include "tests/combat/states/two_fighters.h"
 #include "tests/finishers/endstrike/recorded_sounds.h"
@@ -613,4 +618,157 @@ TEST_F(Endstrike, RecordReadyNeedsFinisherOneAndTwoInTheAlternateCostume) {
   record.finisher = 0;
   EXPECT_EQ(endstrike_record_ready(r[0], 0), 0);
   EXPECT_EQ(endstrike_record_ready(nullptr, 0), 0);
+}
+
+namespace {
+
+std::vector<rvpdata_screen_obj*> title_pictures() {
+  std::vector<rvpdata_screen_obj*> out;
+  for (rvptr* node = first_rvptr(&screen_obj_list); node; node = next_rvptr(node))
+    if (node->target->vtbl == &vtbl_rvpdata_screen_obj &&
+        reinterpret_cast<rvpdata_screen_obj*>(node->target.get())->id == ENDSTRIKE_TITLES_ID)
+      out.push_back(reinterpret_cast<rvpdata_screen_obj*>(node->target.get()));
+  return out;
+}
+u8 alpha_of(const rvpdata_screen_obj* p) { return p->sprite ? p->sprite->vertices[0].a : 0; }
+
+bool titles_done;
+f32 show_titles_body() {
+  show_endstrike_titles();
+  titles_done = true;
+  return 1000.0f;
+}
+f32 hide_titles_body() {
+  hide_endstrike_titles();
+  titles_done = true;
+  return 1000.0f;
+}
+
+}  // namespace
+
+class EndstrikeTitles : public Endstrike {
+ protected:
+  void SetUp() override {
+    Endstrike::SetUp();
+    if (HasFatalFailure()) return;
+    set_section_memory_scheme(SMM_FIGHTING);
+    endstrike_services.finisher_bundle = [] { return &endstrikeanims_file_table[0]; };
+    round_winner = ROUND_WINNER_P1;
+    g_game_info.endstrike_kind = ENDSTRIKE_FIRST;
+    record.flags = 0;
+  }
+  void TearDown() override {
+    delete_screen_obj_oid(ENDSTRIKE_TITLES_ID);
+    unload_section_slot(ENDSTRIKE_TITLES_SLOT);
+    record.flags = 0;
+    round_winner = 0;
+    Endstrike::TearDown();
+  }
+  // Player 1's process runs the body until it has returned; the section arrives on the file
+  // system's threads, so the wait is bounded by the clock, not by ticks.
+  void run_until_done(rvproc_entry* body, s32 until_sound = -1) {
+    titles_done = false;
+    start(body, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!titles_done && std::chrono::steady_clock::now() < deadline) {
+      if (until_sound >= 0 && std::count(sounds.begin(), sounds.end(), until_sound)) return;
+      rv_hwfile_busywait_dowork();
+      step(1);
+    }
+  }
+};
+
+// The sample disc's two titles fade in 4 levels a tick from the tick they appear, side by side
+// under the winner's text, with 0x19 as they start and 0x17 once whole; hiding fades them out
+// over 16 ticks and removes them.
+TEST_F(EndstrikeTitles, FadeInFourLevelsATickThenOutAndAway) {
+  run_until_done(show_titles_body, SND_TITLES_IN);
+  ASSERT_EQ(sounds, std::vector<s32>{SND_TITLES_IN});
+  std::vector<rvpdata_screen_obj*> titles = title_pictures();
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(get_slot_file_count(ENDSTRIKE_TITLES_SLOT), 1);
+  rvpdata_screen_obj* left = titles[0]->x < titles[1]->x ? titles[0] : titles[1];
+  rvpdata_screen_obj* right = left == titles[0] ? titles[1] : titles[0];
+  EXPECT_EQ(left->y, right->y);
+  EXPECT_GT(right->x, left->x + left->raster->width);
+  EXPECT_EQ(left->x + (right->x + right->raster->width), screen_width);  // centred together
+  for (s32 tick = 1; tick <= 64; ++tick) {
+    const s32 want = std::min(4 * tick, 255);
+    for (rvpdata_screen_obj* p : titles) ASSERT_EQ(alpha_of(p), want) << "tick " << tick;
+    EXPECT_FALSE(titles_done);
+    step(1);
+  }
+  EXPECT_TRUE(titles_done);
+  EXPECT_EQ(sounds, (std::vector<s32>{SND_TITLES_IN, SND_TITLES_SHOWN}));
+
+  titles_done = false;
+  start(hide_titles_body, 0);
+  for (s32 tick = 1; tick <= 16; ++tick) {
+    step(1);
+    ASSERT_EQ(title_pictures().size(), 2u);
+    for (rvpdata_screen_obj* p : titles)
+      EXPECT_NEAR(alpha_of(p), 255.0f * f32(16 - tick) / 16.0f, 1.0f) << "tick " << tick;
+  }
+  step(1);
+  EXPECT_TRUE(titles_done);
+  EXPECT_TRUE(title_pictures().empty());
+}
+
+// Without a finishing move against an ordinary fighter nothing is shown and nothing sounds; a
+// missing bundle, section or slot is reported and skipped; hiding with no titles returns at once.
+TEST_F(EndstrikeTitles, RefusedOrMissingShowsNothing) {
+  struct refused {
+    const char* what;
+    void (*set_up)();
+  };
+  for (refused c : {
+           refused{"boss loser", [] { record.flags = CHAR_BIG_BOSS; }},
+           refused{"refused finisher", [] { g_game_info.endstrike_kind = ENDSTRIKE_NONE; }},
+           refused{"draw", [] { round_winner = ROUND_DRAW; }},
+           refused{"no bundle",
+                   [] {
+                     endstrike_services.finisher_bundle = [] {
+                       return static_cast<rv_file_table*>(nullptr);
+                     };
+                   }},
+           refused{
+               "no section",
+               [] { endstrike_services.finisher_bundle = [] { return &fighters_file_table[0]; }; }},
+           refused{"no slot", [] { set_section_memory_scheme(SMM_MENU); }},
+           // The section already in the slot, its second title renamed: one title is too few.
+           refused{"one title",
+                   [] {
+                     load_ssf(&endstrikeanims_file_table[0]);
+                     add_art_section(ENDSTRIKE_TITLES_SLOT,
+                                     find_section_by_name("endstrike_art.sec"));
+                     sec_slot_file* f = get_nth_sec_slot_file_from_handle(ENDSTRIKE_TITLES_SLOT, 1);
+                     ASSERT_TRUE(f && f->processed);
+                     auto* items = reinterpret_cast<sec_item_rec*>(f->item_table.get());
+                     for (s32 i = 0; i < f->item_count; ++i)
+                       if (items[i].name && !std::strcmp(items[i].name.get(), "ENDSTRIKE_TITLE_2"))
+                         const_cast<char*>(items[i].name.get())[0] = 'X';
+                     ASSERT_TRUE(get_artid_of_named_item_in_slot(ENDSTRIKE_TITLES_SLOT,
+                                                                 "ENDSTRIKE_TITLE_1"));
+                     ASSERT_FALSE(get_artid_of_named_item_in_slot(ENDSTRIKE_TITLES_SLOT,
+                                                                  "ENDSTRIKE_TITLE_2"));
+                   }},
+       }) {
+    set_section_memory_scheme(SMM_FIGHTING);
+    endstrike_services.finisher_bundle = [] { return &endstrikeanims_file_table[0]; };
+    round_winner = ROUND_WINNER_P1;
+    g_game_info.endstrike_kind = ENDSTRIKE_FIRST;
+    record.flags = 0;
+    sounds.clear();
+    c.set_up();
+    run_until_done(show_titles_body);
+    EXPECT_TRUE(titles_done) << c.what;
+    EXPECT_TRUE(sounds.empty()) << c.what;
+    EXPECT_TRUE(title_pictures().empty()) << c.what;
+    if (std::string(c.what) == "no slot")
+      EXPECT_FALSE(get_sec_slot_from_handle(ENDSTRIKE_TITLES_SLOT));
+    unload_section_slot(ENDSTRIKE_TITLES_SLOT);
+  }
+  set_section_memory_scheme(SMM_FIGHTING);
+  run_until_done(hide_titles_body);
+  EXPECT_TRUE(titles_done);
 }
