@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/quoted.h"
 
@@ -26,7 +27,7 @@ inline int build_command_prelude(int argc, char** argv, const char* tool, void (
 
 // TOOL build INPUT -o OUTPUT: `build` writes OUTPUT from the text INPUT.
 inline int run_build_command(int argc, char** argv, const char* tool, void (*usage)(FILE*),
-                             bool (*build)(const char* input, const char* output)) {
+                             bool (*build)(const std::string& input, const std::string& output)) {
   if (const int status = build_command_prelude(argc, argv, tool, usage); status >= 0) return status;
   if (argc != 5 || std::strcmp(argv[3], "-o")) {
     usage(stderr);
