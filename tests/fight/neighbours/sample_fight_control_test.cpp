@@ -247,7 +247,8 @@ TEST_F(SampleFightControl, AComputerAnswersTheOtherComputersStomp) {
       const rvpdata_plyr* f = g_game_info.players[p].pdata.get();
       if (!f) continue;
       stomped |= f->secondary_state == STOMP;
-      answered |= f->secondary_state == BACKED_OFF || f->secondary_state == STRUCK_LOW;
+      // An answer rewrites a stomp's code: a code left over from before the stomp is none.
+      answered |= stomped && (f->secondary_state == BACKED_OFF || f->secondary_state == STRUCK_LOW);
     }
   }
   ai_services.get_ladder_position = rung;
