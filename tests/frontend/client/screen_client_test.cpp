@@ -291,6 +291,7 @@ const std::vector<std::string> kSubActions = {
     "8016 int 0",  // profiles on the cards
     "8017 int 1",  // player 1's saved team
     "8017 int 2",  // player 2's saved team
+    "8008 int 0",
 };
 
 BundleMember set_section() {
@@ -631,6 +632,14 @@ TEST_F(ClientTest, SubActionsRunOnlyWhenTheirConditionHolds) {
   g_game_info.flags[4] = GI4_ONLINE;
   EXPECT_TRUE(runs(5));
   EXPECT_TRUE(runs(6));  // 8001: its only sub-action, drawn at random
+  // 8008: both bits 6 and 7 of the fifth flag byte.
+  for (const u8 bits : {0x00, 0x40, 0x80}) {
+    g_game_info.flags[4] = bits;
+    EXPECT_FALSE(runs(10)) << int(bits);
+  }
+  g_game_info.flags[4] = 0xC0;
+  EXPECT_TRUE(runs(10));
+  g_game_info.flags[4] = 0;
 }
 
 // The profile rows on the card's own callees: the cards' count, the saved team's word of a live
