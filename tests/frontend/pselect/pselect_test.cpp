@@ -17,6 +17,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
 #include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
 #include "frontend/pselect/pselect.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_services.h"
@@ -763,6 +764,35 @@ TEST_F(PlayerSelect, TheLadderScreenClimbsToTheComingRung) {
   ASSERT_EQ(top_level_entry(), &p_gamelogic);
   EXPECT_EQ(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr);
   EXPECT_EQ(g_game_info.players[1].character, 0);  // rung 3: 25 / 4, neither on the sample disc
+}
+
+f32 fake_puzzle_fight() { return 1000.0f; }
+
+// The puzzle ladder's later rungs cut the camera to the rung's ledge of the puzzle tower, and the
+// screen goes on to the puzzle fight without a fighter on the tower.
+TEST_F(PlayerSelect, ThePuzzleLadderCutsToItsRung) {
+  set_mode_of_play(MODE_OF_PLAY_PUZZLE);
+  menu_services.p_puzzle_fighter = fake_puzzle_fight;
+  one_player_ladder_init();
+  current_ladder_tbl = pz_ladder_data_tables[0];
+  curr_ladder_pos = 2;
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  g_game_info.players[0].character = 0;
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  gamelogic_jump(JUMP_MENUS, p_ladder_select);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!bgnd_name_item && std::chrono::steady_clock::now() < give_up) Frames(1);
+  ASSERT_NE(bgnd_name_item, nullptr) << "the ladder's texts are up";
+  Frames(2);
+  RVVECTOR at;
+  get_camera_position(&at);
+  EXPECT_NEAR(at.x, 0.0f, 0.01f);
+  EXPECT_NEAR(at.y, -26.2832f + 3.571f, 0.01f);
+  EXPECT_NEAR(at.z, 7.37695f, 0.01f);
+  while (top_level_entry() != &fake_puzzle_fight && std::chrono::steady_clock::now() < give_up)
+    Frames(1);
+  EXPECT_EQ(top_level_entry(), &fake_puzzle_fight);
+  EXPECT_EQ(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr);
 }
 
 // A figure outside the ladder, or without a model in the tower's art, is not shown.
