@@ -7,6 +7,7 @@
 
 #include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
@@ -21,6 +22,11 @@
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/section/section.h"
 #include "particles/twod/pfx2d.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/art/art.h"
+#include "scene/light/light.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/tracking/tracking.h"
 #include "saves/card/memcard.h"
 #include "scene/twod/twod.h"
 
@@ -47,6 +53,43 @@ const ladder_char_picture pz_char_ladder_data[12] = {
 };
 
 rvpdata_string_obj* bgnd_name_item = nullptr;
+
+// The tower's figures are named by the character: "LADDER_C0" for character 0.
+const ladder_model_row ladder_models[] = {
+    {0, "LADDER_C0"},   {1, "LADDER_C1"},   {2, "LADDER_C2"},   {3, "LADDER_C3"},
+    {4, "LADDER_C4"},   {5, "LADDER_C5"},   {6, "LADDER_C6"},   {7, "LADDER_C7"},
+    {8, "LADDER_C8"},   {9, "LADDER_C9"},   {10, "LADDER_C10"}, {11, "LADDER_C11"},
+    {12, "LADDER_C12"}, {13, "LADDER_C13"}, {14, "LADDER_C14"}, {15, "LADDER_C15"},
+    {16, "LADDER_C16"}, {17, "LADDER_C17"}, {18, "LADDER_C18"}, {19, "LADDER_C19"},
+    {20, "LADDER_C20"}, {21, "LADDER_C21"}, {22, "LADDER_C22"}, {23, "LADDER_C23"},
+    {24, "LADDER_C24"}, {25, "LADDER_C25"}, {26, "LADDER_C26"}, {27, "LADDER_C27"},
+    {28, "LADDER_C28"}, {29, "LADDER_C29"}, {-1, nullptr},
+};
+const char LADDER_SECOND_FIGURE_MODEL[] = "LADDER_C27_B";
+
+// The tower's rungs lie 3 apart, rung 0's floor 0.3 above the ground. The figures still to be
+// fought face the camera at the right of their rung; the beaten ones stand at its left, turned
+// away; the small second figure stands behind the first.
+const ladder_place ladder_pos_tbl[FIGHT_LADDER_RUNGS] = {
+    {0.6f, 0.3f, 0.0f, 0.0f},  {0.6f, 3.3f, 0.0f, 0.0f},  {0.6f, 6.3f, 0.0f, 0.0f},
+    {0.6f, 9.3f, 0.0f, 0.0f},  {0.6f, 12.3f, 0.0f, 0.0f}, {0.6f, 15.3f, 0.0f, 0.0f},
+    {0.6f, 18.3f, 0.0f, 0.0f}, {0.6f, 21.3f, 0.0f, 0.0f},
+};
+const ladder_place dead_pos_tbl[FIGHT_LADDER_RUNGS] = {
+    {-0.9f, 0.3f, 0.3f, 2.6f},  {-0.9f, 3.3f, 0.3f, 2.6f},  {-0.9f, 6.3f, 0.3f, 2.6f},
+    {-0.9f, 9.3f, 0.3f, 2.6f},  {-0.9f, 12.3f, 0.3f, 2.6f}, {-0.9f, 15.3f, 0.3f, 2.6f},
+    {-0.9f, 18.3f, 0.3f, 2.6f}, {-0.9f, 21.3f, 0.3f, 2.6f},
+};
+const ladder_place ladder_small_pos_tbl[FIGHT_LADDER_RUNGS] = {
+    {-0.5f, 0.3f, -0.5f, 0.4f},  {-0.5f, 3.3f, -0.5f, 0.4f},  {-0.5f, 6.3f, -0.5f, 0.4f},
+    {-0.5f, 9.3f, -0.5f, 0.4f},  {-0.5f, 12.3f, -0.5f, 0.4f}, {-0.5f, 15.3f, -0.5f, 0.4f},
+    {-0.5f, 18.3f, -0.5f, 0.4f}, {-0.5f, 21.3f, -0.5f, 0.4f},
+};
+// The climb camera holds each rung's view from frame 30 x rung to the next and rises between them.
+const ladder_frames ladder_frame_tbl[FIGHT_LADDER_RUNGS] = {
+    {0.0f, 1.0f},    {1.0f, 31.0f},    {31.0f, 61.0f},   {61.0f, 91.0f},
+    {91.0f, 121.0f}, {121.0f, 151.0f}, {151.0f, 181.0f}, {181.0f, 211.0f},
+};
 
 namespace {
 
@@ -82,6 +125,12 @@ const ladder_tower_row* tower_row_of(s32 arena) {
 plyr_info_struct* ladder_human() {
   plyr_info_struct* players = g_game_info.players;
   return players[0].control_state == PLYR_CONTROL_HUMAN ? &players[0] : &players[1];
+}
+
+// The computer of a ladder fight, once the set-up has chosen it.
+plyr_info_struct* ladder_computer() {
+  plyr_info_struct* players = g_game_info.players;
+  return players[0].control_state == PLYR_CONTROL_COMPUTER ? &players[0] : &players[1];
 }
 
 bool human_has_profile() {
@@ -132,7 +181,118 @@ void set_text_alpha(rvpdata_string_obj* text, s32 alpha) {
 
 void sleep_scaled(s32 frames) { rvproc_sleep(f32(frames) * inverse_game_speed); }
 
+// The figures have the fighters' body bones (legs, trunk, arms and head, without hands): bone i is
+// the node tagged i + 1.
+const s32 ladder_figure_bones[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                   14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 0};
+
+const char* ladder_model_of(s32 character) {
+  for (const ladder_model_row* row = ladder_models; row->character != -1; ++row)
+    if (row->character == character) return row->model;
+  return nullptr;
+}
+
+// The opponents stand on the rungs: every rung but the coming one and the last, and the second
+// figure of rung 6.
+void place_ladder_figures() {
+  for (s32 rung = 0; rung < FIGHT_LADDER_RUNGS - 1; ++rung)
+    if (rung != curr_ladder_pos) place_plyr_on_ladder(rung, 0);
+  place_plyr_on_ladder(6, 1);
+}
+
+// The camera flies to the rung: the tower's intro on rung 0 (slow in the fighting ladder, fast in
+// the puzzle ladder), the climb from the rung below on later rungs of the fighting ladder, a cut
+// to the rung in the puzzle ladder. The camera keeps the animation's last view when it ends.
+void start_ladder_camera(bool puzzle) {
+  set_intro_camera_path(1);
+  if (curr_ladder_pos == 0) {
+    if (anim_script* intro = bgnd_animations[LADDER_ANIM_INTRO].get()) {
+      camera_init_animation(intro, p_animate_and_freeze);
+      cam_set_intro_cam_speed((puzzle ? 1.5f : 0.5f) * game_speed);
+      camera_run_animation(0);
+    }
+  } else if (puzzle) {
+    const RVVECTOR pos = {0.0f, -26.2832f + 3.571f * f32(curr_ladder_pos - 1), 7.37695f};
+    const RVVECTOR target = {0.0f, pos.y, 0.0f};
+    go_to_camera_cut(&pos, &target);
+  } else if (anim_script* climb = bgnd_animations[LADDER_ANIM_CLIMB].get()) {
+    const ladder_frames& frames = ladder_frame_tbl[curr_ladder_pos];
+    camera_init_animation(climb, p_animate_and_freeze);
+    camera_run_animation_start_end(0, 1, frames.start, frames.end);
+  }
+}
+
+// The intro's last stretch eases out: the camera's speed falls by a tenth each frame.
+void slow_ladder_camera() {
+  for (s32 frame = 0; frame < 22; ++frame) {
+    if (const rvpdata_camera* camera = get_pdata_of_camera())
+      camera_set_speed_scalar(camera->speed * 0.9f);
+    rvproc_sleep(1);
+  }
+}
+
+// The coming opponent as a fighter on its rung: in his stance, posed every frame, his head
+// following the camera (character 12 has no head to turn). False when he could not be made (and
+// nothing of him is left).
+bool make_ladder_opponent(plyr_info_struct* computer) {
+  const s32 n = computer->plyr_num;
+  // The model's load started with the set-up; the fighter takes the art once it is in.
+  while (find_rvproc_pid(PID_PLYR_PRELOAD + n)) rvproc_sleep(1);
+  if (!create_player(n, computer)) return false;
+  rvobj* obj = computer->obj.get();
+  rvpdata_plyr* record = computer->pdata.get();
+  if (!obj || !record) return true;
+  if (computer->character == 27) tag_team_activate_player(obj, 1);
+  const ladder_place& at = ladder_pos_tbl[curr_ladder_pos % FIGHT_LADDER_RUNGS];
+  set_obj_pos(obj, at.x, at.y, at.z);
+  set_obj_ang(obj, 0.0f, at.heading, 0.0f);
+  obj_set_ground_colls_y(obj, at.y - 10.0f);
+  obj_enable_grounding(obj);
+  obj->light_flags = LIGHT_PLYR | LIGHT_POINT;  // the tower's lights for fighters
+  if (rvproc* anim = reinterpret_cast<rvproc*>(item_check(&record->anim_proc))) {
+    rvpdata_anim* state = as_rvpdata_anim(pdata_of_proc(anim));
+    anim_script* stance = SERVICE(fighter_services, active_style_stance)(record);
+    if (state && stance) set_anim_script(state, stance, ANIM_MODE_LOOP);
+    xfer_proc(anim, p_animate);
+  }
+  if (computer->character != 12) create_rvproc_headtracking(PID_HEADTRACK_CAMERA, obj, record);
+  update_rvobj(obj);
+  return true;
+}
+
 }  // namespace
+
+rvobj* place_plyr_on_ladder(s32 rung, s32 second) {
+  if (rung < 0 || rung >= FIGHT_LADDER_RUNGS) return nullptr;
+  const ladder_rung& r = ladder_rung_at(rung);
+  const s32 character = is_char_locked(r.opponent, 0) ? r.fallback_opponent : r.opponent;
+  const char* model = second ? LADDER_SECOND_FIGURE_MODEL : ladder_model_of(character);
+  rvobj* obj = model ? load_named_model_from_slot(
+                           BGND_ART_SLOT_LADDER, model,
+                           LADDER_FIGURE_ID + rung + (second ? FIGHT_LADDER_RUNGS : 0), 0)
+                     : nullptr;
+  if (!obj) {
+    OSReport("duelforge: the tower has no figure for character %d on rung %d\n", int(character),
+             int(rung));
+    return nullptr;
+  }
+  if (!build_bones_tbl(obj, ladder_figure_bones)) {
+    OSReport("duelforge: the tower's figure %s refuses the fighters' skeleton\n", model);
+    destroy_rvobj(obj);
+    return nullptr;
+  }
+  const ladder_place& at = second                   ? ladder_small_pos_tbl[rung]
+                           : rung < curr_ladder_pos ? dead_pos_tbl[rung]
+                                                    : ladder_pos_tbl[rung];
+  set_obj_pos(obj, at.x, at.y, at.z);
+  set_obj_ang(obj, 0.0f, at.heading, 0.0f);
+  obj->light_flags = LIGHT_PLYR | LIGHT_POINT;
+  insert_ground_me_rvobj(obj);
+  insert_fgnd_rvobj(obj);
+  animate_obj(obj, bgnd_animations[LADDER_ANIM_POSE + rung].get(), 0, 0, 0, 1.0f, 0);
+  update_rvobj(obj);
+  return obj;
+}
 
 bool character_on_disc(s32 character) {
   if (character < 0 || character >= CHARACTER_COUNT) return false;
@@ -229,15 +389,18 @@ f32 p_ladder_select() {
   wait_for_sound_banks_to_load();
   set_process_as_scriptable(aproc);
   const s32 tower = puzzle ? BGND_ROW_PUZZLE_LADDER : BGND_ROW_LADDER;
-  if (load_background(tower))
+  const bool tower_up = load_background(tower);
+  if (tower_up) {
     dress_tower();
-  else
+    if (!puzzle) place_ladder_figures();
+  } else
     OSReport("duelforge: the ladder's tower (arena %d) cannot be loaded; the fight follows\n",
              int(tower));
 
   ladder_set_up_fighters();
   build_ladder_hud_data();
 
+  if (tower_up) start_ladder_camera(puzzle);
   SERVICE(menu_services, turn_camera_on)();
   if (curr_ladder_pos == 0)
     snd_req(puzzle ? SOUND_PZ_LADDER_FIRST : SOUND_LADDER_FIRST);
@@ -245,6 +408,10 @@ f32 p_ladder_select() {
     snd_req(puzzle ? SOUND_PZ_LADDER_NEXT : SOUND_LADDER_NEXT);
   fade_from_black(20, 1);
   if (curr_ladder_pos == 0 && !puzzle) sleep_scaled(72);
+  if (curr_ladder_pos == 0 && !puzzle) slow_ladder_camera();
+  plyr_info_struct* computer = ladder_computer();
+  const bool opponent_up = tower_up && !puzzle && make_ladder_opponent(computer);
+  camera_wait_for_animation_completion();
 
   for (f32 alpha = 0.0f; alpha < 255.0f;) {
     alpha += 8.0f * game_speed;
@@ -262,6 +429,10 @@ f32 p_ladder_select() {
     sleep_scaled(90);
 
   fade_to_black(10, 1);
+  destroy_rvprocs_pid(PID_HEADTRACK_CAMERA);
+  // The fight makes its fighters afresh.
+  if (opponent_up) delete_player(computer->plyr_num);
+  set_intro_camera_path(0);
   del_string_obj_by_id(LADDER_TEXT_ID);
   bgnd_name_item = nullptr;
   if (puzzle)

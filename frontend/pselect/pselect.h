@@ -269,6 +269,37 @@ extern const ladder_tower_row ladder_data_table[35];
 extern const ladder_tower_row pz_ladder_data_table[6];
 extern const ladder_char_picture pz_char_ladder_data[12];
 extern rvpdata_string_obj* bgnd_name_item;  // the arena's name on the ladder screen
+
+// The tower's figures: a model per opponent in the tower's art ({character, model name} rows ended
+// by character -1), the fixed model of rung 6's second figure, and where figures stand (x, y, z of
+// the feet and the heading): on the rungs still to climb (the coming opponent too), on the rungs
+// already passed, and the small second figures.
+struct ladder_model_row {
+  s32 character;
+  const char* model;
+};
+struct ladder_place {
+  f32 x, y, z, heading;
+};
+extern const ladder_model_row ladder_models[];
+extern const char LADDER_SECOND_FIGURE_MODEL[];
+extern const ladder_place ladder_pos_tbl[FIGHT_LADDER_RUNGS];
+extern const ladder_place dead_pos_tbl[FIGHT_LADDER_RUNGS];
+extern const ladder_place ladder_small_pos_tbl[FIGHT_LADDER_RUNGS];
+// The frames of the tower's climb camera that carry the camera from the rung below up to each rung
+// (rung 0 has the intro camera instead).
+struct ladder_frames {
+  f32 start, end;
+};
+extern const ladder_frames ladder_frame_tbl[FIGHT_LADDER_RUNGS];
+// The tower's animations: the intro camera, the climb camera, then a pose per rung.
+constexpr s32 LADDER_ANIM_INTRO = 0, LADDER_ANIM_CLIMB = 1, LADDER_ANIM_POSE = 2;
+constexpr s32 LADDER_FIGURE_ID = 0x2080;  // + rung; + 8 for the second figure
+// Shows the figure of the rung's opponent (its fallback when locked; `second` on rung 6: the fixed
+// second figure) from the tower's art: placed by the rung's row, lit as the fighters are, on the
+// ground and foreground lists and posed by the tower's pose animation for the rung. Null (with a
+// message) when the tower's art lacks the model, or for a rung outside the ladder.
+rvobj* place_plyr_on_ladder(s32 rung, s32 second);
 // 1 when the disc holds the character's bundle and script.
 bool character_on_disc(s32 character);
 // The computer's fighter on the current rung: the opponent, its fallback when locked; on a disc

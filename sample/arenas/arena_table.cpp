@@ -1,9 +1,10 @@
 // arena_table.cpp -- the sample disc's arena table: each row's display name and kind. Every row
-// but the vault's names the sample arena (arena_sample.ssf), so that the select screens, the
-// attract mode and the board game can load any row; the sample arena stands in for those rows'
-// own arenas (BGND_STAND_IN), so what the game ties to their numbers stays quiet on it. The
-// vault's (24) names its own bundle (arena_ossary.ssf), whose script holds the visitor's tables
-// and walk.
+// but the vault's and the ladder towers' names the sample arena (arena_sample.ssf), so that the
+// select screens, the attract mode and the board game can load any row; the sample arena stands in
+// for those rows' own arenas (BGND_STAND_IN), so what the game ties to their numbers stays quiet on
+// it. The vault's (24) names its own bundle (arena_ossary.ssf), whose script holds the visitor's
+// tables and walk; the ladder screens' towers (22 and 23) theirs (arena_ladder.ssf and
+// arena_pz_ladder.ssf).
 
 #include "arenas/bgnd/bgnd.h"
 #include "df_sample_disc.h"
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr u32 V = BGND_VERSUS | BGND_STAND_IN, VB = V | BGND_BOARD_GAME,
-              L = BGND_LADDER | BGND_STAND_IN, AV = BGND_ADVENTURE | BGND_STAND_IN;
+              AV = BGND_ADVENTURE | BGND_STAND_IN;
 rv_file_table* const A = arena_sample_file_table;
 constexpr const char* S = "arena_sample.rvb";
 
@@ -40,9 +41,9 @@ bgnd_table_row global_background_data[BGND_ROW_COUNT] = {
     {A, S, 20, V},
     {A, S, 30, VB},
     {A, S, 31, V},
-    // The ladder screen's, the puzzle ladder screen's, the vault.
-    {A, S, 0, L},
-    {A, S, 0, L},
+    // The ladder screen's tower, the puzzle ladder screen's, the vault.
+    {arena_ladder_file_table, "arena_ladder.rvb", 0, BGND_LADDER},
+    {arena_pz_ladder_file_table, "arena_pz_ladder.rvb", 0, BGND_LADDER},
     {arena_ossary_file_table, "arena_ossary.rvb", 0, BGND_VAULT},
     // The adventure's fight arenas (rows 25 and 26 share one arena), the cinematic arena.
     {A, S, 0, AV},

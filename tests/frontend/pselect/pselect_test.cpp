@@ -6,18 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "arenas/bgnd/bgnd.h"
+#include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
 #include "frontend/client/client.h"
+#include "frontend/menus/menus.h"
 #include "frontend/pselect/pselect.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_services.h"
+#include "kernel/section/section.h"
+#include "scene/anim/rv_anim.h"
+#include "scene/tracking/tracking.h"
 #include "platform/sdl/ax.h"
 #include "saves/card/memcard.h"
 #include "saves/screens/screens.h"
@@ -658,9 +664,26 @@ TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!bgnd_name_item && std::chrono::steady_clock::now() < give_up) Frames(1);
   ASSERT_NE(bgnd_name_item, nullptr) << "the ladder's texts are up";
-  // The screen once the arena's name has faded in: the tower, the time, the rating, the award.
+  // The tower's intro camera flies in at half speed; after the wait it eases out, a tenth slower
+  // each frame for 22 frames, and the opponent is made on his rung.
+  const rvpdata_camera* camera = get_pdata_of_camera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->animation, bgnd_animations[LADDER_ANIM_INTRO].get());
+  EXPECT_FLOAT_EQ(camera->speed, 0.5f);
+  while (!find_rvproc_pid(PID_HEADTRACK_CAMERA) && std::chrono::steady_clock::now() < give_up)
+    Frames(1);
+  ASSERT_NE(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr) << "the opponent is on his rung";
+  EXPECT_NEAR(camera->speed, 0.5f * std::pow(0.9f, 22.0f), 1e-4f);
+  // Rung 0 is the coming one: figures stand on rungs 1 to 6, with the second figure on rung 6.
+  EXPECT_EQ(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 0), nullptr);
+  EXPECT_EQ(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 7), nullptr);
+  for (s32 rung = 1; rung < 7; ++rung)
+    EXPECT_NE(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + rung), nullptr) << rung;
+  EXPECT_NE(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 8 + 6), nullptr);
+  // The screen once the arena's name has faded in: the tower with its figures and the opponent on
+  // rung 0, the time, the rating, the award.
   constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
-  for (s32 i = 0; i < 130; ++i) {
+  for (s32 i = 0; i < 40; ++i) {
     game_frame();
     ai_host_run_frames(1, nullptr);
   }
@@ -681,6 +704,104 @@ TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
   EXPECT_GE(g_game_info.award_kind, 2);
   EXPECT_LE(g_game_info.award_kind, 5);
   unload_player_profiles();
+}
+
+// A later rung: the beaten opponents stand aside on the rungs below, those still to come on theirs;
+// the climb camera rises from the rung below to the coming one, where the opponent stands as a
+// fighter in his stance, his head following the camera, until the fight; then he and his head
+// tracking are gone.
+TEST_F(PlayerSelect, TheLadderScreenClimbsToTheComingRung) {
+  set_mode_of_play(MODE_OF_PLAY_ARCADE);
+  one_player_ladder_init();
+  current_ladder_tbl = ladder_data_tables[0];
+  curr_ladder_pos = 3;
+  curr_ladder_char = 2;
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  g_game_info.players[0].character = 2;
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  gamelogic_jump(JUMP_MENUS, p_ladder_select);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!find_rvproc_pid(PID_HEADTRACK_CAMERA) && std::chrono::steady_clock::now() < give_up)
+    Frames(1);
+  ASSERT_NE(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr) << "the opponent is on his rung";
+
+  auto expect_at = [](const rvobj* obj, const ladder_place& at, const char* what) {
+    ASSERT_NE(obj, nullptr) << what;
+    EXPECT_NEAR(obj->pos.x, at.x, 1e-3f) << what;
+    EXPECT_NEAR(obj->pos.y, at.y, 1e-3f) << what;
+    EXPECT_NEAR(obj->pos.z, at.z, 1e-3f) << what;
+    EXPECT_NEAR(obj->ang.y, at.heading, 1e-3f) << what;
+  };
+  for (s32 rung = 0; rung < 3; ++rung)
+    expect_at(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + rung), dead_pos_tbl[rung],
+              "a beaten opponent");
+  for (s32 rung = 4; rung < 7; ++rung)
+    expect_at(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + rung), ladder_pos_tbl[rung],
+              "an opponent to come");
+  expect_at(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 8 + 6), ladder_small_pos_tbl[6],
+            "rung 6's second figure");
+  EXPECT_EQ(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 3), nullptr);
+  EXPECT_EQ(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 7), nullptr);
+
+  const plyr_info_struct& computer = g_game_info.players[1];
+  expect_at(computer.obj.get(), ladder_pos_tbl[3], "the coming opponent");
+  const rvproc* anim =
+      reinterpret_cast<const rvproc*>(item_check(&computer.pdata.get()->anim_proc));
+  ASSERT_NE(anim, nullptr);
+  EXPECT_EQ(anim->entry.get(), &p_animate);
+
+  const rvpdata_camera* camera = get_pdata_of_camera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->animation, bgnd_animations[LADDER_ANIM_CLIMB].get());
+  for (s32 i = 0; i < 40; ++i) Frames(1);
+  RVVECTOR at;
+  get_camera_position(&at);
+  EXPECT_NEAR(at.x, 0.0f, 0.01f);
+  EXPECT_NEAR(at.y, 3.0f * 3 + 1.7f, 0.01f) << "rung 3's view";
+  EXPECT_NEAR(at.z, 5.0f, 0.01f);
+
+  while (top_level_entry() != &p_gamelogic && std::chrono::steady_clock::now() < give_up) Frames(1);
+  ASSERT_EQ(top_level_entry(), &p_gamelogic);
+  EXPECT_EQ(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr);
+  EXPECT_EQ(g_game_info.players[1].character, 0);  // rung 3: 25 / 4, neither on the sample disc
+}
+
+f32 fake_puzzle_fight() { return 1000.0f; }
+
+// The puzzle ladder's later rungs cut the camera to the rung's ledge of the puzzle tower, and the
+// screen goes on to the puzzle fight without a fighter on the tower.
+TEST_F(PlayerSelect, ThePuzzleLadderCutsToItsRung) {
+  set_mode_of_play(MODE_OF_PLAY_PUZZLE);
+  menu_services.p_puzzle_fighter = fake_puzzle_fight;
+  one_player_ladder_init();
+  current_ladder_tbl = pz_ladder_data_tables[0];
+  curr_ladder_pos = 2;
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  g_game_info.players[0].character = 0;
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  gamelogic_jump(JUMP_MENUS, p_ladder_select);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!bgnd_name_item && std::chrono::steady_clock::now() < give_up) Frames(1);
+  ASSERT_NE(bgnd_name_item, nullptr) << "the ladder's texts are up";
+  Frames(2);
+  RVVECTOR at;
+  get_camera_position(&at);
+  EXPECT_NEAR(at.x, 0.0f, 0.01f);
+  EXPECT_NEAR(at.y, -26.2832f + 3.571f, 0.01f);
+  EXPECT_NEAR(at.z, 7.37695f, 0.01f);
+  while (top_level_entry() != &fake_puzzle_fight && std::chrono::steady_clock::now() < give_up)
+    Frames(1);
+  EXPECT_EQ(top_level_entry(), &fake_puzzle_fight);
+  EXPECT_EQ(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr);
+}
+
+// A figure outside the ladder, or without a model in the tower's art, is not shown.
+TEST_F(PlayerSelect, NoFigureWithoutItsRungOrModel) {
+  EXPECT_EQ(place_plyr_on_ladder(-1, 0), nullptr);
+  EXPECT_EQ(place_plyr_on_ladder(FIGHT_LADDER_RUNGS, 0), nullptr);
+  // The fights' memory scheme has no tower slot: no figures.
+  set_section_memory_scheme(SMM_FIGHTING);
+  EXPECT_EQ(place_plyr_on_ladder(2, 0), nullptr);
 }
 
 // ---- The arena choice
