@@ -239,12 +239,18 @@ f32 p_ladder_select() {
   build_ladder_hud_data();
 
   SERVICE(menu_services, turn_camera_on)();
-  if (curr_ladder_pos == 0)
-    snd_req(puzzle ? SOUND_PZ_LADDER_FIRST : SOUND_LADDER_FIRST);
-  else
+  // The fighting ladder's first rung is announced after the camera's first sweep; every other
+  // rung at once.
+  const bool first_sweep = curr_ladder_pos == 0 && !puzzle;
+  if (curr_ladder_pos == 0 && puzzle)
+    snd_req(SOUND_PZ_LADDER_FIRST);
+  else if (curr_ladder_pos != 0)
     snd_req(puzzle ? SOUND_PZ_LADDER_NEXT : SOUND_LADDER_NEXT);
   fade_from_black(20, 1);
-  if (curr_ladder_pos == 0 && !puzzle) sleep_scaled(72);
+  if (first_sweep) {
+    sleep_scaled(72);
+    snd_req(SOUND_LADDER_FIRST);
+  }
 
   for (f32 alpha = 0.0f; alpha < 255.0f;) {
     alpha += 8.0f * game_speed;

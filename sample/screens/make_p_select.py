@@ -21,7 +21,8 @@ o('''# The player select's set, a child of the common set (paths "common/p_selec
 # player 1's): the directions send the player's cursor to the neighbouring cell (client action
 # 8000 with the player and the cell), the game slides it past locked characters and answers with
 # event 8100, on which both cursor frames are redrawn from the cells the game keeps (variables
-# 8054 and 8055). A confirms (event 600100 or 600101; on the random cell it rolls, action 8031), B
+# 8054 and 8055). A confirms (event 600100 or 600101; on the random cell it rolls, action 8031,
+# and the character it settles on is confirmed when the game fires 8115 at the player's pad), B
 # takes a choice back (8035), Y leaves for the main menu (5001 with 5). When both have chosen the
 # game fires 8167 and the screen closes with the fight chosen (5001 with 0). X opens the arena
 # choice where the mode has one (8004; event 600104 or 600105): left and right step variable 8084,
@@ -225,6 +226,11 @@ def screen(name, path):
         o('        action 8036 int %d do'%p)
         o('          action 8031 int %d'%p)
         o('        end')
+        o('        action 11001 resource %d int 1 int 13 do'%var)
+        o('          action 1032 resource %d'%ev)
+        o('        end')
+        o('      end')
+        o('      event 8115                      # the random roll settled: its character is the choice')
         o('        action 11001 resource %d int 1 int 13 do'%var)
         o('          action 1032 resource %d'%ev)
         o('        end')
