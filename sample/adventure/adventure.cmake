@@ -50,15 +50,7 @@ foreach(model beam region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
   sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()
 
-file(GLOB adventure_pictures RELATIVE ${A}/art ${A}/art/*.png)
-foreach(picture ${adventure_pictures})
-  add_custom_command(
-    OUTPUT ${B}/${picture}
-    COMMAND ${CMAKE_COMMAND} -E copy ${A}/art/${picture} ${B}/${picture}
-    DEPENDS ${A}/art/${picture}
-    VERBATIM)
-  list(APPEND made ${B}/${picture})
-endforeach()
+sample_pictures(${A}/art)
 
 # The hero's animations and the vault visitor's from their key text (anims/make_anims.py wrote
 # them).
