@@ -2,8 +2,7 @@
 # button in the pad's colour with its letter, 32 x 32, on a clear ground. Run it from this folder
 # after changing them (python3 make_buttons.py). The files are stored uncompressed, as the disc
 # tools read them.
-import struct
-import zlib
+from png_file import png
 
 # 5 x 7 letters, a row a string.
 LETTERS = {
@@ -45,16 +44,6 @@ def picture(letter, colour):
     return rows
 
 
-def png(rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-    raw = b''.join(b'\x00' + r for r in rows)
-    header = struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 0)) +
-            chunk(b'IEND', b''))
-
-
 for letter, colour in BUTTONS:
     with open('gc_%s_btn.png' % letter.lower(), 'wb') as out:
-        out.write(png(picture(letter, colour)))
+        out.write(png(SIZE, SIZE, picture(letter, colour)))

@@ -5,8 +5,7 @@
 # changing them (python3 make_profile_icons.py). The files are stored uncompressed, as the disc
 # tools read them.
 import colorsys
-import struct
-import zlib
+from png_file import png
 
 # 3 x 5 digits, a row a string.
 DIGITS = {
@@ -57,18 +56,8 @@ def picture(size, number):
     return rows
 
 
-def png(size, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-    raw = b''.join(b'\x00' + r for r in rows)
-    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 0)) +
-            chunk(b'IEND', b''))
-
-
 for number in range(25):
     stem = 'mc_icon%d' % number if number else 'mc_empty_icon'
     for suffix, size in (('', SMALL), ('_l', LARGE)):
         with open(stem + suffix + '.png', 'wb') as out:
-            out.write(png(size, picture(size, number)))
+            out.write(png(size, size, picture(size, number)))
