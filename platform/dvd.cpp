@@ -52,7 +52,9 @@ struct Drive {
   u32 refuse = 0;
   bool hold = false;
   u64 readsDone = 0;
-  u64 heldChecks = 0;  // times the drive found requests queued but held back (state, hold)
+  u64 bytesRead = 0;      // of the requests read, failed ones included
+  f64 readSeconds = 0.0;  // wall time from taking a request to the end of its read
+  u64 heldChecks = 0;     // times the drive found requests queued but held back (state, hold)
 };
 
 Drive* g_drive = nullptr;
@@ -134,7 +136,9 @@ void drive_thread(Drive* d) {
     d->current = b;
     b->state = DVD_STATE_BUSY;
     const s32 failState = d->state;
+    const u32 length = b->length;
     lock.unlock();
+    const auto taken = std::chrono::steady_clock::now();
 
     s32 state = DVD_STATE_END;
     s32 result = static_cast<s32>(b->length);
@@ -150,7 +154,10 @@ void drive_thread(Drive* d) {
     lock.lock();
     d->current = nullptr;  // the block may take its next request from inside the callback on
     d->calling = b;
-    d->readsDone++;  // counted before the callback, which may let its reader go on
+    // Counted before the callback, which may let its reader go on.
+    d->readsDone++;
+    d->bytesRead += length;
+    d->readSeconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - taken).count();
     lock.unlock();
     call_back(b, state, result);
 
@@ -433,6 +440,12 @@ u64 dvd_host_reads_done() {
   Drive* d = drive();
   std::lock_guard<std::mutex> lock(d->m);
   return d->readsDone;
+}
+
+DVDHostReadStats dvd_host_read_stats() {
+  Drive* d = drive();
+  std::lock_guard<std::mutex> lock(d->m);
+  return {d->readsDone, d->bytesRead, d->readSeconds};
 }
 
 u64 dvd_host_held_checks() {

@@ -116,6 +116,15 @@ void dvd_host_wait_idle(f64 max_seconds);
 void dvd_host_set_reader_busy(bool (*busy)());
 // Number of requests the drive has finished reading since start (for tests).
 u64 dvd_host_reads_done();
+// The drive's work since start: requests read, their bytes, and the wall time it spent reading
+// them (each from taking the request to the end of its read, before its callback; the drive serves
+// one at a time). Counted before the callback runs. For the speed reports.
+struct DVDHostReadStats {
+  u64 reads;
+  u64 bytes;
+  f64 seconds;
+};
+DVDHostReadStats dvd_host_read_stats();
 // Number of times the drive looked for work, found requests queued and held them back (an
 // injected state or dvd_host_hold) since start: once it grows after a request was queued, the
 // drive has seen that request and is holding it (for tests).

@@ -454,6 +454,13 @@ void init_screen_engine();
 // unload_first) and shares pdata; the first screen starts the tick process and the three
 // controller processes. Non-zero when the manager took the path.
 s32 load_screen(const char* path, s32 art_slot, rvhdr* pdata, s32 unload_first);
+// The screens load_screen was asked for since start and the wall time it spent on them (the sets
+// read from their loaded sections, the elements, fonts and textures made), for the speed reports.
+struct screen_load_stats {
+  u64 loads;
+  f64 seconds;
+};
+screen_load_stats get_screen_load_stats();
 // The pause menu's art slot in the current section memory scheme: 0x50014 in schemes 0, 5 and 8,
 // 0x60026 in 1, 0x70039 in 2, 0x11005C in 3, 0x90046 in 4 and 9, 0x150068 in 7, 0x17006A in 10;
 // 0 in any other (with a debug message). The card's pop-ups load there too.

@@ -16,6 +16,7 @@
 #include "kernel/proc/rv_services.h"
 #include "kernel/section/section.h"
 #include "particles/core/particle.h"
+#include "platform/os.h"
 #include "scene/fxbank/pfxscript.h"
 #include "scene/twod/twod.h"
 
@@ -318,7 +319,12 @@ s32 get_pause_menu_ssh() {
   }
 }
 
-s32 load_screen(const char* path, s32 slot, rvhdr* pdata, s32 unload_first) {
+namespace {
+
+// The screens load_screen opened and the time it took.
+screen_load_stats load_stats;
+
+s32 open_screen(const char* path, s32 slot, rvhdr* pdata, s32 unload_first) {
   screen_engine_client.SetArtSlot(slot);
   if (unload_first) unload_section_slot(slot);
   screen_share_pdata(pdata);
@@ -330,6 +336,18 @@ s32 load_screen(const char* path, s32 slot, rvhdr* pdata, s32 unload_first) {
     start_engine_processes();
   }
   return 1;
+}
+
+}  // namespace
+
+screen_load_stats get_screen_load_stats() { return load_stats; }
+
+s32 load_screen(const char* path, s32 slot, rvhdr* pdata, s32 unload_first) {
+  const OSTime start = OSGetTime();
+  const s32 loaded = open_screen(path, slot, pdata, unload_first);
+  ++load_stats.loads;
+  load_stats.seconds += f64(OSGetTime() - start) / OS_TIMER_CLOCK;
+  return loaded;
 }
 
 void preload_screen_data(const char* path, s32 slot) {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
@@ -54,6 +56,23 @@ struct Slot {
 Slot g_slots[CARD_NUM_SLOTS];
 bool g_initialised = false;
 u32 g_mounts = 0;
+
+// The calls made and the wall time spent in them, by call, for the speed reports (the card's
+// thread and the game's may both call).
+std::atomic<u64> g_call_counts[std::size_t(CardCall::Count)];
+std::atomic<u64> g_call_nanoseconds[std::size_t(CardCall::Count)];
+
+// Adds the time from its making to its end to the call's total.
+struct call_timer {
+  CardCall call;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  ~call_timer() {
+    const auto spent = std::chrono::steady_clock::now() - start;
+    g_call_counts[std::size_t(call)] += 1;
+    g_call_nanoseconds[std::size_t(call)] +=
+        u64(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+  }
+};
 
 s32 fatal(CardCall call, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 s32 fatal(CardCall call, const char* fmt, ...) {
@@ -227,6 +246,7 @@ void CARDInit() {
 }
 
 s32 CARDProbeEx(s32 chan, s32* memSize, s32* sectorSize) {
+  const call_timer timer{CardCall::Probe};
   s32 r;
   Slot* s = slot_for(chan, CardCall::Probe, &r);
   if (!s) return r;
@@ -244,6 +264,7 @@ s32 CARDProbeEx(s32 chan, s32* memSize, s32* sectorSize) {
 }
 
 s32 CARDMount(s32 chan, void* workArea, CARDCallback detachCallback) {
+  const call_timer timer{CardCall::Mount};
   s32 r;
   Slot* s = slot_for(chan, CardCall::Mount, &r);
   if (!s) return r;
@@ -282,12 +303,14 @@ s32 CARDMount(s32 chan, void* workArea, CARDCallback detachCallback) {
 }
 
 s32 CARDCheck(s32 chan) {
+  const call_timer timer{CardCall::Check};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::Check, &r, true);
   return s ? health(s->image) : r;
 }
 
 s32 CARDUnmount(s32 chan) {
+  const call_timer timer{CardCall::Unmount};
   s32 r;
   Slot* s = slot_for(chan, CardCall::Unmount, &r);
   if (!s) return r;
@@ -303,6 +326,7 @@ s32 CARDUnmount(s32 chan) {
 }
 
 s32 CARDFreeBlocks(s32 chan, s32* bytesNotUsed, s32* filesNotUsed) {
+  const call_timer timer{CardCall::FreeBlocks};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::FreeBlocks, &r);
   if (!s) return r;
@@ -313,6 +337,7 @@ s32 CARDFreeBlocks(s32 chan, s32* bytesNotUsed, s32* filesNotUsed) {
 }
 
 s32 CARDOpen(s32 chan, const char* fileName, CARDFileInfo* fileInfo) {
+  const call_timer timer{CardCall::Open};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::Open, &r);
   if (!s) return r;
@@ -325,6 +350,7 @@ s32 CARDOpen(s32 chan, const char* fileName, CARDFileInfo* fileInfo) {
 }
 
 s32 CARDClose(CARDFileInfo* fileInfo) {
+  const call_timer timer{CardCall::Close};
   s32 r;
   Slot* s;
   if (!open_file_for(fileInfo, CardCall::Close, &r, &s)) return r;
@@ -333,6 +359,7 @@ s32 CARDClose(CARDFileInfo* fileInfo) {
 }
 
 s32 CARDCreate(s32 chan, const char* fileName, u32 size, CARDFileInfo* fileInfo) {
+  const call_timer timer{CardCall::Create};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::Create, &r);
   if (!s) return r;
@@ -363,6 +390,7 @@ s32 CARDCreate(s32 chan, const char* fileName, u32 size, CARDFileInfo* fileInfo)
 }
 
 s32 CARDSetAttributes(s32 chan, s32 fileNo, u8 attr) {
+  const call_timer timer{CardCall::SetAttributes};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::SetAttributes, &r);
   if (!s) return r;
@@ -376,6 +404,7 @@ s32 CARDSetAttributes(s32 chan, s32 fileNo, u8 attr) {
 }
 
 s32 CARDRead(CARDFileInfo* fileInfo, void* buf, s32 length, s32 offset) {
+  const call_timer timer{CardCall::Read};
   s32 r;
   Slot* s;
   const File* f = open_file_for(fileInfo, CardCall::Read, &r, &s);
@@ -390,6 +419,7 @@ s32 CARDRead(CARDFileInfo* fileInfo, void* buf, s32 length, s32 offset) {
 }
 
 s32 CARDWrite(CARDFileInfo* fileInfo, const void* buf, s32 length, s32 offset) {
+  const call_timer timer{CardCall::Write};
   s32 r;
   Slot* s;
   File* f = open_file_for(fileInfo, CardCall::Write, &r, &s);
@@ -408,6 +438,7 @@ s32 CARDWrite(CARDFileInfo* fileInfo, const void* buf, s32 length, s32 offset) {
 }
 
 s32 CARDDelete(s32 chan, const char* fileName) {
+  const call_timer timer{CardCall::Delete};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::Delete, &r);
   if (!s) return r;
@@ -423,6 +454,7 @@ s32 CARDDelete(s32 chan, const char* fileName) {
 }
 
 s32 CARDFormat(s32 chan) {
+  const call_timer timer{CardCall::Format};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::Format, &r, true);
   if (!s) return r;
@@ -438,6 +470,7 @@ s32 CARDFormat(s32 chan) {
 }
 
 s32 CARDGetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
+  const call_timer timer{CardCall::GetStatus};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::GetStatus, &r);
   if (!s) return r;
@@ -449,6 +482,7 @@ s32 CARDGetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
 }
 
 s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
+  const call_timer timer{CardCall::SetStatus};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::SetStatus, &r);
   if (!s) return r;
@@ -468,6 +502,7 @@ s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
 }
 
 s32 CARDGetSerialNo(s32 chan, u64* serialNo) {
+  const call_timer timer{CardCall::GetSerialNo};
   s32 r;
   Slot* s = mounted_for(chan, CardCall::GetSerialNo, &r, true);
   if (!s) return r;
@@ -595,6 +630,14 @@ const char* card_host_image(s32 chan) {
 void card_host_script(s32 chan, CardCall call, s32 result, u32 times) {
   if (chan >= 0 && chan < CARD_NUM_SLOTS && call < CardCall::Count && times)
     g_slots[chan].scripts[std::size_t(call)].push_back({result, times});
+}
+
+u64 card_host_call_count(CardCall call) {
+  return call < CardCall::Count ? g_call_counts[std::size_t(call)].load() : 0;
+}
+
+f64 card_host_call_seconds(CardCall call) {
+  return call < CardCall::Count ? f64(g_call_nanoseconds[std::size_t(call)].load()) * 1e-9 : 0.0;
 }
 
 void card_host_set_commit_hook(CardCommitHook hook, void* user) {

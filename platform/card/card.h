@@ -216,6 +216,11 @@ const char* card_host_image(s32 chan);
 // slot and call run in the order given).
 void card_host_script(s32 chan, CardCall call, s32 result, u32 times);
 
+// The calls of a kind made since the program started, and the wall time spent in them (for the
+// speed reports).
+u64 card_host_call_count(CardCall call);
+f64 card_host_call_seconds(CardCall call);
+
 // The steps of a commit, at which the hook is called.
 enum class CardCommitStep : u8 {
   BeforeWrite,    // the temporary made, nothing written

@@ -93,6 +93,7 @@ TEST_F(Dvd, RequestsAreServedByPriorityAndReadPastTheEndAsZeros) {
   DVDFileInfo f[3];
   alignas(32) static u8 buf[3][64];
   for (auto& x : f) ASSERT_TRUE(DVDOpen("/b.bin", &x));
+  const DVDHostReadStats before = dvd_host_read_stats();
   dvd_host_hold(true);
   const s32 prios[3] = {3, 1, 2};
   for (int i = 0; i < 3; i++) ASSERT_TRUE(DVDReadAsyncPrio(&f[i], buf[i], 64, 0, record, prios[i]));
@@ -108,6 +109,11 @@ TEST_F(Dvd, RequestsAreServedByPriorityAndReadPastTheEndAsZeros) {
   EXPECT_EQ(buf[0][39], 40);
   for (int i = 40; i < 64; i++) EXPECT_EQ(buf[0][i], 0) << i;
   EXPECT_EQ(DVDGetCommandBlockStatus(&f[0].cb), DVD_STATE_END);
+  // The speed reports' count: three more reads of 64 bytes, and time spent on them.
+  const DVDHostReadStats after = dvd_host_read_stats();
+  EXPECT_EQ(after.reads - before.reads, 3u);
+  EXPECT_EQ(after.bytes - before.bytes, 3u * 64);
+  EXPECT_GT(after.seconds, before.seconds);
   for (auto& x : f) DVDClose(&x);
 }
 

@@ -126,6 +126,47 @@ TEST_F(Glue, ClosingTheLastScreenEndsTheProcessesWithinATick) {
   EXPECT_EQ(count_pid(SCREEN_CONTROLLER_PID), 0);
 }
 
+// A tick moves the screens' idle step and animations on by one television frame in whole
+// milliseconds: 16 at 60 Hz, 20 at 50 Hz.
+TEST_F(Glue, ATickAdvancesTheScreensByTheFrameInWholeMilliseconds) {
+  ASSERT_TRUE(AddSet("anim", R"(
+screen main
+  object root
+    object moving
+      transform
+    end
+  end
+  scene slide
+    track 0
+      effect moving
+        channel position
+          key 0 linear values 0 0 0
+          key 1000 linear values 100 0 0
+        end
+      end
+    end
+  end
+end
+)"));
+  ASSERT_NE(load_screen("anim/main", 0x90046, nullptr, 0), 0);
+  Screen* s = screen_manager.FindScreen("anim/main");
+  ASSERT_NE(s, nullptr);
+  ScreenAnimScene* scene = Scene(s, "slide");
+  ASSERT_NE(scene, nullptr);
+  auto* const saved = rv_services.refresh_rate;
+  for (const s32 rate : {60, 50}) {
+    static s32 current;
+    current = rate;
+    rv_services.refresh_rate = [] { return current; };
+    scene->ResetTime();
+    scene->Play(ANIM_FORWARD, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(scene->GetTime(), 2 * (1000 / rate)) << rate << " Hz";
+  }
+  rv_services.refresh_rate = saved;
+}
+
 TEST_F(Glue, HeldDirectionRepeatsAfter45TicksThenEvery15) {
   ASSERT_NE(load_screen("menu/main", 0x90046, nullptr, 0), 0);
   // Switch 12 on port 1 fires 1006 with player 2's port + 1.

@@ -65,6 +65,9 @@ std::string arg(const plyr_info_struct* v) {
 }
 std::string arg(const ScreenObject* v) { return v ? "object" : "null"; }
 std::string arg(const ScreenParams*) { return "params"; }
+std::string rgba_text(const u8* b) {
+  return arg(b[0]) + " " + arg(b[1]) + " " + arg(b[2]) + " " + arg(b[3]);
+}
 template <entry_name Name, class R, class... A>
 R record(A... a) {
   std::string line = Name.text;
@@ -131,6 +134,65 @@ screen elements
     text nofont key GREETING font NOSUCHFONT at 0 0 box 10 10
     particle sparks effect 3 at 320 240 0
     model clouds CLOUDS
+  end
+end
+)";
+
+// The screen of the actions that dress its elements or reach the game's settings and sounds:
+// event 9800 + i runs the i-th action of kDressing.
+const char* const kDressingScreen = R"(
+screen dressing
+  object root
+    object panel
+      transform
+    end
+    poly corner
+      corner 0 0 0 0 0
+      corner 8 0 0 1 0
+      corner 8 8 0 1 1
+      corner 0 8 0 0 1
+    end
+    text words key GREETING font f1 at 0 0 box 200 40
+    event 9800
+      action 5011 node words color 10 20 30 40
+    end
+    event 9801
+      action 5012 node corner int 0 color 1 2 3 4
+    end
+    event 9802
+      action 5013 object panel color 255 0 51 255
+    end
+    event 9803
+      action 11002 node words string OTHER
+    end
+    event 9804
+      action 1 int 0 resource 8148
+    end
+    event 9805
+      action 5010 int 0
+    end
+    event 9806
+      action 9050 int 0
+    end
+    event 9807
+      action 11400 int 0
+    end
+    event 9808
+      action 13000 int 0
+    end
+    event 9809
+      action 12000 int 0
+    end
+  end
+  scene slide
+    track 0
+      effect panel
+        channel position
+          key 0 linear values 0 0 0
+          key 400 linear values 100 0 0
+        end
+      end
+    end
   end
 end
 )";
@@ -229,12 +291,13 @@ const std::vector<std::string> kSubActions = {
     "8016 int 0",  // profiles on the cards
     "8017 int 1",  // player 1's saved team
     "8017 int 2",  // player 2's saved team
+    "8008 int 0",
 };
 
 BundleMember set_section() {
   ScreenSetDesc desc;
   std::string errors;
-  EXPECT_TRUE(screen_parse(std::string(kSet) +
+  EXPECT_TRUE(screen_parse(std::string(kSet) + kDressingScreen +
                                events_screen("actions", 9000, walk_actions(), false) +
                                events_screen("subs", 9500, kSubActions, true) +
                                events_screen("records", 9700, kRecordActions, false),
@@ -301,6 +364,7 @@ class ClientTest : public RenderKit {
     RenderKit::TearDown();
   }
 
+ public:
   Screen* Open(const char* path) {
     if (!manager.LoadScreen(path, 1)) return nullptr;
     return manager.FindScreen(path);
@@ -568,6 +632,14 @@ TEST_F(ClientTest, SubActionsRunOnlyWhenTheirConditionHolds) {
   g_game_info.flags[4] = GI4_ONLINE;
   EXPECT_TRUE(runs(5));
   EXPECT_TRUE(runs(6));  // 8001: its only sub-action, drawn at random
+  // 8008: both bits 6 and 7 of the fifth flag byte.
+  for (const u8 bits : {0x00, 0x40, 0x80}) {
+    g_game_info.flags[4] = bits;
+    EXPECT_FALSE(runs(10)) << int(bits);
+  }
+  g_game_info.flags[4] = 0xC0;
+  EXPECT_TRUE(runs(10));
+  g_game_info.flags[4] = 0;
 }
 
 // The profile rows on the card's own callees: the cards' count, the saved team's word of a live
@@ -684,6 +756,109 @@ TEST_F(ClientTest, EventsOfTheSelectAndProfileScreens) {
   EXPECT_EQ(Calls(),
             "unload_player_profile 1; set_profile_code_state 1 0; "
             "fire_screen_forge_event 8164 2");
+}
+
+// The actions on the screen's own elements, the sounds and the settings, each row fired once
+// on a fresh screen: what it changed, read back.
+TEST_F(ClientTest, ActionsDressTheElementsAndReachTheSettingsAndSounds) {
+  struct dressing_case {
+    const char* action;
+    void (*before)();
+    std::string (*observe)(Screen*, ClientTest*);
+    const char* expect;
+  };
+  const dressing_case cases[] = {
+      {"5011 text colour", nullptr,
+       [](Screen* s, ClientTest* t) {
+         auto* text = dynamic_cast<ScreenText*>(t->Node(s, "words"));
+         rvpdata_string_obj* string = text ? text->GetString() : nullptr;
+         return string ? rgba_text(text->m_color) + " / " + rgba_text(string->string.first.colour)
+                       : std::string("no text");
+       },
+       "10 20 30 40 / 10 20 30 40"},
+      // The file's corner 0 is vertex 1.
+      {"5012 quad corner colour", nullptr,
+       [](Screen* s, ClientTest* t) {
+         auto* poly = dynamic_cast<ScreenPoly*>(t->Node(s, "corner"));
+         return poly ? rgba_text(poly->m_vertices[1].rgba) : std::string("no quad");
+       },
+       "1 2 3 4"},
+      {"5013 object colour scale", nullptr,
+       [](Screen* s, ClientTest* t) {
+         auto* panel = dynamic_cast<ScreenObject*>(t->Node(s, "panel"));
+         if (!panel || !panel->GetRecord()->transform) return std::string("no object");
+         std::string out;
+         for (f32 v : panel->GetRecord()->transform->color_scale.v)
+           out += (out.empty() ? "" : " ") + std::to_string(v).substr(0, 3);
+         return out;
+       },
+       "1.0 0.0 0.2 1.0"},
+      {"11002 text from the set's strings", nullptr,
+       [](Screen* s, ClientTest* t) {
+         auto* text = dynamic_cast<ScreenText*>(t->Node(s, "words"));
+         rvpdata_string_obj* string = text ? text->GetString() : nullptr;
+         return string ? std::string(string->text) : std::string("no text");
+       },
+       "Other words"},
+      // The scene plays on to the variable's share of its length: 25% of 400 ms.
+      {"1 scene to a variable's share", [] { pprofile_stage_var = 25; },
+       [](Screen* s, ClientTest*) {
+         ScreenAnimScene* scene = s->GetAnimScene(0);
+         if (!scene) return std::string("no scene");
+         return arg(scene->GetState()) + " " + arg(s32(scene->stop_time)) + " " +
+                arg(scene->GetDirection() == ANIM_FORWARD);
+       },
+       "1 100 1"},
+      {"5010 stop the sounds", nullptr,
+       [](Screen*, ClientTest*) { return sounds.empty() ? std::string() : sounds.back(); },
+       "stop all"},
+      {"9050 stop the sounds (no fade outside a process)", nullptr,
+       [](Screen*, ClientTest*) { return sounds.empty() ? std::string() : sounds.back(); },
+       "stop all"},
+      {"11400 audio defaults", [] { game_settings.volume[0] = game_settings.volume[1] = 0.0f; },
+       [](Screen*, ClientTest*) {
+         return arg(game_settings.volume[0] == default_game_settings.volume[0] &&
+                    game_settings.volume[1] == default_game_settings.volume[1]);
+       },
+       "1"},
+      // Only the gameplay block: the brightness stays.
+      {"13000 gameplay defaults",
+       [] {
+         game_settings.round_time = 20;
+         game_settings.death_traps = !default_game_settings.death_traps;
+         game_settings.brightness = default_game_settings.brightness + 7;
+       },
+       [](Screen*, ClientTest*) {
+         return arg(game_settings.round_time == default_game_settings.round_time) + " " +
+                arg(game_settings.death_traps == default_game_settings.death_traps) + " " +
+                arg(game_settings.brightness - default_game_settings.brightness);
+       },
+       "1 1 7"},
+      // The save runs in its own process; a second press while it runs starts no other.
+      {"12000 save the settings", [] { destroy_rvprocs_pid(SAVE_SETTINGS_PID); },
+       [](Screen* s, ClientTest* t) {
+         t->Fire(s, 9809, 0);
+         s32 n = 0;
+         for (rvptr* node = first_rvptr(&active_proc_list); node; node = next_rvptr(node))
+           n += reinterpret_cast<rvproc*>(node->target.get())->pid == SAVE_SETTINGS_PID;
+         destroy_rvprocs_pid(SAVE_SETTINGS_PID);
+         return arg(n);
+       },
+       "1"},
+  };
+  const gsettings saved = game_settings;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const dressing_case& c = cases[i];
+    manager.Dispose(1);  // each row on a fresh screen
+    Screen* s = Open("common/dressing");
+    ASSERT_NE(s, nullptr);
+    sounds.clear();
+    if (c.before) c.before();
+    Fire(s, int(9800 + i), 0);
+    EXPECT_EQ(c.observe(s, this), c.expect) << c.action;
+  }
+  game_settings = saved;
+  pprofile_stage_var = 0;
 }
 
 TEST_F(ClientTest, TheGameActionKindsAndTheWidgetCodes) {

@@ -198,6 +198,8 @@ TEST_F(Card, ReadsAndWritesGoByWholeUnitsWithinTheFile) {
   CARDFileInfo fi;
   ASSERT_EQ(CARDOpen(CARD_SLOT_A, "F", &fi), CARD_RESULT_READY);
   std::vector<u8> in(4 * 8192), out(4 * 8192, 0xEE);
+  const u64 reads = card_host_call_count(CardCall::Read);
+  const u64 writes = card_host_call_count(CardCall::Write);
   const struct {
     bool write;
     s32 length, offset, expect;
@@ -220,6 +222,10 @@ TEST_F(Card, ReadsAndWritesGoByWholeUnitsWithinTheFile) {
                       : CARDRead(&fi, in.data(), c.length, c.offset),
               c.expect)
         << (c.write ? "write " : "read ") << c.length << " at " << c.offset;
+  // Every call is counted for the speed reports, refused ones too.
+  EXPECT_EQ(card_host_call_count(CardCall::Read) - reads, 7u);
+  EXPECT_EQ(card_host_call_count(CardCall::Write) - writes, 5u);
+  EXPECT_GT(card_host_call_seconds(CardCall::Read), 0.0);
   // Only the one good write reached the file: its second block.
   std::vector<u8> want(3 * 8192, 0);
   std::fill(want.begin() + 8192, want.begin() + 2 * 8192, 0xEE);
