@@ -332,7 +332,8 @@ int rvGameVariables::GetTextureCollection(int id, GMTextureInfo_t* out, unsigned
     case 8159:
     case 8169:
     case 8173:
-    case 8174: count = SERVICE(gamevar_services, texture_collection_count)(id); break;
+    case 8174:
+    case 12303: count = SERVICE(gamevar_services, texture_collection_count)(id); break;
     case 9300: count = SERVICE(gamevar_services, get_num_modeselect_portraits)(); break;
     default: return 0;
   }

@@ -288,6 +288,8 @@ f32 p_create_profile() {
   setup_sound_banks(1);
   wait_for_sound_banks_to_load();
   first_button_press = 1;
+  // The icon list opens on its first row: the icon kept must be the one shown.
+  player_icon = 0;
   unload_player_profiles();
   pne_set_players_name_to_default(player_name, &pne_char_position);
   SERVICE(menu_services, turn_camera_on)();

@@ -26,13 +26,16 @@ s32 screens_string_matrix(s32 id, char*** out, s32& columns) {
     case 8171:
     case 8172: return ppl_get_multi_profile_names(id - 8171, out);
     case 12300: return get_storage_device_name_list(out);
-    case 12301: return get_current_profile_stats(out);
+    case 12301:
+      columns = 3;  // the three kinds of play by their three counts
+      return get_current_profile_stats(out) / 3;
     default: return other_string_matrix ? other_string_matrix(id, out, columns) : 0;
   }
 }
 
 s32 screens_collection_count(s32 id) {
   if (id == 8173 || id == 8174) return ppl_get_multi_profile_count(id - 8173);
+  if (id == PROFILE_ICON_COLLECTION) return PROFILE_ICONS;
   return other_collection_count ? other_collection_count(id) : 0;
 }
 
@@ -45,6 +48,10 @@ void screens_fill_collection(s32 id, GMTextureInfo_t* info) {
       return;
     case 12302:
       if (info->count >= CAROUSEL_ICONS) ppv_view_profile_icon_list(info->textures);
+      return;
+    case PROFILE_ICON_COLLECTION:
+      for (s32 icon = 0; icon < info->count && icon < PROFILE_ICONS; ++icon)
+        info->textures[icon] = profile_icon_texture(icon, true, SCREENS_ART_SLOT);
       return;
     case 8173:
     case 8174:

@@ -33,6 +33,8 @@ struct profile_icon_row {
   char large[16];
 };
 extern const profile_icon_row ppwls_icon[PROFILE_ICONS];
+// The creation screen's icon choice: the 25 large icons by row, a texture collection.
+constexpr s32 PROFILE_ICON_COLLECTION = 12303;
 // The icon row's picture (large or small) from an art slot; row outside 0..24 reads as row 0.
 RwTexture* profile_icon_texture(s32 icon, bool large, s32 slot);
 
@@ -60,7 +62,7 @@ extern s32 boot_space_check_done;  // the no-cards question was asked since powe
 const char* get_storage_device_name(s32 side);
 s32 get_left_storage_device_status();
 s32 get_right_storage_device_display_status();
-// "%d%s" of the blocks still missing and general text 30 (one) or 31; a pane whose device is
+// "%d %s" of the blocks still missing and general text 30 (one) or 31; a pane whose device is
 // outside 0..1 keeps its text.
 const char* get_storage_device_space_needed(s32 side);
 // The seven card-image profile names of the pane's card; 0 rows outside the devices.
