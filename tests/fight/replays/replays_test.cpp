@@ -15,7 +15,7 @@ const ReplayCase kReplays[] = {
     // each.
     {"moves", 11, 2, nullptr, false, {520, 566, 620, 662, 730}},
     // Player 1 presses each attack button, throws two special moves and the throw: pictures of
-    // an attack (attack 1's punch) and of a special move (the dragon punch).
+    // an attack (attack 1's punch) and of a special move (the spear's throw).
     {"specials", 13, 2, nullptr, false, {542, 706}},
     // Three blows, a throw onto the back, a blow on the block; it ends on a blow's reaction. A
     // picture of the blow taken on the block.
@@ -28,6 +28,12 @@ const ReplayCase kReplays[] = {
     // Player 1 against the computer: he walks up and lands blows, the computer fights back as
     // the seed has it; it ends in the middle of the fight.
     {"computer", 9, 1},
+    // Player 1 throws his spear into player 2: pictures of the chain paying out in flight and
+    // of player 2 pulled in on it.
+    {"spear", 5, 2, nullptr, false, {510, 560}},
+    // Player 2 leaves a smoke cloud where he stands and player 1 walks into it: a picture of the
+    // cloud billowing.
+    {"cloud", 5, 2, nullptr, false, {530, 610}},
     // A match won with finisher 1 once the loser stands dizzy: pictures of the finisher camera
     // circling the pair as the opening's punch lands and as the victim falls back, and of the
     // finisher's titles under the fading winner's text; it ends on the black after the match.
