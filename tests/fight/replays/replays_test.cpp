@@ -38,6 +38,10 @@ const ReplayCase kReplays[] = {
     // circling the pair as the opening's punch lands and as the victim falls back, and of the
     // finisher's titles under the fading winner's text; it ends on the black after the match.
     {"finisher", 3, 2, nullptr, true, {2150, 2250, 2500}},
+    // Player 1 follows player 2 to the upper floor's edge and knocks him off it with the rising
+    // uppercut: a picture of him on his back on the lower floor's crack, the crate and the
+    // spectator behind; it ends with both up again on the lower floor.
+    {"ledge", 5, 2, nullptr, false, {960}},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
