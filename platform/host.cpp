@@ -73,7 +73,8 @@ const char kUsage[] =
     "                   demonstration),\n"
     "                   options, controls or music (the game options, the controller set-up or\n"
     "                   the soundtrack player, then the main menu), adventure (the main\n"
-    "                   menu's adventure entry on the first controller)\n"
+    "                   menu's adventure entry on the first controller), menu (the main menu,\n"
+    "                   past the title and the memory card screen)\n"
     "  --hazard K       a puzzle match's arena hazard is kind K whatever its arena: 0 the\n"
     "                   grinder, 1 the chomper, 2 the crusher, 3 the falling weights, 4 the\n"
     "                   lightning, 5 the snake, 6 the flame pit\n";

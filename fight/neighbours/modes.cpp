@@ -53,6 +53,8 @@ void start_menu_screen(rvproc_entry* entry) {
 void start_game_options(bool) { start_menu_screen(menu_services.p_game_options); }
 void start_controller_config(bool) { start_menu_screen(menu_services.p_controller_config); }
 void start_soundtrack(bool) { start_menu_screen(menu_services.p_soundtrack); }
+// The main menu itself, past the title and the card screen that the power-on shows.
+void start_main_menu(bool) { start_menu_screen(p_main_menu); }
 
 // The main menu's adventure entry, chosen on the first controller with the settings of the first
 // ready card.
@@ -78,6 +80,7 @@ constexpr standin_mode kModes[] = {
     {"controls", start_controller_config, false},
     {"music", start_soundtrack, false},
     {"adventure", start_adventure, false},
+    {"menu", start_main_menu, false},
 };
 
 bool mode_taken = false;

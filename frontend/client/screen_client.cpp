@@ -505,7 +505,8 @@ void rvScreenEngineClient::HandleEvent(ScreenObject* object, int event, int para
       if (SERVICE(gamevar_services, profile_is_loaded)(who))
         SERVICE(screen_client_services, unload_player_profile)(who);
       SERVICE(screen_client_services, set_profile_code_state)(who, 0);
-      SERVICE(client_services, fire_screen_forge_event)(8164, who + 1);
+      // Parameter 1 for either player: the screen refreshes its profile lists, whoever left.
+      SERVICE(client_services, fire_screen_forge_event)(8164, 1);
       break;
     }
     case 8175: destroy_rvprocs_pid(ORPHAN_PID); break;

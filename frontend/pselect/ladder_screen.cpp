@@ -402,13 +402,19 @@ f32 p_ladder_select() {
 
   if (tower_up) start_ladder_camera(puzzle);
   SERVICE(menu_services, turn_camera_on)();
-  if (curr_ladder_pos == 0)
-    snd_req(puzzle ? SOUND_PZ_LADDER_FIRST : SOUND_LADDER_FIRST);
-  else
+  // The fighting ladder's first rung is announced after the camera's first sweep; every other
+  // rung at once.
+  const bool first_sweep = curr_ladder_pos == 0 && !puzzle;
+  if (curr_ladder_pos == 0 && puzzle)
+    snd_req(SOUND_PZ_LADDER_FIRST);
+  else if (curr_ladder_pos != 0)
     snd_req(puzzle ? SOUND_PZ_LADDER_NEXT : SOUND_LADDER_NEXT);
   fade_from_black(20, 1);
-  if (curr_ladder_pos == 0 && !puzzle) sleep_scaled(72);
-  if (curr_ladder_pos == 0 && !puzzle) slow_ladder_camera();
+  if (first_sweep) {
+    sleep_scaled(72);
+    snd_req(SOUND_LADDER_FIRST);
+    slow_ladder_camera();
+  }
   plyr_info_struct* computer = ladder_computer();
   const bool opponent_up = tower_up && !puzzle && make_ladder_opponent(computer);
   camera_wait_for_animation_completion();

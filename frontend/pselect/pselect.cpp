@@ -2,12 +2,14 @@
 // the random choice, confirmation with its costume and palettes, the announcer's name calls,
 // cancel, the pictures the screen shows, and the processes of the fighting and the puzzle select.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "ai/drone/drone.h"
 #include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
+#include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
@@ -19,10 +21,13 @@
 #include "frontend/pselect/pselect.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/math/mtrand2.h"
+#include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_services.h"
 #include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
 #include "scene/art/art.h"
+#include "scene/display/display.h"
+#include "scene/light/light.h"
 
 extern rv_file_table pselect_file_table[];
 
@@ -191,8 +196,8 @@ void start_alternate_body_load(s32 player) {
 const pselect_cell* pselect_table() {
   return puzzle_grid() ? pselect_pz_char_tbl : pselect_char_tbl;
 }
-s32 pselect_cell_count() { return puzzle_play() ? PZ_PSELECT_CELLS : PSELECT_CELLS; }
-s32 pselect_row_width() { return puzzle_play() ? PZ_PSELECT_ROW : PSELECT_ROW; }
+s32 pselect_cell_count() { return puzzle_grid() ? PZ_PSELECT_CELLS : PSELECT_CELLS; }
+s32 pselect_row_width() { return puzzle_grid() ? PZ_PSELECT_ROW : PSELECT_ROW; }
 
 s32 pselect_get_selbox_pos(s32 player) {
   const s32 cell = selbox(player);
@@ -366,6 +371,8 @@ void pselect_player_selected(plyr_info_struct* info) {
       OSReport("Selecting %s (%d)\n", cell.head, int(exec_tick_ctr));
     start_name_call(cell.name_sound);
   }
+  if (pselect_mode == PSELECT_TEAM && bg_pselect_note_duplicate(player, info->character) >= 0)
+    fire_screen_forge_event(player ? EVENT_TEAM_DUPLICATE_P2 : EVENT_TEAM_DUPLICATE_P1, player);
 }
 
 f32 p_play_name_sound() {
@@ -512,6 +519,34 @@ void pselect_fill_pictures(s32 id, GMTextureInfo_t* info) {
 // ---- The set-up
 // ----------------------------------------------------------------------------------
 
+namespace {
+
+// The select scene's light: one grey ambient light.
+const light_def pselect_ambient_light = {
+    LIGHT_DEF_AMBIENT, nullptr, LIGHT_PLYR, {0.6f, 0.6f, 0.6f, 1.0f}, {}};
+constexpr f32 PSELECT_FIELD_OF_VIEW = 7.0f;  // degrees
+
+// The select scene's light, and its camera: a narrow view rolled upside down. The mode's next
+// switch makes the camera again with the default view.
+void light_select_scene() {
+  light_set pselect_light_list = {};
+  pselect_light_list.defs[0] = &pselect_ambient_light;
+  if (!fetch_light(&plyr_light_list, LIGHT_DEF_AMBIENT, 0))
+    load_lights(&pselect_light_list, &plyr_light_list);
+  if (Camera) {
+    CameraSize(Camera, nullptr, std::tan(RV_PI * PSELECT_FIELD_OF_VIEW / 360.0f),
+               DEFAULT_ASPECTRATIO);
+    cam_fov = PSELECT_FIELD_OF_VIEW;
+  }
+  if (rvobj* camera = camera_object()) {
+    RVVECTOR ang = camera->ang;
+    ang.z = RV_PI;
+    obj_set_ang(camera, &ang);
+  }
+}
+
+}  // namespace
+
 void pselect_init() {
   init_startup_selboxes();
   set_section_memory_scheme(SMM_PSELECT);
@@ -535,8 +570,12 @@ void pselect_init() {
   f_arena_select_active = 0;
   name_sound_active = 0;
   name_sound_state = 0;
-  for (plyr_info_struct& player : g_game_info.players) player.flags[0] = 0;
+  for (plyr_info_struct& player : g_game_info.players) {
+    player.flags[0] = 0;
+    player.start_life = 1.0f;
+  }
   psel_p1_handicap = psel_p2_handicap = 100;
+  light_select_scene();
   g_game_info.bgnd.bgnd_row = BGND_NONE;
   init_wagering();
   init_current_ladder_char();
@@ -658,6 +697,8 @@ f32 p_pselect() {
 
   if (target_game_mode == 0) {
     turn_controllers_off();
+    g_game_info.players[0].start_life = f32(psel_p1_handicap) / 100.0f;
+    g_game_info.players[1].start_life = f32(psel_p2_handicap) / 100.0f;
     if (practice) {
       plyr_info_struct& dummy = player_info(menu_player ? 0 : 1);
       unassign_player(&dummy);
@@ -715,6 +756,9 @@ void pselect_install() {
   memcard_services.pselect_update_profile_settings = pselect_update_profile_settings;
   gamelogic_services.ladder_get_current_bgnd = ladder_get_current_bgnd;
   gameutil_services.ladder_zell_type_to_string = ladder_zell_type_to_string;
+  boardgame_services.get_chess_coin_award = get_chess_coin_award;
+  boardgame_services.get_chess_leader_won_coin_award = get_chess_leader_won_coin_award;
+  boardgame_services.get_rnd_chess_zell_type = get_rnd_chess_zell_type;
   round_services.advance_ladder_position = advance_ladder_position;
   round_services.p_ladder_select = p_ladder_select;
   round_services.p_champion_screen = p_champion_screen;

@@ -56,6 +56,8 @@ constexpr s32 EVENT_PSELECT_CURSOR_MOVED = 8100;
 constexpr s32 EVENT_PSELECT_RANDOM_SETTLED = 8115;
 constexpr s32 EVENT_PSELECT_BOTH_CHOSEN = 8167;
 constexpr s32 EVENT_PSELECT_CANCELLED = 8172;
+// A team side confirmed a character its team holds already (player 1's side, player 2's).
+constexpr s32 EVENT_TEAM_DUPLICATE_P1 = 8101, EVENT_TEAM_DUPLICATE_P2 = 8102;
 // The frames each jump of a random choice waits, ended by -1.
 extern const s32 rnd_sleep_tbl[19];
 
@@ -63,7 +65,8 @@ extern s32 p1_selbox_pos, p2_selbox_pos, p1_selbox_start_pos, p2_selbox_start_po
 extern s32 name_sound_active, name_sound_state;
 extern s32 psel_p1_handicap, psel_p2_handicap;
 
-// The grid of the current select and its cell count and row width.
+// The grid of the current select and its cell count and row width, all three by `pselect_mode`, so
+// that a cell counted is always a cell of the table.
 const pselect_cell* pselect_table();
 s32 pselect_cell_count();
 s32 pselect_row_width();
@@ -176,6 +179,9 @@ void bg_pselect_set_stage(s32 side, s32 stage);
 s32 bg_pselect_get_offender_class(s32 side);  // the duplicate index; -1 outside the team select
 // The slot being filled takes the character under the side's cursor.
 void bg_pselect_set_character(s32 side);
+// A side confirmed `character`: its duplicate index becomes the slot among the filled ones that
+// holds the character (-1 when none, or for a side outside 0 and 1), which it returns.
+s32 bg_pselect_note_duplicate(s32 side, s32 character);
 // The team's pictures: the filled slots' heads, the slot being filled showing the head under the
 // cursor.
 void get_bg_pselect_team_textures(GMTextureInfo_t* info, s32 side);

@@ -112,6 +112,13 @@ void bg_pselect_set_character(s32 side) {
   recompute_duplicate(team, team.ids[slot]);
 }
 
+s32 bg_pselect_note_duplicate(s32 side, s32 character) {
+  if (!valid_side(side)) return -1;
+  bg_team_record& team = bg_pselect_teams[side];
+  recompute_duplicate(team, character);
+  return team.duplicate;
+}
+
 void get_bg_pselect_team_textures(GMTextureInfo_t* info, s32 side) {
   if (!valid_side(side)) return;
   bg_team_record& team = bg_pselect_teams[side];

@@ -21,8 +21,10 @@ o('''# The player select's set, a child of the common set (paths "common/p_selec
 # player 1's): the directions send the player's cursor to the neighbouring cell (client action
 # 8000 with the player and the cell), the game slides it past locked characters and answers with
 # event 8100, on which both cursor frames are redrawn from the cells the game keeps (variables
-# 8054 and 8055). A confirms (event 600100 or 600101; on the random cell it rolls, action 8031), B
-# takes a choice back (8035), Y leaves for the main menu (5001 with 5). When both have chosen the
+# 8054 and 8055). A confirms (event 600100 or 600101; on the random cell it rolls, action 8031,
+# and the character it settles on is confirmed when the game fires 8115 at the player's pad), B
+# takes a choice back (8035); in practice the one pad, once its player has chosen, moves and
+# confirms player 2's cursor (the opponent), where B takes player 1's choice back, Y leaves for the main menu (5001 with 5). When both have chosen the
 # game fires 8167 and the screen closes with the fight chosen (5001 with 0). X opens the arena
 # choice where the mode has one (8004; event 600104 or 600105): left and right step variable 8084,
 # A keeps the arena (8121), B takes a random one (8122). SELECT starts the player's sigil entry
@@ -130,7 +132,7 @@ def side_pads():
         o('      end')
         o('    end')
 
-def screen(name, path):
+def screen(name, path, practice=False):
     o('screen %s'%name)
     o('  object root')
     o('    transform')
@@ -221,16 +223,32 @@ def screen(name, path):
                         o(ind+'end')
                 chain(0, '        ')
                 o('      end')
+        # In practice the one pad chooses both: once player 1 has chosen it takes player 2's cursor
+        # (the opponent), and B there gives it back to player 1's choice.
+        hand_over = practice and p==1
         o('      event 1010                      # A: the choice, or the random roll on the random cell')
         o('        action 8036 int %d do'%p)
         o('          action 8031 int %d'%p)
         o('        end')
         o('        action 11001 resource %d int 1 int 13 do'%var)
         o('          action 1032 resource %d'%ev)
+        if hand_over:
+            o('          action 1014 int 1 node pad2')
+        o('        end')
+        o('      end')
+        o('      event 8115                      # the random roll settled: its character is the choice')
+        o('        action 11001 resource %d int 1 int 13 do'%var)
+        o('          action 1032 resource %d'%ev)
+        if hand_over:
+            o('          action 1014 int 1 node pad2')
         o('        end')
         o('      end')
         o('      event 1015                      # B: the choice taken back')
-        o('        action 8035 int %d'%p)
+        if practice and p==2:
+            o('        action 8035 int 1')
+            o('        action 1014 int 1 node pad1')
+        else:
+            o('        action 8035 int %d'%p)
         o('      end')
         o('      event 1014                      # X: the arena choice, where the mode has one')
         o('        action 8004 int %d do'%p)
@@ -260,5 +278,5 @@ def screen(name, path):
     o('end')
     o('')
 screen('p_select','common/p_select/p_select')
-screen('p_practice','common/p_select/p_practice')
+screen('p_practice','common/p_select/p_practice',True)
 open(os.path.join(os.path.dirname(os.path.abspath(__file__)),'scr_p_select.screens'),'w').write('\n'.join(L))

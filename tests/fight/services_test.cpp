@@ -26,9 +26,7 @@ namespace {
 // The entries that may be null today, by table: "*" for every entry of the table. An entry that
 // gets filled comes off this list; an entry that is added null goes on it.
 const std::map<std::string, std::vector<std::string>> kNullToday = {
-    {"boardgame_services",
-     {"bgnd_attach_to_background", "get_chess_coin_award", "get_chess_leader_won_coin_award",
-      "get_rnd_chess_zell_type"}},
+    {"boardgame_services", {"bgnd_attach_to_background"}},
     {"camera_services", {"adventure_script_function"}},
     {"cams_services", {"conversation_partner", "conversation_word", "active_npc_no_camera"}},
     {"client_services", {"push_video_settings"}},

@@ -740,7 +740,7 @@ TEST_F(ClientTest, EventsOfTheSelectAndProfileScreens) {
       {8121, 0, "pselect_bgnd_select_done"},
       {8122, 0, "pselect_set_arena -1; pselect_bgnd_select_done"},
       {8132, 0, "profile_is_loaded 0; set_profile_code_state 0 0; fire_screen_forge_event 8164 1"},
-      {8133, 0, "profile_is_loaded 1; set_profile_code_state 1 0; fire_screen_forge_event 8164 2"},
+      {8133, 0, "profile_is_loaded 1; set_profile_code_state 1 0; fire_screen_forge_event 8164 1"},
       {8175, 0, ""},
       {1002, 0, ""},
   };
@@ -755,7 +755,7 @@ TEST_F(ClientTest, EventsOfTheSelectAndProfileScreens) {
   screen_engine_client.HandleEvent(nullptr, 8133, 0);
   EXPECT_EQ(Calls(),
             "unload_player_profile 1; set_profile_code_state 1 0; "
-            "fire_screen_forge_event 8164 2");
+            "fire_screen_forge_event 8164 1");
 }
 
 // The actions on the screen's own elements, the sounds and the settings, each row fired once

@@ -11,15 +11,19 @@
 #include <vector>
 
 #include "arenas/bgnd/bgnd.h"
+#include "audio/game/game_sound.h"
+#include "boardgame/boardgame.h"
 #include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
+#include "fight/round/round.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
 #include "frontend/pselect/pselect.h"
 #include "kernel/math/mtrand2.h"
+#include "kernel/math/rv_math.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
@@ -27,6 +31,8 @@
 #include "platform/sdl/ax.h"
 #include "saves/card/memcard.h"
 #include "saves/screens/screens.h"
+#include "scene/display/display.h"
+#include "scene/light/light.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
 
@@ -35,6 +41,14 @@ extern "C" void __real__Z23fire_screen_forge_eventii(s32 event, s32 param);
 extern "C" void __wrap__Z23fire_screen_forge_eventii(s32 event, s32 param) {
   fired_events.emplace_back(event, param);
   __real__Z23fire_screen_forge_eventii(event, param);
+}
+
+// The sounds asked for, with the frame counter of each request.
+std::vector<std::pair<s32, s32>> requested_sounds;
+extern "C" hsl_sound_handle __real__Z7snd_reqi(s32 id);
+extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  requested_sounds.emplace_back(id, rv_exec_tick());
+  return __real__Z7snd_reqi(id);
 }
 
 namespace {
@@ -119,6 +133,21 @@ TEST_F(PlayerSelect, TheCursorSlidesPastLockedCharacters) {
   p2_selbox_pos = 6;
   pselect_update_selbox_pos(1, 5);
   EXPECT_EQ(p2_selbox_pos, 6);
+}
+
+// The grid, its cell count and its row width go together: the puzzle grid left by a puzzle
+// select counts its own 12 cells in any mode, so that no cell is read past its end.
+TEST_F(PlayerSelect, TheGridAndItsCountGoTogether) {
+  pselect_mode = PSELECT_PUZZLE;  // the mode of play stays versus
+  EXPECT_EQ(pselect_table(), pselect_pz_char_tbl);
+  EXPECT_EQ(pselect_cell_count(), PZ_PSELECT_CELLS);
+  EXPECT_EQ(pselect_row_width(), PZ_PSELECT_ROW);
+  p1_selbox_pos = 20;  // a cell of the fighting grid
+  EXPECT_EQ(pselect_get_selbox_pos(0), 0);
+  check_reset_player_selection(0, 0);  // reads the cell under the cursor
+  pselect_update_selbox_pos(0, 11);
+  EXPECT_EQ(g_game_info.players[0].character, pselect_pz_char_tbl[p1_selbox_pos].character);
+  pselect_mode = PSELECT_FIGHTING;
 }
 
 // A random choice jumps 18 times onto open characters, then settles with event 8115 after
@@ -264,18 +293,31 @@ class SelectScreen : public PlayerSelect {
 };
 
 // Versus: both pads join as their players and are bound to them; the cursors start on their
-// cells; once both chose the screen closes with the fight chosen and the fight starts with the
-// chosen characters, each player on his pad.
+// cells and the life a board fight left is whole again; once both chose the screen closes with
+// the fight chosen and the fight starts with the chosen characters, each player on his pad and
+// at his handicap's share of the life.
 TEST_F(SelectScreen, VersusBindsBothPadsAndStartsTheFight) {
+  for (plyr_info_struct& info : g_game_info.players) info.start_life = 0.25f;  // a board fight's
   Enter(MODE_OF_PLAY_VERSUS);
+  for (const plyr_info_struct& info : g_game_info.players) EXPECT_EQ(info.start_life, 1.0f);
+  // The select scene: its grey ambient light, the narrow view rolled upside down.
+  EXPECT_NE(fetch_light(&plyr_light_list, LIGHT_DEF_AMBIENT, 0), nullptr);
+  ASSERT_NE(Camera, nullptr);
+  EXPECT_FLOAT_EQ(RwCameraGetViewWindow(Camera)->x, std::tan(RV_PI * 3.5f / 180.0f));
+  ASSERT_NE(camera_object(), nullptr);
+  EXPECT_FLOAT_EQ(camera_object()->ang.z, RV_PI);
+  psel_p2_handicap = 50;  // as a screen that offers handicaps would set it
   EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
   EXPECT_EQ(g_game_info.ports[1].owner.get(), &g_game_info.players[1]);
   EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED);
   EXPECT_EQ(p1_selbox_pos, 2);
   EXPECT_EQ(p2_selbox_pos, 6);
   ChooseAndLeave(true);
+  psel_p2_handicap = 100;
   EXPECT_EQ(top_level_entry(), &p_gamelogic);
   EXPECT_EQ(target_game_mode, 0);
+  EXPECT_EQ(g_game_info.players[0].start_life, 1.0f);
+  EXPECT_EQ(g_game_info.players[1].start_life, 0.5f) << "the handicap's share of the life";
   EXPECT_EQ(g_game_info.players[0].character, 0);
   EXPECT_EQ(g_game_info.players[1].character, 3);
   EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
@@ -292,6 +334,23 @@ TEST_F(SelectScreen, ArcadeGoesOnToTheLadder) {
   EXPECT_EQ(top_level_entry(), &fake_ladder);
   EXPECT_EQ(g_game_info.ports[0].owner.get(), &g_game_info.players[0]);
   EXPECT_EQ(g_game_info.ports[1].owner.get(), nullptr);
+}
+
+// On the sample screen a random roll's character is the player's choice once the roll settles.
+TEST_F(SelectScreen, TheScreenTakesTheSettledRoll) {
+  Enter(MODE_OF_PLAY_VERSUS);
+  pselect_update_selbox_pos(1, 13);
+  ASSERT_EQ(pselect_is_random(1), 1);
+  pselect_random_select(1);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (g_game_info.players[1].control_state == PLYR_CONTROL_JOINED &&
+         std::chrono::steady_clock::now() < give_up)
+    Frames(1);
+  EXPECT_EQ(count_fired(EVENT_PSELECT_RANDOM_SETTLED, 2), 1);
+  EXPECT_EQ(g_game_info.players[1].control_state, PLYR_CONTROL_HUMAN);
+  EXPECT_EQ(g_game_info.players[1].character, pselect_char_tbl[p2_selbox_pos].character);
+  EXPECT_NE(g_game_info.players[1].character, PSELECT_RANDOM_ID);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED) << "player 1 still chooses";
 }
 
 // The select screen as it opens in versus: the grid, both cursor frames on their start cells and
@@ -550,6 +609,43 @@ TEST_F(PlayerSelect, BoardGameAwards) {
   EXPECT_STREQ(kind, coin_offset_tbl[g_game_info.award_kind]);
 }
 
+bool board_fight_over = false;
+f32 p_board_fight_end() {
+  rv_chess_game_just_ended();
+  board_fight_over = true;
+  return -1.0f;
+}
+
+// A board-game fight won by a human with a profile against the computer pays the beaten piece's
+// award and the leader's bonus, in a kind of the board game's, into the winner's wallet.
+TEST_F(PlayerSelect, TheBoardGamePaysTheWinnersAward) {
+  set_mode_of_play(MODE_OF_PLAY_BOARD_GAME);
+  set_game_option(GAME_OPTION_BOARDGAME_DIFFICULTY, 3);
+  player_profile profile;
+  set_profile_to_default(&profile);
+  memory_load_profile(0, &profile);
+  p1_profile_status = 1;
+  for (u32& coins : p1_profile.wallet) coins = 0;
+  g_game_info.players[0].control_state = PLYR_CONTROL_HUMAN;
+  g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
+  g_game_info.players[0].life = 0.5f;
+  g_game_info.players[1].life = 0.0f;
+  g_game_info.award_kind = AWARD_NONE;
+  // Side 0 fights with its leader (class 5), side 1 with a piece of class 2.
+  board_game_save_data.fight_word = (1u << 31) | (5u << 23) | (2u << 14);
+  round_winner = winner = ROUND_WINNER_P1;
+  board_fight_over = false;
+  ASSERT_NE(_create_rvproc_generic_bigstack(0x7E01, 31, p_board_fight_end, 0, nullptr), nullptr);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!board_fight_over && std::chrono::steady_clock::now() < give_up) Frames(1);
+  ASSERT_TRUE(board_fight_over);
+  EXPECT_EQ(g_game_info.award_amount, 440 + 300);  // 80 x 5 x 1.1, and the leader's 300
+  const s32 kind = g_game_info.award_kind;
+  ASSERT_TRUE(kind == 0 || kind == 5) << kind;
+  EXPECT_EQ(p1_profile.wallet[kind], 740u);
+  unload_player_profiles();
+}
+
 // Each won match climbs a rung and sets the rung's arena; the human's character is remembered;
 // the last rung finishes the ladder: 1, the completed bit, rung 0 on a new ladder.
 TEST_F(PlayerSelect, TheLastRungFinishesTheLadder) {
@@ -660,10 +756,12 @@ TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
   g_game_info.players[1].control_state = PLYR_CONTROL_COMPUTER;
   g_game_info.award_kind = AWARD_NONE;
   bgnd_name_item = nullptr;
+  requested_sounds.clear();
   gamelogic_jump(JUMP_MENUS, p_ladder_select);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!bgnd_name_item && std::chrono::steady_clock::now() < give_up) Frames(1);
   ASSERT_NE(bgnd_name_item, nullptr) << "the ladder's texts are up";
+  const s32 texts_up = rv_exec_tick();
   // The tower's intro camera flies in at half speed; after the wait it eases out, a tenth slower
   // each frame for 22 frames, and the opponent is made on his rung.
   const rvpdata_camera* camera = get_pdata_of_camera();
@@ -697,6 +795,15 @@ TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
   }
   ASSERT_EQ(top_level_entry(), &p_gamelogic);
   EXPECT_GE(frames, 60) << "the tower stays up for its wait before the fight";
+  // The first rung's sound comes after the camera's 72-frame sweep, and it is the only one.
+  s32 announced = 0;
+  for (const auto& [id, tick] : requested_sounds) {
+    EXPECT_NE(id, 6816) << "the later rungs' sound";
+    if (id != 6815) continue;
+    ++announced;
+    EXPECT_GE(tick - texts_up, 72);
+  }
+  EXPECT_EQ(announced, 1);
   EXPECT_EQ(g_game_info.players[0].character, 2);
   EXPECT_EQ(g_game_info.players[1].character, 0);
   EXPECT_EQ(g_game_info.bgnd.bgnd_row, 18);
@@ -992,6 +1099,31 @@ TEST_F(TeamSelect, CancelEmptiesTheSlotsBeingFilled) {
   pselect_mode = PSELECT_FIGHTING;
   bg_pselect_player_canceled(0);
   EXPECT_EQ(bg_pselect_teams[0].ids[1], pselect_char_tbl[6].character);
+}
+
+// Confirming a character the side's team holds already reports it to the screen: 8101 for side 0,
+// 8102 for side 1, with the player number, and the side's duplicate index is the slot holding it.
+// A new character reports nothing; the control state stays with the team's stages.
+TEST_F(TeamSelect, ConfirmingACharacterTheTeamHoldsIsReported) {
+  set_mode_of_play(MODE_OF_PLAY_BOARD_GAME);
+  Fill({2, 6});  // slot 0 holds cell 2's character; slot 1 is being filled
+  p1_selbox_pos = 4;
+  pselect_player_selected(&g_game_info.players[0]);
+  EXPECT_EQ(count_fired(EVENT_TEAM_DUPLICATE_P1, 0), 0);
+  EXPECT_EQ(bg_pselect_get_offender_class(0), -1);
+  p1_selbox_pos = 2;
+  pselect_player_selected(&g_game_info.players[0]);
+  EXPECT_EQ(count_fired(EVENT_TEAM_DUPLICATE_P1, 0), 1);
+  EXPECT_EQ(bg_pselect_get_offender_class(0), 0);
+  EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_JOINED);
+
+  bg_pselect_set_stage(1, 3);
+  bg_pselect_teams[1].ids[1] = pselect_char_tbl[6].character;
+  p2_selbox_pos = 6;
+  pselect_player_selected(&g_game_info.players[1]);
+  EXPECT_EQ(count_fired(EVENT_TEAM_DUPLICATE_P2, 1), 1);
+  EXPECT_EQ(bg_pselect_get_offender_class(1), 1);
+  EXPECT_EQ(count_fired(EVENT_TEAM_DUPLICATE_P1, 1), 0);
 }
 
 // Stage 6 ends the side's choice; the stage never leaves 0..6.

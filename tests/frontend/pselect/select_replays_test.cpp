@@ -1,0 +1,29 @@
+// select_replays_test.cpp -- the player select as a user plays it, headless, from the main menu on
+// recorded input that the build writes from sample/replays: each replay runs twice with its seed
+// and must end alike, on its reference pictures (the select screen, then the fight it leads to).
+
+#include "tests/replay_run.h"
+
+namespace {
+
+const ReplayCase kReplays[] = {
+    // Arcade: the select screen with both cursors; the fight of the ladder's second rung after the
+    // first was won, one win counted.
+    {"arcade_ladder", 3, -1, "menu", false, {400}},
+    // Versus: player 2's cursor on player 1's cell, player 1 chosen; the fight of the two pads,
+    // player 2 in the other palette.
+    {"versus_select", 3, -1, "menu", false, {500}},
+    // Practice: the pad on the opponent's cursor after player 1 chose; the practice fight.
+    {"practice_select", 3, -1, "menu", false, {540}},
+};
+
+class SelectReplays : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(SelectReplays, TwoRunsEndAlikeOnTheReferencePictures) { expect_replay(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(SampleDisc, SelectReplays, testing::ValuesIn(kReplays),
+                         [](const testing::TestParamInfo<ReplayCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
