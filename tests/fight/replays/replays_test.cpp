@@ -34,6 +34,12 @@ const ReplayCase kReplays[] = {
     // Player 2 leaves a smoke cloud where he stands and player 1 walks into it: a picture of the
     // cloud billowing.
     {"cloud", 5, 2, nullptr, false, {530, 610}},
+    // Three rising uppercuts bleed player 2's mouth at the default blood level: sprays and
+    // glops as each lands, then the trickles down his chin and front, their drips and splats on
+    // the floor and his footprints in them as he steps back and forth; it ends with them in view.
+    // The whole frame is compared (the sprays fly high), and a detail at full size: the
+    // trickle at his mouth down to the splats and prints by the feet.
+    {"blood", 5, 2, nullptr, true, {558}, nullptr, {280, 180, 200, 290}},
     // A match won with finisher 1 once the loser stands dizzy: pictures of the finisher camera
     // circling the pair as the opening's punch lands and as the victim falls back, and of the
     // finisher's titles under the fading winner's text; it ends on the black after the match.
