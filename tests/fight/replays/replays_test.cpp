@@ -32,6 +32,10 @@ const ReplayCase kReplays[] = {
     // circling the pair as the opening's punch lands and as the victim falls back, and of the
     // finisher's titles under the fading winner's text; it ends on the black after the match.
     {"finisher", 3, 2, nullptr, true, {2150, 2250, 2500}},
+    // Player 2 backs up to the far pillar and player 1's kicks knock him into its shaft: a
+    // picture of the pillar's top bursting into rubble where it lands, and it ends on the rubble
+    // at rest.
+    {"pillar", 5, 2, nullptr, false, {840}},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
