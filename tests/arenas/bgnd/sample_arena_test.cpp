@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arenas/bgnd/bgnd.h"
+#include "arenas/debris/debris.h"
 #include "audio/game/game_sound.h"
 #include "combat/hits/hits.h"
 #include "df_sample_disc.h"
@@ -23,6 +24,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/debris/rv_pebble.h"
 #include "scene/fxbank/pfxscript.h"
 #include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
@@ -108,9 +110,9 @@ TEST_F(SampleArena, RowZeroLoadsTheArenaWithItsArtLightsAndSolids) {
   EXPECT_EQ(bg->light_flags, 0x1009u);
   EXPECT_EQ(get_bgnd_flags(), 1u);
   EXPECT_FLOAT_EQ(ShadowStrength, 0.6f);
-  // The low wall and the pillar are solid, and so is the crate; the block of id 0 makes an empty
-  // obstacle. The load routine adds the ledge's zone.
-  EXPECT_EQ(members<obstacle>(&constrain_info.obstacles).size(), 4u);
+  // The low wall and the pillar are solid, and so are the crate and the far pillar's shaft; the
+  // block of id 0 makes an empty obstacle. The load routine adds the ledge's zone.
+  EXPECT_EQ(members<obstacle>(&constrain_info.obstacles).size(), 5u);
   // The intro camera is the first animation of the arena's table.
   EXPECT_NE(bgnd_animations[0].get(), nullptr);
   // The data row's sound columns: concrete footsteps and the sample tunes.
@@ -165,6 +167,68 @@ TEST_F(SampleArena, ItsLoadRoutineDressesIt) {
   EXPECT_NEAR(torch->pos.x, 3.2f, 1e-4f);  // the post's top, 1.65 over its foot
   EXPECT_NEAR(torch->pos.y, 1.65f, 1e-4f);
   EXPECT_NEAR(torch->pos.z, 2.5f, 1e-4f);
+}
+
+// The far end of the fighting line: the pillar's top and shaft, the rubble's burst set made
+// hidden, the shaft watched, the rope hung from three bones and the rocks bobbing under the
+// controller, each a little out of step.
+TEST_F(SampleArena, ItsLoadRoutineDressesTheFarEnd) {
+  ASSERT_EQ(load_background(0), 1);
+  rvobj* bg = retrieve_bgnd_obj();
+  ASSERT_NE(bg, nullptr);
+  for (u32 id : {41u, 42u, 44u}) EXPECT_NE(obj_find_sobj_by_id(bg, id), nullptr) << id;
+
+  ASSERT_NE(g_sobj_launch_monitor_pdata, nullptr);
+  constexpr s32 kRubble = 5;
+  ASSERT_NE(g_pebbles[kRubble], nullptr);
+  EXPECT_EQ(g_pebbles[kRubble]->count, 16);
+  auto* monitor = reinterpret_cast<pebble_monitor_data*>(item_check(&g_pebbles_pdata[kRubble]));
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_EQ(monitor->kind, PEBBLE_BURST);
+  rvsobj* stone = obj_find_sobj_by_id(bg, 43);
+  ASSERT_NE(stone, nullptr);
+  EXPECT_TRUE(is_sobj_hidden(stone)) << "the rubble waits hidden for the burst";
+  const pebble_info* info = get_general_pebble_data(g_pebbles[kRubble]);
+  for (s32 m = 0; m < 16; ++m) {
+    EXPECT_EQ(info[m].state, 0u) << m;
+    EXPECT_GE(info[m].scale.x, 0.6f) << m;
+    EXPECT_LE(info[m].scale.x, 1.2f) << m;
+  }
+
+  rope_record* rope = bgnd_find_rope(5);
+  ASSERT_NE(rope, nullptr);
+  for (s32 i = 0; i < 3; ++i) {
+    ASSERT_TRUE(rope->seg[i].bone) << i;
+    EXPECT_EQ(rope->seg[i].tag, 0x2001 + i);
+  }
+  EXPECT_NEAR(rope->seg[2].rest_length, 0.7f, 1e-4f);
+
+  auto* ctrl = reinterpret_cast<rvproc*>(item_check(&sobj_ctrl_proc_item));
+  ASSERT_NE(ctrl, nullptr);
+  std::vector<std::pair<rvsobj*, f32>> rocks;
+  for (rvptr* n = first_rvptr(&ctrl->data_list); n; n = next_rvptr(n)) {
+    auto* r = reinterpret_cast<ctrl_record*>(n->target.get());
+    EXPECT_EQ(r->group, 7);
+    EXPECT_EQ(r->slot[0].update.get(), &update_func_sin);
+    rocks.emplace_back(r->sobj.get(), r->start_pos.y);
+  }
+  ASSERT_EQ(rocks.size(), 3u);
+  // Half a second on, each rock has risen or fallen from where it floated, by less than the
+  // amplitude and each by its own amount.
+  rvproc* const running = aproc;
+  aproc = ctrl;  // the controller's entry walks the running process's records
+  for (int t = 0; t < 30; ++t) p_obj_ctrl();
+  aproc = running;
+  std::vector<f32> moved;
+  for (auto& [sobj, y0] : rocks) {
+    RVVECTOR pos;
+    sobj_get_pos(sobj, &pos);
+    moved.push_back(pos.y - y0);
+    EXPECT_NE(pos.y, y0);
+    EXPECT_LE(std::fabs(pos.y - y0), 0.12f + 1e-4f);
+  }
+  EXPECT_NE(moved[0], moved[1]);
+  EXPECT_NE(moved[1], moved[2]);
 }
 
 TEST_F(SampleArena, ItsLevelsSwapFloorStartsAndLights) {

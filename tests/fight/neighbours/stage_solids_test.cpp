@@ -75,16 +75,17 @@ class StageSolids : public GameOnSampleDisc {
 };
 
 TEST_F(StageSolids, TheStageCollisionItemMakesTheWallAndThePillar) {
-  // The id-0 block makes an obstacle with nothing in it; the crate (90) stands on the lower
-  // floor, and the arena's load routine adds the ledge's danger zone (256).
+  // The id-0 block makes an obstacle with nothing in it; the far pillar's shaft (70) stands at the
+  // end of the fighting line, the crate (90) on the lower floor, and the arena's load routine adds
+  // the ledge's danger zone (256).
   const std::vector<obstacle*> obstacles = members<obstacle>(&constrain_info.obstacles);
-  ASSERT_EQ(obstacles.size(), 4u);
+  ASSERT_EQ(obstacles.size(), 5u);
   const auto by_id = [&](u32 id) -> obstacle* {
     for (obstacle* o : obstacles)
       if (o->id == id) return o;
     return nullptr;
   };
-  for (u32 id : {0u, 61u, 90u, 256u}) ASSERT_NE(by_id(id), nullptr) << id;
+  for (u32 id : {0u, 61u, 70u, 90u, 256u}) ASSERT_NE(by_id(id), nullptr) << id;
   EXPECT_EQ(members<collision_obj>(&by_id(0)->objects).size(), 0u);
   EXPECT_EQ(members<collision_obj>(&by_id(90)->objects).size(), 1u);
   const std::vector<collision_obj*> solids = members<collision_obj>(&by_id(61)->objects);

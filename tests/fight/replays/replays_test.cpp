@@ -48,6 +48,10 @@ const ReplayCase kReplays[] = {
     // uppercut: a picture of him on his back on the lower floor's crack, the crate and the
     // spectator behind; it ends with both up again on the lower floor.
     {"ledge", 5, 2, nullptr, false, {960}},
+    // Player 2 backs up to the far pillar and player 1's kicks knock him into its shaft: a
+    // picture of the pillar's top bursting into rubble where it lands, and it ends on the rubble
+    // at rest.
+    {"pillar", 5, 2, nullptr, false, {840}},
 };
 
 class Replays : public testing::TestWithParam<ReplayCase> {};
