@@ -264,7 +264,11 @@ rvobj* load_weapon_named(const char* name, rvobj* fighter) {
   if (!name) return nullptr;
   rvobj* weapon =
       load_named_model_for_player(name, player_of_fighter(fighter), WEAPON_LOAD_KIND, 0);
-  return weapon ? finish_weapon(weapon, nullptr, nullptr) : nullptr;
+  if (!weapon) return nullptr;
+  // Without a description there is no tag list: the model's nodes are its bones in their order,
+  // so that the hand's matcher can hold its root.
+  build_bones_tbl(weapon, nullptr);
+  return finish_weapon(weapon, nullptr, nullptr);
 }
 
 rvobj* load_weapon_from_slot(sec_slot_handle slot, const weapon_desc* desc) {

@@ -9,6 +9,9 @@
 // or null (nothing left behind). *out gets the process.
 rvhdr* bld_generic_proc(s32 pid, s32 priority, rvproc_entry* entry, u32 size, rvproc** out);
 rvobj* bld_live_obj(const item& it);
+// Stops an emitter that rode a drop or glop and lets go of the object's matrix, which dies with
+// the object: a stopped emitter still reads its matrix every frame.
+void bld_release_emitter(fx_handle emitter);
 
 // The parsed form of a blood-path item, shared by the fighters whose art holds the same bytes.
 struct bld_vertex {

@@ -75,6 +75,12 @@ rvhdr* bld_generic_proc(s32 pid, s32 priority, rvproc_entry* entry, u32 size, rv
 
 rvobj* bld_live_obj(const item& it) { return reinterpret_cast<rvobj*>(item_check(&it)); }
 
+void bld_release_emitter(fx_handle emitter) {
+  if (!emitter) return;
+  blood_fx.reset_emit(emitter);
+  blood_fx.set_emitter_matrix(emitter, nullptr);
+}
+
 // ---- Gushers -----------------------------------------------------------------------------------
 
 const gusher_pattern heart_beat[10] = {
@@ -248,7 +254,7 @@ f32 p_watch_bleed_obj_for_gnd_coll() {
   if (!w) return -1.0f;
   rvobj* obj = bld_live_obj(w->obj);
   if (!obj) {
-    blood_fx.reset_emit(w->emitter);
+    bld_release_emitter(w->emitter);
     return -1.0f;
   }
   const f32 ground = g_game_info.bgnd.ground_height;
@@ -262,7 +268,7 @@ f32 p_watch_bleed_obj_for_gnd_coll() {
     spawn_decal_emitter("blsplat", w->owner, &obj->pos, nullptr, 0.0f);
   }
   rvhdr_destroy(&obj->hdr);
-  blood_fx.reset_emit(w->emitter);
+  bld_release_emitter(w->emitter);
   return -1.0f;
 }
 

@@ -159,10 +159,15 @@ f32 p_watch_obj_for_gnd_coll() {
   const f32 ground = g_game_info.bgnd.ground_height;
   for (s32 g = 0; g < 3; ++g) {
     rvobj* glop = bld_live_obj(w->glops[g]);
-    if (!glop) continue;
+    if (!glop) {
+      // Gone another way (a reset): its emitter must not keep the dead object's matrix.
+      bld_release_emitter(w->emitters[g]);
+      w->emitters[g] = 0;
+      continue;
+    }
     any = true;
     if (glop->pos.y > ground) continue;
-    blood_fx.reset_emit(w->emitters[g]);
+    bld_release_emitter(w->emitters[g]);
     glop->pos.y = ground + 0.001f;
     spawn_bld_splat("blsplat", w->owner, &glop->pos);
     item_clear(&w->glops[g]);

@@ -73,6 +73,14 @@ rvobj* load_for_player(const char* name, s32 player, s32 oid, s32 translucent) {
   return o ? o : MOVES(load_model_from_slot)(base + 1, name, oid, translucent);
 }
 
+// A prop held by a bone matcher: without a tag list of its own, its model's nodes become its
+// bones in their order, so that the matcher can hold its root.
+rvobj* load_held_prop_for_player(const char* name, s32 player) {
+  rvobj* o = load_for_player(name, player, player, 0);
+  if (o) build_bones_tbl(o, nullptr);
+  return o;
+}
+
 // A prop goes with the performer: foreground, his render group, owned by his object.
 void attach_prop(rvobj* prop, rvobj* performer) {
   insert_fgnd_rvobj(prop);
@@ -628,14 +636,14 @@ rvobj* endstrike_grubbel_get_jug(RVVECTOR* angles, const RVVECTOR* offset) {
   rvobj* jug = nullptr;
   if (alt) {
     obj_hide_material_by_id(performer, 154);
-    jug = load_for_player("GOURD", me->plyr_num, me->plyr_num, 0);
+    jug = load_held_prop_for_player("GOURD", me->plyr_num);
     if (jug)
       if (RpMaterial* m = obj_find_material_by_id(jug, 154)) material_set_zbias(m, -0.1f);
     if (angles && side_flag()) angles->x = -angles->x, angles->z = -angles->z;
   } else {
     obj_hide_material_by_id(performer, 153);
     obj_hide_material_by_id(performer, 152);
-    jug = load_for_player("CANTEEN", me->plyr_num, me->plyr_num, 0);
+    jug = load_held_prop_for_player("CANTEEN", me->plyr_num);
   }
   if (!jug) return nullptr;
   if (RpClump* c = jug->clump[0]) specskin_initialize_clump(c);

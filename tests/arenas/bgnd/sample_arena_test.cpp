@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "arenas/bgnd/bgnd.h"
+#include "arenas/debris/debris.h"
 #include "audio/game/game_sound.h"
+#include "combat/hits/hits.h"
 #include "df_sample_disc.h"
 #include "fight/camera/camera.h"
 #include "fight/collision/collision.h"
@@ -22,6 +24,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/debris/rv_pebble.h"
 #include "scene/fxbank/pfxscript.h"
 #include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
@@ -107,8 +110,9 @@ TEST_F(SampleArena, RowZeroLoadsTheArenaWithItsArtLightsAndSolids) {
   EXPECT_EQ(bg->light_flags, 0x1009u);
   EXPECT_EQ(get_bgnd_flags(), 1u);
   EXPECT_FLOAT_EQ(ShadowStrength, 0.6f);
-  // The low wall and the pillar are solid; the block of id 0 makes an empty obstacle.
-  EXPECT_EQ(members<obstacle>(&constrain_info.obstacles).size(), 2u);
+  // The low wall and the pillar are solid, and so are the crate and the far pillar's shaft; the
+  // block of id 0 makes an empty obstacle. The load routine adds the ledge's zone.
+  EXPECT_EQ(members<obstacle>(&constrain_info.obstacles).size(), 5u);
   // The intro camera is the first animation of the arena's table.
   EXPECT_NE(bgnd_animations[0].get(), nullptr);
   // The data row's sound columns: concrete footsteps and the sample tunes.
@@ -163,6 +167,68 @@ TEST_F(SampleArena, ItsLoadRoutineDressesIt) {
   EXPECT_NEAR(torch->pos.x, 3.2f, 1e-4f);  // the post's top, 1.65 over its foot
   EXPECT_NEAR(torch->pos.y, 1.65f, 1e-4f);
   EXPECT_NEAR(torch->pos.z, 2.5f, 1e-4f);
+}
+
+// The far end of the fighting line: the pillar's top and shaft, the rubble's burst set made
+// hidden, the shaft watched, the rope hung from three bones and the rocks bobbing under the
+// controller, each a little out of step.
+TEST_F(SampleArena, ItsLoadRoutineDressesTheFarEnd) {
+  ASSERT_EQ(load_background(0), 1);
+  rvobj* bg = retrieve_bgnd_obj();
+  ASSERT_NE(bg, nullptr);
+  for (u32 id : {41u, 42u, 44u}) EXPECT_NE(obj_find_sobj_by_id(bg, id), nullptr) << id;
+
+  ASSERT_NE(g_sobj_launch_monitor_pdata, nullptr);
+  constexpr s32 kRubble = 5;
+  ASSERT_NE(g_pebbles[kRubble], nullptr);
+  EXPECT_EQ(g_pebbles[kRubble]->count, 16);
+  auto* monitor = reinterpret_cast<pebble_monitor_data*>(item_check(&g_pebbles_pdata[kRubble]));
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_EQ(monitor->kind, PEBBLE_BURST);
+  rvsobj* stone = obj_find_sobj_by_id(bg, 43);
+  ASSERT_NE(stone, nullptr);
+  EXPECT_TRUE(is_sobj_hidden(stone)) << "the rubble waits hidden for the burst";
+  const pebble_info* info = get_general_pebble_data(g_pebbles[kRubble]);
+  for (s32 m = 0; m < 16; ++m) {
+    EXPECT_EQ(info[m].state, 0u) << m;
+    EXPECT_GE(info[m].scale.x, 0.6f) << m;
+    EXPECT_LE(info[m].scale.x, 1.2f) << m;
+  }
+
+  rope_record* rope = bgnd_find_rope(5);
+  ASSERT_NE(rope, nullptr);
+  for (s32 i = 0; i < 3; ++i) {
+    ASSERT_TRUE(rope->seg[i].bone) << i;
+    EXPECT_EQ(rope->seg[i].tag, 0x2001 + i);
+  }
+  EXPECT_NEAR(rope->seg[2].rest_length, 0.7f, 1e-4f);
+
+  auto* ctrl = reinterpret_cast<rvproc*>(item_check(&sobj_ctrl_proc_item));
+  ASSERT_NE(ctrl, nullptr);
+  std::vector<std::pair<rvsobj*, f32>> rocks;
+  for (rvptr* n = first_rvptr(&ctrl->data_list); n; n = next_rvptr(n)) {
+    auto* r = reinterpret_cast<ctrl_record*>(n->target.get());
+    EXPECT_EQ(r->group, 7);
+    EXPECT_EQ(r->slot[0].update.get(), &update_func_sin);
+    rocks.emplace_back(r->sobj.get(), r->start_pos.y);
+  }
+  ASSERT_EQ(rocks.size(), 3u);
+  // Half a second on, each rock has risen or fallen from where it floated, by less than the
+  // amplitude and each by its own amount.
+  rvproc* const running = aproc;
+  aproc = ctrl;  // the controller's entry walks the running process's records
+  for (int t = 0; t < 30; ++t) p_obj_ctrl();
+  aproc = running;
+  std::vector<f32> moved;
+  for (auto& [sobj, y0] : rocks) {
+    RVVECTOR pos;
+    sobj_get_pos(sobj, &pos);
+    moved.push_back(pos.y - y0);
+    EXPECT_NE(pos.y, y0);
+    EXPECT_LE(std::fabs(pos.y - y0), 0.12f + 1e-4f);
+  }
+  EXPECT_NE(moved[0], moved[1]);
+  EXPECT_NE(moved[1], moved[2]);
 }
 
 TEST_F(SampleArena, ItsLevelsSwapFloorStartsAndLights) {
@@ -287,6 +353,92 @@ TEST_F(SampleArena, TheFightersMoveToTheLevelsStartHeldForFourTicks) {
   // The records' flags as they were.
   EXPECT_EQ(f.records[0]->flags, 0);
   EXPECT_EQ(f.records[1]->flags, PLYR_DIZZY);
+}
+
+// The set pieces of the load routine: the crack decal set up in preload slot 0 with every crack
+// parked; the ledge on the upper floor's edge at x = -8, which marks a fighter who walks onto it
+// for the fall (reaction 230, loaded with an arena function); the crate that a blow breaks,
+// throwing its splinters; the spectator on the lower floor playing his idle; and the lamp's timer,
+// whose flicker puts out the lamp's face for twelve ticks and starts it again.
+TEST_F(SampleArena, ItsSetPiecesStandReady) {
+  initialize_background_danger_zones();
+  ASSERT_EQ(load_background(0), 1);
+  two_fighters f;
+  ASSERT_TRUE(f.records[0] && f.records[1] && f.objs[0] && f.objs[1]);
+  for (s32 n = 0; n < 2; ++n) {
+    f.records[n]->his_pdata = f.records[1 - n];
+    f.records[n]->his_obj = f.objs[1 - n];
+    f.records[n]->plyr_num = n;
+    f.records[n]->plyr_info = &g_game_info.players[n];
+    f.records[n]->bgnd_reaction_override = -1;
+    g_game_info.players[n].life = 1.0f;
+  }
+  const u8 flags0 = g_game_info.flags[0];
+  g_game_info.flags[0] |= GI0_FIGHTING;
+
+  ASSERT_NE(g_bgnd_cracks, nullptr);
+  rvobj* crack = bgnd_get_preload_obj(0);
+  ASSERT_NE(crack, nullptr);
+  EXPECT_EQ(crack->frame_flags & RVOBJ_HIDDEN, 0);
+
+  // The ledge: a walk in the middle of the floor marks nobody, a step onto the edge does.
+  const bgnd_danger_zone& ledge = bgnd_danger_zones[0];
+  ASSERT_NE(ledge.obj.get(), nullptr);
+  EXPECT_EQ(ledge.obstacle_id, 256u);
+  EXPECT_EQ(ledge.obj->flags & OBSTACLE_DISABLED, 0);
+  EXPECT_EQ(g_loadable_reaction_scripts[0].kind, XFER_ARENA_SCRIPT);
+  EXPECT_NE(g_loadable_reaction_scripts[0].target, 0u);
+  const auto walk = [&](RVVECTOR p, RVVECTOR m) {
+    RVVECTOR x = {p.x + m.x, p.y + m.y, p.z + m.z};
+    repel_against_obstacle_list(&g_game_info.players[0], &p, &m, &x, &constrain_info);
+    return x;
+  };
+  walk({-1.0f, 0.0f, 0.0f}, {-0.5f, 0.0f, 0.0f});
+  EXPECT_EQ(f.records[0]->bgnd_reaction_override, -1);
+  const RVVECTOR past = walk({-7.0f, 0.0f, 0.0f}, {-0.5f, 0.0f, 0.0f});
+  EXPECT_FLOAT_EQ(past.x, -7.5f);  // the zone detects and never pushes
+  EXPECT_EQ(f.records[0]->bgnd_reaction_override, 230);
+
+  // The crate: a blow (no push) breaks it.
+  rvobj* crate = bgnd_get_preload_obj(12);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->frame_flags & RVOBJ_HIDDEN, 0);
+  RVVECTOR toward = {1.0f, 0.0f, 0.0f};
+  obstacle_event blow = {90, u32(get_obstacle_type_from_id(90)), &toward, f.records[1], 0};
+  EXPECT_EQ(bgnd_collision_to_script_interface(&blow), 1);
+  EXPECT_NE(crate->frame_flags & RVOBJ_HIDDEN, 0);
+  const rvobj* splinters = g_latest_obj_pfx();
+  ASSERT_NE(splinters, nullptr);
+  EXPECT_NEAR(splinters->pos.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(splinters->pos.y, -2.6f, 1e-4f);
+  EXPECT_NEAR(splinters->pos.z, 22.5f, 1e-4f);
+
+  // The spectator.
+  const bgnd_npc* spectator = bgnd_fetch_npc(13);
+  ASSERT_NE(spectator, nullptr);
+  ASSERT_NE(spectator->obj.get(), nullptr);
+  EXPECT_FLOAT_EQ(spectator->obj->pos.y, kLowerGround);
+  EXPECT_FLOAT_EQ(spectator->obj->pos.z, 24.5f);
+  EXPECT_EQ(spectator->obj->bone_count, 12);
+  EXPECT_NE(item_check(&spectator->anim_proc), nullptr);
+  EXPECT_NE(item_check(&spectator->idle_proc), nullptr);
+  EXPECT_NE(bgnd_animations[1].get(), nullptr);
+
+  // The lamp's timer, brought to its last tick.
+  EXPECT_EQ(bgnd_timer_get_tick_count(0), 900u);
+  b().timer_counts[0] = 1;
+  game_frame_logic();
+  rvsobj* lamp = obj_find_sobj_by_id(retrieve_bgnd_obj(), kLamp);
+  ASSERT_NE(lamp, nullptr);
+  const ani_texture_control* face = find_atc_for_atomic_material_id(lamp->atomic, 0);
+  ASSERT_NE(face, nullptr);
+  EXPECT_FLOAT_EQ(face->current_frame, 0.0f);
+  // Timer 1, started by timer 0's routine, counts down in the same pass.
+  EXPECT_EQ(bgnd_timer_get_tick_count(1), 11u);
+  for (s32 tick = 0; tick < 11; ++tick) game_frame_logic();
+  EXPECT_FLOAT_EQ(face->current_frame, 1.0f);
+  EXPECT_EQ(bgnd_timer_get_tick_count(0), 900u);
+  g_game_info.flags[0] = flags0;
 }
 
 // The sample fighters' art carries the finisher's lightning bolt: a strike for player 2 loads it

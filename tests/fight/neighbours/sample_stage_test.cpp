@@ -109,7 +109,7 @@ TEST_F(SampleFight, TheBannerScrollsAndTheLampShinesSteadily) {
       (banner.holds(x, y) ? in_banner : elsewhere) += 1;
     }
   EXPECT_GT(in_banner, 200) << "the banner's checks moved";
-  EXPECT_LT(elsewhere, 10) << "nothing else moved but the torch's sparks";
+  EXPECT_LT(elsewhere, 30) << "nothing else moved but the torch's sparks and the bobbing rocks";
   for (s32 k = 0; k < 2; ++k) EXPECT_GT(orange[k], 30) << "the lamp's face (16 by 16 here)";
 }
 

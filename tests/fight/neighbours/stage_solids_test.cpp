@@ -75,13 +75,20 @@ class StageSolids : public GameOnSampleDisc {
 };
 
 TEST_F(StageSolids, TheStageCollisionItemMakesTheWallAndThePillar) {
-  // The id-0 block makes an obstacle with nothing in it.
+  // The id-0 block makes an obstacle with nothing in it; the far pillar's shaft (70) stands at the
+  // end of the fighting line, the crate (90) on the lower floor, and the arena's load routine adds
+  // the ledge's danger zone (256).
   const std::vector<obstacle*> obstacles = members<obstacle>(&constrain_info.obstacles);
-  ASSERT_EQ(obstacles.size(), 2u);
-  EXPECT_EQ(obstacles[0]->id, 0u);
-  EXPECT_EQ(members<collision_obj>(&obstacles[0]->objects).size(), 0u);
-  EXPECT_EQ(obstacles[1]->id, 61u);
-  const std::vector<collision_obj*> solids = members<collision_obj>(&obstacles[1]->objects);
+  ASSERT_EQ(obstacles.size(), 5u);
+  const auto by_id = [&](u32 id) -> obstacle* {
+    for (obstacle* o : obstacles)
+      if (o->id == id) return o;
+    return nullptr;
+  };
+  for (u32 id : {0u, 61u, 70u, 90u, 256u}) ASSERT_NE(by_id(id), nullptr) << id;
+  EXPECT_EQ(members<collision_obj>(&by_id(0)->objects).size(), 0u);
+  EXPECT_EQ(members<collision_obj>(&by_id(90)->objects).size(), 1u);
+  const std::vector<collision_obj*> solids = members<collision_obj>(&by_id(61)->objects);
   ASSERT_EQ(solids.size(), 2u);
   EXPECT_EQ(col_kind(&solids[0]->shape), COL_CYLINDER);
   EXPECT_EQ(col_kind(&solids[1]->shape), COL_BOX);

@@ -84,8 +84,9 @@ TEST(LogicOnly, MatchEndsAsTheDrawnRunDoes) {
 }
 
 // The computer on both sides (--humans 0): two runs of one seed, as separate processes, play the
-// same match to its end, with no input to steer them: the same result and the same digest, whose
-// generator state after the last frame holds every draw of the computers' decisions on the way.
+// same match to its end (seed 9: player 2 wins 2-1), with no input to steer them: the same
+// result and the same digest, whose generator state after the last frame holds every draw of the
+// computers' decisions on the way.
 TEST(ComputerAgainstComputer, TwoRunsOfOneSeedPlayTheSameMatch) {
   namespace fs = std::filesystem;
   std::vector<ProgramStarted> started;
@@ -97,7 +98,7 @@ TEST(ComputerAgainstComputer, TwoRunsOfOneSeedPlayTheSameMatch) {
     fs::create_directories(dirs.back());
     started.push_back(start_program(DUELFORGE, std::string("--disc ") + DF_SAMPLE_DISC +
                                                    " --save-dir " + dirs.back().string() +
-                                                   " --unpaced --logic-only --humans 0 --seed 5"));
+                                                   " --unpaced --logic-only --humans 0 --seed 9"));
   }
   std::string results[2], digests[2];
   for (int i = 0; i < 2; ++i) {

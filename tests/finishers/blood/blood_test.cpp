@@ -182,6 +182,10 @@ TEST_F(Blood, ADropSplatsOnlyWhereItLands) {
     fake_fx::calls.clear();
     EXPECT_EQ(run(p_watch_bleed_obj_for_gnd_coll, &w->hdr), r.falls_on ? 1.0f : -1.0f);
     EXPECT_EQ(fake_fx::count("next", "blsplat"), r.splats ? 1 : 0);
+    // A drop that is done stops its emitter and lets go of its object's matrix, which dies
+    // with it (a stopped emitter still reads its matrix every frame).
+    EXPECT_EQ(fake_fx::count("reset_emit", "drop"), r.falls_on ? 0 : 1);
+    EXPECT_EQ(fake_fx::count("matrix", "drop"), r.falls_on ? 0 : 1);
     rvhdr_destroy(&watcher->hdr);
   }
 }
@@ -246,6 +250,12 @@ TEST_F(Blood, TwoGlopRequestsWithin30TicksMakeOneSet) {
   EXPECT_EQ(run(p_watch_obj_for_gnd_coll, &w->hdr), 1.0f);
   EXPECT_EQ(fake_fx::count("find", "blsplat"), 1);
   EXPECT_EQ(item_check(&w->glops[0]), nullptr);
+  EXPECT_EQ(fake_fx::count("matrix", "bdgp"), 1);
+  // A glop destroyed another way lets go of its emitter too.
+  rvhdr_destroy(item_check(&w->glops[1]));
+  EXPECT_EQ(run(p_watch_obj_for_gnd_coll, &w->hdr), 1.0f);
+  EXPECT_EQ(fake_fx::count("matrix", "bdgp"), 2);
+  EXPECT_EQ(w->emitters[1], 0u);
 }
 
 // ---- Blood paths --------------------------------------------------------------------------------

@@ -41,7 +41,7 @@ class SamplePaths : public BloodTest {
       ++exec_tick_ctr;
     }
   }
-  // The particles of the fighter's blood effects (art id 0: the art has no "BLOOD5"), and the
+  // The particles of the fighter's blood effects (art id 0: no shared art is loaded here), and the
   // bones they lie on.
   s32 particles(std::set<s32>* bones = nullptr) {
     s32 n = 0;

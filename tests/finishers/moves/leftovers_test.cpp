@@ -1,8 +1,9 @@
 // leftovers_test.cpp -- what special moves leave in the arena, on two bare fighters of the started
 // program: the prison grab's slide, turn and fling and its stop outside arena row 2, the grab's
 // state check, the camera wall's zones, the snapshot fade; the smoke cloud's contacts (thrown,
-// boss and marked victims not knocked), one cloud and one decoy a side, the decoy's flashes and
-// fade, the bow's growth and its end. Collision, hits and the trial hook are recording fakes.
+// boss and marked victims not knocked), the cloud's hold on the opponent's process, one cloud and
+// one decoy a side, the decoy's flashes and fade, the bow's growth and its end. Collision, hits and
+// the trial hook are recording fakes.
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,27 @@ TEST_F(Leftovers, TheOpponentStopsTheCloud) {
   destroy_dreskar_smoke();
   exit_plyr_proc();
   EXPECT_FALSE(find_rvproc_pid(PID_SMOKE_2));
+}
+
+TEST_F(Leftovers, TheCloudsVictimIsCarriedOrFallsInHisOwnProcess) {
+  g_game_info.players[1].proc = proc[1];
+  rvproc_entry* const waiting[2] = {proc[0]->entry, proc[1]->entry};
+  for (const s32 fall : {0, 1}) {
+    obj[0]->behaviour &= u8(~RVOBJ_TIGHTROPE);
+    obj[1]->behaviour &= u8(~RVOBJ_TIGHTROPE);
+    dreskar_collision_control_victim(fall);  // no current fighter: nothing
+    EXPECT_EQ(proc[1]->entry, waiting[1]);
+    become(0);
+    dreskar_collision_control_victim(fall);
+    exit_plyr_proc();
+    // Both held on the fighting line, the opponent's process moved into the victim's routine.
+    EXPECT_TRUE(obj[0]->behaviour & RVOBJ_TIGHTROPE);
+    EXPECT_TRUE(obj[1]->behaviour & RVOBJ_TIGHTROPE);
+    EXPECT_EQ(proc[1]->entry, fall ? dreskar_collide_victim_falldown : dreskar_collide_victim);
+    EXPECT_EQ(proc[0]->entry, waiting[0]);
+    proc[1]->entry = waiting[1];
+  }
+  g_game_info.players[1].proc = nullptr;
 }
 
 // ---- Decoy
