@@ -5,9 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "arenas/debris/debris.h"
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "kernel/proc/rv_mem.h"
+#include "kernel/proc/rv_proc.h"
 #include "tests/combat/held_animation.h"
 #include "tests/game_started.h"
 
@@ -35,6 +37,8 @@ void PzFighters::SetUpTestSuite() { started_ = start_game_on_sample_disc(); }
 void PzFighters::SetUp() {
   ASSERT_TRUE(started_);
   ASSERT_TRUE(sample_stage_enter(2, false));
+  // The sample arena's bobbing scenery draws random numbers every tick; the cases script draws.
+  destroy_rvprocs_pid(PID_SOBJ_CTRL);
   E = {};
   block_line = 0;
   old_position_state_in_center = 0;

@@ -66,6 +66,7 @@ TEST_F(PzFighters, BackgroundShakeThatCannotStartLeavesTheNextFree) {
   pz_fighter_shake_camera(1, 0.1f);
   EXPECT_EQ(g_pz_cam_already_shaking, 0u);
   destroy_rvprocs_pid(kFiller);
+  step(1);                           // the pass lets go of the dead fillers' list entries
   pz_fighter_shake_camera(1, 0.1f);  // starts now
   EXPECT_EQ(g_pz_cam_already_shaking, 1u);
   step(2);
