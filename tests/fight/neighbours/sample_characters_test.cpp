@@ -28,7 +28,7 @@
 namespace {
 
 constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
-constexpr u32 kRoundSeed = 7;
+constexpr u32 kRoundSeed = 1;
 
 // The skeleton's sides: the left bones of the model lie on +x, their mirrored bones on -x.
 constexpr s32 kLeft[] = {1, 4, 7, 10, 12, 15, 18, 20, 22, 24};
