@@ -480,7 +480,8 @@ const script_binding kOutsideToolkit[] = {
     SCRIPT_KIND_ROW(783, frand, "f", 'f'),
     SCRIPT_KIND_ROW(791, ani_1_frame, "", 0),
     SCRIPT_KIND_ROW(792, ani_loop_more_frames, "f", 0),
-    SCRIPT_KIND_ROW(793, load_aux_weapon, "i", 0),
+    // The name comes by address: only a text inside a loaded script is read.
+    SCRIPT_ROW(793, load_aux_weapon, load_aux_weapon(script_text_arg(1))),
     SCRIPT_KIND_ROW(811, obj_set_scale, "ii", 0),
     SCRIPT_KIND_ROW(812, obj_get_scale, "ii", 0),
     SCRIPT_KIND_ROW(813, sobj_set_alpha, "ii", 0),

@@ -685,9 +685,9 @@ rvobj* endstrike_grubbel_get_torch(const RVVECTOR* angles, const RVVECTOR* offse
 
 fx_handle endstrike_grubbel_light_fart_torch(rvobj* obj) {
   if (!obj) return 0;
-  const fx_handle e = fx_next_emitter(fx("gr_flame_throw"));
+  // The emitter resumed and bound to the torch itself, so the flame leaves the torch.
+  const fx_handle e = pfxhandle_spawn_at_bid_next(fx("gr_flame_throw"), obj, BONE_OBJECT);
   if (!e) return 0;
-  fx_bind_emitter_to_obj_bone(e, obj, BONE_OBJECT);
   endstrike_state* s = state();
   rvpdata_plyr* me = s ? s->performer.get() : nullptr;
   pfx* flame = pfx_from_emitter(e);

@@ -166,15 +166,20 @@ void fx_resume_emit(fx_handle handle) {
 }
 
 void fx_bind_emitter_to_obj_bone(fx_handle handle, rvobj* obj, s32 bone) {
-  if (pfx* p = effect_of(handle); p && obj) pfx_bind_emitter_to_obj_bone(p, obj, bone);
+  fx_target t;
+  if (!obj || !resolve_target(handle, &t)) return;
+  const s32 n = fx_handle_kind(handle) == FX_KIND_EMITTER ? emitter_id_from_handle(handle) : 0;
+  pfx_bind_emitter_num_to_obj_bone(t.info.effect, obj, bone, n);
 }
 
 void fx_bind_render_to_sobj(fx_handle handle, rvsobj* sobj) {
-  if (pfx* p = effect_of(handle)) pfx_bind_render_to_sobj(p, sobj, false);
+  fx_target t;
+  if (resolve_target(handle, &t)) pfx_bind_render_to_sobj(t.info.effect, sobj, false);
 }
 
 void fx_bind_render_to_obj_bone(fx_handle handle, rvobj* obj, s32 bone) {
-  if (pfx* p = effect_of(handle); p && obj) pfx_bind_render_to_obj_bone(p, obj, bone);
+  fx_target t;
+  if (obj && resolve_target(handle, &t)) pfx_bind_render_to_obj_bone(t.info.effect, obj, bone);
 }
 
 // ---- By name and by effect object ---------------------------------------------------------------

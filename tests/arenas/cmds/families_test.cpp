@@ -251,6 +251,28 @@ TEST_F(Families, ACommandWhoseOperationIsNotBuiltStopsNamingBoth) {
                "_get_fraxa_difficulty\\)");
 }
 
+// The auxiliary weapon's name comes by address: a text of a loaded script is read, an address
+// anywhere else is not.
+TEST_F(Families, TheAuxiliaryWeaponsNameIsReadOnlyFromALoadedScript) {
+  static std::vector<std::string> names;
+  names.clear();
+  fighter_services.load_weapon = [](const char* name, rvobj*) -> rvobj* {
+    names.push_back(name);
+    return nullptr;
+  };
+  static rvpdata_plyr me;
+  static rvobj body;
+  plyr_pdata = &me;
+  plyr_obj = &body;
+  static const char outside[] = "SPEAR";
+  EXPECT_EQ(run(" _load_aux_weapon \"SPEAR\""), MARK);
+  EXPECT_EQ(run(" _load_aux_weapon " + w(outside)), MARK);
+  EXPECT_EQ(run(" _load_aux_weapon 0"), MARK);
+  plyr_pdata = nullptr;
+  plyr_obj = nullptr;
+  EXPECT_EQ(names, std::vector<std::string>{"SPEAR"});
+}
+
 TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

@@ -21,6 +21,7 @@
 #include "scene/obj/rv_obj.h"
 #include "scene/plugins/rv_plugins.h"
 #include "tests/combat/states/two_fighters.h"
+#include "tests/finishers/moves/posed_bones.h"
 #include "tests/scene/obj/test_clumps.h"
 
 std::vector<u32> stopped_sounds;
@@ -31,23 +32,6 @@ namespace {
 
 std::vector<std::string> loaded;
 rvobj* last_loaded = nullptr;
-
-// Gives a bare object a table of n posed bones (no hierarchy), as a built model has; their local
-// matrices come from a pool that outlives the objects (bones never free them).
-void with_bones(rvobj* obj, s32 n) {
-  static RVMATRIX locals[4096];
-  static s32 next = 0;
-  auto* table = static_cast<addr32<rvbone>*>(get_mem(u32(sizeof(addr32<rvbone>) * n)));
-  for (s32 i = 0; i < n; ++i) {
-    rvbone* b = alloc_bone();
-    RVMATRIX* m = &locals[next++ % 4096];
-    RVMatrixSetIdentity(m);
-    b->local = m;
-    table[i] = b;
-  }
-  obj->bones = table;
-  obj->bone_count = n;
-}
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "ai/drone/drone.h"
+#include "combat/roundend/roundend.h"
+#include "combat/stance/stance.h"
 #include "fight/camera/camera.h"
 #include "finishers/moves/moves.h"
 #include "scene/display/display.h"
@@ -267,6 +269,57 @@ TEST_F(Leftovers, TheCloudsVictimIsCarriedOrFallsInHisOwnProcess) {
     proc[1]->entry = waiting[1];
   }
   g_game_info.players[1].proc = nullptr;
+}
+
+// The cloud's victim routines run in the victim's own process (a stack of its own, no
+// animations): the carried victim holds while the attacker stays in the carrying state, for at
+// most 50 turns of 2 ticks, and leaves by the getting-up when carried to the end, by the exit
+// when let go; the falling victim is stopped and gets up. His animation state has no clip and
+// moves a frame a tick, so each of his animation verbs takes one tick.
+class CloudVictim : public TwoFighters {
+ public:
+  void SetUp() override {
+    with_stacks = true;
+    TwoFighters::SetUp();
+    if (HasFatalFailure()) return;
+    anim[1]->cur.speed = 1.0f;
+  }
+  // Runs the routine in player 2's process; the tick at which it left for `out`, or -1 when it
+  // had not within `limit` ticks. `let_go` (if not negative) is the tick the attacker leaves the
+  // carrying state.
+  s32 run(rvproc_entry* routine, rvproc_entry* out, s32 limit, s32 let_go) {
+    r[0]->state = 0x1200;
+    xfer_proc(proc[1], routine);
+    proc[1]->sleep = 0.0f;
+    for (s32 tick = 0; tick < limit; ++tick) {
+      if (tick == let_go) r[0]->state = 0;
+      rvproc_dispatch();
+      if (proc[1]->entry.get() == out) return tick;
+    }
+    return -1;
+  }
+};
+
+TEST_F(CloudVictim, TheCarriedVictimFacesHisAttackerAndGetsUpAfterFiftyTurns) {
+  obj[1]->ang.y = 0.0f;
+  const s32 out = run(dreskar_collide_victim, j_getup_back_6, 200, -1);
+  EXPECT_GE(out, 100);  // 50 turns of 2 ticks after the verbs that start it
+  EXPECT_LE(out, 110);
+  // He turned to face his attacker on the left (toward -x).
+  EXPECT_NEAR(std::sin(obj[1]->ang.y), -1.0f, 1e-4f);
+}
+
+TEST_F(CloudVictim, TheCarriedVictimLeavesWhenLetGo) {
+  const s32 out = run(dreskar_collide_victim, j_exit, 200, 20);
+  EXPECT_GE(out, 20);
+  EXPECT_LE(out, 22);
+}
+
+TEST_F(CloudVictim, TheFallingVictimIsStoppedAndGetsUp) {
+  obj[1]->pos_vel = {0.2f, 0.0f, 0.0f};
+  obj[1]->motion |= RVOBJ_POS_VEL;
+  EXPECT_GE(run(dreskar_collide_victim_falldown, j_getup_back_6, 300, -1), 0);
+  EXPECT_EQ(obj[1]->pos_vel.x, 0.0f);
 }
 
 // ---- Decoy

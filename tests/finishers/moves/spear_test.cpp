@@ -1,7 +1,7 @@
 // spear_test.cpp -- the spear thrown between two bare fighters, stepped frame by frame: straight
 // ahead with the opponent behind, the miss that returns beyond squared range 200, the block that
-// flashes and springs back at 2.25 times the speed, the stuck spear that returns when the victim
-// is pulled within reach or the thrower turns; the chain's wave laid from the spear to the hand.
+// flashes and springs back at 2.25 times the speed, the returning spear that ends when the
+// thrower turns; the chain's wave laid from the spear to the hand.
 
 #include <algorithm>
 #include <cmath>

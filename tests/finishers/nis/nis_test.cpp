@@ -2,13 +2,16 @@
 // own, a cinematic run from an assembled script through its commands (the game state, the runner,
 // the end), the skip press that moves the runner into its cancel function and is eaten on both
 // ports, a runner that cannot be made, the relic that sinks upright to its resting height, the
-// adventure's ending run as the mode's process up to its jump to the credits, and the sample
+// adventure's ending run as the mode's process up to its jump to the credits, the unlock screen
+// shown and faded out, and the sample
 // arena's cinematic from the disc, played through its cues or skipped.
 
 #include "finishers/nis/nis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "fight/game/game_info.h"
@@ -22,6 +25,9 @@
 #include "kernel/mem/game_heaps.h"
 #include "kernel/section/section.h"
 #include "saves/card/memcard.h"
+#include "renderkit/rwcore.h"
+#include "particles/twod/pfx2d.h"
+#include "scene/twod/twod.h"
 #include "tests/fight/fighter/fighter_fixture.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
 
@@ -315,6 +321,73 @@ TEST_F(Cinematics, TheRelicLeavesTheMatcherThatHeldIt) {
   EXPECT_NEAR(relic->pos.y, 1.95f, 1e-4f);
   destroy_rvobj(relic);
   destroy_rvobj(hand);
+}
+
+namespace {
+f32 p_show_unlock() {
+  show_odrevan_unlock_screen(3);
+  return -1.0f;
+}
+// The unlock screen's pictures: their x positions and the alpha each draws with.
+std::vector<rvpdata_screen_obj*> unlock_pictures() {
+  std::vector<rvpdata_screen_obj*> out;
+  for (rvptr* n = first_rvptr(&screen_obj_list); n; n = next_rvptr(n)) {
+    auto* p = reinterpret_cast<rvpdata_screen_obj*>(n->target.get());
+    if (p->hdr.vtbl == &vtbl_rvpdata_screen_obj && p->id == UNLOCK_SCREEN_ID) out.push_back(p);
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(Cinematics, TheUnlockScreenShowsForItsTicksThenFadesOutAndGoes) {
+  static RwTexture* art = nullptr;
+  if (!art)
+    art = RwTextureCreate(RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888));
+  static std::vector<std::string> names;
+  names.clear();
+  const auto keep = twod_services.load_named_tga_from_slot;
+  twod_services.load_named_tga_from_slot = [](sec_slot_handle slot, const char* name) {
+    names.push_back(name);
+    return slot == UNLOCK_ART_SLOT ? art : nullptr;
+  };
+  ASSERT_TRUE(_create_rvproc_generic_tinystack(0x7778, 31, p_show_unlock, 0, nullptr));
+  step();
+  ASSERT_GE(names.size(), 2u);  // then the fade from black's box
+  EXPECT_EQ(names[0], "ODREVAN_UNLOCKED_A");
+  EXPECT_EQ(names[1], "ODREVAN_UNLOCKED_B");
+  std::vector<rvpdata_screen_obj*> shown = unlock_pictures();
+  ASSERT_EQ(shown.size(), 2u);
+  const s32 left = (screen_width - 768) / 2;
+  EXPECT_EQ(std::min(shown[0]->x, shown[1]->x), left);
+  EXPECT_EQ(std::max(shown[0]->x, shown[1]->x), left + 512);
+  // Shown for 180 ticks, then the fade waits 60 more before its first step.
+  s32 ticks = 1;
+  while (!find_rvproc_pid(PID_UNLOCK_FADE) && ticks < 400) {
+    step();
+    ++ticks;
+  }
+  EXPECT_GE(ticks, 181);  // the caller's 180 ticks, and the turn that starts the fade
+  EXPECT_LE(ticks, 182);
+  std::vector<s32> alphas;
+  for (s32 t = 0; t < 60 + 130 && !unlock_pictures().empty(); ++t) {
+    step();
+    alphas.push_back(unlock_pictures().empty() ? -1 : unlock_pictures()[0]->sprite->vertices[0].a);
+  }
+  // Untouched through the fade's wait of 60 ticks, then 255, 253, ... 3, then 0 for a tick, then
+  // taken down.
+  const auto first_step = std::find(alphas.begin(), alphas.end(), 253);
+  ASSERT_NE(first_step, alphas.end());
+  const size_t k = size_t(first_step - alphas.begin());
+  EXPECT_GE(k, 59u);
+  EXPECT_LE(k, 61u);
+  ASSERT_GE(alphas.size(), k + 127);
+  EXPECT_EQ(alphas[k - 1], 255);
+  EXPECT_EQ(alphas[k + 125], 3);
+  EXPECT_EQ(alphas[k + 126], 0);
+  step(2);
+  EXPECT_TRUE(unlock_pictures().empty());
+  EXPECT_FALSE(find_rvproc_pid(PID_UNLOCK_FADE));
+  twod_services.load_named_tga_from_slot = keep;
 }
 
 // The ending as the mode's top-level process on the sample disc: the arena of its row, whose

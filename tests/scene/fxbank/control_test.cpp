@@ -96,6 +96,19 @@ TEST_F(Control, SettingTheEmitterPositionOfOneEmitterMovesOnlyIt) {
   EXPECT_EQ(p1.x, 1.0f);
 }
 
+TEST_F(Control, AnEmitterHandleBindsItsOwnEmitterAndItsEffectsDrawing) {
+  rvobj* obj = get_rvobj_frame(0x7005, nullptr);
+  ASSERT_NE(obj, nullptr);
+  const fx_handle emitter1 = (fx_next_emitter(h("pair")) & ~(0xFu << 16)) | 1u << 16;
+  pfx_effect& e = effect("pair")->effect;
+  fx_bind_emitter_to_obj_bone(emitter1, obj, -1);
+  EXPECT_EQ(pfx_get_emitter(&e, 1)->transform.get(), rvobj_get_matrix(obj));
+  EXPECT_NE(pfx_get_emitter(&e, 0)->transform.get(), rvobj_get_matrix(obj));
+  fx_bind_render_to_obj_bone(emitter1, obj, -1);
+  EXPECT_EQ(item_check(&effect("pair")->render_obj), &obj->hdr);
+  rvhdr_destroy(&obj->hdr);
+}
+
 TEST_F(Control, AResetParametricEffectDrawsNothingNextFrame) {
   fx_resume_emit(h("ring"));
   frames(3);
