@@ -183,46 +183,64 @@ void display_shutdown() {
 
 // ---- The frame ----------------------------------------------------------------------------------
 
-void render_without_drawing() {
-  if (pal50_video_frame_dropping && ++frame_drop_counter > 5) {
-    frame_drop_counter = 0;
-    return;
-  }
-  if (!display_off && Camera && reseed_rnd_tbl) reload_rnd_tbl();
-}
+namespace {
 
-void Render() {
-  gc_setup_render_mode(rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE);
+// What a frame's render does with the frame.
+enum class frame_kind { dropped, display_off, no_camera, drawn };
 
+// The steps of a frame's render that the game's course depends on, drawn or not: the particle
+// frame begins (its stream pools step to their other halves, which the effects of the next process
+// pass write) and, in a frame that will be drawn, the random block that the frame's draws used up
+// is refilled. Without them the pools fill up, effects are dropped and their spawns' draws go
+// missing.
+frame_kind begin_frame_state() {
   if (pal50_video_frame_dropping && ++frame_drop_counter > 5) {
     frame_drop_counter = 0;
     begin_particle_frame();
     SERVICE(render_services, pfxsystem_skip_render_frame)();
-    if (!load_meter_shown() && puzzle_display_runs())
-      SERVICE(render_services, render_minigame_list)();
-    return;
+    return frame_kind::dropped;
   }
-
   if (display_off) {
     begin_particle_frame();
-    if (Camera) {
-      render_kit.camera_clear(Camera, &load_meter_bgnd_color, CLEAR_ALL);
-      if (render_kit.camera_begin_update(Camera)) render_kit.camera_end_update(Camera);
-      render_kit.camera_show_raster(Camera, nullptr, rwRASTERFLIPWAITVSYNC);
-    }
-    return;
+    return frame_kind::display_off;
   }
   if (!Camera) {
-    // The mode switch makes a camera with the world; a frame without one is cleared to black.
     begin_particle_frame();
-    show_black_frame();
-    return;
+    return frame_kind::no_camera;
   }
-
   RwFrameOrthoNormalize(RwCameraGetFrame(Camera));
-  force_rw_lights();
   if (reseed_rnd_tbl) reload_rnd_tbl();
   begin_particle_frame();
+  return frame_kind::drawn;
+}
+
+}  // namespace
+
+void render_without_drawing() { begin_frame_state(); }
+
+void Render() {
+  gc_setup_render_mode(rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE);
+
+  switch (begin_frame_state()) {
+    case frame_kind::dropped:
+      if (!load_meter_shown() && puzzle_display_runs())
+        SERVICE(render_services, render_minigame_list)();
+      return;
+    case frame_kind::display_off:
+      if (Camera) {
+        render_kit.camera_clear(Camera, &load_meter_bgnd_color, CLEAR_ALL);
+        if (render_kit.camera_begin_update(Camera)) render_kit.camera_end_update(Camera);
+        render_kit.camera_show_raster(Camera, nullptr, rwRASTERFLIPWAITVSYNC);
+      }
+      return;
+    case frame_kind::no_camera:
+      // The mode switch makes a camera with the world; a frame without one is cleared to black.
+      show_black_frame();
+      return;
+    case frame_kind::drawn: break;
+  }
+
+  force_rw_lights();
   reset_pipeline_cache();
 
   const bool loading = load_meter_shown();

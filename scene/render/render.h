@@ -26,9 +26,11 @@ void display_shutdown();
 // display off only the particle frame begins and the frame is cleared to black; without a camera
 // the frame is cleared to black and neither 3D nor 2D is drawn.
 void Render();
-// Render's part in a frame that is not drawn (--logic-only): the one step the game's course
-// depends on, the refill of the random block that the frame's draws used up, where Render would
-// refill it (not in a dropped PAL frame, nor with the display off or without a camera).
+// Render's part in a frame that is not drawn (--logic-only): the steps the game's course depends
+// on, taken as Render takes them. The particle frame begins (marked skipped in a dropped PAL
+// frame), so the effects' stream pools step to their other halves; and the random block that the
+// frame's draws used up is refilled where Render refills it (not in a dropped frame, nor with the
+// display off or without a camera).
 void render_without_drawing();
 
 extern s32 pal50_video_frame_dropping;  // debug: drop one frame in six

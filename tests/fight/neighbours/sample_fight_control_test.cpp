@@ -1,7 +1,8 @@
 // sample_fight_control_test.cpp -- the sample fight as `--humans` starts it answers its
 // controllers: two human players own the first two ports and a held walk moves the first fighter
-// toward the second; two computer players walk, step and land blows on each other, and fight
-// rounds the same way every run from one seed.
+// toward the second; an ordinary punch bleeds its victim as the blood level allows; two computer
+// players walk, step and land blows on each other, and fight rounds the same way every run from
+// one seed.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "fight/neighbours/neighbours_local.h"
+#include "finishers/blood/blood.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/sdl/ax.h"
@@ -156,6 +158,55 @@ TEST_F(SampleFightControl, AComputerInReachOfAHumanAttacksAndHitsHim) {
   EXPECT_TRUE(attacked) << "the computer never attacked";
   EXPECT_LT(g_game_info.players[0].life, 1.0f) << "no blow of the computer landed";
   EXPECT_EQ(g_game_info.players[1].life, 1.0f);
+}
+
+// An ordinary punch (the reactions script's hit, reaction 30) is a light blow to the face: at the
+// default blood level the victim's face sprays (blood types 3 and 4, asked of his effect bank) and
+// a small bleeding cycle starts on him, holding off the next for 45 ticks; at blood level 0 the
+// same punch lands without any blood. (This program draws nothing, so the banks make no effects:
+// what blood asks of them is watched, and the replays picture the rest.)
+TEST_F(SampleFightControl, AnOrdinaryPunchBleedsItsVictimOnlyWhenTheBloodLevelAllows) {
+  static std::vector<std::string> asked;
+  const s32 saved_level = game_settings.blood_level;
+  const blood_fx_layer saved_fx = blood_fx;
+  blood_fx.find = [](const char* name, s32 owner_bits) {
+    asked.push_back(name);
+    return blood_fx_banks.find(name, owner_bits);
+  };
+  const auto sprayed = [] {
+    return std::count(asked.begin(), asked.end(), "bdexsw") > 0 &&
+           std::count(asked.begin(), asked.end(), "bdexfs") > 0;
+  };
+  for (const s32 level : {0, 3}) {
+    SCOPED_TRACE(level);
+    game_settings.blood_level = level;
+    ASSERT_TRUE(start_fight(2, 7)) << "the round's fight never started";
+    // Player 1 a step in front of player 2, who stands still.
+    RVVECTOR& attacker = g_game_info.players[0].obj->pos;
+    const RVVECTOR victim = pos(1);
+    attacker.x = victim.x + (attacker.x < victim.x ? -1.0f : 1.0f);
+    attacker.z = victim.z;
+    asked.clear();
+    const u32 struck_at = u32(rv_exec_tick());
+    replay_text("4 b | -\n90 - | -\n");
+    for (s32 frame = 0; frame < 90 && g_game_info.players[1].life == 1.0f; ++frame)
+      game_frame_logic();
+    ASSERT_LT(g_game_info.players[1].life, 1.0f) << "the punch never landed";
+    for (s32 frame = 0; frame < 20; ++frame) game_frame_logic();
+    const plyr_bld_data* block = plyr_bld_block(g_game_info.players[1].pdata.get());
+    ASSERT_TRUE(block);
+    const bool bled = block->next_bleed_tick > struck_at;
+    if (level == 0) {
+      EXPECT_TRUE(asked.empty()) << asked.front();
+      EXPECT_FALSE(bled);
+    } else {
+      EXPECT_TRUE(sprayed()) << "no blood sprayed from his face";
+      EXPECT_TRUE(bled) << "no bleeding cycle started";
+    }
+    pad_host_stop_replay();
+  }
+  blood_fx = saved_fx;
+  game_settings.blood_level = saved_level;
 }
 
 // The fighter states the soak looks for: a throw under way, and the blocks.

@@ -18,9 +18,8 @@ const MatchCase kMatches[] = {
     // Two pads: player 1 beats player 2, who never moves, in two rounds, unhurt.
     {{"match_versus", 3, 2}, "match over: winner player 1, rounds 2-0, lives 1.000-0.000"},
     // Against the computer, which fights back as the seed has it: on the ladder's first rung it
-    // lands blows in the first round (player 1 ends it at 0.79) and stays passive through the
-    // second; the lives are the last round's.
-    {{"match_computer", 3, 1}, "match over: winner player 1, rounds 2-0, lives 1.000-0.000"},
+    // lands blows, and player 1 ends the second round at 0.616; the lives are the last round's.
+    {{"match_computer", 3, 1}, "match over: winner player 1, rounds 2-0, lives 0.616-0.000"},
 };
 
 // The program's report line that begins with `what`, or "".

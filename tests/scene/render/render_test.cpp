@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel/math/mtrand2.h"
 #include "scene/gcinit/gcinit.h"
 #include "scene/pipes/pipes.h"
 #include "tests/scene/render/render_fixture.h"
@@ -16,6 +17,11 @@ using strings = std::vector<std::string>;
 
 bool contains(const strings& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// A logged step that draws or shows: anything but the particle frame's steps.
+bool frame_drawn(const std::string& step) {
+  return step.rfind("pfx frame", 0) != 0 && step.rfind("pfx skip", 0) != 0;
 }
 
 TEST_F(RenderTest, DisplayOffOnlyBeginsTheParticleFrameAndShowsBlack) {
@@ -70,6 +76,52 @@ TEST_F(RenderTest, TheLoadMeterDrawsNoSkyShadowsOr3DButStill2DAndTheShow) {
   Render();
   EXPECT_EQ(steps(), (strings{"pfx frame", "clear 0,0,0", "begin", "pfx camera begin", "2d 0",
                               "pfx camera end", "end", "show"}));
+}
+
+// A frame that is not drawn keeps every step of Render's that the game's course depends on, and
+// nothing else: the particle frame begins (and is marked skipped in a dropped frame) and the
+// used-up random block is refilled where Render refills it, so the next draws are the drawn run's.
+TEST_F(RenderTest, AFrameNotDrawnChangesTheGamesStateAsTheDrawnFrameDoes) {
+  struct frame_case {
+    const char* name;
+    bool display_off, camera, dropping;
+  };
+  const frame_case cases[] = {
+      {"drawn", false, true, false},
+      {"display off", true, true, false},
+      {"no camera", false, false, false},
+      {"dropping one in six", false, true, true},
+  };
+  // Six frames (a dropped one among them when dropping), begun with the random block used up.
+  const auto run = [&](const frame_case& c, void (*frame)()) {
+    log_.clear();
+    sgenrand(7);
+    for (s32 i = 0; i < 624; ++i) genlrand();
+    display_off = c.display_off ? 1 : 0;
+    pal50_video_frame_dropping = c.dropping ? 1 : 0;
+    RwCamera* camera = Camera;
+    if (!c.camera) Camera = nullptr;
+    strings frames;
+    for (s32 i = 0; i < 6; ++i) {
+      frame();
+      frames.push_back(std::to_string(genlrand()));
+    }
+    Camera = camera;
+    display_off = 0;
+    pal50_video_frame_dropping = 0;
+    for (const std::string& s : steps())
+      if (!frame_drawn(s)) frames.push_back(s);
+    return frames;
+  };
+  for (const frame_case& c : cases) {
+    const strings drawn = run(c, Render);
+    const strings not_drawn = run(c, render_without_drawing);
+    EXPECT_EQ(not_drawn, drawn) << c.name;
+    for (const std::string& s : steps()) EXPECT_FALSE(frame_drawn(s)) << c.name << ": " << s;
+    EXPECT_EQ(std::count(not_drawn.begin(), not_drawn.end(), "pfx frame"), 6) << c.name;
+    EXPECT_EQ(std::count(not_drawn.begin(), not_drawn.end(), "pfx skip"), c.dropping ? 1 : 0)
+        << c.name;
+  }
 }
 
 class RenderShadows : public RenderTest {
