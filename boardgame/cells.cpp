@@ -170,8 +170,13 @@ void force_inputs(rv_chess_trap_placement* traps, s32* tried) {
     if (!traps->marked[side]) {
       traps->input[side] = RVC_TRAP_MARK;
       const rv_chess_cell* cell = cell_at(traps->markers[side].x, traps->markers[side].y);
-      if (cell && cell->special_type != 0 && !step_right(&traps->markers[side], side, &tried[side]))
-        traps->input[side] = 0;  // the whole half is special: nothing left to mark
+      if (cell && cell->special_type != 0 &&
+          !step_right(&traps->markers[side], side, &tried[side])) {
+        // The whole half is special: nothing left to mark. The side counts as done without a
+        // trap, so the placement still ends.
+        traps->input[side] = 0;
+        traps->confirmed[side] = 1;
+      }
     } else if (!traps->confirmed[side]) {
       traps->input[side] = RVC_TRAP_CONFIRM;
     }
@@ -384,6 +389,11 @@ void rv_chess_place_marked_traps() {
   for (s32 side = 0; side < RVC_SIDES; ++side) {
     if (!traps->confirmed[side]) continue;
     rv_chess_team* team = d->teams[side];
+    if (!traps->marked[side]) {  // gave up on a half without a plain cell: no trap
+      team->trap_x = RVC_NO_CELL;
+      team->trap_y = RVC_NO_CELL;
+      continue;
+    }
     team->trap_x = traps->marked_x[side];
     team->trap_y = traps->marked_y[side];
     rv_chess_place_special_cell_at(team->trap_x, team->trap_y, RVC_CELL_TRAP, f32(side), 0.0f, 0.0f,

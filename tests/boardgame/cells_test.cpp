@@ -108,14 +108,21 @@ TEST_F(BoardCells,
   EXPECT_EQ(manager().turn_ticks_left, 1800u);
 }
 
-TEST_F(BoardCells, AHalfWithNoPlainCellLeftGivesUpAfterItsFiftyCells) {
+TEST_F(BoardCells, AHalfWithNoPlainCellLeftGivesUpAfterItsFiftyCellsAndThePlacementStillEnds) {
   for (s32 x = 0; x < 10; ++x)
     for (s32 y = 0; y < 5; ++y) power_cell(x, y);
   start_traps();
-  run_frames(1800 + 200);
+  // After the time-out each tick tries one more cell: 50 tries, then the 180-tick countdown.
+  const s32 took = frames_until_done(1800 + 50 + 180 + 200);
+  ASSERT_GT(took, 1800 + 50) << "the placement never ended";
   EXPECT_FALSE(traps().marked[0]);
   EXPECT_TRUE(traps().confirmed[1]);
   EXPECT_LT(traps().markers[0].y, 5);  // it never left its half
+  EXPECT_EQ(team(0)->trap_x, RVC_NO_CELL);
+  for (s32 x = 0; x < 10; ++x)
+    for (s32 y = 0; y < 5; ++y) EXPECT_EQ(cell(x, y).special_type, RVC_CELL_POWER) << x << y;
+  EXPECT_EQ(cell(s32(team(1)->trap_x), s32(team(1)->trap_y)).special_type, RVC_CELL_TRAP);
+  EXPECT_EQ(sound_ticks(885).size(), 1u);  // only side 1 confirmed with its button
 }
 
 // ---- Traps at the end of a turn ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "boardgame/boardgame.h"
+#include "fight/camera/camera.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_proc.h"
 #include "scene/obj/rv_obj.h"
@@ -303,6 +304,54 @@ TEST_F(BoardPanel, AtFiftyHertzSide1SlidesInBySevenFromTheRightWithItsGreenFillN
   EXPECT_EQ(portrait(p)->x, 640 - 257);
   EXPECT_EQ(hud(1, 1)->x, 640 - 154);
   EXPECT_FLOAT_EQ(hud(1, 3)->scale_x, -3.0f);
+}
+
+// The class portrait dims while the side's cursor stands where the panel is drawn: low on the
+// screen and right of the camera by more than 6 for a piece of side 0, left by more than 6 for
+// side 1; the snap update shows it at alpha 50 then, else 255.
+TEST_F(BoardPanel, ThePortraitDimsWhileItsSidesCursorStandsBehindThePanelOnEitherSide) {
+  rvobj* camera = get_rvobj_frame(0x2000, nullptr);
+  ASSERT_NE(camera, nullptr);
+  update_rvobj(camera);
+  ASSERT_NE(camera->matrix, nullptr);
+  camera->pos = {1.0f, 2.0f, 3.0f};
+  camera->matrix->right = {0.0f, 0.0f, -1.0f};  // right of the camera is -z, up is +y
+  camera->matrix->up = {0.0f, 1.0f, 0.0f};
+  item_set(&camera_item, as_rvhdr(camera));
+  rv_chess_piece* pieces[RVC_SIDES] = {piece(0, 1, 0.5f), piece(1, 1, 0.5f)};
+  rvobj* cursors[RVC_SIDES];
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    cursors[side] = get_rvobj_frame(0x2001 + side, nullptr);
+    ASSERT_NE(cursors[side], nullptr);
+    item_set(&pdata.side_cursors[side].marker, as_rvhdr(cursors[side]));
+  }
+  const struct {
+    s32 side;
+    f32 right, up;
+    bool dimmed;
+  } cases[] = {
+      {0, 6.5f, -2.5f, true},   {0, 5.9f, -2.5f, false}, {0, 6.5f, -2.3f, false},
+      {0, -6.5f, -2.5f, false}, {1, -6.5f, -2.5f, true}, {1, -5.9f, -2.5f, false},
+      {1, -6.5f, -2.3f, false}, {1, 6.5f, -2.5f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " right " << c.right << " up " << c.up);
+    cursors[c.side]->pos = {camera->pos.x, camera->pos.y + c.up, camera->pos.z - c.right};
+    rv_chess_team_monitor_pdata& r = records_[c.side];
+    r.panel_to_show = pieces[c.side];
+    r.panel_shown = nullptr;
+    rv_chess_bottom_hud_snap_update(&r, 0);
+    EXPECT_EQ(rv_chess_panel_dimmed(&r), c.dimmed);
+    EXPECT_EQ(portrait(pieces[c.side])->sprite->vertices[0].a, c.dimmed ? 50 : 255);
+    // The transition's snap skips the test: the portrait keeps its alpha.
+    pfx_2d_obj_set_alpha(portrait(pieces[c.side]), 200);
+    r.panel_shown = nullptr;
+    rv_chess_bottom_hud_snap_update(&r, 1);
+    EXPECT_EQ(portrait(pieces[c.side])->sprite->vertices[0].a, 200);
+  }
+  item_clear(&camera_item);
+  for (rvobj* cursor : cursors) destroy_rvobj(cursor);
+  destroy_rvobj(camera);
 }
 
 // ---- The advantage display

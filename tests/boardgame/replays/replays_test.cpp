@@ -17,6 +17,10 @@ const ReplayCase kReplays[] = {
     // first caster over its own pawn; a picture of the pick with the square cursor on the jump's
     // cell, the last frame the caster landed.
     {"board_computer", 11, -1, "board-computer", true, {1100}},
+    // The trap placement, side 0 by its buttons, side 1 left to the time-out: a picture of the
+    // trap-selection screen with side 0's "ready" picture, the last frame free selection after
+    // the placement with side 0's piece panel at rest.
+    {"board_traps", 7, -1, "board", true, {420}},
 };
 
 class BoardReplays : public testing::TestWithParam<ReplayCase> {};
