@@ -300,14 +300,12 @@ void rv_chess_camera_init() {
   g_chess_cam.arrived = nullptr;
   g_chess_cam.look_point = centre;
   xfer_camera(p_rv_chess_cam_control, 0);
-  // The quadrant is read from the camera's matrix, which follows the cut once a tick has run (at
-  // once for a caller that cannot sleep).
-  rvobj* camera = camera_object();
-  if (aproc && rvproc_has_stack(aproc))
-    rvproc_sleep(1.0f);
-  else if (camera)
+  // The quadrant is read from the camera's matrix, brought up to the cut at once rather than by
+  // the next tick's update, so that the set-up keeps its ticks.
+  if (rvobj* camera = camera_object()) {
     update_rvobj(camera);
-  if (camera && rv_chess_pdata) rv_chess_set_viewing_quadrant(camera);
+    if (rv_chess_pdata) rv_chess_set_viewing_quadrant(camera);
+  }
 }
 
 void rv_chess_camera_init_for_place_traps() {
