@@ -17,6 +17,11 @@ const ReplayCase kReplays[] = {
     // first caster over its own pawn; a picture of the pick with the square cursor on the jump's
     // cell, the last frame the caster landed.
     {"board_computer", 11, -1, "board-computer", true, {1100}},
+    // A hot-seat game of several turns with a cancel, a camera turned and reset, and a step each:
+    // pictures of the trap view over the untouched board of 32 pieces, of free selection with side
+    // 0's marker, of the camera turned a quarter round, and of side 1's marker growing after the
+    // hand-over; the last frame after side 1's step.
+    {"board_hotseat", 7, -1, "board", true, {200, 560, 800, 1000}},
 };
 
 class BoardReplays : public testing::TestWithParam<ReplayCase> {};
