@@ -25,15 +25,6 @@ namespace {
 double bundle_seconds = 0.0, piece_art_seconds = 0.0, script_seconds = 0.0, arena_seconds = 0.0;
 s32 frames_run = 0, frames_to_pieces = -1, pieces_start_ticks = -1;
 
-// Times one call into the sum it belongs to.
-template <class Call>
-auto timed(double* sum, Call call) {
-  const double t0 = wall_seconds();
-  auto result = call();
-  *sum += wall_seconds() - t0;
-  return result;
-}
-
 }  // namespace
 
 extern "C" {

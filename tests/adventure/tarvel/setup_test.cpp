@@ -387,11 +387,13 @@ TEST_F(RegionSetup, RegionZeroRunsItsFunctionWithoutHudAndNeverReachesTheLoop) {
   // No HUD, the display off; the HUD the set-up made stays hidden.
   EXPECT_EQ(d->hud_shown, 0);
   for (s32 i = 0; i < HUD_PICTURES; ++i)
-    if (auto* p = reinterpret_cast<rvpdata_screen_obj*>(item_check(&d->hud_pictures[i])))
+    if (auto* p = reinterpret_cast<rvpdata_screen_obj*>(item_check(&d->hud_pictures[i]))) {
       EXPECT_NE(p->flags & SCREEN_OBJ_HIDDEN, 0u) << "HUD picture " << i;
+    }
   for (s32 i = 0; i < HUD_STRINGS; ++i)
-    if (auto* s = reinterpret_cast<rvpdata_string_obj*>(item_check(&d->hud_strings[i])))
+    if (auto* s = reinterpret_cast<rvpdata_string_obj*>(item_check(&d->hud_strings[i]))) {
       EXPECT_NE(s->flags & STRING_OBJ_HIDDEN, 0u) << "HUD text " << i;
+    }
   EXPECT_NE(display_off, 0);
   // Two seconds on, the mode process still idles: the region is its script's.
   run_game_frames(120);
