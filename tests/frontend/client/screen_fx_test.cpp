@@ -5,6 +5,7 @@
 // front of the world. Both are drawn in the headless context against reference pictures.
 
 #include <cmath>
+#include <optional>
 
 #include "frontend/client/client.h"
 #include "kernel/mem/game_heaps.h"
@@ -13,6 +14,7 @@
 #include "scene/render/render.h"
 #include "tests/platform/sdl/gx_test_util.h"
 #include "tests/scene/fxbank/bank_fixture.h"
+#include "tests/scene/fxbank/effect_camera.h"
 #include "tools/modelwriter.h"
 
 namespace {
@@ -132,31 +134,14 @@ class ScreenFx : public BankTest {
     screen_engine_client.SetArtSlot(MENU_ART);
     ScreenUtil::SetScreenClient(&screen_engine_client);
 
-    camera_ = RwCameraCreate();
-    RwFrame* frame = RwFrameCreate();
-    raster_ = RwRasterCreate(kSide, kSide, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
-    zraster_ = RwRasterCreate(kSide, kSide, 0, rwRASTERTYPEZBUFFER);
-    RwCameraSetFrame(camera_, frame);
-    RwCameraSetRaster(camera_, raster_);
-    RwCameraSetZRaster(camera_, zraster_);
-    const RwV3d pos = {0, 1, -2.5f};
-    RwFrameTranslate(frame, &pos, rwCOMBINEREPLACE);
-    const RwV2d window = {0.5f, 0.5f};
-    RwCameraSetViewWindow(camera_, &window);
-    RwCameraSetNearClipPlane(camera_, 0.5f);
-    RwCameraSetFarClipPlane(camera_, 20.0f);
+    camera_.emplace();
     saved_camera_ = Camera;
-    Camera = camera_;
+    Camera = camera_->camera();
   }
 
   void TearDown() override {
     Camera = saved_camera_;
-    RwFrame* frame = RwCameraGetFrame(camera_);
-    RwCameraSetFrame(camera_, nullptr);
-    RwCameraDestroy(camera_);
-    RwFrameDestroy(frame);
-    RwRasterDestroy(raster_);
-    RwRasterDestroy(zraster_);
+    camera_.reset();
     ScreenUtil::SetScreenClient(nullptr);
     BankTest::TearDown();
   }
@@ -191,25 +176,19 @@ class ScreenFx : public BankTest {
   // What the element draws through a frame at `at`, under the test's camera.
   template <class T>
   std::vector<u8> Draw(T* element, const Screen3DVector& at) {
-    const RwRGBA clear = {10, 10, 20, 255};
-    EXPECT_NE(RwCameraClear(camera_, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ), nullptr);
-    EXPECT_NE(RwCameraBeginUpdate(camera_), nullptr) << RwErrorGetMessage();
-    inverse_camera_matrix = *reinterpret_cast<RVMATRIX*>(RwFrameGetLTM(RwCameraGetFrame(camera_)));
-    rvScreenEngineMatrixStack stack;
-    stack.Init();
-    stack.SetIdentity();
-    stack.Translate(&at);
-    ScreenRenderInfo info = {0, &stack, {1, 1, 1, 1}, {0, 0, 0, 0}};
-    element->Render(&info);
-    screen_render_close_batch();
-    EXPECT_NE(RwCameraEndUpdate(camera_), nullptr);
-    return gxtest::read_corner();
+    return camera_->draw([&] {
+      rvScreenEngineMatrixStack stack;
+      stack.Init();
+      stack.SetIdentity();
+      stack.Translate(&at);
+      ScreenRenderInfo info = {0, &stack, {1, 1, 1, 1}, {0, 0, 0, 0}};
+      element->Render(&info);
+      screen_render_close_batch();
+    });
   }
 
-  RwCamera* camera_ = nullptr;
+  std::optional<EffectCamera> camera_;
   RwCamera* saved_camera_ = nullptr;
-  RwRaster* raster_ = nullptr;
-  RwRaster* zraster_ = nullptr;
 };
 
 TEST_F(ScreenFx, AnEffectOfTheScreenBankStartsEmptiesAndDrawsAtItsFrame) {
