@@ -1,5 +1,5 @@
 // bench_clock.h -- the clocks benchmarks report against: the calling thread's processor time and
-// the wall clock, in seconds.
+// the wall clock, in seconds, and a wall-clock sum of single calls.
 #pragma once
 
 #include <chrono>
@@ -13,4 +13,13 @@ inline double thread_seconds() {
 
 inline double wall_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Calls `call` and adds its wall-clock seconds to *sum; returns what the call returned.
+template <class Call>
+auto timed(double* sum, Call call) {
+  const double t0 = wall_seconds();
+  auto result = call();
+  *sum += wall_seconds() - t0;
+  return result;
 }

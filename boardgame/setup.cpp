@@ -27,6 +27,7 @@
 #include "renderkit/rpworld.h"
 #include "renderkit/rwdraw.h"
 #include "scene/display/display.h"
+#include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 
 rv_chess_save_data board_game_save_data;
@@ -64,6 +65,7 @@ constexpr s32 ROW_SETUP = 0, ROW_FIGHT = 2, ROW_RESTORE = 3, ROW_MUSIC = 6;
 constexpr f32 VIEW_ANGLE = 0.287979f;
 constexpr f32 CAMERA_HEIGHT = 30.2f, CAMERA_DISTANCE = 33.2f;
 constexpr RVVECTOR TRAPS_CAMERA = {-38.45f, 24.8f, 0.0f};
+constexpr s32 TRAPS_QUADRANT = 3;  // the trap view looks along +x
 constexpr f32 DEMO_ORBIT_END_Z = 20.3f, DEMO_ORBIT_STEP = 0.1f;
 
 // The attract demo's preset traps: side 0's on (4, 4), side 1's on (5, 5).
@@ -133,8 +135,22 @@ void learn(rv_chess_team* team, u32 piece_class, u32 rating) {
     knowledge[SPELLCASTER_A] = knowledge[SPELLCASTER_B] = rating;
 }
 
+// Set once a game has reported that its arena registers no board row.
+bool rowless_arena_reported = false;
+
+// The arena's board row; an arena without one is reported once a game (its set-up and restores).
+const u32* arena_board_row() {
+  const u32* row = rv_chess_fetch_chess_table();
+  if (!row && !rowless_arena_reported) {
+    OSReport("duelforge: arena %u registers no board row; the board has no music of its own\n",
+             g_chess_definition_info.arena);
+    rowless_arena_reported = true;
+  }
+  return row;
+}
+
 // Runs a function of the arena's script named by a word of its board row; an arena without a row
-// is reported once a game.
+// runs nothing.
 void run_arena_row_function(s32 word) {
   const u32* row = rv_chess_fetch_chess_table();
   if (!row || !row[word]) return;
@@ -284,14 +300,20 @@ void rv_chess_camera_init() {
   g_chess_cam.arrived = nullptr;
   g_chess_cam.look_point = centre;
   xfer_camera(p_rv_chess_cam_control, 0);
-  if (rvobj* camera = camera_object(); camera && rv_chess_pdata)
-    rv_chess_set_viewing_quadrant(camera);
+  // The quadrant is read from the camera's matrix, brought up to the cut at once rather than by
+  // the next tick's update, so that the set-up keeps its ticks.
+  if (rvobj* camera = camera_object()) {
+    update_rvobj(camera);
+    if (rv_chess_pdata) rv_chess_set_viewing_quadrant(camera);
+  }
 }
 
 void rv_chess_camera_init_for_place_traps() {
   rv_chess_camera_init();
   const RVVECTOR centre = {0.0f, 0.0f, 0.0f};
   go_to_camera_cut(&TRAPS_CAMERA, &centre);
+  if (rv_chess_camera_info* cam = rv_chess_fetch_camera_info())
+    cam->viewing_quadrant = TRAPS_QUADRANT;
 }
 
 s32 rv_chess_fake_demo_cam(f32* out) {
@@ -317,6 +339,7 @@ void rv_chess_init_bgnd_for_fight_mode() { run_arena_row_function(ROW_FIGHT); }
 f32 p_rv_chess() {
   rv_chess_cleanup();
   board_game_save_data = {};
+  rowless_arena_reported = false;
   for (plyr_info_struct& info : g_game_info.players) info.rounds_won = 0;
   if (attract_demo()) {
     board_game_save_data.board_flags |= RVC_SAVE_DEMO;
@@ -383,10 +406,7 @@ f32 p_rv_chess_game_setup() {
   }
   g_active_team = nullptr;
 
-  const u32* row = rv_chess_fetch_chess_table();
-  if (!row)
-    OSReport("duelforge: arena %u registers no board row; the board has no music of its own\n",
-             g_chess_definition_info.arena);
+  const u32* row = arena_board_row();
   run_arena_row_function(ROW_SETUP);
   if (demo)
     rv_chess_camera_init();
@@ -579,10 +599,7 @@ f32 p_rv_chess_game_restore() {
   rv_chess_load_piece_art();
   rv_chess_restore_teams();
 
-  const u32* row = rv_chess_fetch_chess_table();
-  if (!row)
-    OSReport("duelforge: arena %u registers no board row; the board has no music of its own\n",
-             g_chess_definition_info.arena);
+  const u32* row = arena_board_row();
   run_arena_row_function(ROW_RESTORE);
   rv_chess_camera_init();
   rv_chess_game_manager_init(1);

@@ -71,7 +71,7 @@ const script_binding kNpcBindings[] = {
      [] {
        if (const auto at = script_vector_arg(1)) npc_travel_to_world_position(*at, int_arg(2));
      }},
-    {341, "_npc_wait_for_state_change", [] { npc_manager_wait_forever(NPC_WAIT_NEVER_LONG); }},
+    {341, "_npc_wait_for_state_change", [] { npc_wait_for_state_change(); }},
     {338, "_npc_face_current_waypoint_angle", [] { npc_face_current_waypoint_angle(); }},
     {339, "_npc_blend_to_ani",
      [] { npc_blend_to_ani(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }},
@@ -232,7 +232,9 @@ const script_binding kNpcBindings[] = {
     {528, "_npc_get_obj", [] { set_r0(npc_get_obj(addr_arg<const void>(1))); }},
     {536, "_npc_sleep_until_model_loaded", [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }},
     {542, "_hero_turn_to_face_position",
-     [] { hero_turn_to_face_position(addr_arg<const f32>(1)); }},
+     [] {
+       if (const auto at = script_vector_arg(1)) hero_turn_to_face_position(*at);
+     }},
 };
 static_assert(std::size(kNpcBindings) == 64);
 

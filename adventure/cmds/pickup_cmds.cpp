@@ -99,9 +99,14 @@ const script_binding kPickupBindings[] = {
     {510, "_set_hero_position_relative_to_chest", [] { set_hero_position_relative_to_chest(); }},
     {615, "_start_tarvel_interior",
      [] {
-       if (const auto interior = script_ref_arg<interior_description>(1))
-         start_tarvel_interior(*interior, u32(int_arg(2)), u32(int_arg(3)), u32(int_arg(4)),
-                               u32(int_arg(5)), u32(int_arg(6)), int_arg(7));
+       // The interior keeps its tables and reads them while the hero is inside: each must be a
+       // reference the script holds (0 for none), else nothing starts.
+       const auto interior = script_ref_arg<interior_description>(1);
+       if (!interior || !script_ref_ok<room_object_row>(2) || !script_ref_ok<u32>(3) ||
+           !script_ref_ok<void>(4) || !script_ref_ok<void>(5) || !script_ref_ok<void>(6))
+         return;
+       start_tarvel_interior(*interior, u32(int_arg(2)), u32(int_arg(3)), u32(int_arg(4)),
+                             u32(int_arg(5)), u32(int_arg(6)), int_arg(7));
      }},
     {616, "_get_ir_cam_pos_x", [] { set_r0(get_ir_cam_pos(0, int_arg(1))); }},
     {617, "_get_ir_cam_pos_y", [] { set_r0(get_ir_cam_pos(1, int_arg(1))); }},

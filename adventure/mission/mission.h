@@ -363,6 +363,9 @@ constexpr s32 MISSION_ART_SLOT = 0x2001E;  // "trial_sprites.sec"
 constexpr s32 PID_FINISH_COUNTDOWN = 0x900D;
 // The button letters of mission text windows, rewritten into the port's buttons.
 extern const char text_window_charmap[18];
+// The window's button map := text_window_charmap, and its text's button letters rewritten into
+// the buttons of its port (as seen from the `mirrored` side).
+void text_window_map_buttons(text_window_pdata* w);
 // The award panel's caption in the language (0 to 5; another language English).
 const char* mission_complete_caption(s32 language);
 // One of the three boxes (0 behind the move input, 1 behind the move name, 2 behind the counter):

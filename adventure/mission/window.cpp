@@ -244,6 +244,13 @@ void show_ending_text_window(const char* text, s32 ticks) {
   if (!start_text_window(w, aproc ? aproc->priority : 0)) text_window_state = 3;
 }
 
+void text_window_map_buttons(text_window_pdata* w) {
+  w->button_map = text_window_charmap;
+  if (w->port >= 0 && w->port < PORT_COUNT)
+    if (const switch_map* map = g_game_info.ports[w->port].map)
+      rewrite_button_string(text_window_charmap, w->text, w->mirrored, map->rows);
+}
+
 void trial_show_text_window(u32 colour, s32 text_id, s32 flags, f32 x, f32 y, f32 width) {
   mission_state_t* m = current_mission();
   if (!m || !m->human) return;
@@ -257,14 +264,11 @@ void trial_show_text_window(u32 colour, s32 text_id, s32 flags, f32 x, f32 y, f3
   w.timeout = -1;
   w.colour = colour;
   w.port = m->human->port;
-  w.button_map = text_window_charmap;
   w.mirrored = mission_fight.right_of_other(mission_human_number());
   w.art_slot = MISSION_ART_SLOT;
   const char* text = get_string_by_id(u32(text_id));
   std::snprintf(w.text, sizeof w.text, "%s", text ? text : "");
-  if (w.port >= 0 && w.port < PORT_COUNT)
-    if (const switch_map* map = g_game_info.ports[w.port].map)
-      rewrite_button_string(text_window_charmap, w.text, w.mirrored, map->rows);
+  text_window_map_buttons(&w);
   text_window_state = 0;
   set_default_switch_maps();
   if (!start_text_window(w, aproc ? aproc->priority : 0)) text_window_state = 3;

@@ -241,6 +241,13 @@ void npc_stand_still() {
   for (;;) play_tick();
 }
 
+void npc_wait_for_state_change() {
+  if (!g_active_npc) return;
+  if (npc_in_manager()) return npc_manager_wait_forever(NPC_WAIT_NEVER_LONG);
+  // Ends only when the event changes and the process is moved to another entry.
+  while (can_sleep()) play_tick();
+}
+
 void npc_turn_and_face_angle(tarvel_npc_struct* npc, f32 angle) {
   if (!npc) return;
   rvobj* obj = npc_model_object(npc);

@@ -412,14 +412,15 @@ void npc_set_random_dialog_and_anim_sequence(s32 row, u32 anims) {
 
 namespace {
 
-// Steps 2 to 5 of speaking a line, the checks done.
-void speak_line(s32 row, u32 anims) {
+// Steps 2 to 5 of speaking a line, the checks done; without `speech` the line is only shown
+// (a random line: no speech sound and no lip sync).
+void speak_line(s32 row, u32 anims, bool speech) {
   tarvel_npc_struct* npc = g_active_npc;
   const dialog_row* r = npc_dialog_row(row);
   if (!r) return;
-  const lip_sync_key* keys = nullptr;
-  if (npc && npc->has_process && r->sound != -1) start_lip_sync(npc, r->sound, r->keys.get());
-  keys = r->keys.get();
+  if (speech && npc && npc->has_process && r->sound != -1)
+    start_lip_sync(npc, r->sound, r->keys.get());
+  const lip_sync_key* keys = r->keys.get();
   if (npc) npc->dialog_anims = anims;
   if (const char* text = get_string_by_id(0x20000u | u32(r->text_index)))
     tarvel_set_dialog_text(text, keys);
@@ -439,13 +440,13 @@ void npc_play_random_dialog_sequence() {
   if (!m || !m->map_data || !m->map_data->dialog_sequences) return;
   if (!npc_dialog_wait_for_widescreen_bars() || m->random_line_count <= 0) return;
   const auto line = m->random_lines[randu0(u32(m->random_line_count))];
-  speak_line(line.row, line.anims);
+  speak_line(line.row, line.anims, false);
   m->random_line_count = 0;
 }
 
 void npc_play_dialog_and_anim_sequence(s32 row, u32 anims) {
   if (!may_speak() || !npc_dialog_wait_for_widescreen_bars()) return;
-  speak_line(row, anims);
+  speak_line(row, anims, true);
 }
 
 void npc_set_dialog_anim(u32 anims) {

@@ -20,7 +20,11 @@ f32 hero_xz_distance2(const tarvel_npc_struct* npc, bool* has_hero) {
 }
 
 void npc_punched_setup(tarvel_npc_struct* npc) {
-  npc->anim_speed = 1.0f;
+  // The stagger plays at its own speed and may leave the ground.
+  if (npc->model_ready) {
+    if (rvpdata_anim* a = npc_anim_data(npc)) a->cur.speed = 1.0f;
+    if (rvobj* obj = npc_model_object(npc)) obj->behaviour &= u8(~RVOBJ_PULL_DOWN);
+  }
   npc->flags |= NPC_IGNORE_EVENTS;
 }
 void npc_shoved_setup(tarvel_npc_struct* npc) {
@@ -60,6 +64,7 @@ const npc_schedule_row* schedule_of(const tarvel_npc_struct* npc) {
 
 // Event 0 and, when the row names one, event 3 take the entry's scripts.
 void apply_entry_scripts(tarvel_npc_struct* npc, const npc_schedule_row* row) {
+  npc_stop_object(npc);
   npc->slots[NPC_EV_NORMAL] = {row->event_0_script, NO_PARAMETER, 1};
   if (row->event_3_script) npc->slots[NPC_EV_TALK] = {row->event_3_script, NO_PARAMETER, 1};
 }
@@ -102,6 +107,13 @@ s32 plyr_leave_area_check(tarvel_npc_struct* npc, f32 radius) {
   return !hero || d2 >= radius * radius;
 }
 
+void npc_stop_object(const tarvel_npc_struct* npc) {
+  if (rvobj* obj = npc && npc->model_ready ? npc_model_object(npc) : nullptr) {
+    obj->pos_vel = {};
+    obj->ang_vel = {};
+  }
+}
+
 void npc_set_flags(tarvel_npc_struct* npc, u32 mask, s32 on) {
   if (!npc) return;
   if (on)
@@ -122,6 +134,7 @@ void npc_enable_event(tarvel_npc_struct* npc, s32 event, s32 enabled) {
 void npc_take_control_of_him(tarvel_npc_struct* npc, s32 script) {
   if (!npc) return;
   npc->slots[NPC_EV_OVERRIDE] = {script, NO_PARAMETER, 1};
+  npc_stop_object(npc);
   npc_set_state_for_npc(npc, NPC_EV_OVERRIDE);
 }
 
@@ -175,6 +188,8 @@ void npc_event_script_ended(tarvel_npc_struct* npc) { npc_force_state_for_npc(np
 void npc_resolve_events(tarvel_npc_struct* npc) {
   const s32 mode = get_tarvel_game_mode();
   if (mode == TGM_MEDITATION || mode == TGM_CUT_SCENE) return;
+  // While a script holds the hero as an NPC, nobody reacts.
+  if (npc_hero_npc && npc_hero_npc->event == NPC_EV_OVERRIDE) return;
   if (npc->flags & (NPC_IGNORE_EVENTS | NPC_KNOCKED_OUT)) return;
   if (npc->flags & NPC_SKIP_RESOLVE) {
     npc->flags &= ~NPC_SKIP_RESOLVE;

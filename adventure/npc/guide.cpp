@@ -41,8 +41,9 @@ constexpr u32 PROGRESSION_PICTURE_FLAGS = 67;
 constexpr s32 PROGRESSION_SOUND = 6826;
 constexpr s32 PROGRESSION_TEXT_FLAGS = 2048;
 constexpr s32 FADE_STEP = 8;
-constexpr const char* PROGRESSION_STRINGS = "tarvel_info_box_descriptions_eng.rvb";
-constexpr u32 PROGRESSION_STRING_SLOT = 4;
+// The bank's name is shortened to the 31 characters that a bundle's directory holds.
+constexpr const char* PROGRESSION_STRINGS = "tarvel_info_box_descs_eng.rvb";
+constexpr u32 PROGRESSION_STRINGS_ID = 0x40000;  // string table 4
 constexpr const char* COMMON_ART = "tarvel_common_art.sec";
 constexpr sec_slot_handle HERO_ART_SLOT = 0xb002a, HERO_FIGHT_ART_SLOT = 0x2001e;
 
@@ -83,7 +84,6 @@ text_window_pdata story_window(s32 text_id, s32 flags, f32 x, f32 y, f32 width) 
   w.colour = TEXT_COLOUR;
   w.font = TEXT_FONT;
   w.port = tarvel_pdata ? tarvel_pdata->port : 0;
-  w.button_map = nullptr;
   w.mirrored = 0;
   w.art_slot = TEXT_ART_SLOT;
   const char* text = get_string_by_id(u32(text_id));
@@ -92,6 +92,7 @@ text_window_pdata story_window(s32 text_id, s32 flags, f32 x, f32 y, f32 width) 
     OSReport("text %#x of %zu characters is cut to the window's %zu\n", unsigned(text_id), length,
              sizeof w.text - 1);
   std::snprintf(w.text, sizeof w.text, "%s", text ? text : "");
+  text_window_map_buttons(&w);
   return w;
 }
 
@@ -202,7 +203,7 @@ void display_time_progression_images(s32 n) {
   if (rv_file_table* common = tarvel_common_files()) load_ssf(common);
   if (rv_file_info* art = find_section_by_name(COMMON_ART))
     load_art_section_language(sec_slot_handle(TEXT_ART_SLOT), art);
-  load_string_bank(PROGRESSION_STRING_SLOT, PROGRESSION_STRINGS);
+  load_string_bank(PROGRESSION_STRINGS_ID, PROGRESSION_STRINGS);
   rvpdata_screen_obj* pictures[2] = {
       load_named_2d_pfxobj(PROGRESSION_SLOT, PROGRESSION_PICTURE_ID, "TIME_PROGRESSION_A",
                            PROGRESSION_PICTURE_FLAGS, TEXT_PRIORITY + 1),
@@ -212,7 +213,7 @@ void display_time_progression_images(s32 n) {
   fade_from_black(FADE_STEP, 0);
   const s32 texts[2][2] = {{r.first_text, r.first_ticks}, {r.second_text, r.second_ticks}};
   for (const auto& t : texts) {
-    text_window_pdata w = story_window(s32((PROGRESSION_STRING_SLOT << 16) | u32(t[0])),
+    text_window_pdata w = story_window(s32(PROGRESSION_STRINGS_ID | u32(t[0])),
                                        PROGRESSION_TEXT_FLAGS, r.x, r.y, r.width);
     w.timeout = t[1];
     w.font = PROGRESSION_FONT;

@@ -285,7 +285,11 @@ void load_model_for_npc(tarvel_npc_struct* npc) {
 
 tarvel_npc_struct* npc_of_collision(const void* shape) {
   if (!shape) return nullptr;
+  const auto owns = [shape](const tarvel_npc_struct* n) {
+    return n->pdata && item_check(&n->pdata->shape) == shape;
+  };
+  if (npc_hero_npc && owns(npc_hero_npc)) return npc_hero_npc;
   for (tarvel_npc_struct* n = npc_list_first(); n; n = n->next)
-    if (n->pdata && item_check(&n->pdata->shape) == shape) return n;
+    if (owns(n)) return n;
   return nullptr;
 }

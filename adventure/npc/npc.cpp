@@ -181,12 +181,32 @@ void* npc_get_obj(const void* row) {
   return npc_model_is_ready(npc) ? npc_model_object(npc) : nullptr;
 }
 
-void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
+namespace {
+
+// A shown NPC's object with its pinned bone released, for a command that moves it; else null.
+rvobj* movable_object(const tarvel_npc_struct* npc) {
+  rvobj* obj = npc_model_is_ready(npc) ? npc_model_object(npc) : nullptr;
+  if (obj) obj->frame_flags &= u8(~RVOBJ_PIN_BONE);
+  return obj;
+}
+
+}  // namespace
+
+void npc_set_row_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
   if (!npc) return;
   npc->row->pos[0] = x;
   npc->row->pos[1] = y;
   npc->row->pos[2] = z;
   npc->tile = get_tile_from_position(npc->row->pos);
+}
+
+void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
+  npc_set_row_pos(npc, x, y, z);
+  // The shown NPC's object goes too, else the row would take its old place back at its sleep.
+  if (rvobj* obj = movable_object(npc)) {
+    const RVVECTOR pos{x, y, z};
+    obj_set_pos(obj, &pos);
+  }
 }
 
 void npc_set_my_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
@@ -196,7 +216,13 @@ void npc_set_my_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z) {
 }
 
 void npc_set_ang_y(tarvel_npc_struct* npc, f32 angle) {
-  if (npc) npc->row->heading = angle;
+  if (!npc) return;
+  npc->row->heading = angle;
+  if (rvobj* obj = movable_object(npc)) {
+    RVVECTOR ang = obj->ang;
+    ang.y = angle;
+    obj_set_ang(obj, &ang);
+  }
 }
 
 // The animation state of a shown NPC whose command runs in its own process, else null.

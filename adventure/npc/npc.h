@@ -267,7 +267,10 @@ void* npc_get_obj(const void* row);
 // The NPC of a waypoint script while it runs (null otherwise).
 extern tarvel_npc_struct* g_waypoint_npc;
 
-// Positions and headings: the row's columns (and the tile).
+// Positions and headings: the row's columns (and the tile); a shown NPC's object (its pinned bone
+// released) is moved or turned with them. `npc_set_row_pos` writes the row and tile only, as the
+// NPC's own object reports where it went.
+void npc_set_row_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z);
 void npc_set_world_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z);
 // The centre of the NPC's tile plus the offset; nothing when the NPC stands on no tile.
 void npc_set_my_pos(tarvel_npc_struct* npc, f32 x, f32 y, f32 z);
@@ -352,6 +355,8 @@ extern const npc_waypoint* (*npc_default_door_path)(s32 door_id);
 void npc_set_flags(tarvel_npc_struct* npc, u32 mask, s32 on);
 u32 npc_get_flag_state(const tarvel_npc_struct* npc, u32 mask);
 void npc_enable_event(tarvel_npc_struct* npc, s32 event, s32 enabled);
+// A shown NPC's object stops: velocity and angular velocity zeroed.
+void npc_stop_object(const tarvel_npc_struct* npc);
 void npc_take_control_of_him(tarvel_npc_struct* npc, s32 script);
 void npc_restart_his_normal_behavior(tarvel_npc_struct* npc);
 void npc_signal_event(tarvel_npc_struct* npc, s32 event);
@@ -508,6 +513,9 @@ void npc_blend_to_ani_with_offset(s32 anim, s32 mode, f32 blend, f32 speed);
 // `table` holds `rows` animation numbers played one after the other.
 void npc_blend_to_ani_string(const s32* table, s32 rows);
 void npc_stand_still();
+// Waits until the NPC's event changes: never passes in the manager; in the NPC's process plays a
+// frame a tick until the process is moved to another entry.
+void npc_wait_for_state_change();
 // Turning: a turn process of 0.1 radian a tick for a shown NPC in the world, waited for; the
 // row's heading at once otherwise.
 void npc_turn_and_face_angle(tarvel_npc_struct* npc, f32 angle);
@@ -649,7 +657,9 @@ s32 npc_hit_by_punch(const tarvel_npc_struct* npc, f32 reach, f32 cone);
 // The hero's aimed punch at frame `frame`: a hit (event 4's slot enabled, not in event 4 yet,
 // frames 6 to 8, reach from slot 4's parameter) counts a punch and signals event 4. 1 on a hit.
 s32 npc_hero_punch_check(tarvel_npc_struct* npc, f32 frame);
-s32 npc_collision_callback(s32 id);
+// The running hero touched world shape `shape` of id `id`: an NPC's shape (id with the top bit
+// clear) signals event 5 to the NPC that owns it unless it is in it already. 1 for an NPC's id.
+s32 npc_collision_callback(s32 id, const void* shape);
 void npc_notify_nearby_npcs_that_player_hit_someone(const tarvel_npc_struct* npc);
 void npc_punch_reaction_standard_setup();
 void npc_punch_reaction_standard_shutdown();

@@ -30,11 +30,6 @@ constexpr f32 TALK_STOP_FAR_D2 = 16.0f;
 
 bool looping(u32 mode) { return (mode & ~TRAVEL_NO_TURN) == 6u; }
 
-void place_npc(tarvel_npc_struct* npc, const f32 pos[3]) {
-  for (int i = 0; i < 3; ++i) npc->row->pos[i] = pos[i];
-  npc->tile = get_tile_from_position(npc->row->pos);
-}
-
 void run_waypoint_script(tarvel_npc_struct* npc, s32 waypoint) {
   const path_data_struct& p = npc->path;
   if (!p.table || waypoint < 0 || waypoint >= p.rows) return;
@@ -277,12 +272,10 @@ void npc_set_path(tarvel_npc_struct* npc, const npc_waypoint* table, s32 number,
     return;
   }
   p.current = p.target = p.reached = s;
-  if (table && s < rows) {
-    place_npc(npc, table[s].pos);
-    run_waypoint_script(npc, s);
-  } else {
-    place_npc(npc, npc->home);
-  }
+  // A shown NPC's object is placed with its row.
+  const f32* at = table && s < rows ? table[s].pos : npc->home;
+  npc_set_world_pos(npc, at[0], at[1], at[2]);
+  if (table && s < rows) run_waypoint_script(npc, s);
 }
 
 s32 npc_next_waypoint(path_data_struct* p, u32 mode, bool turn) {

@@ -208,7 +208,7 @@ void npc_end_process(tarvel_npc_struct* npc) {
   rvobj* obj = npc_model_object(npc);
   if (obj && !(npc->flags & NPC_INTERIOR)) {
     obj->frame_flags &= u8(~RVOBJ_PIN_BONE);
-    npc_set_world_pos(npc, obj->pos.x, obj->pos.y, obj->pos.z);
+    npc_set_row_pos(npc, obj->pos.x, obj->pos.y, obj->pos.z);
     npc->row->heading = npc_heading_reduce(obj->ang.y);
   }
   if (rvpdata_anim* a = npc_anim_data(npc)) {
@@ -329,10 +329,12 @@ tarvel_npc_struct* tarvel_make_monk_an_npc() {
   tarvel_npc_struct* npc =
       make_special_npc("hero_npc", hero, a, NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD);
   if (!npc) return nullptr;
-  npc_set_world_pos(npc, hero->pos.x, hero->pos.y, hero->pos.z);
+  npc_set_row_pos(npc, hero->pos.x, hero->pos.y, hero->pos.z);
   npc->row->heading = hero->ang.y;
   npc->saved_object_flags = npc_object_flag_word(hero) & ~(u32(RVOBJ_PIN_BONE) << 8);
   npc->saved_gravity = hero->gravity;
+  // His lines move the face's mouth; the texture lives with the hero object.
+  if (npc->pdata) npc->pdata->mouth = tarvel_create_monk_face_ani_texture(as_rvhdr(hero));
   npc_hero_npc = npc;
   return npc;
 }
@@ -345,7 +347,7 @@ tarvel_npc_struct* make_wispel_npc(rvobj* obj) {
   tarvel_npc_struct* npc = make_special_npc(
       "wispel_npc", obj, a, NPC_SHOWN | NPC_KEEP_SHOWN | NPC_IN_WORLD | NPC_NO_GROUNDING);
   if (!npc) return nullptr;
-  npc_set_world_pos(npc, obj->pos.x, obj->pos.y, obj->pos.z);
+  npc_set_row_pos(npc, obj->pos.x, obj->pos.y, obj->pos.z);
   npc->row->heading = 0.0f;
   npc_wispel_npc = npc;
   return npc;

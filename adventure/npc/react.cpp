@@ -70,16 +70,18 @@ bool on_visible_tile(const tarvel_npc_struct* npc) {
   return false;
 }
 
-// Plays the running NPC's animation one frame a tick until `margin` frames before its last.
-void play_until(rvpdata_anim* a, rvobj* obj, f32 frame, bool gravity) {
-  while (can_sleep() && a->cur.anim && a->cur.frame < frame) {
-    if (gravity && obj) obj->motion |= RVOBJ_GRAVITY;
+// Plays the running NPC's animation one frame a tick until 10 frames before its last, putting
+// the object's gravity back on before each frame while the stagger falls.
+void play_staggering(tarvel_npc_struct* npc, rvobj* falls) {
+  while (can_sleep()) {
+    const rvpdata_anim* a = npc_model_is_ready(npc) ? npc_anim_data(npc) : nullptr;
+    if (!a || !a->cur.anim ||
+        a->cur.frame >= anim_script_lastframe(a->cur.anim.get()) - f32(ANIM_END_MARGIN))
+      break;
+    if (falls) falls->motion |= RVOBJ_GRAVITY;
+    npc_ani_1_frame();
     rvproc_sleep(1.0f);
   }
-}
-
-f32 last_playing_frame(const rvpdata_anim* a) {
-  return a->cur.anim ? anim_script_lastframe(a->cur.anim.get()) - f32(ANIM_END_MARGIN) : 0.0f;
 }
 
 void restart_fx_at(const f32 base[3], const char* effect, const f32* offset) {
@@ -116,13 +118,10 @@ s32 npc_hero_punch_check(tarvel_npc_struct* npc, f32 frame) {
   return 1;
 }
 
-s32 npc_collision_callback(s32 id) {
+s32 npc_collision_callback(s32 id, const void* shape) {
   if (id < 0 || !tarvel_pdata || tarvel_pdata->hero_state != HERO_RUN) return 0;
-  const s32 number = id - HERO_COLLISION_ID_BASE;
-  tarvel_npc_struct* hit = npc_hero_npc;
-  if (hit && hit->table_number != number) hit = nullptr;
-  for (tarvel_npc_struct* n = npc_list_first(); n && !hit; n = n->next)
-    if (n->table_number == number) hit = n;
+  // The shape names its NPC: ids repeat across the region's tables.
+  tarvel_npc_struct* hit = npc_of_collision(shape);
   // A shove already under way is not started again.
   if (hit && hit->event != NPC_EV_SHOVED) npc_signal_event(hit, NPC_EV_SHOVED);
   return 1;
@@ -144,11 +143,8 @@ void npc_notify_nearby_npcs_that_player_hit_someone(const tarvel_npc_struct* npc
 void npc_punch_reaction_standard_setup() {
   tarvel_npc_struct* npc = g_active_npc;
   if (!npc) return;
-  if (rvobj* obj = ready_model(npc)) {
-    obj->pos_vel = {};
-    obj->ang_vel = {};
-    obj_set_ground_colls(obj, npc_punched_ground_colls);
-  }
+  npc_stop_object(npc);
+  if (rvobj* obj = ready_model(npc)) obj_set_ground_colls(obj, npc_punched_ground_colls);
   npc->flags |= NPC_REACTING;
   npc_notify_nearby_npcs_that_player_hit_someone(npc);
 }
@@ -174,10 +170,7 @@ s32 npc_shove_reaction_standard_setup() {
   tarvel_npc_struct* npc = g_active_npc;
   if (!npc) return 1;
   npc->flags |= NPC_REACTING;
-  if (rvobj* obj = ready_model(npc)) {
-    obj->pos_vel = {};
-    obj->ang_vel = {};
-  }
+  npc_stop_object(npc);
   return 1;
 }
 
@@ -205,7 +198,7 @@ void npc_run_punch_animation(s32 anim, s32 mode, s32 blend, f32 gravity) {
   if (can_sleep()) rvproc_sleep(1.0f);
   obj->pos.y = f32(script->loop_root[1]) * ANIM_LOOP_ROOT_UNIT;
   obj->gravity = gravity;
-  play_until(a, obj, last_playing_frame(a), gravity != 0.0f);
+  play_staggering(npc, gravity != 0.0f ? obj : nullptr);
 }
 
 void npc_run_shove_animation(s32 anim) {
@@ -214,7 +207,7 @@ void npc_run_shove_animation(s32 anim) {
   if (!a || !script) return;
   transition_to_anim_script(a, script, ANIM_MODE_ONCE, 0.1f);
   if (can_sleep()) rvproc_sleep(1.0f);
-  play_until(a, nullptr, last_playing_frame(a), false);
+  npc_ani_to_blend_frame(f32(ANIM_END_MARGIN));
 }
 
 void npc_snap_to_face_monk() {
@@ -255,7 +248,7 @@ void npc_attack(s32 hit_kind, s32 hit_value) {
       a->cur.speed = 0.5f;
     }
   random_snd_req_delay(ATTACK_SOUNDS, ATTACK_SOUND_DELAY);
-  if (a) play_until(a, nullptr, f32(ATTACK_HIT_FRAME), false);
+  if (a) npc_ani_to_frame_x(f32(ATTACK_HIT_FRAME));
   // The hit's kind is the hours he will lie unconscious, its value the camera script meanwhile.
   if (hit_kind != 0) {
     d->unconscious_hours = hit_kind;
@@ -263,7 +256,7 @@ void npc_attack(s32 hit_kind, s32 hit_value) {
   }
   turn_controllers_on();
   d->hero_state = HERO_PUNCHED;
-  if (a) play_until(a, nullptr, last_playing_frame(a), false);
+  if (a) npc_ani_to_blend_frame(f32(ANIM_END_MARGIN));
   npc->saved_anim = npc->row->stand_anim;
   npc->saved_anim_mode = 0;
   npc->saved_frame = 0.0f;
@@ -336,17 +329,21 @@ s32 blood_fall_step(blood_fall_pdata* d) {
       continue;
     }
     drop->pos.y = d->ground;
-    const fx_handle splat = blood_fx.find("blood_splat", FX_OWNER_ARENA);
-    if (splat)
-      if (rvobj* mark = get_rvobj_frame(BLOOD_DROP_OBJ_ID, nullptr)) {
+    if (const fx_handle splat = blood_fx.find("blood_splat", FX_OWNER_ARENA)) {
+      // The splat moves to each landing on the one object its emitter 0 follows.
+      rvobj* mark = blood_fx.emitter0_obj(splat);
+      if (!mark && (mark = get_rvobj_frame(BLOOD_DROP_OBJ_ID, nullptr))) {
+        insert_particle_rvobj(mark);
+        blood_fx.bind_obj(splat, mark);
+      }
+      if (mark) {
         mark->pos = drop->pos;
         mark->ang.y = frand(TWO_PI);
         mark->motion |= RVOBJ_POS_SET | RVOBJ_ANG_SET;
-        insert_particle_rvobj(mark);
-        blood_fx.bind_obj(splat, mark);
         update_rvobj(mark);
         fx_restart_emit(splat);
       }
+    }
     blood_fx.reset_emit(d->emitters[i]);
     destroy_rvobj(drop);
     item_clear(&d->drops[i]);

@@ -1,7 +1,8 @@
 // scene_install.cpp -- the cut scenes', reactions' and shadows' entries: the region set-up's
-// shadow step (which also hands the hero's collisions with NPCs to the shove test), the shadow
-// process started after the NPCs, the shadows torn down with the manager, the hero's punch tried
-// on the NPC it aims at, and the cut scenes' animation table for the animation numbers 900 to 999.
+// shadow step (which also hands the hero's collisions with NPCs to the shove test) and its
+// time-progression step, the shadow process started after the NPCs, the shadows torn down with
+// the manager and fed the sun's strength and angles, the hero's punch tried on the NPC it aims
+// at, and the cut scenes' animation table for the animation numbers 900 to 999.
 #include <cstring>
 
 #include "adventure/npc/npc.h"
@@ -18,7 +19,7 @@ void (*earlier_setup_step)(const char*) = nullptr;
 void (*earlier_cleanup)() = nullptr;
 
 void on_world_collision(world_collision_event* event) {
-  if (event) npc_collision_callback(s32(event->id));
+  if (event) npc_collision_callback(s32(event->id), event->shape);
 }
 
 void start_shadow_process() {
@@ -34,6 +35,11 @@ void scene_setup_step(const char* step) {
   if (shadows) {
     set_global_collision_callback(on_world_collision);
     npc_shadow_init();
+    return;
+  }
+  // The pictures a story step left pending, shown before the region comes up.
+  if (step && !std::strcmp(step, "display_time_progression_images")) {
+    display_time_progression_images(tarvel_save_data.pending_age_progression);
     return;
   }
   if (earlier_setup_step) earlier_setup_step(step);
@@ -64,6 +70,10 @@ void tarvel_scene_install() {
     if (!(npc->flags & NPC_SHOWN)) return 0;
     for (s32 k = 0; k < 3; ++k) position[k] = npc->row->pos[k];
     return 1;
+  };
+  tarvel_services.npc_shadow_sun = [](s32 alpha, const RVVECTOR* light_angles) {
+    npc_shadow_set_alpha(alpha);
+    npc_shadow_set_light_angle(light_angles);
   };
   cmd_mode_services.tarv_nis_anims = [] {
     return anim_table{reinterpret_cast<const addr32<anim_script>*>(tarv_nis_anims), NIS_ANIMS};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "adventure/hero/hero.h"
 #include "adventure/npc/npc.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/rv_proc.h"
@@ -34,8 +35,6 @@ constexpr s32 LEFT_FOOT = 7, RIGHT_FOOT = 8;
 constexpr f32 SPHERE_HEIGHT = 1.4f;
 constexpr f32 LIFT = 0.01f;
 constexpr char COMMON_ART[] = "tarvel_common_art.sec";
-// The skeleton of the NPCs: bone i is the node tagged i + 1.
-constexpr s32 SHADOW_BONES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0};
 
 RpAtomic* shadow_atomic(rvobj* shadow) {
   rvsobj* first = shadow ? obj_first_sobj(shadow) : nullptr;
@@ -115,7 +114,7 @@ void npc_shadow_init() {
       first->render |= RVSOBJ_NO_CULL;
     }
     obj_set_ground_colls(shadow, nullptr);
-    build_bones_tbl(shadow, SHADOW_BONES);
+    build_bones_tbl(shadow, tarvel_human_bones);  // the NPCs share the hero's skeleton
     s.strength[i] = 1.0f;
     s.materials[i] = obj_find_material_by_id(shadow, 0);
     if (first) sobj_set_priority(first, SHADOW_PRIORITY);

@@ -24,6 +24,7 @@
 #include "particles/twod/pfx2d.h"
 #include "renderkit/rwdraw.h"
 #include "saves/card/memcard.h"
+#include "scene/glue/gcdisplay.h"
 #include "scene/twod/twod.h"
 
 SERVICE_TABLE_DEFINE(tarvel_services, TARVEL_SERVICES, adventure_tarvel);
@@ -158,6 +159,7 @@ void tarvel_init_mode_record(tarvel_pdata_t* d, rvproc* process) {
 
 f32 p_init_tarvel_mode() {
   RwResourcesSetArenaSize(RESOURCE_ARENA);
+  gc_setup_feedback_buffer_for_tarvel();
   tarvel_pdata_t* d = tarvel_pdata;
   tarvel_init_mode_record(d, aproc);
   set_mode_of_play(MODE_OF_PLAY_ADVENTURE);
@@ -274,6 +276,7 @@ f32 p_transition_to_fight() {
 
 void tarvel_transition_to_fight(s32 save) {
   tarvel_pdata_t* d = tarvel_pdata;
+  g_game_info.player_assignment = 1;
   const s32 opponent =
       tarvel_save_data.drone_level == 8 ? PLYR_CONTROL_SCRIPTED : PLYR_CONTROL_COMPUTER;
   plyr_info_struct* hero = &g_game_info.players[0];

@@ -9,7 +9,9 @@
 #include "adventure/tarvel/tarvel.h"
 #include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
 #include "fight/game/game_info.h"
+#include "fight/gameutil/gameutil.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
@@ -21,6 +23,8 @@
 #include "particles/twod/pfx2d.h"
 #include "saves/card/memcard.h"
 #include "saves/vault/vault.h"
+#include "scene/display/display.h"
+#include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 
 coffin_item* chest_data = nullptr;
@@ -48,6 +52,7 @@ constexpr u32 STRING_BANK_IDS[] = {0x30000, 0x40000, 0x50000};
 constexpr s32 FONTS[] = {0, 6, 14, 9};
 constexpr s32 SOUND_BANKS_ADVENTURE = 3;
 constexpr s32 MAP_DATA_COLUMNS = sizeof(tarvel_map_data) / 4;
+constexpr s32 FOG_LINEAR = 1;
 
 void step(const char* name) { SERVICE(tarvel_services, region_setup_step)(name); }
 
@@ -55,6 +60,32 @@ void step(const char* name) { SERVICE(tarvel_services, region_setup_step)(name);
   OSReport("duelforge: the adventure region cannot be set up: %s; back to the attract mode\n", why);
   gamelogic_jump(JUMP_ATTRACT, SERVICE(main_loop_services, p_attract_mode));
   jump_sleep(p_idle, 0.0f);
+}
+
+// The camera sees as far as the region's row asks; a distance that is no positive number (a
+// damaged row) leaves the camera's own.
+void set_region_far_clip(const tarvel_map_data* m) {
+  if (m->far_clip > 0.0f && m->far_clip < 1e30f) set_far_clip_plane(m->far_clip);
+}
+
+void set_region_fog(const tarvel_map_data* m) {
+  fog_density = m->fog_density;
+  fog_distance = m->fog_distance;
+  fog_type = FOG_LINEAR;
+  turn_fog_on();
+}
+
+// The camera starts where the hero stands, so that the tiles around him are the ones shown, and
+// then follows him from its default view.
+void place_camera_at_hero(tarvel_pdata_t* d) {
+  rvobj* hero = as_rvobj(item_check(&d->hero));
+  if (rvobj* camera = camera_object(); hero && camera) {
+    obj_set_pos(camera, &hero->pos);
+    rvproc_sleep(1.0f);
+    SERVICE(tarvel_services, update_tile_grid)();
+  }
+  xfer_camera(p_tarvel_camera_proc, 1);
+  rvproc_sleep(2.0f);
 }
 
 }  // namespace
@@ -78,6 +109,8 @@ void set_tarvel_tile_label() {
   if (!item_check(&d->hud_strings[HUD_TILE_LABEL])) {
     rvpdata_string_obj* s =
         string_center_xy(TILE_LABEL_ID, TILE_LABEL_FONT, d->tile_label, 82, screen_height - 155, 0);
+    // The hero's first tile is found while the HUD is still hidden: the label waits with it.
+    if (s && !d->hud_shown) hide_string_obj(s);
     item_set(&d->hud_strings[HUD_TILE_LABEL], s ? as_rvhdr(s) : nullptr);
   }
 }
@@ -209,9 +242,9 @@ f32 p_setup_tarvel_map() {
   // 12. The HUD, the weather, the far clip plane.
   init_heads_up_display();
   if (d->map_data->weather_on) SERVICE(tarvel_services, start_weather)();
-  step("far_clip");
+  set_region_far_clip(d->map_data);
   // 13. to 15. Fog, the sky and hero-collision processes, the lights.
-  step("fog");
+  set_region_fog(d->map_data);
   SERVICE(tarvel_services, start_sky_processes)();
   step("p_collide_monk");
   step("lights");
@@ -225,7 +258,7 @@ f32 p_setup_tarvel_map() {
     rvproc_sleep(2.0f);
   }
   // 18. The camera placed at the hero.
-  step("place_camera");
+  place_camera_at_hero(d);
   // 19. The current objective.
   profile->objective_index = tarvel_objective_index(d->objective_table, d->objective_rows);
   // 20. Head tracking.

@@ -223,8 +223,9 @@ f32 p_adjust_sky() {
   return 1.0f;
 }
 
-// The sun light's colour, the sun's shadow strength (which the hero's shadow takes) and the light's
-// angle for the hour; the shadow camera looks along the light.
+// The sun light's colour, the sun's shadow strength (which the hero's and the characters' shadows
+// take) and the light's angle for the hour; the shadow camera and the characters' shadows look
+// along the light.
 f32 p_adjust_directional_light() {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!d || !d->map_data) return -1.0f;
@@ -249,6 +250,9 @@ f32 p_adjust_directional_light() {
     update_rvobj(light_obj);
     UpdateShadowCameraLightSource(&light_obj->ang);
   }
+  // The characters' shadows darken with the sun and fall along its light.
+  SERVICE(tarvel_services, npc_shadow_sun)
+  (s32(d->sun_shadow_strength * 255.0f), light_obj ? &light_obj->ang : nullptr);
   return 1.0f;
 }
 

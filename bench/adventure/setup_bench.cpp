@@ -23,15 +23,6 @@ namespace {
 double bundle_seconds = 0.0, load_seconds = 0.0, prologue_end = 0.0;
 bool in_prologue = false;
 
-// Times one call into the sum it belongs to.
-template <class Call>
-auto timed(double* sum, Call call) {
-  const double t0 = wall_seconds();
-  auto result = call();
-  *sum += wall_seconds() - t0;
-  return result;
-}
-
 }  // namespace
 
 extern "C" {

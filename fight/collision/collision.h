@@ -533,9 +533,11 @@ collision_obj* convert_cdf_triangle_to_collision_cylinder(const RVVECTOR vertice
 
 // ---- The world collision list (adventure) -----------------------------------------------------
 
-// What the world callback hears: the id word of a world object that pushed the hero.
+// What the world callback hears: the id word of a world object that pushed the hero, and the
+// object itself (ids can be shared; the object names its owner).
 struct world_collision_event {
   u32 id;
+  const collision_obj* shape;
 };
 typedef void (*world_collision_callback)(world_collision_event* event);
 

@@ -260,7 +260,7 @@ s32 repel_cylinder_against_global_collision_list(col_shape* cylinder, const RVVE
       if (count < kMaxPushes) v3_sub_v3(&pushes[count++], &base, &start);
       base = start;
       if (global_collision_callback) {
-        world_collision_event event = {o->id};
+        world_collision_event event = {o->id, o};
         global_collision_callback(&event);
       }
     });

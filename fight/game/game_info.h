@@ -189,6 +189,9 @@ struct game_info_struct {
   s32 attract_page;
   s32 pause_menu_word;
   u32 round_start_tick;  // exec_tick_ctr when the round clock was last reset
+  // How the two player-info records were given their fighters: 1 when the adventure handed the
+  // hero and his opponent to a mission fight; 0 at start-up.
+  s32 player_assignment;
 };
 static_assert(offsetof(game_info_struct, bgnd) == 8);
 static_assert(offsetof(game_info_struct, players) == 152);
@@ -196,7 +199,8 @@ static_assert(offsetof(game_info_struct, ports) == 368);
 static_assert(offsetof(game_info_struct, bet_placed) == 452);
 static_assert(offsetof(game_info_struct, round_number) == 488);
 static_assert(offsetof(game_info_struct, round_start_tick) == 524);
-static_assert(sizeof(game_info_struct) == 528);
+static_assert(offsetof(game_info_struct, player_assignment) == 528);
+static_assert(sizeof(game_info_struct) == 532);
 
 extern game_info_struct g_game_info;
 

@@ -67,7 +67,8 @@ struct blood_fx_layer {
   // The emitter is born in this space from now on.
   void (*set_emitter_matrix)(fx_handle emitter, RVMATRIX* matrix);
   void (*transfer)(fx_handle from, fx_handle to);
-  void (*reset)(fx_handle effect);  // all particles cleared
+  void (*reset)(fx_handle effect);           // all particles cleared
+  rvobj* (*emitter0_obj)(fx_handle effect);  // the object its emitter 0 follows, else null
 };
 extern blood_fx_layer blood_fx;
 extern const blood_fx_layer blood_fx_banks;  // the game's

@@ -46,7 +46,7 @@ void banks_set_emitter_matrix(fx_handle emitter, RVMATRIX* matrix) {
 
 const blood_fx_layer blood_fx_banks = {
     fx_by_owner,         fx_next_emitter,          fx_resume_emit, fx_reset_emit, banks_bind_obj,
-    banks_bind_obj_bone, banks_set_emitter_matrix, fx_transfer,    fx_reset,
+    banks_bind_obj_bone, banks_set_emitter_matrix, fx_transfer,    fx_reset,      fx_emitter0_obj,
 };
 blood_fx_layer blood_fx = blood_fx_banks;
 

@@ -315,17 +315,18 @@ const char* get_script_string_arg(int k);
 // string bank; get_string_by_id hands out such texts) and ends inside it. Any other word gives
 // null, reported once a program in debug builds.
 const char* script_text_arg(int k);
-// Whether argument k may be used as a reference to size bytes (an object, a vector, a record or a
-// table the script holds): 0, which the operation takes as none, or an address whose size bytes
-// lie inside console memory. Any other word is reported once a program in debug builds; the
-// command then does nothing, with a result of 0 where it has one.
-bool script_ref_arg_ok(int k, u32 size);
+// Whether argument k may be used as a reference to size bytes aligned to align (an object, a
+// vector, a record or a table the script holds): 0, which the operation takes as none, or an
+// address on that alignment whose size bytes lie inside console memory. Any other word is
+// reported once a program in debug builds; the command then does nothing, with a result of 0
+// where it has one. An untyped reference is a word-aligned row or table of at least one word.
+bool script_ref_arg_ok(int k, u32 size, u32 align);
 template <class T>
 bool script_ref_ok(int k) {
   if constexpr (std::is_void_v<T>)
-    return script_ref_arg_ok(k, 4);
+    return script_ref_arg_ok(k, 4, 4);
   else
-    return script_ref_arg_ok(k, sizeof(T));
+    return script_ref_arg_ok(k, sizeof(T), alignof(T));
 }
 // Whether size bytes at address at lie inside one loaded script's image.
 bool script_image_holds(std::uintptr_t at, std::uintptr_t size);

@@ -786,16 +786,16 @@ const char* script_text_arg(int k) {
   return nullptr;
 }
 
-bool script_ref_arg_ok(int k, u32 size) {
+bool script_ref_arg_ok(int k, u32 size, u32 align) {
   const u32 w = current_args[k];
-  if (w == 0 || console_memory_holds(w, size)) return true;
+  if (w == 0 || (console_memory_holds(w, size) && align && w % align == 0)) return true;
 #ifndef NDEBUG
   static bool reported = false;
   if (!reported) {
     reported = true;
     OSReport(
-        "script: argument %d (0x%08x) is not an address in console memory; the command does "
-        "nothing\n",
+        "script: argument %d (0x%08x) is not an aligned address in console memory; the command "
+        "does nothing\n",
         k, w);
   }
 #endif

@@ -542,9 +542,10 @@ void apply_pixel_state() {
 
 void upload_uniforms() {
   if (u_dirty_lo >= u_dirty_hi) return;
+  // The whole block goes into a new store: rewriting part of the store that the draws already
+  // queued still read makes a software driver run them all first, at every change.
   glBindBuffer(GL_UNIFORM_BUFFER, ubo);
-  glBufferSubData(GL_UNIFORM_BUFFER, u_dirty_lo, u_dirty_hi - u_dirty_lo,
-                  reinterpret_cast<const u8*>(&u) + u_dirty_lo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(Uniforms), &u, GL_STREAM_DRAW);
   u_dirty_lo = sizeof(Uniforms);
   u_dirty_hi = 0;
 }

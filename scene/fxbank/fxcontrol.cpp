@@ -222,13 +222,18 @@ void fxsys_set_v3(pfx_field_id field, f32 x, f32 y, f32 z) {
 
 // ---- Launching ----------------------------------------------------------------------------------
 
+rvobj* fx_emitter0_obj(fx_handle handle) {
+  pfx* p = pfx_from_emitter(handle);
+  rvhdr* bound = p ? pfx_get_emitter_obj(p, 0) : nullptr;
+  return bound && bound->vtbl.get() == &vtbl_rvobj ? as_rvobj(bound) : nullptr;
+}
+
 rvobj* launch_fx_at_pos_with_obj(fx_handle handle, f32 x, f32 y, f32 z) {
   fx_reset(handle);
   pfx* p = pfx_from_emitter(handle);
   if (!p) return nullptr;
-  rvhdr* bound = pfx_get_emitter_obj(p, 0);
-  rvobj* obj = bound && bound->vtbl.get() == &vtbl_rvobj ? as_rvobj(bound)
-                                                         : pfx_bind_to_new_obj(p, FX_LAUNCH_OBJ_ID);
+  rvobj* obj = fx_emitter0_obj(handle);
+  if (!obj) obj = pfx_bind_to_new_obj(p, FX_LAUNCH_OBJ_ID);
   return obj ? launch(handle, obj, x, y, z) : nullptr;
 }
 

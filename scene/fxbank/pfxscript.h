@@ -158,6 +158,8 @@ void fxsys_set(pfx_field_id field, f32 value);
 void fxsys_set_v3(pfx_field_id field, f32 x, f32 y, f32 z);
 
 constexpr s32 FX_LAUNCH_OBJ_ID = 0x8227;
+// The game object the effect's emitter 0 follows, or null when it follows none (or no object).
+rvobj* fx_emitter0_obj(fx_handle handle);
 // Resets the effect and emits it at (x, y, z) from the object its emitter 0 follows, or from a
 // new one; the object, or null when the handle does not resolve.
 rvobj* launch_fx_at_pos_with_obj(fx_handle handle, f32 x, f32 y, f32 z);

@@ -338,4 +338,30 @@ TEST_F(BoardInput, PickThenConfirmMovesThePieceAndEndsTheTurn) {
   EXPECT_EQ(manager().game_mode, RVC_MODE_FREE);
 }
 
+// Once the game is over (game state 24) the pads' handlers, started as a press starts them, leave
+// everything to PAD_RDN: it alone confirms the statistics screen (the game-over flag 0x80); the
+// other buttons neither pick nor cancel nor touch the flags.
+TEST_F(BoardInput, OnceTheGameIsOverOnlyPadRdnActs) {
+  boardgame_install();
+  start();
+  pdata.side_cursors[0].x = pdata.side_cursors[0].y = 4;
+  push_game_state(GAME_STATE_BOARD_OVER);
+  constexpr u8 CONFIRMED = 0x80;
+  for (const char* name :
+       {"PAD_RLT", "PAD_RUP", "PAD_RRT", "PAD_R1", "PAD_R2", "PAD_L1", "PAD_L2", "PAD_RDN"}) {
+    SCOPED_TRACE(name);
+    u32 bit = 0;
+    for (const switch_map_row& row : default_switch_map.rows)
+      if (std::string(row.name.get()) == name) bit = row.switch_bit;
+    ASSERT_NE(bit, 0u);
+    board_game_save_data.game_over_flags = 0;
+    g_game_info.ports[0].pressed = bit;
+    unstack_switches();
+    g_game_info.ports[0].pressed = 0;
+    run_frames(3);
+    EXPECT_EQ(board_game_save_data.game_over_flags, std::string(name) == "PAD_RDN" ? CONFIRMED : 0);
+    EXPECT_EQ(manager().game_mode, RVC_MODE_FREE);
+  }
+}
+
 }  // namespace

@@ -811,26 +811,44 @@ namespace {
 
 s32 loaded_arena = -1;
 bool board_bundle_missing = false;
+bool arena_without_row = false;
 
-// The arena's loading: the arena is noted and its script registers its board row (music 99, its
-// word 0 the registering function itself).
+// The arena's loading: the arena is noted, the previous arena's row dropped, and its script
+// registers its board row (music 99, its word 0 the registering function itself) unless the arena
+// is one without a row.
 s32 load_board_arena(s32 arena) {
   constexpr s32 ARENA_SCRIPT_SLOT = 17;
   loaded_arena = arena;
+  g_game_info.bgnd.board_game_word = 0;
   save_current_ssf();
   load_ssf(board_bundle.table);
   cmo* script = cmdscript_loadfile_by_name(ARENA_SCRIPT_SLOT, "arena.rvb");
   restore_previous_ssf();
   if (!script) return 0;
   g_game_info.bgnd.bgnd_script = script;
-  cmdscript_call(script, get_script_function_by_name(script, "register"));
+  if (!arena_without_row) cmdscript_call(script, get_script_function_by_name(script, "register"));
   return 1;
 }
 
-// The board game entered on this disc: the arena's loading noted, no attract demo, no definition;
-// frames run until the mode's process rests in p_rv_chess_loop, at most 10,000 of them. The mode's
-// process, or null. The suite's service guard puts the entries back.
-rvproc* enter_board_game(bool demo) {
+// Frames until `done`, for 30 s of wall time at most: the board's files arrive on the file
+// system's threads however many frames pass meanwhile, so a frame count alone fails on a loaded
+// machine.
+template <class Done>
+bool frames_until(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline) game_frame_logic();
+  return done();
+}
+
+// The mode's process once it rests in p_rv_chess_loop, or null.
+rvproc* resting_mode() {
+  rvproc* mode = find_rvproc_pid(RVC_MODE_PID);
+  return mode && mode->entry.get() == p_rv_chess_loop ? mode : nullptr;
+}
+
+// The board game started on this disc: the arena's loading noted, the attract demo or not, no
+// definition.
+void jump_into_board_game(bool demo) {
   boardgame_services.board_game_bundle = [] {
     return board_bundle_missing ? nullptr : board_bundle.table;
   };
@@ -840,17 +858,15 @@ rvproc* enter_board_game(bool demo) {
   g_game_info.flags[4] = demo ? u8(g_game_info.flags[4] | GI4_ATTRACT_DEMO)
                               : u8(g_game_info.flags[4] & ~GI4_ATTRACT_DEMO);
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess);
-  // Bounded by wall time: the board's files arrive on the file system's threads however many
-  // frames pass meanwhile, so a frame count alone fails on a loaded machine.
-  rvproc* mode = nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!mode && std::chrono::steady_clock::now() < deadline) {
-    game_frame_logic();
-    mode = find_rvproc_pid(RVC_MODE_PID);
-    if (mode && mode->entry.get() != p_rv_chess_loop) mode = nullptr;
-  }
+}
+
+// The board game entered on this disc, run until the mode's process rests in p_rv_chess_loop. The
+// mode's process, or null. The suite's service guard puts the entries back.
+rvproc* enter_board_game(bool demo) {
+  jump_into_board_game(demo);
+  frames_until(resting_mode);
   g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
-  return mode;
+  return resting_mode();
 }
 
 void expect_camera_at(f32 x, f32 y, f32 z) {
@@ -916,7 +932,45 @@ TEST_F(BoardPieces, DefaultGameSetsUpTheBoard) {
     EXPECT_EQ(d->teams[side]->trap_y, u32(4 + side));
   }
   EXPECT_NE(rv_chess_fetch_chess_table(), nullptr);
-  expect_camera_at(0.0f, 30.2f, -33.2f);  // behind side 0 once the traps are placed
+  expect_camera_at(0.0f, 30.2f, -33.2f);     // behind side 0 once the traps are placed
+  EXPECT_EQ(d->camera.viewing_quadrant, 2);  // looking toward +z
+}
+
+// The trap view looks along +x from (-38.45, 24.8, 0) in quadrant 3: a marker pressed up goes away
+// from the camera (+x), right goes +y, and a step off the side's own half is undone. The codes are
+// those the input monitor posts for the presses.
+TEST_F(BoardPieces, TrapViewTurnsThePressedDirectionsByItsQuadrant) {
+  jump_into_board_game(false);
+  auto placing = [] {
+    return rv_chess_pdata && rv_chess_pdata->manager.trap_placement &&
+           rv_chess_pdata->manager.game_mode == RVC_MODE_TRAPS;
+  };
+  ASSERT_TRUE(frames_until(placing));
+  expect_camera_at(-38.45f, 24.8f, 0.0f);
+  EXPECT_EQ(rv_chess_pdata->camera.viewing_quadrant, 3);
+  constexpr u32 UP = 4, DOWN = 5, LEFT = 6, RIGHT = 7;
+  struct press {
+    s32 side;
+    u32 code;
+    u8 x, y;
+  };
+  const press presses[] = {
+      {0, UP, 6, 4},    {0, RIGHT, 6, 4},                   // side 0's half ends at row 4
+      {0, LEFT, 6, 3},  {0, DOWN, 5, 3},  {1, LEFT, 5, 5},  // side 1's half starts at row 5
+      {1, RIGHT, 5, 6}, {1, UP, 6, 6},
+  };
+  rv_chess_trap_placement* traps = rv_chess_pdata->manager.trap_placement;
+  EXPECT_EQ(traps->markers[0].x, 5);
+  EXPECT_EQ(traps->markers[0].y, 4);
+  for (const press& p : presses) {
+    SCOPED_TRACE(testing::Message() << "side " << p.side << " code " << p.code);
+    traps->input[p.side] = p.code;
+    game_frame_logic();
+    ASSERT_TRUE(placing());
+    EXPECT_EQ(traps->input[p.side], 0u);
+    EXPECT_EQ(traps->markers[p.side].x, p.x);
+    EXPECT_EQ(traps->markers[p.side].y, p.y);
+  }
 }
 
 // The attract demo: two computer sides in a drawn board arena, the demo flag in the snapshot, the
@@ -985,6 +1039,42 @@ rv_chess_saved_piece saved_piece(const rv_chess_piece* p) {
   return s;
 }
 
+constexpr u32 SAVED_TURN = 2;
+
+// The snapshot of the set-up board taken for a fight on turn 2: every piece, both sides' knowledge
+// 4, strategies 3 and 4, traps on (4, 4) and (5, 5); side 0's leader (piece 4, on (5, 0)) attacked
+// side 1's piece 3 (on (4, 9)) and won with 0.01 of life left.
+void save_board_for_fight() {
+  rv_chess_save_data& save = board_game_save_data;
+  save = {};
+  for (s32 side = 0; side < RVC_SIDES; ++side) {
+    rv_chess_saved_side& s = save.sides[side];
+    const rv_chess_team* team = rv_chess_pdata->teams[side];
+    for (u32 k = 0; k < RVC_PIECES; ++k) s.pieces[k] = saved_piece(team->pieces[k]);
+    s.live_count = RVC_PIECES;
+    for (u32 c = 0; c < RVC_CLASSES; ++c) s.knowledge_base[c] = 4;
+    s.strategy[0] = 3 + u32(side);
+    s.trap_x = 4 + u32(side);
+    s.trap_y = 4 + u32(side);
+  }
+  save.attacker_cell[0] = 5;
+  save.attacker_cell[1] = 0;
+  save.defender_cell[0] = 4;
+  save.defender_cell[1] = 9;
+  save.fighter_ids[0] = 4;
+  save.fighter_ids[1] = 3;
+  save.fight_start_lives[0] = save.fight_start_lives[1] = 1.0f;
+  save.turn_counter = SAVED_TURN;
+  save.side_to_move = 0;
+  save.camera_return[0] = 1.0f;
+  save.camera_return[1] = 30.0f;
+  save.camera_return[2] = -20.0f;
+  save.snapshot_present = 1;
+  g_game_info.players[0].life = 0.01f;
+  g_game_info.players[1].life = 0.0f;
+  winner = 1;
+}
+
 // The mode entered again from a fight (the snapshot kept), run until it rests; the mode's process
 // or null.
 rvproc* return_from_fight() {
@@ -992,13 +1082,8 @@ rvproc* return_from_fight() {
   gamelogic_services.load_background = load_board_arena;
   g_game_info.flags[4] &= u8(~GI4_ATTRACT_DEMO);
   gamelogic_jump(JUMP_BOARD_GAME, p_rv_chess_continue);
-  rvproc* mode = nullptr;
-  for (s32 f = 0; f < 10000 && !mode; ++f) {
-    game_frame_logic();
-    mode = find_rvproc_pid(RVC_MODE_PID);
-    if (mode && mode->entry.get() != p_rv_chess_loop) mode = nullptr;
-  }
-  return mode;
+  frames_until(resting_mode);
+  return resting_mode();
 }
 
 }  // namespace
@@ -1016,18 +1101,7 @@ extern "C" void __wrap__Z26rv_chess_launch_special_fxjii(u32 kind, s32 how, s32 
 TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
   ASSERT_NE(enter_board_game(false), nullptr);
   rv_chess_save_data& save = board_game_save_data;
-  save = {};
-  constexpr u32 TURN = 2;
-  for (s32 side = 0; side < RVC_SIDES; ++side) {
-    rv_chess_saved_side& s = save.sides[side];
-    const rv_chess_team* team = rv_chess_pdata->teams[side];
-    for (u32 k = 0; k < RVC_PIECES; ++k) s.pieces[k] = saved_piece(team->pieces[k]);
-    s.live_count = RVC_PIECES;
-    for (u32 c = 0; c < RVC_CLASSES; ++c) s.knowledge_base[c] = 4;
-    s.strategy[0] = 3 + u32(side);
-    s.trap_x = 4 + u32(side);
-    s.trap_y = 4 + u32(side);
-  }
+  save_board_for_fight();
   // Side 1's pieces 14 and 15 captured: the graveyard fills from element 16 down.
   rv_chess_saved_side& s1 = save.sides[1];
   s1.pieces[16] = s1.pieces[14];  // element 15 already holds piece 15
@@ -1046,23 +1120,6 @@ TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
   marked.effect_count = 3;
   save.cells[10 * 1 + 4] = {RVC_CELL_POWER, {0.5f, 0.0f, 0.0f, 0.0f}};
   save.cells[10 * 6 + 6] = {RVC_CELL_TRAP, {1.0f, 0.0f, 0.0f, 0.0f}};
-  // Side 0's leader (piece 4, on (5, 0)) attacked side 1's piece 3 (on (4, 9)) and won.
-  save.attacker_cell[0] = 5;
-  save.attacker_cell[1] = 0;
-  save.defender_cell[0] = 4;
-  save.defender_cell[1] = 9;
-  save.fighter_ids[0] = 4;
-  save.fighter_ids[1] = 3;
-  save.fight_start_lives[0] = save.fight_start_lives[1] = 1.0f;
-  save.turn_counter = TURN;
-  save.side_to_move = 0;
-  save.camera_return[0] = 1.0f;
-  save.camera_return[1] = 30.0f;
-  save.camera_return[2] = -20.0f;
-  save.snapshot_present = 1;
-  g_game_info.players[0].life = 0.01f;
-  g_game_info.players[1].life = 0.0f;
-  winner = 1;
   launched.clear();
 
   ASSERT_NE(return_from_fight(), nullptr);
@@ -1110,10 +1167,10 @@ TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
   ASSERT_EQ(launched.size(), 2u);
   EXPECT_EQ(launched[0].kind, 1u);
   EXPECT_EQ(launched[0].how, 2);
-  EXPECT_EQ(launched[0].turns, 6 - s32(TURN));
+  EXPECT_EQ(launched[0].turns, 6 - s32(SAVED_TURN));
   EXPECT_EQ(launched[0].piece, p);
   EXPECT_EQ(launched[1].kind, 3u);
-  EXPECT_EQ(launched[1].turns, 4 - s32(TURN));
+  EXPECT_EQ(launched[1].turns, 4 - s32(SAVED_TURN));
 
   EXPECT_EQ(rvc_cell(d->board, 1, 4)->special_type, RVC_CELL_POWER);
   EXPECT_NE(rvc_cell(d->board, 1, 4)->special_object, nullptr);
@@ -1131,4 +1188,85 @@ TEST_F(BoardPieces, RestoreRebuildsTheBoardFromTheSnapshot) {
   EXPECT_EQ(save.sides[1].statistics[RVC_STAT_FIGHTS_WON], 0u);
   EXPECT_EQ(t0->knowledge_base[2], 3u);
   EXPECT_EQ(t1->knowledge_base[5], 4u);
+}
+
+// Side 0's team monitor fades the class portrait of the piece on its bottom panel out of the way of
+// side 0's cursor in free selection: with the cursor low on the right of the camera's view, from
+// full alpha down by 10 a tick to 45, where it stays; with the cursor gone, up by 5 a tick to
+// exactly 255.
+TEST_F(BoardPieces, PortraitFadesOutOfTheCursorsWayAndBack) {
+  ASSERT_NE(enter_board_game(false), nullptr);
+  rv_chess_pdata_t* d = rv_chess_pdata;
+  rv_chess_team* team = d->teams[0];
+  rv_chess_piece* piece = team->pieces[0];
+  auto* portrait =
+      reinterpret_cast<rvpdata_screen_obj*>(item_check(&team->class_portraits[piece->piece_class]));
+  ASSERT_NE(portrait, nullptr);
+  ASSERT_NE(portrait->sprite.get(), nullptr);
+  rv_chess_team_monitor_pdata* monitor = team->team_monitor_data;
+  ASSERT_NE(monitor, nullptr);
+  monitor->panel_shown = monitor->panel_to_show = piece;
+  monitor->flags &= u8(~RVC_TM_PANEL_MOVING);
+  pfx_2d_obj_set_alpha(portrait, 255);
+
+  rvobj* cursor = as_rvobj(item_check(&d->side_cursors[0].marker));
+  const rvobj* camera = camera_object();
+  ASSERT_NE(cursor, nullptr);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(camera->matrix.get(), nullptr);
+  // A place `right` and `up` off the middle of the view, 20 units ahead of the camera.
+  auto put_cursor = [&](f32 right, f32 up) {
+    const RVMATRIX& m = *camera->matrix;
+    cursor->pos = {camera->pos.x + 20.0f * m.at.x + right * m.right.x + up * m.up.x,
+                   camera->pos.y + 20.0f * m.at.y + right * m.right.y + up * m.up.y,
+                   camera->pos.z + 20.0f * m.at.z + right * m.right.z + up * m.up.z};
+  };
+  auto alphas = [&](s32 ticks) {
+    std::vector<s32> out;
+    for (s32 t = 0; t < ticks; ++t) {
+      game_frame_logic();
+      out.push_back(portrait->sprite->vertices[0].a);
+    }
+    return out;
+  };
+  std::vector<s32> out_of_way, back;
+  for (s32 a = 245; a >= 45; a -= 10) out_of_way.push_back(a);
+  out_of_way.insert(out_of_way.end(), 3, 45);
+  for (s32 a = 50; a <= 255; a += 5) back.push_back(a);
+  back.insert(back.end(), 3, 255);
+
+  put_cursor(8.0f, -4.0f);
+  EXPECT_EQ(alphas(s32(out_of_way.size())), out_of_way);
+  put_cursor(0.0f, 0.0f);
+  EXPECT_EQ(alphas(s32(back.size())), back);
+}
+
+// An arena that registers no board row still serves a board game: set-up and restore run no
+// arena function and request no board music, and the game says so once, not at every restore.
+TEST_F(BoardPieces, ArenaWithoutABoardRowIsReportedOnceAGame) {
+  struct rowless {
+    rowless() { arena_without_row = true; }
+    ~rowless() { arena_without_row = false; }
+  } arena;
+  testing::internal::CaptureStderr();
+  rvproc* entered = enter_board_game(false);
+  ASSERT_NE(entered, nullptr);
+  EXPECT_EQ(rv_chess_fetch_chess_table(), nullptr);
+  EXPECT_EQ(rv_chess_pdata->board_music, 0u);
+  EXPECT_EQ(rv_chess_pdata->teams[0]->live_count + rv_chess_pdata->teams[1]->live_count, 32u);
+  EXPECT_EQ(rv_chess_pdata->manager.game_mode, RVC_MODE_FREE);
+
+  save_board_for_fight();
+  rvproc* restored = return_from_fight();
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(restored, nullptr) << said;
+  EXPECT_EQ(board_game_save_data.snapshot_present, 0u);
+  EXPECT_EQ(rv_chess_pdata->board_music, 0u);
+  const rv_chess_piece* attacker = rvc_cell(rv_chess_pdata->board, 4, 9)->piece;
+  ASSERT_NE(attacker, nullptr);  // the result applied: the leader on the defender's cell
+  EXPECT_EQ(attacker->id, 4);
+  const std::string report = "registers no board row";
+  const size_t first = said.find(report);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(report, first + 1), std::string::npos) << said;
 }

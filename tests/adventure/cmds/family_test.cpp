@@ -41,6 +41,14 @@ RECORDING_FAKE(_Z22get_tarv_profile_valueii, get_tarv_profile_value, (s32 kind, 
 RECORDING_FAKE(_Z32is_character_unlocked_in_profileii, is_character_unlocked_in_profile,
                (s32 character, s32 alternate), (character, alternate))
 
+RECORDING_FAKE(_Z21start_tarvel_interiorP20interior_descriptionjjjjji, start_tarvel_interior,
+               (interior_description * description, u32 second_room_objects, u32 pickups, u32 npcs,
+                u32 wall_textures, u32 floor_textures, s32 door_bits),
+               (description, second_room_objects, pickups, npcs, wall_textures, floor_textures,
+                door_bits))
+RECORDING_FAKE(_Z26hero_turn_to_face_positionPKf, hero_turn_to_face_position, (const f32* position),
+               (position))
+
 // The credits line keeps its texts apart, to be compared as texts: its call records the style.
 std::vector<std::pair<const char*, const char*>> recorded_texts;
 extern "C" void __wrap__Z16credits_add_textPKcS0_i(const char* first, const char* second,
@@ -153,9 +161,40 @@ TEST_F(AdventureFamily, AReferenceOutsideConsoleMemoryDoesNothing) {
   }
   static tarvel_time t;
   t = {1, 0, 0, 3, 8, 0};
+  // Inside console memory but off its alignment: refused as well.
+  run(" _add_days_to_time " + std::to_string(addr_to_word(&t) + 1) + ", 2");
+  EXPECT_EQ(t.day, 0);
   run(" _add_days_to_time " + w(&t) + ", 2");
   EXPECT_EQ(t.day, 2);
   tarvel_pdata = nullptr;
+}
+
+// The interior keeps its five tables and the hero turns toward a point the script holds: a word
+// outside console memory or off its alignment in any of them starts nothing.
+TEST_F(AdventureFamily, TheInteriorsTablesAndTheHerosPointAreCheckedReferences) {
+  static interior_description desc;
+  alignas(8) static u32 table[8];
+  static f32 point[3];
+  const std::string good = w(table);
+  const std::string odd = std::to_string(addr_to_word(table) + 2);
+  for (const std::string& bad : {std::string("16"), std::string("3758096384"), odd}) {
+    for (int k = 1; k <= 6; ++k) {
+      std::string args = k == 1 ? bad : w(&desc);
+      for (int j = 2; j <= 6; ++j) args += ", " + (j == k ? bad : good);
+      EXPECT_EQ(run(" _start_tarvel_interior " + args + ", 3"), MARK) << k << " " << bad;
+    }
+    run(" _hero_turn_to_face_position " + bad);
+  }
+  EXPECT_TRUE(recorded_calls.empty());
+  run(" _start_tarvel_interior " + w(&desc) + ", " + good + ", 0, " + good + ", " + good +
+      ", 0, 3");
+  run(" _hero_turn_to_face_position " + w(point));
+  const u32 t = addr_to_word(table);
+  const std::vector<recorded_call> want = {
+      {"start_tarvel_interior", {addr_to_word(&desc), t, 0, t, t, 0, 3}},
+      {"hero_turn_to_face_position", {addr_to_word(point)}},
+  };
+  EXPECT_EQ(recorded_calls, want);
 }
 
 // One script, one command of each group: the words reach the operations in their kinds.

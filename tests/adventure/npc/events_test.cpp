@@ -115,6 +115,40 @@ TEST_F(Events, ResolutionWaitsOutMeditationIgnoringAndKnockOuts) {
   npc_enable_event(npc, NPC_EV_HERO_NEAR, 0);
   npc_resolve_events(npc);
   EXPECT_EQ(npc->event, NPC_EV_NORMAL);
+  // Nobody reacts while a script holds the hero NPC in event 7.
+  record_.game_mode_top = -1;  // the last mode is never popped: out of meditation
+  tarvel_npc_struct* held = add_npc(row(9.0f, 9.0f, 2));
+  held->event = NPC_EV_OVERRIDE;
+  npc_hero_npc = held;
+  npc_enable_event(npc, NPC_EV_HERO_NEAR, 1);
+  npc_resolve_events(npc);
+  EXPECT_EQ(npc->event, NPC_EV_NORMAL);
+  npc_hero_npc = nullptr;
+  npc_resolve_events(npc);
+  EXPECT_EQ(npc->event, NPC_EV_HERO_NEAR);
+}
+
+// Taking control of a shown NPC stops its object; a punch's set-up lets it leave the ground.
+TEST_F(Events, TakingControlStopsTheObjectAndAPunchLetsItOffTheGround) {
+  static rvobj obj;  // in the low arena that the process data's handle reaches
+  static npc_process_data pdata;
+  obj = rvobj{};
+  pdata = npc_process_data{};
+  tarvel_npc_struct* npc = add_npc(row(0, 0, 1));
+  give_model(npc, &obj, &pdata);
+  obj.pos_vel = {0.1f, 0.2f, 0.3f};
+  obj.ang_vel = {0.0f, 0.5f, 0.0f};
+  npc_take_control_of_him(npc, 55);
+  EXPECT_EQ(npc->event, NPC_EV_OVERRIDE);
+  EXPECT_FLOAT_EQ(obj.pos_vel.x + obj.pos_vel.y + obj.pos_vel.z, 0.0f);
+  EXPECT_FLOAT_EQ(obj.ang_vel.y, 0.0f);
+  npc_force_state_for_npc(npc, NPC_EV_PUNCHED);
+  obj.behaviour |= RVOBJ_PULL_DOWN | RVOBJ_GROUNDED;
+  npc_run_event_setup(npc);
+  EXPECT_EQ(obj.behaviour & (RVOBJ_PULL_DOWN | RVOBJ_GROUNDED), RVOBJ_GROUNDED);
+  EXPECT_TRUE(npc->flags & NPC_IGNORE_EVENTS);
+  npc->pdata = nullptr;
+  npc->model_ready = 0;
 }
 
 TEST_F(Events, OverridesFreezeAndEnableEventSevenChangesNothing) {

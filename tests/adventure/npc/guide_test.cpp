@@ -3,6 +3,9 @@
 // when it vanishes its NPC, its process and its animation process go with it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "adventure/mission/mission.h"
 #include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/loop/main_loop.h"
@@ -99,6 +102,28 @@ TEST_F(SpiritGuide, ComesAsAnNpcThatSpeaksAndGoesWithIt) {
   EXPECT_EQ(item_check(&record_.wispel_object), nullptr);
   EXPECT_FALSE(rvproc_lives(process));
   EXPECT_FALSE(rvproc_lives(anim));
+}
+
+// A progression a story step left pending is shown at the region set-up's step: its pictures and
+// its texts, from string table 4 (the information boxes' bank, loaded for them).
+TEST_F(SpiritGuide, TheSetUpStepShowsThePendingProgression) {
+  tarvel_save_data.pending_age_progression = 3;
+  done = 0;
+  ASSERT_TRUE(_create_rvproc_generic_bigstack(
+      kScriptPid, 30,
+      []() -> f32 {
+        SERVICE(tarvel_services, region_setup_step)("display_time_progression_images");
+        done = 1;
+        rvproc_die();
+      },
+      16, nullptr));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
+  EXPECT_EQ(done, 1);
+  const char* first = get_string_by_id(0x40001);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first, "Meditate to let the hours pass.");  // the bank's second text
+  tarvel_save_data.pending_age_progression = 0;
 }
 
 }  // namespace

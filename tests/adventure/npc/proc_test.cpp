@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "adventure/cmds/cmds.h"
+#include "adventure/hero/hero.h"
 #include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/collision/collision.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
+#include "fight/pads/pads.h"
+#include "finishers/blood/blood.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/rv_cmdscript.h"
@@ -45,6 +49,27 @@ function animator
 end
 table hero_npc int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int int
   row 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+end
+function reactor
+  _npc_run_shove_animation 1000
+  _npc_set_flags 0x1, 1
+  _npc_run_punch_animation 1001, 3, 0, 0, 0.5
+  _npc_set_flags 0x2, 1
+  _npc_attack 6, 2
+  _npc_set_flags 0x4, 1
+  _npc_sleep 1000.0
+end
+function mover
+  _npc_set_my_world_pos 7.0, 0.0, 9.0
+  _npc_set_my_ang_y 2.0
+  _npc_set_flags 0x1, 1
+  _npc_sleep 1000.0
+end
+function state_waiter
+  _npc_glitch_to_ani 1000, 0
+  _npc_wait_for_state_change
+  _npc_set_flags 0x1, 1
+  _npc_sleep 1000.0
 end
 function turner
   _npc_turn_and_face_player 0
@@ -180,6 +205,21 @@ class NpcProcess : public OnModeRecord<QuietGameOnSampleDisc> {
   static bool walk_until(tarvel_npc_struct* npc, u32 flag, int limit, f32 stride = 0.05f) {
     return walk_until_done(
         npc, [&] { return (npc->flags & flag) != 0; }, limit, stride);
+  }
+  // Gives the bare model a one-bone skeleton, so that a frame of its animation is played (an
+  // NPC's model always has bones; the frame step skips an object without).
+  static void give_bone(rvobj* obj) {
+    obj->bones = static_cast<addr32<rvbone>*>(get_mem(sizeof(addr32<rvbone>)));
+    rvbone* b = alloc_bone();
+    auto* local = static_cast<RVMATRIX*>(get_mem(sizeof(RVMATRIX)));
+    RVMatrixSetIdentity(local);
+    b->local = local;
+    b->built_local = local;
+    b->tag = 1;
+    b->world = *local;
+    b->flags |= RVBONE_CALC_WORLD;
+    obj->bones.get()[0] = b;
+    obj->bone_count = 1;
   }
   static bool shape_with_id(u32 id) {
     for (rvptr* n = first_rvptr(&global_collision_list); n; n = next_rvptr(n))
@@ -324,6 +364,137 @@ TEST_F(NpcProcess, AnimationVerbsDriveTheAnimationProcessWhileShown) {
   npc_set_ani_speed(npc, 2.0f);
   EXPECT_FLOAT_EQ(a->cur.speed, 2.0f);
   EXPECT_FLOAT_EQ(npc->script_anim_speed, 2.0f);
+}
+
+// The shove, the stagger and the attack play their animations a frame a tick in the NPC's
+// process and end 10 frames before the last; the attack hands the hero his blow at frame 13.
+TEST_F(NpcProcess, ReactionAnimationsPlayInTheProcessAndEnd) {
+  const addr32<anim_script> saved_attack = tarvel_animations[4];
+  const s32 saved_count = tarvel_animation_count;
+  tarvel_animations[4] = npc_fast_anims[2];  // 32 frames
+  tarvel_animation_count = 5;
+  tarvel_npc_struct* npc = walker(&row_a_, "reactor");
+  row_a_.stand_anim = 1000;
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  give_bone(npc_model_object(npc));
+  rvpdata_anim* a = npc_anim_data(npc);
+  const auto frames_until = [&](u32 flag) {
+    int n = 0;
+    while (!(npc->flags & flag) && n < 200) {
+      frames(1);
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(a->cur.anim.get(), npc_fast_anims[0].get());
+  // Each ends 10 frames before its last and the script goes on to the next.
+  const int shove = frames_until(0x1);  // 30 frames: played to frame 19
+  EXPECT_GE(shove, 17);
+  EXPECT_LT(shove, 30);
+  EXPECT_EQ(a->cur.anim.get(), npc_fast_anims[1].get());  // the stagger has begun
+  const int stagger = frames_until(0x2);                  // 31 frames: to frame 20
+  EXPECT_GE(stagger, 18);
+  EXPECT_LT(stagger, 30);
+  EXPECT_EQ(a->cur.anim.get(), npc_fast_anims[2].get());  // the attack has begun
+  record_.hero_state = 0;
+  // The attack at half speed: the controllers are off and the hero untouched until frame 13.
+  frames(10);
+  EXPECT_TRUE(g_game_info.flags[1] & GI1_CONTROLLERS_OFF);
+  EXPECT_EQ(record_.hero_state, 0);
+  EXPECT_LT(frames_until(0x4), 200);
+  EXPECT_FALSE(g_game_info.flags[1] & GI1_CONTROLLERS_OFF);
+  EXPECT_EQ(record_.hero_state, 11);
+  EXPECT_EQ(record_.unconscious_hours, 6);
+  EXPECT_EQ(npc->saved_anim, 1000);
+  EXPECT_EQ(a->cur.anim.get(), npc_fast_anims[0].get());  // blending back to the stand
+  tarvel_animations[4] = saved_attack;
+  tarvel_animation_count = saved_count;
+}
+
+// Blood drops land one a tick; every landing moves the one splat object its emitter 0 follows.
+TEST_F(NpcProcess, BloodDropsLandOneATickOnOneSplatObject) {
+  static rvobj* splat;
+  static int binds;
+  splat = nullptr;
+  binds = 0;
+  const blood_fx_layer saved = blood_fx;
+  blood_fx.find = [](const char* name, s32) -> fx_handle {
+    return std::strcmp(name, "blood_splat") ? 0 : 7;
+  };
+  blood_fx.reset_emit = [](fx_handle) {};
+  blood_fx.bind_obj = [](fx_handle h, rvobj* obj) {
+    if (h != 7) return;
+    splat = obj;
+    ++binds;
+  };
+  blood_fx.emitter0_obj = [](fx_handle h) { return h == 7 ? splat : nullptr; };
+  blood_fall_pdata d{};
+  rvobj* drops[BLOOD_DROPS];
+  for (s32 i = 0; i < BLOOD_DROPS; ++i) {
+    drops[i] = get_rvobj_frame(BLOOD_DROP_OBJ_ID, nullptr);
+    ASSERT_NE(drops[i], nullptr);
+    drops[i]->pos = {f32(i), i == 2 ? 1.0f : 0.0f, 0.0f};
+    item_set(&d.drops[i], &drops[i]->hdr);
+  }
+  EXPECT_EQ(blood_fall_step(&d), 2);  // the first lands, the second waits a tick
+  EXPECT_EQ(item_check(&d.drops[0]), nullptr);
+  ASSERT_NE(splat, nullptr);
+  EXPECT_FLOAT_EQ(splat->pos.x, 0.0f);
+  EXPECT_EQ(blood_fall_step(&d), 1);
+  EXPECT_FLOAT_EQ(splat->pos.x, 1.0f);  // moved, not made again
+  EXPECT_EQ(blood_fall_step(&d), 1);    // the last one still falls
+  EXPECT_FLOAT_EQ(drops[2]->pos_vel.y, -BLOOD_FALL_STEP);
+  drops[2]->pos.y = -0.2f;
+  EXPECT_EQ(blood_fall_step(&d), 0);
+  EXPECT_FLOAT_EQ(splat->pos.x, 2.0f);
+  EXPECT_FLOAT_EQ(splat->pos.y, 0.0f);  // on the ground level
+  EXPECT_EQ(binds, 1);
+  destroy_rvobj(splat);
+  blood_fx = saved;
+}
+
+// A shown NPC's object goes where its position, heading and path-start commands put its row, so
+// that its sleep does not write the old place back into the row.
+TEST_F(NpcProcess, PositionHeadingAndPathStartMoveAShownNpcsObject) {
+  tarvel_npc_struct* npc = walker(&row_a_, "mover");
+  npc_make_visible(npc);
+  frames(2);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  ASSERT_TRUE(npc->flags & 0x1);
+  rvobj* obj = npc_model_object(npc);
+  frames(1);
+  EXPECT_FLOAT_EQ(obj->pos.x, 7.0f);
+  EXPECT_FLOAT_EQ(obj->pos.z, 9.0f);
+  EXPECT_FLOAT_EQ(row_a_.pos[0], 7.0f);
+  EXPECT_FLOAT_EQ(row_a_.pos[2], 9.0f);
+  EXPECT_NEAR(obj->ang.y, 2.0f, 1e-4f);
+  EXPECT_NEAR(row_a_.heading, 2.0f, 1e-3f);
+  // From outside its process (another NPC's command, a schedule): placed at waypoint 2.
+  obj->frame_flags |= RVOBJ_PIN_BONE;
+  npc_set_path(npc, route, 1, 3, 2, 0);
+  EXPECT_FALSE(obj->frame_flags & RVOBJ_PIN_BONE);  // released
+  npc_set_ang_y(npc, 0.5f);
+  frames(1);
+  EXPECT_FLOAT_EQ(obj->pos.x, 5.0f);
+  EXPECT_FLOAT_EQ(obj->pos.z, 6.0f);
+  EXPECT_FLOAT_EQ(row_a_.pos[0], 5.0f);
+  EXPECT_FLOAT_EQ(row_a_.pos[2], 6.0f);
+  EXPECT_NEAR(row_a_.heading, 0.5f, 1e-3f);
+}
+
+// Waiting for a change of event in the NPC's own process never passes; the animation plays on.
+TEST_F(NpcProcess, AWaitForAStateChangeHoldsTheScriptAndPlaysTheAnimation) {
+  tarvel_npc_struct* npc = walker(&row_a_, "state_waiter");
+  npc_make_visible(npc);
+  frames(1);
+  ASSERT_TRUE(npc_model_is_ready(npc));
+  give_bone(npc_model_object(npc));
+  const f32 start = npc_anim_data(npc)->cur.frame;
+  frames(5);
+  EXPECT_FALSE(npc->flags & 0x1);
+  EXPECT_GE(npc_anim_data(npc)->cur.frame, start + 4.0f);
 }
 
 TEST_F(NpcProcess, TheTurnProcessTurnsATenthOfARadianATickAndIsWaitedFor) {

@@ -1,10 +1,11 @@
 // react_test.cpp -- the NPCs against the hero without art: the punch's reach and cone, the aimed
-// punch's frames and count, the running hero's shove (not restarted while it lasts), the alarm
-// within 10 units, the quarter the hero stands in, the reacting flags, an attack's hit left for
-// the hero's knock-down, and no blood when blood is off.
+// punch's frames and count, the running hero's shove of the NPC whose cylinder he touched (not
+// restarted while it lasts), the alarm within 10 units, the quarter the hero stands in, the
+// reacting flags, an attack's hit left for the hero's knock-down, and no blood when blood is off.
 #include <cassert>
 #include <cmath>
 
+#include "fight/collision/collision.h"
 #include "finishers/blood/blood.h"
 #include "frontend/client/client.h"
 #include "npc_fixture.h"
@@ -35,8 +36,16 @@ class React : public NpcFixture {
     obj->pos = {x, 0.0f, z};
     slots_[made_].model = obj;
     npc->slot = &slots_[made_];
+    // Its collision cylinder, carrying the NPC's id as the world list's copy does.
+    shapes_[made_] = collision_obj{};
+    shapes_[made_].hdr.instance = 1;
+    shapes_[made_].id = u32(npc->collision_id);
+    item_set(&pdatas_[made_].shape, &shapes_[made_].hdr);
     give_model(npc, obj, &pdatas_[made_++]);
     return npc;
+  }
+  static collision_obj* shape_of(const tarvel_npc_struct* npc) {
+    return reinterpret_cast<collision_obj*>(item_check(&npc->pdata->shape));
   }
   static inline rvobj hero_;  // a record of the low arena that the mode record's handle reaches
   // The models, in the low arena as the process data's handles need: a few for each test.
@@ -44,6 +53,7 @@ class React : public NpcFixture {
   static inline rvobj objects_[kModels];
   static inline npc_model_slot slots_[kModels];
   static inline npc_process_data pdatas_[kModels];
+  static inline collision_obj shapes_[kModels];
   int made_ = 0;
 };
 
@@ -94,20 +104,38 @@ TEST_F(React, TheAimedPunchCountsOnFramesSixToEightWithTheSlotsReach) {
 }
 
 TEST_F(React, ARunningHeroShovesTheNpcOfTheShapeOnceWhileTheShoveLasts) {
-  tarvel_npc_struct* npc = npc_at(0.0f, 1.0f, 3);
-  npc->slots[NPC_EV_SHOVED] = {9, 0.0f, 1};
+  // Two NPCs that are no first rows of their tables: both carry id 0x10001 on their cylinders.
+  // A shape names its NPC, so the later one is shoved, not the earlier one of the id.
+  tarvel_npc_struct* first = npc_at(0.0f, 3.0f, 1);
+  tarvel_npc_struct* npc = npc_at(0.0f, 1.0f);
+  tarvel_npc_struct* other = npc_at(1.0f, 1.0f);
+  collision_obj* shape = shape_of(npc);
+  ASSERT_EQ(npc->collision_id, HERO_COLLISION_ID_BASE);
+  ASSERT_EQ(other->collision_id, HERO_COLLISION_ID_BASE);
+  for (tarvel_npc_struct* n : {first, npc, other}) n->slots[NPC_EV_SHOVED] = {9, 0.0f, 1};
+  const s32 id = HERO_COLLISION_ID_BASE;
   record_.hero_state = 1;  // walking: nothing
-  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 3), 0);
+  EXPECT_EQ(npc_collision_callback(id, shape), 0);
   EXPECT_EQ(npc->event, NPC_EV_NORMAL);
   record_.hero_state = 2;
-  EXPECT_EQ(npc_collision_callback(s32(0x80000001u)), 0);            // a world shape, not an NPC
-  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 4), 1);  // nobody's
-  EXPECT_EQ(npc->event, NPC_EV_NORMAL);
-  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 3), 1);
+  EXPECT_EQ(npc_collision_callback(s32(0x80000001u), shape), 0);  // a world shape, not an NPC
+  const collision_obj stray{};
+  EXPECT_EQ(npc_collision_callback(id, &stray), 1);  // nobody's
+  EXPECT_EQ(npc_collision_callback(id, nullptr), 1);
+  EXPECT_EQ(npc_collision_callback(id, shape), 1);
   EXPECT_EQ(npc->event, NPC_EV_SHOVED);
+  EXPECT_EQ(first->event, NPC_EV_NORMAL);  // not the NPC of the id
+  EXPECT_EQ(other->event, NPC_EV_NORMAL);
   npc->wait_counter = 5.0f;  // the reaction's script under way
-  EXPECT_EQ(npc_collision_callback(HERO_COLLISION_ID_BASE + 3), 1);
+  EXPECT_EQ(npc_collision_callback(id, shape), 1);
   EXPECT_EQ(npc->wait_counter, 5.0f);
+  EXPECT_EQ(npc_collision_callback(id, shape_of(other)), 1);
+  EXPECT_EQ(other->event, NPC_EV_SHOVED);
+  EXPECT_EQ(first->event, NPC_EV_NORMAL);
+  // The hero NPC's shape is his before any NPC of the list.
+  npc_hero_npc = first;
+  EXPECT_EQ(npc_of_collision(shape_of(first)), first);
+  npc_hero_npc = nullptr;
 }
 
 TEST_F(React, HittingSomeoneAlarmsTheNpcsWithinTenUnits) {

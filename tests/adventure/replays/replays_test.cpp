@@ -8,7 +8,7 @@ namespace {
 const ReplayCase kReplays[] = {
     // The main menu's adventure entry: region 0 moves on to the sample region. Its pictures: the
     // HUD (read 598), the map (690), the inventory (850); the run ends after "Save and quit" was
-    // taken, back on the region (the region saves are not built, so the save fails).
+    // taken, back on the region: the run has no card profile, so the save fails.
     {"adventure", 3, -1, "adventure", true, {598, 690, 850}},
 };
 

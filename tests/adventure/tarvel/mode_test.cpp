@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "adventure/tarvel/tarvel.h"
@@ -25,12 +26,24 @@
 namespace {
 
 std::vector<s32> chimes;
+// While recording: the names looked up in a script, of which "on_return" is function 7 of any.
+bool recording = false;
+std::vector<std::string> looked_up;
+constexpr s32 ON_RETURN = 7;
 
 }  // namespace
 
 extern "C" hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
   chimes.push_back(id);
   return 0;
+}
+
+extern "C" s32 __real__Z27get_script_function_by_namePK3cmoPKc(const cmo* script, const char* name);
+extern "C" s32 __wrap__Z27get_script_function_by_namePK3cmoPKc(const cmo* script,
+                                                               const char* name) {
+  if (!recording) return __real__Z27get_script_function_by_namePK3cmoPKc(script, name);
+  looked_up.emplace_back(name);
+  return looked_up.back() == "on_return" ? ON_RETURN : 0;
 }
 
 namespace {
@@ -169,16 +182,47 @@ TEST_F(TarvelMode, TheSaveRecordSurvivesOnlyTheAdventuresModes) {
 }
 
 TEST_F(TarvelMode, ReturnFunctionZeroRunsNothing) {
-  tarvel_save_data.returning = 1;
-  tarvel_save_data.last_mission_passed = 1;
-  std::strcpy(tarvel_save_data.return_function, "0");
-  tarvel_restore_saved_state();
-  EXPECT_EQ(tarvel_save_data.returning, 0);
-  EXPECT_EQ(tarvel_save_data.last_mission_passed, 1);
+  // The mode process with its interpreter and a region script: a name is looked up there and its
+  // function left pending for the set-up; none, "0" or a name the script lacks leave none.
+  static cmo region_script;
+  rvproc* mode = _create_rvproc_generic_bigstack(TARVEL_MODE_PID, 0, p_idle, 0, nullptr);
+  ASSERT_NE(mode, nullptr);
+  set_process_as_scriptable(mode);
+  cmdscript* state = get_cmdscript_for_proc(mode);
+  ASSERT_NE(state, nullptr);
+  record_.mode_process = mode;
+  record_.region_script = &region_script;
+  recording = true;
+  const struct {
+    const char* name;
+    s32 pending;
+    bool looked_up;
+  } cases[] = {
+      {"on_return", ON_RETURN, true}, {"0", 0, false}, {"", 0, false}, {"missing", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state->next_function = 0;
+    looked_up.clear();
+    tarvel_save_data.returning = 1;
+    tarvel_save_data.last_mission_passed = 1;
+    std::strcpy(tarvel_save_data.return_function, c.name);
+    tarvel_restore_saved_state();
+    EXPECT_EQ(state->next_function, c.pending);
+    EXPECT_EQ(looked_up,
+              c.looked_up ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+    EXPECT_EQ(tarvel_save_data.returning, 0);
+    EXPECT_EQ(tarvel_save_data.return_function[0], '\0');
+    EXPECT_EQ(tarvel_save_data.last_mission_passed, 1);
+  }
   // A name that fills its whole field is read to its last byte, never past it.
+  looked_up.clear();
   std::memset(tarvel_save_data.return_function, 'a', sizeof tarvel_save_data.return_function);
   tarvel_restore_saved_state();
+  EXPECT_EQ(looked_up, std::vector<std::string>{
+                           std::string(sizeof tarvel_save_data.return_function - 1, 'a')});
   EXPECT_EQ(tarvel_save_data.return_function[0], '\0');
+  recording = false;
+  rvhdr_destroy(&mode->hdr);
 }
 
 TEST_F(TarvelMode, JumpIntoAFightFillsThePlayersAndTheRecord) {
@@ -188,7 +232,9 @@ TEST_F(TarvelMode, JumpIntoAFightFillsThePlayersAndTheRecord) {
   tarvel_save_data.first_fighter = (1 << 16) | 2;
   tarvel_save_data.second_fighter = 7;
   tarvel_save_data.drone_level = 8;
+  g_game_info.player_assignment = 0;
   tarvel_transition_to_fight(1);
+  EXPECT_EQ(g_game_info.player_assignment, 1);
   EXPECT_EQ(tarvel_save_data.returning, 1);
   EXPECT_EQ(tarvel_save_data.region, 4);
   EXPECT_EQ(g_game_info.players[1].character, 2);
@@ -198,6 +244,7 @@ TEST_F(TarvelMode, JumpIntoAFightFillsThePlayersAndTheRecord) {
   EXPECT_EQ(g_game_info.players[0].control_state, PLYR_CONTROL_SCRIPTED);
   EXPECT_NE(find_rvproc_pid(0x9013), nullptr);
   destroy_rvprocs_pid(0x9013);
+  g_game_info.player_assignment = 0;
   g_game_info.players[0].port = 0;
   g_game_info.players[1].port = 1;
 }

@@ -10,6 +10,8 @@
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/world/world.h"
 #include "fight/game/game_info.h"
+#include "scene/light/light.h"
+#include "scene/obj/rv_obj.h"
 
 namespace {
 
@@ -127,6 +129,28 @@ TEST_F(TarvelSky, TheSunRisesFromSixAndTheMoonTakesTheNight) {
   EXPECT_NEAR(at(12.0f).position.y, 125.0f, 0.01f);
   EXPECT_GT(at(12.0f).position.y, at(8.0f).position.y);
   EXPECT_NEAR(at(0.0f).position.y, 115.0f, 0.01f);
+}
+
+TEST_F(TarvelSky, TheSunsTrackingHandsItsStrengthAndLightToTheCharactersShadows) {
+  static s32 calls, alpha;
+  static const RVVECTOR* angles;
+  calls = 0;
+  alpha = -1;
+  angles = nullptr;
+  const auto saved = tarvel_services.npc_shadow_sun;
+  tarvel_services.npc_shadow_sun = [](s32 a, const RVVECTOR* light) {
+    ++calls;
+    alpha = a;
+    angles = light;
+  };
+  record_.hour_of_day = 9.0f;
+  EXPECT_EQ(p_adjust_directional_light(), 1.0f);
+  EXPECT_EQ(calls, 1);
+  // Without a sun table the sun casts no shadow: the characters' shadows are fully light.
+  EXPECT_EQ(alpha, s32(record_.sun_shadow_strength * 255.0f));
+  EXPECT_EQ(alpha, 0);
+  EXPECT_EQ(angles, light_obj ? &light_obj->ang : nullptr);
+  tarvel_services.npc_shadow_sun = saved;
 }
 
 TEST_F(TarvelSky, RainDimsEveryLightAndSkipsItsStartInsideBuildings) {

@@ -21,6 +21,11 @@ const ReplayCase kReplays[] = {
     // trap-selection screen with side 0's "ready" picture, the last frame free selection after
     // the placement with side 0's piece panel at rest.
     {"board_traps", 7, -1, "board", true, {420}},
+    // A hot-seat game of several turns with a cancel, a camera turned and reset, and a step each:
+    // pictures of the trap view over the untouched board of 32 pieces, of free selection with side
+    // 0's marker, of the camera turned a quarter round, and of side 1's marker growing after the
+    // hand-over; the last frame after side 1's step.
+    {"board_hotseat", 7, -1, "board", true, {200, 560, 800, 1000}},
 };
 
 class BoardReplays : public testing::TestWithParam<ReplayCase> {};

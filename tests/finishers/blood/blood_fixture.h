@@ -72,9 +72,10 @@ struct fake_fx {
     calls.push_back({"transfer", name_of(a) + ">" + name_of(b), 0});
   }
   static void reset_effect(fx_handle h) { calls.push_back({"reset", name_of(h), 0}); }
-  static constexpr blood_fx_layer layer = {find,       next_emitter, resume,
-                                           reset_emit, bind_obj,     bind_obj_bone,
-                                           set_matrix, transfer,     reset_effect};
+  static rvobj* emitter0_obj(fx_handle) { return nullptr; }
+  static constexpr blood_fx_layer layer = {find,         next_emitter,  resume,     reset_emit,
+                                           bind_obj,     bind_obj_bone, set_matrix, transfer,
+                                           reset_effect, emitter0_obj};
 };
 
 // A bone of a hand-made skeleton: its tag, parent (-1 none) and position in the object.

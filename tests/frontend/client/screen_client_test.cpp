@@ -31,7 +31,7 @@ namespace {
 constexpr s32 MENU_ART = 0x90046;     // the menus' art slot
 constexpr int STAGE_VARIABLE = 8148;  // the game variable of pprofile_stage_var
 
-// ---- Recorders of the later screens' callees and of the sound requests ----
+// ---- Recorders of the later screens' callees and of the sound and movie requests ----
 std::vector<std::string> calls;
 std::vector<std::string> sounds;
 
@@ -48,6 +48,15 @@ extern "C" void __wrap__Z11set_snd_voljif(hsl_sound_handle handle, s32 id, f32 v
                    std::to_string(volume));
 }
 extern "C" void __wrap__Z12snd_stop_allv() { sounds.push_back("stop all"); }
+// The texture movies' requests are recorded the same way, among the walk's calls.
+extern "C" void __wrap__Z14rvMovieTexInitiPvii(s32 slot, void* polygon, s32 width, s32 height) {
+  calls.push_back("rvMovieTexInit " + std::to_string(slot) + (polygon ? " poly " : " null ") +
+                  std::to_string(width) + " " + std::to_string(height));
+}
+extern "C" void __wrap__Z18movie_player_resetv() { calls.push_back("movie_player_reset"); }
+extern "C" void __wrap__Z14rvMovieTexStopi(s32 slot) {
+  calls.push_back("rvMovieTexStop " + std::to_string(slot));
+}
 
 namespace {
 
@@ -240,6 +249,15 @@ const action_case kActions[] = {
     {"8038 int 0", 0, "unhide_vistry_bio_text"},
     {"8039 int 0", 0, "hide_vistry_bio_text"},
     {"9001 int 0 resource 12", 0, "screen_engine_play_movie 12"},
+    {"2019 int 0", 0, "refresh option"},  // the screen's one control, "options"
+    {"2020 int 0", 0, "refresh collection"},
+    {"9000 int 1 node film", 0, "rvMovieTexInit 1 poly 256 256"},
+    {"9000 int 0 node film int 64 int 32", 0, "rvMovieTexInit 0 poly 64 32"},
+    {"9000 int 0 node film int 64", 0, "rvMovieTexInit 0 poly 256 256"},  // not four: 256
+    {"9000 int 1 int 5", 0, "rvMovieTexInit 1 null 256 256"},             // no node
+    {"9002 int 0", 0, "movie_player_reset"},
+    {"9003 int 1", 0, "rvMovieTexStop 1"},
+    {"11009 resource 777000", 0, "set string 777000 \"\"; refresh option"},
     {"12001 int 0", 2, "pselect_start_code_entry 0 1"},
     {"12002 int 0", 0, "reset_video_defaults"},
     {"14000 int 0", 0, "reset_video_defaults"},
@@ -251,17 +269,56 @@ const action_case kActions[] = {
     {"8023 int 0", 0, "fire_screen_forge_event 8100 1"},
     {"7777 int 0", 0, ""},  // an id of no row
 };
+// The walk's screen holds a control whose refreshes the walk sees and a quad for the movies.
+const char* const kActionChildren = R"(    object options
+      control LIST int 0
+    end
+    poly film
+      corner 0 0 0 0 0
+      corner 8 0 0 1 0
+      corner 8 8 0 1 1
+      corner 0 8 0 0 1
+    end
+)";
+// The control of "options": its refreshes join the walk's calls.
+class RefreshRecorder : public ScreenControl {
+ public:
+  void RefreshOption() override { calls.push_back("refresh option"); }
+  void RefreshCollection() override { calls.push_back("refresh collection"); }
+};
+// A bank of the one string variable 777000, ahead of the game's, whose writes join the calls.
+class StringRecorder : public GameVariables {
+ public:
+  StringRecorder() { SetOptionRange(777000, 777000); }
+  int GetInt(int) override { return 0; }
+  void SetInt(int, int) override {}
+  f32 GetFloat(int) override { return 0; }
+  void SetFloat(int, f32) override {}
+  const char* GetString(int) override { return nullptr; }
+  void SetString(int id, const char* text) override {
+    calls.push_back("set string " + std::to_string(id) + " \"" + arg(text) + "\"");
+  }
+  void GetIntArray(int, int*, int) override {}
+  void SetIntArray(int, int*, int) override {}
+  int GetStringCollection(int, char***) override { return 0; }
+  int GetStringMatrixCollection(int, char***, int&) override { return 0; }
+  void FreeStringCollection(int, char**, unsigned) override {}
+  int GetNumStrings(int) override { return 0; }
+  int GetTextureCollection(int, GMTextureInfo_t*, unsigned&) override { return 0; }
+  void FreeTextureCollection(int, GMTextureInfo_t*) override {}
+} string_recorder;
 // Sub-actions: each case's event runs its action with one sub-action, 8006, that the walk sees.
 struct sub_case {
   const char* action;
   bool runs;
 };
 
-// A screen whose event first + i runs action i (with a sub-action 8006 when subs is set). The
-// client answers only actions that carry a parameter list: those without take "int 0".
+// A screen whose event first + i runs action i (with a sub-action 8006 when subs is set), its
+// root holding the children given. The client answers only actions that carry a parameter
+// list: those without take "int 0".
 std::string events_screen(const char* name, int first, const std::vector<std::string>& actions,
-                          bool subs) {
-  std::string s = std::string("screen ") + name + "\n  object root\n";
+                          bool subs, const char* children = "") {
+  std::string s = std::string("screen ") + name + "\n  object root\n" + children;
   for (size_t i = 0; i < actions.size(); ++i) {
     s += "    event " + std::to_string(first + int(i)) + "\n      action " + actions[i];
     s += subs ? " do\n        action 8006 int 0\n      end\n" : "\n";
@@ -297,11 +354,12 @@ const std::vector<std::string> kSubActions = {
 BundleMember set_section() {
   ScreenSetDesc desc;
   std::string errors;
-  EXPECT_TRUE(screen_parse(std::string(kSet) + kDressingScreen +
-                               events_screen("actions", 9000, walk_actions(), false) +
-                               events_screen("subs", 9500, kSubActions, true) +
-                               events_screen("records", 9700, kRecordActions, false),
-                           "common", &desc, &errors))
+  EXPECT_TRUE(
+      screen_parse(std::string(kSet) + kDressingScreen +
+                       events_screen("actions", 9000, walk_actions(), false, kActionChildren) +
+                       events_screen("subs", 9500, kSubActions, true) +
+                       events_screen("records", 9700, kRecordActions, false),
+                   "common", &desc, &errors))
       << errors;
   std::vector<u8> screen, strings;
   EXPECT_TRUE(screen_write(desc, &screen, &strings, &errors, &set_map)) << errors;
@@ -340,6 +398,7 @@ class ClientTest : public RenderKit {
     if (!made) {
       made = true;
       section_test::make_bundle(bundle, "screen_engine.ssf", {set_section()});
+      ScreenControl::RegisterGameVariables(0, &string_recorder);
       ScreenControl::RegisterGameVariables(0, &game_variables);
     }
     screen_engine_client.SetBundle(bundle.table());
@@ -554,6 +613,9 @@ TEST_F(ClientTest, TheWordWrapCountsColourTagsAsNothingAndNeverReadsPastTheText)
 // ---- Actions and events -------------------------------------------------------------------------
 
 TEST_F(ClientTest, EveryActionRowCallsItsCalleeWithItsArguments) {
+  screen_client_services.create_text_list = [](ScreenParams*) -> ScreenControl* {
+    return new (SCREEN_MEM_INIT, "SS-CtrlData") RefreshRecorder;
+  };
   Screen* s = Open("common/actions");
   ASSERT_NE(s, nullptr);
   for (size_t i = 0; i < std::size(kActions); ++i) {

@@ -2,17 +2,17 @@
 // drawn in the headless context, compared with a reference picture.
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/sdl/gx.h"
 #include "renderkit/rwdraw.h"
 #include "tests/scene/fxbank/bank_fixture.h"
+#include "tests/scene/fxbank/effect_camera.h"
 #include "tests/platform/sdl/gx_test_util.h"
 #include "tools/texture.h"
 
 namespace {
-
-constexpr u32 kSide = gxtest::kSize;
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path);
@@ -26,46 +26,20 @@ class SampleSparks : public BankTest {
   void SetUp() override {
     BankTest::SetUp();
     gxtest::fresh_state();
-
-    camera_ = RwCameraCreate();
-    RwFrame* frame = RwFrameCreate();
-    raster_ = RwRasterCreate(kSide, kSide, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888);
-    zraster_ = RwRasterCreate(kSide, kSide, 0, rwRASTERTYPEZBUFFER);
-    RwCameraSetFrame(camera_, frame);
-    RwCameraSetRaster(camera_, raster_);
-    RwCameraSetZRaster(camera_, zraster_);
-    const RwV3d pos = {0, 1, -2.5f};
-    RwFrameTranslate(frame, &pos, rwCOMBINEREPLACE);
-    const RwV2d window = {0.5f, 0.5f};
-    RwCameraSetViewWindow(camera_, &window);
-    RwCameraSetNearClipPlane(camera_, 0.5f);
-    RwCameraSetFarClipPlane(camera_, 20.0f);
+    camera_.emplace();
   }
 
   void TearDown() override {
-    RwFrame* frame = RwCameraGetFrame(camera_);
-    RwCameraSetFrame(camera_, nullptr);
-    RwCameraDestroy(camera_);
-    RwFrameDestroy(frame);
-    RwRasterDestroy(raster_);
-    RwRasterDestroy(zraster_);
+    camera_.reset();
     BankTest::TearDown();
   }
 
   // The effect drawn as the sort tree draws it, under this camera.
   std::vector<u8> picture(pfx* p) {
-    const RwRGBA clear = {10, 10, 20, 255};
-    EXPECT_NE(RwCameraClear(camera_, &clear, rwCAMERACLEARIMAGE | rwCAMERACLEARZ), nullptr);
-    EXPECT_NE(RwCameraBeginUpdate(camera_), nullptr) << RwErrorGetMessage();
-    inverse_camera_matrix = *reinterpret_cast<RVMATRIX*>(RwFrameGetLTM(RwCameraGetFrame(camera_)));
-    render_pfx(p);
-    EXPECT_NE(RwCameraEndUpdate(camera_), nullptr);
-    return gxtest::read_corner();
+    return camera_->draw([p] { render_pfx(p); });
   }
 
-  RwCamera* camera_ = nullptr;
-  RwRaster* raster_ = nullptr;
-  RwRaster* zraster_ = nullptr;
+  std::optional<EffectCamera> camera_;
 };
 
 TEST_F(SampleSparks, TheSparksFlyFromTheFighterAndFade) {
