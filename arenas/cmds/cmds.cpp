@@ -53,6 +53,16 @@ void set_anim_aux_data() {
   cmdscript_refuse("_camera_set_anim_aux_data: its events have no ending row");
 }
 
+// A weapon description the script holds (28 words, the layout combat's weapons read): only one
+// that lies whole inside a loaded script's image is handed on; any other word gives null.
+const void* script_weapon_desc_arg(int k) {
+  constexpr u32 kDescriptionBytes = 28 * 4;
+  const auto desc = script_ref_arg<const void, u32[28]>(k);
+  if (!desc || !*desc) return nullptr;
+  return script_image_holds(reinterpret_cast<std::uintptr_t>(*desc), kDescriptionBytes) ? *desc
+                                                                                        : nullptr;
+}
+
 // Words 1 to 5 ints, 6 to 17 the four places, 18 the show id, 19 to 23 the cylinder, 24 the
 // pick-up flag.
 void place_weapon() {
@@ -480,8 +490,8 @@ const script_binding kOutsideToolkit[] = {
     SCRIPT_KIND_ROW(783, frand, "f", 'f'),
     SCRIPT_KIND_ROW(791, ani_1_frame, "", 0),
     SCRIPT_KIND_ROW(792, ani_loop_more_frames, "f", 0),
-    // The name comes by address: only a text inside a loaded script is read.
-    SCRIPT_ROW(793, load_aux_weapon, load_aux_weapon(script_text_arg(1))),
+    // The weapon's description comes by address: only one inside a loaded script is read.
+    SCRIPT_ROW(793, load_aux_weapon, load_aux_weapon(script_weapon_desc_arg(1))),
     SCRIPT_KIND_ROW(811, obj_set_scale, "ii", 0),
     SCRIPT_KIND_ROW(812, obj_get_scale, "ii", 0),
     SCRIPT_KIND_ROW(813, sobj_set_alpha, "ii", 0),

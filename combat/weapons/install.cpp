@@ -13,6 +13,7 @@
 #include "finishers/moves/moves.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "platform/os.h"
 #include "scene/cloth/cloth.h"
 #include "scene/tracking/tracking.h"
 
@@ -105,7 +106,13 @@ void combat_weapons_install() {
     if (r && style >= 0 && style < 3 && r->styles[style])
       plyr_weapon_hide(1, r->styles[style]->weapons, r);
   };
-  fighter_services.load_weapon = load_weapon_named;
+  fighter_services.load_weapon = [](const void* d, rvobj* fighter) -> rvobj* {
+    const auto* desc = static_cast<const weapon_desc*>(d);
+    if (weapon_desc_in_loaded_script(desc)) return load_weapon(desc, fighter);
+    OSReport(
+        "duelforge: a weapon description that does not lie in a loaded script is not loaded\n");
+    return nullptr;
+  };
   fighter_services.plyr_aux_weapon_grab = [](rvpdata_plyr* r, rvobj* w) {
     plyr_aux_weapon_grab(r, w);
   };

@@ -11,6 +11,7 @@
 #include "finishers/blood/blood.h"
 #include "fight/game/game_info.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "platform/console_memory.h"
 #include "platform/os.h"
 #include "scene/cloth/cloth.h"
@@ -260,15 +261,30 @@ rvobj* load_weapon(const weapon_desc* desc, rvobj* fighter) {
   return finish_weapon(weapon, trail, desc);
 }
 
-rvobj* load_weapon_named(const char* name, rvobj* fighter) {
-  if (!name) return nullptr;
-  rvobj* weapon =
-      load_named_model_for_player(name, player_of_fighter(fighter), WEAPON_LOAD_KIND, 0);
-  if (!weapon) return nullptr;
-  // Without a description there is no tag list: the model's nodes are its bones in their order,
-  // so that the hand's matcher can hold its root.
-  build_bones_tbl(weapon, nullptr);
-  return finish_weapon(weapon, nullptr, nullptr);
+bool weapon_desc_in_loaded_script(const weapon_desc* desc) {
+  const auto inside = [](const void* p, std::uintptr_t bytes) {
+    return script_image_holds(reinterpret_cast<std::uintptr_t>(p), bytes);
+  };
+  // A zero-terminated list of words that ends inside the image.
+  const auto list_inside = [&inside](const s32* list) {
+    if (!list) return true;
+    for (;; ++list) {
+      if (!inside(list, 4)) return false;
+      if (*list == 0) return true;
+    }
+  };
+  const auto text_or_none = [](const char* t) { return !t || script_text_is_loaded(t); };
+  if (!desc || !inside(desc, sizeof *desc) || !desc->model ||
+      !script_text_is_loaded(desc->model.get()))
+    return false;
+  const s32 anchors = desc->anchor_count;
+  return text_or_none(desc->trail_model.get()) && text_or_none(desc->reflection_model.get()) &&
+         list_inside(desc->bones.get()) && list_inside(desc->trail_bones.get()) &&
+         list_inside(desc->tails.get()) &&
+         (!desc->anchors ||
+          (anchors >= 0 && anchors <= RVBONE_MAX_BONES &&
+           inside(desc->anchors.get(), std::uintptr_t(anchors) * sizeof(weapon_trail_anchor)))) &&
+         (!desc->impale || inside(desc->impale.get(), sizeof(weapon_impale_info)));
 }
 
 rvobj* load_weapon_from_slot(sec_slot_handle slot, const weapon_desc* desc) {
@@ -316,6 +332,8 @@ s32 plyr_obj_item_grab(rvpdata_plyr* record, item* item_slot, item* matcher_slot
   if (!bone_ok(fighter, bone, "a weapon's grab")) return 0;
   plyr_obj_item_release(record, item_slot, matcher_slot);
   item_set(&it->source, as_rvhdr(fighter));
+  // What a fighter holds is lit by the lights that light him.
+  it->light_flags = fighter->light_flags;
   // The root bone loses its translation and takes the root angles.
   if (rvbone* root = obj_bone(it, it->root_bone)) {
     RVMATRIX m;

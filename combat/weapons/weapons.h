@@ -89,8 +89,10 @@ const weapon_desc* weapon_desc_of(const rvobj* obj);
 // Loads the description's weapon for the fighter object's player, hidden, with its trail; null
 // when the model (or a named trail) is missing.
 rvobj* load_weapon(const weapon_desc* desc, rvobj* fighter);
-// A weapon known only by its model name (no description: no trail, grabbed on the root bone).
-rvobj* load_weapon_named(const char* name, rvobj* fighter);
+// Whether a description handed over by a script lies whole inside a loaded script's image, with
+// its model named, and its texts, bone and trail lists, anchors and impale info there too (or
+// none).
+bool weapon_desc_in_loaded_script(const weapon_desc* desc);
 // The same from an arena's loaded section.
 rvobj* load_weapon_from_slot(sec_slot_handle slot, const weapon_desc* desc);
 // The reflection copy of a fighter's weapon or of an arena's; null without a reflection model or

@@ -549,9 +549,9 @@ rvproc* plyr_spawn_anim(anim_script* anim, rvproc_entry* body);
 anim_script* spawned_anim_script(const rvpdata_anim* state);
 // A body for plyr_spawn_anim: sets the animation, poses it once a tick for 11 ticks, then dies.
 f32 p_animate_weapon_rest();
-// Loads the named weapon on the current fighter, puts it in his hand and shows it; the weapon
-// object, or null.
-rvobj* load_aux_weapon(const char* name);
+// Loads the weapon of a weapon description (script data) on the current fighter, puts it in his
+// hand (the description's grab bone) and shows it; the weapon object, or null.
+rvobj* load_aux_weapon(const void* desc);
 // The scale-table row of a bone of a puzzle fighter, -1 for a bone that is not scaled.
 s32 puzzle_fighter_scale_row(s32 bone);
 // Marks bones 0 to 46 and 48 (the last only when it is in the hierarchy) as scaled, with their
@@ -683,8 +683,9 @@ bool plyr_render_player(s32 index, render_player* out);
     "shows the weapons of the weapon record and the auxiliary weapons")                            \
   X(plyr_weapon_hide, void(rvpdata_plyr* record, s32 style), weapons, SKIP,                        \
     "hides the weapons of the record's style 0 to 2 and the auxiliary weapons")                    \
-  X(load_weapon, rvobj*(const char* name, rvobj* fighter), weapons, DEFAULT(nullptr),              \
-    "loads the named weapon model for the fighter object's player; null when missing")             \
+  X(load_weapon, rvobj*(const void* desc, rvobj* fighter), weapons, DEFAULT(nullptr),              \
+    "loads a script's weapon description's weapon for the fighter object's player; null when "     \
+    "missing or when the description does not lie in a loaded script")                            \
   X(plyr_aux_weapon_grab, void(rvpdata_plyr* record, rvobj* weapon), weapons, SKIP,                \
     "puts the auxiliary weapon in the fighter's hand")                                             \
   X(active_style_stance, anim_script*(rvpdata_plyr* record), combat, DEFAULT(nullptr),             \

@@ -232,9 +232,9 @@ f32 p_animate_weapon_rest() {
   return -1.0f;
 }
 
-rvobj* load_aux_weapon(const char* name) {
-  if (!plyr_pdata || !plyr_obj || !name) return nullptr;
-  rvobj* weapon = SERVICE(fighter_services, load_weapon)(name, plyr_obj);
+rvobj* load_aux_weapon(const void* desc) {
+  if (!plyr_pdata || !plyr_obj || !desc) return nullptr;
+  rvobj* weapon = SERVICE(fighter_services, load_weapon)(desc, plyr_obj);
   if (!weapon) return nullptr;
   SERVICE(fighter_services, plyr_aux_weapon_grab)(plyr_pdata, weapon);
   unhide_obj(weapon);

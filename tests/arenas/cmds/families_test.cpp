@@ -251,26 +251,59 @@ TEST_F(Families, ACommandWhoseOperationIsNotBuiltStopsNamingBoth) {
                "_get_fraxa_difficulty\\)");
 }
 
-// The auxiliary weapon's name comes by address: a text of a loaded script is read, an address
-// anywhere else is not.
-TEST_F(Families, TheAuxiliaryWeaponsNameIsReadOnlyFromALoadedScript) {
-  static std::vector<std::string> names;
-  names.clear();
-  fighter_services.load_weapon = [](const char* name, rvobj*) -> rvobj* {
-    names.push_back(name);
+// The auxiliary weapon's description comes by address: a row of a loaded script's table is handed
+// on, an address anywhere else is not; and the weapons' own check reads the row's model name, bone
+// list and other references only where they lie inside a loaded script.
+TEST_F(Families, TheAuxiliaryWeaponsDescriptionIsReadOnlyFromALoadedScript) {
+  static std::vector<const void*> descs;
+  descs.clear();
+  fighter_services.load_weapon = [](const void* desc, rvobj*) -> rvobj* {
+    descs.push_back(desc);
     return nullptr;
   };
   static rvpdata_plyr me;
   static rvobj body;
   plyr_pdata = &me;
   plyr_obj = &body;
-  static const char outside[] = "SPEAR";
-  EXPECT_EQ(run(" _load_aux_weapon \"SPEAR\""), MARK);
-  EXPECT_EQ(run(" _load_aux_weapon " + w(outside)), MARK);
-  EXPECT_EQ(run(" _load_aux_weapon 0"), MARK);
+  static const u32 outside[28] = {};
+  // Model, bone list, grab bone, 9 floats, trail, trail bones, anchors (count and list), tails,
+  // reflection, an unread word, collision (4), flags, effect (3), impale: one row each.
+  const std::string columns =
+      " table int float float float float float float float float float string word int word word "
+      "string word float float float float int float float float word\n";
+  const std::string tail =
+      ", 25, 0, 0, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\nend\n";
+  cmo* script =
+      load_text(SLOT,
+                "table tags int\n row 1\n row 0\nend\n"
+                "table good string" +
+                    columns + "  row \"SPEAR\", tab:tags" + tail + "table no_text word" + columns +
+                    "  row " + w(outside) + ", tab:tags" + tail + "table stray_bones string word" +
+                    columns.substr(6) + "  row \"SPEAR\", " + w(outside) + tail +
+                    "function f\n"
+                    " ldtab r1, good\n feed r1, 1\n _load_aux_weapon 0\n"
+                    " ldtab r1, no_text\n feed r1, 1\n _load_aux_weapon 0\n"
+                    " ldtab r1, stray_bones\n feed r1, 1\n _load_aux_weapon 0\n"
+                    " _load_aux_weapon " +
+                    w(outside) +
+                    "\n"
+                    " _load_aux_weapon 0\n"
+                    "end\n");
+  ASSERT_NE(script, nullptr);
+  cmdscript_call(script, 1);
   plyr_pdata = nullptr;
   plyr_obj = nullptr;
-  EXPECT_EQ(names, std::vector<std::string>{"SPEAR"});
+  ASSERT_EQ(descs.size(), 3u);  // the three rows; not the outside address, not 0
+  const auto* good = static_cast<const weapon_desc*>(descs[0]);
+  EXPECT_STREQ(good->model.get(), "SPEAR");
+  EXPECT_EQ(good->grab_bone, 25);
+  EXPECT_EQ(good->grab_offset.z, 0.5f);
+  EXPECT_EQ(good->bones.get()[0], 1);
+  EXPECT_TRUE(weapon_desc_in_loaded_script(good));
+  EXPECT_FALSE(weapon_desc_in_loaded_script(static_cast<const weapon_desc*>(descs[1])));
+  EXPECT_FALSE(weapon_desc_in_loaded_script(static_cast<const weapon_desc*>(descs[2])));
+  EXPECT_FALSE(weapon_desc_in_loaded_script(reinterpret_cast<const weapon_desc*>(outside)));
+  EXPECT_FALSE(weapon_desc_in_loaded_script(nullptr));
 }
 
 TEST_F(Families, AZeroAddressIsRefusedAndTheOperationNotCalled) {

@@ -136,12 +136,16 @@ TEST_F(Weapons, ReleasingAnEmptySlotReturnsNoneAndChangesNothing) {
 
 TEST_F(Weapons, TheSpearIsTheAuxiliaryWeaponHeldOutsideTheHierarchy) {
   rvobj* spear = weapon();
+  obj[0]->light_flags = 0x0104;
   EXPECT_EQ(SERVICE(moves_services, spear_obj)(r[0]), nullptr);
   ASSERT_EQ(plyr_aux_weapon_grab(r[0], spear), 1);
   EXPECT_EQ(SERVICE(moves_services, spear_obj)(r[0]), spear);
   auto* m = reinterpret_cast<bone_matcher*>(item_check(&r[0]->aux_matcher));
   ASSERT_TRUE(m);
   EXPECT_EQ(m->flags_a, BM_CHILD_ON_PARENT_BONE);
+  // Held on his hand, the description's grab bone, and lit by the lights that light him.
+  EXPECT_EQ(m->parent_bone, kHandBone);
+  EXPECT_EQ(spear->light_flags, 0x0104u);
   SERVICE(moves_services, set_aux_weapon_state)(r[0], 1, 25);
   SERVICE(moves_services, set_aux_weapon_state)(r[0], 0, -1);  // keeps its table
   EXPECT_EQ(r[0]->aux_weapon_thrown, 0);

@@ -318,18 +318,20 @@ TEST_F(FighterObjects, AnAuxiliaryWeaponIsLoadedPutInTheHandAndShown) {
   loaded_weapon = get_rvobj_frame(RVOBJ_ID_WEAPON, nullptr);
   hide_obj(loaded_weapon);
   grabbed_by.clear();
-  fighter_services.load_weapon = [](const char* name, rvobj* fighter) {
-    return std::string(name) == "SPEAR" && fighter == get_plyr_obj_plyr_num(0) ? loaded_weapon
-                                                                               : nullptr;
+  // Two descriptions: one whose weapon loads, one whose model is missing.
+  static const u32 spear_desc[28] = {1}, missing_desc[28] = {};
+  fighter_services.load_weapon = [](const void* desc, rvobj* fighter) {
+    return desc == spear_desc && fighter == get_plyr_obj_plyr_num(0) ? loaded_weapon : nullptr;
   };
   fighter_services.plyr_aux_weapon_grab = [](rvpdata_plyr* r, rvobj* w) {
     if (w == loaded_weapon) grabbed_by.push_back(r);
   };
-  EXPECT_EQ(load_aux_weapon("SPEAR"), nullptr);  // no current fighter
+  EXPECT_EQ(load_aux_weapon(spear_desc), nullptr);  // no current fighter
   ASSERT_TRUE(become_plyr1_proc());
-  EXPECT_EQ(load_aux_weapon("NONE"), nullptr);
+  EXPECT_EQ(load_aux_weapon(missing_desc), nullptr);
+  EXPECT_EQ(load_aux_weapon(nullptr), nullptr);
   EXPECT_TRUE(grabbed_by.empty());
-  EXPECT_EQ(load_aux_weapon("SPEAR"), loaded_weapon);
+  EXPECT_EQ(load_aux_weapon(spear_desc), loaded_weapon);
   EXPECT_EQ(grabbed_by, std::vector<rvpdata_plyr*>{record[0]});
   EXPECT_FALSE(hidden(loaded_weapon));
 }

@@ -17,10 +17,12 @@
 #include "fight/loop/main_loop.h"
 #include "fight/neighbours/neighbours.h"
 #include "kernel/math/mtrand2.h"
+#include "kernel/math/rv_math.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/sdl/ax.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/art/art.h"
+#include "scene/morph/morph.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
@@ -158,12 +160,51 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
   gxtest::expect_ref("sample_characters_in_stance",
                      gxtest::read_scaled(0, kHeight / 2, kWidth, kHeight / 2, kScale),
                      kWidth / kScale, kHeight / 2 / kScale, 8);
+  // Player 1, character 0, with his spear in his hand, lit as he is: the left half of the same
+  // frame from his head to his knees, at half size.
+  gxtest::expect_ref("sample_character_0_holds_the_spear",
+                     gxtest::read_scaled(0, 80, kWidth / 2, 320, 2), kWidth / 4, 160, 8);
   // The life bars the round slid in across the top, each read where its body is opaque, so the
   // moving stage behind them does not show.
   constexpr u32 kBarY = 44, kBarH = 20, kBarW = 256;
   for (const auto& [name, x] : {std::pair{"life_bar_player_1", 24u}, {"life_bar_player_2", 360u}})
     gxtest::expect_ref(name, gxtest::read_scaled(x, kBarY, kBarW, kBarH, kScale), kBarW / kScale,
                        kBarH / kScale, 8);
+}
+
+// Character 0's spear, loaded by his start-up function from its description, lies in his right
+// hand's grip (bone 25, or the bone that mirrors it while he is mirrored): each tick its matrix
+// takes the grip's turn, and its grip point, half its shaft ahead of its origin, sits on the grip
+// bone; it is lit by his lights.
+TEST_F(SampleCharacters, CharacterZeroHoldsHisSpearInHisRightGripLitLikeHim) {
+  rvpdata_plyr* record = info(0).pdata;
+  rvobj* body = info(0).obj;
+  rvobj* spear = as_rvobj(item_check(&record->aux_weapon));
+  ASSERT_NE(spear, nullptr);
+  EXPECT_FALSE(spear->frame_flags & RVOBJ_HIDDEN);
+  EXPECT_NE(body->light_flags, 0u);
+  EXPECT_EQ(spear->light_flags, body->light_flags);
+  auto* m = reinterpret_cast<bone_matcher*>(item_check(&record->aux_matcher));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->parent_bone, 25);
+  for (s32 tick = 0; tick < 30; ++tick) {
+    game_frame_logic();
+    // The grip as the matcher read it this tick: the bone that mirrors 25 while he is mirrored.
+    const s32 grip = (body->frame_flags & RVOBJ_FLIPPED) && body->flip_bones
+                         ? flip_bone(body->flip_bones, 25)
+                         : 25;
+    const rvbone* bone = obj_bone(body, grip);
+    ASSERT_NE(bone, nullptr);
+    const RVVECTOR offset = {0.0f, 0.0f, 0.5f};
+    RVVECTOR held;
+    get_bone_offset_world_pos(body, grip, &offset, &held);
+    SCOPED_TRACE(tick);
+    EXPECT_NEAR(spear->matrix->pos.x, held.x, 0.02f);
+    EXPECT_NEAR(spear->matrix->pos.y, held.y, 0.02f);
+    EXPECT_NEAR(spear->matrix->pos.z, held.z, 0.02f);
+    EXPECT_NEAR(v3_dot_v3(&spear->matrix->at, &bone->world.at), 1.0f, 0.01f);
+    EXPECT_GT(held.y, 0.5f);  // in his hand, not at his feet
+  }
 }
 
 // The shared animations at their numbers: the sample fighter's three at 0 to 2, the reactions' hit

@@ -52,6 +52,60 @@ TEST_F(Spear, AStuckSpearIsHeldInTheVictimThenPulledIn) {
   EXPECT_EQ(std::count(entries.begin(), entries.end(), p_vn_spear3), 50);
 }
 
+// Once pulled in, the stuck spear rides the victim's bone back: it goes home when the victim has
+// come within squared reach 1.5 of the thrower, or at once when the thrower turns away from it.
+TEST_F(Spear, AStuckSpearRidesTheVictimAndReturnsWhenHeIsPulledInOrTheThrowerTurns) {
+  // Frames as the main loop runs them, the victim's chest kept posed where his object stands (the
+  // bone hierarchy's pass, which these bare fighters lack).
+  const auto ride = [this](s32 frames) {
+    for (s32 f = 0; f < frames; ++f) {
+      force_calc_bone_world_mat(obj[1], 9);
+      step();
+    }
+  };
+  for (const bool turn : {false, true}) {
+    SCOPED_TRACE(turn ? "the thrower turns" : "the victim is pulled in");
+    obj[1]->pos = {1.0f, 0.0f, 0.0f};
+    update_rvobj(obj[1]);
+    with_bones(obj[1], 10);
+    pose_bone(obj[1], 9, {0.0f, 1.0f, 0.0f});
+    with_bones(the_spear, 1);
+    face(0, kHalfPi);
+    face(1, kHalfPi);  // his back to the thrower: he cannot block
+    aux_states.clear();
+    rvproc* p = throw_scripted(0);
+    ASSERT_TRUE(p);
+    for (s32 f = 0; f < 120 && find_rvproc_pid(PID_VN_SPEAR) && p->entry.get() != p_vn_spear4; ++f)
+      ride(1);
+    ASSERT_TRUE(find_rvproc_pid(PID_VN_SPEAR));
+    ASSERT_EQ(p->entry.get(), p_vn_spear4);
+    // The victim comes toward the thrower (at x -1) in steps; the spear stays in his chest.
+    for (const f32 x : {0.6f, 0.3f}) {
+      obj[1]->pos.x = x;
+      update_rvobj(obj[1]);
+      ride(3);
+      ASSERT_TRUE(find_rvproc_pid(PID_VN_SPEAR)) << "home early, victim at x " << x;
+      RVVECTOR chest;
+      get_bone_world_pos(obj[1], 9, &chest);
+      EXPECT_NEAR(the_spear->pos.x, chest.x, 0.05f);
+      EXPECT_NEAR(the_spear->pos.y, 1.0f, 0.05f);
+      EXPECT_EQ(the_spear->pos.x, the_spear->matrix->pos.x);
+    }
+    EXPECT_EQ(aux_states.back().first, 1);  // still thrown
+    if (turn) {
+      face(0, -kHalfPi);
+    } else {
+      obj[1]->pos.x = -0.2f;  // the spear meets him about a metre from the thrower
+      update_rvobj(obj[1]);
+    }
+    ride(3);
+    EXPECT_FALSE(find_rvproc_pid(PID_VN_SPEAR));
+    EXPECT_EQ(aux_states.back(), (std::pair<s32, s32>{0, 24}));  // in hand again
+    face(0, kHalfPi);
+    step();
+  }
+}
+
 TEST_F(Spear, AScriptedStuckSpearWaitsForItsScriptWhichMayGiveItAnotherHolder) {
   with_bones(obj[1], 10);
   pose_bone(obj[1], 9, {0.0f, 1.0f, 0.0f});
