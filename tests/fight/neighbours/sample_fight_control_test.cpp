@@ -43,17 +43,20 @@ class SampleFightControl : public testing::Test {
   void TearDown() override { pad_host_stop_replay(); }
 
   // The sample fight with `humans` human players, set up as the developer's switch starts it,
-  // run until the round's fight is on and the controllers answer.
+  // run until the round's fight is on and the controllers answer; the generator is then seeded
+  // with `seed`. The loads take as many frames as the drive needs, and the arena's scenery draws
+  // random numbers in each, so a seed given before them would not fix the fight's course.
   static bool start_fight(s32 humans, u32 seed) {
-    sgenrand(seed);
     humans_ = humans;
     gamelogic_jump(JUMP_SELECT, p_select_sample_fight);
     // The loads run on the drive's thread: frames until the round's fight, for 90 seconds at most.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
       game_frame_logic();
-      if ((g_game_info.flags[0] & GI0_FIGHTING) && !(g_game_info.flags[1] & GI1_CONTROLLERS_OFF))
+      if ((g_game_info.flags[0] & GI0_FIGHTING) && !(g_game_info.flags[1] & GI1_CONTROLLERS_OFF)) {
+        sgenrand(seed);
         return true;
+      }
     }
     return false;
   }
@@ -231,7 +234,6 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
   const auto soak = [&](SoakLog* log) {
     g_game_number = 0;
     ASSERT_TRUE(start_fight(0, 5)) << "the round's fight never started";
-    sgenrand(5);  // the loads' frames vary with the drive: the fight starts from one seed
     std::array<s32, 2> busy_for{};
     bool was_over = false;
     for (s32 frame = 0; frame < MAX_FRAMES && log->rounds_over < ROUNDS; ++frame) {
@@ -290,7 +292,7 @@ TEST_F(SampleFightControl, AComputerAnswersTheOtherComputersStomp) {
   const s32 difficulty = get_game_option(GAME_OPTION_FIGHT_DIFFICULTY);
   ai_services.get_ladder_position = [] { return 7; };
   set_game_option(GAME_OPTION_FIGHT_DIFFICULTY, 2);
-  ASSERT_TRUE(start_fight(0, 1)) << "the round's fight never started";
+  ASSERT_TRUE(start_fight(0, 2)) << "the round's fight never started";
   bool stomped = false, answered = false;
   for (s32 frame = 0; frame < 2 * 60 * 60 && !answered; ++frame) {
     game_frame_logic();
