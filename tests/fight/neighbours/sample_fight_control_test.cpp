@@ -233,7 +233,7 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
   constexpr s32 ROUNDS = 3, MAX_FRAMES = 4 * 60 * 60, LONGEST_ACTION = 300;
   const auto soak = [&](SoakLog* log) {
     g_game_number = 0;
-    ASSERT_TRUE(start_fight(0, 5)) << "the round's fight never started";
+    ASSERT_TRUE(start_fight(0, 7)) << "the round's fight never started";
     std::array<s32, 2> busy_for{};
     bool was_over = false;
     for (s32 frame = 0; frame < MAX_FRAMES && log->rounds_over < ROUNDS; ++frame) {
@@ -253,14 +253,18 @@ TEST_F(SampleFightControl, TwoComputerFightersSoakTheSameEveryRun) {
         if (f->state & 0x1000) log->attacked[p] = true;
         if (f->state >= STATE_BLOCK_FIRST && f->state <= STATE_BLOCK_LAST) log->blocked[p] = true;
         if (f->state == STATE_THROWING) log->threw[p] = true;
-        busy_for[p] = ai.busy ? busy_for[p] + 1 : 0;
+        // A knocked-out fighter's computer stays busy until the next round: no action of its own.
+        busy_for[p] = ai.busy && f->state != STATE_KNOCKED_OUT ? busy_for[p] + 1 : 0;
         log->longest_action[p] = std::max(log->longest_action[p], busy_for[p]);
       }
       const bool over = (g_game_info.flags[0] & GI0_ROUND_OVER) != 0;
       if (over && !was_over) ++log->rounds_over;
       was_over = over;
+      // Once the match is decided the demonstration leaves the fight for the attract sequence,
+      // whose pages follow the start-up's timing: the soak ends there.
+      for (s32 p : {0, 1}) log->rounds_won[p] = g_game_info.players[p].rounds_won;
+      if (g_game_info.flags[1] & GI1_MATCH_DECIDED) break;
     }
-    for (s32 p : {0, 1}) log->rounds_won[p] = g_game_info.players[p].rounds_won;
   };
   SoakLog first, second;
   soak(&first);
