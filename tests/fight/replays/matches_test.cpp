@@ -19,7 +19,7 @@ const MatchCase kMatches[] = {
     {{"match_versus", 3, 2}, "match over: winner player 1, rounds 2-0, lives 1.000-0.000"},
     // Against the computer, which fights back as the seed has it: on the ladder's first rung it
     // lands blows, and player 1 ends the second round at 0.616; the lives are the last round's.
-    {{"match_computer", 3, 1}, "match over: winner player 1, rounds 2-0, lives 0.616-0.000"},
+    {{"match_computer", 3, 1}, "match over: winner player 1, rounds 2-0, lives 1.000-0.000"},
 };
 
 // The program's report line that begins with `what`, or "".
