@@ -44,8 +44,8 @@ const npc_waypoint* door_path_of(s32 door_id) {
   return reinterpret_cast<const npc_waypoint*>(get_door_path(door_id));
 }
 
-// The NPC of a waypoint script while one runs, else the running NPC.
-tarvel_npc_struct* waypoint_npc() { return g_waypoint_npc ? g_waypoint_npc : g_active_npc; }
+// The NPC of a waypoint script: the active NPC of the script's process.
+tarvel_npc_struct* waypoint_npc() { return g_active_npc; }
 
 // Opens the door whose door path the NPC walks.
 void open_door_at_waypoint() {
