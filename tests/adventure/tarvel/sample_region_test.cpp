@@ -9,6 +9,7 @@
 #include <string>
 
 #include "adventure/hero/hero.h"
+#include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/game/game_info.h"
 #include "frontend/client/client.h"
@@ -63,6 +64,15 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_EQ(get_animation(731), hero_animation(31));
   EXPECT_EQ(get_animation(732), nullptr) << "past what the section filled";
   EXPECT_NE(g_game_info.bgnd.sky_obj, nullptr) << "the region art's sky";
+  // The region art's navigation areas: the middle square where the hero stands and four arms,
+  // each reached from another through the middle.
+  EXPECT_EQ(nav_area_count(), 5);
+  EXPECT_EQ(d->hero_nav_area, 0);
+  const f32 north[3] = {0.0f, 0.0f, 40.0f}, east[3] = {40.0f, 0.0f, 0.0f};
+  EXPECT_EQ(nav_what_area_is_point_in(north, -1), 1);
+  EXPECT_EQ(nav_what_area_is_point_in(east, 1), 3);
+  EXPECT_EQ(nav_which_area_is_next(1, 2), 0);
+  EXPECT_EQ(nav_which_area_is_next(0, 4), 4);
 
   // The prize table of the region's bundle: 73 records, the first with its English texts.
   EXPECT_EQ(tarvel_data_loaded, 1);
