@@ -710,6 +710,17 @@ TEST_F(NpcProcess, AWaypointScriptRunsAndSleepsInItsOwnProcess) {
   EXPECT_TRUE(npc->flags & 0x200);
   EXPECT_EQ(find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID), nullptr);
   EXPECT_FALSE(other->flags & 0x300);
+
+  // An NPC removed while its waypoint script sleeps is not reached when the script goes on.
+  npc_set_path(npc, marked, 1, 2, 0, 0);
+  npc_set_path(npc, marked, 1, 2, 1, 0);
+  frames(1);
+  ASSERT_NE(find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID), nullptr);
+  remove_npc(&row_a_);
+  frames(4);
+  EXPECT_EQ(find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID), nullptr);
+  EXPECT_FALSE(other->flags & 0x300);
+  EXPECT_EQ(g_active_npc, nullptr);
 }
 
 // A start script that waits is parked in its record as a hidden NPC's script is, and the
