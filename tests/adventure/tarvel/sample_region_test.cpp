@@ -5,6 +5,7 @@
 // animation; the inventory opened and closed over it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -89,10 +90,23 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
     EXPECT_NE(item_check(&d->hud_strings[i]), nullptr) << "HUD text " << i;
   EXPECT_NE(item_check(&d->beam), nullptr) << "the common art's BEAM";
 
+  // The region's walker, added by the tile set-up: its schedule's path, and hidden (far from the
+  // hero), walked by the manager.
+  ASSERT_EQ(npc_list_count(), 1);
+  tarvel_npc_struct* walker = npc_list_first();
+  EXPECT_STREQ(walker->name, "npc_walker");
+  EXPECT_EQ(walker->path.rows, 3);
+  EXPECT_NE(walker->slots[NPC_EV_NORMAL].script, 0);
+  EXPECT_FALSE(walker->flags & NPC_SHOWN);
+  const f32 walker_x = walker->row->pos[0], walker_z = walker->row->pos[2];
+
   // A game minute is 25 ticks at 60 Hz: two seconds move the clock and its texts on.
   const f32 hour = d->hour_of_day;
   const std::string minute = d->clock_shown.minute;
   run_game_frames(120);
+  EXPECT_GT(std::hypot(walker->row->pos[0] - walker_x, walker->row->pos[2] - walker_z), 1.0f)
+      << "the walker walks its round";
+  EXPECT_FALSE(walker->flags & NPC_SHOWN);
   EXPECT_GT(d->hour_of_day, hour);
   EXPECT_NE(std::string(d->clock_shown.minute), minute);
   EXPECT_TRUE(in_the_loop());
