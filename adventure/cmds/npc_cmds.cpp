@@ -188,7 +188,8 @@ const script_binding kNpcBindings[] = {
     SCRIPT_CALL_ROW(440, "_npc_fire_trigger", "i", 0,
                     [] {
                       if (!g_active_npc) return;
-                      if (trigger_struct* t = find_trigger_by_id(int_arg(1))) execute_trigger(t);
+                      if (trigger_struct* t = find_trigger_by_id(int_arg(1)))
+                        execute_trigger(t, TRIGGER_SOURCE_NPC, g_active_npc->row);
                     }),
     SCRIPT_CALL_ROW(443, "_npc_get_conversation_count", "", 'i',
                     [] { set_r0(g_active_npc ? g_active_npc->conversation_counter : 0); }),
