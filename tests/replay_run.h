@@ -138,12 +138,11 @@ inline void expect_replay_picture(const ReplayCase& c, const std::string& ref,
                      first.width / kScale, rows / kScale, 8);
 }
 
-// Runs the replay twice: both runs end with status 0, alike, and on the reference pictures: the
-// last frame's and the shots'.
-inline void expect_replay(const ReplayCase& c) {
+// Two runs of the replay (run_replay(c, 2)): both ended with status 0, alike, and on the reference
+// pictures: the last frame's and the shots'.
+inline void expect_replay_runs(const ReplayCase& c, const std::vector<ReplayRun>& runs) {
   SCOPED_TRACE(c.name);
-  // The two runs go side by side: a whole game under the sanitizers takes its time.
-  const std::vector<ReplayRun> runs = run_replay(c, 2);
+  ASSERT_EQ(runs.size(), 2u);
   const ReplayRun &first = runs[0], &second = runs[1];
   EXPECT_EQ(first.program.status, 0) << first.program.err;
   EXPECT_EQ(second.program.status, first.program.status);
@@ -164,4 +163,10 @@ inline void expect_replay(const ReplayCase& c) {
   for (size_t i = 0; i < c.shots.size(); ++i)
     expect_replay_picture(c, ref + "_" + std::to_string(c.shots[i]), first.shots[i],
                           second.shots[i]);
+}
+
+// Runs the replay twice and checks the runs as expect_replay_runs does.
+inline void expect_replay(const ReplayCase& c) {
+  // The two runs go side by side: a whole game under the sanitizers takes its time.
+  expect_replay_runs(c, run_replay(c, 2));
 }

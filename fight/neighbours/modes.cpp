@@ -91,21 +91,23 @@ struct standin_mode {
   const char* name;
   void (*start)(bool demonstration);
   bool demonstration;
+  void (*report)();  // the line of state at the end of a replayed run; null for none
 };
 constexpr standin_mode kModes[] = {
-    {"puzzle", start_puzzle, false},
-    {"puzzle-demo", start_puzzle, true},
-    {"board", start_board_game, false},
-    {"board-demo", start_board_game, true},
-    {"board-computer", start_board_game_against_computer, false},
-    {"options", start_game_options, false},
-    {"controls", start_controller_config, false},
-    {"music", start_soundtrack, false},
-    {"adventure", start_adventure, false},
-    {"menu", start_main_menu, false},
+    {"puzzle", start_puzzle, false, nullptr},
+    {"puzzle-demo", start_puzzle, true, nullptr},
+    {"board", start_board_game, false, rv_chess_report_special_cells},
+    {"board-demo", start_board_game, true, rv_chess_report_special_cells},
+    {"board-computer", start_board_game_against_computer, false, rv_chess_report_special_cells},
+    {"options", start_game_options, false, nullptr},
+    {"controls", start_controller_config, false, nullptr},
+    {"music", start_soundtrack, false, nullptr},
+    {"adventure", start_adventure, false, nullptr},
+    {"menu", start_main_menu, false, nullptr},
 };
 
 bool mode_taken = false;
+const standin_mode* mode_started = nullptr;
 
 }  // namespace
 
@@ -115,6 +117,7 @@ void standin_start_mode() {
   mode_taken = true;
   for (const standin_mode& mode : kModes)
     if (std::strcmp(mode.name, name) == 0) {
+      mode_started = &mode;
       mode.start(mode.demonstration);
       return;
     }
@@ -122,4 +125,8 @@ void standin_start_mode() {
   for (const standin_mode& mode : kModes) std::fprintf(stderr, " %s", mode.name);
   std::fprintf(stderr, ")\n");
   end_game_loop(2);
+}
+
+void standin_report_mode_at_end() {
+  if (mode_started && mode_started->report) mode_started->report();
 }
