@@ -968,6 +968,10 @@ void rv_chess_cell_monitor(s32 x, s32 y);
 void rv_chess_cell_end_of_turn(s32 x, s32 y);
 // Hides (1) or shows again (0) a special cell: its model and its effects.
 void rv_chess_cell_hide(s32 x, s32 y, s32 hide);
+// One line of the board's special cells for a run that ends with its recorded input: each side's
+// traps sprung, then every special cell (column-major) with its kind, a trap's owner, a power
+// cell's charge and the piece on it. Prints nothing when no board game runs.
+void rv_chess_report_special_cells();
 void rv_chess_deactivate_all_special_cells(s32 hide);
 // "DISARMED_MSG" grown at the screen's centre, 50 pixels lower; sound 44.
 void rv_chess_disarmed_msg();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
@@ -323,6 +324,29 @@ void rv_chess_cell_end_of_turn(s32 x, s32 y) {
     ++board_game_save_data.sides[piece->side & 1].statistics[STAT_TRAPS_SPRUNG];
     rv_chess_game_event(GAME_EVENT_SPRUNG, pieces, 1, &data);
   }
+}
+
+void rv_chess_report_special_cells() {
+  if (!rv_chess_pdata || !rv_chess_pdata->board) return;
+  std::string line = "duelforge: board: traps sprung " +
+                     std::to_string(board_game_save_data.sides[0].statistics[STAT_TRAPS_SPRUNG]) +
+                     "-" +
+                     std::to_string(board_game_save_data.sides[1].statistics[STAT_TRAPS_SPRUNG]) +
+                     "; special cells:";
+  for (s32 x = 0; x < RVC_BOARD_SIZE; ++x)
+    for (s32 y = 0; y < RVC_BOARD_SIZE; ++y) {
+      const rv_chess_cell* cell = rvc_cell(rv_chess_pdata->board, x, y);
+      if (cell->special_type == 0) continue;
+      line += " (" + std::to_string(x) + "," + std::to_string(y) + ") ";
+      if (cell->special_type == RVC_CELL_TRAP)
+        line += "trap of side " + std::to_string(s32(cell->parameters[0]));
+      else
+        line += (cell->flags & CELL_CHARGED) ? "power cell charged" : "power cell";
+      if (const rv_chess_piece* piece = cell->piece)
+        line += " under side " + std::to_string(piece->side) + " class " +
+                std::to_string(piece->piece_class);
+    }
+  OSReport("%s\n", line.c_str());
 }
 
 void rv_chess_disarmed_msg() {

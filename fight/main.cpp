@@ -1,13 +1,14 @@
 // main.cpp -- the program: console memory and the game's main thread, then the game: the service
 // tables filled (and, under --verbose, the entries still null listed), then the fight runtime's
-// main: start-up and the frame loop; at the end, the time the run took and the picture of the last
-// frame when asked for.
+// main: start-up and the frame loop; at the end, the state a replayed run's mode leaves, the time
+// the run took and the picture of the last frame when asked for.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fight/loop/main_loop.h"
+#include "fight/neighbours/neighbours.h"
 #include "fight/services.h"
 #include "kernel/proc/services.h"
 #include "platform/host.h"
@@ -49,6 +50,7 @@ int run_game() {
   services_install();
   if (host_options().verbose) services_print_report();
   const int status = game_main();
+  if (host_options().end_with_replay) standin_report_mode_at_end();
   if (host_options().time_frames) report_frame_timings();
   if (const char* path = host_options().last_frame; path && !write_last_frame(path))
     return status ? status : 1;

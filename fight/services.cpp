@@ -215,7 +215,7 @@ void fight_install() {
   rvpfx_services.stop_usec_timer = stop_usec_timer;
 
   // The profile saves' card flows: the player's card once his profile is found on it (-1 when it
-  // is not), and the write of that card's profile block with its messages (0 when written).
+  // is not), and the write of that card's profile block with its messages (1 when written).
   gameutil_services.validate_save_location = [](s32 player, s32) {
     return validate_save_location(player) ? (player == 0 ? p1_profile_device : p2_profile_device)
                                           : -1;
@@ -226,10 +226,7 @@ void fight_install() {
                : -1;
   };
   gameutil_services.save_to_memcard_w_error = [](s32 card, s32 type, const char* message) {
-    if (save_to_memcard_w_error(card, type, message, &storage_status[card].card_image, 0))
-      return s32(MEMCARD_SUCCESS);
-    const s32 state = storage_status[card].state;
-    return state > MEMCARD_SUCCESS ? state : s32(MEMCARD_ERROR);
+    return save_to_memcard_w_error(card, type, message, &storage_status[card].card_image, 0);
   };
   gameutil_services.mark_profile_as_in_use = mark_profile_as_in_use;
   memcard_services.read_icon_file = read_card_icon_file;

@@ -60,6 +60,17 @@ inline ProgramRun run_program(const std::string& program, const std::string& arg
   return finish_program(&s);
 }
 
+// The program's report line that begins with `what` (its output first, then its errors), or "".
+inline std::string report_line(const ProgramRun& run, const std::string& what) {
+  for (const std::string* text : {&run.out, &run.err}) {
+    const size_t at = text->find(what);
+    if (at == std::string::npos) continue;
+    const size_t end = text->find('\n', at);
+    return text->substr(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return "";
+}
+
 // The number that follows `label` in a program's report `text`, or -1 when the label is missing.
 inline double number_after(const std::string& text, const std::string& label) {
   const size_t at = text.find(label);

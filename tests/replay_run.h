@@ -24,7 +24,8 @@
 // of the replay after which a picture is taken too (--shot; ascending), each compared as the last
 // frame is, with its reference <name>_<read>.png; the replay (null for none) of an earlier run on
 // the same save directory, whose saves the replay's run starts from: the program started again on
-// what the first run wrote. A detail (x, y, width, height; width 0 for none) of the last frame is
+// what the first run wrote; that run starts in after_mode (null: the replay's own mode) and takes
+// no pictures. A detail (x, y, width, height; width 0 for none) of the last frame is
 // compared at full size with its own reference picture, <name>_detail.png: a change too small to
 // count in the whole frame, a number shown.
 struct ReplayDetail {
@@ -39,6 +40,7 @@ struct ReplayCase {
   std::vector<u32> shots = {};
   const char* after = nullptr;
   ReplayDetail detail = {};
+  const char* after_mode = nullptr;
 };
 
 // A picture of a run, RGBA rows from the top.
@@ -87,8 +89,11 @@ inline std::vector<ReplayRun> run_replay(const ReplayCase& c, int runs) {
   }
   // The earlier runs, side by side, each on its own save directory.
   if (c.after) {
+    ReplayCase earlier = c;
+    if (c.after_mode) earlier.mode = c.after_mode;
+    earlier.shots = {};
     for (const fs::path& dir : dirs)
-      started.push_back(start_program(DUELFORGE, replay_args(c, dir, c.after)));
+      started.push_back(start_program(DUELFORGE, replay_args(earlier, dir, c.after)));
     for (ProgramStarted& run : started) {
       const ProgramRun earlier = finish_program(&run);
       EXPECT_EQ(earlier.status, 0) << c.after << ": " << earlier.err;
@@ -133,12 +138,11 @@ inline void expect_replay_picture(const ReplayCase& c, const std::string& ref,
                      first.width / kScale, rows / kScale, 8);
 }
 
-// Runs the replay twice: both runs end with status 0, alike, and on the reference pictures: the
-// last frame's and the shots'.
-inline void expect_replay(const ReplayCase& c) {
+// Two runs of the replay (run_replay(c, 2)): both ended with status 0, alike, and on the reference
+// pictures: the last frame's and the shots'.
+inline void expect_replay_runs(const ReplayCase& c, const std::vector<ReplayRun>& runs) {
   SCOPED_TRACE(c.name);
-  // The two runs go side by side: a whole game under the sanitizers takes its time.
-  const std::vector<ReplayRun> runs = run_replay(c, 2);
+  ASSERT_EQ(runs.size(), 2u);
   const ReplayRun &first = runs[0], &second = runs[1];
   EXPECT_EQ(first.program.status, 0) << first.program.err;
   EXPECT_EQ(second.program.status, first.program.status);
@@ -159,4 +163,10 @@ inline void expect_replay(const ReplayCase& c) {
   for (size_t i = 0; i < c.shots.size(); ++i)
     expect_replay_picture(c, ref + "_" + std::to_string(c.shots[i]), first.shots[i],
                           second.shots[i]);
+}
+
+// Runs the replay twice and checks the runs as expect_replay_runs does.
+inline void expect_replay(const ReplayCase& c) {
+  // The two runs go side by side: a whole game under the sanitizers takes its time.
+  expect_replay_runs(c, run_replay(c, 2));
 }

@@ -26,6 +26,7 @@ const char* const USAGE =
     "                                       FORMAT: rgba8 rgb565 rgb5a3 i4 i8 ia4 ia8 cmpr\n"
     "  wiff NAME FRAMES FIRST [alpha]       an animated-texture header\n"
     "  reloc NAME FILE OFFSET...            a relocatable block over FILE's bytes\n"
+    "  relocblock NAME FILE                 FILE is a whole relocatable block (a \"NAV\" item)\n"
     "  binary|collision|navigation|bloodpath|lights|anim NAME FILE\n";
 
 int fail(const std::string& message) {
@@ -171,6 +172,15 @@ bool parse_line(const std::vector<std::string>& w, const std::string& dir, sec_f
         return false;
       }
     file.items.push_back(sec_relocatable_item(w[1], bytes, offsets));
+    return true;
+  }
+  if (verb == "relocblock") {
+    if (!need(3) || !load(w[2], bytes)) return false;
+    if (!sec_relocatable_block_item(w[1], bytes, &file.items.emplace_back(), err)) {
+      file.items.pop_back();
+      *err = "relocblock: " + *err;
+      return false;
+    }
     return true;
   }
   static const std::pair<const char*, u32> data_kinds[] = {

@@ -189,6 +189,22 @@ sec_item sec_relocatable_item(const std::string& name, const std::vector<u8>& pa
   return {SEC_KIND_RELOCATABLE, name, std::move(s.bytes), 16, 0};
 }
 
+bool sec_relocatable_block_item(const std::string& name, const std::vector<u8>& block,
+                                sec_item* out, std::string* err) {
+  const u64 count = block.size() >= 4 ? be32(block.data()) : 0;
+  if (block.size() < 4 || 4 + 4 * count > block.size())
+    return fail(err, "a block of " + std::to_string(block.size()) + " bytes cannot hold " +
+                         std::to_string(count) + " offsets");
+  for (u64 k = 0; k < count; ++k) {
+    const u32 offset = be32(&block[4 + 4 * k]);
+    if (offset >= block.size() || offset % 4)
+      return fail(err, "offset " + std::to_string(k) + " (" + std::to_string(offset) +
+                           ") is not a word inside the block");
+  }
+  *out = {SEC_KIND_RELOCATABLE, name, block, 16, 0};
+  return true;
+}
+
 sec_item sec_data_item(u32 kind, const std::string& name, const std::vector<u8>& data) {
   return {kind, name, data, 16, 0};
 }

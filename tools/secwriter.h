@@ -83,6 +83,10 @@ sec_item sec_wiff_item(const std::string& name, u32 frames, s32 first_ordinal, b
 // the block offsets of the given payload offsets), then the payload.
 sec_item sec_relocatable_item(const std::string& name, const std::vector<u8>& payload,
                               const std::vector<u32>& offsets);
+// A relocatable block written whole by another tool (a region's "NAV" item): its count and
+// offsets, from the block's start, are checked to lie inside it; false with *err otherwise.
+bool sec_relocatable_block_item(const std::string& name, const std::vector<u8>& block,
+                                sec_item* out, std::string* err);
 sec_item sec_data_item(u32 kind, const std::string& name, const std::vector<u8>& data);
 
 // ---- Reading back ------------------------------------------------------------------------------

@@ -30,14 +30,14 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(350, set_tarvel_object_render_order_priority_by_uid, "ii", 0),
     SCRIPT_KIND_ROW(351, attach_wiff_to_tarvel_object_by_uid, "isf", 0),
     SCRIPT_KIND_ROW(352, tarvel_transition_to_fight, "i", 0),
-    {364, "_set_current_time",
-     [] {
-       if (const auto t = script_ref_arg<const tarvel_time>(1)) set_current_time(*t);
-     }},
-    {365, "_get_current_time",
-     [] {
-       if (const auto t = script_ref_arg<tarvel_time>(1)) get_current_time(*t);
-     }},
+    SCRIPT_CALL_ROW(364, "_set_current_time", "i", 0,
+                    [] {
+                      if (const auto t = script_ref_arg<const tarvel_time>(1)) set_current_time(*t);
+                    }),
+    SCRIPT_CALL_ROW(365, "_get_current_time", "i", 0,
+                    [] {
+                      if (const auto t = script_ref_arg<tarvel_time>(1)) get_current_time(*t);
+                    }),
     SCRIPT_KIND_ROW(366, get_tarvel_tile_objects_obj, "", 'i'),
     SCRIPT_KIND_ROW(367, get_tile_sobj_by_id, "i", 'i'),
     SCRIPT_KIND_ROW(368, stop_time_passing, "", 0),
@@ -58,11 +58,12 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(429, hide_objective_arrow_and_beam, "", 0),
     SCRIPT_KIND_ROW(430, show_objective_arrow_and_beam, "", 0),
     SCRIPT_KIND_ROW(431, play_beam_advance_sound, "i", 0),
-    {447, "_attach_pfx_to_object_by_uid",
-     [] {
-       if (const auto at = script_vector_arg(3))
-         attach_pfx_to_object_by_uid(int_arg(1), script_text_arg(2), *at, int_arg(4));
-     }},
+    SCRIPT_CALL_ROW(447, "_attach_pfx_to_object_by_uid", "isii", 0,
+                    [] {
+                      if (const auto at = script_vector_arg(3))
+                        attach_pfx_to_object_by_uid(int_arg(1), script_text_arg(2), *at,
+                                                    int_arg(4));
+                    }),
     SCRIPT_KIND_ROW(459, change_monk_age, "i", 0),
     SCRIPT_KIND_ROW(460, get_monk_age, "", 'i'),
     SCRIPT_KIND_ROW(461, set_monk_age, "i", 0),
@@ -70,14 +71,16 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(468, set_tarvel_region_number, "i", 0),
     SCRIPT_KIND_ROW(469, get_previous_tarvel_region_number, "", 'i'),
     SCRIPT_KIND_ROW(470, transition_to_region, "i", 0),
-    {476, "_add_years_to_time",
-     [] {
-       if (const auto t = script_ref_arg<tarvel_time>(1)) add_years_to_time(*t, int_arg(2));
-     }},
-    {477, "_add_months_to_time",
-     [] {
-       if (const auto t = script_ref_arg<tarvel_time>(1)) add_months_to_time(*t, int_arg(2));
-     }},
+    SCRIPT_CALL_ROW(476, "_add_years_to_time", "ii", 0,
+                    [] {
+                      if (const auto t = script_ref_arg<tarvel_time>(1))
+                        add_years_to_time(*t, int_arg(2));
+                    }),
+    SCRIPT_CALL_ROW(477, "_add_months_to_time", "ii", 0,
+                    [] {
+                      if (const auto t = script_ref_arg<tarvel_time>(1))
+                        add_months_to_time(*t, int_arg(2));
+                    }),
     SCRIPT_KIND_ROW(480, stop_hero_collisions, "", 0),
     SCRIPT_KIND_ROW(481, start_hero_collisions, "", 0),
     SCRIPT_KIND_ROW(484, set_hero_punched_ground_collisions, "i", 0),
@@ -90,19 +93,21 @@ const script_binding kBindings[] = {
     SCRIPT_KIND_ROW(659, set_last_character_trained_with, "i", 0),
     SCRIPT_KIND_ROW(660, get_last_character_trained_with, "", 'i'),
     SCRIPT_KIND_ROW(661, add_to_tarv_profile_value, "ii", 0),
-    {662, "_player_has_item",
-     [] {
-       const auto row = script_ref_arg<const void>(1);
-       set_r0(row ? player_has_item(*row) : 0);
-     }},
-    {663, "_player_remove_item_from_inventory",
-     [] {
-       if (const auto row = script_ref_arg<const void>(1)) player_remove_item_from_inventory(*row);
-     }},
-    {664, "_player_add_item_to_inventory",
-     [] {
-       if (const auto row = script_ref_arg<const void>(1)) player_add_item_to_inventory(*row);
-     }},
+    SCRIPT_CALL_ROW(662, "_player_has_item", "i", 'i',
+                    [] {
+                      const auto row = script_ref_arg<const void>(1);
+                      set_r0(row ? player_has_item(*row) : 0);
+                    }),
+    SCRIPT_CALL_ROW(663, "_player_remove_item_from_inventory", "i", 0,
+                    [] {
+                      if (const auto row = script_ref_arg<const void>(1))
+                        player_remove_item_from_inventory(*row);
+                    }),
+    SCRIPT_CALL_ROW(664, "_player_add_item_to_inventory", "i", 0,
+                    [] {
+                      if (const auto row = script_ref_arg<const void>(1))
+                        player_add_item_to_inventory(*row);
+                    }),
     SCRIPT_KIND_ROW(665, is_mini_mission_completed, "i", 'i'),
     SCRIPT_KIND_ROW(666, is_mini_mission_active, "i", 'i'),
     SCRIPT_KIND_ROW(667, is_mini_mission_started, "i", 'i'),

@@ -110,128 +110,159 @@ std::optional<RVVECTOR> vector_at(s32 n) {
 }
 
 const script_binding kMissionBindings[] = {
-    {344, "_tarvel_fade_to_black", [] { tarvel_fade_to_black(int_arg(1), int_arg(2)); }},
-    {345, "_tarvel_fade_from_black", [] { tarvel_fade_from_black(int_arg(1), int_arg(2)); }},
-    {511, "_hero_start_fx_at_position",
-     [] {
-       if (const auto at = vector_at(2)) hero_start_fx_at_position(script_text_arg(1), *at);
-     }},
-    {530, "_show_fight_message", [] { show_fight_message(int_arg(1)); }},
-    {531, "_tarvel_teleport_hero_to_location",
-     [] {
-       if (const auto at = vector_at(1)) tarvel_teleport_hero_to_location(*at);
-     }},
-    {532, "_tarvel_use_portal",
-     [] {
-       const auto at = vector_at(2);
-       if (!at) return;
-       const RVVECTOR offset = *at;
-       const tarvel_portal_row row = {int_arg(1),   offset.x,     offset.y,     offset.z,
-                                      float_arg(3), float_arg(4), float_arg(5), int_arg(6)};
-       tarvel_use_portal(row);
-     }},
-    {537, "_tarvel_set_current_portal_uid", [] { tarvel_set_current_portal_uid(int_arg(1)); }},
-    {538, "_tarvel_hero_portal_in", [] { tarvel_hero_portal_in(); }},
-    {543, "_kill_tarvel_dialog_procs", [] { kill_tarvel_dialog_procs(); }},
-    {585, "_trial_show_monk", [] { trial_show_monk(int_arg(1)); }},
-    {442, "_tarvel_passed_last_mission", [] { set_r0(tarvel_passed_last_mission()); }},
-    {559, "_tarvel_map_setup_fight",
-     [] {
-       tarvel_map_setup_fight(int_arg(1), int_arg(2), int_arg(3), int_arg(4), int_arg(5),
-                              int_arg(6), int_arg(7), int_arg(8), script_text_arg(9));
-     }},
-    {560, "_trial_set_num_rounds", [] { trial_set_num_rounds(int_arg(1)); }},
-    {561, "_trial_set_round_timer", [] { trial_set_round_timer(int_arg(1)); }},
-    {562, "_trial_set_tick_function", [] { trial_set_tick_function(int_arg(1)); }},
-    {563, "_trial_set_ending_functions",
-     [] { trial_set_ending_functions(int_arg(1), int_arg(2)); }},
+    SCRIPT_CALL_ROW(344, "_tarvel_fade_to_black", "ii", 0,
+                    [] { tarvel_fade_to_black(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(345, "_tarvel_fade_from_black", "ii", 0,
+                    [] { tarvel_fade_from_black(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(511, "_hero_start_fx_at_position", "si", 0,
+                    [] {
+                      if (const auto at = vector_at(2))
+                        hero_start_fx_at_position(script_text_arg(1), *at);
+                    }),
+    SCRIPT_CALL_ROW(530, "_show_fight_message", "i", 0, [] { show_fight_message(int_arg(1)); }),
+    SCRIPT_CALL_ROW(531, "_tarvel_teleport_hero_to_location", "i", 0,
+                    [] {
+                      if (const auto at = vector_at(1)) tarvel_teleport_hero_to_location(*at);
+                    }),
+    SCRIPT_CALL_ROW(532, "_tarvel_use_portal", "iifffi", 0,
+                    [] {
+                      const auto at = vector_at(2);
+                      if (!at) return;
+                      const RVVECTOR offset = *at;
+                      const tarvel_portal_row row = {int_arg(1),   offset.x,     offset.y,
+                                                     offset.z,     float_arg(3), float_arg(4),
+                                                     float_arg(5), int_arg(6)};
+                      tarvel_use_portal(row);
+                    }),
+    SCRIPT_CALL_ROW(537, "_tarvel_set_current_portal_uid", "i", 0,
+                    [] { tarvel_set_current_portal_uid(int_arg(1)); }),
+    SCRIPT_CALL_ROW(538, "_tarvel_hero_portal_in", "", 0, [] { tarvel_hero_portal_in(); }),
+    SCRIPT_CALL_ROW(543, "_kill_tarvel_dialog_procs", "", 0, [] { kill_tarvel_dialog_procs(); }),
+    SCRIPT_CALL_ROW(585, "_trial_show_monk", "i", 0, [] { trial_show_monk(int_arg(1)); }),
+    SCRIPT_CALL_ROW(442, "_tarvel_passed_last_mission", "", 'i',
+                    [] { set_r0(tarvel_passed_last_mission()); }),
+    SCRIPT_CALL_ROW(559, "_tarvel_map_setup_fight", "iiiiiiiis", 0,
+                    [] {
+                      tarvel_map_setup_fight(int_arg(1), int_arg(2), int_arg(3), int_arg(4),
+                                             int_arg(5), int_arg(6), int_arg(7), int_arg(8),
+                                             script_text_arg(9));
+                    }),
+    SCRIPT_CALL_ROW(560, "_trial_set_num_rounds", "i", 0, [] { trial_set_num_rounds(int_arg(1)); }),
+    SCRIPT_CALL_ROW(561, "_trial_set_round_timer", "i", 0,
+                    [] { trial_set_round_timer(int_arg(1)); }),
+    SCRIPT_CALL_ROW(562, "_trial_set_tick_function", "i", 0,
+                    [] { trial_set_tick_function(int_arg(1)); }),
+    SCRIPT_CALL_ROW(563, "_trial_set_ending_functions", "ii", 0,
+                    [] { trial_set_ending_functions(int_arg(1), int_arg(2)); }),
     // Script order: colour, x, y, width, text id, flags (the spoken one: sound id, two ignored
     // words, then the flags).
-    {564, "_trial_show_text_window",
-     [] {
-       trial_show_text_window(word_arg(1), int_arg(5), int_arg(6), float_arg(2), float_arg(3),
-                              float_arg(4));
-     }},
-    {565, "_trial_show_spoken_text_window",
-     [] {
-       trial_show_spoken_text_window(word_arg(1), int_arg(5), int_arg(6), int_arg(9), float_arg(2),
-                                     float_arg(3), float_arg(4));
-     }},
-    {573, "_trial_start_countdown",
-     [] { trial_start_countdown(int_arg(1), float_arg(2), float_arg(3)); }},
-    {566, "_trial_set_type", [] { trial_set_type(int_arg(1)); }},
-    {567, "_trial_add_success_condition",
-     [] { trial_add_success_condition(int_arg(1), int_arg(2), int_arg(3)); }},
-    {568, "_trial_setup_onscreen_display_items",
-     [] { trial_setup_onscreen_display_items(int_arg(1), int_arg(2), script_text_arg(3)); }},
-    {569, "_trial_add_required_sequence",
-     [] { trial_add_required_sequence(script_text_arg(1), script_text_arg(2)); }},
-    {570, "_trial_set_combo_requirement",
-     [] { trial_set_combo_requirement(int_arg(1), float_arg(2)); }},
-    {571, "_trial_set_next_setup_function", [] { trial_set_next_setup_function(int_arg(1)); }},
-    {572, "_trial_set_move_message",
-     [] { trial_set_move_message(script_text_arg(1), script_text_arg(2)); }},
-    {575, "_drone_set_switch_state", [] { drone_set_switch_state(int_arg(1), word_arg(2)); }},
-    {576, "_drone_dispatch_switches", [] { drone_dispatch_switches(int_arg(1)); }},
-    {587, "_drone_change_to_style", [] { drone_change_to_style(int_arg(1), int_arg(2)); }},
-    {577, "_drone_set_difficulty_level", [] { drone_set_difficulty_level(int_arg(1)); }},
-    {580, "_drone_face_monk", [] { drone_face_monk(); }},
-    {581, "_drone_set_anim_step", [] { drone_set_anim_step(float_arg(1)); }},
-    {590, "_drone_set_position",
-     [] { drone_set_position(int_arg(1), float_arg(2), float_arg(3), float_arg(4)); }},
-    {591, "_drone_set_special_directions",
-     [] { drone_set_special_directions(int_arg(1), int_arg(2)); }},
-    {583, "_trial_set_next_mission",
-     [] {
-       trial_set_next_mission(int_arg(1), int_arg(2), int_arg(3), int_arg(4), int_arg(5),
-                              int_arg(6), int_arg(7), int_arg(8));
-     }},
+    SCRIPT_CALL_ROW(564, "_trial_show_text_window", "ifffii", 0,
+                    [] {
+                      trial_show_text_window(word_arg(1), int_arg(5), int_arg(6), float_arg(2),
+                                             float_arg(3), float_arg(4));
+                    }),
+    SCRIPT_CALL_ROW(565, "_trial_show_spoken_text_window", "ifffiiiii", 0,
+                    [] {
+                      trial_show_spoken_text_window(word_arg(1), int_arg(5), int_arg(6), int_arg(9),
+                                                    float_arg(2), float_arg(3), float_arg(4));
+                    }),
+    SCRIPT_CALL_ROW(573, "_trial_start_countdown", "iff", 0,
+                    [] { trial_start_countdown(int_arg(1), float_arg(2), float_arg(3)); }),
+    SCRIPT_CALL_ROW(566, "_trial_set_type", "i", 0, [] { trial_set_type(int_arg(1)); }),
+    SCRIPT_CALL_ROW(567, "_trial_add_success_condition", "iii", 0,
+                    [] { trial_add_success_condition(int_arg(1), int_arg(2), int_arg(3)); }),
+    SCRIPT_CALL_ROW(
+        568, "_trial_setup_onscreen_display_items", "iis", 0,
+        [] { trial_setup_onscreen_display_items(int_arg(1), int_arg(2), script_text_arg(3)); }),
+    SCRIPT_CALL_ROW(569, "_trial_add_required_sequence", "ss", 0,
+                    [] { trial_add_required_sequence(script_text_arg(1), script_text_arg(2)); }),
+    SCRIPT_CALL_ROW(570, "_trial_set_combo_requirement", "if", 0,
+                    [] { trial_set_combo_requirement(int_arg(1), float_arg(2)); }),
+    SCRIPT_CALL_ROW(571, "_trial_set_next_setup_function", "i", 0,
+                    [] { trial_set_next_setup_function(int_arg(1)); }),
+    SCRIPT_CALL_ROW(572, "_trial_set_move_message", "ss", 0,
+                    [] { trial_set_move_message(script_text_arg(1), script_text_arg(2)); }),
+    SCRIPT_CALL_ROW(575, "_drone_set_switch_state", "ii", 0,
+                    [] { drone_set_switch_state(int_arg(1), word_arg(2)); }),
+    SCRIPT_CALL_ROW(576, "_drone_dispatch_switches", "i", 0,
+                    [] { drone_dispatch_switches(int_arg(1)); }),
+    SCRIPT_CALL_ROW(587, "_drone_change_to_style", "ii", 0,
+                    [] { drone_change_to_style(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(577, "_drone_set_difficulty_level", "i", 0,
+                    [] { drone_set_difficulty_level(int_arg(1)); }),
+    SCRIPT_CALL_ROW(580, "_drone_face_monk", "", 0, [] { drone_face_monk(); }),
+    SCRIPT_CALL_ROW(581, "_drone_set_anim_step", "f", 0, [] { drone_set_anim_step(float_arg(1)); }),
+    SCRIPT_CALL_ROW(
+        590, "_drone_set_position", "ifff", 0,
+        [] { drone_set_position(int_arg(1), float_arg(2), float_arg(3), float_arg(4)); }),
+    SCRIPT_CALL_ROW(591, "_drone_set_special_directions", "ii", 0,
+                    [] { drone_set_special_directions(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(583, "_trial_set_next_mission", "iiiiiiii", 0,
+                    [] {
+                      trial_set_next_mission(int_arg(1), int_arg(2), int_arg(3), int_arg(4),
+                                             int_arg(5), int_arg(6), int_arg(7), int_arg(8));
+                    }),
     // The script passes the fractions before the flags and the timeout.
-    {584, "_show_text",
-     [] {
-       show_text(int_arg(1), word_arg(2), int_arg(3), int_arg(7), int_arg(8), float_arg(4),
-                 float_arg(5), float_arg(6));
-     }},
-    {589, "_drone_set_health", [] { drone_set_health(int_arg(1), float_arg(2)); }},
-    {592, "_drone_apply_damage", [] { drone_apply_damage(int_arg(1), float_arg(2)); }},
-    {593, "_current_player_is_drone", [] { set_r0(current_player_is_drone()); }},
-    {596, "_trial_set_round_health_restoration",
-     [] { trial_set_round_health_restoration(float_arg(1)); }},
-    {598, "_give_zell_award", [] { give_zell_award(int_arg(1), int_arg(2)); }},
-    {599, "_play_background_music", [] { play_background_music(int_arg(1)); }},
-    {601, "_trial_get_background_root", [] { set_r0(trial_get_background_root()); }},
-    {602, "_trial_debug_mission_list", [] {}},
-    {603, "_trial_state_collision_check",
-     [] { trial_state_collision_check(int_arg(1), int_arg(2)); }},
-    {607, "_drone_set_damage_multiplier",
-     [] { drone_set_damage_multiplier(int_arg(1), float_arg(2)); }},
-    {608, "_drone_start_bleeding", [] { drone_start_bleeding(int_arg(1), float_arg(2)); }},
-    {609, "_drone_set_handicap", [] { drone_set_handicap(int_arg(1), float_arg(2)); }},
-    {610, "_trial_set_special_restrictions", [] { trial_set_special_restrictions(int_arg(1)); }},
-    {611, "_trial_invisible_callback",
-     [] {
-       // The operation reads the fighter record's player number: the whole record must lie in
-       // console memory.
-       const auto fighter = script_ref_arg<const rvpdata_plyr>(1);
-       set_r0(fighter ? trial_invisible_callback(*fighter) : 0);
-     }},
-    {612, "_trial_register_special_move", [] { trial_register_special_move(word_arg(1)); }},
-    {467, "_npc_play_teleported_sound", [] { npc_play_teleported_sound(); }},
-    {574, "_trial_restart_round", [] { trial_restart_round(); }},
+    SCRIPT_CALL_ROW(584, "_show_text", "iiifffii", 0,
+                    [] {
+                      show_text(int_arg(1), word_arg(2), int_arg(3), int_arg(7), int_arg(8),
+                                float_arg(4), float_arg(5), float_arg(6));
+                    }),
+    SCRIPT_CALL_ROW(589, "_drone_set_health", "if", 0,
+                    [] { drone_set_health(int_arg(1), float_arg(2)); }),
+    SCRIPT_CALL_ROW(592, "_drone_apply_damage", "if", 0,
+                    [] { drone_apply_damage(int_arg(1), float_arg(2)); }),
+    SCRIPT_CALL_ROW(593, "_current_player_is_drone", "", 'i',
+                    [] { set_r0(current_player_is_drone()); }),
+    SCRIPT_CALL_ROW(596, "_trial_set_round_health_restoration", "f", 0,
+                    [] { trial_set_round_health_restoration(float_arg(1)); }),
+    SCRIPT_CALL_ROW(598, "_give_zell_award", "ii", 0,
+                    [] { give_zell_award(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(599, "_play_background_music", "i", 0,
+                    [] { play_background_music(int_arg(1)); }),
+    SCRIPT_CALL_ROW(601, "_trial_get_background_root", "", 'i',
+                    [] { set_r0(trial_get_background_root()); }),
+    SCRIPT_CALL_ROW(602, "_trial_debug_mission_list", "i", 0, [] {}),
+    SCRIPT_CALL_ROW(603, "_trial_state_collision_check", "ii", 0,
+                    [] { trial_state_collision_check(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(607, "_drone_set_damage_multiplier", "if", 0,
+                    [] { drone_set_damage_multiplier(int_arg(1), float_arg(2)); }),
+    SCRIPT_CALL_ROW(608, "_drone_start_bleeding", "if", 0,
+                    [] { drone_start_bleeding(int_arg(1), float_arg(2)); }),
+    SCRIPT_CALL_ROW(609, "_drone_set_handicap", "if", 0,
+                    [] { drone_set_handicap(int_arg(1), float_arg(2)); }),
+    SCRIPT_CALL_ROW(610, "_trial_set_special_restrictions", "i", 0,
+                    [] { trial_set_special_restrictions(int_arg(1)); }),
+    SCRIPT_CALL_ROW(611, "_trial_invisible_callback", "i", 'i',
+                    [] {
+                      // The operation reads the fighter record's player number: the whole record
+                      // must lie in console memory.
+                      const auto fighter = script_ref_arg<const rvpdata_plyr>(1);
+                      set_r0(fighter ? trial_invisible_callback(*fighter) : 0);
+                    }),
+    SCRIPT_CALL_ROW(612, "_trial_register_special_move", "i", 0,
+                    [] { trial_register_special_move(word_arg(1)); }),
+    SCRIPT_CALL_ROW(467, "_npc_play_teleported_sound", "", 0, [] { npc_play_teleported_sound(); }),
+    SCRIPT_CALL_ROW(574, "_trial_restart_round", "", 0, [] { trial_restart_round(); }),
     // Script order: an ignored word, the text id, three ignored numbers, the duration, wait.
-    {578, "_trial_do_dialog", [] { trial_do_dialog(int_arg(2), int_arg(6), int_arg(7)); }},
-    {579, "_drone_set_script", [] { drone_set_script(int_arg(1), int_arg(2)); }},
-    {582, "_trial_setup_nis_scene", [] { trial_setup_nis_scene(int_arg(1)); }},
-    {586, "_drone_lip_synch",
-     [] {
-       // The operation reads the keys as the NPCs' lip sync does: a whole key must lie in console
-       // memory.
-       if (const auto keys = script_ref_arg<const lip_sync_key>(2))
-         drone_lip_synch(int_arg(1), *keys);
-     }},
-    {588, "_drone_do_special_move", [] { drone_do_special_move(int_arg(1), int_arg(2)); }},
-    {594, "_trial_mirror_anims_if_needed", [] { trial_mirror_anims_if_needed(); }},
-    {597, "_tarvel_run_ending", [] { tarvel_run_ending(); }},
+    SCRIPT_CALL_ROW(578, "_trial_do_dialog", "iifffii", 0,
+                    [] { trial_do_dialog(int_arg(2), int_arg(6), int_arg(7)); }),
+    SCRIPT_CALL_ROW(579, "_drone_set_script", "ii", 0,
+                    [] { drone_set_script(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(582, "_trial_setup_nis_scene", "i", 0,
+                    [] { trial_setup_nis_scene(int_arg(1)); }),
+    SCRIPT_CALL_ROW(586, "_drone_lip_synch", "ii", 0,
+                    [] {
+                      // The operation reads the keys as the NPCs' lip sync does: a whole key must
+                      // lie in console memory.
+                      if (const auto keys = script_ref_arg<const lip_sync_key>(2))
+                        drone_lip_synch(int_arg(1), *keys);
+                    }),
+    SCRIPT_CALL_ROW(588, "_drone_do_special_move", "ii", 0,
+                    [] { drone_do_special_move(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(594, "_trial_mirror_anims_if_needed", "", 0,
+                    [] { trial_mirror_anims_if_needed(); }),
+    SCRIPT_CALL_ROW(597, "_tarvel_run_ending", "", 0, [] { tarvel_run_ending(); }),
 };
 static_assert(std::size(kMissionBindings) == 60);
 

@@ -44,8 +44,8 @@ const npc_waypoint* door_path_of(s32 door_id) {
   return reinterpret_cast<const npc_waypoint*>(get_door_path(door_id));
 }
 
-// The NPC of a waypoint script while one runs, else the running NPC.
-tarvel_npc_struct* waypoint_npc() { return g_waypoint_npc ? g_waypoint_npc : g_active_npc; }
+// The NPC of a waypoint script: the active NPC of the script's process.
+tarvel_npc_struct* waypoint_npc() { return g_active_npc; }
 
 // Opens the door whose door path the NPC walks.
 void open_door_at_waypoint() {
@@ -59,182 +59,219 @@ void open_door_at_waypoint() {
 }
 
 const script_binding kNpcBindings[] = {
-    {333, "_add_npc_list_to_world",
-     [] {
-       if (const auto list = script_ref_arg<const void>(1)) add_npc_list_to_world(*list);
-     }},
-    {334, "_npc_stand_still", [] { npc_stand_still(); }},
-    {335, "_npc_travel_path", [] { npc_travel_path(word_arg(1), int_arg(2), int_arg(3)); }},
-    {336, "_npc_travel_path_anim_override",
-     [] { npc_travel_path_anim_override(word_arg(1), int_arg(2), int_arg(3), int_arg(4)); }},
-    {337, "_npc_travel_to_world_position",
-     [] {
-       if (const auto at = script_vector_arg(1)) npc_travel_to_world_position(*at, int_arg(2));
-     }},
-    {341, "_npc_wait_for_state_change", [] { npc_wait_for_state_change(); }},
-    {338, "_npc_face_current_waypoint_angle", [] { npc_face_current_waypoint_angle(); }},
-    {339, "_npc_blend_to_ani",
-     [] { npc_blend_to_ani(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }},
-    {340, "_npc_blend_to_ani_with_offset",
-     [] { npc_blend_to_ani_with_offset(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }},
-    {342, "_npc_ani_to_end", [] { npc_ani_to_end(); }},
-    {353, "_npc_ani_to_frame_x", [] { npc_ani_to_frame_x(float_arg(1)); }},
-    {358, "_npc_set_my_pos",
-     [] { npc_set_my_pos(g_active_npc, float_arg(1), float_arg(2), float_arg(3)); }},
-    {359, "_npc_set_my_world_pos",
-     [] { npc_set_world_pos(g_active_npc, float_arg(1), float_arg(2), float_arg(3)); }},
-    {360, "_npc_set_his_world_pos",
-     [] { npc_set_world_pos(his(1), float_arg(2), float_arg(3), float_arg(4)); }},
-    {361, "_npc_set_my_ang_y", [] { npc_set_ang_y(g_active_npc, float_arg(1)); }},
-    {362, "_npc_set_his_ang_y", [] { npc_set_ang_y(his(1), float_arg(2)); }},
-    {363, "_npc_restart_his_normal_behavior", [] { npc_restart_his_normal_behavior(his(1)); }},
-    {370, "_npc_ani_to_blend_frame", [] { npc_ani_to_blend_frame(float_arg(1)); }},
-    {371, "_npc_ani_for_x_ticks", [] { npc_ani_for_x_ticks(int_arg(1)); }},
-    {374, "_npc_set_snap_to_ground",
-     [] {
-       if (!npc_model_is_ready(g_active_npc)) return;
-       rvobj* obj = npc_model_object(g_active_npc);
-       if (int_arg(1))
-         obj->behaviour |= RVOBJ_PULL_DOWN;
-       else
-         obj->behaviour &= u8(~RVOBJ_PULL_DOWN);
-     }},
-    {376, "_npc_set_ani_speed", [] { npc_set_ani_speed(g_active_npc, float_arg(1)); }},
-    {377, "_npc_set_my_movement_weight",
-     [] {
-       if (rvpdata_anim* a = npc_anim_data(g_active_npc))
-         set_root_and_obj_movement_weights(a, float_arg(1), float_arg(2));
-     }},
-    {398, "_npc_turn_and_face_player", [] { npc_turn_and_face_player(int_arg(1)); }},
-    {399, "_npc_turn_and_face_next_waypoint", [] { npc_turn_and_face_next_waypoint(); }},
-    {386, "_npc_take_control_of_him", [] { npc_take_control_of_him(his(1), int_arg(2)); }},
-    {401, "_npc_enable_his_event", [] { npc_enable_event(his(1), int_arg(2), int_arg(3)); }},
-    {402, "_npc_enable_event", [] { npc_enable_event(g_active_npc, int_arg(1), int_arg(2)); }},
-    {403, "_npc_set_flags", [] { npc_set_flags(g_active_npc, word_arg(1), int_arg(2)); }},
-    {404, "_npc_ignore_events", [] { npc_set_flags(g_active_npc, NPC_IGNORE_EVENTS, int_arg(1)); }},
-    {405, "_npc_ignore_his_events", [] { npc_set_flags(his(1), NPC_IGNORE_EVENTS, int_arg(2)); }},
-    {406, "_npc_set_his_flags", [] { npc_set_flags(his(1), word_arg(2), int_arg(3)); }},
-    {407, "_npc_get_flag_state", [] { set_r0(npc_get_flag_state(g_active_npc, word_arg(1))); }},
-    {408, "_npc_get_his_flag_state", [] { set_r0(npc_get_flag_state(his(1), word_arg(2))); }},
-    {410, "_remove_npc_list",
-     [] {
-       if (const auto list = script_ref_arg<const void>(1)) remove_npc_list(*list);
-     }},
-    {411, "_npc_set_gravity",
-     [] {
-       if (npc_model_is_ready(g_active_npc)) npc_model_object(g_active_npc)->gravity = float_arg(1);
-     }},
-    {412, "_npc_blend_to_ani_string",
-     [] {
-       const auto at = script_ref_arg<const s32>(1);
-       if (!at) return;
-       const s32* table = *at;
-       s32 rows = 0;
-       const char* name = nullptr;
-       if (table) npc_hooks.table_info(table, &rows, &name);
-       npc_blend_to_ani_string(table, rows);
-     }},
-    {413, "_npc_set_ani_flags", [] { npc_set_ani_flags(g_active_npc, int_arg(1)); }},
-    {424, "_npc_set_my_ground_level",
-     [] {
-       if (rvobj* obj = npc_model_object(g_active_npc)) obj->ground_y = float_arg(1);
-     }},
-    {425, "_npc_set_ani_frame", [] { npc_set_ani_frame(g_active_npc, float_arg(1)); }},
-    {426, "_npc_set_pinanim_flag",
-     [] {
-       if (!npc_model_is_ready(g_active_npc)) return;
-       rvobj* obj = npc_model_object(g_active_npc);
-       if (int_arg(1))
-         obj->frame_flags |= RVOBJ_PIN_BONE;
-       else
-         obj->frame_flags &= u8(~RVOBJ_PIN_BONE);
-     }},
-    {427, "_npc_change_path_speed",
-     [] {
-       if (g_active_npc) npc_change_path_speed(g_active_npc, float_arg(1));
-     }},
-    {435, "_npc_ani_1_frame", [] { npc_ani_1_frame(); }},
-    {436, "_npc_glitch_to_ani", [] { npc_glitch_to_ani(g_active_npc, int_arg(1), int_arg(2)); }},
-    {437, "_npc_glitch_him_to_ani", [] { npc_glitch_to_ani(his(1), int_arg(2), int_arg(3)); }},
-    {438, "_get_active_npc_data", [] { set_r0(get_active_npc_data()); }},
-    {440, "_npc_fire_trigger",
-     [] {
-       if (!g_active_npc) return;
-       if (trigger_struct* t = find_trigger_by_id(int_arg(1))) execute_trigger(t);
-     }},
-    {443, "_npc_get_conversation_count",
-     [] { set_r0(g_active_npc ? g_active_npc->conversation_counter : 0); }},
-    {444, "_npc_get_punch_count", [] { set_r0(g_active_npc ? g_active_npc->punch_counter : 0); }},
-    {445, "_npc_sleep",
-     [] {
-       const f32 ticks = float_arg(1);
-       if (npc_in_manager())
-         npc_manager_wait(npc_sleep_counter(ticks));
-       else
-         sleep_ticks(ticks);
-     }},
-    {455, "_npc_at_waypoint_set_flags",
-     [] { npc_set_flags(waypoint_npc(), word_arg(1), int_arg(2)); }},
-    {487, "_npc_set_his_punch_counter",
-     [] {
-       if (tarvel_npc_struct* n = his(1)) n->punch_counter = int_arg(2);
-     }},
-    {488, "_npc_set_my_punch_counter",
-     [] {
-       if (g_active_npc) g_active_npc->punch_counter = int_arg(1);
-     }},
-    {489, "_npc_set_his_conversation_counter",
-     [] {
-       if (tarvel_npc_struct* n = his(1)) n->conversation_counter = int_arg(2);
-     }},
-    {490, "_npc_set_my_conversation_counter",
-     [] {
-       if (g_active_npc) g_active_npc->conversation_counter = int_arg(1);
-     }},
-    {492, "_npc_set_wake_up_time",
-     [] { npc_set_wake_up_time(g_active_npc, int_arg(1), int_arg(2)); }},
-    {493, "_npc_wait_for_wake_up",
-     [] {
-       tarvel_npc_struct* npc = g_active_npc;
-       if (!npc) return;
-       tarvel_time now;
-       for (;;) {
-         get_current_time(&now);
-         if (is_time_a_greater_than_time_b(&now, &npc->wake_up_time)) {
-           npc->wait_counter = 0.0f;
-           return;
-         }
-         if (npc_in_manager()) return npc_manager_wait_forever(NPC_WAIT_NEVER);
-         if (!aproc || !rvproc_has_stack(aproc)) return;
-         rvproc_sleep(1.0f);
-       }
-     }},
-    {495, "_npc_reset_my_timed_events", [] { npc_set_flags(g_active_npc, NPC_RESET_TIMED, 1); }},
-    {499, "_npc_open_door_at_waypoint", [] { open_door_at_waypoint(); }},
-    {500, "_npc_assign_path",
-     [] {
-       if (const auto path = path_at(1)) assign_path(g_active_npc, *path, int_arg(2), int_arg(3));
-     }},
-    {501, "_npc_assign_path_to_him",
-     [] {
-       if (const auto path = path_at(2)) assign_path(his(1), *path, int_arg(3), int_arg(4));
-     }},
-    {502, "_npc_assign_door_path",
-     [] {
-       tarvel_npc_struct* npc = g_active_npc;
-       if (!npc) return;
-       const npc_waypoint* door = npc_hooks.door_path ? npc_hooks.door_path(int_arg(1)) : nullptr;
-       if (door)
-         npc_set_path(npc, door, int_arg(1), DOOR_PATH_ROWS, PATH_START_DOOR, int_arg(2));
-       else
-         npc_set_path(npc, nullptr, 0, 0, PATH_START_DOOR, int_arg(2));
-     }},
-    {528, "_npc_get_obj", [] { set_r0(npc_get_obj(addr_arg<const void>(1))); }},
-    {536, "_npc_sleep_until_model_loaded", [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }},
-    {542, "_hero_turn_to_face_position",
-     [] {
-       if (const auto at = script_vector_arg(1)) hero_turn_to_face_position(*at);
-     }},
+    SCRIPT_CALL_ROW(333, "_add_npc_list_to_world", "i", 0,
+                    [] {
+                      if (const auto list = script_ref_arg<const void>(1))
+                        add_npc_list_to_world(*list);
+                    }),
+    SCRIPT_CALL_ROW(334, "_npc_stand_still", "", 0, [] { npc_stand_still(); }),
+    SCRIPT_CALL_ROW(335, "_npc_travel_path", "iii", 0,
+                    [] { npc_travel_path(word_arg(1), int_arg(2), int_arg(3)); }),
+    SCRIPT_CALL_ROW(
+        336, "_npc_travel_path_anim_override", "iiii", 0,
+        [] { npc_travel_path_anim_override(word_arg(1), int_arg(2), int_arg(3), int_arg(4)); }),
+    SCRIPT_CALL_ROW(337, "_npc_travel_to_world_position", "ii", 0,
+                    [] {
+                      if (const auto at = script_vector_arg(1))
+                        npc_travel_to_world_position(*at, int_arg(2));
+                    }),
+    SCRIPT_CALL_ROW(341, "_npc_wait_for_state_change", "", 0, [] { npc_wait_for_state_change(); }),
+    SCRIPT_CALL_ROW(338, "_npc_face_current_waypoint_angle", "", 0,
+                    [] { npc_face_current_waypoint_angle(); }),
+    SCRIPT_CALL_ROW(339, "_npc_blend_to_ani", "iiff", 0,
+                    [] { npc_blend_to_ani(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }),
+    SCRIPT_CALL_ROW(
+        340, "_npc_blend_to_ani_with_offset", "iiff", 0,
+        [] { npc_blend_to_ani_with_offset(int_arg(1), int_arg(2), float_arg(3), float_arg(4)); }),
+    SCRIPT_CALL_ROW(342, "_npc_ani_to_end", "", 0, [] { npc_ani_to_end(); }),
+    SCRIPT_CALL_ROW(353, "_npc_ani_to_frame_x", "f", 0, [] { npc_ani_to_frame_x(float_arg(1)); }),
+    SCRIPT_CALL_ROW(358, "_npc_set_my_pos", "fff", 0,
+                    [] { npc_set_my_pos(g_active_npc, float_arg(1), float_arg(2), float_arg(3)); }),
+    SCRIPT_CALL_ROW(
+        359, "_npc_set_my_world_pos", "fff", 0,
+        [] { npc_set_world_pos(g_active_npc, float_arg(1), float_arg(2), float_arg(3)); }),
+    SCRIPT_CALL_ROW(360, "_npc_set_his_world_pos", "ifff", 0,
+                    [] { npc_set_world_pos(his(1), float_arg(2), float_arg(3), float_arg(4)); }),
+    SCRIPT_CALL_ROW(361, "_npc_set_my_ang_y", "f", 0,
+                    [] { npc_set_ang_y(g_active_npc, float_arg(1)); }),
+    SCRIPT_CALL_ROW(362, "_npc_set_his_ang_y", "if", 0,
+                    [] { npc_set_ang_y(his(1), float_arg(2)); }),
+    SCRIPT_CALL_ROW(363, "_npc_restart_his_normal_behavior", "i", 0,
+                    [] { npc_restart_his_normal_behavior(his(1)); }),
+    SCRIPT_CALL_ROW(370, "_npc_ani_to_blend_frame", "f", 0,
+                    [] { npc_ani_to_blend_frame(float_arg(1)); }),
+    SCRIPT_CALL_ROW(371, "_npc_ani_for_x_ticks", "i", 0, [] { npc_ani_for_x_ticks(int_arg(1)); }),
+    SCRIPT_CALL_ROW(374, "_npc_set_snap_to_ground", "i", 0,
+                    [] {
+                      if (!npc_model_is_ready(g_active_npc)) return;
+                      rvobj* obj = npc_model_object(g_active_npc);
+                      if (int_arg(1))
+                        obj->behaviour |= RVOBJ_PULL_DOWN;
+                      else
+                        obj->behaviour &= u8(~RVOBJ_PULL_DOWN);
+                    }),
+    SCRIPT_CALL_ROW(376, "_npc_set_ani_speed", "f", 0,
+                    [] { npc_set_ani_speed(g_active_npc, float_arg(1)); }),
+    SCRIPT_CALL_ROW(377, "_npc_set_my_movement_weight", "ff", 0,
+                    [] {
+                      if (rvpdata_anim* a = npc_anim_data(g_active_npc))
+                        set_root_and_obj_movement_weights(a, float_arg(1), float_arg(2));
+                    }),
+    SCRIPT_CALL_ROW(398, "_npc_turn_and_face_player", "i", 0,
+                    [] { npc_turn_and_face_player(int_arg(1)); }),
+    SCRIPT_CALL_ROW(399, "_npc_turn_and_face_next_waypoint", "", 0,
+                    [] { npc_turn_and_face_next_waypoint(); }),
+    SCRIPT_CALL_ROW(386, "_npc_take_control_of_him", "ii", 0,
+                    [] { npc_take_control_of_him(his(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(401, "_npc_enable_his_event", "iii", 0,
+                    [] { npc_enable_event(his(1), int_arg(2), int_arg(3)); }),
+    SCRIPT_CALL_ROW(402, "_npc_enable_event", "ii", 0,
+                    [] { npc_enable_event(g_active_npc, int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(403, "_npc_set_flags", "ii", 0,
+                    [] { npc_set_flags(g_active_npc, word_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(404, "_npc_ignore_events", "i", 0,
+                    [] { npc_set_flags(g_active_npc, NPC_IGNORE_EVENTS, int_arg(1)); }),
+    SCRIPT_CALL_ROW(405, "_npc_ignore_his_events", "ii", 0,
+                    [] { npc_set_flags(his(1), NPC_IGNORE_EVENTS, int_arg(2)); }),
+    SCRIPT_CALL_ROW(406, "_npc_set_his_flags", "iii", 0,
+                    [] { npc_set_flags(his(1), word_arg(2), int_arg(3)); }),
+    SCRIPT_CALL_ROW(407, "_npc_get_flag_state", "i", 'i',
+                    [] { set_r0(npc_get_flag_state(g_active_npc, word_arg(1))); }),
+    SCRIPT_CALL_ROW(408, "_npc_get_his_flag_state", "ii", 'i',
+                    [] { set_r0(npc_get_flag_state(his(1), word_arg(2))); }),
+    SCRIPT_CALL_ROW(410, "_remove_npc_list", "i", 0,
+                    [] {
+                      if (const auto list = script_ref_arg<const void>(1)) remove_npc_list(*list);
+                    }),
+    SCRIPT_CALL_ROW(411, "_npc_set_gravity", "f", 0,
+                    [] {
+                      if (npc_model_is_ready(g_active_npc))
+                        npc_model_object(g_active_npc)->gravity = float_arg(1);
+                    }),
+    SCRIPT_CALL_ROW(412, "_npc_blend_to_ani_string", "i", 0,
+                    [] {
+                      const auto at = script_ref_arg<const s32>(1);
+                      if (!at) return;
+                      const s32* table = *at;
+                      s32 rows = 0;
+                      const char* name = nullptr;
+                      if (table) npc_hooks.table_info(table, &rows, &name);
+                      npc_blend_to_ani_string(table, rows);
+                    }),
+    SCRIPT_CALL_ROW(413, "_npc_set_ani_flags", "i", 0,
+                    [] { npc_set_ani_flags(g_active_npc, int_arg(1)); }),
+    SCRIPT_CALL_ROW(424, "_npc_set_my_ground_level", "f", 0,
+                    [] {
+                      if (rvobj* obj = npc_model_object(g_active_npc)) obj->ground_y = float_arg(1);
+                    }),
+    SCRIPT_CALL_ROW(425, "_npc_set_ani_frame", "f", 0,
+                    [] { npc_set_ani_frame(g_active_npc, float_arg(1)); }),
+    SCRIPT_CALL_ROW(426, "_npc_set_pinanim_flag", "i", 0,
+                    [] {
+                      if (!npc_model_is_ready(g_active_npc)) return;
+                      rvobj* obj = npc_model_object(g_active_npc);
+                      if (int_arg(1))
+                        obj->frame_flags |= RVOBJ_PIN_BONE;
+                      else
+                        obj->frame_flags &= u8(~RVOBJ_PIN_BONE);
+                    }),
+    SCRIPT_CALL_ROW(427, "_npc_change_path_speed", "f", 0,
+                    [] {
+                      if (g_active_npc) npc_change_path_speed(g_active_npc, float_arg(1));
+                    }),
+    SCRIPT_CALL_ROW(435, "_npc_ani_1_frame", "", 0, [] { npc_ani_1_frame(); }),
+    SCRIPT_CALL_ROW(436, "_npc_glitch_to_ani", "ii", 0,
+                    [] { npc_glitch_to_ani(g_active_npc, int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(437, "_npc_glitch_him_to_ani", "iii", 0,
+                    [] { npc_glitch_to_ani(his(1), int_arg(2), int_arg(3)); }),
+    SCRIPT_CALL_ROW(438, "_get_active_npc_data", "", 'i', [] { set_r0(get_active_npc_data()); }),
+    SCRIPT_CALL_ROW(440, "_npc_fire_trigger", "i", 0,
+                    [] {
+                      if (!g_active_npc) return;
+                      if (trigger_struct* t = find_trigger_by_id(int_arg(1)))
+                        execute_trigger(t, TRIGGER_SOURCE_NPC, g_active_npc->row);
+                    }),
+    SCRIPT_CALL_ROW(443, "_npc_get_conversation_count", "", 'i',
+                    [] { set_r0(g_active_npc ? g_active_npc->conversation_counter : 0); }),
+    SCRIPT_CALL_ROW(444, "_npc_get_punch_count", "", 'i',
+                    [] { set_r0(g_active_npc ? g_active_npc->punch_counter : 0); }),
+    SCRIPT_CALL_ROW(445, "_npc_sleep", "f", 0,
+                    [] {
+                      const f32 ticks = float_arg(1);
+                      if (npc_in_manager())
+                        npc_manager_wait(npc_sleep_counter(ticks));
+                      else
+                        sleep_ticks(ticks);
+                    }),
+    SCRIPT_CALL_ROW(455, "_npc_at_waypoint_set_flags", "ii", 0,
+                    [] { npc_set_flags(waypoint_npc(), word_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(487, "_npc_set_his_punch_counter", "ii", 0,
+                    [] {
+                      if (tarvel_npc_struct* n = his(1)) n->punch_counter = int_arg(2);
+                    }),
+    SCRIPT_CALL_ROW(488, "_npc_set_my_punch_counter", "i", 0,
+                    [] {
+                      if (g_active_npc) g_active_npc->punch_counter = int_arg(1);
+                    }),
+    SCRIPT_CALL_ROW(489, "_npc_set_his_conversation_counter", "ii", 0,
+                    [] {
+                      if (tarvel_npc_struct* n = his(1)) n->conversation_counter = int_arg(2);
+                    }),
+    SCRIPT_CALL_ROW(490, "_npc_set_my_conversation_counter", "i", 0,
+                    [] {
+                      if (g_active_npc) g_active_npc->conversation_counter = int_arg(1);
+                    }),
+    SCRIPT_CALL_ROW(492, "_npc_set_wake_up_time", "ii", 0,
+                    [] { npc_set_wake_up_time(g_active_npc, int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(493, "_npc_wait_for_wake_up", "", 0,
+                    [] {
+                      tarvel_npc_struct* npc = g_active_npc;
+                      if (!npc) return;
+                      tarvel_time now;
+                      for (;;) {
+                        get_current_time(&now);
+                        if (is_time_a_greater_than_time_b(&now, &npc->wake_up_time)) {
+                          npc->wait_counter = 0.0f;
+                          return;
+                        }
+                        if (npc_in_manager()) return npc_manager_wait_forever(NPC_WAIT_NEVER);
+                        if (!aproc || !rvproc_has_stack(aproc)) return;
+                        rvproc_sleep(1.0f);
+                      }
+                    }),
+    SCRIPT_CALL_ROW(495, "_npc_reset_my_timed_events", "", 0,
+                    [] { npc_set_flags(g_active_npc, NPC_RESET_TIMED, 1); }),
+    SCRIPT_CALL_ROW(499, "_npc_open_door_at_waypoint", "", 0, [] { open_door_at_waypoint(); }),
+    SCRIPT_CALL_ROW(500, "_npc_assign_path", "iii", 0,
+                    [] {
+                      if (const auto path = path_at(1))
+                        assign_path(g_active_npc, *path, int_arg(2), int_arg(3));
+                    }),
+    SCRIPT_CALL_ROW(501, "_npc_assign_path_to_him", "iiii", 0,
+                    [] {
+                      if (const auto path = path_at(2))
+                        assign_path(his(1), *path, int_arg(3), int_arg(4));
+                    }),
+    SCRIPT_CALL_ROW(502, "_npc_assign_door_path", "ii", 0,
+                    [] {
+                      tarvel_npc_struct* npc = g_active_npc;
+                      if (!npc) return;
+                      const npc_waypoint* door =
+                          npc_hooks.door_path ? npc_hooks.door_path(int_arg(1)) : nullptr;
+                      if (door)
+                        npc_set_path(npc, door, int_arg(1), DOOR_PATH_ROWS, PATH_START_DOOR,
+                                     int_arg(2));
+                      else
+                        npc_set_path(npc, nullptr, 0, 0, PATH_START_DOOR, int_arg(2));
+                    }),
+    SCRIPT_CALL_ROW(528, "_npc_get_obj", "i", 'i',
+                    [] { set_r0(npc_get_obj(addr_arg<const void>(1))); }),
+    SCRIPT_CALL_ROW(536, "_npc_sleep_until_model_loaded", "", 0,
+                    [] { npc_manager_wait_forever(NPC_WAIT_NEVER); }),
+    SCRIPT_CALL_ROW(542, "_hero_turn_to_face_position", "i", 0,
+                    [] {
+                      if (const auto at = script_vector_arg(1)) hero_turn_to_face_position(*at);
+                    }),
 };
 static_assert(std::size(kNpcBindings) == 64);
 

@@ -13,36 +13,50 @@
 namespace {
 
 const script_binding kSceneBindings[] = {
-    {372, "_npc_start_thulgar_bone_match",
-     [] { npc_start_thulgar_bone_match(addr_arg<const void>(1)); }},
-    {373, "_npc_stop_thulgar_bone_match", [] { npc_stop_thulgar_bone_match(); }},
-    {428, "_npc_attack", [] { npc_attack(int_arg(1), int_arg(2)); }},
-    {456, "_npc_switch_camera_focus", [] { npc_switch_camera_focus(int_arg(1)); }},
-    {464, "_tarvel_camera_return_to_normal", [] { tarvel_camera_return_to_normal(); }},
-    {497, "_nis_remove_non_participants", [] { nis_remove_non_participants(); }},
-    {512, "_npc_start_fx_at_position",
-     [] {
-       if (const auto at = script_vector_arg(2)) npc_start_fx_at_position(script_text_arg(1), *at);
-     }},
-    {513, "_npc_start_fx_at_his_position",
-     [] {
-       if (const auto at = script_vector_arg(3))
-         npc_start_fx_at_his_position(addr_arg<const void>(1), script_text_arg(2), *at);
-     }},
-    {529, "_npc_start_blood_fall", [] { npc_start_blood_fall(); }},
-    {623, "_npc_snap_to_face_monk", [] { npc_snap_to_face_monk(); }},
+    SCRIPT_CALL_ROW(372, "_npc_start_thulgar_bone_match", "i", 0,
+                    [] { npc_start_thulgar_bone_match(addr_arg<const void>(1)); }),
+    SCRIPT_CALL_ROW(373, "_npc_stop_thulgar_bone_match", "", 0,
+                    [] { npc_stop_thulgar_bone_match(); }),
+    SCRIPT_CALL_ROW(428, "_npc_attack", "ii", 0, [] { npc_attack(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(456, "_npc_switch_camera_focus", "i", 0,
+                    [] { npc_switch_camera_focus(int_arg(1)); }),
+    SCRIPT_CALL_ROW(464, "_tarvel_camera_return_to_normal", "", 0,
+                    [] { tarvel_camera_return_to_normal(); }),
+    SCRIPT_CALL_ROW(497, "_nis_remove_non_participants", "", 0,
+                    [] { nis_remove_non_participants(); }),
+    SCRIPT_CALL_ROW(512, "_npc_start_fx_at_position", "si", 0,
+                    [] {
+                      if (const auto at = script_vector_arg(2))
+                        npc_start_fx_at_position(script_text_arg(1), *at);
+                    }),
+    SCRIPT_CALL_ROW(513, "_npc_start_fx_at_his_position", "isi", 0,
+                    [] {
+                      if (const auto at = script_vector_arg(3))
+                        npc_start_fx_at_his_position(addr_arg<const void>(1), script_text_arg(2),
+                                                     *at);
+                    }),
+    SCRIPT_CALL_ROW(529, "_npc_start_blood_fall", "", 0, [] { npc_start_blood_fall(); }),
+    SCRIPT_CALL_ROW(623, "_npc_snap_to_face_monk", "", 0, [] { npc_snap_to_face_monk(); }),
     // The third word is not read by the stagger.
-    {624, "_npc_run_punch_animation",
-     [] { npc_run_punch_animation(int_arg(1), int_arg(2), int_arg(4), float_arg(5)); }},
-    {625, "_npc_punch_reaction_check_data", [] { set_r0(npc_punch_reaction_check_data()); }},
-    {626, "_npc_get_collision_direction_in_script",
-     [] { set_r0(npc_get_collision_direction_in_script()); }},
-    {627, "_npc_punch_reaction_standard_setup", [] { npc_punch_reaction_standard_setup(); }},
-    {628, "_npc_prepare_for_unconscious_state", [] { npc_prepare_for_unconscious_state(); }},
-    {629, "_npc_punch_reaction_standard_shutdown", [] { npc_punch_reaction_standard_shutdown(); }},
-    {630, "_npc_shove_reaction_standard_setup", [] { npc_shove_reaction_standard_setup(); }},
-    {631, "_npc_shove_reaction_standard_shutdown", [] { npc_shove_reaction_standard_shutdown(); }},
-    {632, "_npc_run_shove_animation", [] { npc_run_shove_animation(int_arg(1)); }},
+    SCRIPT_CALL_ROW(
+        624, "_npc_run_punch_animation", "iiiif", 0,
+        [] { npc_run_punch_animation(int_arg(1), int_arg(2), int_arg(4), float_arg(5)); }),
+    SCRIPT_CALL_ROW(625, "_npc_punch_reaction_check_data", "", 'i',
+                    [] { set_r0(npc_punch_reaction_check_data()); }),
+    SCRIPT_CALL_ROW(626, "_npc_get_collision_direction_in_script", "", 'i',
+                    [] { set_r0(npc_get_collision_direction_in_script()); }),
+    SCRIPT_CALL_ROW(627, "_npc_punch_reaction_standard_setup", "", 0,
+                    [] { npc_punch_reaction_standard_setup(); }),
+    SCRIPT_CALL_ROW(628, "_npc_prepare_for_unconscious_state", "", 0,
+                    [] { npc_prepare_for_unconscious_state(); }),
+    SCRIPT_CALL_ROW(629, "_npc_punch_reaction_standard_shutdown", "", 0,
+                    [] { npc_punch_reaction_standard_shutdown(); }),
+    SCRIPT_CALL_ROW(630, "_npc_shove_reaction_standard_setup", "", 0,
+                    [] { npc_shove_reaction_standard_setup(); }),
+    SCRIPT_CALL_ROW(631, "_npc_shove_reaction_standard_shutdown", "", 0,
+                    [] { npc_shove_reaction_standard_shutdown(); }),
+    SCRIPT_CALL_ROW(632, "_npc_run_shove_animation", "i", 0,
+                    [] { npc_run_shove_animation(int_arg(1)); }),
     {1525, "_nis_register_participant",
      [] { nis_register_participant(int_arg(1), addr_arg<const void>(2)); }},
     {1526, "_wait_for_region_load", [] { wait_for_region_load(); }},

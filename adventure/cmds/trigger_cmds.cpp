@@ -15,36 +15,40 @@ namespace {
 std::optional<trigger_def*> trigger_at(int k) { return script_ref_arg<trigger_def>(k); }
 
 const script_binding kBindings[] = {
-    {327, "_assign_obj_to_trigger",
-     [] {
-       if (const auto t = trigger_at(1)) assign_obj_to_trigger(*t, int_arg(2));
-     }},
-    {328, "_enable_trigger",
-     [] {
-       if (const auto t = trigger_at(1)) enable_trigger(*t, int_arg(2));
-     }},
-    {329, "_trigger_set_time_for_enable",
-     [] {
-       if (const auto t = trigger_at(1))
-         trigger_set_time_for_enable(*t, int_arg(2), int_arg(3), int_arg(4));
-     }},
-    {332, "_fire_trigger",
-     [] {
-       if (const auto t = trigger_at(1)) fire_trigger(*t);
-     }},
-    {354, "_remove_collision_volume_on_object", [] { remove_collision_volume_on_object(); }},
-    {355, "_restore_collision_volume_on_object", [] { restore_collision_volume_on_object(); }},
-    {356, "_remove_collision_volume_on_object_with_uid",
-     [] { remove_collision_volume_on_object_with_uid(int_arg(1)); }},
-    {357, "_restore_collision_volume_on_object_with_uid",
-     [] { restore_collision_volume_on_object_with_uid(int_arg(1)); }},
-    {422, "_turn_to_face_exterior_door", [] { turn_to_face_exterior_door(); }},
-    {439, "_tarvel_open_door", [] { tarvel_open_door(int_arg(1), int_arg(2)); }},
-    {441, "_tarvel_transition_object_to_state",
-     [] { tarvel_transition_object_to_state(int_arg(1), int_arg(2), int_arg(3)); }},
-    {446, "_add_trigger_list_to_world", [] { add_trigger_list_to_world(); }},
-    {494, "_tarvel_setup_pui_particle",
-     [] { tarvel_setup_pui_particle(script_text_arg(1), int_arg(2)); }},
+    SCRIPT_CALL_ROW(327, "_assign_obj_to_trigger", "ii", 0,
+                    [] {
+                      if (const auto t = trigger_at(1)) assign_obj_to_trigger(*t, int_arg(2));
+                    }),
+    SCRIPT_CALL_ROW(328, "_enable_trigger", "ii", 0,
+                    [] {
+                      if (const auto t = trigger_at(1)) enable_trigger(*t, int_arg(2));
+                    }),
+    SCRIPT_CALL_ROW(329, "_trigger_set_time_for_enable", "iiii", 0,
+                    [] {
+                      if (const auto t = trigger_at(1))
+                        trigger_set_time_for_enable(*t, int_arg(2), int_arg(3), int_arg(4));
+                    }),
+    SCRIPT_CALL_ROW(332, "_fire_trigger", "i", 0,
+                    [] {
+                      if (const auto t = trigger_at(1)) fire_trigger(*t);
+                    }),
+    SCRIPT_CALL_ROW(354, "_remove_collision_volume_on_object", "", 0,
+                    [] { remove_collision_volume_on_object(); }),
+    SCRIPT_CALL_ROW(355, "_restore_collision_volume_on_object", "", 0,
+                    [] { restore_collision_volume_on_object(); }),
+    SCRIPT_CALL_ROW(356, "_remove_collision_volume_on_object_with_uid", "i", 0,
+                    [] { remove_collision_volume_on_object_with_uid(int_arg(1)); }),
+    SCRIPT_CALL_ROW(357, "_restore_collision_volume_on_object_with_uid", "i", 0,
+                    [] { restore_collision_volume_on_object_with_uid(int_arg(1)); }),
+    SCRIPT_CALL_ROW(422, "_turn_to_face_exterior_door", "", 0,
+                    [] { turn_to_face_exterior_door(); }),
+    SCRIPT_CALL_ROW(439, "_tarvel_open_door", "ii", 0,
+                    [] { tarvel_open_door(int_arg(1), int_arg(2)); }),
+    SCRIPT_CALL_ROW(441, "_tarvel_transition_object_to_state", "iii", 0,
+                    [] { tarvel_transition_object_to_state(int_arg(1), int_arg(2), int_arg(3)); }),
+    SCRIPT_CALL_ROW(446, "_add_trigger_list_to_world", "", 0, [] { add_trigger_list_to_world(); }),
+    SCRIPT_CALL_ROW(494, "_tarvel_setup_pui_particle", "si", 0,
+                    [] { tarvel_setup_pui_particle(script_text_arg(1), int_arg(2)); }),
 };
 static_assert(std::size(kBindings) == 13);
 

@@ -23,28 +23,27 @@ constexpr s32 SKIP_PROMPT_Y = 417;
 constexpr s32 SKIP_PROMPT_FLAGS = 11;
 
 const script_binding kWorldBindings[] = {
-    {478, "_add_days_to_time",
-     [] {
-       if (const auto t = script_ref_arg<tarvel_time>(1)) add_days_to_time(*t, int_arg(2));
-     },
-     "ii", 0},
-    {479, "_add_hours_to_time",
-     [] {
-       if (const auto t = script_ref_arg<tarvel_time>(1)) add_hours_to_time(*t, int_arg(2));
-     },
-     "ii", 0},
+    SCRIPT_CALL_ROW(478, "_add_days_to_time", "ii", 0,
+                    [] {
+                      if (const auto t = script_ref_arg<tarvel_time>(1))
+                        add_days_to_time(*t, int_arg(2));
+                    }),
+    SCRIPT_CALL_ROW(479, "_add_hours_to_time", "ii", 0,
+                    [] {
+                      if (const auto t = script_ref_arg<tarvel_time>(1))
+                        add_hours_to_time(*t, int_arg(2));
+                    }),
     SCRIPT_KIND_ROW(482, suspend_hero_grounding, "", 0),
     SCRIPT_KIND_ROW(483, restore_hero_grounding, "", 0),
     SCRIPT_KIND_ROW(491, save_hero_position_and_angle_prior_to_fight, "f", 0),
     SCRIPT_KIND_ROW(539, npc_show_skip_message, "", 0),
     SCRIPT_KIND_ROW(540, npc_hide_skip_message, "", 0),
-    {541, "_attach_pfx_to_object",
-     [] {
-       if (const auto obj = script_ref_arg<rvobj>(1))
-         if (const auto at = script_vector_arg(3))
-           attach_pfx_to_object(*obj, script_text_arg(2), *at);
-     },
-     "isi", 0},
+    SCRIPT_CALL_ROW(541, "_attach_pfx_to_object", "isi", 0,
+                    [] {
+                      if (const auto obj = script_ref_arg<rvobj>(1))
+                        if (const auto at = script_vector_arg(3))
+                          attach_pfx_to_object(*obj, script_text_arg(2), *at);
+                    }),
 };
 static_assert(std::size(kWorldBindings) == 8);
 

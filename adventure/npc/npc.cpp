@@ -7,6 +7,7 @@
 #include "adventure/npc/npc.h"
 #include "adventure/world/world.h"
 #include "fight/game/game_info.h"
+#include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_struct.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
@@ -16,7 +17,6 @@
 #include "scene/obj/rv_obj.h"
 
 tarvel_npc_struct* g_active_npc = nullptr;
-tarvel_npc_struct* g_waypoint_npc = nullptr;
 
 namespace {
 
@@ -49,14 +49,55 @@ bool region_hero_position(f32 out[3]) {
   return true;
 }
 
-void region_waypoint_script(tarvel_npc_struct* npc, s32 script) {
+// A waypoint script's process data: the script and the row of its NPC. The NPC is found by its
+// row at every turn, so that a script outliving its NPC's record does not reach it.
+struct waypoint_script_data {
+  rvhdr hdr;
+  s32 script;
+  npc_data_row* row;
+};
+
+tarvel_npc_struct* waypoint_script_npc(rvproc* process) {
+  const auto* d = reinterpret_cast<const waypoint_script_data*>(pdata_of_proc(process));
+  return d ? find_npc_by_data(d->row) : nullptr;
+}
+
+// The script's NPC is the active NPC while its process runs, as in the NPC's own process.
+void waypoint_script_wake(rvproc* process) { g_active_npc = waypoint_script_npc(process); }
+void waypoint_script_sleep(rvproc*) { g_active_npc = nullptr; }
+
+f32 p_npc_waypoint_script() {
+  const auto* d = reinterpret_cast<const waypoint_script_data*>(pdata_of_proc(aproc));
   cmo* region = tarvel_pdata ? tarvel_pdata->region_script : nullptr;
-  if (!region) return;
-  const u32 row = addr_to_word(npc->row);
-  tarvel_npc_struct* outer = g_waypoint_npc;
-  g_waypoint_npc = npc;
-  cmdscript_call(region, script, 1, &row);
-  g_waypoint_npc = outer;
+  cmdscript* state = active_cmdscript;
+  if (d && region && state && g_active_npc) {
+    cmdscript_reset_stack_of(state);
+    cmdscript_setup_execution(region, d->script);
+    cmdscript_set_parameters(state, 1, addr_to_word(d->row));
+    cmdscript_execute(region);
+  }
+  return -1.0f;
+}
+
+// Waypoint scripts run in a process of their own, so that one that waits sleeps there and the
+// NPC's walk goes on meanwhile.
+void region_waypoint_script(tarvel_npc_struct* npc, s32 script) {
+  if (!tarvel_pdata || !tarvel_pdata->region_script) return;
+  rvhdr* data = nullptr;
+  rvproc* p =
+      _create_rvproc_generic_tinystack(NPC_WAYPOINT_SCRIPT_PID, NPC_WAYPOINT_SCRIPT_PRIORITY,
+                                       p_npc_waypoint_script, sizeof(waypoint_script_data), &data);
+  if (!p || !data) {
+    OSReport("NPC \"%s\": no process for its waypoint script %d\n", npc->name ? npc->name : "?",
+             script);
+    return;
+  }
+  set_process_as_scriptable(p);
+  p->wake_hook = waypoint_script_wake;
+  p->sleep_hook = waypoint_script_sleep;
+  auto* d = reinterpret_cast<waypoint_script_data*>(data);
+  d->script = script;
+  d->row = npc->row;
 }
 
 bool is_none(const char* name) { return !name || std::strcmp(name, "0") == 0; }

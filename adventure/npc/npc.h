@@ -232,7 +232,7 @@ struct npc_world_hooks {
   s32 (*table_info)(const void* table, s32* rows, const char** name);
   // The hero object's position; false when there is no hero.
   bool (*hero_position)(f32 out[3]);
-  // Runs a waypoint script (function of the region script) for an NPC.
+  // Starts a waypoint script (function of the region script) for an NPC.
   void (*run_waypoint_script)(tarvel_npc_struct* npc, s32 script);
   // The door path of a door id (a 4-row waypoint table), or null; the doors fill it.
   const npc_waypoint* (*door_path)(s32 door_id);
@@ -264,8 +264,9 @@ void add_npc_list_to_world(const void* list);
 void remove_npc_list(const void* rows);
 // The model object of the NPC of a row while its model is ready, else null.
 void* npc_get_obj(const void* row);
-// The NPC of a waypoint script while it runs (null otherwise).
-extern tarvel_npc_struct* g_waypoint_npc;
+// A waypoint script runs in its own scriptable process, its NPC the active NPC there.
+constexpr s32 NPC_WAYPOINT_SCRIPT_PID = 0xa017;
+constexpr s32 NPC_WAYPOINT_SCRIPT_PRIORITY = 31;
 
 // Positions and headings: the row's columns (and the tile); a shown NPC's object (its pinned bone
 // released) is moved or turned with them. `npc_set_row_pos` writes the row and tile only, as the

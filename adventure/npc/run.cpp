@@ -13,6 +13,25 @@ bool in_manager = false;
 
 cmo* region_script() { return tarvel_pdata ? tarvel_pdata->region_script : nullptr; }
 
+// One slice of script function f for the NPC in `state` (the active state): the parked state
+// taken up when it belongs to f and its counter runs, else a fresh start with the row as
+// parameter 1. Waiting commands park rather than sleep.
+void run_script_slice(tarvel_npc_struct* npc, cmo* script, cmdscript* state, s32 f) {
+  const bool resume =
+      npc->running_script == f && npc->wait_counter > 0.0f &&
+      cmdscript_take_up(state, script, cmdscript_function_name(script, f), &npc->parked);
+  if (!resume) {
+    cmdscript_reset_stack_of(state);
+    cmdscript_setup_execution(script, f);
+    cmdscript_set_parameters(state, 1, addr_to_word(npc->row));
+    npc->running_script = f;
+    npc->wait_counter = 0.0f;
+  }
+  in_manager = true;
+  cmdscript_execute(script);
+  in_manager = false;
+}
+
 }  // namespace
 
 bool npc_in_manager() { return in_manager; }
@@ -36,19 +55,7 @@ void npc_invisible_update(tarvel_npc_struct* npc, cmo* script) {
     for (int i = 0; i < 3; ++i) npc->event_start[i] = npc->row->pos[i];
     npc_run_event_setup(npc);
   }
-  const bool resume =
-      npc->running_script == f && npc->wait_counter > 0.0f &&
-      cmdscript_take_up(state, script, cmdscript_function_name(script, f), &npc->parked);
-  if (!resume) {
-    cmdscript_reset_stack_of(state);
-    cmdscript_setup_execution(script, f);
-    cmdscript_set_parameters(state, 1, addr_to_word(npc->row));
-    npc->running_script = f;
-    npc->wait_counter = 0.0f;
-  }
-  in_manager = true;
-  cmdscript_execute(script);
-  in_manager = false;
+  run_script_slice(npc, script, state, f);
   // A script that parked left its counter running; one that ran to its end did not.
   if (npc->wait_counter <= 0.0f && npc->event == event) npc_event_script_ended(npc);
   g_active_npc = nullptr;
@@ -67,12 +74,13 @@ f32 p_npc_manager() {
 
 void start_running_npcs() {
   npc_manager_start();
-  if (!find_rvproc_pid(NPC_MANAGER_PID)) {
+  rvproc* manager = find_rvproc_pid(NPC_MANAGER_PID);
+  if (!manager) {
     rvhdr* data = nullptr;
-    rvproc* p = _create_rvproc_generic_nostack(NPC_MANAGER_PID, NPC_MANAGER_PRIORITY, p_npc_manager,
-                                               8, &data);
-    if (p)
-      set_process_as_scriptable(p);
+    manager = _create_rvproc_generic_nostack(NPC_MANAGER_PID, NPC_MANAGER_PRIORITY, p_npc_manager,
+                                             8, &data);
+    if (manager)
+      set_process_as_scriptable(manager);
     else
       OSReport("the NPC manager's process could not start; hidden NPCs stand still\n");
   }
@@ -83,12 +91,18 @@ void start_running_npcs() {
       if (f) npc->slots[NPC_EV_PUNCHED] = {f, 0.0f, 1};
     }
   }
+  // Start scripts run as the manager's slices do, in its interpreter state: one that waits is
+  // parked in its record instead of holding up the region's set-up.
+  cmdscript* state = get_cmdscript_for_proc(manager);
+  if (!state) state = &global_script_interpreter;
+  cmdscript* outer = active_cmdscript;
+  active_cmdscript = state;
   for (tarvel_npc_struct* npc = npc_list_first(); npc; npc = npc->next) {
     if (!script || !npc->row->start_script) continue;
     g_active_npc = npc;
-    const u32 row = addr_to_word(npc->row);
-    cmdscript_call(script, npc->row->start_script, 1, &row);
+    run_script_slice(npc, script, state, npc->row->start_script);
   }
+  active_cmdscript = outer;
   g_active_npc = nullptr;
   npc_update(1);
   npc_build_near_list();

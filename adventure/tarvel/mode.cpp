@@ -60,13 +60,9 @@ constexpr f32 CAMERA_PITCH_REST = 0.17f;
 constexpr char INTRO_CAMERA_FUNCTION[] = "fight_intro_cam_1";
 constexpr s32 PID_CAMERA_SCRIPT_PROC = 0x9006;
 
-// The block size of the two object heaps: the larger of a world object's record and a piece's
-// info. Both come with the world objects; until then the heaps hold blocks of this size.
-constexpr u32 TARVEL_OBJECT_BLOCK = 128;
-
-_hvMemHeap* make_object_heap(const char* name) {
-  hvMemFixedBlockDesc d{HV_HEAP_FIXED, TARVEL_FIXED_BLOCKS, TARVEL_OBJECT_BLOCK, 0,
-                        HV_MEM_ALIGN_16};
+// A heap of the mode's fixed blocks, each the size of the record it holds.
+_hvMemHeap* make_object_heap(const char* name, u32 block_size) {
+  hvMemFixedBlockDesc d{HV_HEAP_FIXED, TARVEL_FIXED_BLOCKS, block_size, 0, HV_MEM_ALIGN_16};
   hvMemHeapDesc desc{wave_heap, 0, 0, HV_HEAP_FIXED, &d, name, 0};
   return hvMemHeapCreate(&desc, nullptr);
 }
@@ -121,9 +117,11 @@ bool is_game_mode_in_stack(s32 value) {
 
 f32 p_tarvel_mode() {
   set_section_memory_scheme(SECTION_SCHEME_TARVEL);
-  if (!tarvel_objects_heap) tarvel_objects_heap = make_object_heap("Tarvel Obj fixed block heap");
+  if (!tarvel_objects_heap)
+    tarvel_objects_heap = make_object_heap("Tarvel Obj fixed block heap", sizeof(tarvel_obj));
   if (!tarvel_subobjects_heap)
-    tarvel_subobjects_heap = make_object_heap("Tarvel Sub Obj fixed block heap");
+    tarvel_subobjects_heap =
+        make_object_heap("Tarvel Sub Obj fixed block heap", sizeof(tarvel_sobj_info));
   rvhdr* data = nullptr;
   rvproc* process = _create_rvproc_generic_bigstack(
       TARVEL_MODE_PID, TARVEL_MODE_PRIORITY, p_init_tarvel_mode, sizeof(tarvel_pdata_t), &data);
@@ -169,6 +167,9 @@ f32 p_init_tarvel_mode() {
   menu_player = 0;
   set_player_state(&g_game_info.players[0], PLYR_CONTROL_HUMAN);
   set_player_state(&g_game_info.players[1], PLYR_CONTROL_COMPUTER);
+  // The region's lights are made at its set-up from these copies.
+  if (const light_def* defs = SERVICE(tarvel_services, default_light_defs)())
+    std::memcpy(d->light_defs, defs, sizeof d->light_defs);
   d->hero_move = 0;
   g_game_info.bgnd.ground_height = 0.0f;
   original_game_speed = game_speed;

@@ -15,6 +15,7 @@
 #include "kernel/proc/services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "platform/types.h"
+#include "scene/light/light.h"
 
 // ---- The calendar ---------------------------------------------------------------------------
 // Twelve months of thirty days, a seven-day week. In an event time any field may be -1, "any".
@@ -174,6 +175,42 @@ constexpr s32 TARVEL_MODE_PRIORITY = 35;
 constexpr s32 TARVEL_FIXED_BLOCKS = 1400;
 constexpr s32 TARVEL_MODE_STACK_DEPTH = 4;
 
+// The two records the mode's fixed-block heaps are made for, one block each: a world object
+// placed on a tile and the info of one of its pieces (the adventure world fills them).
+struct tarvel_obj;
+struct tarvel_template;
+struct tarvel_door_path;
+struct collision_obj_list;
+constexpr s32 TARVEL_EFFECT_NAME = 32;
+
+struct tarvel_sobj_info {
+  tarvel_obj* object;
+  s32 instance;  // slot in the batch, or 0 while a single template draws it; -1 not drawn
+  tarvel_template* tmpl;
+  f32 position[3];
+  f32 rotation[3];
+  f32 initial_position[3];
+  f32 initial_rotation[3];
+  s32 current_state;
+  item door_process;            // the door's opening and closing, while it runs
+  tarvel_door_path* door_path;  // a door's path through its doorway, null for other pieces
+  tarvel_sobj_info* next;
+};
+
+struct tarvel_obj {
+  s32 uid;
+  s32 tile;
+  s32 hidden;
+  u32 collision_item;
+  collision_obj_list* collisions;
+  char effect_name[TARVEL_EFFECT_NAME];
+  u32 emitter;
+  f32 effect_position[3];
+  tarvel_sobj_info* infos;  // the first is the template's own piece
+  void* tracked_sound;
+  tarvel_obj* next_on_tile;
+};
+
 // The values of the game-mode stack: what the hero is busy with.
 enum : s32 {
   TGM_FREE_ROAM = 0,
@@ -259,6 +296,10 @@ constexpr s32 HUD_AM_PM = 2;
 constexpr s32 HUD_DATE = 3;
 constexpr s32 HUD_TILE_LABEL = 4;
 
+// The light definitions of the mode record, in order.
+constexpr s32 TARVEL_LIGHT_SUN = 0, TARVEL_LIGHT_SKY_AMBIENT = 1, TARVEL_LIGHT_WORLD_AMBIENT = 2;
+constexpr s32 TARVEL_LIGHTS = 3;
+
 // The mode record: the generic process data of the mode process. Later parts of the adventure add
 // their fields here.
 struct tarvel_pdata_t {
@@ -311,6 +352,9 @@ struct tarvel_pdata_t {
   s32 hero_nav_area;  // -1 without a hero
   f32 hero_shadow_strength;
   f32 weather_light_factor;
+  // The region's lights as the set-up makes them (TARVEL_LIGHT_*): the defaults copied in at the
+  // mode's start.
+  light_def light_defs[TARVEL_LIGHTS];
   // The world's and the hero's fields.
   f32 sky_distance;
   f32 sun_shadow_strength;
@@ -586,6 +630,8 @@ extern s32 tarvel_save_on_exit;
   X(load_sky, void(), adventure, SKIP, "the region's sky model")                                   \
   X(start_weather, void(), adventure, SKIP, "the weather's process")                               \
   X(start_sky_processes, void(), adventure, SKIP, "the sky's and the lights' tracking processes")  \
+  X(default_light_defs, const light_def*(), adventure, DEFAULT(nullptr),                           \
+    "the default definitions of the sun, the sky ambient and the world ambient lights")            \
   X(start_tarvel_ambient_sounds, void(), adventure, SKIP, "the ambient beds and their cross-fade") \
   X(region_table, const tarvel_region_row*(), sample, DEFAULT(nullptr),                            \
     "the disc's region table, nine rows")                                                          \

@@ -49,6 +49,11 @@ enum : u8 {
 
 enum : s32 { TRIGGER_TIMED_NONE = 0, TRIGGER_TIMED_ENABLE = 1, TRIGGER_TIMED_DISABLE = 2 };
 
+// Who fired a trigger last: nobody in particular (its conditions, fire_trigger), or a non-player
+// character (npc_fire_trigger), recorded by the character's data row, which lives as long as the
+// region's triggers (the character's own record may be removed first).
+enum : s32 { TRIGGER_SOURCE_NONE = 0, TRIGGER_SOURCE_NPC = 3 };
+
 constexpr s32 PID_TRIGGER_SCRIPT = 0x9019;
 constexpr s32 TRIGGER_SCRIPT_PRIORITY = 24;
 constexpr s32 TRIGGER_PROXIMITY_TICKS = 120;
@@ -66,6 +71,8 @@ struct vtbl_trigger_struct {
   u8 flags;  // TRF_*
   tarvel_time timed_time;
   s32 timed_action;  // TRIGGER_TIMED_*
+  s32 source_kind;   // TRIGGER_SOURCE_* of the last firing
+  const void* source;
 };
 using trigger_struct = vtbl_trigger_struct;
 
@@ -97,8 +104,9 @@ void trigger_set_time_for_enable(trigger_def* definition, s32 on, s32 unit, s32 
 void check_and_act_on_trigger_timed_action(trigger_struct* trigger);
 // Fires the trigger of the definition, its conditions ignored.
 void fire_trigger(trigger_def* definition);
-// Fires a given trigger likewise: 1 when its process runs.
-s32 execute_trigger(trigger_struct* trigger);
+// Fires a given trigger likewise: 1 when its process runs, its source then recorded.
+s32 execute_trigger(trigger_struct* trigger, s32 source_kind = TRIGGER_SOURCE_NONE,
+                    const void* source = nullptr);
 trigger_struct* find_trigger_by_id(s32 id);
 trigger_struct* find_trigger_by_definition(const trigger_def* definition);
 void assign_obj_to_trigger(trigger_def* definition, s32 uid);

@@ -319,7 +319,7 @@ f32 p_run_trigger_script() {
   return -1.0f;
 }
 
-s32 execute_trigger(trigger_struct* t) {
+s32 execute_trigger(trigger_struct* t, s32 source_kind, const void* source) {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!t || !d) return 0;
   if (is_pickup(t)) {
@@ -340,6 +340,8 @@ s32 execute_trigger(trigger_struct* t) {
   }
   if (is_pickup(t)) item_set(&d->running_pickup_trigger, as_rvhdr(t));
   t->flags |= TRF_RUNNING;
+  t->source_kind = source_kind;
+  t->source = source;
   if (t->definition->kind == TRIGGER_ONE_SHOT) t->definition->enabled = 0;
   return 1;
 }

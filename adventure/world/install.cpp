@@ -42,6 +42,7 @@ void tarvel_world_install() {
   tarvel_services.load_sky = load_sky;
   tarvel_services.start_weather = start_weather;
   tarvel_services.start_sky_processes = start_sky_processes;
+  tarvel_services.default_light_defs = tarvel_default_light_defs;
   tarvel_services.start_tarvel_ambient_sounds = start_tarvel_ambient_sounds;
   collision_services.insert_collision_on_proper_tile_list = insert_collision_on_proper_tile_list;
 }

@@ -33,6 +33,14 @@ light_def sun_def() {
   return def;
 }
 
+// In the mode record's order: the sun, the sky ambient light, the world ambient light.
+const light_def default_lights[TARVEL_LIGHTS] = {
+    sun_def(),
+    make_def(LIGHT_DEF_AMBIENT, p_adjust_sky_ambient_light, LIGHT_SPECIAL,
+             {1.0f, 1.0f, 1.0f, 1.0f}),
+    make_def(LIGHT_DEF_AMBIENT, p_adjust_ambient_light, LIGHT_FGND, {0.06f, 0.06f, 0.075f, 1.0f}),
+};
+
 // The colour of the hour from the table whose row word is given, weather-dimmed, into the light
 // of the running tracking process. 0 when there is no such light or record.
 s32 colour_tracked_light(u32 table_word) {
@@ -52,19 +60,18 @@ s32 colour_tracked_light(u32 table_word) {
 
 }  // namespace
 
+const light_def* tarvel_default_light_defs() { return default_lights; }
+
 void load_tarvel_lights() {
-  const light_def sun = sun_def();
-  const light_def world =
-      make_def(LIGHT_DEF_AMBIENT, p_adjust_ambient_light, LIGHT_FGND, {0.06f, 0.06f, 0.075f, 1.0f});
-  const light_def sky = make_def(LIGHT_DEF_AMBIENT, p_adjust_sky_ambient_light, LIGHT_SPECIAL,
-                                 {1.0f, 1.0f, 1.0f, 1.0f});
-  rvobj* carrier = load_light(&sun, &bgnd_light_list, nullptr);
+  const tarvel_pdata_t* d = tarvel_pdata;
+  if (!d) return;
+  rvobj* carrier = load_light(&d->light_defs[TARVEL_LIGHT_SUN], &bgnd_light_list, nullptr);
   if (carrier)
     carrier->motion |= SUN_CARRIER_FLAG;
   else
     OSReport("duelforge: the region's sun light could not be made\n");
-  load_light(&world, &bgnd_light_list, nullptr);
-  load_light(&sky, &special_light_list, nullptr);
+  load_light(&d->light_defs[TARVEL_LIGHT_WORLD_AMBIENT], &bgnd_light_list, nullptr);
+  load_light(&d->light_defs[TARVEL_LIGHT_SKY_AMBIENT], &special_light_list, nullptr);
 }
 
 f32 p_adjust_ambient_light() {

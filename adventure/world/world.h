@@ -89,10 +89,6 @@ void tarvel_world_reset();
 
 // ---- World objects ------------------------------------------------------------------------------
 constexpr s32 LOCATOR_ID = 1000;
-constexpr s32 TARVEL_EFFECT_NAME = 32;
-
-struct tarvel_sobj_info;
-struct tarvel_door_path;
 
 // The render data of an instanced template: a matrix per slot, the used count, back pointers.
 struct instance_batch {
@@ -111,34 +107,6 @@ struct tarvel_template {
   f32 offset[3];
   u32 collision_item;
   tarvel_template* next;
-};
-
-struct tarvel_sobj_info {
-  tarvel_obj* object;
-  s32 instance;  // slot in the batch, or 0 while a single template draws it; -1 not drawn
-  tarvel_template* tmpl;
-  f32 position[3];
-  f32 rotation[3];
-  f32 initial_position[3];
-  f32 initial_rotation[3];
-  s32 current_state;
-  item door_process;            // the door's opening and closing, while it runs
-  tarvel_door_path* door_path;  // a door's path through its doorway, null for other pieces
-  tarvel_sobj_info* next;
-};
-
-struct tarvel_obj {
-  s32 uid;
-  s32 tile;
-  s32 hidden;
-  u32 collision_item;
-  collision_obj_list* collisions;
-  char effect_name[TARVEL_EFFECT_NAME];
-  u32 emitter;
-  f32 effect_position[3];
-  tarvel_sobj_info* infos;  // the first is the template's own piece
-  void* tracked_sound;
-  tarvel_obj* next_on_tile;
 };
 
 // A row of the tile-object table.
@@ -270,7 +238,13 @@ f32 p_adjust_sky();
 f32 p_adjust_ambient_light();
 f32 p_adjust_sky_ambient_light();
 f32 p_adjust_directional_light();
-// The region's three lights (sun, world ambient, sky ambient) with their tracking processes.
+// The three lights' default definitions, in the mode record's order (TARVEL_LIGHT_*): the sun
+// (directional, carrier light flags 3, black, turned 0.6 about x), the sky ambient (flags 8,
+// white) and the world ambient (flags 2, (0.06, 0.06, 0.075)), each with its tracking process.
+const light_def* tarvel_default_light_defs();
+// The region's three lights, made from the mode record's definitions with their tracking
+// processes: the sun and the world ambient on the background list, the sky ambient on the
+// special list.
 void load_tarvel_lights();
 // The sun light's heading for the hour of day; from 19:00 to 05:00 it is turned by pi (the moon).
 f32 sun_light_heading(f32 hour_of_day);

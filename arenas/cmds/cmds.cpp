@@ -87,7 +87,8 @@ void place_weapon() {
 
 // clang-format off
 const script_binding kBindings[] = {
-    SCRIPT_ROW(595, camera_set_anim_aux_data, set_anim_aux_data()),  // the intro camera's events
+    SCRIPT_ROW_KINDS(595, camera_set_anim_aux_data, "i", 0,
+        set_anim_aux_data()),  // the intro camera's events
     SCRIPT_ROW(672, bgnd_get_anim_info, set_r0(bgnd_get_anim_info(int_arg(1)))),  // words 2 and 3 unread
     SCRIPT_ROW(673, bgnd_get_obj_pointer, set_r0(bgnd_get_obj_pointer(int_arg(1)))),
     SCRIPT_ROW(701, pebble_get_pos, pebble_get_pos(int_arg(1), int_arg(2), addr_arg<RVVECTOR>(3))),

@@ -113,9 +113,9 @@ enum profile_load_status : s32 {
 };
 extern s32 profile_load_state[2];
 
-// Writes the player's loaded profile to its card: the write's result, or 0 in the adventure's
-// fights, for a profile not from a card, and when the save location is refused (the pending
-// save is then cancelled).
+// Writes the player's loaded profile to its card: 1 when it was written; 0 when the write failed,
+// in the adventure's fights, for a profile not from a card, and when the save location is refused
+// (the pending save is then cancelled).
 s32 save_profile(s32 player, s32 type);
 void save_both_profiles(s32 type);  // player 0, then player 1
 // Matches ended since the profiles were last saved; the modes save them at a match's end once
@@ -216,8 +216,8 @@ rvobj* find_obj_by_id(rvlist* list, s32 id);
   X(validate_tarv_save_location, s32(s32 player, s32 type), saves, DEFAULT(-1),                    \
     "the same for the adventure's saves")                                                          \
   X(cancel_pending_save, void(), saves, SKIP, "clears the word of a save waiting to be made")      \
-  X(save_to_memcard_w_error, s32(s32 card, s32 type, const char* message), saves, DEFAULT(1),      \
-    "writes the card's profile block, showing the errors; a card result (1: no card)")             \
+  X(save_to_memcard_w_error, s32(s32 card, s32 type, const char* message), saves, DEFAULT(0),      \
+    "writes the card's profile block, showing the errors; 1 when it was written")                  \
   X(scan_storage_for_code,                                                                         \
     s32(s32 player, const u8* code, const char* name, s32* card, s32* slot), saves, DEFAULT(1),    \
     "0 once the cards were searched for the player (card -1 when not found), 1 when none could "   \

@@ -7,6 +7,7 @@
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
+#include "fight/pads/pads.h"
 #include "fight/neighbours/neighbours_local.h"
 #include "frontend/menus/menus.h"
 #include "kernel/section/section.h"
@@ -56,11 +57,32 @@ void start_soundtrack(bool) { start_menu_screen(menu_services.p_soundtrack); }
 // The main menu itself, past the title and the card screen that the power-on shows.
 void start_main_menu(bool) { start_menu_screen(p_main_menu); }
 
-// The main menu's adventure entry, chosen on the first controller with the settings of the first
-// ready card.
+// Player 1 takes the first profile of the cards (card A's slots first), as the select screen's
+// sigil entry loads a profile: marked in use and copied into his live profile. Without one he
+// plays with none, and the adventure cannot be saved.
+void load_first_card_profile() {
+  for (s32 card = 0; card < CARD_NUM_SLOTS; ++card) {
+    if (storage_status[card].state != MEMCARD_SUCCESS) continue;
+    for (s32 slot = 0; slot < MEMCARD_PROFILE_SLOTS; ++slot) {
+      const player_profile& profile = storage_status[card].card_image.profiles[slot];
+      if (!profile.slot_used || storage_status[card].in_use[slot]) continue;
+      mark_profile_as_in_use(card, slot);
+      memory_load_profile(0, &profile);
+      p1_profile_status = 1;
+      p1_profile_device = card;
+      p1_profile_slot = slot;
+      p1_rumble_on = profile.rumble ? 1 : 0;
+      return;
+    }
+  }
+}
+
+// The main menu's adventure entry, chosen on the first controller with the settings and the first
+// profile of the ready cards.
 void start_adventure(bool) {
   update_storage_status(0);
   load_game_settings();
+  load_first_card_profile();
   menu_player = 0;
   main_menu_dispatch(2);
 }
@@ -69,21 +91,23 @@ struct standin_mode {
   const char* name;
   void (*start)(bool demonstration);
   bool demonstration;
+  void (*report)();  // the line of state at the end of a replayed run; null for none
 };
 constexpr standin_mode kModes[] = {
-    {"puzzle", start_puzzle, false},
-    {"puzzle-demo", start_puzzle, true},
-    {"board", start_board_game, false},
-    {"board-demo", start_board_game, true},
-    {"board-computer", start_board_game_against_computer, false},
-    {"options", start_game_options, false},
-    {"controls", start_controller_config, false},
-    {"music", start_soundtrack, false},
-    {"adventure", start_adventure, false},
-    {"menu", start_main_menu, false},
+    {"puzzle", start_puzzle, false, nullptr},
+    {"puzzle-demo", start_puzzle, true, nullptr},
+    {"board", start_board_game, false, rv_chess_report_special_cells},
+    {"board-demo", start_board_game, true, rv_chess_report_special_cells},
+    {"board-computer", start_board_game_against_computer, false, rv_chess_report_special_cells},
+    {"options", start_game_options, false, nullptr},
+    {"controls", start_controller_config, false, nullptr},
+    {"music", start_soundtrack, false, nullptr},
+    {"adventure", start_adventure, false, nullptr},
+    {"menu", start_main_menu, false, nullptr},
 };
 
 bool mode_taken = false;
+const standin_mode* mode_started = nullptr;
 
 }  // namespace
 
@@ -93,6 +117,7 @@ void standin_start_mode() {
   mode_taken = true;
   for (const standin_mode& mode : kModes)
     if (std::strcmp(mode.name, name) == 0) {
+      mode_started = &mode;
       mode.start(mode.demonstration);
       return;
     }
@@ -100,4 +125,8 @@ void standin_start_mode() {
   for (const standin_mode& mode : kModes) std::fprintf(stderr, " %s", mode.name);
   std::fprintf(stderr, ")\n");
   end_game_loop(2);
+}
+
+void standin_report_mode_at_end() {
+  if (mode_started && mode_started->report) mode_started->report();
 }

@@ -33,6 +33,10 @@ f32 standin_headless_end_then_ladder();
 f32 standin_headless_end_then_champion();
 f32 standin_headless_end_then_pselect();
 f32 standin_headless_end_then_main_menu();
+// At the end of a run that ends with its recorded input: one line of the state the mode the
+// command line started leaves, for the run's checks (the board game's special cells); nothing
+// for the other modes.
+void standin_report_mode_at_end();
 
 // ---- The sample stage as a mode
 // ------------------------------------------------------------------

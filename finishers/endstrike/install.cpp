@@ -30,7 +30,7 @@ u32 word(const void* p) { return addr_to_word(p); }
 
 // clang-format off
 const script_binding kBindings[] = {
-    SCRIPT_ROW(552, fade_endstrike_screen, fade_endstrike_screen()),
+    SCRIPT_ROW_KINDS(552, fade_endstrike_screen, "", 0, fade_endstrike_screen()),
     SCRIPT_ROW(1397, obj_match_obj_pos,
         obj_match_obj_pos(obj_arg(1), obj_arg(2), float_arg(3), int_arg(4))),
     SCRIPT_ROW(1398, start_obj_scalar_proc,

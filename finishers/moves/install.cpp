@@ -18,48 +18,50 @@ namespace {
 // Some commands carry names of the compiled scripts' own that differ from their operations'.
 // clang-format off
 const script_binding kBindings[] = {
-    SCRIPT_ROW(544, yif_setup_kiss_emitter_obj,
+    SCRIPT_ROW_KINDS(544, yif_setup_kiss_emitter_obj, "i", 0,
         if (const auto obj = script_ref_arg<rvobj>(1)) yif_setup_kiss_emitter_obj(*obj)),
     // The third word (a float) is not read.
-    SCRIPT_ROW(545, yif_start_vessaly_boomerang_throw,
+    SCRIPT_ROW_KINDS(545, yif_start_vessaly_boomerang_throw, "iif", 0,
         if (const auto thrower = script_ref_arg<item>(1))
           if (const auto boomerang = script_ref_arg<item>(2))
             yif_start_vessaly_boomerang_throw(*thrower, *boomerang)),
-    SCRIPT_ROW(546, yif_release_vessaly_boomerang,
+    SCRIPT_ROW_KINDS(546, yif_release_vessaly_boomerang, "i", 0,
         if (const auto boomerang = script_ref_arg<item>(1)) yif_release_vessaly_boomerang(*boomerang)),
-    SCRIPT_ROW(547, obj_scale_over_time,
+    SCRIPT_ROW_KINDS(547, obj_scale_over_time, "iif", 0,
         if (const auto obj = script_ref_arg<rvobj>(1))
           if (const auto scale = script_ref_arg<const RVVECTOR>(2))
             obj_scale_over_time(*obj, *scale, float_arg(3))),
-    SCRIPT_ROW(548, yif_face_obj,
+    SCRIPT_ROW_KINDS(548, yif_face_obj, "ii", 0,
         if (const auto obj = script_ref_arg<rvobj>(1))
           if (const auto dir = script_ref_arg<const RVVECTOR>(2)) yif_face_obj(*obj, *dir)),
-    SCRIPT_ROW(549, yif_attach_drink_obj_to_hand,
+    SCRIPT_ROW_KINDS(549, yif_attach_drink_obj_to_hand, "iii", 0,
         if (const auto obj = script_ref_arg<rvobj>(1))
           if (const auto offset = script_ref_arg<const RVVECTOR>(2))
             if (const auto angles = script_ref_arg<const RVVECTOR>(3))
               yif_attach_drink_obj_to_hand(*obj, *offset, *angles)),
-    SCRIPT_ROW(550, yif_destroy_drink_obj_in_hand, yif_destroy_drink_obj_in_hand()),
-    SCRIPT_ROW(551, yif_attach_wiff_to_sobj,
+    SCRIPT_ROW_KINDS(550, yif_destroy_drink_obj_in_hand, "", 0, yif_destroy_drink_obj_in_hand()),
+    SCRIPT_ROW_KINDS(551, yif_attach_wiff_to_sobj, "iissifi", 0,
         if (const auto sobj = script_ref_arg<rvobj>(1))
           yif_attach_wiff_to_sobj(*sobj, int_arg(2), script_text_arg(3), script_text_arg(4),
                                   int_arg(5), float_arg(6), int_arg(7))),
-    SCRIPT_ROW(553, yif_shake_ember_tyrant, yif_shake_ember_tyrant(float_arg(1), float_arg(2))),
-    SCRIPT_ROW(554, yif_stop_ember_tyrant_shake, yif_stop_ember_tyrant_shake()),
-    SCRIPT_ROW(555, yif_flash_screen, yif_flash_screen(int_arg(1), float_arg(2), float_arg(3))),
-    SCRIPT_ROW(556, yif_attach_point_light_to_obj_bone,
+    SCRIPT_ROW_KINDS(553, yif_shake_ember_tyrant, "ff", 0,
+        yif_shake_ember_tyrant(float_arg(1), float_arg(2))),
+    SCRIPT_ROW_KINDS(554, yif_stop_ember_tyrant_shake, "", 0, yif_stop_ember_tyrant_shake()),
+    SCRIPT_ROW_KINDS(555, yif_flash_screen, "iff", 0,
+        yif_flash_screen(int_arg(1), float_arg(2), float_arg(3))),
+    SCRIPT_ROW_KINDS(556, yif_attach_point_light_to_obj_bone, "iii", 'i',
         rvobj* light = nullptr;
         if (const auto def = script_ref_arg<const light_def>(1))
           if (const auto obj = script_ref_arg<rvobj>(2))
             light = yif_attach_point_light_to_obj_bone(*def, *obj, int_arg(3));
         set_r0(light)),
-    SCRIPT_ROW(557, yif_spawn_point_light_at_world_pos,
+    SCRIPT_ROW_KINDS(557, yif_spawn_point_light_at_world_pos, "ii", 'i',
         rvobj* light = nullptr;
         if (const auto def = script_ref_arg<const light_def>(1))
           if (const auto pos = script_ref_arg<const RVVECTOR>(2))
             light = yif_spawn_point_light_at_world_pos(*def, *pos);
         set_r0(light)),
-    SCRIPT_ROW(558, initialize_clone_lights,
+    SCRIPT_ROW_KINDS(558, initialize_clone_lights, "i", 0,
         // The operation reads the table's two entries: both must lie in console memory.
         if (const auto table = script_ref_arg<const addr32<const light_def>,
                                               addr32<const light_def>[2]>(1))

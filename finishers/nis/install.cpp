@@ -11,12 +11,13 @@ namespace {
 
 // clang-format off
 const script_binding kBindings[] = {
-    SCRIPT_ROW(457, nis_clear_event_list, nis_clear_event_list()),
-    SCRIPT_ROW(606, release_thalmirite,
+    SCRIPT_ROW_KINDS(457, nis_clear_event_list, "", 0, nis_clear_event_list()),
+    SCRIPT_ROW_KINDS(606, release_thalmirite, "ii", 0,
         if (const auto obj = script_ref_arg<rvobj>(1))
           if (const auto matcher = script_ref_arg<fake_bone_matcher>(2))
             release_thalmirite(*obj, *matcher)),
-    SCRIPT_ROW(613, show_odrevan_unlock_screen, show_odrevan_unlock_screen(int_arg(1))),
+    SCRIPT_ROW_KINDS(613, show_odrevan_unlock_screen, "i", 0,
+        show_odrevan_unlock_screen(int_arg(1))),
     SCRIPT_ROW(1519, nis_signal_event, nis_signal_event(int_arg(1))),
     SCRIPT_ROW(1520, nis_wait_for_event, nis_wait_for_event(int_arg(1), int_arg(2))),
     SCRIPT_ROW(1521, nis_end, nis_end()),

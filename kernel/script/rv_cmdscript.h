@@ -205,24 +205,63 @@ extern cmdscript* active_cmdscript;
 // The count word of the instruction being run; argument k is current_args[k].
 extern u32* current_args;
 
+// A command whose row states the kinds of its words and result ('i' int, 'f' float, 's' text, 'b'
+// byte; result 0, 'i' or 'f') holds one of these while its statements run. In debug builds each
+// word read of that instruction is checked against its stated kind (int_arg, word_arg and
+// references read 'i' or 'b' words, float_arg 'f', script_text_arg 's'; a word past the stated
+// ones is read in no kind), and when the command returns to the same instruction, the result left
+// in R0 against the stated result kind; a disagreement stops the program naming the command. Reads
+// of other instructions (a command that slept, a script run from inside the command) are not
+// checked. Release builds check nothing.
+struct script_reading {
+#ifndef NDEBUG
+  script_reading(u32 n, const char* kinds, char result);
+  ~script_reading();
+  script_reading(const script_reading&) = delete;
+  script_reading& operator=(const script_reading&) = delete;
+
+ private:
+  u32 saved_n_;
+  const char* saved_kinds_;
+  char saved_result_, saved_r0_kind_;
+  const u32* saved_args_;
+#else
+  constexpr script_reading(u32, const char*, char) {}
+#endif
+};
+#ifndef NDEBUG
+// The instruction whose reads are checked, its kinds, and the kind of the result it left so far.
+extern const u32* script_reading_args;
+void script_reading_check(int k, char kind);
+void script_reading_result(char kind);
+#define SCRIPT_READ_AS(k, kind) \
+  (script_reading_args == current_args ? script_reading_check(k, kind) : void())
+#define SCRIPT_RESULT_AS(kind) \
+  (script_reading_args == current_args ? script_reading_result(kind) : void())
+#else
+#define SCRIPT_READ_AS(k, kind) void()
+#define SCRIPT_RESULT_AS(kind) void()
+#endif
+
 // Argument word k (from 1) of the instruction being run, read as its parameter's type. A command
 // that may sleep reads every word before it does: current_args belongs to whichever instruction
 // runs last.
-inline u32 word_arg(int k) { return current_args[k]; }
-inline s32 int_arg(int k) { return s32(current_args[k]); }
-inline f32 float_arg(int k) { return std::bit_cast<f32>(current_args[k]); }
+inline u32 word_arg(int k) { return SCRIPT_READ_AS(k, 'i'), current_args[k]; }
+inline s32 int_arg(int k) { return SCRIPT_READ_AS(k, 'i'), s32(current_args[k]); }
+inline f32 float_arg(int k) { return SCRIPT_READ_AS(k, 'f'), std::bit_cast<f32>(current_args[k]); }
 template <class T>
 T* addr_arg(int k) {
-  return word_to_addr<T>(current_args[k]);
+  return SCRIPT_READ_AS(k, 'i'), word_to_addr<T>(current_args[k]);
 }
 
 // Leaves a command's result in R0 of the state that is active after the call (a command may
 // have switched it); a float goes as its bits, an address as its word.
-inline void set_r0(u32 value) {
+inline void set_r0_word(u32 value) {
   if (active_cmdscript) active_cmdscript->reg[0] = value;
 }
+inline void set_r0(u32 value) { SCRIPT_RESULT_AS('i'), set_r0_word(value); }
 inline void set_r0(s32 value) { set_r0(u32(value)); }
-inline void set_r0(f32 value) { set_r0(std::bit_cast<u32>(value)); }
+inline void set_r0(f32 value) { SCRIPT_RESULT_AS('f'), set_r0_word(std::bit_cast<u32>(value)); }
 inline void set_r0(const void* p) { set_r0(addr_to_word(p)); }
 // The state that synchronous calls from C run on.
 extern cmdscript global_script_interpreter;

@@ -768,7 +768,55 @@ bool script_text_is_loaded(const char* p) {
   return left != 0 && std::memchr(p, 0, left) != nullptr;
 }
 
+#ifndef NDEBUG
+const u32* script_reading_args;
+namespace {
+u32 reading_n;
+const char* reading_kinds;
+char reading_result, reading_r0_kind;
+}  // namespace
+
+script_reading::script_reading(u32 n, const char* kinds, char result)
+    : saved_n_(reading_n),
+      saved_kinds_(reading_kinds),
+      saved_result_(reading_result),
+      saved_r0_kind_(reading_r0_kind),
+      saved_args_(script_reading_args) {
+  reading_n = n;
+  reading_kinds = kinds;
+  reading_result = result;
+  reading_r0_kind = 0;
+  script_reading_args = current_args;
+}
+
+script_reading::~script_reading() {
+  // A command that stopped the run leaves no result.
+  const bool stopped = active_cmdscript && active_cmdscript->state == CMDSCRIPT_STOP;
+  if (script_reading_args == current_args && !stopped && reading_r0_kind != reading_result)
+    OSPanic(__FILE__, __LINE__, "%s: leaves a result of kind '%c' where its row states '%c'",
+            script_command_names[reading_n - 1], reading_r0_kind ? reading_r0_kind : '0',
+            reading_result ? reading_result : '0');
+  reading_n = saved_n_;
+  reading_kinds = saved_kinds_;
+  reading_result = saved_result_;
+  reading_r0_kind = saved_r0_kind_;
+  script_reading_args = saved_args_;
+}
+
+void script_reading_check(int k, char kind) {
+  const std::size_t count = std::strlen(reading_kinds);
+  const char stated = k >= 1 && std::size_t(k) <= count ? reading_kinds[k - 1] : 0;
+  const char as_read = stated == 'b' ? 'i' : stated;
+  if (as_read != kind)
+    OSPanic(__FILE__, __LINE__, "%s: reads argument %d as '%c' where its row states '%c'",
+            script_command_names[reading_n - 1], k, kind, stated ? stated : '-');
+}
+
+void script_reading_result(char kind) { reading_r0_kind = kind; }
+#endif
+
 const char* script_text_arg(int k) {
+  SCRIPT_READ_AS(k, 's');
   const u32 w = current_args[k];
   const cmdscript* s = active_cmdscript;
   const cmo* script = s ? s->script.get() : nullptr;
@@ -787,6 +835,7 @@ const char* script_text_arg(int k) {
 }
 
 bool script_ref_arg_ok(int k, u32 size, u32 align) {
+  SCRIPT_READ_AS(k, 'i');
   const u32 w = current_args[k];
   if (w == 0 || (console_memory_holds(w, size) && align && w % align == 0)) return true;
 #ifndef NDEBUG

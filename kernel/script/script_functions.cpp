@@ -153,6 +153,11 @@ void script_entry_bind(u32 n, const char* name, process_entry_fn* entry) {
   bound[n - 1] = true;
 }
 
+// The rows of the families' tables, which are static: kept by number for their stated kinds.
+namespace {
+const script_binding* family_rows[SCRIPT_COMMAND_COUNT];
+}  // namespace
+
 void script_bind_family(const char* family, std::span<const script_binding> rows) {
   for (const script_binding& b : rows) {
     if (script_command_is_bound(b.n) && script_callable_function_table[b.n - 1].raw !=
@@ -160,7 +165,12 @@ void script_bind_family(const char* family, std::span<const script_binding> rows
       OSPanic(__FILE__, __LINE__, "%s: command %u (%s) is already bound elsewhere", family, b.n,
               b.name);
     script_command_bind(b.n, b.name, b.fn);
+    family_rows[b.n - 1] = &b;
   }
+}
+
+const script_binding* script_command_row(u32 n) {
+  return n >= 1 && n <= SCRIPT_COMMAND_COUNT ? family_rows[n - 1] : nullptr;
 }
 
 void script_refuse_zero_address(u32 n, int k) {

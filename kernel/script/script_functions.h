@@ -37,8 +37,9 @@ struct script_binding {
   u32 n;
   const char* name;
   script_command_fn* fn;
-  // For rows read by kind (SCRIPT_KIND_ROW): the kinds of the argument words ('i' an integer, 'f'
-  // a float, 's' a text) and of the result (0 none, 'i', 'f'); null for rows written out.
+  // The kinds of the argument words ('i' an integer, 'f' a float, 's' a text, 'b' a byte: the
+  // word's low 8 bits) and of the result (0 none, 'i', 'f'), where the family states them (rows
+  // read by kind, and rows written out with SCRIPT_ROW_KINDS or SCRIPT_CALL_ROW); null otherwise.
   const char* kinds = nullptr;
   char result = 0;
 };
@@ -47,6 +48,22 @@ struct script_binding {
 #define SCRIPT_ROW(n, fn, ...)      \
   {                                 \
     n, "_" #fn, [] { __VA_ARGS__; } \
+  }
+// The same, for a family that states the kinds of the command's words and result: while the
+// statements run, debug builds check each word they read and the result they leave against those
+// kinds (script_reading). SCRIPT_CALL_ROW names the command and runs a function or lambda.
+#define SCRIPT_ROW_KINDS(n, fn, kinds, result, ...) \
+  SCRIPT_ROW_KINDS_AS(n, "_" #fn, kinds, result, __VA_ARGS__)
+#define SCRIPT_CALL_ROW(n, name, kinds, result, ...) \
+  SCRIPT_ROW_KINDS_AS(n, name, kinds, result, (__VA_ARGS__)())
+#define SCRIPT_ROW_KINDS_AS(n, name, kinds, result, ...)                    \
+  {                                                                         \
+    n, name,                                                                \
+        [] {                                                                \
+          [[maybe_unused]] const script_reading reading_(n, kinds, result); \
+          __VA_ARGS__;                                                      \
+        },                                                                  \
+        kinds, result                                                       \
   }
 // ---- Rows read by the kinds of their words ----------------------------------------------------
 // The arena and finisher families describe each command by the kinds of its argument words and
@@ -191,6 +208,9 @@ void script_kind_call() {
 // function stops the program, naming the family: a compiled script calls commands by number, so
 // two owners of one number would break it.
 void script_bind_family(const char* family, std::span<const script_binding> rows);
+// The row a family bound command n with (its name, function and stated kinds), or null when no
+// family's table bound it.
+const script_binding* script_command_row(u32 n);
 // The address that a valid command word (command number or built-in operation) stands for.
 u32 script_command_address(u32 word);
 

@@ -46,6 +46,15 @@ foreach(language eng spa ger fre ita)
     VERBATIM)
 endforeach()
 
+# The sample region's navigation areas.
+add_custom_command(
+  OUTPUT ${B}/region_1_nav.nav
+  COMMAND navtool build ${A}/region_1_nav.txt -o ${B}/region_1_nav.nav
+  DEPENDS navtool ${A}/region_1_nav.txt
+  COMMENT "Writing the sample region's navigation areas"
+  VERBATIM)
+list(APPEND made ${B}/region_1_nav.nav)
+
 foreach(model beam region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
   sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()

@@ -91,7 +91,7 @@ bool quiet_save() {
   g_saved = -1;
   if (!_create_rvproc_generic_bigstack(0x7001, 10, p_save, 0, nullptr)) return false;
   while (find_rvproc_pid(0x7001)) rvproc_dispatch();
-  return g_saved == MEMCARD_SUCCESS;
+  return g_saved == 1;
 }
 
 void plain_write(const std::string& path, const u8* bytes, u32 length) {

@@ -17,6 +17,8 @@
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/trig/trig.h"
 #include "adventure/world/world.h"
+#include "finishers/moves/moves.h"
+#include "finishers/nis/nis.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "kernel/scriptdef/script_command_names.h"
@@ -49,6 +51,13 @@ RECORDING_FAKE(_Z21start_tarvel_interiorP20interior_descriptionjjjjji, start_tar
 RECORDING_FAKE(_Z26hero_turn_to_face_positionPKf, hero_turn_to_face_position, (const f32* position),
                (position))
 
+// The finishers' group of the family.
+RECORDING_FAKE(_Z16yif_flash_screeniff, yif_flash_screen, (s32 flashes, f32 off, f32 on),
+               (flashes, off, on))
+RECORDING_FAKE(_Z19obj_scale_over_timeP5rvobjPK8RVVECTORf, obj_scale_over_time,
+               (rvobj * obj, const RVVECTOR* target, f32 ticks), (obj, target, ticks))
+RECORDING_FAKE(_Z26show_odrevan_unlock_screeni, show_odrevan_unlock_screen, (s32 index), (index))
+
 // The credits line keeps its texts apart, to be compared as texts: its call records the style.
 std::vector<std::pair<const char*, const char*>> recorded_texts;
 extern "C" void __wrap__Z16credits_add_textPKcS0_i(const char* first, const char* second,
@@ -58,12 +67,6 @@ extern "C" void __wrap__Z16credits_add_textPKcS0_i(const char* first, const char
 }
 
 namespace {
-
-const adventure_command* listed(u32 n) {
-  for (const adventure_command& c : kAdventureCommands)
-    if (c.n == n) return &c;
-  return nullptr;
-}
 
 class AdventureFamily : public InstalledFamily {
  protected:
@@ -83,24 +86,22 @@ TEST_F(AdventureFamily, EveryNumberIsListedOnceAndBoundUnderItsName) {
   EXPECT_EQ(want, 672u);
 }
 
-TEST_F(AdventureFamily, RowsThatStateTheirKindsStateTheListedOnes) {
-  int rows = 0;
-  for (auto table : {tarvel_core_cmd_bindings(), tarvel_world_cmd_bindings()}) {
-    for (const script_binding& b : table) {
-      const adventure_command* c = listed(b.n);
-      ASSERT_TRUE(c) << b.name;
-      EXPECT_STREQ(b.name, c->name);
-      // No other family bound the number after this one.
-      EXPECT_EQ(script_callable_function_table[b.n - 1].raw,
-                addr_to_word(reinterpret_cast<const void*>(b.fn)))
-          << b.name;
-      if (!b.kinds) continue;
-      EXPECT_STREQ(b.kinds, c->kinds) << b.name;
-      EXPECT_EQ(b.result, c->result) << b.name;
-      ++rows;
-    }
+// Every number's row, whichever family bound it, states the kinds of its words and of its result
+// as the family's table lists them; debug builds hold the statements of a written-out row to the
+// kinds its row states (script_reading).
+TEST_F(AdventureFamily, EveryRowStatesTheListedKindsAndResult) {
+  for (const adventure_command& c : kAdventureCommands) {
+    const script_binding* b = script_command_row(c.n);
+    ASSERT_TRUE(b) << c.n << " " << c.name;
+    EXPECT_STREQ(b->name, c.format_name ? c.format_name : c.name) << c.n;
+    // No other family bound the number after this one.
+    EXPECT_EQ(script_callable_function_table[c.n - 1].raw,
+              addr_to_word(reinterpret_cast<const void*>(b->fn)))
+        << c.name;
+    ASSERT_TRUE(b->kinds) << c.n << " " << c.name << " states no kinds";
+    EXPECT_STREQ(b->kinds, c.kinds) << c.n << " " << c.name;
+    EXPECT_EQ(b->result, c.result) << c.n << " " << c.name;
   }
-  EXPECT_EQ(rows, 57 + 8);
 }
 
 TEST_F(AdventureFamily, TheFirstAndLastNumbersCallTheirOperations) {
@@ -222,6 +223,26 @@ TEST_F(AdventureFamily, AnAssembledScriptReachesOneOperationOfEachGroup) {
   ASSERT_TRUE(recorded_texts[0].first && recorded_texts[0].second);
   EXPECT_STREQ(recorded_texts[0].first, "Lead");
   EXPECT_STREQ(recorded_texts[0].second, "A. Person");
+}
+
+// The finishers' rows of the family, from an assembled script: words in their kinds, the object
+// and the target vector passed as the addresses the script holds (the vector recorded by value).
+TEST_F(AdventureFamily, AnAssembledScriptReachesTheFinishersOperations) {
+  static rvobj obj;
+  static RVVECTOR target;
+  target.x = 1.5f;
+  target.y = -2.0f;
+  target.z = 0.25f;
+  cmo* s = load(" _yif_flash_screen 3, 2.5, 4.0\n _obj_scale_over_time " + w(&obj) + ", " +
+                w(&target) + ", 12.5\n _show_odrevan_unlock_screen 7\n");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(cmdscript_call(s, 1), MARK);
+  const std::vector<recorded_call> want = {
+      {"yif_flash_screen", {3, f2w(2.5f), f2w(4.0f)}},
+      {"obj_scale_over_time", {addr_to_word(&obj), f2w(1.5f), f2w(-2.0f), f2w(0.25f), f2w(12.5f)}},
+      {"show_odrevan_unlock_screen", {7}},
+  };
+  EXPECT_EQ(recorded_calls, want);
 }
 
 }  // namespace

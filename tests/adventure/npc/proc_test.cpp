@@ -24,6 +24,7 @@
 #include "kernel/script/script_functions.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/plugins/rv_plugins.h"
 #include "tests/combat/held_animation.h"
 #include "tests/adventure/mode_record.h"
 #include "tests/game_started.h"
@@ -83,6 +84,16 @@ function traveller
   _npc_set_snap_to_ground 0
   _npc_set_flags 0x10, 1
   _npc_sleep 1000.0
+end
+function waypoint_marker
+  _npc_at_waypoint_set_flags 0x100, 1
+  _npc_sleep 3.0
+  _npc_at_waypoint_set_flags 0x200, 1
+end
+function starter
+  _npc_set_flags 0x100, 1
+  _npc_sleep 5.0
+  _npc_set_flags 0x200, 1
 end
 function override_runner
   _npc_travel_path_anim_override 0x80000000, 2, 1002, 5
@@ -675,6 +686,149 @@ TEST_F(NpcProcess, WorldTripsOfAShownNpc) {
   EXPECT_EQ(far->path.path_number, PATH_WORLD_TRIP);
   EXPECT_EQ(far->path.reached, 0);
   EXPECT_EQ(far->turn_process, nullptr);
+}
+
+// A waypoint script runs in a process of its own for the NPC placed or arriving there: it sleeps
+// there while its NPC goes on, and ends with its function.
+TEST_F(NpcProcess, AWaypointScriptRunsAndSleepsInItsOwnProcess) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  tarvel_npc_struct* other = walker(&row_b_);
+  npc_waypoint marked[2] = {route[0], route[1]};
+  marked[1].script = get_script_function_by_name(script_, "waypoint_marker");
+  npc_set_path(npc, marked, 1, 2, 1, 0);
+  rvproc* p = find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->flags & RVPROC_SCRIPTABLE);
+  EXPECT_FALSE(npc->flags & 0x100);  // not run in the caller
+  frames(1);
+  EXPECT_TRUE(npc->flags & 0x100);
+  EXPECT_FALSE(npc->flags & 0x200);  // asleep in its process
+  EXPECT_FALSE(other->flags & 0x300);
+  EXPECT_EQ(g_active_npc, nullptr);
+  EXPECT_EQ(find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID), p);
+  frames(4);
+  EXPECT_TRUE(npc->flags & 0x200);
+  EXPECT_EQ(find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID), nullptr);
+  EXPECT_FALSE(other->flags & 0x300);
+
+  // An NPC removed while its waypoint script sleeps is not reached when the script goes on.
+  npc_set_path(npc, marked, 1, 2, 0, 0);
+  npc_set_path(npc, marked, 1, 2, 1, 0);
+  frames(1);
+  ASSERT_NE(find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID), nullptr);
+  remove_npc(&row_a_);
+  frames(4);
+  EXPECT_EQ(find_rvproc_pid(NPC_WAYPOINT_SCRIPT_PID), nullptr);
+  EXPECT_FALSE(other->flags & 0x300);
+  EXPECT_EQ(g_active_npc, nullptr);
+}
+
+// A start script that waits is parked in its record as a hidden NPC's script is, and the
+// region's start goes on.
+TEST_F(NpcProcess, AStartScriptThatWaitsIsParked) {
+  tarvel_npc_struct* npc = walker(&row_a_);
+  const s32 starter = get_script_function_by_name(script_, "starter");
+  row_a_.start_script = starter;
+  start_running_npcs();
+  EXPECT_TRUE(npc->flags & 0x100);
+  EXPECT_FALSE(npc->flags & 0x200);
+  EXPECT_EQ(npc->running_script, starter);
+  EXPECT_FLOAT_EQ(npc->wait_counter, 5.0f);  // 1 + 5 ticks, lowered once
+  EXPECT_EQ(g_active_npc, nullptr);
+  rvproc* manager = find_rvproc_pid(NPC_MANAGER_PID);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(get_cmdscript_for_proc(manager)->script.get(), script_);  // run in its state
+  destroy_rvprocs_pid(NPC_MANAGER_PID);
+}
+
+// Names in the low memory that a row's string column reaches.
+const char kRepA[] = "rep_a";
+const char kRepC[] = "rep_c";
+const char kNone[] = "0";
+
+// A model of one atomic whose materials carry the ids 1, 3, 5, 20 and 22, materials 3 and 5 with
+// textures of their own.
+rvobj* dressed_model(RwTexture* on3, RwTexture* on5) {
+  RpClump* clump = RpClumpCreate();
+  RwFrame* root = RwFrameCreate();
+  RpClumpSetFrame(clump, root);
+  RpGeometry* g = RpGeometryCreate(0, 0, 0);
+  for (u32 id : {1u, 3u, 5u, 20u, 22u}) {
+    RpMaterial* m = RpMaterialCreate();
+    RpMaterialGetRvmaterialData(m)->id = id;
+    material_set_texture_pointer(m, id == 3 ? on3 : id == 5 ? on5 : nullptr, 0);
+    _rpMaterialListAppendMaterial(&g->matList, m);
+    RpMaterialDestroy(m);
+  }
+  RpAtomic* a = RpAtomicCreate();
+  RwFrame* atomic_frame = RwFrameCreate();
+  RwFrameAddChild(root, atomic_frame);
+  RpAtomicSetFrame(a, atomic_frame);
+  RpAtomicSetGeometry(a, g, 0);
+  RpGeometryDestroy(g);
+  RpClumpAddAtomic(clump, a);
+  return get_rvobj(NPC_PROCESS_PID, clump);
+}
+
+RpMaterial* material_with_id(rvobj* obj, u32 id) {
+  const RpMaterialList& list = RpAtomicGetGeometry(obj_get_1st_atomic(obj))->matList;
+  for (s32 k = 0; k < list.numMaterials; ++k)
+    if ((RpMaterialGetRvmaterialData(list.materials[k])->id & RVMATERIAL_ID_MASK) == id)
+      return list.materials[k];
+  return nullptr;
+}
+
+// One cached model dressed for three rows of its kind in turn: the replacement texture goes on
+// material 5 only and the model's own comes back for a row without one; the optional materials
+// follow each row's list; material 3 keeps its texture throughout.
+TEST_F(NpcProcess, ACachedModelIsReDressedForEachRow) {
+  static RwTexture *own3, *own5, *rep_a, *rep_c;
+  own3 = RwTextureSetName(RwTextureCreate(nullptr), "own3");
+  own5 = RwTextureSetName(RwTextureCreate(nullptr), "own5");
+  rep_a = RwTextureSetName(RwTextureCreate(nullptr), "rep_a");
+  rep_c = RwTextureSetName(RwTextureCreate(nullptr), "rep_c");
+  npc_models.load_object = [](const tarvel_npc_struct*, s32) -> rvobj* {
+    ++loads;
+    return dressed_model(own3, own5);
+  };
+  npc_models.texture = [](const char* name) -> RwTexture* {
+    return !std::strcmp(name, "rep_a") ? rep_a : !std::strcmp(name, "rep_c") ? rep_c : nullptr;
+  };
+  struct dress {
+    const char* texture;
+    s32 materials[3];
+    RwTexture* on5;
+    bool shown20, shown22;
+  } const rows[] = {
+      {kRepA, {22, -1}, rep_a, false, true},
+      {kNone, {-1}, own5, false, false},
+      {kRepC, {20, 22, -1}, rep_c, true, true},
+  };
+  static npc_data_row dressed_rows[3];
+  rvobj* model = nullptr;
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    SCOPED_TRACE(k);
+    tarvel_npc_struct* npc = walker(&dressed_rows[k]);
+    dressed_rows[k].texture = rows[k].texture;
+    std::memcpy(dressed_rows[k].materials, rows[k].materials, sizeof rows[k].materials);
+    npc_make_visible(npc);
+    frames(2);
+    ASSERT_TRUE(npc_model_is_ready(npc));
+    rvobj* obj = npc_model_object(npc);
+    if (!model) model = obj;
+    EXPECT_EQ(obj, model);  // the one model of the kind, reused
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(material_get_texture_pointer(material_with_id(obj, 5), 0), rows[k].on5);
+    EXPECT_EQ(material_get_texture_pointer(material_with_id(obj, 3), 0), own3);
+    EXPECT_EQ(RpMaterialGetColor(material_with_id(obj, 20))->alpha != 0, rows[k].shown20);
+    EXPECT_EQ(RpMaterialGetColor(material_with_id(obj, 22))->alpha != 0, rows[k].shown22);
+    EXPECT_NE(RpMaterialGetColor(material_with_id(obj, 3))->alpha, 0);  // fades in as the body
+    npc_make_invisible(npc);
+    ASSERT_FALSE(npc_model_is_ready(npc));
+  }
+  // The materials let go of the test's textures before the model is destroyed.
+  for (u32 id : {3u, 5u}) material_set_texture_pointer(material_with_id(model, id), nullptr, 0);
+  for (RwTexture* t : {own3, own5, rep_a, rep_c}) RwTextureDestroy(t);
 }
 
 TEST(NpcMouthTexture, NamesBeginningWithTheMouthPrefixInAnyCase) {

@@ -6,10 +6,11 @@
 namespace {
 
 const ReplayCase kReplays[] = {
-    // The main menu's adventure entry: region 0 moves on to the sample region. Its pictures: the
-    // HUD (read 598), the map (690), the inventory (850); the run ends after "Save and quit" was
-    // taken, back on the region: the run has no card profile, so the save fails.
-    {"adventure", 3, -1, "adventure", true, {598, 690, 850}},
+    // The main menu's adventure entry with the profile "AB" that adventure_profile (run from the
+    // main menu, --mode menu) made on card A through the creation screens: region 0 moves on to
+    // the sample region. Its pictures: the HUD (read 598), the map (690), the inventory (850);
+    // "Save and quit" saves into the profile and the run ends on the main menu.
+    {"adventure", 3, -1, "adventure", true, {598, 690, 850}, "adventure_profile", {}, "menu"},
 };
 
 class AdventureReplays : public testing::TestWithParam<ReplayCase> {};

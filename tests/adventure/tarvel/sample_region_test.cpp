@@ -2,18 +2,30 @@
 // region 0's script sends the hero on to region 1, whose set-up reads the disc's region table,
 // the common bundle, the prize table and the region's script and art, and ends in the loop with
 // the HUD shown and its clock running, the hero's animation table filled through its portal
-// animation; the inventory opened and closed over it.
+// animation, the default lights copied into the mode record and the object heaps sized for their
+// records; the inventory opened and closed over it. Then, with a card profile loaded, the pause
+// menu's "Save and quit" writes the adventure into the profile on the card and opens the menu.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "adventure/hero/hero.h"
+#include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
+#include "adventure/world/world.h"
 #include "fight/game/game_info.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/mem/hvmem.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/proc/rv_services.h"
+#include "platform/card/card.h"
 #include "saves/card/memcard.h"
 #include "saves/vault/vault.h"
 #include "scene/cmds/script_cmds.h"
@@ -63,6 +75,55 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_EQ(get_animation(731), hero_animation(31));
   EXPECT_EQ(get_animation(732), nullptr) << "past what the section filled";
   EXPECT_NE(g_game_info.bgnd.sky_obj, nullptr) << "the region art's sky";
+  // The region art's navigation areas: the middle square where the hero stands and four arms,
+  // each reached from another through the middle.
+  EXPECT_EQ(nav_area_count(), 5);
+  EXPECT_EQ(d->hero_nav_area, 0);
+  const f32 north[3] = {0.0f, 0.0f, 40.0f}, east[3] = {40.0f, 0.0f, 0.0f};
+  EXPECT_EQ(nav_what_area_is_point_in(north, -1), 1);
+  EXPECT_EQ(nav_what_area_is_point_in(east, 1), 3);
+  EXPECT_EQ(nav_which_area_is_next(1, 2), 0);
+  EXPECT_EQ(nav_which_area_is_next(0, 4), 4);
+
+  // The mode's start copied the three default light definitions into the record.
+  struct light_case {
+    s32 index, type;
+    rvproc_entry* tracking;
+    u32 flags;
+    RwRGBAReal colour;
+  };
+  const light_case lights[] = {
+      {TARVEL_LIGHT_SUN, LIGHT_DEF_DIRECTIONAL, p_adjust_directional_light, 3, {0, 0, 0, 1}},
+      {TARVEL_LIGHT_SKY_AMBIENT, LIGHT_DEF_AMBIENT, p_adjust_sky_ambient_light, 8, {1, 1, 1, 1}},
+      {TARVEL_LIGHT_WORLD_AMBIENT,
+       LIGHT_DEF_AMBIENT,
+       p_adjust_ambient_light,
+       2,
+       {0.06f, 0.06f, 0.075f, 1}},
+  };
+  for (const light_case& c : lights) {
+    SCOPED_TRACE(c.index);
+    const light_def& def = d->light_defs[c.index];
+    EXPECT_EQ(def.type, c.type);
+    EXPECT_EQ(def.tracking.get(), c.tracking);
+    EXPECT_EQ(def.carrier_light_flags, c.flags);
+    EXPECT_FLOAT_EQ(def.color.red, c.colour.red);
+    EXPECT_FLOAT_EQ(def.color.green, c.colour.green);
+    EXPECT_FLOAT_EQ(def.color.blue, c.colour.blue);
+    EXPECT_FLOAT_EQ(def.color.alpha, c.colour.alpha);
+  }
+  EXPECT_FLOAT_EQ(d->light_defs[TARVEL_LIGHT_SUN].directional.angles[0], 0.6f);
+
+  // The two object heaps: 1,400 free blocks each, of the size of the record each holds (blocks
+  // come in steps of 16 bytes).
+  auto block_of = [](size_t bytes) { return u32((bytes + 15) & ~size_t(15)); };
+  u32 largest = 0, count = 0;
+  ASSERT_TRUE(hvMemHeapGetMaxFreeBlock(tarvel_objects_heap, &largest, &count));
+  EXPECT_EQ(largest, block_of(sizeof(tarvel_obj)));
+  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS));
+  ASSERT_TRUE(hvMemHeapGetMaxFreeBlock(tarvel_subobjects_heap, &largest, &count));
+  EXPECT_EQ(largest, block_of(sizeof(tarvel_sobj_info)));
+  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS));
 
   // The prize table of the region's bundle: 73 records, the first with its English texts.
   EXPECT_EQ(tarvel_data_loaded, 1);
@@ -79,10 +140,23 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
     EXPECT_NE(item_check(&d->hud_strings[i]), nullptr) << "HUD text " << i;
   EXPECT_NE(item_check(&d->beam), nullptr) << "the common art's BEAM";
 
+  // The region's walker, added by the tile set-up: its schedule's path, and hidden (far from the
+  // hero), walked by the manager.
+  ASSERT_EQ(npc_list_count(), 1);
+  tarvel_npc_struct* walker = npc_list_first();
+  EXPECT_STREQ(walker->name, "npc_walker");
+  EXPECT_EQ(walker->path.rows, 3);
+  EXPECT_NE(walker->slots[NPC_EV_NORMAL].script, 0);
+  EXPECT_FALSE(walker->flags & NPC_SHOWN);
+  const f32 walker_x = walker->row->pos[0], walker_z = walker->row->pos[2];
+
   // A game minute is 25 ticks at 60 Hz: two seconds move the clock and its texts on.
   const f32 hour = d->hour_of_day;
   const std::string minute = d->clock_shown.minute;
   run_game_frames(120);
+  EXPECT_GT(std::hypot(walker->row->pos[0] - walker_x, walker->row->pos[2] - walker_z), 1.0f)
+      << "the walker walks its round";
+  EXPECT_FALSE(walker->flags & NPC_SHOWN);
   EXPECT_GT(d->hour_of_day, hour);
   EXPECT_NE(std::string(d->clock_shown.minute), minute);
   EXPECT_TRUE(in_the_loop());
@@ -99,6 +173,86 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_EQ(d->region_number, 1);
   EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
   EXPECT_TRUE(in_the_loop());
+}
+
+// A blank formatted card in slot A holding the game's file with one profile, "AB" (as the creation
+// screens write it), loaded for player 1 as the select screen's sigil entry loads it: it starts in
+// region 0, the adventure saves into it.
+class SavedToTheCard : public SampleRegion {
+ protected:
+  void SetUp() override {
+    SampleRegion::SetUp();
+    dir_ =
+        std::filesystem::temp_directory_path() / ("df_adventure_card_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    card_ = (dir_ / "card_a.raw").string();
+    std::string error;
+    ASSERT_EQ(card_image_make(card_.c_str(), CardProperties{}, true, &error), CARD_RESULT_READY)
+        << error;
+    card_host_insert(0, card_.c_str());
+    memcard_profile_block block;
+    std::memset(&block, 0, sizeof block);
+    for (player_profile& p : block.profiles) set_profile_to_default(&p);
+    player_profile& ab = block.profiles[0];
+    std::strncpy(ab.name, "AB", sizeof ab.name);
+    std::memset(ab.sigil, 1, sizeof ab.sigil);
+    ab.slot_used = 1;
+    ab.identity = 77;
+    static u8 image[MEMCARD_PROFILE_BLOCK_SIZE];
+    memcard_profile_block_to_image(block, image);
+    ASSERT_EQ(
+        save_to_memcard2(0, 0, 1, MEMCARD_FILE_NAME, image, sizeof image, 0, nullptr, nullptr),
+        MEMCARD_SUCCESS);
+    update_storage_status(0);
+    ASSERT_EQ(storage_status[0].state, MEMCARD_SUCCESS);
+    ASSERT_EQ(storage_status[0].card_image.profiles[0].slot_used, 1u);
+    mark_profile_as_in_use(0, 0);
+    memory_load_profile(0, &storage_status[0].card_image.profiles[0]);
+    p1_profile_status = 1;
+    p1_profile_device = 0;
+    p1_profile_slot = 0;
+  }
+  void TearDown() override {
+    card_host_remove(0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path dir_;
+  std::string card_;
+};
+
+// The last test of the program: its jump leaves the menus running.
+TEST_F(SavedToTheCard, SaveAndQuitWritesTheAdventureIntoTheProfileAndOpensTheMainMenu) {
+  main_menu_dispatch(2);
+  ASSERT_TRUE(run_game_frames_until(in_the_loop, 60)) << "the set-up never reached the loop";
+  ASSERT_EQ(tarvel_pdata->region_number, 1);
+  run_game_frames(60);
+
+  // The pause menu as the player takes it: "Resume" lit, down lights "Save and quit", A takes it.
+  do_main_menu_timeout = 0;
+  ASSERT_NE(start_tarvel_pause_menu(), nullptr);
+  ASSERT_TRUE(run_game_frames_until([] { return find_rvproc_pid(SCREEN_TICK_PID) != nullptr; }));
+  run_game_frames(2);
+  fire_screen_forge_event(1007, 0);
+  run_game_frames(2);
+  const tarvel_time when = tarvel_pdata->calendar;
+  fire_screen_forge_event(1010, 0);
+  ASSERT_TRUE(run_game_frames_until([] { return do_main_menu_timeout == 1; }, 60))
+      << "the main menu never opened";
+  EXPECT_EQ(rv_mode_of_play(), MODE_OF_PLAY_MENUS);
+
+  // The card, read again: the profile holds the region, the clock and the place saved.
+  update_storage_status(0);
+  ASSERT_EQ(storage_status[0].state, MEMCARD_SUCCESS);
+  const player_profile& saved = storage_status[0].card_image.profiles[0];
+  EXPECT_STREQ(saved.name, "AB");
+  EXPECT_EQ(saved.tarvel.current_region, 1);
+  EXPECT_EQ(saved.tarvel.previous_region, 0);
+  EXPECT_EQ(saved.tarvel.clock_saved, 1u);
+  EXPECT_EQ(saved.tarvel.place_saved, 1u);
+  EXPECT_TRUE(saved.tarvel.regions_saved & 1) << "region 1's block was written";
+  const s32 calendar[6] = {when.year, when.month, when.day, when.weekday, when.hour, when.minute};
+  for (s32 i = 0; i < 6; ++i) EXPECT_EQ(saved.tarvel.calendar[i], calendar[i]) << "field " << i;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "adventure/npc/npc.h"
 #include "adventure/trig/trig.h"
 #include "fight/game/game_info.h"
 #include "kernel/script/script_functions.h"
@@ -259,6 +260,45 @@ TEST_F(Triggers, OnePickupTriggerRunsAtATime) {
   EXPECT_FALSE(a->flags & TRF_RUNNING);
   EXPECT_EQ(item_check(&record_.running_pickup_trigger), nullptr);
   EXPECT_EQ(execute_trigger(b), 1);
+}
+
+// Command 440: the running character fires a trigger by id, and the trigger records the
+// character (by its data row) as its source, kind 3; a firing by fire_trigger records none.
+TEST_F(Triggers, ACharacterFiringATriggerIsItsSource) {
+  static npc_data_row row;
+  static tarvel_npc_struct npc;
+  npc = {};
+  npc.row = &row;
+  trigger_struct* t = trigger("flagged");
+  ASSERT_TRUE(t);
+  static u32 words[2];
+  auto npc_fire_trigger = [](s32 id) {
+    words[0] = 1;
+    words[1] = u32(id);
+    current_args = words;
+    script_callable_function_table[440 - 1].get()();
+  };
+  // Without a running character, or with an id no trigger has, nothing fires.
+  g_active_npc = nullptr;
+  npc_fire_trigger(t->id);
+  g_active_npc = &npc;
+  npc_fire_trigger(-5);
+  tick(2);
+  EXPECT_TRUE(fired.empty());
+  EXPECT_EQ(t->source_kind, TRIGGER_SOURCE_NONE);
+
+  npc_fire_trigger(t->id);
+  EXPECT_EQ(t->source_kind, TRIGGER_SOURCE_NPC);
+  EXPECT_EQ(t->source, &row);
+  g_active_npc = nullptr;
+  tick(2);
+  EXPECT_EQ(fired, (std::vector<u32>{5}));
+
+  fire_trigger(def("flagged"));
+  EXPECT_EQ(t->source_kind, TRIGGER_SOURCE_NONE);
+  EXPECT_EQ(t->source, nullptr);
+  tick(2);
+  EXPECT_EQ(fired, (std::vector<u32>{5, 5}));
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ void card_services(s32 card_for_save) {
     calls.card = c;
     calls.type = type;
     calls.message = message ? message : "";
-    return 0;  // written
+    return 1;  // written
   };
 }
 
@@ -222,7 +222,7 @@ TEST_F(GameUtil, ASaveGoesIntoTheCardImageAtTheProfilesSlotAndIsWritten) {
   std::strcpy(p2_profile.name, "MARROW");
   storage_status[1].card_image.profiles[4] = {};
   calls.written = 0;
-  EXPECT_EQ(save_profile(1, 3), 0);
+  EXPECT_EQ(save_profile(1, 3), 1);
   EXPECT_EQ(calls.written, 1);
   EXPECT_EQ(calls.card, 1);
   EXPECT_EQ(calls.type, 3);
@@ -230,7 +230,7 @@ TEST_F(GameUtil, ASaveGoesIntoTheCardImageAtTheProfilesSlotAndIsWritten) {
 
   // In the adventure, its own saves are checked by the adventure's rule.
   mode_of_play = MODE_OF_PLAY_ADVENTURE;
-  EXPECT_EQ(save_profile(1, 8), 0);
+  EXPECT_EQ(save_profile(1, 8), 1);
   EXPECT_EQ(calls.tarv_validated, 1);
   EXPECT_EQ(calls.validated, 1);
   p2_profile = {};

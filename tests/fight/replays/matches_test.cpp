@@ -22,17 +22,6 @@ const MatchCase kMatches[] = {
     {{"match_computer", 3, 1}, "match over: winner player 1, rounds 2-0, lives 1.000-0.000"},
 };
 
-// The program's report line that begins with `what`, or "".
-std::string report_line(const ProgramRun& run, const std::string& what) {
-  for (const std::string* text : {&run.out, &run.err}) {
-    const size_t at = text->find(what);
-    if (at == std::string::npos) continue;
-    const size_t end = text->find('\n', at);
-    return text->substr(at, end == std::string::npos ? std::string::npos : end - at);
-  }
-  return "";
-}
-
 class Matches : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(Matches, TwoRunsEndWithTheResultAndOneDigest) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -625,6 +626,50 @@ TEST_F(InterpDeathTest, UnboundCommandsAndServicesStopWithTheirName) {
   EXPECT_DEATH(run("_blend_to_ani 1, 2"), "_blend_to_ani \\(number 14\\) is not built yet");
   EXPECT_DEATH(run("_hit_branch 1"),
                "script_services\\.collision_result is not built yet \\(needed by _hit_branch\\)");
+}
+
+// Rows that state their kinds, run on words of their own: statements that read a word in another
+// kind, read past the stated words, or leave a result of another kind stop the program in debug
+// builds naming the command; statements that keep to their kinds run.
+const script_binding kStatedRows[] = {
+    SCRIPT_ROW_KINDS_AS(324, "_set_tile_grid_size", "ifsb", 'f',
+                        set_r0(f32(int_arg(1)) + float_arg(2) + (script_text_arg(3) ? 100.0f : 0) +
+                               f32(u8(int_arg(4))))),
+    SCRIPT_ROW_KINDS_AS(325, "_set_tile_visibility", "if", 0, (void)int_arg(2)),
+    SCRIPT_ROW_KINDS_AS(326, "_add_object_to_tile", "i", 0, (void)word_arg(2)),
+    SCRIPT_ROW_KINDS_AS(327, "_assign_obj_to_trigger", "if", 0, (void)script_text_arg(1)),
+    SCRIPT_ROW_KINDS_AS(328, "_enable_trigger", "i", 'i', (void)int_arg(1)),
+    SCRIPT_ROW_KINDS_AS(329, "_trigger_set_time_for_enable", "", 0, set_r0(1)),
+    SCRIPT_ROW_KINDS_AS(330, "_load_tile_objects", "", 'f', set_r0(1)),
+};
+
+void run_stated(int row) {
+  static u32 words[5] = {0, 3, std::bit_cast<u32>(0.5f), 0, 0x104};
+  current_args = words;
+  kStatedRows[row].fn();
+}
+
+TEST_F(InterpDeathTest, StatementsKeepToTheKindsTheirRowStates) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "release builds do not check";
+#endif
+  active_cmdscript = &g;
+  run_stated(0);
+  EXPECT_EQ(std::bit_cast<f32>(g.reg[0]), 3.0f + 0.5f + 4.0f);
+  EXPECT_DEATH(run_stated(1),
+               "_set_tile_visibility: reads argument 2 as 'i' where its row states 'f'");
+  EXPECT_DEATH(run_stated(2),
+               "_add_object_to_tile: reads argument 2 as 'i' where its row states '-'");
+  EXPECT_DEATH(run_stated(3),
+               "_assign_obj_to_trigger: reads argument 1 as 's' where its row states 'i'");
+  EXPECT_DEATH(run_stated(4),
+               "_enable_trigger: leaves a result of kind '0' where its row states 'i'");
+  EXPECT_DEATH(
+      run_stated(5),
+      "_trigger_set_time_for_enable: leaves a result of kind 'i' where its row states '0'");
+  EXPECT_DEATH(run_stated(6),
+               "_load_tile_objects: leaves a result of kind 'i' where its row states 'f'");
+  active_cmdscript = nullptr;
 }
 
 }  // namespace
