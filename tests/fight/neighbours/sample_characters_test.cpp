@@ -161,9 +161,9 @@ TEST_F(SampleCharacters, BothStandInTheirStanceAtTheStartPositions) {
                      gxtest::read_scaled(0, kHeight / 2, kWidth, kHeight / 2, kScale),
                      kWidth / kScale, kHeight / 2 / kScale, 8);
   // Player 1, character 0, with his spear in his hand, lit as he is: the left half of the same
-  // frame from his head to his knees, at half size.
+  // frame from below the moving banner (his head) to his knees, at half size.
   gxtest::expect_ref("sample_character_0_holds_the_spear",
-                     gxtest::read_scaled(0, 80, kWidth / 2, 320, 2), kWidth / 4, 160, 8);
+                     gxtest::read_scaled(0, 128, kWidth / 2, 272, 2), kWidth / 4, 136, 8);
   // The life bars the round slid in across the top, each read where its body is opaque, so the
   // moving stage behind them does not show.
   constexpr u32 kBarY = 44, kBarH = 20, kBarW = 256;
