@@ -191,7 +191,7 @@ TEST_F(PzGrinder, MeatLandsInTheGrinderItWasThrownAt) {
     ASSERT_TRUE(r);
     rvproc* p = find_rvproc_pid(PID_PZ_HAZARD);
     ASSERT_TRUE(p);
-    for (s32 i = 0; i < 3; ++i) fly(a);  // the delay, then the throw
+    for (s32 i = 0; i < 3; ++i) fly(a);            // the delay, then the throw
     ASSERT_EQ(find_rvproc_pid(PID_PZ_HAZARD), p);  // the record is still the process's
     ASSERT_EQ(r->chunk.get(), a);
     EXPECT_EQ(r->thrown, 1u);

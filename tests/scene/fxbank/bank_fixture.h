@@ -161,7 +161,8 @@ class BankTest : public ArtTest {
 
  private:
   static constexpr int kScripts = 6;
-  alignas(32) static inline u8 buffers_[kScripts][16384];  // the sample bank with its blood and smoke
+  alignas(
+      32) static inline u8 buffers_[kScripts][16384];  // the sample bank with its blood and smoke
   static inline char names_[kScripts][32];
   static inline rv_file_info records_[kScripts];
   static inline rv_file_table table_[kScripts + 2];
