@@ -417,6 +417,9 @@ class RoundFlow : public testing::Test {
 // with room behind, dashes back away from him.
 TEST_F(RoundFlow, AKnockOutWinsTheRoundAndTheNextRoundStartsAfresh) {
   ASSERT_TRUE(frames_until(fighting));
+  // The computer's play draws on the random stream, which the loading's frames draw on too, as
+  // many times as the machine's speed lets them: a fresh seed makes the round the same every run.
+  sgenrand(1);
   ASSERT_EQ(g_game_info.round_number, 1);
   info(1).life = 0.0f;
   ASSERT_TRUE(frames_until([] { return !fighting(); }));
