@@ -19,26 +19,39 @@
 namespace {
 
 // clang-format off
+// References a script passes (a player-info record, a fighter record, an object, a position, a
+// managed object) are read only when they lie in console memory on their alignment; 0 passes as
+// none. Any other word makes the command do nothing, with a result of 0.
 const script_binding kBindings[] = {
-    SCRIPT_ROW(1121, gusher_destroy_list, gusher_destroy_list()),
-    SCRIPT_ROW(1459, spawn_bld_splat,
-        spawn_bld_splat(script_text_arg(1), addr_arg<rvpdata_plyr>(2), addr_arg<const RVVECTOR>(3))),
-    SCRIPT_ROW(1460, spawn_blood_pool_at_bid,
-        spawn_blood_pool_at_bid(addr_arg<plyr_info_struct>(1), int_arg(2), int_arg(3))),
-    SCRIPT_ROW(1461, rvh_spawn_blood_pool_at_bid,
-        rvh_spawn_blood_pool_at_bid(addr_arg<plyr_info_struct>(1), addr_arg<rvobj>(2), int_arg(3),
-                                    int_arg(4))),
-    SCRIPT_ROW(1462, start_blood_particles,
-        set_r0(start_blood_particles(int_arg(1), int_arg(2), addr_arg<rvpdata_plyr>(3),
-                                     addr_arg<rvobj>(4)))),
-    SCRIPT_ROW(1463, start_sweat_particles,
-        start_sweat_particles(int_arg(1), int_arg(2), addr_arg<rvpdata_plyr>(3),
-                              addr_arg<rvobj>(4))),
-    SCRIPT_ROW(1464, start_blood_particles_scripts,
+    SCRIPT_ROW_KINDS(1121, gusher_destroy_list, "", 0, gusher_destroy_list()),
+    SCRIPT_ROW_KINDS(1459, spawn_bld_splat, "sii", 0,
+        if (const auto owner = script_ref_arg<rvpdata_plyr>(2))
+          if (const auto at = script_ref_arg<const RVVECTOR>(3))
+            spawn_bld_splat(script_text_arg(1), *owner, *at)),
+    SCRIPT_ROW_KINDS(1460, spawn_blood_pool_at_bid, "iii", 0,
+        if (const auto info = script_ref_arg<plyr_info_struct>(1))
+          spawn_blood_pool_at_bid(*info, int_arg(2), int_arg(3))),
+    SCRIPT_ROW_KINDS(1461, rvh_spawn_blood_pool_at_bid, "iiii", 0,
+        if (const auto info = script_ref_arg<plyr_info_struct>(1))
+          if (const auto obj = script_ref_arg<rvobj>(2))
+            rvh_spawn_blood_pool_at_bid(*info, *obj, int_arg(3), int_arg(4))),
+    SCRIPT_ROW_KINDS(1462, start_blood_particles, "iiii", 'i',
+        fx_handle emitter = 0;
+        if (const auto record = script_ref_arg<rvpdata_plyr>(3))
+          if (const auto obj = script_ref_arg<rvobj>(4))
+            emitter = start_blood_particles(int_arg(1), int_arg(2), *record, *obj);
+        set_r0(emitter)),
+    SCRIPT_ROW_KINDS(1463, start_sweat_particles, "iiii", 0,
+        if (const auto record = script_ref_arg<rvpdata_plyr>(3))
+          if (const auto obj = script_ref_arg<rvobj>(4))
+            start_sweat_particles(int_arg(1), int_arg(2), *record, *obj)),
+    SCRIPT_ROW_KINDS(1464, start_blood_particles_scripts, "ii", 'i',
         set_r0(start_blood_particles_scripts(int_arg(1), int_arg(2)))),
-    SCRIPT_ROW(1465, start_sweat_particles_scripts, start_sweat_particles_scripts(int_arg(1), int_arg(2))),
-    SCRIPT_ROW(1466, kill_gusher, kill_gusher(addr_arg<rvhdr>(1))),
-    SCRIPT_ROW(1473, reset_blood_decals, reset_blood_decals()),
+    SCRIPT_ROW_KINDS(1465, start_sweat_particles_scripts, "ii", 0,
+        start_sweat_particles_scripts(int_arg(1), int_arg(2))),
+    SCRIPT_ROW_KINDS(1466, kill_gusher, "i", 0,
+        if (const auto object = script_ref_arg<rvhdr>(1)) kill_gusher(*object)),
+    SCRIPT_ROW_KINDS(1473, reset_blood_decals, "", 0, reset_blood_decals()),
 };
 // clang-format on
 

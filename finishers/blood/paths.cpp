@@ -268,7 +268,14 @@ void plyr_obj_load_bld_data(rvpdata_plyr* record, rvobj* obj, const void* data, 
   plyr_bld_data* old = plyr_bld_block(record);
   if (!old) return;
   start_footprints(record, obj);
-  if (!data || !obj) return;  // no item: the fighter does not bleed along paths
+  if (!obj) return;
+  if (!data) {
+    OSReport(
+        "duelforge: blood paths: the art has no item %s: the fighter does not bleed along "
+        "paths\n",
+        item_name ? item_name : "?");
+    return;
+  }
   const char* why = nullptr;
   const u32 key = acquire_key(data, size, &why);
   bld_blob* b = blob_of_key(key);

@@ -1,11 +1,15 @@
 // blood_test.cpp -- the blood level's gate against each consumer, the gusher's rhythm, the splat
-// memory, drops landing, the decal cap, the round reset, glops; the blood-path item read from a
-// byte-level fixture and refused when corrupt; bleeding's gate and patterns; trickles crossing a
-// bone and dripping off.
+// memory, drops landing, the decal cap, the round reset, glops (and where they start in the puzzle
+// mode), pools; the blood-path item read from a byte-level fixture and refused when corrupt;
+// bleeding's gate and patterns; trickles crossing a bone and dripping off.
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "kernel/proc/rv_services.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/script/script_functions.h"
 #include "tests/finishers/blood/blood_fixture.h"
 
 namespace {
@@ -256,6 +260,171 @@ TEST_F(Blood, TwoGlopRequestsWithin30TicksMakeOneSet) {
   EXPECT_EQ(run(p_watch_obj_for_gnd_coll, &w->hdr), 1.0f);
   EXPECT_EQ(fake_fx::count("matrix", "bdgp"), 2);
   EXPECT_EQ(w->emitters[1], 0u);
+}
+
+// A pool lies on the arena ground under the bone (or the object itself), a large one "blpuddle2",
+// in the player's own bank; it is a decal of the fighter, so it obeys the blood level.
+TEST_F(Blood, APoolLiesOnTheGroundUnderTheBone) {
+  fake_fx::add("blpuddle");
+  fake_fx::add("blpuddle2");
+  start_decal_emitter_watcher();
+  auto* decals = reinterpret_cast<decal_watch_rec*>(pdata_of_proc(procs(PID_DECAL_WATCHER)[0]));
+  g_game_info.bgnd.ground_height = 0.25f;
+  rvobj* body = skeleton(0x7001, {{0x10, -1, {0.0f, 1.0f, 0.0f}}, {0x11, 0, {0.3f, 0.5f, -0.2f}}});
+  body->pos = {2.0f, 0.0f, 3.0f};
+  body->motion |= RVOBJ_POS_CHANGED;
+  update_rvobj(body);
+  rvobj* prop = get_rvobj_frame(0x7002, nullptr);
+  prop->pos = {-4.0f, 2.0f, 1.5f};
+  update_rvobj(prop);
+  fighter(1, body);
+  plyr_info_struct* second = &g_game_info.players[1];
+  struct row {
+    const char* what;
+    rvobj* obj;  // null: the player's fighter
+    s32 bone, large;
+    const char* effect;
+    RVVECTOR at;
+  };
+  const row rows[] = {
+      {"under bone 1", nullptr, 1, 0, "blpuddle", {2.3f, 0.26f, 2.8f}},
+      {"a large one", nullptr, 1, 1, "blpuddle2", {2.3f, 0.26f, 2.8f}},
+      {"under the fighter himself", nullptr, BLD_BONE_SELF, 0, "blpuddle", {2.0f, 0.26f, 3.0f}},
+      {"under another object", prop, BLD_BONE_SELF, 1, "blpuddle2", {-4.0f, 0.26f, 1.5f}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fake_fx::calls.clear();
+    const s32 slot = decals->count;
+    if (r.obj)
+      rvh_spawn_blood_pool_at_bid(second, r.obj, r.bone, r.large);
+    else
+      spawn_blood_pool_at_bid(second, r.bone, r.large);
+    ASSERT_EQ(decals->count, slot + 1);
+    EXPECT_EQ(fake_fx::count("next", r.effect), 1);
+    ASSERT_EQ(fake_fx::calls.front().what, "find");
+    EXPECT_EQ(fake_fx::calls.front().bits, FX_OWNER_PLAYER_2);
+    EXPECT_EQ(fake_fx::count("bind", r.effect), 1);
+    const RVVECTOR& at = decals->slots[slot].pos;
+    EXPECT_NEAR(at.x, r.at.x, 1e-5f);
+    EXPECT_NEAR(at.y, r.at.y, 1e-5f);
+    EXPECT_NEAR(at.z, r.at.z, 1e-5f);
+  }
+  // Nothing without a player, under a bone the object lacks, for a player without a fighter, or
+  // below blood level 2.
+  fake_fx::calls.clear();
+  spawn_blood_pool_at_bid(nullptr, 1, 0);
+  spawn_blood_pool_at_bid(second, 5, 0);
+  spawn_blood_pool_at_bid(&g_game_info.players[0], 1, 0);
+  rvh_spawn_blood_pool_at_bid(second, prop, 1, 0);
+  game_settings.blood_level = 1;
+  spawn_blood_pool_at_bid(second, 1, 1);
+  EXPECT_TRUE(fake_fx::calls.empty());
+  game_settings.blood_level = 2;
+  spawn_blood_pool_at_bid(second, 1, 1);
+  EXPECT_EQ(fake_fx::count("next", "blpuddle2"), 1);
+}
+
+// Glops fly from the bone pushed back along the fighter's facing (0.7, or 0.2 back and 0.3 up
+// while he is in the air), but from the bone itself in the puzzle mode or while he is
+// constrained; each falls under gravity from there.
+TEST_F(Blood, GlopsStartAtTheBoneItselfInThePuzzleMode) {
+  fake_fx::add("bdgp");
+  const s32 saved_mode = mode_of_play;
+  rvobj* obj = skeleton(0x7001, kTwoBones);
+  obj->pos = {1.0f, 0.0f, -2.0f};
+  obj->ang.y = 0.6f;
+  obj->motion |= RVOBJ_ANG_CHANGED | RVOBJ_POS_CHANGED;
+  update_rvobj(obj);
+  rvpdata_plyr* record = fighter(0, obj);
+  RVVECTOR at, bone;
+  rvobj_get_matrix_at(obj, &at);
+  ASSERT_GT(std::fabs(at.x), 0.1f);  // facing off the axes
+  get_bone_world_pos(obj, 1, &bone);
+  struct row {
+    const char* what;
+    s32 mode;
+    bool constrained, airborne;
+    f32 back, up;
+  };
+  const row rows[] = {
+      {"standing", MODE_OF_PLAY_VERSUS, false, false, 0.7f, 0.0f},
+      {"in the air", MODE_OF_PLAY_VERSUS, false, true, 0.2f, 0.3f},
+      {"constrained", MODE_OF_PLAY_VERSUS, true, true, 0.0f, 0.0f},
+      {"puzzle", MODE_OF_PLAY_PUZZLE, false, false, 0.0f, 0.0f},
+      {"puzzle, in the air", MODE_OF_PLAY_PUZZLE, false, true, 0.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mode_of_play = r.mode;
+    record->f_constrained = r.constrained;
+    obj->motion = r.airborne ? u8(obj->motion | RVOBJ_GRAVITY) : u8(obj->motion & ~RVOBJ_GRAVITY);
+    exec_tick_ctr += GLOP_GAP_TICKS + 1;
+    const std::vector<rvproc*> before = procs(PID_DROP_WATCHER);
+    trigger_blood_glops(record, 1, obj, 6);
+    glop_watch_rec* w = nullptr;
+    for (rvproc* p : procs(PID_DROP_WATCHER))
+      if (std::find(before.begin(), before.end(), p) == before.end())
+        w = reinterpret_cast<glop_watch_rec*>(pdata_of_proc(p));
+    ASSERT_TRUE(w);
+    for (s32 g = 0; g < 3; ++g) {
+      SCOPED_TRACE(g);
+      rvobj* glop = reinterpret_cast<rvobj*>(item_check(&w->glops[g]));
+      ASSERT_TRUE(glop);
+      EXPECT_TRUE(glop->motion & RVOBJ_GRAVITY);
+      EXPECT_EQ(glop->gravity, -0.002f);
+      // It has made its first move: where it started is one step back.
+      const RVVECTOR start = {glop->pos.x - glop->pos_vel.x, glop->pos.y - glop->pos_vel.y,
+                              glop->pos.z - glop->pos_vel.z};
+      EXPECT_NEAR(start.x, bone.x - r.back * at.x, 1e-5f);
+      EXPECT_NEAR(start.y, bone.y - r.back * at.y + r.up, 1e-5f);
+      EXPECT_NEAR(start.z, bone.z - r.back * at.z, 1e-5f);
+      EXPECT_LE(std::hypot(glop->pos_vel.x, glop->pos_vel.z), 0.05f * std::sqrt(2.0f));
+    }
+  }
+  mode_of_play = saved_mode;
+}
+
+// Runs command n with the argument words; its result (R0).
+u32 run_command(u32 n, std::initializer_list<u32> args) {
+  static u32 words[10];
+  u32 k = 0;
+  words[k++] = u32(args.size());
+  for (u32 a : args) words[k++] = a;
+  current_args = words;
+  static cmdscript state;
+  cmdscript_clear(&state);
+  state.reg[0] = 0xfeedu;
+  active_cmdscript = &state;
+  script_callable_function_table[n - 1].get()();
+  active_cmdscript = nullptr;
+  return state.reg[0];
+}
+
+// The commands reach the pools and particles with the script's references; a word that is no
+// aligned address in console memory makes the command do nothing (result 0).
+TEST_F(Blood, CommandsReadOnlyReferencesTheyMayUse) {
+  fake_fx::add("blpuddle");
+  fake_fx::add("bdexsw");
+  start_decal_emitter_watcher();
+  rvobj* obj = skeleton(0x7001, kTwoBones);
+  rvpdata_plyr* record = fighter(0, obj);
+  const u32 info = addr_to_word(&g_game_info.players[0]);
+  const u32 bad[] = {addr_to_word(obj) + 2, 0xFFFFFFF0u};
+  run_command(1460, {info, 1, 0});
+  EXPECT_EQ(fake_fx::count("next", "blpuddle"), 1);
+  EXPECT_EQ(run_command(1462, {1 << 3, 1, addr_to_word(record), addr_to_word(obj)}),
+            fake_fx::effects["bdexsw"] | 0x10000u);
+  for (u32 word : bad) {
+    SCOPED_TRACE(word);
+    fake_fx::calls.clear();
+    run_command(1460, {word, 1, 0});
+    run_command(1461, {info, word, BLD_BONE_SELF, 0});
+    EXPECT_EQ(run_command(1462, {1 << 3, 1, addr_to_word(record), word}), 0u);
+    run_command(1463, {1, 1, word, addr_to_word(obj)});
+    run_command(1466, {word});
+    EXPECT_TRUE(fake_fx::calls.empty()) << fake_fx::calls.front().what;
+  }
 }
 
 // ---- Blood paths --------------------------------------------------------------------------------
