@@ -1,7 +1,8 @@
 // blood_test.cpp -- the blood level's gate against each consumer, the gusher's rhythm, the splat
-// memory, drops landing, the decal cap, the round reset, glops (and where they start in the puzzle
-// mode), pools; the blood-path item read from a byte-level fixture and refused when corrupt;
-// bleeding's gate and patterns; trickles crossing a bone and dripping off.
+// memory, drops landing, the decal cap, footprints, resetting the decals, the round reset, glops
+// (and where they start in the puzzle mode), pools; the blood-path item read from a byte-level
+// fixture and refused when corrupt; bleeding's gate and patterns; trickles crossing a bone and
+// dripping off.
 
 #include <algorithm>
 #include <array>
@@ -260,6 +261,87 @@ TEST_F(Blood, TwoGlopRequestsWithin30TicksMakeOneSet) {
   EXPECT_EQ(run(p_watch_obj_for_gnd_coll, &w->hdr), 1.0f);
   EXPECT_EQ(fake_fx::count("matrix", "bdgp"), 2);
   EXPECT_EQ(w->emitters[1], 0u);
+}
+
+// The footprint process prints each foot in turn (bone 10, then bone 11) where it is within 0.1 of
+// the fighter's ground and at least sqrt(0.5) across from that foot's last print, turned a
+// quarter from the foot's facing, one way for each foot.
+TEST_F(Blood, FootprintsFollowTheFeetOnTheGround) {
+  fake_fx::add("blfoot");
+  start_decal_emitter_watcher();
+  auto* decals = reinterpret_cast<decal_watch_rec*>(pdata_of_proc(procs(PID_DECAL_WATCHER)[0]));
+  std::vector<bone_spec> bones(12, {0x20, -1, {0.0f, 1.0f, 0.0f}});
+  bones[10] = {0x21, -1, {-0.1f, 0.05f, 0.0f}};
+  bones[11] = {0x22, -1, {0.1f, 0.05f, 0.0f}};
+  rvobj* obj = skeleton(0x7001, bones);
+  obj->ground_y = 0.0f;
+  rvpdata_plyr* record = fighter(0, obj);
+  rvproc* feet = start_footprints(record, obj);
+  ASSERT_TRUE(feet);
+  auto* f = reinterpret_cast<footprint_rec*>(pdata_of_proc(feet));
+  // The fighter at x with his right foot at the height: the feet's world matrices follow, as the
+  // hierarchy keeps them each frame.
+  auto pose = [&](f32 x, f32 foot_11_height) {
+    obj->pos.x = x;
+    obj->motion |= RVOBJ_POS_CHANGED;
+    update_rvobj(obj);
+    obj_bone(obj, 11)->local->pos.y = foot_11_height;
+    for (s32 foot : {10, 11}) force_calc_bone_world_mat(obj, foot);
+  };
+  struct turn {
+    const char* what;
+    f32 obj_x, foot_11_height;
+    bool prints;
+    f32 x;  // of the print
+  };
+  const turn turns[] = {
+      {"left foot", 0.0f, 0.05f, true, -0.1f},
+      {"right foot", 0.0f, 0.05f, true, 0.1f},
+      {"left foot, same spot", 0.0f, 0.05f, false, 0.0f},
+      {"right foot, 0.6 across", 0.6f, 0.05f, false, 0.0f},
+      {"left foot, 0.8 across", 0.8f, 0.05f, true, 0.7f},
+      {"right foot lifted", 0.8f, 0.2f, false, 0.0f},
+  };
+  for (size_t i = 0; i < std::size(turns); ++i) {
+    const turn& t = turns[i];
+    SCOPED_TRACE(t.what);
+    pose(t.obj_x, t.foot_11_height);
+    const s32 slot = decals->count;
+    EXPECT_EQ(run(p_foot_print, &f->hdr), 20.0f);
+    EXPECT_EQ(f->toggle, s32((i + 1) % 2));
+    ASSERT_EQ(decals->count, slot + (t.prints ? 1 : 0));
+    if (!t.prints) continue;
+    const RVVECTOR& at = decals->slots[slot].pos;
+    EXPECT_NEAR(at.x, t.x, 1e-5f);
+    EXPECT_NEAR(at.y, 0.005f, 1e-6f);
+    EXPECT_NEAR(at.z, -0.03f, 1e-5f);
+  }
+  EXPECT_EQ(fake_fx::count("next", "blfoot"), 3);
+  // The two feet's prints are turned opposite ways, across the foot's facing.
+  EXPECT_NEAR(std::fabs(decals->slots[0].at.x), 1.0f, 1e-5f);
+  EXPECT_NEAR(decals->slots[0].at.x, -decals->slots[1].at.x, 1e-5f);
+  // With the fighter gone it waits.
+  destroy_rvobj(obj);
+  EXPECT_EQ(run(p_foot_print, &f->hdr), 60.0f);
+}
+
+// Resetting the decals clears every decal effect of both players' banks and the splat memory.
+TEST_F(Blood, ResettingTheDecalsClearsBothPlayersBanksAndTheMemory) {
+  for (const char* name : rvpfx_zov_decal_array) fake_fx::add(name);
+  fake_fx::add("drop");
+  clear_splat_memory();
+  spawn_bld_fall("drop", nullptr, &kOrigin, &kOrigin, nullptr);
+  ASSERT_EQ(zov_blood_splat_list[0].count, 1);
+  fake_fx::calls.clear();
+  reset_blood_decals();
+  for (const char* name : rvpfx_zov_decal_array)
+    EXPECT_EQ(fake_fx::count("reset", name), 2) << name;
+  for (const fake_fx::call& c : fake_fx::calls)
+    if (c.what == "find") EXPECT_TRUE(c.bits == FX_OWNER_PLAYER_1 || c.bits == FX_OWNER_PLAYER_2);
+  for (const splat_memory_entry& e : zov_blood_splat_list) {
+    EXPECT_EQ(e.count, 0);
+    EXPECT_EQ(e.pos.y, -10000.0f);
+  }
 }
 
 // A pool lies on the arena ground under the bone (or the object itself), a large one "blpuddle2",
