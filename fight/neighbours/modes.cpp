@@ -12,6 +12,7 @@
 #include "frontend/menus/menus.h"
 #include "kernel/section/section.h"
 #include "platform/host.h"
+#include "platform/os.h"
 #include "puzzle/puzzle.h"
 #include "saves/card/memcard.h"
 #include "boardgame/boardgame.h"
@@ -129,4 +130,10 @@ void standin_start_mode() {
 
 void standin_report_mode_at_end() {
   if (mode_started && mode_started->report) mode_started->report();
+  // A run without a mode that ends in a fight: the level its arena stands on (a fall from a ledge
+  // swaps it) and the players' lives.
+  const game_info_struct& g = g_game_info;
+  if (!host_options().mode && g.bgnd.bgnd_obj && g.players[0].obj && g.players[1].obj)
+    OSReport("duelforge: fight: arena level %u; lives %.3f-%.3f\n", unsigned(g.bgnd.bgnd_level_num),
+             double(g.players[0].life), double(g.players[1].life));
 }

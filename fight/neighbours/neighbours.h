@@ -35,7 +35,8 @@ f32 standin_headless_end_then_pselect();
 f32 standin_headless_end_then_main_menu();
 // At the end of a run that ends with its recorded input: one line of the state the mode the
 // command line started leaves, for the run's checks (the board game's special cells); nothing
-// for the other modes.
+// for the other modes. A run without a mode that ends in a fight reports the arena's level and
+// the players' lives.
 void standin_report_mode_at_end();
 
 // ---- The sample stage as a mode

@@ -44,10 +44,6 @@ const ReplayCase kReplays[] = {
     // circling the pair as the opening's punch lands and as the victim falls back, and of the
     // finisher's titles under the fading winner's text; it ends on the black after the match.
     {"finisher", 3, 2, nullptr, true, {2150, 2250, 2500}},
-    // Player 1 follows player 2 to the upper floor's edge and knocks him off it with the rising
-    // uppercut: a picture of him on his back on the lower floor's crack, the crate and the
-    // spectator behind; it ends with both up again on the lower floor.
-    {"ledge", 5, 2, nullptr, false, {960}},
     // Player 2 backs up to the far pillar and player 1's kicks knock him into its shaft: a
     // picture of the pillar's top bursting into rubble where it lands, and it ends on the rubble
     // at rest.
@@ -62,5 +58,19 @@ INSTANTIATE_TEST_SUITE_P(SampleDisc, Replays, testing::ValuesIn(kReplays),
                          [](const testing::TestParamInfo<ReplayCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Player 2 sidesteps off the line through the far pillar, then player 1 follows him to the upper
+// floor's edge and knocks him off it with the rising uppercut: a picture of him on his back on the
+// lower floor's crack, the crate and the spectator behind; it ends with both up again on the lower
+// floor, the arena on its lower level and player 2's life down by the uppercut's blow.
+TEST(LedgeReplay, AnUppercutAtTheEdgeDropsTheFightToTheLowerFloor) {
+  const ReplayCase c = {"ledge", 5, 2, nullptr, false, {985}};
+  const std::vector<ReplayRun> runs = run_replay(c, 2);
+  expect_replay_runs(c, runs);
+  for (const ReplayRun& run : runs)
+    EXPECT_EQ(report_line(run.program, "duelforge: fight: "),
+              "duelforge: fight: arena level 1; lives 1.000-0.872")
+        << run.program.out << run.program.err;
+}
 
 }  // namespace
