@@ -201,6 +201,10 @@ f32 head_tracking_step(f32 angle);
 f32 p_head_tracking();
 // The frame render's hook for the hero's shadow.
 void render_tarvel_shadows();
-// The region set-up's steps the hero owns ("hero_animations", "load_hero_model",
-// "p_collide_monk", "lights", "p_head_tracking"); 1 when the step was the hero's.
+// The mode's teardown of the hero's shadow (its box, raster and texture) and of the shared shadow
+// cameras and rasters; the hero's record is let go.
+void teardown_tarvel_shadows();
+// The region set-up's steps the hero owns ("shadow_system_init", "hero_animations",
+// "load_hero_model", "p_collide_monk", "lights", "p_head_tracking"); 1 when the step was the
+// hero's.
 s32 tarvel_hero_setup_step(const char* step);

@@ -639,6 +639,13 @@ rvproc* start_head_tracking() {
 
 s32 fix_camera_flip = 0;
 
+void teardown_tarvel_shadows() {
+  if (pdata_monk) TearDownShadow(pdata_monk);
+  // The record came from the fighters' pool, which the mode switch refills for the next mode.
+  pdata_monk = nullptr;
+  destroy_shadow_system();
+}
+
 void render_tarvel_shadows() {
   if (rvobj* cam = camera_object()) update_rvobj(cam);
   // During an adventure fight (no mode record) the mission's fighter casts its own shadow.

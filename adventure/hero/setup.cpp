@@ -1,6 +1,6 @@
-// setup.cpp -- the region set-up's steps that make the hero and his world around him: the hero's
-// animations, his model and state process, the collision process, the three lights and the head
-// tracking; and the hero's entries in the tables of the modules below.
+// setup.cpp -- the region set-up's steps that make the hero and his world around him: the shadow
+// cameras, the hero's animations, his model and state process, the collision process, the three
+// lights and the head tracking; and the hero's entries in the tables of the modules below.
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +20,7 @@
 #include "scene/cmds/script_cmds.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/render/render.h"
+#include "scene/shadow/shadow.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ void load_hero_animations() {
     OSReport("duelforge: the hero's animations \"%s\" are missing\n", HERO_ANIMS);
 }
 
+// The steps of the region set-up installed before the hero's (the world's).
+void (*earlier_setup_step)(const char*) = nullptr;
+
 void make_hero() {
   tarvel_pdata_t* d = tarvel_pdata;
   if (!d || item_check(&d->hero) || (d->hero_state_process && rvproc_lives(d->hero_state_process)))
@@ -57,7 +61,10 @@ void make_hero() {
 
 s32 tarvel_hero_setup_step(const char* step) {
   if (!step) return 0;
-  if (!std::strcmp(step, "hero_animations")) {
+  if (!std::strcmp(step, "shadow_system_init")) {
+    if (!init_shadow_system())
+      OSReport("duelforge: the shadow cameras cannot be made; the hero casts no shadow\n");
+  } else if (!std::strcmp(step, "hero_animations")) {
     load_hero_animations();
   } else if (!std::strcmp(step, "load_hero_model")) {
     make_hero();
@@ -79,7 +86,11 @@ void tarvel_hero_install() {
   pads_services.p_tarvel_switch_4 = p_tarvel_switch_4;
   pads_services.p_tarvel_switch_R1 = p_tarvel_switch_R1;
   pads_services.p_switch_proc_start = p_switch_proc_start;
-  tarvel_services.region_setup_step = [](const char* step) { tarvel_hero_setup_step(step); };
+  earlier_setup_step = tarvel_services.region_setup_step;
+  tarvel_services.region_setup_step = [](const char* step) {
+    if (!tarvel_hero_setup_step(step) && earlier_setup_step) earlier_setup_step(step);
+  };
+  tarvel_services.teardown_hero_shadow = teardown_tarvel_shadows;
   render_services.render_tarvel_shadows = render_tarvel_shadows;
   cmd_mode_services.tarvel_animations = [] {
     return anim_table{tarvel_animations, tarvel_animation_count};

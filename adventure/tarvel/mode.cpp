@@ -115,13 +115,17 @@ bool is_game_mode_in_stack(s32 value) {
 
 // ---- Entry and initialisation ------------------------------------------------------------------
 
-f32 p_tarvel_mode() {
-  set_section_memory_scheme(SECTION_SCHEME_TARVEL);
+void tarvel_make_object_heaps() {
   if (!tarvel_objects_heap)
     tarvel_objects_heap = make_object_heap("Tarvel Obj fixed block heap", sizeof(tarvel_obj));
   if (!tarvel_subobjects_heap)
     tarvel_subobjects_heap =
         make_object_heap("Tarvel Sub Obj fixed block heap", sizeof(tarvel_sobj_info));
+}
+
+f32 p_tarvel_mode() {
+  set_section_memory_scheme(SECTION_SCHEME_TARVEL);
+  tarvel_make_object_heaps();
   rvhdr* data = nullptr;
   rvproc* process = _create_rvproc_generic_bigstack(
       TARVEL_MODE_PID, TARVEL_MODE_PRIORITY, p_init_tarvel_mode, sizeof(tarvel_pdata_t), &data);
@@ -495,8 +499,11 @@ void tarvel_fade_hud(s32 fade_in) {
 // ------------------------------------------------------------------------------------
 
 void cleanup_tarvel() {
+  // The region's tracked sounds are records of the generic pool, freed before the memory goes.
+  if (tarvel_pdata) SERVICE(tarvel_services, stop_tracked_sounds)();
   tarvel_pdata = nullptr;
   SERVICE(tarvel_services, cleanup_npc_manager)();
+  SERVICE(tarvel_services, teardown_hero_shadow)();
   destroy_tarvel_shadow_collision_lists();
   // The prize table lived in the wave heap, which the mode switch wipes.
   chest_data = nullptr;

@@ -469,6 +469,9 @@ void set_tarvel_tile_label();
 
 // ---- The process chain -----------------------------------------------------------------------
 f32 p_tarvel_mode();
+// The mode's two fixed-block heaps in the wave heap, 1,400 blocks each of a world object and of a
+// piece's info, where the world places its objects; those that exist are kept.
+void tarvel_make_object_heaps();
 f32 p_init_tarvel_mode();
 f32 p_setup_tarvel_map();
 f32 p_tarvel_loop();
@@ -616,6 +619,10 @@ extern s32 tarvel_save_on_exit;
   X(update_visible_tiles, void(), adventure, SKIP, "shows the tiles around the restored hero")     \
   X(cleanup_npc_manager, void(), adventure, SKIP, "the non-player characters' teardown")           \
   X(cleanup_mission_state, void(), adventure, SKIP, "the mission's teardown")                      \
+  X(stop_tracked_sounds, void(), adventure, SKIP,                                                  \
+    "the region's tracked sounds stopped and freed with their process")                            \
+  X(teardown_hero_shadow, void(), adventure, SKIP,                                                 \
+    "the hero's shadow and the shadow cameras taken down")                                         \
   X(npc_reset_all_timed_events, void(), adventure, SKIP,                                           \
     "the characters' schedules after a time change")                                               \
   X(region_setup_step, void(const char* step), adventure, SKIP,                                    \

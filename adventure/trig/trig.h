@@ -508,8 +508,8 @@ void stop_chest_camera_script();
 // ---- Interiors ---------------------------------------------------------------------------------
 // A building's inside is a room assembled far from the region (about the interior tile's centre)
 // from the pieces of a shared room model that data tables place. Entering moves the hero, the
-// camera and the lights there; leaving puts everything back and closes the building's door.
-constexpr f32 INTERIOR_CENTRE = 1030.0f;
+// camera and the lights there; leaving puts everything back and closes the building's door. The
+// room stands about the interior tile's centre (INTERIOR_CENTRE, 0, INTERIOR_CENTRE).
 constexpr s32 INTERIOR_EXIT_TRIGGER = 510;
 constexpr s32 INTERIOR_ENTRY_ANIMATION = 701;
 constexpr s32 ROOM_MODEL_OBJ_ID = 0x301E;

@@ -1,7 +1,11 @@
 // install.cpp -- the world's entries in the tables of the adventure core and of the collision
-// module, and the world's processes started by the region set-up.
+// module, the world's processes started by the region set-up, and its set-up steps: the tracked
+// sounds, the shadow collision boxes and the interior tile.
+#include <cstring>
+
 #include "adventure/world/world.h"
 #include "adventure/world/world_local.h"
+#include "audio/game/game_sound.h"
 #include "fight/collision/collision.h"
 #include "kernel/proc/rv_proc.h"
 #include "platform/os.h"
@@ -29,9 +33,37 @@ void start_weather() {
     OSReport("duelforge: the weather's process could not start\n");
 }
 
+// The region's tracked sounds are played by distance from the set-up's sound step on; the
+// records of an earlier region died with its memory.
+void start_tracked_sounds() {
+  tarvel_world_tracked_sounds = nullptr;
+  start_sound_tracking_process(&tarvel_world_tracked_sounds);
+}
+
+void (*earlier_setup_step)(const char*) = nullptr;
+
+void setup_step(const char* step) {
+  if (step && !std::strcmp(step, "sound_tracking")) {
+    start_tracked_sounds();
+  } else if (step && !std::strcmp(step, "shadow_collision")) {
+    load_tarvel_shadow_collisions();
+  } else if (step && !std::strcmp(step, "interior_tile")) {
+    init_interior_tile();
+  } else if (earlier_setup_step) {
+    earlier_setup_step(step);
+  }
+}
+
 }  // namespace
 
 void tarvel_world_install() {
+  if (tarvel_services.region_setup_step != setup_step) {
+    earlier_setup_step = tarvel_services.region_setup_step;
+    tarvel_services.region_setup_step = setup_step;
+  }
+  tarvel_services.stop_tracked_sounds = [] {
+    stop_sound_tracking_process(&tarvel_world_tracked_sounds);
+  };
   tarvel_services.update_tile_grid = update_tile_grid;
   tarvel_services.update_visible_tiles = update_visible_tiles;
   tarvel_services.correct_camera_angle = correct_camera_angle;

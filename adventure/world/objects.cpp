@@ -5,11 +5,14 @@
 // are placed on tiles by the tile set-up function and reached by uid.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "adventure/world/world.h"
 #include "adventure/world/world_local.h"
 #include "audio/game/game_sound.h"
 #include "fight/collision/collision.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/mem/hvmem.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "platform/os.h"
@@ -107,20 +110,31 @@ void instance_matrix(const tarvel_sobj_info* info, RVMATRIX* m) {
   m->pos = RVVECTOR{info->position[0], info->position[1], info->position[2]};
 }
 
+// A zeroed record in a block of the mode's heap for it; null, reported, when the heap is missing
+// or full.
+template <class T>
+T* heap_record(_hvMemHeap* heap, const char* what) {
+  void* block = heap ? hvMemMalloc(heap, sizeof(T), HV_MEM_ALIGN_16, what) : nullptr;
+  if (!block) {
+    OSReport("duelforge: no block is free for a %s; it is not placed\n", what);
+    return nullptr;
+  }
+  return new (block) T{};
+}
+
 tarvel_sobj_info* new_info(tarvel_obj* o, tarvel_template* t, const f32 pos[3], f32 angle) {
-  auto info = std::make_unique<tarvel_sobj_info>();
+  tarvel_sobj_info* info = heap_record<tarvel_sobj_info>(tarvel_subobjects_heap, "world piece");
+  if (!info) return nullptr;
   info->object = o;
   info->instance = -1;
   info->tmpl = t;
   for (int i = 0; i < 3; ++i) info->position[i] = info->initial_position[i] = pos[i];
   info->rotation[1] = info->initial_rotation[1] = angle;
-  tarvel_world.infos.push_back(std::move(info));
-  tarvel_sobj_info* made = tarvel_world.infos.back().get();
   // Appended so that the template's own piece stays first.
   tarvel_sobj_info** tail = &o->infos;
   while (*tail) tail = &(*tail)->next;
-  *tail = made;
-  return made;
+  *tail = info;
+  return info;
 }
 
 bool tile_shown(s32 n) {
@@ -236,12 +250,11 @@ void add_object_to_tile(s32 tile, s32 id, s32 uid, f32 x, f32 y, f32 z, f32 angl
     return;
   }
   tarvel_template* tmpl = find_tarvel_template(id);
-  auto o = std::make_unique<tarvel_obj>();
-  o->uid = uid;
-  o->tile = tile;
-  o->collision_item = tmpl ? tmpl->collision_item : 0;
-  tarvel_world.objects.push_back(std::move(o));
-  tarvel_obj* obj = tarvel_world.objects.back().get();
+  tarvel_obj* obj = heap_record<tarvel_obj>(tarvel_objects_heap, "world object");
+  if (!obj) return;
+  obj->uid = uid;
+  obj->tile = tile;
+  obj->collision_item = tmpl ? tmpl->collision_item : 0;
   obj->next_on_tile = t->objects;
   t->objects = obj;
   const f32 at[3] = {x, y, z};
@@ -455,16 +468,14 @@ void set_tarvel_object_face_y_by_uid(s32 uid) {
 // ---- The world's records ---------------------------------------------------------------------
 
 void tarvel_world_reset() {
-  // The engine objects the records point at died with the mode's memory: they are forgotten,
-  // never destroyed again.
+  // The engine objects the records point at, and the objects and their pieces in the mode's
+  // heaps, died with the mode's memory: they are forgotten, never destroyed again.
   const bool optional = tarvel_world.tiles_optional;
   tarvel_world.tiles.clear();
   tarvel_world.templates.clear();
   tarvel_world.batches.clear();
   tarvel_world.matrices.clear();
   tarvel_world.backs.clear();
-  tarvel_world.objects.clear();
-  tarvel_world.infos.clear();
   tarvel_world.visible_set = 0;
   item_clear(&tarvel_world.tiles_model);
   item_clear(&tarvel_world.objects_model);

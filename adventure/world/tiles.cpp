@@ -65,10 +65,30 @@ void set_tile_grid_size(s32 c, s32 r) {
   // A new grid drops the tiles of the old one with their collision lists.
   for (tarvel_tile& t : tarvel_world.tiles) remove_collisions_from_tile_and_tile_objects(&t);
   tarvel_world.tiles.assign(size_t(c * r + 1), tarvel_tile{});
+  init_interior_tile();
+}
+
+void init_interior_tile() {
+  if (tarvel_world.tiles.empty()) return;
   tarvel_tile& interior = tarvel_world.tiles.back();
-  interior.index = c * r;
-  interior.centre[0] = INTERIOR_X + 30.0f;
-  interior.centre[2] = INTERIOR_X + 30.0f;
+  interior.index = s32(tarvel_world.tiles.size()) - 1;
+  interior.centre[0] = INTERIOR_CENTRE;
+  interior.centre[1] = 0.0f;
+  interior.centre[2] = INTERIOR_CENTRE;
+  interior.patch = nullptr;
+  interior.objects = nullptr;
+  interior.visible_set = 1u << TILE_SELF_BIT;
+}
+
+s32 load_tarvel_shadow_collisions() {
+  tarvel_pdata_t* d = tarvel_pdata;
+  const u32 item = d ? get_artid_of_named_item_in_slot(REGION_ART_SLOT, SHADOW_COLLISION_ITEM) : 0;
+  if (!item) return 0;
+  for (tarvel_tile& t : tarvel_world.tiles)
+    if (!t.obstacles) t.obstacles = get_collision_obj_list();
+  generate_shadow_collision_objects(REGION_ART_SLOT, item);
+  d->hero_shadow_strength = 1.0f;
+  return 1;
 }
 
 void set_tile_visibility(s32 n, u32 visible_set) {

@@ -20,6 +20,8 @@ struct collision_obj_list;
 // ---- Tiles ------------------------------------------------------------------------------------
 constexpr f32 TILE_SIZE = 60.0f;
 constexpr f32 INTERIOR_X = 1000.0f;  // every position from here on is inside a building
+constexpr f32 INTERIOR_CENTRE = INTERIOR_X + 30.0f;  // x and z of the interior tile's centre
+constexpr char SHADOW_COLLISION_ITEM[] = "SHADOW_COL";
 constexpr s32 TILE_GRID_DEFAULT = 5;
 // The largest grid: its half width must stay short of the interior's x.
 constexpr s32 TILE_GRID_MAX = 33;
@@ -51,6 +53,13 @@ struct tarvel_tile {
 // Script commands of the tile set-up function. A grid of non-positive or oversized counts is
 // refused with a report; a tile number outside the grid is ignored.
 void set_tile_grid_size(s32 columns, s32 rows);
+// The interior tile (the record past the grid): its index, its centre (1030, 0, 1030), no patch,
+// no objects, and a visible set of itself alone. Nothing before a grid is declared.
+void init_interior_tile();
+// The shadow-exclusion boxes of the region art's "SHADOW_COL" item: every tile gets an obstacle
+// list, each box is filed on the list of the tile that holds its centre, and the hero's shadow
+// starts at full strength. 0, and nothing done, when the region art has no such item.
+s32 load_tarvel_shadow_collisions();
 void set_tile_visibility(s32 n, u32 visible_set);
 rvsobj* get_tile_sobj_by_id(s32 id);
 rvobj* get_tarvel_tile_objects_obj();

@@ -21,8 +21,6 @@ struct tarvel_world_t {
   std::vector<std::unique_ptr<instance_batch>> batches;
   std::vector<std::unique_ptr<RVMATRIX[]>> matrices;
   std::vector<std::unique_ptr<tarvel_sobj_info*[]>> backs;
-  std::vector<std::unique_ptr<tarvel_obj>> objects;
-  std::vector<std::unique_ptr<tarvel_sobj_info>> infos;
 };
 extern tarvel_world_t tarvel_world;
 // The region's tracked sounds (owning), which the sound-tracking process plays by distance.

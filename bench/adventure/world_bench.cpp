@@ -15,6 +15,8 @@
 #include "adventure/world/world.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_report.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/mem/hvmem.h"
 
 namespace {
 
@@ -39,6 +41,13 @@ void set_up() {
   set_tarvel_time_units(1.0f);
   tarvel_world_reset();
   tarvel_world_allow_tiles_without_art(true);
+  // The objects take blocks of the mode's heaps: fresh ones for every set-up.
+  game_heaps_init();
+  for (_hvMemHeap** heap : {&tarvel_objects_heap, &tarvel_subobjects_heap}) {
+    if (*heap) hvMemHeapDestroy(*heap);
+    *heap = nullptr;
+  }
+  tarvel_make_object_heaps();
   set_tile_grid_size(kGrid, kGrid);
   const u32 all = (1u << 25) - 1;
   for (s32 n = 0; n < kGrid * kGrid; ++n) set_tile_visibility(n, all);

@@ -55,6 +55,15 @@ add_custom_command(
   VERBATIM)
 list(APPEND made ${B}/region_1_nav.nav)
 
+# The sample region's shadow-exclusion boxes.
+add_custom_command(
+  OUTPUT ${B}/region_1_shadow_col.bin
+  COMMAND colltool build ${A}/region_1_shadow.coll -o ${B}/region_1_shadow_col.bin
+  DEPENDS colltool ${A}/region_1_shadow.coll
+  COMMENT "Writing the sample region's shadow-exclusion boxes"
+  VERBATIM)
+list(APPEND made ${B}/region_1_shadow_col.bin)
+
 foreach(model beam region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
   sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()

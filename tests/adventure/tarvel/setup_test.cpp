@@ -11,16 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "adventure/hero/hero.h"
 #include "adventure/tarvel/tarvel.h"
+#include "adventure/world/world.h"
+#include "adventure/world/world_local.h"
+#include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
 #include "fight/loop/main_loop.h"
+#include "fight/collision/collision.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/mem/hvmem.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/services.h"
 #include "renderkit/rpworld.h"
 #include "saves/card/memcard.h"
 #include "scene/display/display.h"
 #include "scene/obj/rv_obj.h"
+#include "scene/shadow/shadow.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
 #include "tests/kernel/script/rv_cmdscript_fixture.h"
@@ -31,6 +39,12 @@ namespace {
 bool recording = false;
 std::vector<std::string> calls;
 s32 objective_at_head_tracking = -1;
+// What the world's and the hero's steps had done when each returned.
+struct step_effects {
+  bool shadow_cameras_before = true, shadow_cameras_after = false;
+  bool tracking_started = false;
+  f32 shadow_strength = -1.0f;
+} effects;
 
 bool setting_up() {
   return recording && !(tarvel_pdata && (tarvel_pdata->state_flags & TARVEL_REGION_LOADED));
@@ -46,8 +60,8 @@ std::vector<u8> region_image, prologue_image;
 
 // The map data row: the sample region's art, a far clip of 321, fog from 77 at density 0.004,
 // weather on; an objective table whose last row has no completion value (so it is current); an
-// empty pickup list; one hour row per light table; the tile set-up of one tile; the function a
-// fight returns to.
+// empty pickup list; one hour row per light table; the tile set-up of the sample art's 2 x 2 grid
+// with a locator object (uid 77) on tile 3; the function a fight returns to.
 constexpr char kRegion[] = R"(
 main map_data
 table map_data string string string table table word string string int int int table table table word float float float table table table table word word int int int int int int float word float table table table
@@ -75,9 +89,17 @@ end
 table sky_colours int float float float float float
   row 0, 0.0, 0.4, 0.6, 0.9, 1.0
 end
+table tile_objects int int string
+  row 1001, 1, "0"
+end
 function tile_setup
-  _set_tile_grid_size 1, 1
-  _set_tile_visibility 0, 0x1000
+  _set_tile_grid_size 2, 2
+  _set_tile_visibility 0, 0x63000
+  _set_tile_visibility 1, 0x31800
+  _set_tile_visibility 2, 0x3180
+  _set_tile_visibility 3, 0x18C0
+  _load_tile_objects tab:tile_objects
+  _add_object_to_tile 3, 1001, 77, 5.0, 0.0, 5.0, 0.0
   _set_monk_position 0.0, 0.0, 0.0, 0.0
 end
 function on_return
@@ -228,7 +250,14 @@ class RegionSetup : public GameOnSampleDisc {
       // Step 20 follows the objective's choice at once (the arrow's process takes the row later).
       if (std::strcmp(step, "p_head_tracking") == 0)
         objective_at_head_tracking = p1_profile.tarvel.objective_index;
+      const bool shadow_system = std::strcmp(step, "shadow_system_init") == 0;
+      if (shadow_system) effects.shadow_cameras_before = ShadowCamera != nullptr;
       earlier_.region_setup_step(step);
+      if (shadow_system) effects.shadow_cameras_after = ShadowCamera != nullptr;
+      if (std::strcmp(step, "sound_tracking") == 0)
+        effects.tracking_started = find_rvproc_pid(SND_TRACKING_PID) != nullptr;
+      if (std::strcmp(step, "shadow_collision") == 0 && tarvel_pdata)
+        effects.shadow_strength = tarvel_pdata->hero_shadow_strength;
     };
     tarvel_services.load_tarvel_tiles = [] {
       log_call("load_tarvel_tiles");
@@ -259,6 +288,7 @@ class RegionSetup : public GameOnSampleDisc {
       earlier_.start_tarvel_ambient_sounds();
     };
     calls.clear();
+    effects = {};
     tarvel_save_data = {};
   }
   void TearDown() override {
@@ -400,6 +430,57 @@ TEST_F(RegionSetup, RegionZeroRunsItsFunctionWithoutHudAndNeverReachesTheLoop) {
   EXPECT_FALSE(in_the_loop());
   EXPECT_TRUE(idle_after_setup());
   EXPECT_EQ(d->hud_shown, 0);
+}
+
+// The world's and the hero's steps do their work: the shadow cameras made, the tracked sounds
+// played by their process, the sample art's shadow box filed under its tile with the hero's shadow
+// at full strength, the interior tile showing itself, the tile set-up's object in the mode's
+// heap. Leaving the mode stops the tracked sounds and takes the hero's shadow down.
+TEST_F(RegionSetup, TheWorldsStepsDoTheirWorkAndGoWithTheMode) {
+  ASSERT_TRUE(enter(1, in_the_loop)) << "the set-up never reached the loop";
+  EXPECT_FALSE(effects.shadow_cameras_before) << "the mode switch took the cameras down";
+  EXPECT_TRUE(effects.shadow_cameras_after);
+  EXPECT_TRUE(effects.tracking_started);
+  EXPECT_FLOAT_EQ(effects.shadow_strength, 1.0f);
+
+  // The box of x 40..50, z 40..50 lies on tile 3; the other tiles have empty lists.
+  for (s32 n = 0; n < 4; ++n) {
+    const tarvel_tile* t = get_nth_tile_struct(n);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->obstacles, nullptr) << "tile " << n;
+    s32 boxes = 0;
+    for (rvptr* b = first_rvptr(&t->obstacles->list); b; b = next_rvptr(b)) ++boxes;
+    EXPECT_EQ(boxes, n == 3 ? 1 : 0) << "tile " << n;
+  }
+  const tarvel_tile* inside = get_nth_tile_struct(4);
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->visible_set, 1u << TILE_SELF_BIT);
+  EXPECT_FLOAT_EQ(inside->centre[0], 1030.0f);
+
+  // The locator's object and its piece took a block of each heap.
+  u32 largest = 0, count = 0;
+  ASSERT_TRUE(hvMemHeapGetMaxFreeBlock(tarvel_objects_heap, &largest, &count));
+  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS - 1));
+  ASSERT_TRUE(hvMemHeapGetMaxFreeBlock(tarvel_subobjects_heap, &largest, &count));
+  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS - 1));
+
+  // A sound on the object, silent beyond 0.001: the tracking process finds it out of range.
+  attach_sound_to_object_by_uid(77, 1, 0, 1, 0.001f, 0.0005f);
+  const tarvel_obj* object = find_tarvel_object_struct_by_uid(77);
+  ASSERT_NE(object, nullptr);
+  auto* sound = static_cast<tracked_sound*>(object->tracked_sound);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->stopped, 0);
+  EXPECT_TRUE(run_game_frames_until([&] { return sound->stopped == 1; }, 10))
+      << "the tracking process never walked the region's tracked sounds";
+  EXPECT_NE(pdata_monk, nullptr);
+
+  gamelogic_jump(JUMP_ATTRACT, p_quiet);
+  run_game_frames(2);
+  EXPECT_EQ(tarvel_world_tracked_sounds, nullptr) << "the tracked sounds were freed";
+  EXPECT_EQ(find_rvproc_pid(SND_TRACKING_PID), nullptr);
+  EXPECT_EQ(pdata_monk, nullptr) << "the hero's shadow record was let go";
+  EXPECT_EQ(ShadowCamera, nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "adventure/world/world.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/mem/hvmem.h"
 #include "kernel/proc/rv_proc.h"
 #include "kernel/script/script_functions.h"
 #include "scene/obj/rv_obj.h"
@@ -38,6 +40,10 @@ class TrigFixture : public QuietGameOnSampleDisc {
     push_game_state(GAME_STATE_ADVENTURE);
     tarvel_world_reset();
     tarvel_world_allow_tiles_without_art(true);
+    // The world's objects take blocks of the mode's heaps, made as the mode makes them (and taken
+    // down again when this fixture made them).
+    made_heaps_ = !tarvel_objects_heap || !tarvel_subobjects_heap;
+    tarvel_make_object_heaps();
     set_tile_grid_size(5, 5);
     hero_ = get_rvobj_frame(0x9003, nullptr);
     ASSERT_TRUE(hero_);
@@ -57,6 +63,10 @@ class TrigFixture : public QuietGameOnSampleDisc {
     script_ = nullptr;
     tarvel_world_reset();
     tarvel_world_allow_tiles_without_art(false);
+    for (_hvMemHeap** heap : {&tarvel_objects_heap, &tarvel_subobjects_heap}) {
+      if (made_heaps_ && *heap) hvMemHeapDestroy(*heap);
+      if (made_heaps_) *heap = nullptr;
+    }
     tarvel_pdata = nullptr;
     reset_game_state();
     script_callable_function_table[PROBE - 1] = saved_probe_;
@@ -117,6 +127,7 @@ class TrigFixture : public QuietGameOnSampleDisc {
   static inline tarvel_pdata_t record_storage_;
   tarvel_pdata_t& record_ = record_storage_;
   rvobj* hero_ = nullptr;
+  bool made_heaps_ = false;
   cmo* script_ = nullptr;
   static inline tarvel_map_data map_;  // below 4 GB, as the record's word for it needs
   codeaddr32<script_command_fn> saved_probe_;

@@ -7,6 +7,8 @@
 
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/world/world.h"
+#include "kernel/mem/game_heaps.h"
+#include "kernel/mem/hvmem.h"
 
 namespace {
 
@@ -80,7 +82,8 @@ TEST_F(TarvelTiles, RefusesBadGridsAndTileNumbers) {
   set_tile_visibility(6, ALL_25);  // the interior's number: no tile of the grid
   set_tile_visibility(-1, ALL_25);
   set_tile_visibility(1 << 30, ALL_25);
-  EXPECT_EQ(get_visible_tile_set(6), 0u);
+  // The interior keeps its own set (itself alone), not the refused one.
+  EXPECT_EQ(get_visible_tile_set(6), 1u << TILE_SELF_BIT);
   EXPECT_EQ(get_nth_tile_struct(6)->index, 6);
 }
 
@@ -142,11 +145,28 @@ TEST_F(TarvelTiles, TheNeighbourhoodRuleIncludesTheInteriorTile) {
 
 // ---- World objects ------------------------------------------------------------------------------
 
+// Objects and their pieces live in the mode's two fixed-block heaps, made here as the mode makes
+// them.
 class TarvelObjects : public TarvelTiles {
  protected:
   void SetUp() override {
     TarvelTiles::SetUp();
+    game_heaps_init();
+    tarvel_make_object_heaps();
+    ASSERT_NE(tarvel_objects_heap, nullptr);
+    ASSERT_NE(tarvel_subobjects_heap, nullptr);
     grid(3, 3, 1u << TILE_SELF_BIT);
+  }
+  void TearDown() override {
+    TarvelTiles::TearDown();
+    for (_hvMemHeap** heap : {&tarvel_objects_heap, &tarvel_subobjects_heap}) {
+      if (*heap) hvMemHeapDestroy(*heap);
+      *heap = nullptr;
+    }
+  }
+  static u32 free_blocks(_hvMemHeap* heap) {
+    u32 largest = 0, count = 0;
+    return hvMemHeapGetMaxFreeBlock(heap, &largest, &count) ? count : 0;
   }
   void show_tile(s32 n) {
     const tarvel_tile* t = get_nth_tile_struct(n);
@@ -230,6 +250,54 @@ TEST_F(TarvelObjects, EffectNamesUnder32CharactersAreKept) {
   const std::string long_name(32, 'x');
   attach_pfx_to_object_by_uid(30, long_name.c_str(), offset, 1);
   EXPECT_STREQ(o->effect_name, "torch_fire");
+}
+
+// An object takes a block of the objects' heap and each of its pieces one of the pieces' heap;
+// without a heap the object is refused and nothing else changes.
+TEST_F(TarvelObjects, ObjectsAndPiecesTakeBlocksOfTheModesHeaps) {
+  add_tarvel_template(5, 3, nullptr);
+  const u32 objects = free_blocks(tarvel_objects_heap);
+  const u32 pieces = free_blocks(tarvel_subobjects_heap);
+  EXPECT_EQ(objects, u32(TARVEL_FIXED_BLOCKS));
+  add_object_to_tile(4, 5, 40, 1.0f, 0.0f, 2.0f, 0.0f);
+  add_object_to_tile(4, 5, 41, 3.0f, 0.0f, 4.0f, 0.0f);
+  EXPECT_EQ(free_blocks(tarvel_objects_heap), objects - 2);
+  EXPECT_EQ(free_blocks(tarvel_subobjects_heap), pieces - 2);
+  const tarvel_obj* o = find_tarvel_object_struct_by_uid(41);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->infos, nullptr);
+  EXPECT_FLOAT_EQ(o->infos->position[2], 4.0f);
+  EXPECT_EQ(o->infos->next, nullptr);
+  EXPECT_EQ(o->tracked_sound, nullptr) << "the block starts zeroed";
+
+  _hvMemHeap* kept = tarvel_objects_heap;
+  tarvel_objects_heap = nullptr;
+  add_object_to_tile(4, 5, 42, 5.0f, 0.0f, 6.0f, 0.0f);
+  tarvel_objects_heap = kept;
+  EXPECT_EQ(find_tarvel_object_struct_by_uid(42), nullptr);
+  EXPECT_EQ(free_blocks(tarvel_subobjects_heap), pieces - 2);
+}
+
+// The interior tile shows itself alone once the hero is inside, and the set-up's fill drops what
+// the tile set-up function placed on it.
+TEST_F(TarvelObjects, TheInteriorTileShowsItselfAndHoldsNoObjects) {
+  tarvel_tile* inside = get_nth_tile_struct(9);
+  ASSERT_NE(inside, nullptr);
+  add_tarvel_template(1001, 1, nullptr);
+  add_object_to_tile(9, 1001, 50, 1030.0f, 0.0f, 1030.0f, 0.0f);
+  EXPECT_NE(inside->objects, nullptr);
+  init_interior_tile();
+  EXPECT_EQ(inside->index, 9);
+  EXPECT_FLOAT_EQ(inside->centre[0], 1030.0f);
+  EXPECT_FLOAT_EQ(inside->centre[2], 1030.0f);
+  EXPECT_EQ(inside->visible_set, 1u << TILE_SELF_BIT);
+  EXPECT_EQ(inside->objects, nullptr);
+  const RVVECTOR hero{1031.0f, 0.0f, 1029.0f};
+  const RVVECTOR camera{1030.0f, 0.0f, 1030.0f};
+  update_tile_grid_at(&hero, &camera);
+  EXPECT_EQ(record_.current_tile, 9);
+  EXPECT_EQ(inside->shown, 1);
+  EXPECT_EQ(shown(), std::vector<s32>{});  // no tile of the grid
 }
 
 }  // namespace
