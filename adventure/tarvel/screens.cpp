@@ -14,6 +14,7 @@
 #include "fight/pads/pads.h"
 #include "fight/gameutil/gameutil.h"
 #include "frontend/client/client.h"
+#include "frontend/pause/pause.h"
 #include "kernel/section/section.h"
 #include "particles/twod/pfx2d.h"
 #include "platform/os.h"
@@ -43,8 +44,6 @@ constexpr u32 MAP_STRINGS = 0x50000;
 constexpr char MAP_STRING_BANK[] = "tarvel_map_strings_eng.rvb";
 constexpr char VAULT_STRING_BANK[] = "ossary_strings_eng.rvb";
 constexpr char COMMON_MAP_SECTION[] = "tarvel_common_map.sec";
-constexpr char INVENTORY_SCREEN[] = "tarvel/in_game/inventory";
-constexpr char PAUSE_SCREEN[] = "tarvel/popups/k_pause_menu";
 constexpr s32 HERO_STATE_PUNCHING = 3;
 constexpr s32 TARGET_QUIT = 5;
 constexpr s32 TARGET_NONE = 24;
@@ -271,8 +270,9 @@ f32 p_tarvel_inventory() {
   tarvel_hide_hud();
   // 2.
   d->inventory_item = 0;
-  if (!load_screen(INVENTORY_SCREEN, INVENTORY_SLOT, as_rvhdr(d), 0))
-    OSReport("duelforge: the inventory screen \"%s\" could not be opened\n", INVENTORY_SCREEN);
+  if (!load_screen(TARVEL_INVENTORY_SCREEN, INVENTORY_SLOT, as_rvhdr(d), 0))
+    OSReport("duelforge: the inventory screen \"%s\" could not be opened\n",
+             TARVEL_INVENTORY_SCREEN);
   pause_all_game_sounds();
   pause_procs(1);
   // 3.
@@ -333,8 +333,9 @@ f32 p_tarvel_pause_menu() {
   tarvel_hide_hud();
   pause_player = 0;
   // 2.
-  if (!load_screen(PAUSE_SCREEN, slot, nullptr, 0))
-    OSReport("duelforge: the adventure's pause menu \"%s\" could not be opened\n", PAUSE_SCREEN);
+  if (!load_screen(ADVENTURE_PAUSE_SCREEN, slot, nullptr, 0))
+    OSReport("duelforge: the adventure's pause menu \"%s\" could not be opened\n",
+             ADVENTURE_PAUSE_SCREEN);
   pause_all_game_sounds();
   pause_procs(1);
   while (find_rvproc_pid(SCREEN_TICK_PID)) {

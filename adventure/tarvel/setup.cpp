@@ -16,6 +16,7 @@
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
 #include "frontend/client/client.h"
+#include "frontend/pause/pause.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/scriptdef/script_builtins.h"
@@ -231,8 +232,8 @@ f32 p_setup_tarvel_map() {
   const s32 pause_slot = get_pause_menu_ssh();
   if (pause_slot >= 0) {
     unload_section_slot(pause_slot);
-    preload_screen_data("tarvel/in_game/inventory", pause_slot);
-    preload_screen_data("tarvel/popups/k_pause_menu", pause_slot);
+    preload_screen_data(TARVEL_INVENTORY_SCREEN, pause_slot);
+    preload_screen_data(ADVENTURE_PAUSE_SCREEN, pause_slot);
   }
   // 10. The objective beam and arrow; the HUD hidden.
   make_objective_beam_and_arrow();

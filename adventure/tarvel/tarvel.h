@@ -560,6 +560,9 @@ constexpr s32 PID_TARVEL_MAP_BLINK = 0x8245;
 constexpr s32 PID_TARVEL_INVENTORY = 0x208C;
 constexpr s32 PID_TARVEL_PAUSE_MENU = 0x902B;
 constexpr s32 PID_AWARD = 0x8239;
+// The inventory's screen (the pause menu's is the pause module's ADVENTURE_PAUSE_SCREEN); both are
+// queued in the pause menu's art slot by the region set-up.
+constexpr char TARVEL_INVENTORY_SCREEN[] = "tarvel/in_game/inventory";
 
 // Where the map draws a region: scales and centre.
 struct tarvel_map_frame {
