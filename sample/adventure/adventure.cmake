@@ -55,7 +55,7 @@ add_custom_command(
   VERBATIM)
 list(APPEND made ${B}/region_1_nav.nav)
 
-foreach(model beam region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
+foreach(model beam npc_shadow region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
   sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()
 
