@@ -22,6 +22,8 @@
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/proc/rv_services.h"
+#include "kernel/proc/services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
 #include "kernel/section/section.h"
@@ -901,23 +903,35 @@ TEST_F(NpcProcess, TheRegionsDialogBankIsTheOneItsLinesRead) {
   load_ssf(region->bundle);
   unload_script(1);
   unload_script(2);
+  // In English and then in German: the bank's language variant follows it in the bundle.
   static int done;
-  done = 0;
-  ASSERT_TRUE(_create_rvproc_generic_bigstack(
-      0x7778, 30,
-      []() -> f32 {
-        initialize_npc_data();
-        done = 1;
-        rvproc_die();
-      },
-      16, nullptr));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
-  ASSERT_EQ(done, 1);
-  const char* line = get_string_by_id(0x20001);
-  ASSERT_NE(line, nullptr);
-  EXPECT_STREQ(line, "Come back when the sun is high.");
-  EXPECT_EQ(get_string_by_id(0x30001), nullptr) << "string table 3 is left alone";
+  static s32 language;
+  const service_guard services;
+  rv_services.get_language = [] { return language; };
+  const struct {
+    s32 language;
+    const char* line;
+  } cases[] = {{0, "Come back when the sun is high."},
+               {2, "Komm wieder, wenn die Sonne hoch steht."}};
+  for (const auto& c : cases) {
+    language = c.language;
+    done = 0;
+    ASSERT_TRUE(_create_rvproc_generic_bigstack(
+        0x7778, 30,
+        []() -> f32 {
+          initialize_npc_data();
+          done = 1;
+          rvproc_die();
+        },
+        16, nullptr));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
+    ASSERT_EQ(done, 1);
+    const char* line = get_string_by_id(0x20001);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, c.line);
+    EXPECT_EQ(get_string_by_id(0x30001), nullptr) << "string table 3 is left alone";
+  }
   unload_script(1);
   unload_section_slot(0x6002b);
   record_.map_data = saved;
