@@ -2,17 +2,26 @@
 // shown NPC's 16-bone skeleton flattened along the sun and widened by its camera distance, with
 // the ground and intensity factors; reported in microseconds per frame against copying the
 // fifteen skeletons' bone matrices once, timed in alternating batches on the thread's processor
-// clock.
+// clock. Then whole frames in the headless context: the fifteen posed and drawn through their
+// multiplying render callback, against the same fifteen atomics drawn by the kit's own callback.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_report.h"
+#include "kernel/mem/game_heaps.h"
+#include "platform/sdl/gx.h"
+#include "platform/sdl/vi.h"
 #include "renderkit/rpworld.h"
+#include "renderkit/rwdraw.h"
+#include "scene/display/display.h"
+#include "scene/gcinit/rwmem.h"
 #include "scene/obj/rv_obj.h"
 
 namespace {
@@ -24,6 +33,7 @@ constexpr s32 kBones = 16;
 tarvel_pdata_t g_record;
 npc_data_row g_rows[NPC_MAX_SHOWN];
 npc_model_slot g_slots[NPC_MAX_SHOWN];
+npc_process_data g_pdatas[NPC_MAX_SHOWN];
 rvobj g_npcs[NPC_MAX_SHOWN], g_shadows[NPC_MAX_SHOWN];
 RVMATRIX g_npc_matrix[NPC_MAX_SHOWN], g_shadow_matrix[NPC_MAX_SHOWN];
 RVMATRIX g_npc_local[NPC_MAX_SHOWN][kBones], g_shadow_local[NPC_MAX_SHOWN][kBones];
@@ -79,6 +89,11 @@ void set_up() {
     g_slots[i] = npc_model_slot{};
     g_slots[i].model = &g_npcs[i];
     npc->slot = &g_slots[i];
+    // The NPC's process data names its model, as a shown NPC's does.
+    g_pdatas[i] = npc_process_data{};
+    g_npcs[i].hdr.instance = 1;
+    item_set(&g_pdatas[i].obj, &g_npcs[i].hdr);
+    npc->pdata = &g_pdatas[i];
     npc->model_ready = 1;
     npc->flags |= NPC_SHOWN | NPC_IN_WORLD;
     npc_manager_pdata->visible[i] = npc;
@@ -122,5 +137,169 @@ void BM_NpcShadowsFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NpcShadowsFrame)->UseManualTime();
+
+// A shadow's geometry: one box for each of the 16 bones, 192 triangles, grey, lit by the material
+// colour the shadow pass sets.
+RpGeometry* make_shadow_geometry() {
+  constexpr s32 kBoxes = kBones, V = 8 * kBoxes, T = 12 * kBoxes;
+  RpGeometry* g = RpGeometryCreate(
+      V, T, rpGEOMETRYPOSITIONS | rpGEOMETRYNORMALS | rpGEOMETRYMODULATEMATERIALCOLOR);
+  if (!g) return nullptr;
+  RpMorphTarget* mt = RpGeometryGetMorphTarget(g, 0);
+  RwV3d* pos = mt->verts.get();
+  RwV3d* nrm = mt->normals.get();
+  static const u16 faces[12][3] = {{0, 1, 2}, {1, 3, 2}, {4, 6, 5}, {5, 6, 7},
+                                   {0, 2, 4}, {2, 6, 4}, {1, 5, 3}, {3, 5, 7},
+                                   {0, 4, 1}, {1, 4, 5}, {2, 3, 6}, {3, 7, 6}};
+  for (s32 b = 0; b < kBoxes; ++b) {
+    for (s32 v = 0; v < 8; ++v) {
+      const f32 x = (v & 1) ? 0.2f : -0.2f, y = 0.35f * f32(b) + ((v & 2) ? 0.3f : 0.0f),
+                z = (v & 4) ? 0.15f : -0.15f;
+      pos[8 * b + v] = {x, y, z};
+      nrm[8 * b + v] = {x * 5.0f, 0.0f, z * 6.6f};
+    }
+    for (s32 f = 0; f < 12; ++f)
+      g->triangles[12 * b + f] = {
+          {u16(8 * b + faces[f][0]), u16(8 * b + faces[f][1]), u16(8 * b + faces[f][2])}, 0};
+  }
+  RpMaterial* m = RpMaterialCreate();
+  const RwRGBA grey = {0x7f, 0x7f, 0x7f, 0xff};
+  RpMaterialSetColor(m, &grey);
+  _rpMaterialListAppendMaterial(&g->matList, m);
+  RpMaterialDestroy(m);
+  RpGeometryUnlock(g);
+  return g;
+}
+
+struct ShadowScene {
+  RwCamera* camera = nullptr;
+  RpWorld* world = nullptr;
+  RpGeometry* geometry = nullptr;
+  std::vector<RpClump*> clumps;
+  std::vector<RpAtomic*> atomics;
+
+  bool build() {
+    world = RpWorldCreate(nullptr);
+    camera = RwCameraCreate();
+    geometry = make_shadow_geometry();
+    if (!world || !camera || !geometry) return false;
+    RwFrame* cf = RwFrameCreate();
+    RwCameraSetFrame(camera, cf);
+    RwCameraSetRaster(camera,
+                      RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA | rwRASTERFORMAT8888));
+    const RwV3d eye = {0.0f, 4.0f, -6.0f};
+    RwFrameTranslate(cf, &eye, rwCOMBINEREPLACE);
+    const RwV2d window = {0.8f, 0.6f};
+    RwCameraSetViewWindow(camera, &window);
+    RwCameraSetNearClipPlane(camera, 0.5f);
+    RwCameraSetFarClipPlane(camera, 100.0f);
+    RpWorldAddCamera(world, camera);
+    for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {
+      RpClump* c = RpClumpCreate();
+      RwFrame* f = RwFrameCreate();
+      RpClumpSetFrame(c, f);
+      const RwV3d at = {g_npcs[i].pos.x, 0.0f, g_npcs[i].pos.z};
+      RwFrameTranslate(f, &at, rwCOMBINEREPLACE);
+      RpAtomic* a = RpAtomicCreate();
+      RpAtomicSetFrame(a, f);
+      RpAtomicSetGeometry(a, geometry, 0);
+      RpClumpAddAtomic(c, a);
+      RpWorldAddClump(world, c);
+      clumps.push_back(c);
+      atomics.push_back(a);
+    }
+    return true;
+  }
+
+  void set_callback(RpAtomicCallBackRender cb) {
+    for (RpAtomic* a : atomics) RpAtomicSetRenderCallBack(a, cb);
+  }
+
+  ~ShadowScene() {
+    for (RpClump* c : clumps) {
+      RpWorldRemoveClump(world, c);
+      RpClumpDestroy(c);
+    }
+    if (geometry) RpGeometryDestroy(geometry);
+    if (camera) {
+      RpWorldRemoveCamera(world, camera);
+      RwFrame* f = RwCameraGetFrame(camera);
+      RwRaster* r = RwCameraGetRaster(camera);
+      RwCameraSetFrame(camera, nullptr);
+      RwCameraDestroy(camera);
+      RwFrameDestroy(f);
+      RwRasterDestroy(r);
+    }
+    if (world) RpWorldDestroy(world);
+  }
+};
+
+void draw_frame(const ShadowScene& scene) {
+  const RwRGBA ground = {120, 110, 90, 255};
+  RwCameraClear(scene.camera, &ground, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+  RwCameraBeginUpdate(scene.camera);
+  RpWorldRender(scene.world);
+  RwCameraEndUpdate(scene.camera);
+  RwCameraShowRaster(scene.camera, nullptr, rwRASTERFLIPDONTWAIT);
+}
+
+void BM_NpcShadowsDrawn(benchmark::State& state) {
+  hvMemUserConfigInitMemSystem();
+  vi_host_set_paced(FALSE);
+  VIInit();
+  static u8 fifo[256 * 1024];
+  GXInit(fifo, sizeof fifo);
+  VIConfigure(&GXNtsc480IntDf);
+  VISetBlack(FALSE);
+  RwEngineInit(setup_memory_functions(), 0, 0x48000);
+  RpWorldPluginAttach();
+  RwEngineOpen(nullptr);
+  RwEngineStart();
+  set_up();
+  {
+    ShadowScene scene;
+    if (!scene.build()) {
+      state.SkipWithError(RwErrorGetMessage());
+    } else {
+      RpWorld* const saved_world = World;
+      World = scene.world;
+      const RpAtomicCallBackRender kit = RpAtomicGetRenderCallBack(scene.atomics[0]);
+      npc_shadows.saved_callback = kit;
+      double shadow_s = 0.0, plain_s = 0.0;
+      for (auto _ : state) {
+        // The shadows' frame: posed, then drawn multiplied through their callback.
+        scene.set_callback(shadow_render_callback);
+        const double c0 = thread_seconds();
+        npc_shadow_update();
+        draw_frame(scene);
+        const double c1 = thread_seconds();
+        GXDrawDone();
+        // The baseline: the same atomics drawn by the kit's callback, nothing posed.
+        scene.set_callback(kit);
+        const double c2 = thread_seconds();
+        draw_frame(scene);
+        const double c3 = thread_seconds();
+        GXDrawDone();
+        shadow_s += c1 - c0;
+        plain_s += c3 - c2;
+        state.SetIterationTime(c1 - c0);
+      }
+      World = saved_world;
+      const double frames = static_cast<double>(state.iterations());
+      bench_report(state, "us/frame", shadow_s * 1e6 / frames, "us",
+                   plain_s > 0.0 ? shadow_s / plain_s : 0.0,
+                   "the 15 atomics drawn by the kit's own callback, unposed");
+      state.SetLabel(std::string("drawn by ") + gx_host_renderer());
+    }
+  }
+  npc_shadows = {};
+  npc_list_reset();
+  cleanup_npc_manager();
+  npc_view_reset();
+  tarvel_pdata = nullptr;
+  RwEngineTerm();
+}
+
+BENCHMARK(BM_NpcShadowsDrawn)->UseManualTime();
 
 }  // namespace

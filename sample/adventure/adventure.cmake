@@ -16,6 +16,10 @@ file(CONFIGURE OUTPUT ${B}/tarvel_region_0.rvs CONTENT "${region_0_source}" @ONL
 
 foreach(script tarvel_region_0:${B}/tarvel_region_0.rvs tarvel_region_1:${A}/region_1.rvs
         tarvel_region_1_dialog_eng:${A}/region_1_dialog_eng.rvs
+        tarvel_region_1_dialog_spa:${A}/region_1_dialog_spa.rvs
+        tarvel_region_1_dialog_ger:${A}/region_1_dialog_ger.rvs
+        tarvel_region_1_dialog_fre:${A}/region_1_dialog_fre.rvs
+        tarvel_region_1_dialog_ita:${A}/region_1_dialog_ita.rvs
         tarvel_item_descs_eng:${A}/tarvel_item_descs_eng.rvs
         tarvel_info_box_descs_eng:${A}/tarvel_info_box_descs_eng.rvs
         ossary_strings_eng:${A}/ossary_strings_eng.rvs
@@ -64,7 +68,7 @@ add_custom_command(
   VERBATIM)
 list(APPEND made ${B}/region_1_shadow_col.bin)
 
-foreach(model beam region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
+foreach(model beam npc_shadow region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
   sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()
 

@@ -14,8 +14,23 @@
 #include "adventure/tarvel/tarvel.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/section/section.h"
 #include "scene/obj/rv_obj.h"
 #include "tests/combat/held_animation.h"
+
+// The adventure's section slots (scheme 1, which the mode sets) while it lives, so that art loads
+// into the mode's slots find them; the scheme before comes back after.
+struct adventure_section_scheme {
+  adventure_section_scheme() : before(get_current_section_memory_scheme()) {
+    set_section_memory_scheme(1);
+  }
+  ~adventure_section_scheme() {
+    if (before >= 0) set_section_memory_scheme(before);
+  }
+  adventure_section_scheme(const adventure_section_scheme&) = delete;
+  adventure_section_scheme& operator=(const adventure_section_scheme&) = delete;
+  s32 before;
+};
 
 // Game is the started game's suite (GameOnSampleDisc, QuietGameOnSampleDisc). A fixture that
 // overrides SetUp calls this one first and returns on a fatal failure.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the adventure's sample pictures (PNG, RGBA) into this folder: the HUD's panels, compass,
 needle and arrow, the weekday and currency pictures, the mini frame, the map's pictures and
-markers and the sample region's name.
+markers, the sample region's name and the time-progression pictures.
 
 Run it again after changing it: the pictures are kept beside it so the build needs no Python.
 It draws with the puzzle mode's picture helpers.
@@ -105,7 +105,19 @@ def region():
     save(word('VALLEY', 3, GOLD), 'region_1_name.png')
 
 
+def progression():
+    # The two pictures of a time progression: the valley by day, then years later by night.
+    for name, sky, body, label in (('a', (90, 140, 210, 255), (250, 220, 90, 255), 'SPRING'),
+                                   ('b', (20, 24, 60, 255), (220, 220, 235, 255), 'WINTER')):
+        p = Picture(128, 64, sky)
+        p.rect(0, 44, 128, 64, (60, 90, 50, 255))
+        p.disc(100, 16, 9, body)
+        p.text(label, 6, 50, 1, GOLD, (40, 20, 0, 255))
+        save(p, 'time_progression_%s.png' % name)
+
+
 if __name__ == '__main__':
     hud()
     map_art()
     region()
+    progression()

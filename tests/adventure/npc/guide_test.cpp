@@ -1,9 +1,11 @@
 // guide_test.cpp -- the spirit guide on the started sample disc: when it comes it is an NPC of its
 // own, shown around the guide's object with a ready model, that speaks a line as any NPC does;
-// when it vanishes its NPC, its process and its animation process go with it.
+// when it vanishes its NPC, its process and its animation process go with it. A story text without
+// prompts answers by itself; a pending time progression shows its pictures and timed texts.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "adventure/mission/mission.h"
 #include "adventure/npc/npc.h"
@@ -12,6 +14,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/proc/services.h"
+#include "scene/art/art.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
 #include "tests/adventure/mode_record.h"
@@ -104,9 +107,51 @@ TEST_F(SpiritGuide, ComesAsAnNpcThatSpeaksAndGoesWithIt) {
   EXPECT_FALSE(rvproc_lives(anim));
 }
 
+// A story text without prompts answers by itself (3) after 100 ticks in the text window while
+// the hero's process keeps its control body; one with an OK prompt waits for the player.
+TEST_F(SpiritGuide, AStoryTextWithoutPromptsAnswersByItselfAfterAHundredTicks) {
+  static s32 answer;
+  static s32 flags;
+  rvproc* hero = _create_rvproc_generic_tinystack(
+      kScriptPid + 1, 20, []() -> f32 { return 1.0f; }, 16, nullptr);
+  ASSERT_NE(hero, nullptr);
+  rvproc_entry* const control = hero->entry.get();
+  for (const s32 f : {0, TW_OK}) {
+    // The held hero's process would be handed to the animation body: none here for the prompt.
+    record_.hero_state_process = f == 0 ? hero : nullptr;
+    flags = f;
+    answer = -1;
+    done = 0;
+    ASSERT_TRUE(_create_rvproc_generic_bigstack(
+        kScriptPid, 30,
+        []() -> f32 {
+          answer = display_tarvel_text(0x40001, flags, 0.1f, 0.25f, 0.5f);
+          done = 1;
+          rvproc_die();
+        },
+        16, nullptr));
+    s32 frames = 0;
+    for (; frames < 150 && !done; ++frames) game_frame_logic();
+    if (f == 0) {
+      EXPECT_EQ(done, 1);
+      EXPECT_EQ(answer, 3);
+      EXPECT_GE(frames, 100);
+      EXPECT_LE(frames, 104);
+      EXPECT_EQ(hero->entry.get(), control) << "the hero kept his control";
+    } else {
+      EXPECT_EQ(done, 0) << "a text with a prompt waits for its answer";
+      destroy_rvprocs_pid(PID_TEXT_WINDOW);
+      destroy_rvprocs_pid(kScriptPid);
+    }
+  }
+  record_.hero_state_process = nullptr;
+  rvhdr_destroy(&hero->hdr);
+}
+
 // A progression a story step left pending is shown at the region set-up's step: its pictures and
 // its texts, from string table 4 (the information boxes' bank, loaded for them).
 TEST_F(SpiritGuide, TheSetUpStepShowsThePendingProgression) {
+  const adventure_section_scheme slots;
   tarvel_save_data.pending_age_progression = 3;
   done = 0;
   ASSERT_TRUE(_create_rvproc_generic_bigstack(
@@ -117,9 +162,25 @@ TEST_F(SpiritGuide, TheSetUpStepShowsThePendingProgression) {
         rvproc_die();
       },
       16, nullptr));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
+  // The third row's two texts (116 and 117) stand for 500 and 300 ticks over its two pictures.
+  const std::string texts[2] = {"Snow falls on the valley for the fifth winter.",
+                                "He is a boy no longer."};
+  s32 shown[2] = {};
+  bool pictures = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    game_frame_logic();
+    rvproc* p = find_rvproc_pid(PID_TEXT_WINDOW);
+    if (!p) continue;
+    const auto* w = reinterpret_cast<const text_window_pdata*>(pdata_of_proc(p));
+    for (s32 k = 0; k < 2; ++k) shown[k] += texts[k] == w->text ? 1 : 0;
+    pictures = pictures || (get_artid_of_named_item_in_slot(0x60027, "TIME_PROGRESSION_A") &&
+                            get_artid_of_named_item_in_slot(0x60027, "TIME_PROGRESSION_B"));
+  }
   EXPECT_EQ(done, 1);
+  EXPECT_TRUE(pictures) << "the row's pictures come from its section in region 1's bundle";
+  EXPECT_NEAR(shown[0], 500, 2);
+  EXPECT_NEAR(shown[1], 300, 2);
   const char* first = get_string_by_id(0x40001);
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first, "Meditate to let the hours pass.");  // the bank's second text

@@ -6,6 +6,7 @@
 // hidden with its slot free.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -18,11 +19,16 @@
 #include "fight/loop/main_loop.h"
 #include "fight/pads/pads.h"
 #include "finishers/blood/blood.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/rv_mem.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/proc/rv_services.h"
+#include "kernel/proc/services.h"
 #include "kernel/script/rv_cmdscript.h"
 #include "kernel/script/script_functions.h"
+#include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
+#include "renderkit/rpworld.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/plugins/rv_plugins.h"
 #include "tests/combat/held_animation.h"
@@ -33,6 +39,9 @@
 namespace {
 
 const char* const kRegion = R"(
+table npc_banks string string
+  row "tarvel_region_1_art.sec", "tarvel_region_1_dialog_eng.rvb"
+end
 function walker
   _npc_set_flags 0x40000, 1
   _npc_sleep 3.0
@@ -837,6 +846,95 @@ TEST(NpcMouthTexture, NamesBeginningWithTheMouthPrefixInAnyCase) {
   EXPECT_FALSE(npc_texture_name_is_mouth("trv_mouth1"));
   EXPECT_FALSE(npc_texture_name_is_mouth("trv_mout"));
   EXPECT_FALSE(npc_texture_name_is_mouth(nullptr));
+}
+
+// The fifteen shadows come from "NPC_SHADOW" of the adventure's common art: hidden foreground
+// models on the hero's skeleton, drawn through the shadow callback in grey 0x7f, which the sun's
+// alpha then sets (255: none left to add). Teardown lets them go.
+TEST_F(NpcProcess, TheFifteenShadowsComeFromTheCommonArt) {
+  const adventure_section_scheme slots;
+  static int done;
+  done = 0;
+  ASSERT_TRUE(_create_rvproc_generic_bigstack(
+      0x7778, 30,
+      []() -> f32 {
+        npc_shadow_init();
+        done = 1;
+        rvproc_die();
+      },
+      16, nullptr));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
+  ASSERT_EQ(done, 1);
+  for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {
+    rvobj* shadow = npc_shadows.objects[i];
+    ASSERT_NE(shadow, nullptr) << i;
+    EXPECT_EQ(shadow->bone_count, 16);
+    EXPECT_TRUE(shadow->frame_flags & RVOBJ_HIDDEN);
+    rvsobj* first = obj_first_sobj(shadow);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->atomic.get(), nullptr);
+    EXPECT_EQ(RpAtomicGetRenderCallBack(first->atomic.get()), &shadow_render_callback);
+    ASSERT_NE(npc_shadows.materials[i], nullptr);
+    EXPECT_EQ(RpMaterialGetColor(npc_shadows.materials[i])->red, 0x7f);
+  }
+  EXPECT_NE(npc_shadows.saved_callback, nullptr);
+  npc_shadow_set_alpha(255);
+  EXPECT_EQ(RpMaterialGetColor(npc_shadows.materials[14])->red, 0);
+  npc_shadow_teardown();
+  EXPECT_EQ(npc_shadows.objects[0], nullptr);
+  EXPECT_EQ(npc_shadows.saved_callback, nullptr);
+}
+
+// The region's dialog bank goes where the dialog rows read their texts (0x20000 | index), not over
+// the item descriptions of string table 3.
+TEST_F(NpcProcess, TheRegionsDialogBankIsTheOneItsLinesRead) {
+  const adventure_section_scheme slots;
+  const auto* names = static_cast<const u32*>(get_data_table_by_name("npc_banks"));
+  ASSERT_NE(names, nullptr);
+  static tarvel_map_data map;
+  map = tarvel_map_data{};
+  map.npc_tables[0] = names[0];
+  map.npc_table_3 = names[1];
+  const tarvel_map_data* saved = record_.map_data;
+  record_.map_data = &map;
+  const tarvel_region_row* region = tarvel_region(1);
+  ASSERT_NE(region, nullptr);
+  load_ssf(region->bundle);
+  unload_script(1);
+  unload_script(2);
+  // In English and then in German: the bank's language variant follows it in the bundle.
+  static int done;
+  static s32 language;
+  const service_guard services;
+  rv_services.get_language = [] { return language; };
+  const struct {
+    s32 language;
+    const char* line;
+  } cases[] = {{0, "Come back when the sun is high."},
+               {2, "Komm wieder, wenn die Sonne hoch steht."}};
+  for (const auto& c : cases) {
+    language = c.language;
+    done = 0;
+    ASSERT_TRUE(_create_rvproc_generic_bigstack(
+        0x7778, 30,
+        []() -> f32 {
+          initialize_npc_data();
+          done = 1;
+          rvproc_die();
+        },
+        16, nullptr));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
+    ASSERT_EQ(done, 1);
+    const char* line = get_string_by_id(0x20001);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, c.line);
+    EXPECT_EQ(get_string_by_id(0x30001), nullptr) << "string table 3 is left alone";
+  }
+  unload_script(1);
+  unload_section_slot(0x6002b);
+  record_.map_data = saved;
 }
 
 }  // namespace

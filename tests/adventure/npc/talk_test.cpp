@@ -486,6 +486,36 @@ TEST_F(Talk, ALineOfARowOutsideTheDialogTableIsNotSpoken) {
   record_.map_data = nullptr;
 }
 
+// A line with speech starts its sound's lip sync; the same row picked as a random line is only
+// shown.
+TEST_F(Talk, ARandomLineIsShownWithoutSpeechOrLipSync) {
+  static const lip_sync_key keys[] = {{0.0f, 1}, {0.5f, -1}};
+  tarvel_npc_struct* npc = ready_npc(0.0f, 1.0f);
+  npc->has_process = 1;
+  g_lines[0] = {0, 9, keys};
+  table(g_lines, 6, 2, "dialog");
+  g_map = {};
+  g_map.dialog_sequences = addr_to_word(g_lines);
+  record_.map_data = &g_map;
+  record_.letterbox = 1;
+  g_active_npc = npc;
+  for (const bool random : {true, false}) {
+    if (random) {
+      npc_set_random_dialog_and_anim_sequence(0, 0);
+      npc_play_random_dialog_sequence();
+    } else {
+      npc_play_dialog_and_anim_sequence(0, 0);
+    }
+    EXPECT_NE(find_rvproc_pid(PID_WAIT_FOR_DIALOG), nullptr) << "the line is under way";
+    EXPECT_EQ(find_rvproc_pid(PID_LIP_SYNC) != nullptr, !random);
+    destroy_rvprocs_pid(PID_LIP_SYNC);
+    destroy_rvprocs_pid(PID_WAIT_FOR_DIALOG);
+    destroy_rvprocs_pid(PID_TARVEL_DIALOG);
+  }
+  g_lines[0] = {0, -1, {}};
+  record_.map_data = nullptr;
+}
+
 TEST_F(Talk, RandomLinesKeepTwentyAtMost) {
   for (s32 k = 0; k < 25; ++k) npc_set_random_dialog_and_anim_sequence(k, 0);
   EXPECT_EQ(record_.random_line_count, RANDOM_LINES);
@@ -512,6 +542,7 @@ TEST_F(Talk, AStoryTextWithoutPromptsAnswersByItselfAfterAHundredTicks) {
     EXPECT_EQ(w->font, 6);
     EXPECT_EQ(w->port, 1);
     EXPECT_EQ(w->art_slot, 0x60030);
+    EXPECT_EQ(w->button_map.get(), static_cast<const void*>(text_window_charmap));
     EXPECT_EQ(w->x, s32(0.1f * f32(screen_width)));
     EXPECT_EQ(w->y, s32(f32(screen_height) - 0.25f * f32(screen_height)));
     rvhdr_destroy(&p->hdr);
