@@ -270,6 +270,9 @@ void fight_install() {
   endstrike_services.finisher_bundle = [] { return &endstrikeanims_file_table[0]; };
   tarvel_services.region_table = [] { return &tarvel_region_data[0]; };
   tarvel_services.common_file_table = [] { return &tarvel_common_file_table[0]; };
+  // The bios' text bundle, whose string bank the ending and the champion screen load as the
+  // attract mode's bio page does.
+  menu_services.bio_text_file_table = [] { return &bio_text_file_table[0]; };
   // The adventure's characters with art of their own, where the vault finds its visitor's.
   vault_services.unique_npcs_file_table = [] { return &trv_unique_npcs_file_table[0]; };
   bgnd_services.rv_chess_init_bgnd_for_fight_mode = rv_chess_init_bgnd_for_fight_mode;

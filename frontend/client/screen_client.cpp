@@ -311,8 +311,10 @@ ScreenAction* rvScreenEngineClient::CreateAction(int id) {
 // ---- The game's answers -------------------------------------------------------------------------
 
 void rvScreenEngineClient::HandleAction(ScreenMgr* manager, const ScreenAction* action, int) {
-  const ScreenParams* p = action->m_params;
-  if (!p) return;
+  // An action written with no parameters (the boot screen's 8006, 8007, 8009 and 8010 among
+  // them) has no list at all: it reads as an empty one.
+  static const ScreenParams no_params = {};
+  const ScreenParams* p = action->m_params ? action->m_params : &no_params;
   if (ScreenControl::m_pGameVariables->HandleAction(manager, action)) return;
   GameVariableDispatcher& variables = *ScreenControl::m_pGameVariables;
   const s32 param = s32(action->m_param);

@@ -43,7 +43,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"hits_services", {"weapon_rest_anim", "stop_prison_grab_proc"}},
     {"main_loop_services",
      {"clear_ground_fx", "cleanup_minigame_system", "menu_init", "adventure_script_table"}},
-    {"menu_services", {"bio_text_file_table", "endings_file_table", "load_puzzle_champion_screen"}},
+    {"menu_services", {"endings_file_table", "load_puzzle_champion_screen"}},
     {"motion_services", {"small_ground_fx"}},
     {"moves_services", {"pz_fighter_reaction_xfer_him"}},
     {"pads_services", {"clear_crouch_word", "practice_dummy_player"}},

@@ -227,8 +227,8 @@ const action_case kActions[] = {
     {"8004 int 0", 0, "pselect_background_select_available"},
     {"8006 int 0", 0, "set_ppwls_input_done"},
     {"8007 int 0", 0, "reset_ppwls_timeout"},
-    {"8009 int 0", 0, "format_or_recreate_left_device"},
-    {"8010 int 0", 0, "format_or_recreate_right_device"},
+    {"8009", 0, "format_or_recreate_left_device"},   // written without parameters, as the
+    {"8010", 0, "format_or_recreate_right_device"},  // card screen writes them
     {"8013 int 0", 0, "pselect_handicap_show 0 0"},
     {"8014 int 0", 0, "pselect_handicap_show 1 0"},
     {"8015 int 0", 0, "start_loading_vistry_image"},
@@ -314,8 +314,7 @@ struct sub_case {
 };
 
 // A screen whose event first + i runs action i (with a sub-action 8006 when subs is set), its
-// root holding the children given. The client answers only actions that carry a parameter
-// list: those without take "int 0".
+// root holding the children given.
 std::string events_screen(const char* name, int first, const std::vector<std::string>& actions,
                           bool subs, const char* children = "") {
   std::string s = std::string("screen ") + name + "\n  object root\n" + children;

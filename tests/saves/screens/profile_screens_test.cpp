@@ -182,6 +182,29 @@ class ProfileScreens : public GameOnSampleDisc {
     ASSERT_GE(profile_slot_named("AB"), 0);
   }
 
+  // The boot screen up and waiting for the player: its requests are cleared once it has faded
+  // in (ten ticks of fade and ten more), so a press before that is dropped.
+  static void EnterBootScreen() {
+    gamelogic_jump(JUMP_MENUS, p_player_profile_boot_screen_entry_point);
+    ASSERT_TRUE(run_game_frames_until([] { return screen_is("mc_main"); }, 30));
+    run_game_frames(30);
+  }
+
+  // Frames until `done`, each card question answered yes with A on the way.
+  template <class Done>
+  static bool UntilAnsweringYes(Done done) {
+    return run_game_frames_until([&] {
+      if (ck_mcard_msg() && !pad_host_replaying()) Press(PAD_BUTTON_A);
+      return done();
+    });
+  }
+
+  // A fresh blank card (made with `props`) at `path`.
+  static void MakeCard(const std::string& path, const CardProperties& props) {
+    std::string error;
+    ASSERT_EQ(card_image_make(path.c_str(), props, true, &error), CARD_RESULT_READY) << error;
+  }
+
   service_guard services_;
 };
 
@@ -226,6 +249,15 @@ TEST_F(ProfileScreens, ARemovedCardUpdatesTheViewWithinThirtyTicks) {
   EXPECT_TRUE(run_game_frames_until([] { return top_level_entry() == &p_main_menu; }));
 }
 
+TEST_F(ProfileScreens, BOnTheDeleteScreenGoesBackToTheMainMenuAndErasesNothing) {
+  EnsureProfile();
+  Enter(20, "pp_delete_profile");
+  ASSERT_TRUE(run_game_frames_until([] { return pv_cursor.count >= 1; }));
+  Press(PAD_BUTTON_B);
+  EXPECT_TRUE(run_game_frames_until([] { return top_level_entry() == &p_main_menu; }));
+  EXPECT_GE(profile_slot_named("AB"), 0);
+}
+
 TEST_F(ProfileScreens, TheDeleteScreenErasesTheProfileAfterTheQuestion) {
   EnsureProfile();
   Enter(20, "pp_delete_profile");
@@ -234,6 +266,24 @@ TEST_F(ProfileScreens, TheDeleteScreenErasesTheProfileAfterTheQuestion) {
   ASSERT_TRUE(run_game_frames_until([] { return ck_mcard_msg() && mcard_msg_active == 42; }));
   Press(PAD_BUTTON_A);
   EXPECT_TRUE(run_game_frames_until([] { return profile_slot_named("AB") < 0; }));
+}
+
+// X on the lit left pane makes the game's file on a blank card put in slot A; A then confirms.
+// Last of the suite: the card the others share comes back only for the card image's next read.
+TEST_F(ProfileScreens, XOnTheBootScreenMakesAMissingFile) {
+  const std::string blank = (dir_ / "blank_a.raw").string();
+  MakeCard(blank, CardProperties{});
+  card_host_insert(0, blank.c_str());
+  EnterBootScreen();
+  EXPECT_TRUE(run_game_frames_until([] { return storage_status[0].state == MEMCARD_NO_FILE; }));
+  EXPECT_EQ(get_left_storage_device_status(), 3);
+  Press(PAD_BUTTON_X);
+  EXPECT_TRUE(UntilAnsweringYes(
+      [] { return storage_status[0].state == MEMCARD_SUCCESS && format_or_recreate[0] == 0; }));
+  EXPECT_EQ(get_left_storage_device_status(), 0);
+  Press(PAD_BUTTON_A);
+  EXPECT_TRUE(run_game_frames_until([] { return top_level_entry() == &fake_atm_loop; }));
+  card_host_insert(0, card_.c_str());
 }
 
 }  // namespace
