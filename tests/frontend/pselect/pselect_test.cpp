@@ -778,13 +778,17 @@ TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
   for (s32 rung = 1; rung < 7; ++rung)
     EXPECT_NE(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + rung), nullptr) << rung;
   EXPECT_NE(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 8 + 6), nullptr);
-  // The screen once the arena's name has faded in: the tower with its figures and the opponent on
-  // rung 0, the time, the rating, the award.
+  // The screen once the arena's name has faded in (after the camera's flight has ended, however
+  // long the opponent's art took to load): the tower with its figures and the opponent on rung 0,
+  // the time, the rating, the award.
   constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
-  for (s32 i = 0; i < 40; ++i) {
+  while (bgnd_name_item && bgnd_name_item->string.first.colour[3] < 255 &&
+         std::chrono::steady_clock::now() < give_up) {
     game_frame();
     ai_host_run_frames(1, nullptr);
   }
+  ASSERT_NE(bgnd_name_item, nullptr);
+  EXPECT_EQ(bgnd_name_item->string.first.colour[3], 255) << "the arena's name is in";
   EXPECT_EQ(top_level_entry(), &p_ladder_select);
   gxtest::expect_ref("ladder", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
                      kHeight / kScale, 8);
