@@ -51,8 +51,10 @@ struct snd_family {
 };
 
 constexpr snd_family kFamilies[] = {
-    {0, 100, SB_ANNOUNCER, 1, 0, ANY_TRACK, SG_ANNOUNCER},
-    {100, 10, SB_PERMANENT, 1, 0, ANY_TRACK, SG_INTERFACE},
+    // The announcer's calls run to 104: the select grid's name calls reach it (character 31's).
+    // The permanent bank's own interface sounds keep their indices 5..9.
+    {0, 105, SB_ANNOUNCER, 1, 0, ANY_TRACK, SG_ANNOUNCER},
+    {105, 5, SB_PERMANENT, 1, 5, ANY_TRACK, SG_INTERFACE},
     {110, 230, SB_FIRST_ARENA, SB_ARENAS, 0, ANY_TRACK, SG_ARENA},
     // 340..1011: the character sounds, less the board game's 874..950, which the board's own bank
     // holds after its 300 others (a board game loads no character bank): characters 0 to 21 have
@@ -174,7 +176,7 @@ constexpr group_run kGroupRuns[] = {
     {4356, 3, 3, 3},                  // 118..120: the adventure map
     {3856, 4, 15, 4},                 // 121..135: the board game
     {3470, 2, 18, 2},                 // 136..153: fight effects in pairs
-    {100, 1, 4, 1},                   // 154..157: single interface sounds
+    {105, 1, 4, 1},                   // 154..157: single interface sounds
     {5456, 100, SB_ADV_REGIONS, 12},  // 158..165: each region's crowd
     {6676, 40, 2, 8},                 // 166..167: each puzzle fighter's calls
     {6456, 35, 1, 35},                // 168: the mission voices

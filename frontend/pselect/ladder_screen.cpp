@@ -85,6 +85,13 @@ const ladder_place ladder_small_pos_tbl[FIGHT_LADDER_RUNGS] = {
     {-0.5f, 9.3f, -0.5f, 0.4f},  {-0.5f, 12.3f, -0.5f, 0.4f}, {-0.5f, 15.3f, -0.5f, 0.4f},
     {-0.5f, 18.3f, -0.5f, 0.4f}, {-0.5f, 21.3f, -0.5f, 0.4f},
 };
+// The puzzle tower's ledges lie 3.571 apart, rung 0's top at -30.6042; the opponent stands in
+// the middle of his, in front of the panels, facing the camera.
+const ladder_place pz_ladder_pos_tbl[PUZZLE_LADDER_RUNGS] = {
+    {0.0f, -30.6042f, 0.3f, 0.0f}, {0.0f, -27.0332f, 0.3f, 0.0f}, {0.0f, -23.4622f, 0.3f, 0.0f},
+    {0.0f, -19.8912f, 0.3f, 0.0f}, {0.0f, -16.3202f, 0.3f, 0.0f}, {0.0f, -12.7492f, 0.3f, 0.0f},
+};
+const char LADDER_POSE_FUNCTION[] = "ladder_pose";
 // The climb camera holds each rung's view from frame 30 x rung to the next and rises between them.
 const ladder_frames ladder_frame_tbl[FIGHT_LADDER_RUNGS] = {
     {0.0f, 1.0f},    {1.0f, 31.0f},    {31.0f, 61.0f},   {61.0f, 91.0f},
@@ -231,10 +238,22 @@ void slow_ladder_camera() {
   }
 }
 
+// The body the opponent's fighter process takes on the rung: his script's pose, once, then
+// nothing more (his animation process goes on playing what the pose left).
+f32 p_ladder_pose() {
+  rvpdata_plyr* record = plyr_pdata;
+  if (record && record->script)
+    if (const s32 f = get_script_function_by_name(record->script, LADDER_POSE_FUNCTION)) {
+      cmdscript_setup_execution(record->script, f);
+      cmdscript_execute(record->script);
+    }
+  jump_sleep(player_sleep_forever, 1.0f);
+}
+
 // The coming opponent as a fighter on its rung: in his stance, posed every frame, his head
-// following the camera (character 12 has no head to turn). False when he could not be made (and
-// nothing of him is left).
-bool make_ladder_opponent(plyr_info_struct* computer) {
+// following the camera (character 12 has no head to turn), then his script's pose. False when he
+// could not be made (and nothing of him is left).
+bool make_ladder_opponent(plyr_info_struct* computer, bool puzzle) {
   const s32 n = computer->plyr_num;
   // The model's load started with the set-up; the fighter takes the art once it is in.
   while (find_rvproc_pid(PID_PLYR_PRELOAD + n)) rvproc_sleep(1);
@@ -243,7 +262,8 @@ bool make_ladder_opponent(plyr_info_struct* computer) {
   rvpdata_plyr* record = computer->pdata.get();
   if (!obj || !record) return true;
   if (computer->character == 27) tag_team_activate_player(obj, 1);
-  const ladder_place& at = ladder_pos_tbl[curr_ladder_pos % FIGHT_LADDER_RUNGS];
+  const ladder_place& at = puzzle ? pz_ladder_pos_tbl[curr_ladder_pos % PUZZLE_LADDER_RUNGS]
+                                  : ladder_pos_tbl[curr_ladder_pos % FIGHT_LADDER_RUNGS];
   set_obj_pos(obj, at.x, at.y, at.z);
   set_obj_ang(obj, 0.0f, at.heading, 0.0f);
   obj_set_ground_colls_y(obj, at.y - 10.0f);
@@ -256,6 +276,8 @@ bool make_ladder_opponent(plyr_info_struct* computer) {
     xfer_proc(anim, p_animate);
   }
   if (computer->character != 12) create_rvproc_headtracking(PID_HEADTRACK_CAMERA, obj, record);
+  if (rvproc* fighter = find_rvproc_pid(PID_PLYR_PROC + n))
+    xfer_player_proc(fighter, p_ladder_pose);
   update_rvobj(obj);
   return true;
 }
@@ -416,7 +438,7 @@ f32 p_ladder_select() {
     slow_ladder_camera();
   }
   plyr_info_struct* computer = ladder_computer();
-  const bool opponent_up = tower_up && !puzzle && make_ladder_opponent(computer);
+  const bool opponent_up = tower_up && make_ladder_opponent(computer, puzzle);
   camera_wait_for_animation_completion();
 
   for (f32 alpha = 0.0f; alpha < 255.0f;) {

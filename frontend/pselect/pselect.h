@@ -292,6 +292,12 @@ extern const char LADDER_SECOND_FIGURE_MODEL[];
 extern const ladder_place ladder_pos_tbl[FIGHT_LADDER_RUNGS];
 extern const ladder_place dead_pos_tbl[FIGHT_LADDER_RUNGS];
 extern const ladder_place ladder_small_pos_tbl[FIGHT_LADDER_RUNGS];
+// Where the puzzle ladder's coming opponent stands: the middle of his ledge of the puzzle tower,
+// between its two panels.
+extern const ladder_place pz_ladder_pos_tbl[PUZZLE_LADDER_RUNGS];
+// The character script's function the coming opponent runs once on his rung, in his fighter
+// process, for his pose; a script without it leaves him in his stance.
+extern const char LADDER_POSE_FUNCTION[];
 // The frames of the tower's climb camera that carry the camera from the rung below up to each rung
 // (rung 0 has the intro camera instead).
 struct ladder_frames {

@@ -156,7 +156,7 @@ class DiscTest : public KernelTest {
 TEST_F(DiscTest, AFightSoundsFromTheSampleBanks) {
   apply_and_wait({0});
   for (s32 b : {SB_PERMANENT, SB_SOUNDTRACK, SB_ANNOUNCER}) EXPECT_TRUE(sbank_data[b].bank.get());
-  const hsl_sound_handle blip = snd_req(100);
+  const hsl_sound_handle blip = snd_req(105);
   ASSERT_NE(blip, 0u);
   EXPECT_GT(listen(20), 1000);
   EXPECT_FALSE(hslSoundIsValid(blip)) << "a one-shot sound ends when its wave has played";
@@ -200,6 +200,27 @@ TEST_F(DiscTest, AFightSoundsFromTheSampleBanks) {
   EXPECT_NE(bgnd_music_ptr1, 0u);
   EXPECT_TRUE(heard());
   EXPECT_EQ(g_messages, "") << "every request found its sound";
+}
+
+// The select screen's list (the front end's) calls every character's name of the grid and the
+// random choice from the announcer's bank: ids 76 to 104 and 19, the last five of them (76, 100,
+// 102, 103, 104) beyond the calls of the sample characters.
+TEST_F(DiscTest, TheSelectScreenCallsEveryName) {
+  constexpr s32 SHELL_LIST = 1, RANDOM_CALL = 19;
+  apply_and_wait({SHELL_LIST});
+  ASSERT_TRUE(sbank_data[SB_ANNOUNCER].bank.get());
+  std::vector<s32> calls = {RANDOM_CALL};
+  for (s32 id = 76; id <= 104; id++) calls.push_back(id);
+  for (s32 id : calls) {
+    EXPECT_EQ(rv_sound_table[id].bank_row, u32(SB_ANNOUNCER)) << id;
+    const hsl_sound_handle call = snd_req(id);
+    ASSERT_NE(call, 0u) << id;
+    EXPECT_GT(listen(6), 1000) << id;
+    snd_stop(call);
+  }
+  listen(5);
+  EXPECT_EQ(g_messages, "") << "every request found its sound";
+  apply_and_wait({0});
 }
 
 // The board game's sounds play from its own three banks: the board's list loads no character

@@ -187,9 +187,9 @@ TEST_F(RequestTest, LargerGroupsNeverRepeatAnEntry) {
     }
     EXPECT_EQ(static_cast<s32>(seen.size()), c.count);
   }
-  random_sound_request[154].last = 7;  // a one-entry group plays its entry: id 100, sound 0
+  random_sound_request[154].last = 7;  // a one-entry group plays its entry: id 105, sound 5
   random_snd_req(154);
-  EXPECT_EQ(last_play().index, 0);
+  EXPECT_EQ(last_play().index, 5);
   EXPECT_EQ(random_snd_req(-1), 0u);
   EXPECT_EQ(random_snd_req(SND_RANDOM_GROUPS), 0u);
 }

@@ -778,13 +778,17 @@ TEST_F(PlayerSelect, TheLadderScreenLeadsIntoTheFight) {
   for (s32 rung = 1; rung < 7; ++rung)
     EXPECT_NE(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + rung), nullptr) << rung;
   EXPECT_NE(find_obj_by_id(&fgnd_rvobj_list, LADDER_FIGURE_ID + 8 + 6), nullptr);
-  // The screen once the arena's name has faded in: the tower with its figures and the opponent on
-  // rung 0, the time, the rating, the award.
+  // The screen once the arena's name has faded in (after the camera's flight has ended, however
+  // long the opponent's art took to load): the tower with its figures and the opponent on rung 0,
+  // the time, the rating, the award.
   constexpr u32 kWidth = 640, kHeight = 480, kScale = 4;
-  for (s32 i = 0; i < 40; ++i) {
+  while (bgnd_name_item && bgnd_name_item->string.first.colour[3] < 255 &&
+         std::chrono::steady_clock::now() < give_up) {
     game_frame();
     ai_host_run_frames(1, nullptr);
   }
+  ASSERT_NE(bgnd_name_item, nullptr);
+  EXPECT_EQ(bgnd_name_item->string.first.colour[3], 255) << "the arena's name is in";
   EXPECT_EQ(top_level_entry(), &p_ladder_select);
   gxtest::expect_ref("ladder", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
                      kHeight / kScale, 8);
@@ -867,6 +871,14 @@ TEST_F(PlayerSelect, TheLadderScreenClimbsToTheComingRung) {
   EXPECT_NEAR(at.y, 3.0f * 3 + 1.7f, 0.01f) << "rung 3's view";
   EXPECT_NEAR(at.z, 5.0f, 0.01f);
 
+  // Character 0's script has no pose for the tower: he keeps his stance.
+  const rvpdata_plyr* record = computer.pdata.get();
+  ASSERT_NE(record, nullptr);
+  const rvpdata_anim* state = as_rvpdata_anim(pdata_of_proc(const_cast<rvproc*>(anim)));
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->cur.anim.get(),
+            SERVICE(fighter_services, active_style_stance)(const_cast<rvpdata_plyr*>(record)));
+
   while (top_level_entry() != &p_gamelogic && std::chrono::steady_clock::now() < give_up) Frames(1);
   ASSERT_EQ(top_level_entry(), &p_gamelogic);
   EXPECT_EQ(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr);
@@ -875,8 +887,9 @@ TEST_F(PlayerSelect, TheLadderScreenClimbsToTheComingRung) {
 
 f32 fake_puzzle_fight() { return 1000.0f; }
 
-// The puzzle ladder's later rungs cut the camera to the rung's ledge of the puzzle tower, and the
-// screen goes on to the puzzle fight without a fighter on the tower.
+// The puzzle ladder's later rungs cut the camera to the rung's ledge of the puzzle tower, where
+// the opponent stands as a fighter, his head following the camera, and strikes his script's pose
+// (character 2's holds his punch out); he is gone before the puzzle fight.
 TEST_F(PlayerSelect, ThePuzzleLadderCutsToItsRung) {
   set_mode_of_play(MODE_OF_PLAY_PUZZLE);
   menu_services.p_puzzle_fighter = fake_puzzle_fight;
@@ -896,10 +909,35 @@ TEST_F(PlayerSelect, ThePuzzleLadderCutsToItsRung) {
   EXPECT_NEAR(at.x, 0.0f, 0.01f);
   EXPECT_NEAR(at.y, -26.2832f + 3.571f, 0.01f);
   EXPECT_NEAR(at.z, 7.37695f, 0.01f);
+
+  while (!find_rvproc_pid(PID_HEADTRACK_CAMERA) && std::chrono::steady_clock::now() < give_up)
+    Frames(1);
+  ASSERT_NE(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr) << "the opponent is on his ledge";
+  const plyr_info_struct& computer = g_game_info.players[1];
+  EXPECT_EQ(computer.character, 2);  // rung 2: 5 / 5, not on the sample disc
+  const rvobj* obj = computer.obj.get();
+  ASSERT_NE(obj, nullptr);
+  EXPECT_NEAR(obj->pos.x, pz_ladder_pos_tbl[2].x, 1e-3f);
+  EXPECT_NEAR(obj->pos.y, pz_ladder_pos_tbl[2].y, 1e-3f);
+  EXPECT_NEAR(obj->pos.z, pz_ladder_pos_tbl[2].z, 1e-3f);
+  rvpdata_plyr* record = computer.pdata.get();
+  ASSERT_NE(record, nullptr);
+  rvproc* anim = reinterpret_cast<rvproc*>(item_check(&record->anim_proc));
+  ASSERT_NE(anim, nullptr);
+  EXPECT_EQ(anim->entry.get(), &p_animate);
+  const rvpdata_anim* state = as_rvpdata_anim(pdata_of_proc(anim));
+  ASSERT_NE(state, nullptr);
+  const anim_script* stance = SERVICE(fighter_services, active_style_stance)(record);
+  ASSERT_NE(stance, nullptr);
+  while (state->cur.anim.get() == stance && std::chrono::steady_clock::now() < give_up) Frames(1);
+  EXPECT_NE(state->cur.anim.get(), stance) << "his script's pose replaces his stance";
+  EXPECT_NE(state->cur.anim.get(), nullptr);
+
   while (top_level_entry() != &fake_puzzle_fight && std::chrono::steady_clock::now() < give_up)
     Frames(1);
   EXPECT_EQ(top_level_entry(), &fake_puzzle_fight);
   EXPECT_EQ(find_rvproc_pid(PID_HEADTRACK_CAMERA), nullptr);
+  EXPECT_EQ(g_game_info.players[1].pdata.get(), nullptr) << "the fight makes its own fighter";
 }
 
 // A figure outside the ladder, or without a model in the tower's art, is not shown.

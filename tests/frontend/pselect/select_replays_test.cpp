@@ -8,8 +8,9 @@ namespace {
 
 const ReplayCase kReplays[] = {
     // Arcade: the select screen with both cursors; the ladder's tower with the computer's fighter
-    // on the first rung; the rung's fight beginning.
-    {"arcade_ladder", 3, -1, "menu", false, {400, 900}},
+    // on the first rung; after the won fight, the tower at the second rung, the beaten opponent
+    // aside on the first; the second rung's fight beginning, one win counted.
+    {"arcade_ladder", 3, -1, "menu", false, {400, 900, 3500}},
     // Versus: player 2's cursor on player 1's cell, player 1 chosen; the fight of the two pads,
     // player 2 in the other palette.
     {"versus_select", 3, -1, "menu", false, {500}},
