@@ -109,13 +109,11 @@ TEST_F(Loading, TheTableAndTheExpectedFilesFollowTheModeOfPlay) {
     s32 rows;
     f32 expected;
   } cases[] = {
-      {MODE_OF_PLAY_ARCADE, 201u << 16, 2, 30},
-      {MODE_OF_PLAY_VERSUS, 201u << 16, 2, 30},
-      {MODE_OF_PLAY_BOARD_GAME_FIGHT, 201u << 16, 2, 30},
-      {MODE_OF_PLAY_PUZZLE, 202u << 16, 1, 30},
+      {MODE_OF_PLAY_ARCADE, 201u << 16, 2, 30},           {MODE_OF_PLAY_VERSUS, 201u << 16, 2, 30},
+      {MODE_OF_PLAY_BOARD_GAME_FIGHT, 201u << 16, 2, 30}, {MODE_OF_PLAY_PUZZLE, 202u << 16, 1, 30},
       {MODE_OF_PLAY_BOARD_GAME, 202u << 16, 1, 10},  // the picture that fits its slot
-      {MODE_OF_PLAY_ADVENTURE, 201u << 16, 1, 11},
-      {MODE_OF_PLAY_ADVENTURE_FIGHT, 201u << 16, 1, 30},
+      {MODE_OF_PLAY_ADVENTURE, 202u << 16, 1, 11},   // the picture that fits its slot
+      {MODE_OF_PLAY_ADVENTURE_FIGHT, 202u << 16, 1, 30},
   };
   for (const auto& c : cases) {
     set_mode_of_play(c.mode);
