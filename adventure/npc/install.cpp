@@ -38,10 +38,13 @@ void tarvel_npc_install() {
   cmd_mode_services.npc_set_anim_proc = npc_set_anim_proc;
   tarvel_services.nav_what_area_is_point_in = nav_what_area_is_point_in;
   tarvel_services.npc_reset_all_timed_events = npc_reset_all_timed_events;
+  // The mode's teardown runs after its processes and memory (the region script's rows among
+  // them) are gone: the manager record goes first, so that dropping the records hides nothing
+  // and reads no row.
   tarvel_services.cleanup_npc_manager = [] {
+    cleanup_npc_manager();
     npc_list_reset();
     npc_special_reset();
-    cleanup_npc_manager();
     nav_reset();
   };
   tarvel_services.find_npc_by_data = [](const void* row, RVVECTOR* out) -> s32 {

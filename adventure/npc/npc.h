@@ -574,6 +574,11 @@ f32 p_npc_manager();
 // state taken up when it belongs to the script and its counter runs, else a fresh start; an event
 // script that runs to its end returns the NPC to event 0.
 void npc_invisible_update(tarvel_npc_struct* npc, cmo* script);
+// Readies script function f of the NPC in `state` (the active interpreter state) for its next
+// run: the parked state taken up when it belongs to f and the wait counter runs, else a fresh
+// start with the row as parameter 1 and the counter cleared. A taken-up script keeps its own
+// frame words. True when taken up.
+bool npc_take_up_or_start(tarvel_npc_struct* npc, cmo* script, cmdscript* state, s32 f);
 // True while the manager runs a hidden NPC's script: waiting commands then park.
 bool npc_in_manager();
 // A waiting command's run in the manager: 1 when it passes; otherwise the script is parked in

@@ -62,22 +62,14 @@ void remember_object_state(tarvel_npc_struct* npc) {
   npc->saved_gravity = obj->gravity;
 }
 
-// Runs the current event's script in the running process: the parked state taken up when it
-// belongs to the script and its counter runs, else a fresh start.
+// Runs the current event's script in the running process, taken up or started; its waiting
+// commands sleep the process.
 void run_event_script(tarvel_npc_struct* npc) {
   cmo* script = region_script();
   cmdscript* state = active_cmdscript;
   const s32 f = npc->slots[npc->event].script;
   if (!script || !state || !f) return;
-  const bool resume =
-      npc->running_script == f && npc->wait_counter > 0.0f &&
-      cmdscript_take_up(state, script, cmdscript_function_name(script, f), &npc->parked);
-  if (!resume) {
-    cmdscript_reset_stack_of(state);
-    cmdscript_setup_execution(script, f);
-    npc->running_script = f;
-  }
-  cmdscript_set_parameters(state, 1, addr_to_word(npc->row));
+  npc_take_up_or_start(npc, script, state, f);
   cmdscript_execute(script);
   npc->wait_counter = 0.0f;
 }

@@ -13,20 +13,10 @@ bool in_manager = false;
 
 cmo* region_script() { return tarvel_pdata ? tarvel_pdata->region_script : nullptr; }
 
-// One slice of script function f for the NPC in `state` (the active state): the parked state
-// taken up when it belongs to f and its counter runs, else a fresh start with the row as
-// parameter 1. Waiting commands park rather than sleep.
+// One slice of script function f for the NPC in `state` (the active state), taken up or started;
+// waiting commands park rather than sleep.
 void run_script_slice(tarvel_npc_struct* npc, cmo* script, cmdscript* state, s32 f) {
-  const bool resume =
-      npc->running_script == f && npc->wait_counter > 0.0f &&
-      cmdscript_take_up(state, script, cmdscript_function_name(script, f), &npc->parked);
-  if (!resume) {
-    cmdscript_reset_stack_of(state);
-    cmdscript_setup_execution(script, f);
-    cmdscript_set_parameters(state, 1, addr_to_word(npc->row));
-    npc->running_script = f;
-    npc->wait_counter = 0.0f;
-  }
+  npc_take_up_or_start(npc, script, state, f);
   in_manager = true;
   cmdscript_execute(script);
   in_manager = false;
@@ -35,6 +25,18 @@ void run_script_slice(tarvel_npc_struct* npc, cmo* script, cmdscript* state, s32
 }  // namespace
 
 bool npc_in_manager() { return in_manager; }
+
+bool npc_take_up_or_start(tarvel_npc_struct* npc, cmo* script, cmdscript* state, s32 f) {
+  if (npc->running_script == f && npc->wait_counter > 0.0f &&
+      cmdscript_take_up(state, script, cmdscript_function_name(script, f), &npc->parked))
+    return true;
+  cmdscript_reset_stack_of(state);
+  cmdscript_setup_execution(script, f);
+  cmdscript_set_parameters(state, 1, addr_to_word(npc->row));
+  npc->running_script = f;
+  npc->wait_counter = 0.0f;
+  return false;
+}
 
 void npc_invisible_update(tarvel_npc_struct* npc, cmo* script) {
   cmdscript* state = active_cmdscript;

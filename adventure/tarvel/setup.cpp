@@ -36,10 +36,10 @@ namespace {
 constexpr s32 REGION_SCRIPT_SLOT = 11;
 constexpr sec_slot_handle COMMON_ART_SLOT = 0x60030;
 constexpr sec_slot_handle EXTRA_ART_SLOT = 0x60025;
-// The load screen's pictures stay up while the set-up loads the region art into 0x60029, so they
-// take a slot the set-up leaves alone while it runs: the characters' art slot, which nothing
-// loads before the characters are built.
-constexpr s32 LOAD_METER_SLOT = 0x6002B;
+// The load screen's pictures stay up while the set-up loads the region art into 0x60029 and the
+// characters' art into 0x6002b, and the screen empties its slot when it closes; so they take the
+// map's and the chests' slot, which only the loop's screens load.
+constexpr s32 LOAD_METER_SLOT = 0x60027;
 constexpr s32 REGION_0_FUNCTION = 354;
 constexpr s32 TILE_LABEL_ID = 0x8300;
 constexpr s32 TILE_LABEL_FONT = 14;

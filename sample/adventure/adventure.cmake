@@ -68,11 +68,13 @@ add_custom_command(
   VERBATIM)
 list(APPEND made ${B}/region_1_shadow_col.bin)
 
-foreach(model beam npc_shadow region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer)
+foreach(model beam npc_shadow region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer npc_villager
+              npc_villager_green)
   sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()
 
 sample_pictures(${A}/art)
+sample_pictures(${A}/npcs)
 
 # The hero's animations and the vault visitor's from their key text (anims/make_anims.py wrote
 # them).

@@ -1,8 +1,8 @@
 // loading_tables.cpp -- the sample disc's loading data: the load screen's bundle and art, the
 // fighting art, and the tables of loading pictures. The fights alternate the two pictures; the
 // puzzle, the board game and the adventure's realms show one each. The board game's load screen
-// reads into a slot of 0x45800 bytes, where only the second, compressed picture fits beside the
-// common art.
+// reads into a slot of 0x45800 bytes and the adventure's into one of 0x69000, where only the
+// second, compressed picture fits beside the common art.
 
 #include "df_sample_disc.h"
 #include "fight/loading/loading.h"
@@ -36,6 +36,6 @@ const loading_disc_data loading_disc = {
     fight_pictures,
     second_picture,
     second_picture,
-    {nullptr, first_picture, second_picture, first_picture, second_picture, first_picture,
-     second_picture, first_picture, second_picture},
+    {nullptr, second_picture, second_picture, second_picture, second_picture, second_picture,
+     second_picture, second_picture, second_picture},
 };

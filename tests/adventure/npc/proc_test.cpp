@@ -48,6 +48,14 @@ function walker
   _npc_set_flags 0x20000, 1
   _npc_sleep 1000.0
 end
+function keeper
+  setv v3, 0x20000
+  _npc_sleep 3.0
+  ldv r1, v3
+  feed r1, 1
+  _npc_set_flags 0, 1
+  _npc_sleep 1000.0
+end
 function animator
   _npc_glitch_to_ani 1000, 0
   _npc_set_ani_frame 500.0
@@ -336,6 +344,32 @@ TEST_F(NpcProcess, AScriptParkedByTheManagerIsTakenUpByTheProcess) {
   EXPECT_FALSE(npc->flags & NPC_NO_GROUNDING);
   frames(4);
   EXPECT_TRUE(npc->flags & NPC_NO_GROUNDING);
+}
+
+// A script taken up keeps its own frame: the row goes into parameter 1 at a fresh start only, in
+// the manager as in the process.
+TEST_F(NpcProcess, ATakenUpScriptKeepsItsFrameInTheManagerAndTheProcess) {
+  for (const bool in_process : {true, false}) {
+    SCOPED_TRACE(in_process ? "process" : "manager");
+    tarvel_npc_struct* npc = walker(&row_a_, "keeper");
+    cmdscript state;
+    cmdscript_clear(&state);
+    cmdscript* outer = active_cmdscript;
+    active_cmdscript = &state;
+    npc_invisible_update(npc, script_);  // its first word := 0x20000, then parks in the sleep
+    ASSERT_GT(npc->wait_counter, 0.0f);
+    if (in_process) {
+      active_cmdscript = outer;
+      npc_make_visible(npc);
+      frames(8);
+      ASSERT_TRUE(npc_model_is_ready(npc));
+    } else {
+      for (int i = 0; i < 5; ++i) npc_invisible_update(npc, script_);
+      active_cmdscript = outer;
+    }
+    EXPECT_EQ(npc->flags & ~(NPC_SHOWN | NPC_IN_WORLD), NPC_NO_GROUNDING);
+    remove_npc(npc->row);
+  }
 }
 
 TEST_F(NpcProcess, AModelThatCannotBeHadLeavesTheNpcHiddenWithItsSlotFree) {

@@ -26,9 +26,13 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "platform/card/card.h"
+#include "renderkit/rpworld.h"
 #include "saves/card/memcard.h"
 #include "saves/vault/vault.h"
+#include "scene/art/art.h"
 #include "scene/cmds/script_cmds.h"
+#include "scene/obj/rv_obj.h"
+#include "scene/plugins/rv_plugins.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -36,6 +40,35 @@ namespace {
 bool in_the_loop() {
   const rvproc* mode = find_rvproc_pid(TARVEL_MODE_PID);
   return mode && mode->entry.get() == &p_tarvel_loop;
+}
+
+// What a villager's model wears: its materials of id 5 that carry the texture `robe`, and its
+// materials of id 22 (the hat) that are not hidden.
+struct dress {
+  s32 robes = 0, hats = 0;
+  RwTexture* robe = nullptr;
+};
+dress dress_of(rvobj* model, RwTexture* robe) {
+  dress d;
+  d.robe = robe;
+  RpClumpForAllAtomics(
+      model->clump[0].get(),
+      [](RpAtomic* atomic, void* data) -> RpAtomic* {
+        RpGeometryForAllMaterials(
+            RpAtomicGetGeometry(atomic),
+            [](RpMaterial* m, void* out) -> RpMaterial* {
+              auto* d = static_cast<dress*>(out);
+              const RvmaterialData* rv = RpMaterialGetRvmaterialData(m);
+              const u32 id = rv ? rv->id & RVMATERIAL_ID_MASK : 0;
+              if (id == 5 && material_get_texture_pointer(m, 0) == d->robe) ++d->robes;
+              if (id == 22 && RpMaterialGetColor(m)->alpha > 0) ++d->hats;
+              return m;
+            },
+            data);
+        return atomic;
+      },
+      &d);
+  return d;
 }
 
 class SampleRegion : public GameOnSampleDisc {
@@ -140,14 +173,18 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
     EXPECT_NE(item_check(&d->hud_strings[i]), nullptr) << "HUD text " << i;
   EXPECT_NE(item_check(&d->beam), nullptr) << "the common art's BEAM";
 
-  // The region's walker, added by the tile set-up: its schedule's path, and hidden (far from the
-  // hero), walked by the manager.
+  // The region's villager, added by the tile set-up: its schedule's path, a model kind of the NPC
+  // art with the art's mouth texture, and hidden (far from the hero), walked by the manager.
   ASSERT_EQ(npc_list_count(), 1);
   tarvel_npc_struct* walker = npc_list_first();
   EXPECT_STREQ(walker->name, "npc_walker");
   EXPECT_EQ(walker->path.rows, 3);
   EXPECT_NE(walker->slots[NPC_EV_NORMAL].script, 0);
+  EXPECT_EQ(walker->row->unique, 0);
+  EXPECT_GT(walker->mouth_texture_id, 0) << "the NPC art's TRV_MOUTH0";
   EXPECT_FALSE(walker->flags & NPC_SHOWN);
+  EXPECT_NE(get_animation(1000), nullptr) << "the NPC animations' stand";
+  EXPECT_NE(get_animation(1001), nullptr) << "the NPC animations' walk";
   const f32 walker_x = walker->row->pos[0], walker_z = walker->row->pos[2];
 
   // A game minute is 25 ticks at 60 Hz: two seconds move the clock and its texts on.
@@ -157,6 +194,26 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_GT(std::hypot(walker->row->pos[0] - walker_x, walker->row->pos[2] - walker_z), 1.0f)
       << "the walker walks its round";
   EXPECT_FALSE(walker->flags & NPC_SHOWN);
+
+  // Brought beside the hero, the walker is shown within the manager's deadline, in the NPC art's
+  // model, dressed by its row: the green robe on material 5, the hat (22) shown, the mouth on.
+  rvobj* hero = as_rvobj(item_check(&d->hero));
+  ASSERT_NE(hero, nullptr);
+  npc_set_row_pos(walker, hero->pos.x + 3.0f, hero->pos.y, hero->pos.z + 4.0f);
+  ASSERT_TRUE(run_game_frames_until([&] { return npc_model_is_ready(walker); }))
+      << "the walker beside the hero is never shown";
+  EXPECT_TRUE(walker->flags & NPC_IN_WORLD);
+  EXPECT_NE(walker->pdata->mouth, nullptr) << "the mouth texture on the walker's face";
+  ASSERT_TRUE(run_game_frames_until([&] { return walker->pdata && walker->pdata->alpha == 255; }))
+      << "the walker never faded in";
+  rvobj* model = npc_model_object(walker);
+  ASSERT_NE(model, nullptr);
+  RwTexture* green = load_named_tga_from_slot(0x6002b, "NPC_ROBE_GREEN");
+  ASSERT_NE(green, nullptr);
+  const dress seen = dress_of(model, green);
+  const s32 robes = seen.robes, hats = seen.hats;
+  EXPECT_EQ(robes, 1) << "the replacement texture on the robe";
+  EXPECT_EQ(hats, 1) << "the listed hat shown";
   EXPECT_GT(d->hour_of_day, hour);
   EXPECT_NE(std::string(d->clock_shown.minute), minute);
   EXPECT_TRUE(in_the_loop());

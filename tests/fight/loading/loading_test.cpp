@@ -109,13 +109,11 @@ TEST_F(Loading, TheTableAndTheExpectedFilesFollowTheModeOfPlay) {
     s32 rows;
     f32 expected;
   } cases[] = {
-      {MODE_OF_PLAY_ARCADE, 201u << 16, 2, 30},
-      {MODE_OF_PLAY_VERSUS, 201u << 16, 2, 30},
-      {MODE_OF_PLAY_BOARD_GAME_FIGHT, 201u << 16, 2, 30},
-      {MODE_OF_PLAY_PUZZLE, 202u << 16, 1, 30},
+      {MODE_OF_PLAY_ARCADE, 201u << 16, 2, 30},           {MODE_OF_PLAY_VERSUS, 201u << 16, 2, 30},
+      {MODE_OF_PLAY_BOARD_GAME_FIGHT, 201u << 16, 2, 30}, {MODE_OF_PLAY_PUZZLE, 202u << 16, 1, 30},
       {MODE_OF_PLAY_BOARD_GAME, 202u << 16, 1, 10},  // the picture that fits its slot
-      {MODE_OF_PLAY_ADVENTURE, 201u << 16, 1, 11},
-      {MODE_OF_PLAY_ADVENTURE_FIGHT, 201u << 16, 1, 30},
+      {MODE_OF_PLAY_ADVENTURE, 202u << 16, 1, 11},   // the picture that fits its slot
+      {MODE_OF_PLAY_ADVENTURE_FIGHT, 202u << 16, 1, 30},
   };
   for (const auto& c : cases) {
     set_mode_of_play(c.mode);
@@ -125,15 +123,16 @@ TEST_F(Loading, TheTableAndTheExpectedFilesFollowTheModeOfPlay) {
     EXPECT_EQ(t[c.rows].left, LOADING_TABLE_END) << c.mode;
     EXPECT_EQ(get_num_sections_to_load(), c.expected) << c.mode;
   }
-  // The realms: 2 shows the second picture, a realm out of 1 to 8 the first realm's.
+  // The realms show the second picture (the one that fits the adventure's slot); a realm out of
+  // 1 to 8 the first realm's.
   static s32 realm;
   gamelogic_services.adventure_realm = [] { return realm; };
   set_mode_of_play(MODE_OF_PLAY_ADVENTURE);
   for (const auto& [r, left] : {std::pair{2, 202u << 16},
-                                {3, 201u << 16},
-                                {0, 201u << 16},
-                                {9, 201u << 16},
-                                {-5, 201u << 16}}) {
+                                {3, 202u << 16},
+                                {0, 202u << 16},
+                                {9, 202u << 16},
+                                {-5, 202u << 16}}) {
     realm = r;
     EXPECT_EQ(get_loading_table()[0].left, left) << "realm " << r;
   }
