@@ -209,8 +209,10 @@ void award_bet() {
   g_game_info.bet_paid = g_game_info.bet_amount;
 }
 
+// Only stakes that were taken come back: an amount chosen but never confirmed was never taken
+// from the wallets, and a paid wager has gone to the winner.
 void ck_restore_purselet() {
-  if (g_game_info.bet_amount <= 0) return;
+  if (g_game_info.bet_amount <= 0 || !g_game_info.bet_placed || g_game_info.bet_paid) return;
   give_stakes_back(wager_kind());
   init_wagering();
   game_save_loop_count = 0;

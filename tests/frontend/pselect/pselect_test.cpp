@@ -548,6 +548,29 @@ TEST_F(Wager, AFailedSaveGivesBothStakesBack) {
   EXPECT_EQ(wager_completed_ran, 0);
 }
 
+// Leaving gives back only the stakes taken: none for an amount never confirmed or a wager paid.
+TEST_F(Wager, OnlyTakenStakesComeBack) {
+  p1_profile.wallet[5] = p2_profile.wallet[5] = 100;
+  g_game_info.bet_amount = 40;
+  ck_restore_purselet();
+  EXPECT_EQ(p1_profile.wallet[5], 100u) << "an unconfirmed amount was never taken";
+  wager_completed();
+  EXPECT_EQ(p1_profile.wallet[5], 60u);
+  ck_restore_purselet();
+  EXPECT_EQ(p1_profile.wallet[5], 100u);
+  EXPECT_EQ(p2_profile.wallet[5], 100u);
+  EXPECT_EQ(g_game_info.bet_amount, 0);
+
+  g_game_info.bet_amount = 40;
+  wager_completed();
+  g_game_info.players[0].life = 1.0f;
+  g_game_info.players[1].life = 0.0f;
+  award_bet();
+  ck_restore_purselet();
+  EXPECT_EQ(p1_profile.wallet[5], 140u) << "the winner keeps what he was paid, and no more";
+  EXPECT_EQ(p2_profile.wallet[5], 60u);
+}
+
 // The winner is paid twice the stake once; a kind index past the kinds pays nothing and resets.
 TEST_F(Wager, TheWinnerIsPaidOnce) {
   g_game_info.bet_placed = 1;
