@@ -364,8 +364,15 @@ void rv_chess_ani_until_reached_destination(f32 from_x, f32 from_y, f32 to_x, f3
     }
   }
   if (hop) {
+    // The descent ends at the start height, or as soon as a step no longer lowers the piece:
+    // grounded on a pose that stands taller than the one it left from (a walk's raised foot),
+    // it would otherwise hang above that height until the limit, keeping the piece busy.
     obj->pos_vel = {0.0f, -HOP_UP_SPEED, 0.0f};
-    for (s32 n = 0; n < LANDING_LIMIT && obj->pos.y > h && can_sleep(); ++n) step(piece);
+    for (s32 n = 0; n < LANDING_LIMIT && obj->pos.y > h && can_sleep(); ++n) {
+      const f32 before = obj->pos.y;
+      step(piece);
+      if (obj->pos.y >= before) break;
+    }
     obj->pos.y = h;
     update_obj_pos(obj);
   }

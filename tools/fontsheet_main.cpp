@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tools/fontsheet.h"
 #include "tools/texture.h"
@@ -11,12 +12,15 @@
 namespace {
 int usage(FILE* to, int status) {
   std::fprintf(to,
-               "usage: fontsheet [--grey] FONT.ttf PIXELS WIDTH HEIGHT OUT\n"
+               "usage: fontsheet [--grey] [--picture C=L|C=stick]... FONT.ttf PIXELS WIDTH HEIGHT "
+               "OUT\n"
                "  Rasterises codes 32 to 255 (Latin-1) of FONT.ttf at PIXELS pixels into a\n"
                "  WIDTH x HEIGHT sheet, written as OUT.png, and its metrics block as OUT.ftm.\n"
                "  The glyphs are white with their coverage as alpha; with --grey the colour is\n"
                "  the coverage too, for sheets stored as intensity alone (i4, i8), which\n"
-               "  the display reads back as alpha.\n");
+               "  the display reads back as alpha. --picture draws character C as a pad\n"
+               "  picture in place of its glyph: the round button of letter or digit L cut\n"
+               "  out of it, or (C=stick) the control stick; it may be given several times.\n");
   return status;
 }
 }  // namespace
@@ -24,8 +28,24 @@ int usage(FILE* to, int status) {
 int main(int argc, char** argv) {
   if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
     return usage(stdout, 0);
-  const bool grey = argc > 1 && !std::strcmp(argv[1], "--grey");
-  if (grey) {
+  bool grey = false;
+  std::vector<FontPicture> pictures;
+  while (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-') {
+    if (!std::strcmp(argv[1], "--grey")) {
+      grey = true;
+    } else if (!std::strcmp(argv[1], "--picture") && argc > 2) {
+      FontPicture picture;
+      if (!font_picture_parse(argv[2], &picture)) {
+        std::fprintf(stderr, "fontsheet: --picture %s: not C=L (a letter or digit) or C=stick\n",
+                     argv[2]);
+        return 2;
+      }
+      pictures.push_back(picture);
+      --argc;
+      ++argv;
+    } else {
+      return usage(stderr, 2);
+    }
     --argc;
     ++argv;
   }
@@ -38,7 +58,7 @@ int main(int argc, char** argv) {
   }
   FontSheet sheet;
   std::string error;
-  if (!font_sheet_make(argv[1], pixels, uint32_t(w), uint32_t(h), &sheet, &error)) {
+  if (!font_sheet_make(argv[1], pixels, uint32_t(w), uint32_t(h), &sheet, &error, pictures)) {
     std::fprintf(stderr, "fontsheet: %s\n", error.c_str());
     return 1;
   }

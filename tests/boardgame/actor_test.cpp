@@ -2,6 +2,7 @@
 // launches, offsets, the timer, the sound table, placement, the push process, turning, and piece
 // scripts assembled from text that run the bound commands in the piece's process.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -352,6 +353,43 @@ TEST_F(PieceActor, AnActionScriptRunsWithOneFollowUpThroughTheBoundCommands) {
   EXPECT_EQ(cmdscript_call(script, fn(script, "timer")), 1u);
   EXPECT_EQ(p->script_timer, 50u);
   EXPECT_EQ(std::bit_cast<f32>(cmdscript_call(script, fn(script, "info"))), 8.5f);
+}
+
+// A hop's descent ends where the ground holds the piece, even above its start height (its
+// landing pose grounded taller than the stance it left from), instead of keeping the piece busy
+// for hundreds of ticks; on level ground it comes down to the start height. A process moves the
+// object by its velocity and, on its way down, holds it on the ground each tick, standing in for
+// the scene's object motion and grounding.
+TEST_F(PieceActor, AHopEndsWhereTheGroundHoldsThePiece) {
+  static rvobj* obj;
+  static f32 ground;
+  for (const f32 raised : {0.0f, 0.05f}) {
+    SCOPED_TRACE(raised);
+    next_object_ = 0;
+    rv_chess_clear_board(rv_chess_pdata->board);
+    rv_chess_piece* p = actor(1, 0, 9);
+    ASSERT_NE(p, nullptr);
+    obj = p->object;
+    ground = obj->pos.y + raised;
+    rvproc* motion = _create_rvproc_generic_nostack(
+        0x7E02, 0,
+        [] {
+          obj->pos.y += obj->pos_vel.y;
+          if (obj->pos_vel.y < 0.0f) obj->pos.y = std::max(obj->pos.y, ground);  // coming down
+          return 1.0f;
+        },
+        0, nullptr);
+    ASSERT_NE(motion, nullptr);
+    run_as(p, [] { rv_chess_ani_until_reached_destination(0.0f, 9.0f, 0.0f, 6.0f, 48.0f, 1); });
+    s32 n = 0;
+    for (; n < 700 && !body_done_; ++n) frame();
+    EXPECT_TRUE(body_done_);
+    // 20 ticks up, 48 across, then the descent from about 0.56 by 0.02 a tick.
+    EXPECT_LE(n, 20 + 48 + 30);
+    EXPECT_GE(n, 20 + 48);
+    if (raised == 0.0f) EXPECT_EQ(obj->pos.y, 0.0f);  // down to the start height
+    rvhdr_destroy(&motion->hdr);
+  }
 }
 
 // The sample disc's piece scripts, from its configuration's source, through the default table:

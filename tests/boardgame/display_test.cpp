@@ -1,7 +1,8 @@
-// Tests of the board's small presentations and its HUD, drawn nowhere but run by the scheduler on
-// real pictures: the slide, fade, scale and blink processes, the piece panels sliding in,
-// switching and sliding out, the cursor tracker's glide, and the advantage banners of a capture
-// fight with their bonuses.
+// Tests of the board's small presentations and its HUD, run by the scheduler on real pictures: the
+// slide, fade, scale and blink processes, the trap screen's legend marks drawn in the sample
+// disc's fonts against a reference picture, the piece panels sliding in, switching and sliding
+// out, the cursor tracker's glide, and the advantage banners of a capture fight with their
+// bonuses.
 
 #include <cmath>
 #include <string>
@@ -156,6 +157,30 @@ TEST_F(BoardDisplay, ABlinkOf25And25ShowsFiftyTicksFirstThenHidesAndShows25Each)
   const u32 stamp = s->hdr.instance;
   rvhdr_destroy(&blink->hdr);  // the string goes with its process
   EXPECT_NE(rv_read_instance(&s->hdr), stamp);
+}
+
+// ---- The trap-selection screen ------------------------------------------------------------------
+
+// The legend's marks in the sample disc's fonts: "=" the mark button, "+" the confirm button and
+// "{" the stick, as pictures and not as the characters (no string bank is loaded, so the texts
+// beside them and the prompt are empty), and the same three in font 5.
+TEST_F(BoardDisplay, TheTrapScreensLegendDrawsItsMarksAsPadPictures) {
+  load_sample_font(6, DF_SAMPLE_BUILD "/font6");
+  load_sample_font(5, DF_SAMPLE_BUILD "/font5");
+  // A dark backdrop behind the screen's layer (a higher layer is drawn further back).
+  rvpdata_screen_obj* back = load_2d_pfxobj_with_texture(1, solid(4, 4, 30, 40, 70), 0, 120);
+  ASSERT_NE(back, nullptr);
+  back->scale_x = 160;
+  back->scale_y = 120;
+  rv_chess_show_select_trap_hud();
+  ASSERT_NE(pdata.manager.trap_placement, nullptr);
+  // The same marks in font 5, which the legend's texts use, in the band's middle.
+  ASSERT_NE(string_left_xy(1, 5, "= + {", 260, 55, 88), nullptr);
+  render_2d_objs(0);
+  // The legend's band: x 130 to 450, y 25 to 85 from the bottom.
+  std::vector<u8> px(size_t(320) * 60 * 4);
+  gx_host_read_efb(130, u32(screen_height) - 85, 320, 60, px.data());
+  gxtest::expect_ref("trap_legend", px, 320, 60);
 }
 
 // ---- The cursor tracker -------------------------------------------------------------------------

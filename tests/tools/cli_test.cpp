@@ -101,6 +101,14 @@ TEST(ToolCommandLines, UnknownCommandsAndOptionsAreNamed) {
   r = run_program(RVBASM, "--frobnicate x.rvs");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("rvbasm: unknown option \"--frobnicate\""), std::string::npos) << r.err;
+  // A font picture is a character and a letter, digit or the stick.
+  for (const char* picture : {"=", "==", "=B", "==BB", "==-", "+=sticky"}) {
+    r = run_program(FONTSHEET, std::string("--picture '") + picture + "' f.ttf 16 64 64 out");
+    EXPECT_EQ(r.status, 2) << picture;
+    EXPECT_EQ(r.err, std::string("fontsheet: --picture ") + picture +
+                         ": not C=L (a letter or digit) or C=stick\n")
+        << picture;
+  }
 }
 
 TEST(ToolCommandLines, TheScreenToolNamesTheLineOfAFault) {

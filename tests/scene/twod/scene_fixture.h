@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "kernel/proc/rv_mem.h"
 #include "scene/twod/twod.h"
@@ -59,15 +60,16 @@ class SceneTwod : public TwodTest {
     purge_master_clean_up_list();
   }
 
-  // The sample font (16-pixel DejaVu Sans from the font sheet tool) as font row `row`.
-  void load_sample_font(s32 row) {
+  // The sample font (16-pixel DejaVu Sans from the font sheet tool) as font row `row`; or the
+  // font sheet tool's sheet and metrics `stem`.png and `stem`.ftm.
+  void load_sample_font(s32 row, const std::string& stem = DF_TWOD_FIXTURES "/sans16") {
     std::vector<u8> rgba;
     u32 w = 0, h = 0;
     std::string err;
-    ASSERT_TRUE(png_read(DF_TWOD_FIXTURES "/sans16.png", rgba, &w, &h, &err)) << err;
+    ASSERT_TRUE(png_read((stem + ".png").c_str(), rgba, &w, &h, &err)) << err;
     art_[font_table[row].texture_id] = texture(w, h, rgba);
-    FILE* f = std::fopen(DF_TWOD_FIXTURES "/sans16.ftm", "rb");
-    ASSERT_NE(f, nullptr);
+    FILE* f = std::fopen((stem + ".ftm").c_str(), "rb");
+    ASSERT_NE(f, nullptr) << stem;
     std::vector<u8> block(sizeof(font_metrics));
     ASSERT_EQ(std::fread(block.data(), 1, block.size(), f), block.size());
     std::fclose(f);
