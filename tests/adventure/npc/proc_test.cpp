@@ -38,6 +38,27 @@
 
 namespace {
 
+// Runs `step`, which loads files and so sleeps, in a process of its own: frames until it returns,
+// for 30 s of wall time at most. True when it returned.
+bool ran_in_a_process(void (*step)()) {
+  static void (*run)();
+  static bool done;
+  run = step;
+  done = false;
+  if (!_create_rvproc_generic_bigstack(
+          0x7778, 30,
+          []() -> f32 {
+            run();
+            done = true;
+            rvproc_die();
+          },
+          16, nullptr))
+    return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
+  return done;
+}
+
 const char* const kRegion = R"(
 table npc_banks string string
   row "tarvel_region_1_art.sec", "tarvel_region_1_dialog_eng.rvb"
@@ -887,19 +908,7 @@ TEST(NpcMouthTexture, NamesBeginningWithTheMouthPrefixInAnyCase) {
 // alpha then sets (255: none left to add). Teardown lets them go.
 TEST_F(NpcProcess, TheFifteenShadowsComeFromTheCommonArt) {
   const adventure_section_scheme slots;
-  static int done;
-  done = 0;
-  ASSERT_TRUE(_create_rvproc_generic_bigstack(
-      0x7778, 30,
-      []() -> f32 {
-        npc_shadow_init();
-        done = 1;
-        rvproc_die();
-      },
-      16, nullptr));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
-  ASSERT_EQ(done, 1);
+  ASSERT_TRUE(ran_in_a_process(npc_shadow_init));
   for (s32 i = 0; i < NPC_MAX_SHOWN; ++i) {
     rvobj* shadow = npc_shadows.objects[i];
     ASSERT_NE(shadow, nullptr) << i;
@@ -938,7 +947,6 @@ TEST_F(NpcProcess, TheRegionsDialogBankIsTheOneItsLinesRead) {
   unload_script(1);
   unload_script(2);
   // In English and then in German: the bank's language variant follows it in the bundle.
-  static int done;
   static s32 language;
   const service_guard services;
   rv_services.get_language = [] { return language; };
@@ -949,18 +957,7 @@ TEST_F(NpcProcess, TheRegionsDialogBankIsTheOneItsLinesRead) {
                {2, "Komm wieder, wenn die Sonne hoch steht."}};
   for (const auto& c : cases) {
     language = c.language;
-    done = 0;
-    ASSERT_TRUE(_create_rvproc_generic_bigstack(
-        0x7778, 30,
-        []() -> f32 {
-          initialize_npc_data();
-          done = 1;
-          rvproc_die();
-        },
-        16, nullptr));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done && std::chrono::steady_clock::now() < deadline) game_frame_logic();
-    ASSERT_EQ(done, 1);
+    ASSERT_TRUE(ran_in_a_process(initialize_npc_data));
     const char* line = get_string_by_id(0x20001);
     ASSERT_NE(line, nullptr);
     EXPECT_STREQ(line, c.line);
