@@ -61,7 +61,9 @@ void __wrap__Z20transition_to_regioni(s32 region) {
 
 namespace {
 
-constexpr int kFrameLimit = 5000;
+// The files arrive on the file system's threads: a loaded machine needs more frames, not more
+// time than this.
+constexpr double kSecondsLimit = 120.0;
 
 bool in_the_loop() {
   const rvproc* mode = find_rvproc_pid(TARVEL_MODE_PID);
@@ -75,7 +77,7 @@ double enter(s32 region, Done done) {
   set_mode_of_play(MODE_OF_PLAY_ADVENTURE);
   const double t0 = wall_seconds();
   gamelogic_jump(JUMP_ADVENTURE, p_tarvel_mode);
-  for (int i = 0; i < kFrameLimit && !done(); ++i) {
+  while (!done() && wall_seconds() - t0 < kSecondsLimit) {
     game_frame_logic();
     ai_host_run_frames(3, nullptr);
   }
