@@ -286,4 +286,84 @@ TEST_F(ProfileScreens, XOnTheBootScreenMakesAMissingFile) {
   card_host_insert(0, card_.c_str());
 }
 
+// An unformatted card put in slot B is noticed as the boot screen first polls the cards, before
+// its panes fade in: the card flow asks its damaged-file-system question (message 13), whose B
+// tries the card again. Continuing without it leaves the right pane showing a damaged card, which
+// X formats after the format question; formatting from the question itself leaves a formatted card
+// without the game's file, which X then makes. Either way the card ends formatted and holding the
+// game's file.
+TEST_F(ProfileScreens, XOnTheRightPaneFormatsAnUnformattedCardInSlotB) {
+  struct Case {
+    const char* name;
+    std::vector<u16> answers;  // to message 13, in order; the last one closes it
+    s32 right_status;          // the right pane's display status once the question is answered
+    bool asks_format;          // X on the pane asks the format question (message 19)
+  };
+  const Case cases[] = {
+      {"retry, then continue without the card", {PAD_BUTTON_B, PAD_BUTTON_A}, 8, true},
+      {"format from the question", {PAD_BUTTON_X}, 3, false},
+  };
+  const std::string path = (dir_ / "unformatted_b.raw").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardProperties props;
+    props.formatted = false;
+    MakeCard(path, props);
+    card_host_insert(1, path.c_str());
+    gamelogic_jump(JUMP_MENUS, p_player_profile_boot_screen_entry_point);
+    for (u16 answer : c.answers) {
+      ASSERT_TRUE(
+          run_game_frames_until([] { return ck_mcard_msg() && mcard_msg_active == 13; }, 30));
+      const u64 mounts = card_host_call_count(CardCall::Mount);
+      if (answer == PAD_BUTTON_X) {
+        // Formatting asks first; A says yes.
+        Press(answer);
+        ASSERT_TRUE(
+            run_game_frames_until([] { return ck_mcard_msg() && mcard_msg_active == 19; }, 30));
+        Press(PAD_BUTTON_A);
+      } else {
+        Press(answer);
+      }
+      if (answer == PAD_BUTTON_B) {  // the card was read again
+        EXPECT_TRUE(
+            run_game_frames_until([&] { return card_host_call_count(CardCall::Mount) > mounts; }));
+      }
+    }
+    ASSERT_TRUE(run_game_frames_until([&] {
+      return !ck_mcard_msg() && get_right_storage_device_display_status() == c.right_status;
+    }));
+    std::string error;
+    EXPECT_EQ(card_image_properties(path.c_str(), &props, &error) == CARD_RESULT_READY,
+              !c.asks_format)
+        << error;
+    // The panes up and taking input, then the right one lit.
+    run_game_frames(30);
+    Press(PAD_BUTTON_RIGHT);
+    EXPECT_EQ(get_wls_left_cursor(), 0);
+    bool asked_format = false;
+    Press(PAD_BUTTON_X);
+    EXPECT_TRUE(run_game_frames_until([&] {
+      if (ck_mcard_msg() && !pad_host_replaying()) {
+        asked_format |= mcard_msg_active == 19;
+        Press(PAD_BUTTON_A);
+      }
+      return storage_status[1].state == MEMCARD_SUCCESS && format_or_recreate[1] == 0;
+    }));
+    EXPECT_EQ(asked_format, c.asks_format);
+    EXPECT_EQ(get_right_storage_device_display_status(), 0);
+    EXPECT_EQ(card_image_properties(path.c_str(), &props, &error), CARD_RESULT_READY) << error;
+    static u8 image[MEMCARD_PROFILE_BLOCK_SIZE];
+    s32 damaged = 1;
+    EXPECT_EQ(load_from_memcard2(1, 0, MEMCARD_FILE_NAME, image, sizeof image, nullptr, nullptr,
+                                 &damaged),
+              MEMCARD_SUCCESS);
+    EXPECT_EQ(damaged, 0);
+    // Taken out while the screen still polls, so that the next card is seen as a new one.
+    card_host_remove(1);
+    EXPECT_TRUE(run_game_frames_until([] { return storage_status[1].state == MEMCARD_NO_CARD; }));
+    Press(PAD_BUTTON_A);
+    EXPECT_TRUE(run_game_frames_until([] { return top_level_entry() == &fake_atm_loop; }));
+  }
+}
+
 }  // namespace
