@@ -9,9 +9,11 @@
 #include "adventure/hero/hero.h"
 #include "adventure/npc/npc.h"
 #include "fight/collision/collision.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/section/section.h"
 #include "platform/os.h"
 #include "renderkit/rpworld.h"
+#include "saves/vault/vault.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/art/art.h"
 #include "scene/cmds/script_cmds.h"
@@ -143,7 +145,13 @@ rvobj* default_load_object(const tarvel_npc_struct* npc, s32 unique_slot) {
   std::snprintf(file, sizeof file, "%s.sec", model);
   for (char* c = file; *c; ++c) *c = char(std::tolower(u8(*c)));
   const sec_slot_handle section = NPC_UNIQUE_SECTION + unique_slot;
-  if (!load_art_section_by_name(section, file)) {
+  // The file lies in the bundle of characters with art of their own; the bundle that was current
+  // (the region's) is made current again, so loads by name that follow still find their files.
+  rv_file_table* previous = get_current_ssf_file();
+  if (rv_file_table* bundle = SERVICE(vault_services, unique_npcs_file_table)()) load_ssf(bundle);
+  const bool loaded = load_art_section_by_name(section, file);
+  if (previous != get_current_ssf_file()) load_ssf(previous);
+  if (!loaded) {
     OSReport("the NPC art \"%s\" is missing\n", file);
     return nullptr;
   }

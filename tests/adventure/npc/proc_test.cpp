@@ -393,6 +393,48 @@ TEST_F(NpcProcess, ATakenUpScriptKeepsItsFrameInTheManagerAndTheProcess) {
   }
 }
 
+// A unique NPC's model is the "NPC" of its own art file, "<model>.sec" in the bundle of characters
+// with art of their own, loaded by its loader process whatever bundle the region left current;
+// that bundle is current again afterwards. A name the bundle lacks leaves the NPC hidden.
+TEST_F(NpcProcess, AUniqueNpcLoadsItsModelFromTheUniqueCharactersBundle) {
+  const adventure_section_scheme slots;
+  npc_models_reset();
+  rv_file_table* common = SERVICE(tarvel_services, common_file_table)();
+  ASSERT_NE(common, nullptr);
+  struct unique_case {
+    const char* model;
+    bool loads;
+  };
+  for (const unique_case& c :
+       {unique_case{"TRV_Wanderer", true}, unique_case{"trv_nobody", false}}) {
+    SCOPED_TRACE(c.model);
+    load_ssf(common);
+    tarvel_npc_struct* npc = walker(&row_a_);
+    row_a_.model = c.model;
+    row_a_.unique = 1;
+    npc_make_visible(npc);
+    ASSERT_TRUE(npc->flags & NPC_SHOWN);
+    EXPECT_EQ(run_game_frames_until([&] { return npc_model_is_ready(npc) || !npc->process; }),
+              true);
+    EXPECT_EQ(npc_model_is_ready(npc), c.loads);
+    EXPECT_EQ(get_current_ssf_file(), common);
+    if (c.loads) {
+      rvobj* obj = npc_model_object(npc);
+      ASSERT_NE(obj, nullptr);
+      EXPECT_EQ(npc_manager_pdata->unique_slots[0].model, obj);
+      EXPECT_NE(obj->clump[0].get(), nullptr);  // the file's own model, not a bare object
+      EXPECT_TRUE(npc->flags & NPC_IN_WORLD);
+      npc_make_invisible(npc);
+      EXPECT_EQ(npc_manager_pdata->unique_slots[0].model, nullptr);  // destroyed when hidden
+    } else {
+      EXPECT_FALSE(npc->flags & NPC_SHOWN);
+      EXPECT_TRUE(npc_manager_pdata->unique_slots[0].free);
+    }
+    remove_npc(npc->row);
+  }
+  load_ssf(nullptr);
+}
+
 TEST_F(NpcProcess, AModelThatCannotBeHadLeavesTheNpcHiddenWithItsSlotFree) {
   tarvel_npc_struct* npc = walker(&row_a_);
   fail_loads = true;
