@@ -419,7 +419,10 @@ TEST_F(RoundFlow, AKnockOutWinsTheRoundAndTheNextRoundStartsAfresh) {
   ASSERT_TRUE(frames_until(fighting));
   // The computer's play draws on the random stream, which the loading's frames draw on too, as
   // many times as the machine's speed lets them: a fresh seed makes the round the same every run.
+  // The fighters start it from their start places, whatever the earlier tests' frames made them
+  // do: the winner has room behind him there.
   sgenrand(1);
+  move_plyrs_to_round_start();
   ASSERT_EQ(g_game_info.round_number, 1);
   info(1).life = 0.0f;
   ASSERT_TRUE(frames_until([] { return !fighting(); }));
