@@ -36,6 +36,7 @@ void tarvel_trig_install() {
   tarvel_services.trigger_update = trigger_update;
   tarvel_services.trigger_action_button = trigger_action_button;
   tarvel_pickups_install();
+  tarvel_region_memory_install();
   tarvel_interiors_install();
   // A chest's lid holds its pickup's trigger record.
   tarvel_services.set_trigger_enabled = [](rvhdr* trigger, s32 on) {

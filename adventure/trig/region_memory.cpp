@@ -2,12 +2,15 @@
 // pickups and its characters' places, paths and events, captured into the one region buffer,
 // written to and read from the region's block of the card (big-endian only there), and restored
 // when the hero comes back; the adventure save that writes the profile and then the block.
+#include <algorithm>
 #include <cstring>
 
 #include "adventure/hero/hero.h"
+#include "adventure/npc/npc.h"
 #include "adventure/trig/trig.h"
 #include "fight/camera/camera.h"
 #include "fight/gameutil/gameutil.h"
+#include "kernel/script/rv_cmdscript.h"
 #include "platform/os.h"
 #include "saves/card/memcard.h"
 #include "scene/obj/rv_obj.h"
@@ -220,6 +223,78 @@ s32 load_tarv_memory_from_tvd_buffer() {
   if (region_memory_npcs.restore)
     for (s32 i = 0; i < count; ++i) region_memory_npcs.restore(i, &b.npcs[i]);
   return 1;
+}
+
+// ---- The characters -----------------------------------------------------------------------------
+
+namespace {
+
+tarvel_npc_struct* npc_at(s32 index) {
+  tarvel_npc_struct* npc = npc_list_first();
+  for (; npc && index > 0; --index) npc = npc->next;
+  return npc;
+}
+
+void capture_npc(s32 index, region_npc_entry* out) {
+  *out = region_npc_entry{};
+  const tarvel_npc_struct* npc = npc_at(index);
+  if (!npc) return;
+  out->flags = npc->flags & ~NPC_SHOWN;
+  out->x = npc->row->pos[0];
+  out->z = npc->row->pos[2];
+  out->heading = npc->row->heading;
+  const path_data_struct& p = npc->path;
+  out->path = p.path_number;
+  out->target_x = p.world_target[0];
+  out->target_z = p.world_target[2];
+  out->current = s8(p.current);
+  out->target = s8(p.target);
+  out->direction = s8(p.direction);
+  for (s32 k = 0; k < NPC_ROW_EVENTS; ++k)
+    if (npc->slots[k].enabled) out->events |= 1u << k;
+}
+
+// The path record by its number: none, a trip to the remembered world target, the home, a door's
+// path or a table of the region script. Waypoints outside the table (a block from an older
+// script) are brought inside it.
+void restore_path(path_data_struct* p, const region_npc_entry& e) {
+  p->path_number = e.path;
+  p->table = nullptr;
+  p->rows = 1;
+  if (e.path == PATH_NEVER) {
+    p->rows = 0;
+  } else if (e.path == PATH_WORLD_TRIP) {
+    p->world_target[0] = e.target_x;
+    p->world_target[1] = 0.0f;
+    p->world_target[2] = e.target_z;
+  } else if (e.path >= DOOR_PATH_FIRST) {
+    p->table = npc_hooks.door_path ? npc_hooks.door_path(e.path) : nullptr;
+    p->rows = p->table ? DOOR_PATH_ROWS : 0;
+  } else if (e.path != 0) {
+    const cmo* script = tarvel_pdata ? tarvel_pdata->region_script : nullptr;
+    p->table = script ? static_cast<const npc_waypoint*>(get_data_table(script, e.path)) : nullptr;
+    p->rows = p->table ? get_row_count_for_table(script, e.path) : 0;
+  }
+  const s32 last = p->rows > 0 ? p->rows - 1 : 0;
+  p->current = std::clamp<s32>(e.current, -1, last);  // -1: heading for the path from elsewhere
+  p->target = std::clamp<s32>(e.target, 0, last);
+  p->direction = e.direction;
+}
+
+void restore_npc(s32 index, const region_npc_entry* e) {
+  tarvel_npc_struct* npc = npc_at(index);
+  if (!npc) return;
+  npc_set_row_pos(npc, e->x, npc->row->pos[1], e->z);
+  npc->row->heading = e->heading;
+  npc->flags = e->flags & (NPC_HOLD | NPC_KNOCKED_OUT | NPC_HOLD_2);
+  restore_path(&npc->path, *e);
+  for (s32 k = 0; k < NPC_ROW_EVENTS; ++k) npc->slots[k].enabled = s32(e->events >> k & 1);
+}
+
+}  // namespace
+
+void tarvel_region_memory_install() {
+  region_memory_npcs = {npc_list_count, capture_npc, restore_npc};
 }
 
 namespace {

@@ -611,4 +611,6 @@ extern void (*interior_fade)(s32 to_black, s32 step);
 // ---- The module's entries ---------------------------------------------------------------------
 void tarvel_trig_install();
 void tarvel_pickups_install();
+// The region memory takes the region's characters from their list.
+void tarvel_region_memory_install();
 void tarvel_interiors_install();

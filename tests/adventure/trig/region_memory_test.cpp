@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "adventure/npc/npc.h"
 #include "adventure/trig/trig.h"
+#include "adventure/world/world.h"
 #include "fight/gameutil/gameutil.h"
 #include "saves/card/memcard.h"
 #include "tests/adventure/trig/trig_fixture.h"
@@ -36,6 +38,8 @@ class RegionMemory : public TrigFixture {
     pickups.clear();
     npcs_restored.clear();
     pickups_restored.clear();
+    saved_npcs_ = region_memory_npcs;
+    saved_pickups_ = region_memory_pickups;
     region_memory_npcs = {[] { return s32(npcs.size()); },
                           [](s32 i, region_npc_entry* out) { *out = npcs[size_t(i)]; },
                           [](s32, const region_npc_entry* e) { npcs_restored.push_back(*e); }};
@@ -47,8 +51,10 @@ class RegionMemory : public TrigFixture {
                              [](const region_pickup_entry* e) { pickups_restored.push_back(*e); }};
   }
   void TearDown() override {
-    region_memory_npcs = {};
-    region_memory_pickups = {};
+    npc_list_reset();
+    npc_hooks_reset();
+    region_memory_npcs = saved_npcs_;
+    region_memory_pickups = saved_pickups_;
     region_memory_save_profile = save_profile;
     clear_region_buffer();
     p1_profile_tarvel = saved_profile_;
@@ -72,6 +78,12 @@ class RegionMemory : public TrigFixture {
     clear_region_buffer();
     region_buffer_from_image(image, &tarv_region_data_buffer);
   }
+  static void set_path(tarvel_npc_struct* npc, const npc_waypoint* table, s32 number, s32 rows) {
+    npc->path = path_data_struct{};
+    npc->path.table = table;
+    npc->path.path_number = number;
+    npc->path.rows = rows;
+  }
   static region_npc_entry npc(s32 i) {
     region_npc_entry e{};
     e.flags = 0x00110000u | u32(i);
@@ -87,6 +99,8 @@ class RegionMemory : public TrigFixture {
     return e;
   }
   tarvel_profile* saved_profile_ = nullptr;
+  region_memory_seam saved_npcs_{};
+  region_memory_pickup_seam saved_pickups_{};
 };
 
 TEST_F(RegionMemory, TheFirst200TriggersAreRememberedAndRestored) {
@@ -242,6 +256,102 @@ TEST_F(RegionMemory, AFightsReturnRestoresFromTheBufferWithoutTheCard) {
   p1_profile_tarvel->current_region = 4;
   p1_profile_tarvel->regions_saved |= 1u << 3;
   EXPECT_EQ(load_tvd_buffer_from_memcard(0), 0);
+}
+
+// The region's own characters through the card: places (not heights), headings, the flags that
+// last (holds and knock-out; never the shown bit), the path by its kind and the events.
+TEST_F(RegionMemory, TheRegionsCharactersComeBackWithTheirPlacesPathsAndEvents) {
+  ASSERT_TRUE(load_region(R"(
+table walk float float float float int int
+  row 1.0, 0.0, 1.0, 0.0, 0, 0
+  row 2.0, 0.0, 1.0, 0.0, 0, 0
+  row 3.0, 0.0, 1.0, 0.0, 0, 0
+end
+)"));
+  const auto* walk = static_cast<const npc_waypoint*>(get_data_table_by_name("walk"));
+  ASSERT_TRUE(walk);
+  const s32 walk_number = get_table_index_by_pointer(script_, walk);
+  static const npc_waypoint door[DOOR_PATH_ROWS]{};
+  npc_hooks.door_path = [](s32 id) { return id == 0x10000028 ? door : nullptr; };
+  tarvel_region_memory_install();
+  static npc_data_row rows[5];
+  std::vector<tarvel_npc_struct*> npc;
+  for (s32 i = 0; i < 5; ++i) {
+    rows[i] = npc_data_row{};
+    rows[i].pos[0] = f32(10 * i);
+    rows[i].pos[1] = 2.0f;
+    rows[i].pos[2] = f32(-10 * i);
+    rows[i].heading = 0.25f * f32(i);
+    npc.push_back(add_npc(&rows[i]));
+    ASSERT_TRUE(npc.back());
+  }
+  npc[0]->flags = NPC_SHOWN | NPC_HOLD | NPC_SPEAKING;
+  set_path(npc[0], walk, walk_number, 3);
+  npc[0]->path.current = 2;
+  npc[0]->path.target = 1;
+  npc[0]->path.direction = -1;
+  npc[0]->slots[0].enabled = 1;
+  npc[0]->slots[3].enabled = 1;
+  set_path(npc[1], nullptr, PATH_WORLD_TRIP, 1);
+  npc[1]->path.world_target[0] = 7.0f;
+  npc[1]->path.world_target[2] = -8.0f;
+  set_path(npc[2], nullptr, PATH_NEVER, 0);
+  npc[3]->flags = NPC_KNOCKED_OUT | NPC_HOLD_2 | NPC_FROZEN;
+  set_path(npc[3], nullptr, 0, 1);
+  set_path(npc[4], door, 0x10000028, DOOR_PATH_ROWS);
+  npc[4]->path.current = 3;
+  save_tarv_memory_to_tvd_buffer(3);
+  EXPECT_EQ(tarv_region_data_buffer.npc_count, 5);
+  EXPECT_EQ(tarv_region_data_buffer.npcs[0].flags, NPC_HOLD | NPC_SPEAKING);
+  through_the_card();
+  // Everything moves on after the save.
+  for (s32 i = 0; i < 5; ++i) {
+    npc_set_row_pos(npc[i], 55.0f, 4.0f, 55.0f);
+    rows[i].heading = 3.0f;
+    npc[i]->flags = NPC_ENGAGED;
+    set_path(npc[i], walk, walk_number, 3);
+    for (npc_event_slot& slot : npc[i]->slots) slot.enabled = 1;
+  }
+  ASSERT_EQ(load_tarv_memory_from_tvd_buffer(), 1);
+  for (s32 i = 0; i < 5; ++i) {
+    EXPECT_FLOAT_EQ(rows[i].pos[0], f32(10 * i));
+    EXPECT_FLOAT_EQ(rows[i].pos[1], 4.0f);  // the height is not remembered
+    EXPECT_FLOAT_EQ(rows[i].pos[2], f32(-10 * i));
+    EXPECT_FLOAT_EQ(rows[i].heading, 0.25f * f32(i));
+    EXPECT_EQ(npc[i]->tile, get_tile_from_position(rows[i].pos));
+  }
+  EXPECT_EQ(npc[0]->flags, NPC_HOLD);
+  EXPECT_EQ(npc[3]->flags, NPC_KNOCKED_OUT | NPC_HOLD_2);
+  EXPECT_EQ(npc[0]->path.table, walk);
+  EXPECT_EQ(npc[0]->path.rows, 3);
+  EXPECT_EQ(npc[0]->path.current, 2);
+  EXPECT_EQ(npc[0]->path.target, 1);
+  EXPECT_EQ(npc[0]->path.direction, -1);
+  EXPECT_EQ(npc[0]->slots[0].enabled, 1);
+  EXPECT_EQ(npc[0]->slots[1].enabled, 0);
+  EXPECT_EQ(npc[0]->slots[3].enabled, 1);
+  EXPECT_EQ(npc[0]->slots[7].enabled, 1);  // the override slot is not remembered
+  EXPECT_EQ(npc[1]->path.table, nullptr);
+  EXPECT_EQ(npc[1]->path.rows, 1);
+  EXPECT_FLOAT_EQ(npc[1]->path.world_target[0], 7.0f);
+  EXPECT_FLOAT_EQ(npc[1]->path.world_target[1], 0.0f);
+  EXPECT_FLOAT_EQ(npc[1]->path.world_target[2], -8.0f);
+  EXPECT_EQ(npc[2]->path.rows, 0);
+  EXPECT_EQ(npc[3]->path.table, nullptr);
+  EXPECT_EQ(npc[3]->path.rows, 1);
+  EXPECT_EQ(npc[4]->path.table, door);
+  EXPECT_EQ(npc[4]->path.rows, DOOR_PATH_ROWS);
+  EXPECT_EQ(npc[4]->path.current, 3);
+  // A block written under an older script: a table that is gone, a waypoint past the table's end.
+  region_npc_entry& old = tarv_region_data_buffer.npcs[0];
+  old.current = 9;
+  old.target = 9;
+  tarv_region_data_buffer.npcs[1].path = 99;
+  ASSERT_EQ(load_tarv_memory_from_tvd_buffer(), 1);
+  EXPECT_EQ(npc[0]->path.current, 2);
+  EXPECT_EQ(npc[0]->path.target, 2);
+  EXPECT_EQ(npc[1]->path.table, nullptr);
+  EXPECT_EQ(npc[1]->path.rows, 0);
 }
 
 }  // namespace
