@@ -1092,15 +1092,11 @@ s32 capture_pickups(region_pickup_entry* out, s32 max) {
   return n;
 }
 
-// A remembered pickup comes back where it lay, as a placed pickup that is remembered again.
+// A remembered pickup comes back where it lay through its row's spawn function, which chooses how
+// it stands (and plays its effects) as at any spawn, remembered again.
 void restore_pickup(const region_pickup_entry* e) {
-  const pui_item_row* row = get_pui_item_at_inv_bit_index(e->inventory_index);
-  if (!row) return;
-  tarvel_pui* p = spawn_pui(row, PUI_PLACED, 1);
-  if (!p) return;
-  p->flags |= PUIF_REMEMBERED;
-  if (rvobj* o = object_of(p)) o->pos = RVVECTOR{e->position[0], e->position[1], e->position[2]};
-  if (trigger_struct* t = trigger_of(p)) std::memcpy(t->definition->centre, e->position, 12);
+  if (const pui_item_row* row = get_pui_item_at_inv_bit_index(e->inventory_index))
+    spawn_dynamic_pui_at_pos(row, PUI_AT_POSITION, e->position, nullptr, 1);
 }
 
 s32 pui_in_current_interior(const void* pickup) {

@@ -403,6 +403,7 @@ TEST_F(Pickups, TheRegionMemoryKeepsTheRememberedPickupsWhereTheyLie) {
   region_memory_pickups.restore(&entries[0]);
   const region_pickup_entry stale{99, {0.0f, 0.0f, 0.0f}};
   region_memory_pickups.restore(&stale);
+  game_frame_logic();  // the row's spawn function runs in its own process
   EXPECT_EQ(pickups(), 1);
   EXPECT_FLOAT_EQ(object("apple")->pos.z, 6.0f);
   EXPECT_EQ(should_this_pui_be_saved(find_pui_by_row(row("apple"))), 1);
