@@ -121,11 +121,10 @@ TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
   interior_fade = [](s32 to_black, s32 ticks) { fades.push_back(to_black ? ticks : -ticks); };
   place_hero(0.5f, 9.0f, 2.0f);
   rvobj* camera = camera_object();
+  ASSERT_NE(camera, nullptr);
   const RVVECTOR camera_at = {3.0f, 4.0f, 5.0f}, camera_ang = {0.3f, 1.2f, 0.0f};
-  if (camera) {
-    set_camera_position(&camera_at);
-    set_camera_angle(&camera_ang);
-  }
+  set_camera_position(&camera_at);
+  set_camera_angle(&camera_ang);
   fire_trigger(def("house_door"));
   frames_until_inside(true, 5);
   ASSERT_EQ(get_game_state(), GAME_STATE_INTERIOR);
@@ -146,7 +145,7 @@ TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
   EXPECT_EQ(get_building_id_for_exterior(), 0);
   EXPECT_EQ(get_doors_for_exterior(), 0);
   EXPECT_EQ(get_primary_door_enum_for_exterior(), 1);
-  if (camera) EXPECT_FLOAT_EQ(camera->pos.y, 2.0f);
+  EXPECT_FLOAT_EQ(camera->pos.y, 2.0f);
   // The hero turned toward the exit, then walking onto it.
   turn_to_face_interior_door();
   EXPECT_NEAR(hero_->ang.y, 0.0f, 1e-6f);
@@ -161,14 +160,12 @@ TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
   EXPECT_FLOAT_EQ(hero_->ang.y, 2.0f + RV_PI);
   EXPECT_EQ(find_trigger_by_id(INTERIOR_EXIT_TRIGGER), nullptr);
   EXPECT_EQ(get_ir_cam_pos(1, 1), 0.0f);
-  if (camera) {
-    EXPECT_EQ(camera->pos.x, camera_at.x);
-    EXPECT_EQ(camera->pos.y, camera_at.y);
-    EXPECT_EQ(camera->pos.z, camera_at.z);
-    // As it stood on entry (the camera's own update had put its angle through its angle form).
-    EXPECT_EQ(camera->ang.y, tarv_interior_save_data.camera_angles.y);
-    EXPECT_NEAR(camera->ang.y, camera_ang.y, 1e-5f);
-  }
+  EXPECT_EQ(camera->pos.x, camera_at.x);
+  EXPECT_EQ(camera->pos.y, camera_at.y);
+  EXPECT_EQ(camera->pos.z, camera_at.z);
+  // As it stood on entry (the camera's own update had put its angle through its angle form).
+  EXPECT_EQ(camera->ang.y, tarv_interior_save_data.camera_angles.y);
+  EXPECT_NEAR(camera->ang.y, camera_ang.y, 1e-5f);
 }
 
 TEST_F(Interiors, OnlyTheInteriorsOwnPickupsBelongToIt) {
