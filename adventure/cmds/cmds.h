@@ -31,9 +31,6 @@ void tarvel_world_cmds_install();
 std::span<const script_binding> tarvel_world_cmd_bindings();
 
 // Operations the commands above own.
-// Sets and clears the no-foot-grounding flag of the hero NPC; nothing without one.
-void suspend_hero_grounding();
-void restore_hero_grounding();
 // Shows the skip prompt centred near the screen's foot, and takes it away.
 void npc_show_skip_message();
 void npc_hide_skip_message();

@@ -49,14 +49,6 @@ static_assert(std::size(kWorldBindings) == 8);
 
 }  // namespace
 
-void suspend_hero_grounding() {
-  if (npc_hero_npc) npc_hero_npc->flags |= NPC_NO_GROUNDING;
-}
-
-void restore_hero_grounding() {
-  if (npc_hero_npc) npc_hero_npc->flags &= ~u32(NPC_NO_GROUNDING);
-}
-
 // The prompt's text comes from the loaded string bank; without it nothing shows.
 void npc_show_skip_message() {
   if (const char* text = get_string_by_id(SKIP_PROMPT_TEXT))

@@ -533,6 +533,9 @@ bool npc_is_hero_npc(const tarvel_npc_struct* npc);
 extern tarvel_npc_struct* npc_hero_npc;
 extern tarvel_npc_struct* npc_wispel_npc;
 tarvel_npc_struct* tarvel_make_monk_an_npc();
+// Sets and clears the no-foot-grounding flag of the hero NPC; nothing without one.
+void suspend_hero_grounding();
+void restore_hero_grounding();
 tarvel_npc_struct* make_wispel_npc(rvobj* obj);
 // Destroys the spirit guide's record, its process and the animation process made for it.
 void destroy_wispel_npc();

@@ -275,6 +275,14 @@ f32 p_npc_idle() { return 1.0f; }
 tarvel_npc_struct* npc_hero_npc = nullptr;
 tarvel_npc_struct* npc_wispel_npc = nullptr;
 
+void suspend_hero_grounding() {
+  if (npc_hero_npc) npc_hero_npc->flags |= NPC_NO_GROUNDING;
+}
+
+void restore_hero_grounding() {
+  if (npc_hero_npc) npc_hero_npc->flags &= ~u32(NPC_NO_GROUNDING);
+}
+
 bool npc_is_hero_npc(const tarvel_npc_struct* npc) { return npc && npc == npc_hero_npc; }
 
 namespace {

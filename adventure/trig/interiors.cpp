@@ -411,6 +411,7 @@ f32 p_tarv_interior_entry_point() {
   run_interior_function(s.functions[1]);
   start_hero_collisions();
   resume_hero_state_process();
+  restore_hero_grounding();
   turn_controllers_on();
   if (d->mode_process && aproc == d->mode_process) xfer_proc(aproc, p_tarv_interior_loop);
   return 0.0f;
@@ -436,6 +437,7 @@ f32 p_tarv_interior_exit_point() {
   interior_description* desc = s.description;
   if (!d) return 0.0f;
   turn_controllers_off();
+  suspend_hero_grounding();
   hero_stop_moving();
   suspend_hero_state_process();
   stop_hero_collisions();
@@ -457,6 +459,7 @@ f32 p_tarv_interior_exit_point() {
   if (s.building) close_exterior_doors(s.building, s.door_bits);
   start_time_passing();
   tarvel_show_hud();
+  restore_hero_grounding();
   fade(0);
   run_interior_function(s.functions[3]);
   start_hero_collisions();

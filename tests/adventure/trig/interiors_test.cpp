@@ -125,6 +125,12 @@ TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
   const RVVECTOR camera_at = {3.0f, 4.0f, 5.0f}, camera_ang = {0.3f, 1.2f, 0.0f};
   set_camera_position(&camera_at);
   set_camera_angle(&camera_ang);
+  // The hero made into a character for a scene, his feet left off the ground: inside and out
+  // again they are grounded.
+  static tarvel_npc_struct hero_npc;
+  hero_npc = {};
+  hero_npc.flags = NPC_NO_GROUNDING;
+  npc_hero_npc = &hero_npc;
   fire_trigger(def("house_door"));
   frames_until_inside(true, 5);
   ASSERT_EQ(get_game_state(), GAME_STATE_INTERIOR);
@@ -146,6 +152,8 @@ TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
   EXPECT_EQ(get_doors_for_exterior(), 0);
   EXPECT_EQ(get_primary_door_enum_for_exterior(), 1);
   EXPECT_FLOAT_EQ(camera->pos.y, 2.0f);
+  EXPECT_EQ(hero_npc.flags, 0u);
+  hero_npc.flags = NPC_NO_GROUNDING;
   // The hero turned toward the exit, then walking onto it.
   turn_to_face_interior_door();
   EXPECT_NEAR(hero_->ang.y, 0.0f, 1e-6f);
@@ -155,6 +163,8 @@ TEST_F(Interiors, EnteringAndLeavingPutsHeroAndCameraBackExactly) {
   destroy_rvprocs_pid(TARVEL_MODE_PID);  // the test's mode does not run the region's loop
   EXPECT_EQ(fired, (std::vector<u32>{11, 12}));
   EXPECT_EQ(fades, (std::vector<s32>{4, -4, 4, -4}));  // to black and back, in and out
+  EXPECT_EQ(hero_npc.flags, 0u);
+  npc_hero_npc = nullptr;
   EXPECT_FLOAT_EQ(hero_->pos.x, 0.5f);
   EXPECT_FLOAT_EQ(hero_->pos.z, 9.0f);
   EXPECT_FLOAT_EQ(hero_->ang.y, 2.0f + RV_PI);
