@@ -3,6 +3,8 @@
 // up, the frame's card pump and the process pass. Every message shown and every step of the
 // creation progress is recorded with its frame.
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <deque>
 
+#include "adventure/trig/trig.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
 #include "tests/saves/card/card_msg_fixture.h"
@@ -531,6 +534,83 @@ TEST_F(CardFlow, OnlyARegionThatFailsItsCheckOffersToEraseTheProfile) {
   EXPECT_EQ(Messages().back(), 45);
   EXPECT_EQ(storage_status[0].card_image.profiles[2].slot_used, 0u);
   EXPECT_EQ(p1_profile_status, 0);
+}
+
+// An adventure save killed after it wrote the profile and before the region block was in place
+// leaves the block a generation behind the profile: the next entry refuses it with message 33, and
+// the profile is erased only when both questions ask for it.
+TEST_F(CardFlow, AnAdventureSaveKilledBeforeItsRegionBlockIsRefusedAtTheNextEntry) {
+  card_host_init(CardWithProfile("a.card", "ASH").c_str(), nullptr);
+  memcard_services.validate_region_buffer = validate_region_block;
+  // Player 1's profile into the card's profile block, written with its messages, as the game's
+  // profile save does once it found the profile on the card.
+  struct keep_save {
+    s32 (*save)(s32, s32) = region_memory_save_profile;
+    ~keep_save() { region_memory_save_profile = save; }
+  } keep;
+  region_memory_save_profile = [](s32 player, s32 kind) {
+    memory_save_profile(player, &storage_status[0].card_image.profiles[p1_profile_slot]);
+    return save_to_memcard_w_error(0, kind, "saving", &storage_status[0].card_image, 0);
+  };
+  PlayerOneFrom("ASH", 0, 2);
+  p1_profile_tarvel->current_region = 1;
+  mode = MODE_OF_PLAY_ADVENTURE;
+  s32 saved = -1;
+  Flow([&] {
+    update_storage_status(0);
+    saved = full_tarvel_save_to_memcard(1, 1, SAVE_KIND_ADVENTURE);
+  });
+  ASSERT_EQ(saved, 1);
+
+  // The second save dies in the block's commit, once the profile is on the card.
+  const pid_t child = fork();
+  if (child == 0) {
+    static bool profile_written = false;
+    static s32 (*const write_profile)(s32, s32) = region_memory_save_profile;
+    region_memory_save_profile = [](s32 player, s32 kind) {
+      const s32 result = write_profile(player, kind);
+      profile_written = true;
+      return result;
+    };
+    card_host_set_commit_hook(
+        [](CardCommitStep step, const char*, void*) {
+          if (profile_written && step == CardCommitStep::BeforeRename) raise(SIGKILL);
+          return 0;
+        },
+        nullptr);
+    Flow([&] { full_tarvel_save_to_memcard(1, 1, SAVE_KIND_ADVENTURE); });
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+  // The next entry: player 1's profile as the card holds it now, the buffer empty.
+  const auto enter = [&](s32 erase, s32 sure) {
+    std::vector<u8> image(MEMCARD_PROFILE_BLOCK_SIZE);
+    ASSERT_EQ(load_from_memcard2(0, 0, MEMCARD_FILE_NAME, image.data(), u32(image.size()), nullptr,
+                                 nullptr, nullptr),
+              MEMCARD_SUCCESS);
+    memcard_profile_block block;
+    memcard_profile_block_from_image(image.data(), &block);
+    PlayerOneFrom("ASH", 0, 2);
+    p1_profile = block.profiles[2];
+    clear_region_buffer();
+    mode = MODE_OF_PLAY_ADVENTURE;
+    memcard_changes = {};
+    messages_.clear();
+    Answer(33, erase);
+    if (erase == 2) Answer(34, sure);
+    Flow([&] { EXPECT_EQ(load_tvd_buffer_from_memcard(0), 0); }, 20000);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages()[0], 33);
+  };
+  enter(1, 0);  // keep it
+  EXPECT_EQ(storage_status[0].card_image.profiles[2].slot_used, 1u);
+  enter(2, 2);  // erase it? no
+  EXPECT_EQ(storage_status[0].card_image.profiles[2].slot_used, 1u);
+  enter(2, 1);  // erase it? yes
+  EXPECT_EQ(storage_status[0].card_image.profiles[2].slot_used, 0u);
 }
 
 }  // namespace
