@@ -50,9 +50,10 @@ atm_page* const atm_list[ATM_PAGES] = {
 };
 
 // The characters in the bios' order, each with its picture and alternate picture
-// ("bio_cNN.sec", "bio_cNN_alt.sec"); the texts are rows 2n and 2n + 1 of the bio string bank.
+// ("bio_cNN.sec", "bio_cNN_alt.sec") and its speech; the texts are rows 2n and 2n + 1 of the bio
+// string bank.
 #define BIO(n, id) \
-  { "bio_c" #id ".sec", "bio_c" #id "_alt.sec", BIO_SOUND_NONE, id, 2 * (n), 2 * (n) + 1 }
+  { "bio_c" #id ".sec", "bio_c" #id "_alt.sec", BIO_SPEECH_FIRST + (n), id, 2 * (n), 2 * (n) + 1 }
 const bio_file_row bio_file_table[BIO_ROWS] = {
     BIO(0, 30),  BIO(1, 31),  BIO(2, 7),   BIO(3, 1),   BIO(4, 10),  BIO(5, 22),  BIO(6, 24),
     BIO(7, 6),   BIO(8, 14),  BIO(9, 11),  BIO(10, 21), BIO(11, 19), BIO(12, 12), BIO(13, 18),

@@ -105,6 +105,9 @@ constexpr u32 BIO_STRING_BANK = 0x20000;
 constexpr s32 BIO_TEXT_ID = 0x9017;
 constexpr s32 BIO_FONT = 16;
 constexpr s32 BIO_SOUND_NONE = -1;
+// The bios' speech: the front end bank's last BIO_ROWS sound ids, one a row in the table's order
+// (the front end bank is loaded with the menus' sound-bank set, which the attract mode runs in).
+constexpr s32 BIO_SPEECH_FIRST = 3730;
 // A bio: the section names of its picture and alternate picture, the speech sound (or
 // BIO_SOUND_NONE), the character (also its bit in the bio unlock masks) and the text ids of the
 // bio and the alternate bio in the bio string bank.

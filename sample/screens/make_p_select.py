@@ -27,9 +27,9 @@ o('''# The player select's set, a child of the common set (paths "common/p_selec
 # confirms player 2's cursor (the opponent), where B takes player 1's choice back, Y leaves for the main menu (5001 with 5). When both have chosen the
 # game fires 8167 and the screen closes with the fight chosen (5001 with 0). X opens the arena
 # choice where the mode has one (8004; event 600104 or 600105): left and right step variable 8084,
-# A keeps the arena (8121), B takes a random one (8122). SELECT starts the player's sigil entry
-# (8003), whose pad the game alone hears until the entry gives up (8132, 8133) or the profile's
-# load ends (8106 with a state of 7 or more). R1 opens the wager when both players can stake
+# A keeps the arena (8121), B takes a random one (8122). SELECT, or START on a pad without a SELECT
+# button, starts the player's sigil entry (8003), whose pad the game alone hears until the entry
+# gives up (8132, 8133) or the profile's load ends (8106 with a state of 7 or more). R1 opens the wager when both players can stake
 # (variable 8161): up and down change the kind (8029, 8028), left and right the amount (8027,
 # 8026), A takes the stakes (8024), B gives the wager up (8025). Written by make_p_select.py from
 # the grid's table; the text form is described in docs/screens.md.
@@ -257,11 +257,13 @@ def screen(name, path, practice=False):
         o('          action 1014 int %d node arena_pad%d'%(p,p))
         o('        end')
         o('      end')
-        o('      event 1012                      # SELECT: the sigil of a profile')
-        o('        action 8003 int %d'%p)
-        o('        action 1002 node code%d bool 1'%p)
-        o('        action 1014 int %d node code_pad%d'%(p,p))
-        o('      end')
+        # SELECT, or START on a pad that has no SELECT button: the sigil of a profile.
+        for event, button in ((1012, 'SELECT'), (1013, 'START')):
+            o('      event %d                      # %s: the sigil of a profile'%(event, button))
+            o('        action 8003 int %d'%p)
+            o('        action 1002 node code%d bool 1'%p)
+            o('        action 1014 int %d node code_pad%d'%(p,p))
+            o('      end')
         o('      event 1018                      # R1: the wager, when both can stake')
         o('        action 11001 resource 8161 int 0 int 1 do')
         o('          action 1002 node wager bool 1')

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/game/game_sound.h"
+#include "frontend/attract/attract.h"
 #include "kernel/file/hvfile.h"
 #include "kernel/mem/game_heaps.h"
 #include "platform/sdl/ax.h"
@@ -217,6 +218,24 @@ TEST_F(DiscTest, TheSelectScreenCallsEveryName) {
     ASSERT_NE(call, 0u) << id;
     EXPECT_GT(listen(6), 1000) << id;
     snd_stop(call);
+  }
+  listen(5);
+  EXPECT_EQ(g_messages, "") << "every request found its sound";
+  apply_and_wait({0});
+}
+
+// The attract mode's bios speak from the front end bank, which the menus' list loads: every
+// row's speech is heard.
+TEST_F(DiscTest, EveryBioSpeaksFromTheFrontEndBank) {
+  constexpr s32 SHELL_LIST = 1, FRONT_END_BANK = 1;
+  apply_and_wait({SHELL_LIST});
+  ASSERT_TRUE(sbank_data[FRONT_END_BANK].bank.get());
+  for (s32 id = BIO_SPEECH_FIRST; id < BIO_SPEECH_FIRST + BIO_ROWS; id++) {
+    EXPECT_EQ(rv_sound_table[id].bank_row, u32(FRONT_END_BANK)) << id;
+    const hsl_sound_handle speech = snd_req(id);
+    ASSERT_NE(speech, 0u) << id;
+    EXPECT_GT(listen(6), 1000) << id;
+    snd_stop(speech);
   }
   listen(5);
   EXPECT_EQ(g_messages, "") << "every request found its sound";

@@ -2,15 +2,18 @@
 // legal screen and the boot screen once, the pages of two cycles in order (the maker's logo once),
 // the montage's tap to the title, the French title, the fallback title with a press at its last
 // tick and after it, START during a demonstration, what a demonstration fight is set up with, and
-// the bios (the walk past locked rows, none open, the text). The movies, the pads' new presses and
-// the modes the pages jump to are replaced at link time (--wrap) by recording stand-ins.
+// the bios (the walk past locked rows, none open, the character's own picture, the text and the
+// speech). The movies, the pads' new presses and the modes the pages jump to are replaced at link
+// time (--wrap) by recording stand-ins; the sound requests are recorded on their way.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "audio/game/game_sound.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/loop/main_loop.h"
@@ -35,6 +38,7 @@ s32 tapped_movie = -1;            // the skip test of this row's play sees a pre
 s32 press_at_title_tick = -1;     // the fallback title sees a press at this tick
 bool press_now = false;           // every new-press test sees a press
 bool pressing_in_movie = false;
+std::vector<s32> sounds;  // the sound ids requested, in order
 
 // What a demonstration fight found when its mode started.
 struct demo_fight_setup {
@@ -101,6 +105,12 @@ f32 __wrap__Z11p_main_menuv() {
   for (;;) rvproc_sleep(1000.0f);
 }
 f32 __wrap__Z40p_player_profile_boot_screen_entry_pointv() { back_to_attract("boot"); }
+
+hsl_sound_handle __real__Z7snd_reqi(s32 id);
+hsl_sound_handle __wrap__Z7snd_reqi(s32 id) {
+  sounds.push_back(id);
+  return __real__Z7snd_reqi(id);
+}
 }
 
 namespace {
@@ -118,6 +128,7 @@ class Attract : public GameOnSampleDisc {
   void SetUp() override {
     ASSERT_TRUE(started_);
     events.clear();
+    sounds.clear();
     unplayable_movie = tapped_movie = press_at_title_tick = -1;
     press_now = false;
     fight_setup = {};
@@ -326,8 +337,9 @@ TEST_F(Attract, TheBioWalkTakesTheNextOpenRowAndStopsAfterOneRound) {
   EXPECT_EQ(put_bio_text(2, 0), nullptr);  // character 2 has no bio row
 }
 
-// The bio page: a locked row is skipped for the next open one; with none open the page is
-// skipped at once; a press ends the page early and goes to the title.
+// The bio page: a locked row is skipped for the next open one, whose character's own picture and
+// text are shown and whose speech plays at tick 45; with none open the page is skipped at once; a
+// press ends the page early and goes to the title.
 TEST_F(Attract, TheBioPageShowsTheNextOpenBioAndSkipsWhenNoneIsOpen) {
   // None open: straight on to the puzzle after the page.
   StartLoopAt(6);
@@ -342,10 +354,23 @@ TEST_F(Attract, TheBioPageShowsTheNextOpenBioAndSkipsWhenNoneIsOpen) {
   ASSERT_TRUE(UntilPictureDrawn("PART_A", 30));
   EXPECT_EQ(next_bio_screen, 21);
   EXPECT_TRUE(events.empty());
+  // Row 20's picture, not another character's: art file 0x0D00 + 2 x row on the sample disc.
+  EXPECT_EQ(get_artid_of_named_item_in_slot(ATM_ART_SLOT, "PART_A") >> 16, 0x0D00u + 2 * 20);
+  const auto speech = [] {
+    return std::find(sounds.begin(), sounds.end(), BIO_SPEECH_FIRST + 20) != sounds.end();
+  };
+  EXPECT_FALSE(speech()) << "the speech waits for tick 45";
   auto* text = reinterpret_cast<rvpdata_string_obj*>(item_check(&atm_press_start_text));
   EXPECT_NE(text, nullptr);
   gxtest::expect_ref("bio", gxtest::read_scaled(0, 0, kWidth, kHeight, kScale), kWidth / kScale,
                      kHeight / kScale, 8);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!speech() && std::chrono::steady_clock::now() < give_up) Frames(1);
+  EXPECT_TRUE(speech()) << "row 20's speech";
+  for (s32 id : sounds)
+    EXPECT_TRUE(id == BIO_SPEECH_FIRST + 20 || id < BIO_SPEECH_FIRST ||
+                id >= BIO_SPEECH_FIRST + BIO_ROWS)
+        << "another row's speech: " << id;
   press_now = true;
   ASSERT_TRUE(UntilEvents(1));
   press_now = false;

@@ -16,6 +16,9 @@ const ReplayCase kReplays[] = {
     {"versus_select", 3, -1, "menu", false, {500}},
     // Practice: the pad on the opponent's cursor after player 1 chose; the practice fight.
     {"practice_select", 3, -1, "menu", false, {540}},
+    // The sigil of the profile that adventure_profile made: the entry open on the select screen
+    // (START, the symbols being entered), then closed with the profile loaded.
+    {"arcade_sigil", 3, -1, "menu", true, {500}, "adventure_profile", {}, "menu"},
 };
 
 class SelectReplays : public testing::TestWithParam<ReplayCase> {};
