@@ -133,6 +133,7 @@ TEST_F(MissionProcesses, TheDiscsMissionsLoadAndSetUpTheirRules) {
   rv_file_table* const was = get_current_ssf_file();
   tarvel_save_data.region = 1;
   trial_load_region_fight_files();
+  EXPECT_STREQ(get_string_by_id(0x20000), "Walk with care: the valley is older than the road.");
   struct Case {
     s32 number, type, rounds, seconds, sequences, nodes, next;
   } cases[] = {{1, TRIAL_DEFEAT, 1, 60, 0, 0, 0}, {2, TRIAL_REQUIRED_MOVES, 2, 45, 1, 2, 2}};
