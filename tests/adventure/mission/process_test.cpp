@@ -1,7 +1,8 @@
 // process_test.cpp -- the mission's processes on the started sample disc: the hero's model shown,
 // hidden and still found; a transform without its partner going on at once in its continuation;
 // the countdown's numbers at their ticks (two digits as well); the disc's missions and their
-// pictures; a second fade dropped while one runs; the dialog killer; the hero's
+// pictures; the fighter kept in view without the hero's model; a second fade dropped while one
+// runs; the dialog killer; the hero's
 // arrival through a portal and his teleport, his portal animation played backward from its last
 // frame.
 #include <gtest/gtest.h>
@@ -160,6 +161,37 @@ TEST_F(MissionProcesses, TheDiscsMissionsLoadAndSetUpTheirRules) {
   EXPECT_EQ(get_artid_of_named_item_in_slot(MISSION_ART_SLOT, "JNY_WINDOW01"), 0x0B500000u | 25u);
   EXPECT_NE(get_artid_of_named_item_in_slot(MISSION_ART_SLOT, "TRY_AGAIN_BUTTON"), 0u);
   unload_section_slot(MISSION_ART_SLOT);
+  if (was) load_ssf(was);
+}
+
+// When the hero's model cannot be loaded (no model for his age), his fighter is not hidden.
+TEST_F(MissionProcesses, WithoutTheHerosModelHisFighterStaysInView) {
+  rv_file_table* const was = get_current_ssf_file();
+  const s32 age = get_monk_age();
+  static rvpdata_plyr record;
+  record = {};
+  rvobj* fighter = get_rvobj_frame(0x9003, nullptr);
+  ASSERT_NE(fighter, nullptr);
+  item_set(&record.obj, as_rvhdr(fighter));
+  g_game_info.players[0].pdata = &record;
+  g_game_info.players[0].character = 3;
+  set_monk_age(8);
+  static bool done;
+  done = false;
+  ASSERT_NE(_create_rvproc_generic_bigstack(
+                0x7777, 31,
+                [] {
+                  trial_load_monk();
+                  done = true;
+                  return -1.0f;
+                },
+                0, nullptr),
+            nullptr);
+  EXPECT_TRUE(run_game_frames_until([] { return done; }));
+  EXPECT_EQ(trial_get_monk(), nullptr);
+  EXPECT_FALSE(fighter->frame_flags & RVOBJ_HIDDEN);
+  set_monk_age(age);
+  destroy_rvobj(fighter);
   if (was) load_ssf(was);
 }
 
