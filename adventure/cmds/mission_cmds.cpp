@@ -266,9 +266,22 @@ const script_binding kMissionBindings[] = {
 };
 static_assert(std::size(kMissionBindings) == 60);
 
+// The music's two process entries: a process restarted in one starts or ends the mission's music,
+// then ends.
+f32 start_tunes_entry() {
+  trial_start_tunes();
+  return -1.0f;
+}
+f32 end_tunes_entry() {
+  trial_end_tunes();
+  return -1.0f;
+}
+
 }  // namespace
 
 void mission_cmds_install() {
   script_bind_family("mission_cmds_install", kMissionBindings);
+  script_entry_bind(122, "trial_start_tunes", start_tunes_entry);
+  script_entry_bind(123, "trial_end_tunes", end_tunes_entry);
   mission_lip_sync = drone_lip_synch;
 }

@@ -35,7 +35,7 @@ bool tarvel_fade_step(tarvel_fade_pdata* f, f32* volume, f32 volume_setting) {
     alpha = alpha - step < 0 ? 0 : alpha - step;
   f->colour[3] = u8(alpha);
   if (f->volume && volume) {
-    const f32 v_step = step == 0 ? 1.0f : f32(f->step) / 255.0f;
+    const f32 v_step = step == 0 ? 1.0f : f32(step) / 255.0f;
     const f32 v = *volume;
     *volume = f->to_black ? (v - v_step < 0.0f ? 0.0f : v - v_step)
                           : (v + v_step > volume_setting ? volume_setting : v + v_step);

@@ -131,10 +131,8 @@ void trial_setup_fight() {
   plyr_info_struct* human = human_record();
   plyr_info_struct* drone =
       human == &g_game_info.players[0] ? &g_game_info.players[1] : &g_game_info.players[0];
-  human->character = tarvel_save_data.first_fighter & 0xFFFF;
-  human->flags[0] = u8(tarvel_save_data.first_fighter >> 16);
-  drone->character = tarvel_save_data.second_fighter & 0xFFFF;
-  drone->flags[0] = u8(tarvel_save_data.second_fighter >> 16);
+  set_fighter_setup(human, tarvel_save_data.first_fighter);
+  set_fighter_setup(drone, tarvel_save_data.second_fighter);
   force_bgnd_num = tarvel_save_data.fight_place & 0xFFFF;
 }
 
@@ -258,6 +256,10 @@ void trial_round_init_rules() {
     m->move_name = moves.sequences[0].name;
     m->move_input = moves.sequences[0].input;
   }
+  // The message is drawn the way round for where the hero stands now; the mirror process only
+  // redraws it when that changes.
+  if (m->show_move_message)
+    m->move_message_mirrored = mission_fight.right_of_other(mission_human_number());
   mission_hud.draw_move_message();
   increment_progress_count(0);
   m->result_state = 0;
@@ -301,11 +303,9 @@ void trial_round_init() {
                                                        p_trial_tick, 0, nullptr))
       set_process_as_scriptable(tick);
   }
-  if (m->show_move_message) {
+  if (m->show_move_message)
     _create_rvproc_generic_nostack(PID_MOVE_MIRROR, MOVE_MIRROR_PRIORITY, p_flip_move_description,
                                    0, nullptr);
-    m->move_message_mirrored = mission_fight.right_of_other(mission_human_number());
-  }
   const plyr_info_struct* drone = m->drone;
   if (m->drone_level == DRONE_LEVEL_PUPPET && drone && drone->port >= 0) turn_port_off(drone->port);
 }
@@ -370,6 +370,8 @@ s32 trial_end_round() {
 
   if (standard) {
     end_music();
+    mission_fight.redraw_medals();
+    mission_fight.win_effect();
   } else {
     for (s32 t = 0; t < WRAPUP_WAIT_TICKS && aproc && rvproc_has_stack(aproc); ++t) {
       m = current_mission();
@@ -422,6 +424,7 @@ s32 trial_end_round() {
         g_game_info.flags[0] |= GI0_ARENA_FINISHER_DONE;
         g_game_info.round_number = 1;
         g_game_info.players[0].rounds_won = g_game_info.players[1].rounds_won = 0;
+        mission_fight.redraw_medals();
       } else {
         m->drone->rounds_won = 0;
       }

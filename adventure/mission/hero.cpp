@@ -120,8 +120,9 @@ void trial_load_monk() {
   rvproc* anim_proc = load_hero_model(bgnd_entry(BGND_HERO_IDLE));
   m = current_mission();  // the load waits for the art
   if (!m) return;
-  if (rvobj* fighter = object_of(human_fighter(m))) fighter->frame_flags |= RVOBJ_HIDDEN;
+  // Without the hero's model the fighter stays in view: nothing would stand in his place.
   if (!anim_proc) return;
+  if (rvobj* fighter = object_of(human_fighter(m))) fighter->frame_flags |= RVOBJ_HIDDEN;
   trial_place_monk(m, anim_proc);
 }
 

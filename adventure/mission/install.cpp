@@ -58,7 +58,8 @@ void setup_step(const char* step) {
 
 }  // namespace
 
-mission_fight_calls mission_fight = {is_pX_airborn, become_fighter, reset_fight, right_of_other};
+mission_fight_calls mission_fight = {is_pX_airborn,  become_fighter,     reset_fight,
+                                     right_of_other, update_plyr_medals, do_win_effect};
 s32 (*mission_script_query)(s32 fn) = run_for_answer;
 
 void mission_install() {

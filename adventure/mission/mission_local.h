@@ -13,6 +13,8 @@ struct mission_fight_calls {
   bool (*become_fighter)(s32 player);  // the running process takes that fighter's context
   void (*reset_fight)(s32 full);       // the fight reset between rounds
   s32 (*right_of_other)(s32 player);   // the fighter stands to the right of the other
+  void (*redraw_medals)();             // the round-win medals drawn again from the round wins
+  void (*win_effect)();                // the round's result shown (blocks the fight process)
 };
 extern mission_fight_calls mission_fight;
 
@@ -44,6 +46,8 @@ extern s32 (*mission_script_query)(s32 fn);
 // The record's parts that the flow's hooks decide with (tests call them without the processes).
 mission_state_t* trial_game_init_record();
 s32 mission_load_script(mission_state_t* m);
+// The region's fight bundle (made current) and its mission dialog bank.
+void trial_load_region_fight_files();
 void trial_round_init_rules();
 
 // The round's transforms: the hero's script process into the fighter (round start) and the

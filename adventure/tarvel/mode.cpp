@@ -258,15 +258,19 @@ f32 p_tarvel_loop() {
 // ---- Fights
 // --------------------------------------------------------------------------------------
 
-namespace {
-
-void give_fighter(plyr_info_struct* info, s32 state, s32 setup) {
-  set_player_state(info, state);
+void set_fighter_setup(plyr_info_struct* info, s32 setup) {
   info->character = setup & 0xFFFF;
   if ((setup >> 16) & 0xFFFF)
     info->flags[0] |= PLYR_ALT_COSTUME;
   else
     info->flags[0] &= u8(~PLYR_ALT_COSTUME);
+}
+
+namespace {
+
+void give_fighter(plyr_info_struct* info, s32 state, s32 setup) {
+  set_player_state(info, state);
+  set_fighter_setup(info, setup);
 }
 
 f32 p_transition_to_fight() {

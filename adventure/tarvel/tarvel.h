@@ -17,6 +17,8 @@
 #include "platform/types.h"
 #include "scene/light/light.h"
 
+struct plyr_info_struct;
+
 // ---- The calendar ---------------------------------------------------------------------------
 // Twelve months of thirty days, a seven-day week. In an event time any field may be -1, "any".
 struct tarvel_time {
@@ -478,6 +480,9 @@ f32 p_tarvel_loop();
 // One pass of the loop's steps (what p_tarvel_loop does before it sleeps).
 void tarvel_loop_step();
 
+// A fighter set-up word, (costume word << 16) | character: the character, and the alternate
+// costume when the costume word is not 0.
+void set_fighter_setup(plyr_info_struct* info, s32 setup);
 void tarvel_transition_to_fight(s32 save);
 void tarvel_transition_from_fight();
 void save_hero_position_and_angle_prior_to_fight(f32 extra_angle);

@@ -88,3 +88,6 @@ foreach(anim hero_stand hero_walk hero_run hero_punch hero_sit hero_rise hero_kn
     VERBATIM)
   list(APPEND made ${B}/${anim}.anim)
 endforeach()
+
+# The missions' scripts and pictures.
+include(${A}/missions/missions.cmake)

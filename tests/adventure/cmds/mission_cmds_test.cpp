@@ -76,6 +76,19 @@ TEST(MissionCommands, ArgumentsInScriptOrderAndAnswersInTheRegister) {
   EXPECT_EQ(record.current_portal_uid, 12);
   tarvel_pdata = nullptr;
 
+  // The music's process entries: a standard fight's first round picks one of its two sets.
+  m->flags = MF_STANDARD_FIGHT;
+  m->music_set = 7;
+  g_game_info.round_number = 1;
+  const auto entry = [](u32 n) {
+    return reinterpret_cast<process_entry_fn*>(script_callable_function_table[n - 1].get());
+  };
+  EXPECT_EQ(entry(122)(), -1.0f);  // the process ends
+  EXPECT_GE(m->music_set, 0);
+  EXPECT_LE(m->music_set, 1);
+  EXPECT_TRUE(script_command_is_bound(123));
+  EXPECT_EQ(entry(123)(), -1.0f);
+
   rvhdr_destroy(as_rvhdr(m));
   cleanup_mission_state();
   active_cmdscript = nullptr;

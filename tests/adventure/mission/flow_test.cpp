@@ -125,6 +125,65 @@ TEST_F(MissionFlow, ATryAgainAnswerRetriesTheMission) {
   EXPECT_EQ(ran, (std::vector<s32>{1, FAILURE_FN, 1}));
 }
 
+// A standard fight shows its result the fight's own way: the medals and the win effect at each
+// round's end, the medals again when a lost mission is retried from round 1.
+TEST_F(MissionFlow, AStandardFightRedrawsTheMedalsAndTheRetryClearsThem) {
+  script_function = [](s32 fn) {
+    if (fn == 1) {
+      trial_set_num_rounds(2);
+      trial_set_ending_functions(SUCCESS_FN, FAILURE_FN);
+    }
+    if (fn == FAILURE_FN) text_window_state = 1;
+  };
+  m->flags |= MF_STANDARD_FIGHT;
+  m->trial_type = TRIAL_DEFEAT;
+  trial_start_new_round();
+  trial_round_init_rules();
+  round_winner = 2;
+  EXPECT_EQ(trial_end_round(), 1);  // the drone's first win of two
+  EXPECT_EQ(results_shown, "mw");
+  EXPECT_EQ(g_game_info.players[1].rounds_won, 1);
+  results_shown.clear();
+  trial_round_init_rules();
+  round_winner = 2;
+  EXPECT_EQ(trial_end_round(), 1);  // lost, and retried
+  EXPECT_EQ(results_shown, "mwm");
+  EXPECT_EQ(g_game_info.players[1].rounds_won, 0);
+  EXPECT_EQ(g_game_info.round_number, 1);
+  EXPECT_TRUE(g_game_info.flags[0] & GI0_ARENA_FINISHER_DONE);
+  EXPECT_EQ(resets.back(), 1);  // the full reset
+  // Without the standard flag the fighters' own wrap-ups show the result.
+  results_shown.clear();
+  m->flags &= ~MF_STANDARD_FIGHT;
+  trial_round_init_rules();
+  round_winner = 1;
+  trial_end_round();
+  EXPECT_EQ(results_shown, "");
+}
+
+// The move message is drawn mirrored from the round's start when the hero stands on the right.
+TEST_F(MissionFlow, TheMoveMessageKnowsTheHerosSideBeforeItsFirstDraw) {
+  static s32 mirrored_at_draw;
+  mirrored_at_draw = -1;
+  const mission_hud_calls hud = mission_hud;
+  mission_hud.draw_move_message = [] {
+    mirrored_at_draw = current_mission()->move_message_mirrored;
+  };
+  script_function = [](s32 fn) {
+    if (fn == 1) trial_setup_onscreen_display_items(1, 0, nullptr);
+  };
+  right_[0] = 1;
+  trial_round_init_rules();
+  EXPECT_EQ(mirrored_at_draw, 1);
+  mirrored_at_draw = -1;
+  EXPECT_EQ(p_flip_move_description(), 1.0f);
+  EXPECT_EQ(mirrored_at_draw, -1);  // no change of side: no redraw
+  right_[0] = 0;
+  p_flip_move_description();
+  EXPECT_EQ(mirrored_at_draw, 0);
+  mission_hud = hud;
+}
+
 TEST_F(MissionFlow, TheHandOverFromTheRegionAndTheFightersItSetsUp) {
   const std::string longer(80, 'f');
   tarvel_map_setup_fight(7, 3, 1, 12, 0, MF_STANDARD_FIGHT, DRONE_LEVEL_AUTOMATIC, -2,
@@ -137,8 +196,9 @@ TEST_F(MissionFlow, TheHandOverFromTheRegionAndTheFightersItSetsUp) {
   g_game_info.players[1].control_state = PLYR_CONTROL_HUMAN;
   trial_setup_fight();
   EXPECT_EQ(g_game_info.players[1].character, 3);
-  EXPECT_EQ(g_game_info.players[1].flags[0], 1);
+  EXPECT_EQ(g_game_info.players[1].flags[0], PLYR_ALT_COSTUME);  // costume word 1
   EXPECT_EQ(g_game_info.players[0].character, 12);
+  EXPECT_EQ(g_game_info.players[0].flags[0], 0);  // costume word 0
   EXPECT_EQ(force_bgnd_num, tarvel_save_data.fight_place & 0xFFFF);
   TearDown();
   m = trial_game_init_record();
@@ -173,6 +233,7 @@ TEST_F(MissionFlow, AnAwardAddsItsAmountAndShowsAtMost99999) {
     shown = amount;
     shown_type = type;
   };
+  const mission_hud_calls hud = mission_hud;
   give_zell_award(150000, 1);
   EXPECT_EQ(get_tarv_profile_value(TPV_CURRENCY_0 + 1, 0), 150000);
   EXPECT_EQ(shown, 99999);
@@ -182,6 +243,7 @@ TEST_F(MissionFlow, AnAwardAddsItsAmountAndShowsAtMost99999) {
   EXPECT_EQ(get_tarv_profile_value(TPV_MISSION_PASSES, 0), 0);
   EXPECT_EQ(shown, 40);
   EXPECT_EQ(shown_type, 9);
+  mission_hud = hud;
 }
 
 TEST_F(MissionFlow, ANegativeMusicEntryKeepsTheCurrentTrack) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "adventure/mission/mission.h"
@@ -51,6 +52,8 @@ class MissionFixture : public testing::Test {
     mission_fight.airborne = [](s32 p) { return self->airborne_[p]; };
     mission_fight.reset_fight = [](s32 full) { self->resets.push_back(full); };
     mission_fight.right_of_other = [](s32 p) { return self->right_[p]; };
+    mission_fight.redraw_medals = [] { self->results_shown.push_back('m'); };
+    mission_fight.win_effect = [] { self->results_shown.push_back('w'); };
     mission_script_runner = [](s32 fn) {
       self->ran.push_back(fn);
       if (self->script_function) self->script_function(fn);
@@ -77,7 +80,8 @@ class MissionFixture : public testing::Test {
   s32 right_[2] = {};
   rvpdata_plyr* fighter[2] = {};
   mission_state_t* m = nullptr;
-  std::vector<s32> ran;     // mission-script functions run, in order
-  std::vector<s32> resets;  // fight resets between rounds: 1 full, 0 plain
+  std::vector<s32> ran;       // mission-script functions run, in order
+  std::vector<s32> resets;    // fight resets between rounds: 1 full, 0 plain
+  std::string results_shown;  // the fight's result shown: 'm' medals redrawn, 'w' the win effect
   std::function<void(s32)> script_function;
 };

@@ -1,6 +1,8 @@
 // process_test.cpp -- the mission's processes on the started sample disc: the hero's model shown,
 // hidden and still found; a transform without its partner going on at once in its continuation;
-// the countdown's numbers at their ticks (two digits as well); the dialog killer; the hero's
+// the countdown's numbers at their ticks (two digits as well); the disc's missions and their
+// pictures; the fighter kept in view without the hero's model; a second fade dropped while one
+// runs; the dialog killer; the hero's
 // arrival through a portal and his teleport, his portal animation played backward from its last
 // frame.
 #include <gtest/gtest.h>
@@ -10,12 +12,16 @@
 
 #include "adventure/hero/hero.h"
 #include "adventure/mission/mission.h"
+#include "adventure/mission/mission_local.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/camera/camera.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/proc/rv_proc.h"
+#include "kernel/script/rv_cmdscript.h"
+#include "kernel/section/section.h"
 #include "scene/anim/rv_anim.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
@@ -119,6 +125,97 @@ TEST_F(MissionProcesses, ACountdownStepsEverySixtyTicksAndItsZeroGoesSixtyLater)
     destroy_rvprocs_pid(PID_FINISH_COUNTDOWN);
     del_string_obj_by_id(0x9005);
   }
+}
+
+// The disc's two missions, from region 1's fight bundle: each loads with its music table and its
+// set-up function lays down its rules; the missions' pictures hold the window's pieces by name
+// after the numbered items.
+TEST_F(MissionProcesses, TheDiscsMissionsLoadAndSetUpTheirRules) {
+  rv_file_table* const was = get_current_ssf_file();
+  tarvel_save_data.region = 1;
+  trial_load_region_fight_files();
+  EXPECT_STREQ(get_string_by_id(0x20000), "Walk with care: the valley is older than the road.");
+  struct Case {
+    s32 number, type, rounds, seconds, sequences, nodes, next;
+  } cases[] = {{1, TRIAL_DEFEAT, 1, 60, 0, 0, 0}, {2, TRIAL_REQUIRED_MOVES, 2, 45, 1, 2, 2}};
+  for (const Case& c : cases) {
+    m->mission_number = c.number;
+    ASSERT_EQ(mission_load_script(m), 1) << c.number;
+    EXPECT_EQ(m->music_rows, 10);
+    EXPECT_EQ(m->music_table[0], 6988);
+    mission_script_runner(1);
+    ASSERT_TRUE(run_game_frames_until([] { return find_rvproc_pid(0x9028) == nullptr; }));
+    EXPECT_EQ(m->trial_type, c.type) << c.number;
+    EXPECT_EQ(m->rounds_to_win, c.rounds);
+    EXPECT_EQ(m->round_time, c.seconds);
+    EXPECT_GT(m->success_function, 1);
+    EXPECT_GT(m->failure_function, 1);
+    EXPECT_EQ(m->next_setup_function, c.next);
+    if (c.type == TRIAL_REQUIRED_MOVES) {
+      EXPECT_EQ(m->payload.moves.count, c.sequences);
+      EXPECT_EQ(m->payload.moves.node_count, c.nodes);
+      EXPECT_STREQ(m->payload.moves.sequences[0].name.get(), "TWO BLOWS");
+    }
+  }
+  ASSERT_TRUE(load_art_section_by_name(MISSION_ART_SLOT, "trial_sprites.sec"));
+  EXPECT_EQ(get_artid_of_named_item_in_slot(MISSION_ART_SLOT, "JNY_WINDOW01"), 0x0B500000u | 25u);
+  EXPECT_NE(get_artid_of_named_item_in_slot(MISSION_ART_SLOT, "TRY_AGAIN_BUTTON"), 0u);
+  unload_section_slot(MISSION_ART_SLOT);
+  if (was) load_ssf(was);
+}
+
+// When the hero's model cannot be loaded (no model for his age), his fighter is not hidden.
+TEST_F(MissionProcesses, WithoutTheHerosModelHisFighterStaysInView) {
+  rv_file_table* const was = get_current_ssf_file();
+  const s32 age = get_monk_age();
+  static rvpdata_plyr record;
+  record = {};
+  rvobj* fighter = get_rvobj_frame(0x9003, nullptr);
+  ASSERT_NE(fighter, nullptr);
+  item_set(&record.obj, as_rvhdr(fighter));
+  g_game_info.players[0].pdata = &record;
+  g_game_info.players[0].character = 3;
+  set_monk_age(8);
+  static bool done;
+  done = false;
+  ASSERT_NE(_create_rvproc_generic_bigstack(
+                0x7777, 31,
+                [] {
+                  trial_load_monk();
+                  done = true;
+                  return -1.0f;
+                },
+                0, nullptr),
+            nullptr);
+  EXPECT_TRUE(run_game_frames_until([] { return done; }));
+  EXPECT_EQ(trial_get_monk(), nullptr);
+  EXPECT_FALSE(fighter->frame_flags & RVOBJ_HIDDEN);
+  set_monk_age(age);
+  destroy_rvobj(fighter);
+  if (was) load_ssf(was);
+}
+
+// A fade asked for while another runs is dropped: the running one keeps its direction and step,
+// and ends on its own; a later request is taken again.
+TEST_F(MissionProcesses, ASecondFadeIsIgnoredWhileTheFirstRuns) {
+  const auto running = [] {
+    rvproc* p = find_rvproc_pid(PID_TARVEL_FADE);
+    return p ? reinterpret_cast<tarvel_fade_pdata*>(pdata_of_proc(p)) : nullptr;
+  };
+  tarvel_fade_from_black(8, 0);
+  tarvel_fade_pdata* first = running();
+  ASSERT_NE(first, nullptr);
+  tarvel_fade_to_black(64, 0);
+  ASSERT_EQ(running(), first);
+  EXPECT_EQ(first->to_black, 0);
+  EXPECT_EQ(first->step, 8);
+  destroy_rvproc_nostack(find_rvproc_pid(PID_TARVEL_FADE));
+  EXPECT_EQ(running(), nullptr);  // no second fade process was made
+  tarvel_fade_from_black(16, 0);  // taken now that none runs
+  tarvel_fade_pdata* second = running();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->step, 16);
+  ASSERT_TRUE(run_game_frames_until([&] { return running() == nullptr; }));
 }
 
 TEST_F(MissionProcesses, TheDialogKillerEndsWindowsDialogBoxesAndItself) {

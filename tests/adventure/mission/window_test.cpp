@@ -145,6 +145,12 @@ TEST(TarvelFade, AFadeFromBlackRestoresTheVolumeToTheSettingNeverAbove) {
   while (!tarvel_fade_step(&f, &volume, 0.7f)) {
   }
   EXPECT_FLOAT_EQ(volume, 0.0f);
+  // The volume steps modulo 256 like the alpha: 264 is a step of 8.
+  f.step = 264;
+  f.colour[3] = 0;
+  volume = 1.0f;
+  tarvel_fade_step(&f, &volume, 1.0f);
+  EXPECT_FLOAT_EQ(volume, 1.0f - 8.0f / 255.0f);
 }
 
 }  // namespace
