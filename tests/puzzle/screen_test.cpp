@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arenas/bgnd/bgnd.h"
 #include "df_sample_disc.h"
 #include "fight/game/game_info.h"
 #include "frontend/client/client.h"
@@ -17,11 +18,15 @@
 #include "particles/core/particle.h"
 #include "puzzle/puzzle.h"
 #include "scene/display/display.h"
+#include "scene/light/light.h"
 #include "scene/pfx/rv_particle.h"
+#include "scene/shadow/shadow.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
 #include "tests/screen_camera.h"
+
+extern rv_file_table puzzle_file_table[];
 
 namespace {
 
@@ -264,6 +269,25 @@ TEST_F(PuzzleScreen, TextsAndMessages) {
 
 // A board in play on the sample disc's art: settled pieces with a breaker and the special, a
 // clearing, the falling and the next pairs, a pending-drop warning and an armed bar.
+// The mode's script lights the small fighters from its arena record; a script without one is
+// refused and lights nothing.
+TEST_F(PuzzleScreen, TheScriptsArenaRecordLightsTheScene) {
+  load_ssf(puzzle_file_table);
+  cmo* script = cmdscript_loadfile_by_name(PZ_SCRIPT_SLOT, PZ_SCRIPT_NAME);
+  ASSERT_NE(script, nullptr);
+  ShadowStrength = 0.0f;
+  EXPECT_EQ(load_mode_script_lights(script), 1);
+  EXPECT_FLOAT_EQ(ShadowStrength, 0.4f);
+  for (rvlist* list : {&bgnd_light_list, &plyr_light_list, &weapon_trail_light_list})
+    EXPECT_NE(first_rvhdr(list), nullptr);
+  cmo* effects = cmdscript_loadfile_by_name(PZ_SCRIPT_SLOT, "pz_mini_fx.rvb");
+  ASSERT_NE(effects, nullptr);
+  ShadowStrength = 0.0f;
+  EXPECT_EQ(load_mode_script_lights(effects), 0);
+  EXPECT_FLOAT_EQ(ShadowStrength, 0.0f);
+  unload_script(PZ_SCRIPT_SLOT);
+}
+
 // Both boards with four rows of pieces, a falling pair and the next pair.
 void fill_boards() {
   const char* rows[2][4] = {{"RR..B..Y", "RGGBBy.Y", "GGrBB*YY", "RYYRGGBr"},
