@@ -475,8 +475,10 @@ s32 pz_ai_decide_move(pz_board* board) {
   if (board->ai_state == 1 || board->ai_state == 2) {
     board->posted_input = PZ_MOVE_DOWN;
     board->ai_pause = board->ai_pause_length;
-  } else if (code == 0 || code == kEnd) {
+  } else if (code == 0) {
     board->ai_pause = board->ai_pause_length;
+  } else if (code == kEnd) {
+    // No move; the rhythm has started again.
   } else if (code == 2) {
     board->posted_input = PZ_FAST_DROP;
     board->ai_pause = 30;

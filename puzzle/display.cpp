@@ -77,10 +77,14 @@ T* live(const item& it) {
   return reinterpret_cast<T*>(item_check(&it));
 }
 
+// Whether the frame's list draws: a frame that is not drawn (--logic-only) still runs its counters,
+// and the same random draws, so the game goes the same way drawn or not.
+bool g_list_draws = true;
+
 // Draws a picture now at (x, y), off the 2D layer's list.
 void draw_picture(rvpdata_screen_obj* picture, f32 x, f32 y) {
   pfx2d_obj* sprite = picture ? picture->sprite.get() : nullptr;
-  if (!sprite) return;
+  if (!sprite || !g_list_draws) return;
   pfx2d_begin_render();
   sprite->position_x = static_cast<s32>(x);
   sprite->position_y = static_cast<s32>(y);
@@ -90,9 +94,10 @@ void draw_picture(rvpdata_screen_obj* picture, f32 x, f32 y) {
   pfx2d_end_render();
 }
 
-void draw_text(const item& text) {
-  if (auto* obj = live<rvpdata_string_obj>(text)) render_string_obj(obj);
+void draw_text(rvpdata_string_obj* text) {
+  if (text && g_list_draws) render_string_obj(text);
 }
+void draw_text(const item& text) { draw_text(live<rvpdata_string_obj>(text)); }
 
 // Opens a writer on an effect's first particle, its count emptied; false when a cursor is missing.
 bool open_writer(pz_particle_writer* writer, const item& effect) {
@@ -165,7 +170,9 @@ bool pz_display_paused() { return (g_game_info.flags[1] & GI1_PAUSED) || network
 
 // ---- The frame's list --------------------------------------------------------------------------
 
-void render_minigame_list() {
+namespace {
+
+void run_minigame_list() {
   pz_ctrl* ctrl = puzzle_ctrl;
   if (!ctrl) return;
   pz_board* boards[2] = {&ctrl->boards[0], &ctrl->boards[1]};
@@ -187,6 +194,19 @@ void render_minigame_list() {
   if (ctrl->clear_shake > 0) --ctrl->clear_shake;
   for (pz_board* board : boards)
     if (board->shake > 0) --board->shake;
+}
+
+}  // namespace
+
+void render_minigame_list() {
+  g_list_draws = true;
+  run_minigame_list();
+}
+
+void count_minigame_list() {
+  g_list_draws = false;
+  run_minigame_list();
+  g_list_draws = true;
 }
 
 void render_wiffs(pz_board* board) {
@@ -269,7 +289,7 @@ void render_UI(pz_board* board) {
       const s32 dy = PZ_FRAME_Y + 311 - text->y;
       text->x += dx, text->draw_x += dx;
       text->y += dy, text->draw_y += dy;
-      render_string_obj(text);
+      draw_text(text);
     }
   }
   draw_picture(live<rvpdata_screen_obj>(puzzle_ctrl->piece_objects[2]),

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <numbers>
 #include <span>
+#include <string>
 
+#include "arenas/bgnd/bgnd.h"
 #include "audio/game/game_sound.h"
 #include "fight/camera/camera.h"
+#include "fight/cams/cams.h"
 #include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
 #include "fight/loading/loading.h"
 #include "fight/pads/pads.h"
+#include "fight/round/round.h"
 #include "fight/util/util.h"
 #include "frontend/client/client.h"
 #include "kernel/file/rv_fileinfo.h"
@@ -23,10 +27,12 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/section/section.h"
+#include "particles/core/particle.h"
 #include "platform/host.h"
 #include "puzzle/puzzle_local.h"
 #include "saves/card/memcard.h"
 #include "scene/pfx/rv_particle.h"
+#include "scene/render/render.h"
 #include "scene/twod/twod.h"
 
 extern rv_file_table puzzle_file_table[];
@@ -46,6 +52,13 @@ constexpr sec_slot_handle kChampionSlot = 0x2001E;
 // The small fighters' own art: their screen sprite, the heart and the present.
 constexpr sec_slot_handle kPlayersArtSlot = 0x70038;
 constexpr const char* kPlayersArtSection = "pz_players.sec";
+// Each player's super-move art.
+constexpr sec_slot_handle kSuperMoveArtSlot[2] = {0x70034, 0x70035};
+constexpr const char* kPauseMenuScreens = "pause_menu/pause_menu";
+// Where the match's camera stands, and how it is turned.
+constexpr RVVECTOR kCameraPlace = {0.0f, 1.9f, 2.85f};
+constexpr RVVECTOR kCameraAngles = {0.1f, std::numbers::pi_v<f32>, 0.0f};
+constexpr s32 kFirstPassTicks = 3;
 constexpr s32 kLoadingFonts[] = {0, 1, 3, 17};
 constexpr s32 kCaptionFont = 0;
 constexpr s32 kWinnerFont = 17;
@@ -78,7 +91,7 @@ constexpr s32 kMusicVolumeId = 0x1C03;
 constexpr s32 kModeSoundBanks = 5;
 
 // Ticks.
-constexpr s32 kSpeedUpTicks = 600;
+constexpr s32 kSpeedUpCount = 600;  // the count passes it, then starts again: every 602 ticks
 constexpr s32 kFastestFall = 5;
 constexpr s32 kExplosionDelay = 49;
 constexpr f32 kExplosionFlight = 90.0f;
@@ -158,6 +171,7 @@ void show_winner_caption(pz_ctrl* ctrl) {
 
 void remove_results(pz_ctrl* ctrl) {
   for (pz_board& board : ctrl->boards) destroy_picture(&board.result_picture);
+  for (item& blood : ctrl->blood_pictures) destroy_picture(&blood);
   destroy_text(&ctrl->winner_caption);
 }
 
@@ -175,13 +189,39 @@ void make_captions(pz_ctrl* ctrl) {
                               kMessageLayer);
     if (!text) continue;
     pull_string_obj(text);
+    hide_string_obj(text);
     item_set(&ctrl->name_texts[player], &text->hdr);
   }
 }
 
+// The captions stay off the screen list: the display's list draws them once shown.
 void show_captions(pz_ctrl* ctrl) {
   for (item& it : ctrl->name_texts)
-    if (rvhdr* text = item_check(&it)) insert_string_obj(text);
+    if (rvhdr* text = item_check(&it))
+      unhide_string_obj(reinterpret_cast<rvpdata_string_obj*>(text));
+}
+
+// The pause menu's screens, loaded again into their slot of the mode's memory scheme.
+void load_pause_menu_art() {
+  const s32 slot = get_pause_menu_ssh();
+  if (slot <= 0) return;
+  unload_section_slot(slot);
+  preload_screen_data(kPauseMenuScreens, slot);
+}
+
+// The player's super-move art: the section of his super move, "pzsm_" and the move's section
+// name with its spaces as underscores, into his slot. A disc without it shows the announcement
+// without its picture.
+void load_super_move_art(s32 player) {
+  const s32 row =
+      std::clamp(pz_character(info_of(player)->character)->super_move, 0, PZ_SUPER_MOVES - 1);
+  char name[64] = "pzsm_";
+  std::snprintf(name + 5, sizeof name - 5, "%s.sec", pz_super_move_table[row].section);
+  for (char* c = name; *c; ++c)
+    if (*c == ' ') *c = '_';
+  if (!load_art_section_by_name(kSuperMoveArtSlot[player], name))
+    OSReport("duelforge: the puzzle bundle has no %s; the %s shows no picture\n", name,
+             pz_super_move_table[row].section);
 }
 
 // The round's music: a tune of one group by the rounds to win and the wins so far.
@@ -330,14 +370,13 @@ void minigame_puzzlefighter_destroy() {
   destroy_picture(&ctrl->start_picture);
   destroy_list(&ctrl->processes);
   SERVICE(puzzle_services, remove_display)(ctrl);
+  remove_results(ctrl);
   for (pz_board& board : ctrl->boards) {
-    destroy_picture(&board.result_picture);
     for (item& text : board.count_text) destroy_text(&text);
     if (board.super_cleanup) board.super_cleanup();
   }
   for (item& text : ctrl->score_texts) destroy_text(&text);
   for (item& text : ctrl->name_texts) destroy_text(&text);
-  destroy_text(&ctrl->winner_caption);
   puzzle_ctrl = nullptr;
   free_mem(ctrl);
 }
@@ -435,10 +474,12 @@ void puzzle_fighter_mode_clear() {
 
 s32 pz_mode_play_tick(pz_ctrl* ctrl) {
   ++ctrl->round_ticks;
-  if (++ctrl->speed_up_ticks > kSpeedUpTicks) {
+  if (ctrl->speed_up_ticks > kSpeedUpCount) {
     ctrl->speed_up_ticks = 0;
     for (pz_board& board : ctrl->boards)
       if (board.fall_interval > kFastestFall) --board.fall_interval;
+  } else {
+    ++ctrl->speed_up_ticks;
   }
   pz_board* first = &ctrl->boards[0];
   pz_board* second = &ctrl->boards[1];
@@ -472,6 +513,7 @@ s32 pz_count_round_wins(pz_ctrl* ctrl) {
   s32 event = 11;
   if (over) {
     event = 14;
+    if (demonstration()) clear_demo_blinker();
     if (get_blood_level() > 0) {
       rvpdata_plyr* loser = reinterpret_cast<rvpdata_plyr*>(item_check(&ctrl->loser_fighter));
       const bool female = loser && am_i_female(loser);
@@ -516,6 +558,21 @@ pz_exit_route pz_exit_destination(bool demo, bool computer, bool human_won, bool
   return computer ? PZ_EXIT_CONTINUE : PZ_EXIT_PSELECT;
 }
 
+void pz_show_results(s32 winning) {
+  pz_ctrl* ctrl = puzzle_ctrl;
+  if (!ctrl || winning < 0 || winning > 1) return;
+  for (s32 player = 0; player < 2; ++player) {
+    pz_board* board = board_of(player);
+    destroy_picture(&board->result_picture);
+    if (rvpdata_screen_obj* picture =
+            art_picture(PZ_START_PICTURE_ID, pz_message_art(player == winning ? 6 : 7),
+                        PZ_FRAME_X[player], PZ_SCREEN_HEIGHT / 2))
+      item_set(&board->result_picture, &picture->hdr);
+  }
+  ctrl->winner_character = board_of(winning)->character;
+  show_winner_caption(ctrl);
+}
+
 // ---- The mode process --------------------------------------------------------------------------
 
 f32 p_puzzle_fighter() {
@@ -532,6 +589,7 @@ f32 p_puzzle_fighter() {
     OSReport("duelforge: the puzzle mode cannot be played without %s\n", PZ_SCRIPT_NAME);
     jump_to(JUMP_MENUS, p_main_menu);
   }
+  load_mode_script_lights(script);  // the script's arena record lights the small fighters
   set_process_as_scriptable(aproc);
   b_game_timer_off = 1;
   round_winner = 0;
@@ -543,6 +601,7 @@ f32 p_puzzle_fighter() {
   set_mode_of_play(MODE_OF_PLAY_PUZZLE);
 
   pz_preinit_world(&puzzle_array_table_local);
+  load_pause_menu_art();
   display_load_meter(LOAD_SCREEN_SLOT);  // its process ends the loading mark after the load
 
   // The characters: a demonstration draws unlocked ones that the disc holds (a disc with a few
@@ -565,19 +624,26 @@ f32 p_puzzle_fighter() {
     else if (!demo)
       info.flags[0] &= static_cast<u8>(~PLYR_ALT_COSTUME);
   }
+  if (demo)
+    for (plyr_info_struct& info : g_game_info.players)
+      SERVICE(fighter_services, resolve_alternate_palettes)(&info);
 
   SERVICE(puzzle_services, start_fighters)();
   if (!minigame_puzzlefighter_setup()) go(p_pz_mode_exit, 0.0f);
   setup_sound_banks(kModeSoundBanks);
   load_ssf(puzzle_file_table);
+  for (s32 player = 0; player < 2; ++player) load_super_move_art(player);
   if (!load_art_section_by_name(kPlayersArtSlot, kPlayersArtSection))
     OSReport("duelforge: the puzzle bundle has no %s; the small fighters go without their props\n",
              kPlayersArtSection);
   pz_send_event(0, 1);
   g_game_info.flags[0] |= GI0_LOADING_FINISHED;
-  rvproc_sleep(3.0f);
+  start_first_pass_render();
+  rvproc_sleep(static_cast<f32>(kFirstPassTicks));
+  end_first_pass_render();
   SERVICE(main_loop_services, turn_camera_off)();
-  go(p_puzzle_fighter_real_one, 1.0f);
+  while (g_game_info.flags[0] & GI0_LOADING) rvproc_sleep(1.0f);
+  go(p_puzzle_fighter_real_one, 0.0f);
 }
 
 f32 p_puzzle_fighter_real_one() {
@@ -585,10 +651,15 @@ f32 p_puzzle_fighter_real_one() {
   ctrl->finisher_sound = 0;
   __mini_game_display_ctrl = 1;
   g_game_info.round_clock = 0;
+  round_init();
   pz_send_event(0, 20, static_cast<f32>(pz_start.warmup));
   pz_send_event(0, 19, static_cast<f32>(pz_start.hazard));
+  load_pause_menu_art();
   turn_camera_on();
   SERVICE(gameutil_services, camera_skip_intro)();
+  set_camera_position(&kCameraPlace);
+  set_camera_angle(&kCameraAngles);
+  xfer_camera(p_puzzle_game_camera_proc, 0);
   SERVICE(main_loop_services, turn_controllers_on)();
   pz_send_event(0, 13);
   show_captions(ctrl);
@@ -596,6 +667,7 @@ f32 p_puzzle_fighter_real_one() {
 }
 
 f32 p_pz_mode_clear() {
+  pfxsystem_widescreen_offset((PZ_SCREEN_WIDTH - 640) / 2, 0);
   puzzle_fighter_mode_clear();
   go(p_pz_mode_start, 1.0f);
 }
@@ -677,8 +749,9 @@ f32 p_pz_mode_fill() {
 f32 p_pz_mode_endofgame() {
   pz_ctrl* ctrl = puzzle_ctrl;
   ++game_save_loop_count;
-  const s32 winner = ctrl->boards[0].round_wins > ctrl->boards[1].round_wins ? 0 : 1;
-  const s32 loser = 1 - winner;
+  const s32 winning = ctrl->boards[0].round_wins > ctrl->boards[1].round_wins ? 0 : 1;
+  const s32 loser = 1 - winning;
+  winner = winning + 1;
   const bool blood = get_blood_level() > 0;
   if (blood) {
     snd_stop(g_puzzle_music);
@@ -703,37 +776,33 @@ f32 p_pz_mode_endofgame() {
     }
     for (item& text : ctrl->score_texts) destroy_text(&text);
     for (item& text : ctrl->name_texts) destroy_text(&text);
-    pz_send_event(winner, 10);
+    pz_send_event(winning, 10);
     sleep_until(SERVICE(puzzle_services, fighter_endstrike_over), kEndOfMatchWait);
     snd_stop(ctrl->finisher_sound);
     ctrl->finisher_sound = 0;
     snd_req(kFinisherEndSound);
   }
-  for (s32 player = 0; player < 2; ++player) {
-    pz_board* board = board_of(player);
-    destroy_picture(&board->result_picture);
-    if (rvpdata_screen_obj* picture =
-            art_picture(PZ_START_PICTURE_ID, pz_message_art(player == winner ? 6 : 7),
-                        PZ_FRAME_X[player], PZ_SCREEN_HEIGHT / 2))
-      item_set(&board->result_picture, &picture->hdr);
-  }
-  ++info_of(winner)->puzzle_count;
+  ++info_of(winning)->puzzle_count;
   info_of(loser)->puzzle_count = 0;
-  ctrl->winner_character = board_of(winner)->character;
-  show_winner_caption(ctrl);
+  pz_show_results(winning);
   rvproc_sleep(180.0f);
   if (blood) {
     snd_req(kBloodSound);
-    art_picture(PZ_START_PICTURE_ID, kBloodArt[0], 128, 176);
-    art_picture(PZ_START_PICTURE_ID, kBloodArt[1], 384, 176);
+    constexpr s32 kBloodX[2] = {128, 384};
+    for (s32 k = 0; k < 2; ++k) {
+      destroy_picture(&ctrl->blood_pictures[k]);
+      if (rvpdata_screen_obj* picture =
+              art_picture(PZ_START_PICTURE_ID, kBloodArt[k], kBloodX[k], 176))
+        item_set(&ctrl->blood_pictures[k], &picture->hdr);
+    }
   }
   const bool computer = computer_board(board_of(0)) || computer_board(board_of(1));
-  const bool human_won = computer && !computer_board(board_of(winner));
+  const bool human_won = computer && !computer_board(board_of(winning));
   const s32 status[2] = {p1_profile_status, p2_profile_status};
-  if (human_won && status[winner] == 1) {
+  if (human_won && status[winning] == 1) {
     rvproc_sleep(180.0f);
-    award_zells_to_player(winner, g_game_info.award_amount, g_game_info.award_kind);
-    show_zell_award(winner, g_game_info.award_amount, g_game_info.award_kind, 0x3F);
+    award_zells_to_player(winning, g_game_info.award_amount, g_game_info.award_kind);
+    show_zell_award(winning, g_game_info.award_amount, g_game_info.award_kind, 0x3F);
     game_save_loop_count = kFightsBeforeSave;
     SERVICE(puzzle_services, reset_wagering)();
     rvproc_sleep(60.0f);
@@ -745,10 +814,10 @@ f32 p_pz_mode_endofgame() {
       player_profile* profiles[2] = {&p1_profile, &p2_profile};
       // Counts stop at their largest value rather than wrap.
       auto add = [](u32& count, u32 amount) { count = count > ~amount ? ~0u : count + amount; };
-      add(profiles[winner]->wallet[kind], 2 * bet);
-      add(profiles[winner]->won_by_wager[kind], bet);
+      add(profiles[winning]->wallet[kind], 2 * bet);
+      add(profiles[winning]->won_by_wager[kind], bet);
       add(profiles[loser]->lost_by_wager[kind], bet);
-      show_zell_award(winner, g_game_info.bet_amount, kind, 0x3F);
+      show_zell_award(winning, g_game_info.bet_amount, kind, 0x3F);
     }
     game_save_loop_count = kFightsBeforeSave;
     SERVICE(puzzle_services, reset_wagering)();
@@ -774,6 +843,7 @@ f32 p_pz_mode_exit() {
   __mini_game_display_ctrl = 0;
   pz_update_plyr_profile_status();
   minigame_puzzlefighter_destroy();
+  pfxsystem_widescreen_offset(0, 0);
   if (asked_by_pause) go(p_idle, 1000.0f);  // the caller jumps elsewhere
 
   const bool demo = demonstration();
@@ -829,6 +899,25 @@ void pz_update_plyr_profile_status() {
         std::min(std::max(stats->best_attack, static_cast<u32>(std::max(board.best_attack, 0))),
                  PZ_STAT_MAX);
   }
+}
+
+void pz_report_at_end() {
+  if (const pz_ctrl* ctrl = puzzle_ctrl) {
+    s32 pieces[2] = {};
+    puzzle_fighter_get_num_blocks_on_screen(&pieces[0], &pieces[1]);
+    OSReport("duelforge: puzzle: round wins %d-%d; scores %d-%d; pieces %d-%d; round tick %d\n",
+             int(ctrl->boards[0].round_wins), int(ctrl->boards[1].round_wins), int(ctrl->scores[0]),
+             int(ctrl->scores[1]), int(pieces[0]), int(pieces[1]), int(ctrl->round_ticks));
+  }
+  if (p1_profile_status != 1) return;
+  const auto* stats = reinterpret_cast<const pz_profile_stats*>(p1_profile.puzzle_counters);
+  std::string wallet;
+  for (u32 count : p1_profile.wallet) wallet += " " + std::to_string(count);
+  OSReport(
+      "duelforge: puzzle: player 1 against the computer %u-%u, against players %u-%u; "
+      "wallet%s\n",
+      stats->computer_wins, stats->computer_losses, stats->human_wins, stats->human_losses,
+      wallet.c_str());
 }
 
 // ---- The music fade ----------------------------------------------------------------------------

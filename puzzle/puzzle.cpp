@@ -48,6 +48,7 @@ void puzzle_install() {
   // The frame renderer's puzzle list.
   render_services.mini_game_display_ctrl = [] { return __mini_game_display_ctrl != 0; };
   render_services.render_minigame_list = render_minigame_list;
+  render_services.count_minigame_list = count_minigame_list;
 }
 
 void pz_board_link(pz_ctrl* ctrl, s32 player) {

@@ -282,6 +282,7 @@ struct pz_ctrl {
   item board_backgrounds[2];
   item start_picture;
   item winner_caption;
+  item blood_pictures[2];  // the finish's blood over the result pictures
   s32 start_picture_alpha;
   f32 explosion_speeds[PZ_CELLS][2];
   item score_texts[2];
@@ -613,6 +614,8 @@ constexpr s32 PID_PZ_COPY = 0x6012;
 constexpr s32 PZ_COPY_PRIORITY = 45;
 // The frame renderer's call, every drawn frame while __mini_game_display_ctrl is set.
 void render_minigame_list();
+// The same list in a frame that is not drawn (--logic-only): every counter runs, nothing is drawn.
+void count_minigame_list();
 // A board's clearing animations: each clearing cell drawn at frame 43 - state, its state counted
 // down unless paused, the cell emptied at 0.
 void render_wiffs(pz_board* board);
@@ -849,3 +852,11 @@ struct pz_profile_stats {
 // Each board's counters after a match (PZ_STAT_MAX at most): against the computer only the human
 // board's, with two humans both.
 void pz_update_plyr_profile_status();
+// The end of a match's pictures: the winner's (message 6) and the loser's (7) over the boards, and
+// the winner caption.
+void pz_show_results(s32 winning);
+
+// The line a replayed run ends with: the boards' round wins, scores (in hundreds) and settled
+// pieces and the round's tick while a match is in play; the first player's puzzle counters and
+// wallet when his profile is loaded.
+void pz_report_at_end();

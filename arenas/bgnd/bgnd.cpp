@@ -159,18 +159,19 @@ const char* arena_script_fault(const cmo* script) {
   return nullptr;
 }
 
-// The definitions of a light table as a light_set (the table holds up to three).
-light_set light_set_of(const light_def* defs) {
+// The definitions of a light table of the script as a light_set (the table holds up to three).
+light_set light_set_of(const light_def* defs, const cmo* script = bgnd().bgnd_script.get()) {
   light_set set = {};
   table_shape shape;
-  if (defs && shape_of(bgnd().bgnd_script.get(), defs, &shape))
+  if (defs && shape_of(script, defs, &shape))
     for (s32 i = 0; i < shape.rows; ++i) set.defs[i] = &defs[i];
   return set;
 }
 
-void load_light_table(const light_def* defs, rvlist* list) {
+void load_light_table(const light_def* defs, rvlist* list,
+                      const cmo* script = bgnd().bgnd_script.get()) {
   if (!defs) return;
-  const light_set set = light_set_of(defs);
+  const light_set set = light_set_of(defs, script);
   load_lights(&set, list);
 }
 
@@ -383,6 +384,30 @@ const bgnd_level_row* bgnd_level() { return bgnd().bgnd_level.get(); }
 
 void add_rvj_light_obj_to_bgnd_cleanup_list(rvhdr* light) {
   if (rvobj* bg = bgnd().bgnd_obj.get()) rv_insert(light, &bg->further_list);
+}
+
+s32 load_mode_script_lights(const cmo* script) {
+  if (!script) return 0;
+  if (const char* why = arena_script_fault(script)) {
+    OSReport("duelforge: %s: its arena record cannot be used: %s; the scene goes unlit\n",
+             script->name, why);
+    return 0;
+  }
+  const auto* data =
+      static_cast<const bgnd_data_table_row*>(get_data_table(script, script->string_table));
+  const bgnd_level_row* level = data->levels.get();
+  if (!level) {
+    OSReport("duelforge: %s: its arena record has no level table; the scene goes unlit\n",
+             script->name);
+    return 0;
+  }
+  init_weapon_trail_light_list();
+  load_light_table(level->bgnd_spec_lights.get(), &bgnd_spec_light_list, script);
+  load_light_table(level->plyr_lights.get(), &plyr_light_list, script);
+  load_light_table(level->bgnd_lights.get(), &bgnd_light_list, script);
+  if (data->flags & BGND_FLAG_SHADOWS) UpdateShadowCameraLightSource(&level->shadow_angles);
+  ShadowStrength = level->shadow_strength;
+  return 1;
 }
 
 // ---- Levels -----------------------------------------------------------------------------------

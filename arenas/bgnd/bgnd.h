@@ -173,6 +173,12 @@ constexpr u32 BGND_OBJ_LIGHTS_NONE = LIGHT_POINT;
 // says stop); 0 when the mode refuses the row, the background model is missing, or the row or its
 // script cannot be used (with a message naming it).
 s32 load_background(s32 row);
+// A mode that draws its own scene takes the lights of its own script's arena record (the table the
+// script's main-table word names, checked as an arena script's data row and levels): the first
+// level's background, specular and fighters' lights, the weapon-trail light, the shadow light and
+// strength (the lights are the world's, which the next mode switch destroys). 1 when loaded; 0,
+// with a message naming the script, when the record cannot be used (the scene then goes unlit).
+s32 load_mode_script_lights(const cmo* script);
 // Clears the arena block's per-mode words (every mode switch).
 void init_bgnd_info_struct();
 // The background object, or null.

@@ -95,8 +95,8 @@ struct standin_mode {
   void (*report)();  // the line of state at the end of a replayed run; null for none
 };
 constexpr standin_mode kModes[] = {
-    {"puzzle", start_puzzle, false, nullptr},
-    {"puzzle-demo", start_puzzle, true, nullptr},
+    {"puzzle", start_puzzle, false, pz_report_at_end},
+    {"puzzle-demo", start_puzzle, true, pz_report_at_end},
     {"board", start_board_game, false, rv_chess_report_special_cells},
     {"board-demo", start_board_game, true, rv_chess_report_special_cells},
     {"board-computer", start_board_game_against_computer, false, rv_chess_report_special_cells},

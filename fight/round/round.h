@@ -70,6 +70,9 @@ void game_init();
 // A round's set-up: lives, the round's flag bits and requests cleared, the demonstration's
 // press-start text, the fighters at their start in round 1, the fighting line, clock and music.
 void round_init();
+// Forgets the demonstration's press-start text and its blinker (the attract mode's start-button
+// items), as a demonstration's match ends.
+void clear_demo_blinker();
 // Both fighters to the arena's start positions and angles (the row keeps the heading each had),
 // and shown.
 void move_plyrs_to_round_start();

@@ -135,8 +135,7 @@ void fade_and_save_if_due(s32 due) {
   set_default_switch_maps();
 
   if (demonstration()) {
-    item_clear(&demo_text_item);
-    item_clear(&demo_blinker_item);
+    clear_demo_blinker();
     // The board game's attract demo plays on after its capture fights: the board goes back to
     // the attract loop by itself once its turns are played.
     if (mode != MODE_OF_PLAY_BOARD_GAME_FIGHT) {
@@ -263,6 +262,10 @@ void game_init() {
   SERVICE(round_services, create_wall_monitor)();
   destroy_clock_text();
   SERVICE(round_services, reset_camera_paths)();
+  clear_demo_blinker();
+}
+
+void clear_demo_blinker() {
   item_clear(&demo_text_item);
   item_clear(&demo_blinker_item);
 }

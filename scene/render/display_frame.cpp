@@ -216,7 +216,14 @@ frame_kind begin_frame_state() {
 
 }  // namespace
 
-void render_without_drawing() { begin_frame_state(); }
+// The puzzle display's counters run in the same frames as in a drawn run, so that the game goes
+// the same way with or without drawing.
+void render_without_drawing() {
+  const frame_kind kind = begin_frame_state();
+  const bool counted = kind == frame_kind::dropped || kind == frame_kind::drawn;
+  if (counted && !load_meter_shown() && puzzle_display_runs())
+    SERVICE(render_services, count_minigame_list)();
+}
 
 void Render() {
   gc_setup_render_mode(rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE);

@@ -30,7 +30,8 @@ void Render();
 // on, taken as Render takes them. The particle frame begins (marked skipped in a dropped PAL
 // frame), so the effects' stream pools step to their other halves; and the random block that the
 // frame's draws used up is refilled where Render refills it (not in a dropped frame, nor with the
-// display off or without a camera).
+// display off or without a camera). The puzzle display's counters run in the frames in which
+// Render would run its list, drawing nothing.
 void render_without_drawing();
 
 extern s32 pal50_video_frame_dropping;  // debug: drop one frame in six
@@ -170,6 +171,7 @@ rvproc* create_bigstack_proc(rvproc_entry* entry, s32 pid);
   X(render_tarvel_shadows, void(), adventure, SKIP, "the adventure mode's shadows")                \
   X(mini_game_display_ctrl, bool(), puzzle, DEFAULT(false), "the puzzle display runs")             \
   X(render_minigame_list, void(), puzzle, SKIP, "draws the puzzle's list")                         \
+  X(count_minigame_list, void(), puzzle, SKIP, "runs the puzzle list's counters, drawing nothing") \
   /* ---- Particles and effect objects ---- */                                                     \
   X(pfxsystem_frame_begin, void(), scene_pfx, SKIP, "opens the particle frame")                    \
   X(pfxsystem_skip_render_frame, void(), scene_pfx, SKIP, "a frame the particles do not draw")     \

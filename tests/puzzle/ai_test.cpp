@@ -190,10 +190,11 @@ TEST_F(PuzzleAi, InPlaceTheDropFollowsItsRhythm) {
     std::vector<s32> moves;
     std::vector<s32> pauses;
   } cases[] = {
-      {0, false, {0, 3, 0, 0}, {2, 6, 2, 2}},
-      {2, false, {0, 3, 0, 0, 9, 0}, {2, 6, 2, 2, 30, 2}},
-      {4, false, {0, 0, 0, 9, 0}, {2, 2, 2, 30, 2}},
-      {5, false, {3, 0, 9, 0, 3}, {6, 2, 30, 2, 6}},
+      // The end code makes no move and leaves the pause as the step before set it.
+      {0, false, {0, 3, 0, 0}, {2, 6, 6, 2}},
+      {2, false, {0, 3, 0, 0, 9, 0}, {2, 6, 2, 2, 30, 30}},
+      {4, false, {0, 0, 0, 9, 0}, {2, 2, 2, 30, 30}},
+      {5, false, {3, 0, 9, 0, 3}, {6, 2, 30, 30, 6}},
       // A demonstration waits 5 once a pair, then drops two tables on.
       {2, true, {0, 0, 0, 0, 9}, {5, 2, 2, 2, 30}},
   };

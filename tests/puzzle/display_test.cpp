@@ -152,6 +152,28 @@ TEST_F(PuzzleDisplay, AClearingLasts43DrawnFramesAndStandsStillWhilePaused) {
   EXPECT_EQ(pz_at(second, 0, 0)->state, 10);
 }
 
+// A frame that is not drawn runs the same counters, with the same random draws of the shakes.
+TEST_F(PuzzleDisplay, AFrameNotDrawnCountsAsADrawnOne) {
+  set_board(first, {"RG"});
+  pz_at(first, 0, 0)->state = 3;
+  pz_at(first, 0, 0)->clearing_art = pz_clearing_art(1);
+  first->super_armed = 2;
+  first->super_flash = 0;
+  puzzle_ctrl->clear_shake = 2;
+  puzzle_ctrl->mode_flags |= PZ_BOARDS_SHAKE;  // each board draws one offset a frame
+  sgenrand(3);
+  const u32 first_draw = genlrand();
+  sgenrand(3);
+  count_minigame_list();
+  EXPECT_EQ(pz_at(first, 0, 0)->state, 2);
+  EXPECT_EQ(first->super_armed, 1);
+  EXPECT_EQ(puzzle_ctrl->clear_shake, 1);
+  EXPECT_NE(genlrand(), first_draw);  // the shakes drew as a drawn frame does
+  count_minigame_list();
+  count_minigame_list();
+  EXPECT_EQ(pz_at(first, 0, 0)->type, PZ_EMPTY);
+}
+
 TEST_F(PuzzleDisplay, AnArmedMoveWarnsSixteenTimesAndIsLostAfter1287Frames) {
   // 27 with a flash of 6: ten steps of 7 frames to 17, two of 421 (lit), then the table's
   // flashes 40 40 35 35 30 30 25 25 20 20 15 15 10 10 10 (+1 each) down to 0: 70 + 842 + 375.

@@ -9,6 +9,7 @@
 
 #include "fight/game/game_info.h"
 #include "fight/gameutil/gameutil.h"
+#include "fight/round/round.h"
 #include "frontend/client/client.h"
 #include "kernel/math/mtrand2.h"
 #include "saves/card/memcard.h"
@@ -257,6 +258,7 @@ TEST_F(PuzzleFlow, HumanBeatsTheComputerIsPaidCountedAndGoesToTheLadder) {
 
   EXPECT_EQ(jumped.mode, JUMP_MENUS);
   EXPECT_EQ(jumped.entry, p_test_ladder);
+  EXPECT_EQ(winner, 1);
   EXPECT_EQ(ladder_advances, 1);
   EXPECT_EQ(p1_profile.wallet[2], 40u);
   EXPECT_EQ(stats->computer_wins, PZ_STAT_MAX);
@@ -267,6 +269,41 @@ TEST_F(PuzzleFlow, HumanBeatsTheComputerIsPaidCountedAndGoesToTheLadder) {
   EXPECT_EQ(puzzle_ctrl, nullptr);
   EXPECT_EQ(__mini_game_display_ctrl, 0);
   EXPECT_EQ(game_save_loop_count, 0);  // saved on the way to the ladder
+}
+
+// The computer's pace: both boards fall every 10n ticks, n = 8 - skill - difficulty within 1 to 6,
+// halved above difficulty 2; in play both fall a tick faster every 602 ticks, down to 5.
+TEST_F(PuzzleFlow, TheComputersSkillSetsTheFallAndPlayQuickensEvery602Ticks) {
+  struct row {
+    s32 rung, difficulty, fall;
+  };
+  const row rows[] = {{0, 2, 60}, {3, 2, 30}, {6, 2, 10}, {0, 0, 60}, {0, 3, 25}, {2, 4, 10}};
+  start();
+  ASSERT_TRUE(until_play());
+  for (const row& r : rows) {
+    static s32 rung;
+    rung = r.rung;
+    puzzle_services.ladder_rung = [] { return rung; };
+    set_game_option(GAME_OPTION_PUZZLE_DIFFICULTY, r.difficulty);
+    puzzle_fighter_mode_clear();
+    EXPECT_EQ(puzzle_ctrl->boards[0].fall_interval, r.fall) << r.rung << " " << r.difficulty;
+    EXPECT_EQ(puzzle_ctrl->boards[1].fall_interval, r.fall) << r.rung << " " << r.difficulty;
+  }
+
+  pz_ctrl* ctrl = puzzle_ctrl;
+  ctrl->speed_up_ticks = 0;
+  ctrl->boards[0].state = ctrl->boards[1].state = plays_on;
+  ctrl->boards[0].fall_interval = 7;
+  ctrl->boards[1].fall_interval = 30;
+  std::vector<s32> quickened;
+  for (s32 tick = 1; tick <= 1806; ++tick) {
+    const s32 before = ctrl->boards[1].fall_interval;
+    ASSERT_EQ(pz_mode_play_tick(ctrl), 1);
+    if (ctrl->boards[1].fall_interval != before) quickened.push_back(tick);
+  }
+  EXPECT_EQ(quickened, (std::vector<s32>{602, 1204, 1806}));
+  EXPECT_EQ(ctrl->boards[1].fall_interval, 27);
+  EXPECT_EQ(ctrl->boards[0].fall_interval, 5);
 }
 
 TEST_F(PuzzleFlow, BothBoardsToppingOutTogetherReplayTheRound) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arenas/bgnd/bgnd.h"
 #include "df_sample_disc.h"
 #include "fight/game/game_info.h"
 #include "frontend/client/client.h"
@@ -17,11 +18,15 @@
 #include "particles/core/particle.h"
 #include "puzzle/puzzle.h"
 #include "scene/display/display.h"
+#include "scene/light/light.h"
 #include "scene/pfx/rv_particle.h"
+#include "scene/shadow/shadow.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
 #include "tests/platform/sdl/gx_test_util.h"
 #include "tests/screen_camera.h"
+
+extern rv_file_table puzzle_file_table[];
 
 namespace {
 
@@ -264,12 +269,31 @@ TEST_F(PuzzleScreen, TextsAndMessages) {
 
 // A board in play on the sample disc's art: settled pieces with a breaker and the special, a
 // clearing, the falling and the next pairs, a pending-drop warning and an armed bar.
-TEST_F(PuzzleScreen, ABoardInPlayIsDrawn) {
-  ASSERT_EQ(pz_make_display(&ctrl), 1);
+// The mode's script lights the small fighters from its arena record; a script without one is
+// refused and lights nothing.
+TEST_F(PuzzleScreen, TheScriptsArenaRecordLightsTheScene) {
+  load_ssf(puzzle_file_table);
+  cmo* script = cmdscript_loadfile_by_name(PZ_SCRIPT_SLOT, PZ_SCRIPT_NAME);
+  ASSERT_NE(script, nullptr);
+  ShadowStrength = 0.0f;
+  EXPECT_EQ(load_mode_script_lights(script), 1);
+  EXPECT_FLOAT_EQ(ShadowStrength, 0.4f);
+  for (rvlist* list : {&bgnd_light_list, &plyr_light_list, &weapon_trail_light_list})
+    EXPECT_NE(first_rvhdr(list), nullptr);
+  cmo* effects = cmdscript_loadfile_by_name(PZ_SCRIPT_SLOT, "pz_mini_fx.rvb");
+  ASSERT_NE(effects, nullptr);
+  ShadowStrength = 0.0f;
+  EXPECT_EQ(load_mode_script_lights(effects), 0);
+  EXPECT_FLOAT_EQ(ShadowStrength, 0.0f);
+  unload_script(PZ_SCRIPT_SLOT);
+}
+
+// Both boards with four rows of pieces, a falling pair and the next pair.
+void fill_boards() {
   const char* rows[2][4] = {{"RR..B..Y", "RGGBBy.Y", "GGrBB*YY", "RYYRGGBr"},
                             {"........", "B.......", "BBY..G..", "YBYRRGGg"}};
   for (s32 player = 0; player < 2; ++player) {
-    pz_board* board = &ctrl.boards[player];
+    pz_board* board = &puzzle_ctrl->boards[player];
     for (s32 i = 0; i < 4; ++i)
       for (s32 column = 0; column < PZ_COLUMNS; ++column) {
         const char c = rows[player][i][column];
@@ -288,6 +312,23 @@ TEST_F(PuzzleScreen, ABoardInPlayIsDrawn) {
     board->next_pair->piece[0].type = 2;
     board->next_pair->piece[1].type = PZ_YELLOW;
   }
+}
+
+// Draws one frame headless and compares it with its reference picture.
+void expect_frame(const char* reference) {
+  const screen_camera view;
+  ASSERT_TRUE(view.ok());
+  RwCamera* game_camera = Camera;
+  Camera = view.camera;
+  turn_display_on();
+  game_frame_render();
+  Camera = game_camera;
+  gxtest::expect_ref(reference, gxtest::read_scaled(0, 0, 640, 480, 2), 320, 240, 8);
+}
+
+TEST_F(PuzzleScreen, ABoardInPlayIsDrawn) {
+  ASSERT_EQ(pz_make_display(&ctrl), 1);
+  fill_boards();
   pz_cell* clearing = pz_at(&ctrl.boards[1], 0, 7);
   clearing->state = 20;
   clearing->clearing_art = pz_clearing_art(2);
@@ -304,15 +345,35 @@ TEST_F(PuzzleScreen, ABoardInPlayIsDrawn) {
   tick();  // the copy process writes the pieces into its effect
   ASSERT_NE(effect(PZ_BLOCKS), nullptr);
   EXPECT_EQ(effect(PZ_BLOCKS)->effect.live_particles, 27 + 12 + 2 * 4);
+  expect_frame("puzzle_board");
+}
 
-  const screen_camera view;
-  ASSERT_TRUE(view.ok());
-  RwCamera* game_camera = Camera;
-  Camera = view.camera;
-  turn_display_on();
-  game_frame_render();
-  Camera = game_camera;
-  gxtest::expect_ref("puzzle_board", gxtest::read_scaled(0, 0, 640, 480, 2), 320, 240, 8);
+// The round's end: the losing board's pieces fly apart, alternately left and right like a
+// chequerboard, the other board's stand; then the match's result pictures over the boards.
+TEST_F(PuzzleScreen, TheLosingBoardFliesApartThenTheResultsShow) {
+  ASSERT_EQ(pz_make_display(&ctrl), 1);
+  fill_boards();
+  ctrl.boards[1].result_flags |= PZ_TOPPED_OUT;
+  ctrl.boards[1].falling = false;
+  ctrl.explosion_delay = 0;
+  ctrl.explosion_time = 30.0f;
+  for (s32 row = 0; row < PZ_ROWS; ++row)
+    for (s32 column = 0; column < PZ_COLUMNS; ++column) {
+      f32* speed = ctrl.explosion_speeds[row * PZ_COLUMNS + column];
+      const f32 across = 0.5f + 0.06f * static_cast<f32>(column);
+      speed[0] = (row % 2 == column % 2) ? across : -across;
+      speed[1] = 2.0f - 0.5f * static_cast<f32>((row + column) % 5);
+    }
+  __mini_game_display_ctrl = 1;
+  tick();
+  expect_frame("puzzle_explosion");
+
+  ctrl.explosion_time = 90.0f;  // flown: the lost board is empty
+  pz_show_results(0);
+  ASSERT_NE(item_check(&ctrl.boards[0].result_picture), nullptr);
+  ASSERT_NE(item_check(&ctrl.boards[1].result_picture), nullptr);
+  tick();
+  expect_frame("puzzle_results");
 }
 
 }  // namespace

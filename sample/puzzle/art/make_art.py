@@ -279,7 +279,28 @@ def backgrounds():
         p.save('pz_bgnd_%d.png' % k)
 
 
+def super_moves():
+    # The announcements of the sample characters' super moves, and the storm's cloud and bolt.
+    word('CLEAR RED', 4, (235, 60, 50, 255)).save('pzsm_clear_red.png')
+    word('STORM', 5, (150, 190, 255, 255)).save('pzsm_storm.png')
+    cloud = Picture(128, 64)
+    for n in range(9):
+        cloud.disc(14 + n * 12.5, 34 + 8 * math.sin(n * 1.9), 15 + (n * 5) % 7, (110, 110, 130, 235))
+    cloud.rect(8, 34, 120, 52, (90, 90, 110, 235))
+    cloud.save('pzsm_cloud.png')
+    bolt = Picture(24, 256)
+    x = 12
+    for y in range(0, 256, 16):
+        nx = 12 + (7 if (y // 16) % 2 == 0 else -7)
+        for k in range(16):
+            px = int(x + (nx - x) * k / 16.0)
+            bolt.rect(px - 2, y + k, px + 3, y + k + 1, (255, 250, 170, 255))
+        x = nx
+    bolt.save('pzsm_lightning.png')
+
+
 if __name__ == '__main__':
+    super_moves()
     pieces()
     clearings()
     frames()
