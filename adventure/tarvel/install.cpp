@@ -1,5 +1,6 @@
 // install.cpp -- the entries the adventure's core fills in the tables of the modules below it.
 #include "adventure/tarvel/tarvel.h"
+#include "audio/game/game_sound.h"
 #include "fight/cams/cams.h"
 #include "fight/pads/pads.h"
 #include "fight/loop/main_loop.h"
@@ -16,9 +17,17 @@ rvobj* tarvel_hero_object() {
   return tarvel_pdata ? reinterpret_cast<rvobj*>(item_check(&tarvel_pdata->hero)) : nullptr;
 }
 
+// The current region's two sound banks, which the adventure's bank list loads.
+const s32* tarvel_region_banks() {
+  const tarvel_region_row* row =
+      tarvel_pdata ? tarvel_region(tarvel_pdata->region_number) : nullptr;
+  return row ? row->sound_banks : nullptr;
+}
+
 }  // namespace
 
 void tarvel_install() {
+  snd_services.region_banks = tarvel_region_banks;
   menu_services.p_tarvel_mode = p_tarvel_mode;
   main_loop_services.tarvel_state_init = tarvel_state_init;
   main_loop_services.cleanup_tarvel = cleanup_tarvel;

@@ -446,13 +446,16 @@ extern s32 g_fade_hud_in;
 // ---- Regions ----------------------------------------------------------------------------------
 constexpr s32 TARVEL_REGIONS = 9;
 // A row of the region table: the region's bundle, its mission fights' bundle, the file names of
-// its script and of its mission dialog's English string bank, its realm's name.
+// its script and of its mission dialog's English string bank, its realm's name, and the two
+// sound banks the adventure's bank list loads for it (its sounds and its characters' voices;
+// -1 none).
 struct tarvel_region_row {
   rv_file_table* bundle;
   rv_file_table* fight_files;
   const char* script;
   const char* dialog_bank;
   const char* realm;
+  s32 sound_banks[2] = {-1, -1};
 };
 // The disc's region table (the disc data defines it; the program's wiring hands it to the
 // region set-up through tarvel_services).
@@ -499,6 +502,9 @@ void tarvel_show_hud();
 void tarvel_fade_hud(s32 fade_in);
 void cleanup_tarvel();
 void tarvel_state_init();
+// One line of the running adventure's state for a headless run's checks: its region, the clock's
+// day and time; nothing outside the adventure.
+void tarvel_report_state();
 
 // Fills the entries the adventure provides in the tables below it.
 void tarvel_install();

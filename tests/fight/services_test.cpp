@@ -62,7 +62,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"rv_services", {"pfxfont_release_delayed_vertex_buffers"}},
     {"vault_services", {"ossary_file_table", "ossary_art_file_table", "galleryart_file_table"}},
     {"script_services", {"collision_result", "his_state", "debug_print_message"}},
-    {"snd_services", {"player_fighter", "region_banks", "can_big_boss_make_special_vo_call"}},
+    {"snd_services", {"player_fighter", "can_big_boss_make_special_vo_call"}},
     {"stance_services", {"round_winner"}},
     {"tarvel_services", {"find_object_position", "award_tgas_file_table"}},
     {"tracking_services", {"arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},

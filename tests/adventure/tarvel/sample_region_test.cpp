@@ -3,7 +3,8 @@
 // the common bundle, the prize table and the region's script and art, and ends in the loop with
 // the HUD shown and its clock running, the hero's animation table filled through its portal
 // animation, the default lights copied into the mode record and the object heaps sized for their
-// records; the inventory opened and closed over it. Then, with a card profile loaded, the pause
+// records; the arrival scene played, a conversation with the villager ahead of the hero started
+// and skipped; the inventory opened and closed over it. Then, with a card profile loaded, the pause
 // menu's "Save and quit" writes the adventure into the profile on the card and opens the menu.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include "scene/cmds/script_cmds.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/plugins/rv_plugins.h"
+#include "scene/twod/twod.h"
 #include "tests/game_started.h"
 
 namespace {
@@ -41,6 +43,9 @@ bool in_the_loop() {
   const rvproc* mode = find_rvproc_pid(TARVEL_MODE_PID);
   return mode && mode->entry.get() == &p_tarvel_loop;
 }
+
+// Region 0's scene ends in the loop a moment before it moves the hero on: the loop in region 1.
+bool in_region_one() { return in_the_loop() && tarvel_pdata && tarvel_pdata->region_number == 1; }
 
 // What a villager's model wears: its materials of id 5 that carry the texture `robe`, and its
 // materials of id 22 (the hat) that are not hidden.
@@ -86,7 +91,7 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
 
   p1_profile.tarvel.current_region = 0;
   main_menu_dispatch(2);  // the main menu's adventure entry
-  ASSERT_TRUE(run_game_frames_until(in_the_loop, 60)) << "the set-up never reached the loop";
+  ASSERT_TRUE(run_game_frames_until(in_region_one, 60)) << "the set-up never reached the loop";
   tarvel_pdata_t* d = tarvel_pdata;
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->region_number, 1);
@@ -175,9 +180,13 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
 
   // The region's villager, added by the tile set-up: its schedule's path, a model kind of the NPC
   // art with the art's mouth texture, and hidden (far from the hero), walked by the manager.
-  ASSERT_EQ(npc_list_count(), 1);
-  tarvel_npc_struct* walker = npc_list_first();
-  EXPECT_STREQ(walker->name, "npc_walker");
+  tarvel_npc_struct *walker = nullptr, *talker = nullptr;
+  for (tarvel_npc_struct* n = npc_list_first(); n; n = n->next) {
+    if (std::strcmp(n->name, "npc_walker") == 0) walker = n;
+    if (std::strcmp(n->name, "npc_talker") == 0) talker = n;
+  }
+  ASSERT_NE(walker, nullptr);
+  ASSERT_NE(talker, nullptr);
   EXPECT_EQ(walker->path.rows, 3);
   EXPECT_NE(walker->slots[NPC_EV_NORMAL].script, 0);
   EXPECT_EQ(walker->row->unique, 0);
@@ -217,6 +226,46 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_GT(d->hour_of_day, hour);
   EXPECT_NE(std::string(d->clock_shown.minute), minute);
   EXPECT_TRUE(in_the_loop());
+
+  // The arrival scene (game mode 3) ends by itself and gives the hero back.
+  ASSERT_TRUE(run_game_frames_until([] { return !is_game_mode_in_stack(TGM_CUT_SCENE); }))
+      << "the arrival scene never ended";
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
+
+  // The villager ahead of the hero talks when asked (event 3): the conversation's mode, his first
+  // line typed in the dialog box while its speech plays and moves his mouth; the action button
+  // completes the line and skips the rest, and the hero is given back.
+  ASSERT_TRUE(run_game_frames_until([&] { return npc_model_is_ready(talker); }))
+      << "the villager ahead of the hero is never shown";
+  npc_signal_event(talker, NPC_EV_TALK);
+  const auto typing = [] {
+    rvproc* p = find_rvproc_pid(PID_TARVEL_DIALOG);
+    return p ? reinterpret_cast<const dialog_pdata*>(pdata_of_proc(p)) : nullptr;
+  };
+  ASSERT_TRUE(run_game_frames_until([&] { return typing() != nullptr; }))
+      << "no dialog box for the villager's first line";
+  EXPECT_TRUE(is_game_mode_in_stack(TGM_NPC));
+  EXPECT_STREQ(typing()->text, "Peace, traveller. Few walk the valley road these days.");
+  EXPECT_EQ(typing()->speaker, talker->row);
+  ASSERT_NE(find_rvproc_pid(PID_LIP_SYNC), nullptr) << "the line's speech and lip sync";
+  const dialog_row* line = npc_dialog_row(0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->sound, 5456);
+  EXPECT_FLOAT_EQ(duration_of_lip_sync(line->keys.get()), 72.0f) << "1.2 seconds at 60 Hz";
+  bool mouth_opened = false;
+  run_game_frames_until([&] {
+    const ani_texture_control* mouth = talker->pdata ? talker->pdata->mouth : nullptr;
+    mouth_opened = mouth_opened || (mouth && mouth->current_frame > 0);
+    return mouth_opened;
+  });
+  EXPECT_TRUE(mouth_opened) << "the lip-sync keys open the villager's mouth";
+  SERVICE(tarvel_services, conversation_action_button)();
+  EXPECT_TRUE(d->state_flags & TARVEL_SKIP_CONVERSATION);
+  ASSERT_TRUE(run_game_frames_until([] { return !is_game_mode_in_stack(TGM_NPC); }))
+      << "the skipped conversation never ended";
+  EXPECT_EQ(find_rvproc_pid(PID_LIP_SYNC), nullptr);
+  EXPECT_FALSE(d->state_flags & TARVEL_SKIP_CONVERSATION);
+  EXPECT_EQ(get_tarvel_game_mode(), TGM_FREE_ROAM);
 
   // The inventory's screen shares the mode record: closing it leaves the record alive.
   ASSERT_NE(tarvel_inventory_switch(), nullptr);
@@ -281,7 +330,7 @@ class SavedToTheCard : public SampleRegion {
 // The last test of the program: its jump leaves the menus running.
 TEST_F(SavedToTheCard, SaveAndQuitWritesTheAdventureIntoTheProfileAndOpensTheMainMenu) {
   main_menu_dispatch(2);
-  ASSERT_TRUE(run_game_frames_until(in_the_loop, 60)) << "the set-up never reached the loop";
+  ASSERT_TRUE(run_game_frames_until(in_region_one, 60)) << "the set-up never reached the loop";
   ASSERT_EQ(tarvel_pdata->region_number, 1);
   run_game_frames(60);
 
