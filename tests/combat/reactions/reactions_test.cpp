@@ -962,6 +962,30 @@ TEST_F(Reactions, TheRoundWaitsForTheBossIntroAtMost300Ticks) {
   frame();
 }
 
+// The chained sound after a movement or a block: only character 16 in his main costume, by the
+// percent, delayed in a sound process of its own.
+TEST_F(Reactions, TheChainedSoundIsForOneCharacterInHisMainCostume) {
+  struct chain {
+    s32 character;
+    bool alternate;
+    s32 percent;
+    bool sounds;
+  };
+  for (const chain c : {chain{16, false, 100, true}, chain{16, false, 0, false},
+                        chain{16, true, 100, false}, chain{3, false, 100, false}}) {
+    destroy_rvprocs_pid(SND_DELAY_PID);
+    record[1]->character = c.character;
+    u8& costume = g_game_info.players[1].flags[0];
+    costume = c.alternate ? u8(costume | PLYR_ALT_COSTUME) : u8(costume & ~PLYR_ALT_COSTUME);
+    dead_fighter_snd_chain_check(record[1], 20, 10, c.percent);
+    EXPECT_EQ(find_rvproc_pid(SND_DELAY_PID) != nullptr, c.sounds)
+        << c.character << " " << c.alternate << " " << c.percent;
+  }
+  destroy_rvprocs_pid(SND_DELAY_PID);
+  g_game_info.players[1].flags[0] &= u8(~PLYR_ALT_COSTUME);
+  record[1]->character = 0;
+}
+
 TEST_F(Reactions, GetupFromGroundPlaysThePoseAndReturnsToStance) {
   for (auto [pose, anim] :
        std::vector<std::pair<s32, s32>>{{0, 236}, {5, 247}, {7, 309}, {4, 310}}) {
