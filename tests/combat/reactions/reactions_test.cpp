@@ -34,10 +34,10 @@ namespace {
 
 // The shared animations the handlers play, by script number: each its own held animation so that
 // the test can tell them apart.
-constexpr s32 kShared[] = {100, 101, 123, 135, 137, 151, 163, 176, 179, 180, 181, 185,
-                           186, 190, 191, 194, 195, 205, 206, 207, 217, 222, 213, 216,
-                           232, 234, 236, 238, 246, 248, 263, 270, 271, 274, 278, 281,
-                           285, 286, 288, 300, 306, 307, 308, 309, 310, 247};
+constexpr s32 kShared[] = {100, 101, 123, 135, 137, 151, 163, 176, 179, 180, 181, 185, 186,
+                           190, 191, 194, 195, 205, 206, 207, 217, 222, 213, 216, 232, 234,
+                           236, 238, 246, 248, 263, 270, 271, 274, 278, 281, 285, 286, 288,
+                           296, 297, 298, 299, 300, 306, 307, 308, 309, 310, 247};
 
 s32 g_reaction = 0;
 f32 p_attack() {
@@ -960,6 +960,28 @@ TEST_F(Reactions, TheRoundWaitsForTheBossIntroAtMost300Ticks) {
   EXPECT_LE(waited, 302);
   start(0, p_idle);
   frame();
+}
+
+// An attacker caught by the counter stance plays the caught animation of his stick choice, stays
+// while his opponent holds the counter pose, then leaves for his fighting stance, blocks allowed.
+TEST_F(Reactions, ACounterCaughtAttackerWaitsOutTheCounterPose) {
+  for (auto [choice, caught] :
+       std::vector<std::pair<s32, s32>>{{6, 296}, {7, 296}, {8, 297}, {9, 298}, {0, 299}}) {
+    record[1]->exit_words[0] = choice;
+    record[0]->state = 0x4000;
+    start(1, j_counter_caught);
+    seen_.clear();
+    for (s32 f = 0; f < 80; ++f) {
+      frame();
+      const s32 a = number_of(anim[1]->cur.anim.get());
+      if (a >= 0 && (seen_.empty() || seen_.back() != a)) seen_.push_back(a);
+    }
+    EXPECT_EQ(where(1), j_counter_caught) << choice << ": held while the pose lasts";
+    EXPECT_TRUE(in_order(seen_, {caught})) << choice << ": " << list(seen_);
+    record[0]->state = 0;
+    EXPECT_TRUE(run_victim(100)) << choice;
+    EXPECT_EQ(record[1]->block_disabled, 0) << choice;
+  }
 }
 
 // The chained sound after a movement or a block: only character 16 in his main costume, by the
