@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "combat/hits/hits.h"
+#include "combat/reactions/reactions.h"
 #include "combat/states/states.h"
 #include "fight/game/game_info.h"
 #include "fight/util/util.h"
@@ -178,6 +179,9 @@ void ai_watcher_install() {
   states_services.drone_ai_check_button_direction = drone_ai_check_button_direction;
   cmd_combat_services.drone_ai_check_switching_to = drone_ai_check_switching_to;
   hits_services.drone_ai_check_block_at_reactions = drone_ai_check_block_at_reactions;
+  reactions_services.change_drone_style = [](s32 style) {
+    drone_ai_force_change_style(my_drone_ai(), style);
+  };
   // What the state handlers start.
   ai_services.drone_ai_check_attack = drone_ai_check_attack;
   ai_services.drone_ai_check_change_style = drone_ai_check_change_style;

@@ -178,17 +178,18 @@ struct victim_context {
   }
 };
 
-// Reported once per reaction id: a handler that no module has bound yet.
-std::bitset<REACTION_COUNT> reported_stand_ins;
+// Reported once per reaction id: a row naming a handler that no module bound (a module left out of
+// the program). The victim leaves the reaction at once rather than hang in it.
+std::bitset<REACTION_COUNT> reported_unbound;
 
-rvproc_entry* handler_or_stand_in(s32 reaction, u32 handler) {
+rvproc_entry* handler_or_exit(s32 reaction, u32 handler) {
   if (rvproc_entry* entry = reaction_handler_entry(handler)) return entry;
-  if (!reported_stand_ins.test(size_t(reaction))) {
-    reported_stand_ins.set(size_t(reaction));
-    OSReport("duelforge: reaction %d's handler %s is not built yet; the victim plays a hit\n",
+  if (!reported_unbound.test(size_t(reaction))) {
+    reported_unbound.set(size_t(reaction));
+    OSReport("duelforge: reaction %d names handler %s, which nothing binds; the victim leaves it\n",
              reaction, reaction_handler_name(handler));
   }
-  return r_handler_stand_in;
+  return j_exit_react;
 }
 
 // Step 27: the victim's process moves into the reaction.
@@ -196,9 +197,14 @@ void dispatch(s32 reaction, const xfer_entry& row, rvproc* process, rvpdata_plyr
               rvobj* victim_obj) {
   rvproc_entry* entry = nullptr;
   switch (row.kind) {
-    case XFER_C_HANDLER:
-      xfer_player_proc(process, handler_or_stand_in(reaction, row.target));
+    case XFER_C_HANDLER: {
+      rvproc_entry* handler = handler_or_exit(reaction, row.target);
+      // Leaving at once, he keeps no blend or lockout of an earlier move.
+      if (handler == j_exit_react)
+        victim->exit_words[0] = victim->exit_words[1] = victim->exit_words[2] = 0;
+      xfer_player_proc(process, handler);
       return;
+    }
     case XFER_ARENA_SCRIPT:
       SERVICE(hits_services, xfer_player_proc_to_script)(victim_obj, s32(row.target));
       return;
@@ -537,15 +543,6 @@ void boss_stage_strike(rvpdata_plyr* target) {
 }
 
 f32 r_ZZZZZZZ() { return 1.0f; }
-
-f32 r_handler_stand_in() {
-  constexpr f32 HIT_BLEND = 0.2f;
-  if (plyr_pdata)
-    plyr_pdata->exit_words[0] = plyr_pdata->exit_words[1] = plyr_pdata->exit_words[2] = 0;
-  if (anim_script* hit = shared_ani[STAND_IN_HIT_SHARED_ANIM].get(); hit && plyr_anim_pdata)
-    blend_to_ani(hit, MOVE_ANIM_FLAGS, HIT_BLEND);
-  jump_sleep(j_exit_react, 0.0f);
-}
 
 // ---- Install ------------------------------------------------------------------------------------
 

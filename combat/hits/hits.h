@@ -175,10 +175,6 @@ void boss_stage_strike(rvpdata_plyr* target);
 constexpr s32 BOSS_STAGE_STRIKE_FUNCTION = 111;
 // A placeholder reaction: the process idles a tick at a time until moved on.
 f32 r_ZZZZZZZ();
-// Stands in for a reaction handler not written yet: the victim plays a shared hit animation to
-// its end and leaves through j_exit_react. Each handler's name is reported once.
-f32 r_handler_stand_in();
-constexpr s32 STAND_IN_HIT_SHARED_ANIM = 1;
 
 // ---- Attacks
 // ------------------------------------------------------------------------------------- The verbs a
@@ -379,7 +375,7 @@ f32 p_wall_monitor();
     "tells the adventure mission's statistics of an attack's contact (1) or miss (0)")             \
   X(j_counter_caught, rvproc_entry, combat, DEFAULT(j_exit),                                       \
     "where an attacker caught by the counter stance goes on; null: his move ends")                 \
-  X(r_hit_wall, rvproc_entry, combat, DEFAULT(r_handler_stand_in),                                 \
+  X(r_hit_wall, rvproc_entry, combat, DEFAULT(j_exit_react),                                       \
     "the wall hit of a fighter flying into a wall")                                                \
   X(drone_ai_get_min_time_in_block, s32(), ai, DEFAULT(0),                                         \
     "ticks the current computer fighter keeps a block up at least")                                \

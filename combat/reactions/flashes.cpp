@@ -2,6 +2,7 @@
 // hit flashes, the breaker flash, the blade clash), the pictures that float over a fighter and
 // fade ("BREAKER"), the reaction clean-up script, and the boss's voice gap and intro wait.
 
+#include "ai/drone/drone.h"
 #include "combat/reactions/reactions.h"
 
 #include "combat/roundend/roundend.h"
@@ -237,17 +238,19 @@ void run_reaction_cleanup_function(rvpdata_plyr* record) {
 // ---- The boss
 // ---------------------------------------------------------------------------------------
 
+s32 intro_tap_out = 0;
+
 s32 can_big_boss_make_special_vo_call(s32 gap) {
-  s32* next = SERVICE(reactions_services, boss_voice_tick)();
-  if (!next) return 0;
-  if (*next < exec_tick_ctr) {
-    *next = exec_tick_ctr + gap;
+  DroneAI* ai = my_drone_ai();
+  const s32 now = exec_tick_ctr;
+  if (s32(ai->boss_voice_state) < now) {
+    ai->boss_voice_state = now + gap;
     return 1;
   }
   return 0;
 }
 
 void big_boss_wait_for_intro() {
-  for (s32 t = 0; t < INTRO_WAIT_TICKS && !SERVICE(reactions_services, intro_tapped_out)(); ++t)
-    rvproc_sleep(1.0f);
+  for (s32 t = 0; t < INTRO_WAIT_TICKS && !intro_tap_out; ++t) rvproc_sleep(1.0f);
+  intro_tap_out = 0;
 }

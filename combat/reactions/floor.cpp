@@ -230,6 +230,116 @@ void wz_taunt_at_screen() {
     xfer_player_proc(p, wz_screen_taunt);
 }
 
+// ---- The boss's taunt with a camera cut --------------------------------------------------------
+
+at_cam_data at_cam;
+
+namespace {
+
+constexpr s32 STATE_TAUNT_CAM = 0x420A;
+constexpr s32 ANIM_BOSS_TAUNT = 410;
+constexpr u32 TAUNT_MODE_FACING = ANIM_MODE_HOLD, TAUNT_MODE_TURNED = ANIM_MODE_HOLD | ANIM_MIRROR;
+constexpr s32 SND_TAUNT_CALL[3] = {0x1B0, 0x1B1, 0x1B2};
+constexpr s32 SND_TAUNT_END = 0x1B6;
+constexpr s32 TAUNT_CAM_TICKS = 285;
+constexpr f32 TAUNT_CAM_ANGLE = 0.959931f, TAUNT_CAM_HEIGHT = 0.6f;
+
+// One of the taunt's three calls, by a draw of its own, with its small shake.
+void taunt_call() {
+  const u32 draw = randu0(100);
+  snd_req(SND_TAUNT_CALL[draw < 33 ? 0 : (draw < 66 ? 1 : 2)]);
+  shake_camera(1, 0.01f);
+}
+
+}  // namespace
+
+void lookat_cam_setup(rvobj* target, s32 duration, f32 angle, f32 distance, f32 height,
+                      f32 look_offset, s32 restore) {
+  if (!target) return;
+  item_set(&at_cam.target, as_rvhdr(target));
+  at_cam.duration = duration;
+  at_cam.angle = angle;
+  at_cam.distance = distance;
+  at_cam.height = height;
+  at_cam.look_offset = look_offset;
+  at_cam.restore = restore;
+  xfer_camera(p_lookat_cam, 0);
+}
+
+f32 p_lookat_cam() {
+  rvobj* cam = camera_object();
+  rvobj* target = as_rvobj(item_check(&at_cam.target));
+  if (!cam || !target) continue_in(p_camera_proc);
+  remove_camera_offsets();
+  const RVVECTOR saved_pos = cam->pos, saved_ang = cam->ang;
+  add_camera_offsets();
+  // Either may go while the camera looks (the round torn down): the fight camera takes over.
+  for (s32 t = 0; t < at_cam.duration && (cam = camera_object()) &&
+                  (target = as_rvobj(item_check(&at_cam.target)));
+       ++t) {
+    remove_camera_offsets();
+    const f32 a = norm_angle(target->ang.y + at_cam.angle);
+    cam->pos = {target->pos.x + at_cam.distance * gxMathSin(a), target->pos.y + at_cam.height,
+                target->pos.z + at_cam.distance * gxMathCos(a)};
+    const RVVECTOR look = {target->pos.x, target->pos.y + at_cam.look_offset, target->pos.z};
+    look_at_target(&look);
+    add_camera_offsets();
+    rvproc_sleep(1.0f);
+  }
+  target = as_rvobj(item_check(&at_cam.target));
+  for (s32 n : {0, 1}) {  // the fighter the camera did not look at
+    rvpdata_plyr* record = get_plyr_pdata_plyr_num(n);
+    if (record && (!target || as_rvobj(item_check(&record->obj)) != target)) show_player(record);
+  }
+  if (at_cam.restore && (cam = camera_object())) {
+    remove_camera_offsets();
+    cam->pos = saved_pos;
+    cam->ang = saved_ang;
+    add_camera_offsets();
+  }
+  force_midpoint_calculation_update = 1;
+  intro_tap_out = 1;
+  continue_in(p_camera_proc);
+}
+
+f32 big_boss_taunt_cam_cut() {
+  const u32 draw = randu0(100);
+  intro_tap_out = 0;
+  init_3d_move();
+  set_my_state(STATE_TAUNT_CAM);
+  const bool left = am_i_on_the_left() != 0;
+  if (draw < 33) {
+    lookat_cam_setup(plyr_obj, TAUNT_CAM_TICKS, left ? -TAUNT_CAM_ANGLE : TAUNT_CAM_ANGLE, 2.35f,
+                     TAUNT_CAM_HEIGHT, -1.1f, 1);
+  } else if (draw < 66) {
+    if (left)
+      lookat_cam_setup(plyr_obj, TAUNT_CAM_TICKS, -TAUNT_CAM_ANGLE, 2.85f, TAUNT_CAM_HEIGHT, 2.0f,
+                       1);
+    else
+      lookat_cam_setup(plyr_obj, TAUNT_CAM_TICKS, TAUNT_CAM_ANGLE, 2.35f, TAUNT_CAM_HEIGHT, 2.1f,
+                       1);
+  }
+  if (anim_script* a = anim_no(ANIM_BOSS_TAUNT))
+    blend_to_ani_nosleep(a, is_my_chest_to_screen() ? TAUNT_MODE_FACING : TAUNT_MODE_TURNED, 0.1f);
+  set_ani_speed(0.8f);
+  if (rvpdata_anim* s = plyr_anim_pdata) set_root_and_obj_movement_weights(s, 0.0f, 1.0f);
+  ani_to_frame_x(15.0f);
+  taunt_call();
+  ani_to_frame_x(32.0f);
+  taunt_call();
+  ani_to_frame_x(48.0f);
+  snd_req(SND_TAUNT_END);
+  ani_to_blend_frame(10.0f);
+  if (is_my_chest_to_screen())
+    blend_to_fstance(0.05f);
+  else
+    blend_to_stance(0.05f);
+  set_my_state(0);
+  // Without a camera cut the taunt itself is the intro; the look-at camera ends it otherwise.
+  if (draw >= 66) intro_tap_out = 1;
+  continue_in(j_exit);
+}
+
 void in_fight_random_snd_check() {
   const rvpdata_plyr* m = plyr_pdata;
   if (!m || (m->character != CHAR_RANDOM_SOUND_A && m->character != CHAR_RANDOM_SOUND_B)) return;

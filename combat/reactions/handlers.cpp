@@ -4,6 +4,7 @@
 // attacker into a reaction of his own, and leaves through one of the common exits. The next hit
 // restarts the process in another handler at once, so each may be cut off at any sleep.
 
+#include <cmath>
 #include <utility>
 
 #include "audio/game/game_sound.h"
@@ -13,7 +14,10 @@
 #include "combat/reactions/reactions_local.h"
 #include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
+#include "combat/looks/looks.h"
 #include "fight/camera/camera.h"
+#include "fight/collision/collision.h"
+#include "kernel/math/gxmath.h"
 #include "kernel/math/mtrand2.h"
 #include "kernel/proc/rv_services.h"
 #include "scene/light/light.h"
@@ -535,6 +539,157 @@ f32 r_iceball_reversal() {
   sleep_ticks(FROZEN_TICKS);
   auto_ani_on();
   continue_in(j_blend_to_fstance_in_x);
+}
+
+namespace {
+
+constexpr s32 REACTION_ICEBALL_REVERSAL = 161;
+// The freeze pose: the attacker's character supplies it, but the big characters have their own.
+constexpr s32 ANIM_FREEZE_POSE = 600, ANIM_OWN_FREEZE_POSE = 400;
+constexpr s32 CHAR_BIG_A = 3, CHAR_BIG_B = 25, CHAR_BIG_C = 26;
+// The gravity a held victim falls under once he is let go.
+constexpr f32 RELEASE_GRAVITY = -0.1f;
+
+bool big_character(s32 character) {
+  return character == CHAR_BIG_A || character == CHAR_BIG_B || character == CHAR_BIG_C;
+}
+
+void fall_now() {
+  if (rvobj* obj = plyr_obj) obj_set_gravity(obj, RELEASE_GRAVITY);
+}
+
+// The animation on the animation process, which plays it by itself from now on.
+void anim_on_anim_process(s32 n, f32 blend) {
+  if (anim_script* a = anim_no(n); a && plyr_anim_pdata)
+    transition_to_anim_script(plyr_anim_pdata, a, MOVE_ANIM_FLAGS, blend);
+  auto_ani_on();
+}
+
+[[noreturn]] void slam(s32 anim) {
+  got_hit_fx(2, 13, 4, 0, 0, HIT_FX_NO_IMPACT, 0.0f);
+  init_air_move();
+  stop_me();
+  anim_on_anim_process(anim, 0.1f);
+  continue_in(r_complete_pallux_slam);
+}
+
+}  // namespace
+
+f32 r_frimmel_iceball() {
+  constexpr s32 AIR_HOLD_TICKS = 120, GROUND_HOLD_TICKS = 40;
+  rvpdata_plyr* m = me();
+  medium_flash_check();
+  SERVICE(reactions_services, destroy_frimmel_decoy)();
+  const s32 before = m ? m->previous_state : 0;
+  // Hit again while frozen: the ice turns on the thrower.
+  if (local_collision_allowed_plyr_pdata() &&
+      (before == STATE_FROZEN || before == STATE_FROZEN_IN_AIR)) {
+    send_him(REACTION_ICEBALL_REVERSAL);
+    blend_stance_exit(0.1f);
+  }
+  if (m) m->block_disabled = m->launched = 1;
+  freeze_player();
+  if (am_i_airborn()) {
+    set_my_state(STATE_FROZEN_IN_AIR);
+    if (m) m->launched = 0;
+    stop_me();
+    sleep_ticks(AIR_HOLD_TICKS);
+    fall_now();
+    wait_to_land();
+    unfreeze_player();
+    if (m) m->block_disabled = m->launched = 0;
+    set_my_state(0);
+    got_hit_fx(4, 8, 1, 0, 0, 0, 0.0f);
+    if (anim_script* a = anim_no(185)) glitch_to_ani_frame(a, MOVE_ANIM_FLAGS, 23.0f);
+    continue_in(j_getup_back_6);
+  }
+  set_my_state(STATE_FROZEN);
+  stop_me();
+  init_ground_move();
+  const s32 pose = m && big_character(m->character) ? ANIM_OWN_FREEZE_POSE : ANIM_FREEZE_POSE;
+  if (anim_script* a = anim_no(pose)) glitch_to_ani(a, MOVE_ANIM_FLAGS);
+  sleep_ticks(GROUND_HOLD_TICKS);
+  unfreeze_player();
+  set_my_state(0);
+  blend_stance_exit(0.1f);
+}
+
+f32 r_pallux_slam() { slam(600); }
+f32 r_odrevan_slam() { slam(601); }
+
+f32 r_complete_pallux_slam() {
+  constexpr s32 HELD_TICKS = 50;
+  constexpr s32 SND_SLAM_BIG = 0x307, SND_SLAM = 0x254, SND_SLAM_LAND = 0x255,
+                SND_SLAM_THUD = 0x1D7;
+  constexpr f32 TURN_AROUND = 3.1428f;
+  const f32 speed = rv_game_speed();
+  sleep_ticks(s32(f32(HELD_TICKS) / (speed > 0.0f ? speed : 1.0f)));
+  fall_now();
+  const rvpdata_plyr* m = me();
+  snd_req(m && (m->character == CHAR_BIG_B || m->character == CHAR_BIG_C) ? SND_SLAM_BIG
+                                                                          : SND_SLAM);
+  play_anim(213, 0.2f);
+  ani_to_frame_x(6.0f);
+  wait_to_land();
+  snd_req(SND_SLAM_LAND);
+  snd_req(SND_SLAM_THUD);
+  damage_me(0.07f);
+  adjust_my_damage_multiplier(0.6f);
+  set_my_state(STATE_SLAMMED);
+  init_air_move();
+  got_hit_fx(4, 9, 1, 0, 0, HIT_FX_NO_IMPACT, 0.0f);
+  launch_me_up(0.08f, -0.003f);
+  myvel_my_angle_y(TURN_AROUND, -0.04f, -0.04f);
+  ani_to_frame_x(34.0f);
+  set_my_state(STATE_HIT_GROUND);
+  got_hit_fx(4, 9, 1, 0, 0, HIT_FX_NO_IMPACT, 0.0f);
+  random_hit(9);
+  SERVICE(combat_cmds_services, quorrin_function)(0);
+  init_ground_move();
+  stop_me();
+  ani_to_end();
+  continue_in(j_getup_back_6);
+}
+
+f32 r_saw_blade() {
+  constexpr s32 STATE_SAW_DONE = 0x420F, SND_SAW = 0xD81, SAW_TICKS = 9;
+  constexpr f32 FRAMES_LEFT = 20.0f;
+  // Set on the attacker's heading at the distance he stands, held there by the saw.
+  if (rvobj* obj = plyr_obj; obj && his_obj) {
+    const f32 dx = obj->pos.x - his_obj->pos.x, dz = obj->pos.z - his_obj->pos.z;
+    const f32 d = std::sqrt(dx * dx + dz * dz);
+    obj->pos.x = his_obj->pos.x + d * gxMathSin(his_obj->ang.y);
+    obj->pos.z = his_obj->pos.z + d * gxMathCos(his_obj->ang.y);
+    obj->pos_vel.x = obj->pos_vel.z = 0.0f;
+  }
+  face_opponent_now();
+  wall_eligible_off();
+  shake_camera(6, 0.02f);
+  blood_at(plyr_obj, 0x18, BONE_FACE);
+  random_voice(3);
+  anim_on_anim_process(600, 0.1f);
+  for (;;) {
+    const rvpdata_anim* s = plyr_anim_pdata;
+    const rvpdata_plyr* attacker = him();
+    if (!s || anim_script_lastframe(s->cur.anim.get()) - s->cur.frame <= FRAMES_LEFT ||
+        (attacker && attacker->state == STATE_SAW_DONE))
+      break;
+    blood_at(plyr_obj, 0x39, BONE_FACE);
+    sleep_ticks(SAW_TICKS);
+    snd_req(SND_SAW);
+    sleep_ticks(SAW_TICKS);
+    snd_req(SND_SAW);
+  }
+  auto_ani_off();
+  init_ground_move();
+  face_bleed_me(1);
+  face_opponent_now();
+  snd_req(SND_SAW);
+  force_away(3, 8, 0.2f, 0.8f);
+  play_anim(216, 0.5f);
+  set_ani_speed(0.5f);
+  ani_to_frame_x(20.0f);
+  continue_in(p_blend_to_stance_in_10);
 }
 
 f32 r_vexmire_spear_1() {

@@ -1,6 +1,7 @@
 // install.cpp -- the handlers bound into the reaction table by name, and the entries the effects,
 // the clean-up, the floor moves and the handlers answer in their neighbours' tables.
 
+#include "audio/game/game_sound.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/motion/motion.h"
@@ -50,7 +51,11 @@ constexpr binding kHandlers[] = {
     {"r_esp1_A", r_esp1_A},
     {"r_esp1_B", r_esp1_B},
     {"r_summon_flames", r_summon_flames},
+    {"r_frimmel_iceball", r_frimmel_iceball},
     {"r_iceball_reversal", r_iceball_reversal},
+    {"r_pallux_slam", r_pallux_slam},
+    {"r_odrevan_slam", r_odrevan_slam},
+    {"r_saw_blade", r_saw_blade},
     {"r_shocker_fall", r_shocker_fall},
     {"r_post_surf_throw", r_post_surf_throw},
     {"r_fan_lift", r_fan_lift},
@@ -103,6 +108,8 @@ void reactions_install() {
 
   motion_services.dead_fighter_snd_chain_check = dead_fighter_snd_chain_check;
 
+  round_services.big_boss_taunt_cam_cut = big_boss_taunt_cam_cut;
+  snd_services.can_big_boss_make_special_vo_call = can_big_boss_make_special_vo_call;
   round_services.big_boss_wait_for_intro = big_boss_wait_for_intro;
   round_services.run_reaction_cleanup = run_reaction_cleanup_function;
   round_services.getup_from_ground = move_fighter<getup_from_ground>;

@@ -122,7 +122,12 @@ rvpdata_screen_obj* show_breaker_over(rvpdata_plyr* record);
 // --------------------------------------------------------------------------
 
 void run_reaction_cleanup_function(rvpdata_plyr* record);
+// 1 and the next allowed tick (in the current fighter's AI record) moved `gap` ticks on when the
+// boss may call out now, else 0.
 s32 can_big_boss_make_special_vo_call(s32 gap);
+// Set when the boss's round-1 taunt is over (its camera handed back, or the taunt ended without
+// one); big_boss_wait_for_intro waits for it, at most 300 ticks, and clears it.
+extern s32 intro_tap_out;
 void big_boss_wait_for_intro();
 // The boss (the current fighter's opponent) taunts toward the screen: his fighter process moves
 // into wz_screen_taunt, which restores him on the arena, allows his blocks, turns him to the
@@ -131,6 +136,28 @@ void big_boss_wait_for_intro();
 // out from frame 20) before his stance and j_exit. Nothing without an opponent or his process.
 void wz_taunt_at_screen();
 f32 wz_screen_taunt();
+
+// The look-at camera: each tick for `duration` ticks the camera stands at `distance` from the
+// target along the target's heading turned by `angle`, `height` above him, and looks at him raised
+// by `look_offset`; afterwards the fight camera takes over again (the camera put back where it was
+// first when `restore` is set).
+struct at_cam_data {
+  item target;  // weak handle of the object looked at
+  s32 duration;
+  f32 angle;  // radians, added to the target's heading
+  f32 distance, height, look_offset;
+  s32 restore;
+};
+extern at_cam_data at_cam;
+// Fills at_cam and moves the camera process into p_lookat_cam; nothing without a target.
+void lookat_cam_setup(rvobj* target, s32 duration, f32 angle, f32 distance, f32 height,
+                      f32 look_offset, s32 restore);
+// The camera process's body while at_cam runs; back to p_camera_proc when the camera object or
+// the target is gone, and at the end, where the other fighter is shown again.
+f32 p_lookat_cam();
+// The boss's taunt at round 1 in his own process: a draw picks one of two look-at cameras or none,
+// then his taunt animation (410) with three calls and camera shakes, his stance and j_exit.
+f32 big_boss_taunt_cam_cut();
 
 // ---- Floor poses and between rounds ------------------------------------------------------------
 
@@ -181,7 +208,12 @@ f32 r_vexmire_spear_2();
 f32 r_esp1_A();
 f32 r_esp1_B();
 f32 r_summon_flames();
+f32 r_frimmel_iceball();
 f32 r_iceball_reversal();
+f32 r_pallux_slam();
+f32 r_odrevan_slam();
+f32 r_complete_pallux_slam();
+f32 r_saw_blade();
 f32 r_shocker_fall();
 f32 r_post_surf_throw();
 f32 r_fan_lift();
@@ -226,9 +258,8 @@ constexpr s32 BREAKER_HOLD_TICKS = 10, BREAKER_HELD_TICKS = 40;
   X(large_ground_fx, void(), arenas, SKIP, "the arena's effect of a fighter hitting the ground")  \
   X(change_drone_style, void(s32 style), ai, SKIP,                                                 \
     "makes the current computer fighter change to the style")                                      \
-  X(boss_voice_tick, s32*(), ai, DEFAULT(nullptr),                                                 \
-    "the next tick the current fighter's AI lets the boss make a special voice call")              \
-  X(intro_tapped_out, s32(), fight, DEFAULT(1), "1 once the boss intro has been tapped out")
+  X(destroy_frimmel_decoy, void(), finishers, SKIP,                                                \
+    "shrinks away the clone decoy of the current fighter's opponent")
 // clang-format on
 SERVICE_TABLE(reactions_services, REACTIONS_SERVICES);
 

@@ -5,6 +5,7 @@
 #include "finishers/moves/moves.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
+#include "combat/reactions/reactions.h"
 #include "combat/roundend/roundend.h"
 #include "fight/round/round.h"
 #include "fight/collision/collision.h"
@@ -149,6 +150,7 @@ void moves_install() {
   moves_services.collide_cylinder_vs_plyr = collide_cylinder_vs_plyr;
   moves_services.reaction_xfer_him = reaction_xfer_him;
   combat_cmds_services.quorrin_function = quorrin_function;
+  reactions_services.destroy_frimmel_decoy = destroy_frimmel_decoy;
   round_services.start_fade_snapshot = start_rvpfx_FadeSnapShot;
   roundend_services.dizzy_kill_pfx = dizzy_kill_pfx;
   script_bind_family("moves_install", kBindings);

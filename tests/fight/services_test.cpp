@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/hits/hits.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
 #include "frontend/pselect/pselect.h"
@@ -48,11 +49,9 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"moves_services", {"pz_fighter_reaction_xfer_him"}},
     {"pads_services", {"clear_crouch_word", "practice_dummy_player"}},
     {"puzzle_services", {"switch_held", "art_make", "art_remove", "storm", "mode_jump"}},
-    {"reactions_services",
-     {"large_ground_fx", "change_drone_style", "boss_voice_tick", "intro_tapped_out"}},
+    {"reactions_services", {"large_ground_fx"}},
     {"render_services", {"arena_sky_far_plane"}},
-    {"round_services",
-     {"big_boss_taunt_cam_cut", "ck_do_endstrike", "play_name_call", "mission_opponent_name"}},
+    {"round_services", {"ck_do_endstrike", "play_name_call", "mission_opponent_name"}},
     {"roundend_services",
      {"rv_chess_should_i_fall_down", "rv_chess_did_the_king_just_lose",
       "rv_chess_set_breaker_value"}},
@@ -62,7 +61,7 @@ const std::map<std::string, std::vector<std::string>> kNullToday = {
     {"rv_services", {"pfxfont_release_delayed_vertex_buffers"}},
     {"vault_services", {"ossary_file_table", "ossary_art_file_table", "galleryart_file_table"}},
     {"script_services", {"collision_result", "his_state", "debug_print_message"}},
-    {"snd_services", {"player_fighter", "can_big_boss_make_special_vo_call"}},
+    {"snd_services", {"player_fighter"}},
     {"stance_services", {"round_winner"}},
     {"tarvel_services", {"find_object_position", "award_tgas_file_table"}},
     {"tracking_services", {"arena_reflection_offset", "rvh_start_thulgar_xtra_weapons"}},
@@ -138,6 +137,19 @@ TEST(GameServices, TheSharedBankEntriesAnswerEveryOwnersIds) {
   EXPECT_EQ(gamevar_services.fill_string_matrix(8178, &rows, columns), 0);
   EXPECT_EQ(gamevar_services.fill_string_matrix(4242, &rows, columns), 0);
   EXPECT_EQ(rows, nullptr);
+}
+
+// Every reaction handler the reaction table names is bound by the module that writes it, so no
+// row of the table leaves the victim without his reaction.
+TEST(GameServices, EveryReactionHandlerOfTheTableIsBound) {
+  service_guard services;
+  services_install();
+  for (s32 id = 0; id < REACTION_COUNT; ++id) {
+    const xfer_entry& row = tbl_xfer_addresses[id];
+    if (row.kind != XFER_C_HANDLER || row.target == RH_NONE) continue;  // ids the table refuses
+    EXPECT_TRUE(reaction_handler_entry(row.target))
+        << "reaction " << id << ": " << reaction_handler_name(row.target);
+  }
 }
 
 // ---- docs/services.md --------------------------------------------------------------------

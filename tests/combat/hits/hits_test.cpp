@@ -254,9 +254,11 @@ TEST_F(Hits, DispatchByKind) {
       {282, 0, r_call_other_player_char_script_function, 19},  // attacker 19
       {313, 0, r_call_other_player_char_script_function, 57},
       {313, CHAR_PARTNERS, r_call_player_char_script_function, 57},
-      {160, 0, r_handler_stand_in, 0},  // a C handler not bound
-      {28, 0, r_ZZZZZZZ, 0},            // a placeholder
+      {160, 0, j_exit_react, 0},  // a C handler that nothing binds here
+      {28, 0, r_ZZZZZZZ, 0},      // a placeholder
   };
+  rvproc_entry* const ice = reaction_handler_entry(tbl_xfer_addresses[160].target);
+  reaction_handler_bind("r_frimmel_iceball", nullptr);
   for (const row& c : rows) {
     r[1]->character = c.character;
     r[1]->state = 0;
@@ -267,6 +269,7 @@ TEST_F(Hits, DispatchByKind) {
       EXPECT_EQ(o.next_function, c.function) << c.reaction;
     }
   }
+  reaction_handler_bind("r_frimmel_iceball", ice);
 }
 
 TEST_F(Hits, LoadableSlotsAndTheArenaOverrideChooseTheScript) {
@@ -395,18 +398,19 @@ TEST_F(Hits, TheFightersDamageAndPendingFunctionEntriesAreFilled) {
 
 namespace {
 
-TEST_F(Hits, TheStandInHandlerPlaysAHitAndReturnsToStance) {
-  load_shared_and_hand_anims();
-  ASSERT_TRUE(shared_ani[STAND_IN_HIT_SHARED_ANIM].get()) << "the sample's shared animations";
-  as_fighter(0, [] { reaction_xfer_him(160, BLOCK_NONE, 0.0f); });  // the ice ball: not written
-  rvproc_dispatch();
-  EXPECT_EQ(anim[1]->cur.anim.get(), shared_ani[STAND_IN_HIT_SHARED_ANIM].get());
+// A row whose handler nothing binds (its module left out of the program) does not hold the victim:
+// he leaves the reaction for his stance at once.
+TEST_F(Hits, AReactionWhoseHandlerNothingBindsLeavesAtOnce) {
+  rvproc_entry* const ice = reaction_handler_entry(tbl_xfer_addresses[160].target);
+  reaction_handler_bind("r_frimmel_iceball", nullptr);
+  as_fighter(0, [] { reaction_xfer_him(160, BLOCK_NONE, 0.0f); });
   s32 frames = 0;
-  for (; frames < 600 && proc[1]->entry.get() != p_joy_entry; ++frames) {
+  for (; frames < 30 && proc[1]->entry.get() != p_joy_entry; ++frames) {
     ++game_tick_ctr;
     rvproc_dispatch();
   }
   EXPECT_EQ(proc[1]->entry.get(), p_joy_entry) << "still in the reaction after " << frames;
+  reaction_handler_bind("r_frimmel_iceball", ice);
 }
 
 }  // namespace

@@ -6,18 +6,22 @@
 // pictures over a fighter and the get-up by floor pose.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ai/drone/drone.h"
+#include "audio/game/game_sound.h"
 #include "combat/cmds/cmds.h"
 #include "combat/hits/hits.h"
 #include "combat/reactions/reactions.h"
 #include "combat/roundend/roundend.h"
 #include "combat/stance/stance.h"
 #include "combat/states/states.h"
+#include "fight/camera/camera.h"
 #include "fight/loading/loading.h"
 #include "fight/pads/pads.h"
 #include "kernel/file/rv_fileinfo.h"
@@ -30,10 +34,10 @@ namespace {
 
 // The shared animations the handlers play, by script number: each its own held animation so that
 // the test can tell them apart.
-constexpr s32 kShared[] = {100, 101, 123, 135, 137, 151, 163, 176, 179, 180, 181,
-                           185, 186, 190, 191, 194, 195, 205, 206, 207, 217, 222,
-                           232, 234, 236, 238, 246, 248, 263, 270, 271, 274, 278,
-                           281, 285, 286, 288, 300, 306, 307, 308, 309, 310, 247};
+constexpr s32 kShared[] = {100, 101, 123, 135, 137, 151, 163, 176, 179, 180, 181, 185, 186,
+                           190, 191, 194, 195, 205, 206, 207, 217, 222, 213, 216, 232, 234,
+                           236, 238, 246, 248, 263, 270, 271, 274, 278, 281, 285, 286, 288,
+                           296, 297, 298, 299, 300, 306, 307, 308, 309, 310, 247};
 
 s32 g_reaction = 0;
 f32 p_attack() {
@@ -132,34 +136,66 @@ struct row_case {
 };
 
 const row_case kRows[] = {
-    {3, {135, 248}, -1},      {4, {137, 0}, -1},
-    {5, {137, 0}, -1},        {21, {101, 0}, -1},
-    {22, {101, 0}, -1},       {23, {101, 0}, -1},
-    {24, {101, 0}, -1},       {273, {101, 0}, -1},
-    {50, {185, 234}, 0x602},  {254, {185, 234}, 0x602},
-    {261, {185, 234}, -1},    {262, {185, 234}, -1},
-    {311, {185, 234}, -1},    {66, {194, 195, 234}, -1},
-    {80, {236}, -1},          {81, {236}, -1},
-    {82, {236}, -1},          {85, {236}, -1},
-    {140, {176, 0}, -1},      {141, {176, 0}, -1},
-    {150, {186, 0}, -1},      {151, {190, 232}, -1},
-    {153, {190, 236}, -1},    {120, {300, 0}, -1},
-    {121, {0}, -1},           {122, {217, 222, 0}, -1},
-    {165, {263, 238}, -1},    {171, {123, 0}, -1},
-    {172, {100, 0}, -1},      {187, {163, 246}, -1},
-    {188, {238}, -1},         {190, {288, 0}, 0x4000},
-    {191, {0}, -1},           {206, {0}, -1},
-    {217, {234, 0}, -1},      {218, {0}, 0x4206},
-    {219, {0}, -1},           {220, {0}, -1},
-    {227, {185, 234}, 0x609}, {240, {151, 246}, -1},
-    {241, {191, 234}, -1},    {271, {191, 234}, -1},
-    {242, {271, 0}, 0xA00},   {243, {271, 0}, 0xA00},
-    {244, {271, 0}, 0xA00},   {245, {271, 0}, 0xA00},
-    {246, {271, 0}, 0xA00},   {252, {0}, -1},
-    {309, {0}, -1},           {255, {0}, -1},
-    {161, {0}, -1},           {166, {0}, -1},
-    {179, {0}, -1},           {163, {0}, 0x604},
-    {164, {0}, 0x4204},       {167, {0}, -1},
+    {3, {135, 248}, -1},
+    {4, {137, 0}, -1},
+    {5, {137, 0}, -1},
+    {21, {101, 0}, -1},
+    {22, {101, 0}, -1},
+    {23, {101, 0}, -1},
+    {24, {101, 0}, -1},
+    {273, {101, 0}, -1},
+    {50, {185, 234}, 0x602},
+    {254, {185, 234}, 0x602},
+    {261, {185, 234}, -1},
+    {262, {185, 234}, -1},
+    {311, {185, 234}, -1},
+    {66, {194, 195, 234}, -1},
+    {80, {236}, -1},
+    {81, {236}, -1},
+    {82, {236}, -1},
+    {85, {236}, -1},
+    {140, {176, 0}, -1},
+    {141, {176, 0}, -1},
+    {150, {186, 0}, -1},
+    {151, {190, 232}, -1},
+    {153, {190, 236}, -1},
+    {120, {300, 0}, -1},
+    {121, {0}, -1},
+    {122, {217, 222, 0}, -1},
+    {165, {263, 238}, -1},
+    {171, {123, 0}, -1},
+    {172, {100, 0}, -1},
+    {187, {163, 246}, -1},
+    {188, {238}, -1},
+    {190, {288, 0}, 0x4000},
+    {191, {0}, -1},
+    {206, {0}, -1},
+    {217, {234, 0}, -1},
+    {218, {0}, 0x4206},
+    {219, {0}, -1},
+    {220, {0}, -1},
+    {227, {185, 234}, 0x609},
+    {240, {151, 246}, -1},
+    {241, {191, 234}, -1},
+    {271, {191, 234}, -1},
+    {242, {271, 0}, 0xA00},
+    {243, {271, 0}, 0xA00},
+    {244, {271, 0}, 0xA00},
+    {245, {271, 0}, 0xA00},
+    {246, {271, 0}, 0xA00},
+    {252, {0}, -1},
+    {309, {0}, -1},
+    {255, {0}, -1},
+    {161, {0}, -1},
+    {166, {0}, -1},
+    {179, {0}, -1},
+    {163, {0}, 0x604},
+    {164, {0}, 0x4204},
+    {167, {0}, -1},
+    {160, {0}, 0xC600},
+    {181, {213, 234}, 0x3203},
+    {307, {213, 234}, 0x3203},
+    {216, {216, 0}, -1},
 };
 
 class ReactionRows : public Reactions, public testing::WithParamInterface<row_case> {};
@@ -304,6 +340,150 @@ TEST_F(Reactions, ACorneredVictimsThirdAirHitPushesTheAttackerBack) {
     start(0, p_idle);
     frames(2);
   }
+}
+
+// ---- Single characters' special-move reactions -------------------------------------------------
+
+s32 g_decoys_removed = 0, g_particle_programs = 0;
+std::vector<u32> g_blood_types;
+
+class SpecialReactions : public Reactions {
+ protected:
+  void SetUp() override {
+    Reactions::SetUp();
+    if (HasFatalFailure()) return;
+    // The attacker's own victim animation (600) and the victim's own first animation (400).
+    theirs_ = animation(60);
+    own_ = animation(60);
+    ASSERT_TRUE(theirs_ && own_);
+    record[0]->anims[0] = theirs_;
+    record[1]->anims[0] = own_;
+    number_[theirs_] = 600;
+    number_[own_] = 400;
+    g_decoys_removed = g_particle_programs = 0;
+    g_blood_types.clear();
+    reactions_services.destroy_frimmel_decoy = [] { ++g_decoys_removed; };
+    combat_cmds_services.quorrin_function = [](s32 program) {
+      if (program == 0) ++g_particle_programs;
+    };
+    reactions_services.blood_emitter = [](rvobj*, u32 types, s32) {
+      g_blood_types.push_back(types);
+    };
+    start(0, p_idle);
+    frame();
+  }
+  anim_script* theirs_ = nullptr;
+  anim_script* own_ = nullptr;
+};
+
+// The iceball removes the thrower's decoy; a standing victim freezes in the thrower's pose (a big
+// character in his own) and thaws into his stance; a victim hit while frozen turns the ice on the
+// thrower; one in the air hangs frozen, falls and gets up from the floor.
+TEST_F(SpecialReactions, TheIceballFreezesThawsOrTurnsOnTheThrower) {
+  struct ice_case {
+    s32 character, previous_state;
+    bool airborne;
+    std::vector<s32> anims;
+    s32 state;  // a state he goes through (-1: none asked)
+    bool reversal;
+  };
+  const ice_case kCases[] = {
+      {0, 0, false, {600, 0}, 0xC600, false},     {25, 0, false, {400, 0}, 0xC600, false},
+      {3, 0x600, false, {400, 0}, 0xC600, false}, {0, 0xC600, false, {0}, -1, true},
+      {0, 0xC602, false, {0}, -1, true},          {0, 0, true, {185, 234}, 0xC602, false},
+  };
+  for (const ice_case& c : kCases) {
+    const std::string what = "character " + std::to_string(c.character) + " from state " +
+                             std::to_string(c.previous_state) + (c.airborne ? " in the air" : "");
+    g_decoys_removed = 0;
+    record[1]->character = c.character;
+    record[1]->previous_state = c.previous_state;
+    record[1]->state = STATE_HIT_GROUND;
+    if (c.airborne) {
+      obj[1]->pos.y += 1.0f;
+      obj[1]->pos_vel.y = 0.05f;
+      obj_set_gravity(obj[1], -0.006f);
+    }
+    start(1, r_frimmel_iceball);
+    EXPECT_TRUE(run_victim(800)) << what << ": " << list(seen_);
+    EXPECT_TRUE(in_order(seen_, c.anims)) << what << ": " << list(seen_);
+    if (c.state >= 0) {
+      EXPECT_NE(std::find(states_.begin(), states_.end(), c.state), states_.end())
+          << what << ": " << list(states_);
+    }
+    EXPECT_EQ(where(0) == r_iceball_reversal, c.reversal) << what;
+    EXPECT_EQ(g_decoys_removed, 1) << what;
+    EXPECT_FALSE(record[1]->flags & PLYR_FROZEN_LOOK) << what << ": thawed";
+    EXPECT_EQ(record[1]->state & 0xFFFF, 0) << what;
+    start(0, p_idle);
+    frame();
+  }
+}
+
+// The slams hold the victim in the attacker's animation, drop him, bounce him off the floor in the
+// slammed state with the particle program, and end on the floor.
+TEST_F(SpecialReactions, TheSlamsHoldDropAndBounceTheVictim) {
+  anim_script* second = animation(60);
+  ASSERT_TRUE(second);
+  record[0]->anims[1] = second;
+  number_[second] = 601;
+  for (s32 id : {181, 307}) {
+    g_particle_programs = 0;
+    record[1]->damage_multiplier = 1.0f;
+    g_game_info.players[1].life = 1.0f;
+    land(id);
+    // Recorded as it goes: the get-up puts the damage multiplier and the combo damage back.
+    record[1]->combo_damage = 0.0f;
+    f32 lowest_multiplier = 1.0f, damage = 0.0f;
+    seen_.clear();
+    states_.clear();
+    for (s32 f = 0; f < 1500 && !(f > 0 && in_stance_loop(where(1))); ++f) {
+      frame();
+      lowest_multiplier = std::min(lowest_multiplier, record[1]->damage_multiplier);
+      damage = std::max(damage, record[1]->combo_damage);
+      const s32 a = number_of(anim[1]->cur.anim.get());
+      if (a >= 0 && (seen_.empty() || seen_.back() != a)) seen_.push_back(a);
+      if (states_.empty() || states_.back() != record[1]->state)
+        states_.push_back(record[1]->state);
+    }
+    EXPECT_TRUE(in_stance_loop(where(1))) << id << ": " << list(seen_);
+    EXPECT_TRUE(in_order(seen_, {id == 181 ? 600 : 601, 213, 234})) << id << ": " << list(seen_);
+    EXPECT_TRUE(in_order(states_, {0x3203, 0x600})) << id << ": " << list(states_);
+    EXPECT_EQ(g_particle_programs, 1) << id;
+    EXPECT_NEAR(damage, 0.07f * 0.8f, 1e-4f) << id << ": the slam's damage, scaled";
+    EXPECT_FLOAT_EQ(lowest_multiplier, 0.6f) << id;
+  }
+}
+
+// The saw blade sets the victim on the attacker's heading and cuts him every 18 ticks while the
+// held animation has more than 20 frames to go, or not at all once the attacker's saw is done.
+TEST_F(SpecialReactions, TheSawBladeCutsUntilNearTheEndOrTheAttackerStops) {
+  for (const s32 attacker_state : {0, 0x420F}) {
+    g_blood_types.clear();
+    record[0]->state = attacker_state;
+    obj[1]->pos.z = obj[0]->pos.z + 0.5f;
+    start(1, r_saw_blade);
+    frame();
+    const f32 dx = obj[1]->pos.x - obj[0]->pos.x, dz = obj[1]->pos.z - obj[0]->pos.z;
+    const f32 h = obj[0]->ang.y;
+    EXPECT_NEAR(dx * std::cos(h) - dz * std::sin(h), 0.0f, 1e-3f) << "on his heading";
+    EXPECT_GT(dx * std::sin(h) + dz * std::cos(h), 0.0f) << "in front of him";
+    EXPECT_TRUE(run_victim(600)) << list(seen_);
+    // Stopped at once, his saw animation gives way within the tick.
+    EXPECT_TRUE(in_order(
+        seen_, attacker_state == 0x420F ? std::vector<s32>{216, 0} : std::vector<s32>{600, 216, 0}))
+        << list(seen_);
+    const auto cuts = std::count(g_blood_types.begin(), g_blood_types.end(), 0x39u);
+    EXPECT_EQ(std::count(g_blood_types.begin(), g_blood_types.end(), 0x18u), 1);
+    if (attacker_state == 0x420F) {
+      EXPECT_EQ(cuts, 0);
+    } else {
+      // 60 frames, stopping 20 before the end, a cut every 18 ticks.
+      EXPECT_GE(cuts, 2);
+      EXPECT_LE(cuts, 3);
+    }
+  }
+  record[0]->state = 0;
 }
 
 // ---- Effects
@@ -651,6 +831,181 @@ TEST_F(Reactions, TheBossTauntsAtTheScreenFromHisOpponentsCall) {
   EXPECT_TRUE(in_order(states_, {0x600, 0})) << list(states_);
   EXPECT_EQ(record[1]->block_disabled, 0);
   EXPECT_EQ(record[1]->no_block_until[1], 0);
+}
+
+// The boss's taunt at round 1: the draw picks one of the look-at cameras of his side or none, and
+// he plays his taunt through the taunt state back to his stance. Run until every choice was seen.
+TEST_F(Reactions, TheBossTauntPicksItsLookAtCameraAndEndsInHisStance) {
+  anim_script* taunt = animation(60);
+  ASSERT_TRUE(taunt);
+  record[1]->anims[410 - 400] = taunt;
+  number_[taunt] = 410;
+  ASSERT_TRUE(become_plyr2_proc());
+  const bool left = am_i_on_the_left() != 0;
+  exit_plyr_proc();
+  const f32 side = left ? -0.959931f : 0.959931f;
+  struct camera_choice {
+    f32 angle, distance, offset;
+  };
+  const camera_choice kChoices[] = {
+      {side, 2.35f, -1.1f},
+      left ? camera_choice{side, 2.85f, 2.0f} : camera_choice{side, 2.35f, 2.1f}};
+  bool seen[3] = {};
+  for (s32 run = 0; run < 40 && !(seen[0] && seen[1] && seen[2]); ++run) {
+    item_clear(&at_cam.target);
+    at_cam.duration = 0;
+    start(1, big_boss_taunt_cam_cut);
+    ASSERT_TRUE(run_victim(600)) << list(seen_);
+    EXPECT_TRUE(in_order(seen_, {410, 0})) << list(seen_);
+    EXPECT_TRUE(in_order(states_, {0x420A, 0})) << list(states_);
+    if (at_cam.duration == 0) {
+      seen[2] = true;
+      continue;
+    }
+    EXPECT_EQ(at_cam.duration, 285);
+    EXPECT_EQ(at_cam.restore, 1);
+    EXPECT_EQ(as_rvobj(item_check(&at_cam.target)), obj[1]);
+    EXPECT_FLOAT_EQ(at_cam.height, 0.6f);
+    EXPECT_FLOAT_EQ(at_cam.angle, side);
+    bool known = false;
+    for (s32 c = 0; c < 2; ++c)
+      if (at_cam.distance == kChoices[c].distance && at_cam.look_offset == kChoices[c].offset) {
+        seen[c] = known = true;
+      }
+    EXPECT_TRUE(known) << at_cam.distance << " " << at_cam.look_offset;
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]) << seen[0] << seen[1] << seen[2];
+}
+
+// The look-at camera stands at its distance and height from the target along his heading turned
+// by its angle, each tick for its duration; then the other fighter is shown again, the camera is
+// put back, and the fight camera takes over. A target gone hands over at once.
+TEST_F(Reactions, TheLookAtCameraCirclesItsTargetThenGivesTheFightCameraBack) {
+  rvproc* camera = get_camera_proc();
+  ASSERT_TRUE(camera) << "the program's camera process";
+  rvobj* cam = camera_object();
+  ASSERT_TRUE(cam);
+  frames(3);
+  const RVVECTOR before = cam->pos;
+  obj[1]->ang.y = 0.3f;
+  hide_player(record[0], 0);
+  ASSERT_TRUE(obj[0]->frame_flags & RVOBJ_HIDDEN);
+  lookat_cam_setup(obj[1], 10, 0.5f, 2.0f, 0.6f, 1.0f, 1);
+  frame();
+  EXPECT_EQ(camera->entry.get(), p_lookat_cam);
+  const RVVECTOR t = obj[1]->pos;
+  EXPECT_NEAR(cam->pos.x, t.x + 2.0f * std::sin(0.8f), 1e-3f);
+  EXPECT_NEAR(cam->pos.y, t.y + 0.6f, 1e-3f);
+  EXPECT_NEAR(cam->pos.z, t.z + 2.0f * std::cos(0.8f), 1e-3f);
+  EXPECT_TRUE(obj[0]->frame_flags & RVOBJ_HIDDEN) << "shown only once the camera is done";
+  frames(12);
+  EXPECT_EQ(camera->entry.get(), p_camera_proc);
+  EXPECT_FALSE(obj[0]->frame_flags & RVOBJ_HIDDEN);
+  EXPECT_NEAR(cam->pos.x, before.x, 0.05f) << "put back";
+  EXPECT_NEAR(cam->pos.z, before.z, 0.05f) << "put back";
+
+  // A target gone hands the camera back at once.
+  lookat_cam_setup(obj[1], 100, 0.5f, 2.0f, 0.6f, 1.0f, 0);
+  item_clear(&at_cam.target);
+  frame();
+  EXPECT_EQ(camera->entry.get(), p_camera_proc);
+}
+
+// The boss's voice calls are kept apart by the gap, counted in the current fighter's AI record;
+// the sound side asks through its table.
+TEST_F(Reactions, TheBossVoiceGateOpensOncePerGap) {
+  EXPECT_EQ(snd_services.can_big_boss_make_special_vo_call, can_big_boss_make_special_vo_call);
+  const s32 saved_tick = exec_tick_ctr;
+  ASSERT_TRUE(become_plyr2_proc());
+  DroneAI* ai = my_drone_ai();
+  ai->boss_voice_state = 0;
+  struct call {
+    s32 tick, gap, allowed, next;
+  };
+  for (const call c : {call{100, 60, 1, 160}, call{101, 60, 0, 160}, call{160, 60, 0, 160},
+                       call{161, 30, 1, 191}}) {
+    exec_tick_ctr = c.tick;
+    EXPECT_EQ(can_big_boss_make_special_vo_call(c.gap), c.allowed) << c.tick;
+    EXPECT_EQ(ai->boss_voice_state, c.next) << c.tick;
+  }
+  exit_plyr_proc();
+  exec_tick_ctr = saved_tick;
+}
+
+bool g_intro_waited = false;
+f32 p_wait_for_intro() {
+  big_boss_wait_for_intro();
+  g_intro_waited = true;
+  return 1000.0f;
+}
+
+// The round waits for the boss's intro: until the taunt's end sets the flag, or 300 ticks at most;
+// the wait takes the flag, so that the next intro is waited for again.
+TEST_F(Reactions, TheRoundWaitsForTheBossIntroAtMost300Ticks) {
+  intro_tap_out = 0;
+  g_intro_waited = false;
+  start(0, p_wait_for_intro);
+  frames(50);
+  EXPECT_FALSE(g_intro_waited) << "still waiting";
+  intro_tap_out = 1;
+  frames(2);
+  EXPECT_TRUE(g_intro_waited);
+  EXPECT_EQ(intro_tap_out, 0) << "the wait took the flag";
+
+  g_intro_waited = false;
+  start(0, p_wait_for_intro);
+  s32 waited = 0;
+  for (; waited < 400 && !g_intro_waited; ++waited) frame();
+  EXPECT_GE(waited, 299);
+  EXPECT_LE(waited, 302);
+  start(0, p_idle);
+  frame();
+}
+
+// An attacker caught by the counter stance plays the caught animation of his stick choice, stays
+// while his opponent holds the counter pose, then leaves for his fighting stance, blocks allowed.
+TEST_F(Reactions, ACounterCaughtAttackerWaitsOutTheCounterPose) {
+  for (auto [choice, caught] :
+       std::vector<std::pair<s32, s32>>{{6, 296}, {7, 296}, {8, 297}, {9, 298}, {0, 299}}) {
+    record[1]->exit_words[0] = choice;
+    record[0]->state = 0x4000;
+    start(1, j_counter_caught);
+    seen_.clear();
+    for (s32 f = 0; f < 80; ++f) {
+      frame();
+      const s32 a = number_of(anim[1]->cur.anim.get());
+      if (a >= 0 && (seen_.empty() || seen_.back() != a)) seen_.push_back(a);
+    }
+    EXPECT_EQ(where(1), j_counter_caught) << choice << ": held while the pose lasts";
+    EXPECT_TRUE(in_order(seen_, {caught})) << choice << ": " << list(seen_);
+    record[0]->state = 0;
+    EXPECT_TRUE(run_victim(100)) << choice;
+    EXPECT_EQ(record[1]->block_disabled, 0) << choice;
+  }
+}
+
+// The chained sound after a movement or a block: only character 16 in his main costume, by the
+// percent, delayed in a sound process of its own.
+TEST_F(Reactions, TheChainedSoundIsForOneCharacterInHisMainCostume) {
+  struct chain {
+    s32 character;
+    bool alternate;
+    s32 percent;
+    bool sounds;
+  };
+  for (const chain c : {chain{16, false, 100, true}, chain{16, false, 0, false},
+                        chain{16, true, 100, false}, chain{3, false, 100, false}}) {
+    destroy_rvprocs_pid(SND_DELAY_PID);
+    record[1]->character = c.character;
+    u8& costume = g_game_info.players[1].flags[0];
+    costume = c.alternate ? u8(costume | PLYR_ALT_COSTUME) : u8(costume & ~PLYR_ALT_COSTUME);
+    dead_fighter_snd_chain_check(record[1], 20, 10, c.percent);
+    EXPECT_EQ(find_rvproc_pid(SND_DELAY_PID) != nullptr, c.sounds)
+        << c.character << " " << c.alternate << " " << c.percent;
+  }
+  destroy_rvprocs_pid(SND_DELAY_PID);
+  g_game_info.players[1].flags[0] &= u8(~PLYR_ALT_COSTUME);
+  record[1]->character = 0;
 }
 
 TEST_F(Reactions, GetupFromGroundPlaysThePoseAndReturnsToStance) {
