@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -20,7 +21,8 @@
 namespace {
 HostOptions g_options{nullptr, nullptr, 0,       OS_LANG_ENGLISH, 0,       false, false,   false,
                       false,   nullptr, nullptr, false,           false,   0,     nullptr, nullptr,
-                      false,   -1,      nullptr, false,           nullptr, -1,    nullptr, 0};
+                      false,   -1,      nullptr, false,           nullptr, -1,    -1,      nullptr,
+                      0};
 std::vector<std::string> g_argv;  // the command line, less any --reset-code, for a reset
 std::string g_disc_default;
 std::string g_save_default;
@@ -33,8 +35,8 @@ const char kUsage[] =
     "                 [--logic-only] [--time-frames]\n"
     "                 [--card-a PATH|none] [--card-b PATH|none] [--show-collision]\n"
     "                 [--record-input FILE | --replay-input FILE] [--seed N] [--humans 0|1|2]\n"
-    "                 [--mode NAME] [--hazard K] [--end-with-replay] [--last-frame FILE]\n"
-    "                 [--shot N FILE]\n"
+    "                 [--mode NAME] [--hazard K] [--hour H] [--end-with-replay]\n"
+    "                 [--last-frame FILE] [--shot N FILE]\n"
     "  --disc DIR       the directory that stands for the game disc (default: the sample disc)\n"
     "  --save-dir DIR   where memory cards and settings are kept (default: "
     "$XDG_DATA_HOME/duelforge)\n"
@@ -77,7 +79,9 @@ const char kUsage[] =
     "                   past the title and the memory card screen)\n"
     "  --hazard K       a puzzle match's arena hazard is kind K whatever its arena: 0 the\n"
     "                   grinder, 1 the chomper, 2 the crusher, 3 the falling weights, 4 the\n"
-    "                   lightning, 5 the snake, 6 the flame pit\n";
+    "                   lightning, 5 the snake, 6 the flame pit\n"
+    "  --hour H         the adventure starts with its clock at H o'clock (0 to 23) instead of\n"
+    "                   5 in the morning\n";
 
 // One line naming what is wrong, and status 2; the usage is for --help.
 [[noreturn]] void usage_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -292,6 +296,13 @@ void parse(int argc, char** argv) {
       if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '6')
         usage_error("bad hazard kind '%s' (0 to 6)", v);
       g_options.hazard = s8(v[0] - '0');
+    } else if (std::strcmp(a, "--hour") == 0) {
+      const char* v = value();
+      char* end;
+      const long hour = std::strtol(v, &end, 10);
+      if (!std::isdigit(static_cast<unsigned char>(v[0])) || *end || hour > 23)
+        usage_error("bad hour '%s' (a whole number from 0 to 23)", v);
+      g_options.hour = s8(hour);
     } else if (std::strcmp(a, "--reset-code") == 0) {
       const char* v = value();
       char* end;

@@ -42,6 +42,9 @@ struct HostOptions {
   // --hazard K: a puzzle match's arena hazard is kind K (0 to 6) whatever its arena names; -1
   // (the default): the arena's own.
   s8 hazard;
+  // --hour H: the adventure starts with its clock at H o'clock (0 to 23) instead of its morning
+  // hour, for headless runs and pictures taken at a set time of day; -1 (the default): unchanged.
+  s8 hour;
   // --shot N FILE (repeatable): the frame shown once the frame that took the replay's read N has
   // been drawn is written to FILE (PNG); in the order given, which is ascending N.
   const HostShot* shots;

@@ -27,7 +27,8 @@
 // what the first run wrote; that run starts in after_mode (null: the replay's own mode) and takes
 // no pictures. A detail (x, y, width, height; width 0 for none) of the last frame is
 // compared at full size with its own reference picture, <name>_detail.png: a change too small to
-// count in the whole frame, a number shown.
+// count in the whole frame, a number shown. Further options of the program's (args; null for
+// none) follow the mode, such as the adventure's starting hour.
 struct ReplayDetail {
   u32 x = 0, y = 0, width = 0, height = 0;
 };
@@ -41,6 +42,7 @@ struct ReplayCase {
   const char* after = nullptr;
   ReplayDetail detail = {};
   const char* after_mode = nullptr;
+  const char* args = nullptr;
 };
 
 // A picture of a run, RGBA rows from the top.
@@ -68,6 +70,7 @@ inline std::string replay_args(const ReplayCase& c, const std::filesystem::path&
                      (dir / "saves").string() + " --unpaced";
   if (c.humans >= 0) args += " --humans " + std::to_string(c.humans);
   if (c.mode) args += std::string(" --mode ") + c.mode;
+  if (c.args) args += std::string(" ") + c.args;
   for (u32 read : c.shots)
     args += " --shot " + std::to_string(read) + " " + replay_shot_path(dir, read).string();
   return args + " --seed " + std::to_string(c.seed) + " --replay-input " + DF_REPLAY_DIR + "/" +

@@ -22,6 +22,7 @@
 #include "kernel/proc/rv_pdata.h"
 #include "kernel/section/section.h"
 #include "particles/twod/pfx2d.h"
+#include "platform/host.h"
 #include "renderkit/rwdraw.h"
 #include "saves/card/memcard.h"
 #include "scene/glue/gcdisplay.h"
@@ -146,8 +147,11 @@ void tarvel_init_mode_record(tarvel_pdata_t* d, rvproc* process) {
   d->tile_rows = 5;
   d->current_tile = -1;
   d->hero_nav_area = -1;
-  d->hour_of_day = 5.0f;
-  d->calendar.hour = 5;
+  // The developer's switch starts the clock at another hour (headless runs and pictures at a set
+  // time of day); the region set-up then places the NPCs for that hour.
+  const s8 hour = host_options().hour;
+  d->calendar.hour = hour >= 0 ? hour : 5;
+  d->hour_of_day = f32(d->calendar.hour);
   d->time_passing = 1;
   d->hero_state = 0;
   d->weather_light_factor = 1.0f;
@@ -248,6 +252,14 @@ void tarvel_loop_step() {
   SERVICE(tarvel_services, trigger_update)(0);
   SERVICE(tarvel_services, pui_update)();
   hero_step(d);
+}
+
+void tarvel_report_state() {
+  const tarvel_pdata_t* d = tarvel_pdata;
+  if (!d) return;
+  OSReport("duelforge: adventure: region %d; day %d, weekday %d, %02d:%02d\n",
+           int(d->region_number), int(d->calendar.day), int(d->calendar.weekday),
+           int(d->calendar.hour), int(d->calendar.minute));
 }
 
 f32 p_tarvel_loop() {

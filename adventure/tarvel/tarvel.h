@@ -494,6 +494,9 @@ void tarvel_show_hud();
 void tarvel_fade_hud(s32 fade_in);
 void cleanup_tarvel();
 void tarvel_state_init();
+// One line of the running adventure's state for a headless run's checks: its region, the clock's
+// day and time; nothing outside the adventure.
+void tarvel_report_state();
 
 // Fills the entries the adventure provides in the tables below it.
 void tarvel_install();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adventure/tarvel/tarvel.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
 #include "fight/loop/main_loop.h"
@@ -103,7 +104,7 @@ constexpr standin_mode kModes[] = {
     {"options", start_game_options, false, nullptr},
     {"controls", start_controller_config, false, nullptr},
     {"music", start_soundtrack, false, nullptr},
-    {"adventure", start_adventure, false, nullptr},
+    {"adventure", start_adventure, false, tarvel_report_state},
     {"menu", start_main_menu, false, nullptr},
 };
 

@@ -40,6 +40,7 @@ TEST_F(GameCommandLine, HelpListsTheOptions) {
   EXPECT_NE(r.out.find("--show-collision"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--humans N"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--hazard K"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--hour H"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   // The switch is taken as an option, before --help ends the run.
   EXPECT_EQ(run_program(DUELFORGE, "--show-collision --help").status, 0);
@@ -74,6 +75,12 @@ TEST_F(GameCommandLine, DirectoriesThatCannotServeAreRefusedInOneLine) {
       {"--humans 01", "bad number of human players '01' (0, 1 or 2)" + kHelp},
       {"--hazard 7", "bad hazard kind '7' (0 to 6)" + kHelp},
       {"--hazard -1", "bad hazard kind '-1' (0 to 6)" + kHelp},
+      {"--hour 24", "bad hour '24' (a whole number from 0 to 23)" + kHelp},
+      {"--hour -1", "bad hour '-1' (a whole number from 0 to 23)" + kHelp},
+      {"--hour 12.5", "bad hour '12.5' (a whole number from 0 to 23)" + kHelp},
+      {"--hour noon", "bad hour 'noon' (a whole number from 0 to 23)" + kHelp},
+      {"--hour 99999999999999999999",
+       "bad hour '99999999999999999999' (a whole number from 0 to 23)" + kHelp},
       {"--end-with-replay", "--end-with-replay needs --replay-input FILE" + kHelp},
       {"--disc " + path("disc") + saves + " --last-frame " + path("missing") + "/last.png",
        "--last-frame " + path("missing") + "/last.png: its directory does not exist\n"},
