@@ -199,6 +199,15 @@ void npc_list_reset() {
   g_active_npc = nullptr;
 }
 
+void npc_report_state() {
+  for (const tarvel_npc_struct* npc = npc_list_first(); npc; npc = npc->next)
+    OSReport("duelforge: adventure NPC %s: at %.1f, %.1f; path %d waypoint %d; %s, alpha %d\n",
+             npc->name ? npc->name : "-", double(npc->row->pos[0]), double(npc->row->pos[2]),
+             int(npc->path.path_number), int(npc->path.current),
+             (npc->flags & NPC_SHOWN) ? "shown" : "hidden",
+             int(npc->pdata ? npc->pdata->alpha : npc->alpha));
+}
+
 void add_npc_list_to_world(const void* list) {
   s32 rows = 0;
   const char* name = nullptr;

@@ -257,6 +257,10 @@ s32 npc_list_count();
 // Destroys every record and clears g_active_npc.
 void npc_list_reset();
 npc_data_row* get_active_npc_data();
+// One line for each NPC of the list, for a headless run's checks: its table's name, its row's x and
+// z, the path it walks (its table number) and the waypoint it last reached, shown or hidden, and
+// the alpha of its fade.
+void npc_report_state();
 
 // Every row of `list` is a single table reference: each target row is added.
 void add_npc_list_to_world(const void* list);

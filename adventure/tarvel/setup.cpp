@@ -82,6 +82,7 @@ void place_camera_at_hero(tarvel_pdata_t* d) {
   rvobj* hero = as_rvobj(item_check(&d->hero));
   if (rvobj* camera = camera_object(); hero && camera) {
     obj_set_pos(camera, &hero->pos);
+    if (rvpdata_camera* cam = get_pdata_of_camera()) cam->followed = hero;
     rvproc_sleep(1.0f);
     SERVICE(tarvel_services, update_tile_grid)();
   }

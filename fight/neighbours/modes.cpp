@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/game/game_info.h"
 #include "fight/loading/loading.h"
@@ -89,6 +90,12 @@ void start_adventure(bool) {
   main_menu_dispatch(2);
 }
 
+// The adventure's region and clock, and its NPCs.
+void report_adventure() {
+  tarvel_report_state();
+  if (tarvel_pdata) npc_report_state();
+}
+
 struct standin_mode {
   const char* name;
   void (*start)(bool demonstration);
@@ -104,7 +111,7 @@ constexpr standin_mode kModes[] = {
     {"options", start_game_options, false, nullptr},
     {"controls", start_controller_config, false, nullptr},
     {"music", start_soundtrack, false, nullptr},
-    {"adventure", start_adventure, false, tarvel_report_state},
+    {"adventure", start_adventure, false, report_adventure},
     {"menu", start_main_menu, false, nullptr},
 };
 

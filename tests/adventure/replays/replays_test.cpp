@@ -17,17 +17,22 @@ class AdventureReplays : public testing::TestWithParam<ReplayCase> {};
 
 TEST_P(AdventureReplays, TwoRunsEndAlikeOnTheReferencePictures) { expect_replay(GetParam()); }
 
-// --hour 12 starts the adventure's clock at noon: both runs reach the sample region and end a few
-// game minutes past noon on the first day, where the default start is 5 in the morning.
+// --hour 12 starts the adventure's clock at noon, where the default start is 5 in the morning:
+// both runs reach the sample region and end alike a few game minutes past noon on the first day,
+// on the reference picture: the hero from behind, the villager before his start shown beside him,
+// faded in; the walker far out in the corner hidden.
 TEST(AdventureHour, TheClockStartsAtTheHourGiven) {
-  ReplayCase c{"adventure_noon", 5, -1, "adventure"};
+  ReplayCase c{"adventure_noon", 5, -1, "adventure", true};
   c.args = "--hour 12";
   const std::vector<ReplayRun> runs = run_replay(c, 2);
-  for (const ReplayRun& run : runs) {
-    EXPECT_EQ(run.program.status, 0) << run.program.err;
-    const std::string line = report_line(run.program, "duelforge: adventure:");
-    EXPECT_NE(line.find("region 1; day 0, weekday 0, 12:"), std::string::npos) << line;
-  }
+  expect_replay_runs(c, runs);
+  const ProgramRun& run = runs[0].program;
+  const std::string clock = report_line(run, "duelforge: adventure:");
+  EXPECT_NE(clock.find("region 1; day 0, weekday 0, 12:"), std::string::npos) << clock;
+  const std::string greeter = report_line(run, "duelforge: adventure NPC npc_greeter:");
+  EXPECT_NE(greeter.find("; shown, alpha 255"), std::string::npos) << greeter;
+  const std::string walker = report_line(run, "duelforge: adventure NPC npc_walker:");
+  EXPECT_NE(walker.find("; hidden, alpha 0"), std::string::npos) << walker;
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleDisc, AdventureReplays, testing::ValuesIn(kReplays),

@@ -195,6 +195,16 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_NE(get_animation(1000), nullptr) << "the NPC animations' stand";
   EXPECT_NE(get_animation(1001), nullptr) << "the NPC animations' walk";
   const f32 walker_x = walker->row->pos[0], walker_z = walker->row->pos[2];
+  // The second villager, near the hero's start: at 5 in the morning its night row is current,
+  // which placed it at its one waypoint by the west arm, near enough to be shown.
+  tarvel_npc_struct* greeter = walker->next;
+  ASSERT_NE(greeter, nullptr);
+  EXPECT_STREQ(greeter->name, "npc_greeter");
+  EXPECT_EQ(greeter->path.rows, 1);
+  EXPECT_FLOAT_EQ(greeter->row->pos[0], -12.0f);
+  EXPECT_FLOAT_EQ(greeter->row->pos[2], 10.0f);
+  EXPECT_TRUE(run_game_frames_until([&] { return npc_model_is_ready(greeter); }))
+      << "the villager near the start is never shown";
 
   // A game minute is 25 ticks at 60 Hz: two seconds move the clock and its texts on.
   const f32 hour = d->hour_of_day;
