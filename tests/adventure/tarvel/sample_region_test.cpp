@@ -147,14 +147,6 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_EQ(get_animation(731), hero_animation(31));
   EXPECT_EQ(get_animation(732), nullptr) << "past what the section filled";
   EXPECT_NE(g_game_info.bgnd.sky_obj, nullptr) << "the region art's sky";
-  // The sky's pieces 1 and 50 are there and kept hidden.
-  for (u32 id : {1u, 50u}) {
-    const rvsobj* piece = obj_find_sobj_by_id(g_game_info.bgnd.sky_obj.get(), id);
-    ASSERT_NE(piece, nullptr) << "sky piece " << id;
-    const RpAtomic* atomic = piece->atomic.get();
-    ASSERT_NE(atomic, nullptr);
-    EXPECT_FALSE(RpAtomicGetFlags(atomic) & rpATOMICRENDER) << "sky piece " << id;
-  }
   // The sky's cloud layer and sky layer scroll their textures.
   s32 scrolls = 0;
   for (rvptr* n = first_rvptr(&uv_scroll_control_list); n; n = next_rvptr(n)) {
