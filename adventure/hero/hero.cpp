@@ -16,7 +16,9 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "kernel/proc/rv_pdata.h"
+#include "platform/os.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/glue/gcdisplay.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/shadow/shadow.h"
 
@@ -117,6 +119,12 @@ void change_monk_age(s32 age) {
   if (age < 0 || age > 4) return;
   tarvel_pdata_t* d = tarvel_pdata;
   rvobj* hero = hero_obj();
+  // Without the new age's art the hero he is stays: destroying him first would leave the region
+  // with no hero and the camera parked.
+  if (hero && !hero_art_present(age)) {
+    OSReport("duelforge: the hero has no art for age %d; he keeps his age\n", age);
+    return;
+  }
   const RVVECTOR pos = hero ? hero->pos : RVVECTOR{};
   const f32 heading = hero ? hero->ang.y : 0.0f;
   set_monk_age(age);
@@ -424,6 +432,11 @@ rvproc* start_speed_ramp(speed_ramp ramp) {
   r->ramp = ramp;
   r->stepped = 0;
   if (tarvel_pdata) tarvel_pdata->time_ramp = 1;
+  // Speeding up draws a motion trail that lengthens with each step.
+  if (ramp.factor > 1.0f) {
+    use_feedback_effect = 1;
+    feedback_blendrate = FEEDBACK_START;
+  }
   return p;
 }
 
@@ -435,6 +448,8 @@ f32 p_ramp_game_speed() {
   if (r->stepped) {
     speed *= r->ramp.factor;
     SERVICE(rv_services, set_game_speed)(speed);
+    feedback_blendrate =
+        u8(feedback_blendrate + (r->ramp.factor > 1.0f ? FEEDBACK_STEP : -FEEDBACK_STEP));
     set_tarvel_time_units(speed);
     if (tarvel_pdata) tarvel_pdata->time_rates_changed = 1;
   }
@@ -442,8 +457,9 @@ f32 p_ramp_game_speed() {
     r->stepped = 1;
     return f32(RAMP_STEP_TICKS);
   }
-  // The last step lands exactly on the target.
+  // The last step lands exactly on the target; the slow-down ends the trail.
   SERVICE(rv_services, set_game_speed)(target);
+  if (r->ramp.factor < 1.0f) use_feedback_effect = 0;
   set_tarvel_time_units(target);
   if (tarvel_pdata) {
     tarvel_pdata->time_ramp = 0;

@@ -55,6 +55,10 @@ s32 get_hero_state();
 constexpr s32 PID_SPEED_RAMP = 0x8233;
 constexpr s32 PID_MEDITATION_MONITOR = 0x8238;
 constexpr s32 RAMP_STEP_TICKS = 20;
+// The motion trail of a speed-up: its blend rate at the start and its rise with each step (the
+// slow-down lowers it by the same step and ends the trail).
+constexpr u8 FEEDBACK_START = 50;
+constexpr s32 FEEDBACK_STEP = 30;
 struct speed_ramp {
   f32 factor;
   f32 target_multiple;
@@ -166,6 +170,8 @@ extern s32 fix_camera_flip;
 // animation; the process, or null when the model is missing.
 rvproc* load_hero_model(anim_script* animation);
 f32 p_load_hero_art_section();
+// 1 when the bundle the hero's art comes from holds the art of the age (0 to 4).
+s32 hero_art_present(s32 age);
 // The hero made of a model already loaded: skeleton, ground points, grounding, the state process
 // (pid 0x5002), the shadow; recorded in the mode record as the hero in state 0.
 rvproc* make_hero_process(rvobj* hero, anim_script* animation);

@@ -81,6 +81,8 @@ constexpr f32 HERO_GRAVITY = -0.00125f;
 constexpr f32 PROBE_HEIGHT = 50.0f;
 constexpr f32 SHADOW_STRENGTH = 0.7f;
 constexpr s32 WALK_SOUNDS = 0x84, RUN_SOUNDS = 0x85;
+constexpr const char* DUST_PUFF = "dust_puff";
+constexpr f32 DUST_PUFF_DROP = -0.05f;  // the puff starts this far below the foot bone
 constexpr s32 PUNCH_SWING_SOUNDS = 0x7a, PUNCH_VOICE_YOUNG = 0x80, PUNCH_VOICE = 0x81;
 constexpr s32 PUNCHED_SOUNDS = 120, PUNCHED_FALL_SOUNDS = 125;
 constexpr s32 MEDITATION_START_SOUND = 5564;
@@ -137,10 +139,21 @@ void footfall(s32 s, rvpdata_anim* a) {
   if (d->footfall_index < 0 || d->footfall_index >= n) d->footfall_index = 0;
   const f32 f = f32(row.footfall_frames[d->footfall_index]);
   if (std::fabs(frame_of(a) - f) >= a->cur.speed) return;
-  if (s == HERO_RUN)
+  if (s == HERO_RUN) {
     random_snd_req(RUN_SOUNDS);
-  else if (s == HERO_WALK)
+    // Running outdoors kicks up dust at the foot that lands, when the region has effects.
+    const char* bank = d->map_data ? d->map_data->effect_bank.get() : nullptr;
+    const s32 bone = row.footfall_bones[d->footfall_index];
+    if (get_game_state() == GAME_STATE_ADVENTURE && bank && *bank && bone >= 0) {
+      const RVVECTOR below{0.0f, DUST_PUFF_DROP, 0.0f};
+      RVVECTOR at;
+      get_bone_offset_world_pos(hero(), bone, &below, &at);
+      const f32 where[3] = {at.x, at.y, at.z};
+      restart_region_effect_at(DUST_PUFF, where, nullptr);
+    }
+  } else if (s == HERO_WALK) {
     random_snd_req(WALK_SOUNDS);
+  }
   d->footfall_index = (d->footfall_index + 1) % n;
 }
 
@@ -400,17 +413,42 @@ f32 p_monk_unconscious() {
 
 // ---- The model ----------------------------------------------------------------------------------
 
+namespace {
+
+// The bundle that holds the hero's art: the region's fight files in an adventure fight, else the
+// adventure's common files.
+rv_file_table* hero_art_bundle() {
+  if (rv_mode_of_play() != MODE_OF_PLAY_ADVENTURE_FIGHT) return tarvel_common_files();
+  const tarvel_region_row* row = tarvel_region(tarvel_save_data.region);
+  return row ? row->fight_files : nullptr;
+}
+
+void hero_art_name(s32 age, char (&name)[32]) {
+  std::snprintf(name, sizeof name, "tarvel_monk_%d.sec", age + 1);
+}
+
+}  // namespace
+
+s32 hero_art_present(s32 age) {
+  rv_file_table* bundle = hero_art_bundle();
+  if (!bundle) return 0;
+  char name[32];
+  hero_art_name(age, name);
+  // The current bundle is set aside for the look-up and comes back afterwards.
+  save_current_ssf();
+  load_ssf(bundle);
+  const s32 present = find_section_by_name(name) ? 1 : 0;
+  restore_previous_ssf();
+  return present;
+}
+
 f32 p_load_hero_art_section() {
   char name[32];
-  std::snprintf(name, sizeof name, "tarvel_monk_%d.sec", get_monk_age() + 1);
-  if (rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE_FIGHT) {
-    const tarvel_region_row* row = tarvel_region(tarvel_save_data.region);
-    if (row && row->fight_files) load_ssf(row->fight_files);
-    load_art_section_by_name(HERO_FIGHT_ART_SLOT, name);
-  } else {
-    if (rv_file_table* common = tarvel_common_files()) load_ssf(common);
-    load_art_section_by_name(HERO_ART_SLOT, name);
-  }
+  hero_art_name(get_monk_age(), name);
+  if (rv_file_table* bundle = hero_art_bundle()) load_ssf(bundle);
+  load_art_section_by_name(
+      rv_mode_of_play() == MODE_OF_PLAY_ADVENTURE_FIGHT ? HERO_FIGHT_ART_SLOT : HERO_ART_SLOT,
+      name);
   return -1.0f;
 }
 
@@ -648,10 +686,14 @@ void teardown_tarvel_shadows() {
 
 void render_tarvel_shadows() {
   if (rvobj* cam = camera_object()) update_rvobj(cam);
-  // During an adventure fight (no mode record) the mission's fighter casts its own shadow.
-  if (!tarvel_pdata) return;
-  rvobj* caster = hero();
-  if (get_tarvel_game_mode() == TGM_TELEPORT) ShadowStrength = 0.0f;
+  // During an adventure fight (no mode record) the shadow is the mission's hero fighter's.
+  rvobj* caster;
+  if (tarvel_pdata) {
+    caster = hero();
+    if (get_tarvel_game_mode() == TGM_TELEPORT) ShadowStrength = 0.0f;
+  } else {
+    caster = SERVICE(tarvel_services, trial_get_monk)();
+  }
   if (!caster || !pdata_monk) return;
   shadow_block* block = plyr_shadow_block(pdata_monk);
   rvobj* box = block ? as_rvobj(item_check(&block->box)) : nullptr;

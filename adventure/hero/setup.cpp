@@ -10,6 +10,7 @@
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
 #include "fight/pads/pads.h"
+#include "frontend/client/client.h"
 #include "kernel/file/rv_fileinfo.h"
 #include "kernel/file/section_slot_file.h"
 #include "kernel/proc/rv_proc.h"
@@ -91,6 +92,9 @@ void tarvel_hero_install() {
     if (!tarvel_hero_setup_step(step) && earlier_setup_step) earlier_setup_step(step);
   };
   tarvel_services.teardown_hero_shadow = teardown_tarvel_shadows;
+  // The screens' save-progress variable reads and writes the hero's flag.
+  gamevar_services.get_save_progress_flag = get_save_progress_flag;
+  gamevar_services.set_save_progress_flag = set_save_progress_flag;
   render_services.render_tarvel_shadows = render_tarvel_shadows;
   cmd_mode_services.tarvel_animations = [] {
     return anim_table{tarvel_animations, tarvel_animation_count};

@@ -67,6 +67,7 @@ void mission_install() {
   ai_services.trial_get_drone_difficulty = trial_get_drone_difficulty;
   gamelogic_services.trial_setup_fight = trial_setup_fight;
   gamevar_services.trial_never_passed_this_mission = trial_never_passed_this_mission;
+  tarvel_services.trial_get_monk = trial_get_monk;
   hits_services.trial_damage_callback = trial_damage_callback;
   hits_services.trial_state_collision_check = trial_state_collision_check;
   moves_services.trial_state_collision_check = trial_state_collision_check;

@@ -668,7 +668,9 @@ extern s32 tarvel_save_on_exit;
   X(punch_npc, s32(const void* npc_row, f32 frame, f32* position), adventure, DEFAULT(0),          \
     "the punch at this frame tried on the character of that row; 1 and its place while shown")     \
   X(npc_shadow_sun, void(s32 alpha, const RVVECTOR* light_angles), adventure, SKIP,                \
-    "the characters' shadows take the sun's strength and the light's angles")
+    "the characters' shadows take the sun's strength and the light's angles")                      \
+  X(trial_get_monk, rvobj*(), adventure, DEFAULT(nullptr),                                         \
+    "the mission's hero fighter during an adventure fight, or null")
 // clang-format on
 SERVICE_TABLE(tarvel_services, TARVEL_SERVICES);
 

@@ -1110,11 +1110,16 @@ u32 pui_script_parameter(const void* pickup) {
   return o ? addr_to_word(o) : 0;
 }
 
+f32 pui_heading(const void* pickup) {
+  const auto* p = static_cast<const tarvel_pui*>(pickup);
+  return p && p->row ? p->row->heading : 0.0f;
+}
+
 }  // namespace
 
 void tarvel_pickups_install() {
   trigger_pickups = {activate_tarvel_pui, rest_tarvel_pui, pui_in_current_interior,
-                     pui_script_parameter};
+                     pui_script_parameter, pui_heading};
   region_memory_pickups = {capture_pickups, restore_pickup};
   tarvel_services.pui_update = pui_update;
 }

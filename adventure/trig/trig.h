@@ -87,6 +87,8 @@ struct trigger_pickup_seam {
   s32 (*in_current_interior)(const void* pickup);
   // The pickup's object handed to the trigger's function as its first parameter.
   u32 (*script_parameter)(const void* pickup);
+  // The heading of the pickup's item row: the hero acts on it from its front side only.
+  f32 (*heading)(const void* pickup);
 };
 extern trigger_pickup_seam trigger_pickups;
 

@@ -387,6 +387,11 @@ s32 check_additional_trigger_fire_requirements(const trigger_struct* t, const rv
     const f32 c = (fx * dx + fz * dz) / len;
     if (std::acos(c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c)) >= RV_PI / 4.0f) return 0;
   }
+  // A pickup is taken from its front side only: the way to it runs against its heading.
+  if (def->kind == TRIGGER_PICKUP && trigger_pickups.heading) {
+    const f32 h = trigger_pickups.heading(def->pickup.get());
+    if (dx * std::sin(h) + dz * std::cos(h) >= 0.0f) return 0;
+  }
   return 1;
 }
 

@@ -85,12 +85,15 @@ void cross_fade_ambient_step(ambient_fade_data* f) {
   const tarvel_map_data* m = d->map_data;
   if (d->time_changed) {
     d->time_changed = 0;
+    // The silent bed's volume is 0 too, so that the next dawn or dusk fades it in from silence.
     if (d->hour_of_day >= 7.0f && d->hour_of_day < 18.0f) {
       f->day_volume = 1.0f;
+      f->night_volume = 0.0f;
       bed_on(m, DAY, 1.0f);
       bed_off(NIGHT);
     } else {
       f->night_volume = 1.0f;
+      f->day_volume = 0.0f;
       bed_on(m, NIGHT, 1.0f);
       bed_off(DAY);
     }

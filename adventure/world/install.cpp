@@ -27,7 +27,7 @@ void start_sky_processes() {
 
 void start_weather() {
   destroy_rvprocs_pid(PID_WEATHER);
-  tarvel_weather = weather_state{WEATHER_NONE, 0, 0, {}, 0, -1, 0};
+  tarvel_weather = weather_state{WEATHER_NONE, 0, 0, {}, 0, -1.0f, 0};
   rvhdr* data = nullptr;
   if (!_create_rvproc_generic_tinystack(PID_WEATHER, WEATHER_PRIORITY, p_weather, 8, &data))
     OSReport("duelforge: the weather's process could not start\n");

@@ -17,6 +17,7 @@
 #include "kernel/script/script_functions.h"
 #include "platform/os.h"
 #include "scene/art/art.h"
+#include "scene/debris/rv_pebble.h"
 #include "scene/fxbank/pfxscript.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/twod/twod.h"
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr s32 OBJECTS_OBJ_ID = 0x8303;
-constexpr s32 EFFECT_OWNER_BITS = 4;
-constexpr pfx_field_id EFFECT_POSITION = pfx_field_id(0x202);
 
 rvobj* objects_model() { return reinterpret_cast<rvobj*>(item_check(&tarvel_world.objects_model)); }
 
@@ -48,20 +47,43 @@ s32 state_row_for(s32 id) {
   return -1;
 }
 
-instance_batch* make_batch(s32 capacity) {
+// A batch of `capacity` slots for the piece: its matrices in the block of a debris record of the
+// piece, so that the piece is drawn once for each used slot and never at its own place.
+instance_batch* make_batch(s32 capacity, rvsobj* sobj) {
   if (capacity < 1) capacity = 1;
   auto batch = std::make_unique<instance_batch>();
-  auto matrices = std::make_unique<RVMATRIX[]>(size_t(capacity));
   auto back = std::make_unique<tarvel_sobj_info*[]>(size_t(capacity));
   batch->capacity = capacity;
   batch->count = 0;
-  batch->matrices = matrices.get();
   batch->back = back.get();
+  batch->record = sobj ? create_pebble_userdata(sobj, capacity, 0) : nullptr;
+  if (batch->record) {
+    batch->record->count = 0;
+    batch->matrices = pebble_matrix(batch->record, 0);
+  } else {
+    if (sobj)
+      OSReport("duelforge: no memory for the batch of piece %u; it is not drawn\n", sobj->id);
+    auto matrices = std::make_unique<RVMATRIX[]>(size_t(capacity));
+    batch->matrices = matrices.get();
+    tarvel_world.matrices.push_back(std::move(matrices));
+  }
   for (s32 i = 0; i < capacity; ++i) back[size_t(i)] = nullptr;
-  tarvel_world.matrices.push_back(std::move(matrices));
   tarvel_world.backs.push_back(std::move(back));
   tarvel_world.batches.push_back(std::move(batch));
   return tarvel_world.batches.back().get();
+}
+
+// The used count, which is also the count of pieces the debris record draws.
+void set_batch_count(instance_batch* b, s32 count) {
+  b->count = count;
+  if (b->record) b->record->count = count;
+}
+
+// An instanced piece is shown once its batch draws it; without the batch's record it would be
+// drawn once at its own place, so it stays hidden.
+void show_batched_piece(rvsobj* s, const tarvel_template* t) {
+  update_rvsobj(s);
+  if (t->batch && t->batch->record) unhide_sobj(s);
 }
 
 tarvel_template* push_template(s32 id, rvsobj* sobj, instance_batch* batch, u32 collision) {
@@ -142,18 +164,6 @@ bool tile_shown(s32 n) {
   return t && t->shown;
 }
 
-void start_effect_at(const char* name, const f32 at[3], fx_handle* keep) {
-  const fx_handle effect = fx_by_owner(name, EFFECT_OWNER_BITS);
-  if (!effect) return;
-  if (keep && *keep) fx_reset(*keep);
-  const fx_handle emitter = fx_next_emitter(effect);
-  if (!emitter) return;
-  fx_set_param_v3(emitter, EFFECT_POSITION, at[0], at[1], at[2]);
-  fx_restart_emit(emitter);
-  fx_resume_emit(emitter);
-  if (keep) *keep = emitter;
-}
-
 rvsobj* first_template_sobj(s32 uid) {
   tarvel_obj* o = find_tarvel_object_struct_by_uid(uid);
   if (!o || !o->infos || !o->infos->tmpl) return nullptr;
@@ -162,11 +172,23 @@ rvsobj* first_template_sobj(s32 uid) {
 
 }  // namespace
 
+void restart_region_effect_at(const char* name, const f32 at[3], u32* keep) {
+  const fx_handle effect = fx_by_owner(name, REGION_EFFECT_OWNER_BITS);
+  if (!effect) return;
+  if (keep && *keep) fx_reset(*keep);
+  const fx_handle emitter = fx_next_emitter(effect);
+  if (!emitter) return;
+  fx_set_param_v3(emitter, pfx_field_id(REGION_EFFECT_POSITION), at[0], at[1], at[2]);
+  fx_restart_emit(emitter);
+  fx_resume_emit(emitter);
+  if (keep) *keep = emitter;
+}
+
 // ---- Templates ----------------------------------------------------------------------------------
 
 tarvel_template* add_tarvel_template(s32 id, s32 capacity, rvsobj* sobj) {
   if (id >= LOCATOR_ID) return push_template(id, nullptr, nullptr, 0);
-  return push_template(id, sobj, capacity == 1 ? nullptr : make_batch(capacity), 0);
+  return push_template(id, sobj, capacity == 1 ? nullptr : make_batch(capacity, sobj), 0);
 }
 
 tarvel_template* find_tarvel_template(s32 id) {
@@ -219,15 +241,14 @@ void load_tile_objects_rows(const tile_object_row* rows, s32 count) {
         update_rvsobj(c);
       }
     } else {
-      s->render |= 0x10;
-      push_template(s32(s->id & 0xFFFu), s, make_batch(row.capacity), collision);
-      unhide_sobj(s);
+      s->render |= RVSOBJ_NO_CULL;
+      show_batched_piece(
+          s, push_template(s32(s->id & 0xFFFu), s, make_batch(row.capacity, s), collision));
       for (rvsobj* c : children) {
-        c->render |= 0x10;
-        tarvel_template* t = push_template(s32(c->id & 0xFFFu), c, make_batch(row.capacity), 0);
+        c->render |= RVSOBJ_NO_CULL;
+        tarvel_template* t = push_template(s32(c->id & 0xFFFu), c, make_batch(row.capacity, c), 0);
         move_position_into_offset(t, c);
-        update_rvsobj(c);
-        unhide_sobj(c);
+        show_batched_piece(c, t);
       }
     }
   }
@@ -287,7 +308,7 @@ void show_tarvel_object(tarvel_obj* o) {
   if (!o || o->hidden) return;
   if (o->infos && o->effect_name[0]) {
     fx_handle keep = o->emitter;
-    start_effect_at(o->effect_name, o->effect_position, &keep);
+    restart_region_effect_at(o->effect_name, o->effect_position, &keep);
     o->emitter = keep;
   }
   for (tarvel_sobj_info* info = o->infos; info; info = info->next) {
@@ -298,7 +319,7 @@ void show_tarvel_object(tarvel_obj* o) {
       const s32 slot = b->count;
       b->back[slot] = info;
       instance_matrix(info, &b->matrices[slot]);
-      b->count = slot + 1;
+      set_batch_count(b, slot + 1);
       info->instance = slot;
     } else if (t->parked) {
       if (rvsobj* s = t->sobj) {
@@ -345,7 +366,7 @@ void hide_tarvel_object(tarvel_obj* o) {
           if (b->back[i]) b->back[i]->instance = i;
         }
         b->back[last] = nullptr;
-        b->count = last < 0 ? 0 : last;
+        set_batch_count(b, last < 0 ? 0 : last);
       }
     } else if (info->instance == 0 && t->sobj) {
       hide_sobj_and_children(t->sobj);
@@ -410,7 +431,7 @@ void attach_pfx_to_object_by_uid(s32 uid, const char* name, const f32 offset[3],
     std::memcpy(o->effect_position, at, sizeof at);
     return;
   }
-  start_effect_at(name, at, nullptr);
+  restart_region_effect_at(name, at, nullptr);
 }
 
 void attach_pfx_to_object(rvobj* obj, const char* name, const f32 offset[3]) {
@@ -418,7 +439,7 @@ void attach_pfx_to_object(rvobj* obj, const char* name, const f32 offset[3]) {
   const f32 at[3] = {obj->pos.x + (offset ? offset[0] : 0.0f),
                      obj->pos.y + (offset ? offset[1] : 0.0f),
                      obj->pos.z + (offset ? offset[2] : 0.0f)};
-  start_effect_at(name, at, nullptr);
+  restart_region_effect_at(name, at, nullptr);
 }
 
 void attach_sound_to_object_by_uid(s32 uid, s32 sound, s32 mode, s32 enabled, f32 distance_a,

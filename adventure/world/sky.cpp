@@ -2,6 +2,7 @@
 // interpolated (across midnight) into the lights, the fog and background colours and the sky
 // layer's opacity; the sun and moon pictures with their dawn and dusk fades; rain and snow that
 // come for a few game hours and dim every light while they last; the camera swung behind the hero.
+#include <algorithm>
 #include <cmath>
 
 #include "adventure/world/world.h"
@@ -22,8 +23,9 @@
 #include "scene/light/light.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/shadow/shadow.h"
+#include "scene/twod/twod.h"
 
-weather_state tarvel_weather = {WEATHER_NONE, 0, 0, {}, 0, -1, 0};
+weather_state tarvel_weather = {WEATHER_NONE, 0, 0, {}, 0, -1.0f, 0};
 
 namespace {
 
@@ -176,10 +178,16 @@ void load_sky() {
       s->motion |= 0x40 | 0x08;
       sobj_use_material_color(s);
     }
-  if (rvsobj* s = obj_find_sobj_by_id(sky, SKY_CLOUDS)) s->priority = 2;
+  // The cloud layer drifts across and down, the sky layer across more slowly.
+  if (rvsobj* s = obj_find_sobj_by_id(sky, SKY_CLOUDS)) {
+    s->priority = 2;
+    sobj_start_uv_scroll(as_rvhdr(sky), as_rvhdr(s), SKY_CLOUDS_SCROLL_U, SKY_CLOUDS_SCROLL_V, 0.0f,
+                         0.0f);
+  }
   if (rvsobj* s = obj_find_sobj_by_id(sky, SKY_LAYER)) {
     s->priority = 0;
     sobj_use_material_color(s);
+    sobj_start_uv_scroll(as_rvhdr(sky), as_rvhdr(s), SKY_LAYER_SCROLL_U, 0.0f, 0.0f, 0.0f);
   }
   if (rvsobj* s = obj_find_sobj_by_id(sky, 50)) hide_sobj(s);
   if (rvsobj* s = obj_find_sobj_by_id(sky, SKY_WEATHER)) {
@@ -268,16 +276,17 @@ void weather_step() {
   tarvel_pdata_t* d = tarvel_pdata;
   weather_state& w = tarvel_weather;
   if (!d) return;
-  if (w.fade_tick >= 0) {
-    // A fade runs: in while the weather is off and coming, out after it went off.
-    ++w.fade_tick;
-    const f32 t = f32(w.fade_tick) / f32(WEATHER_FADE_TICKS);
+  if (w.fade_ticks >= 0.0f) {
+    // A fade runs: in while the weather is off and coming, out after it went off. It advances by
+    // the game speed, so that it lasts the same game time at 50 and 60 Hz and while time races.
+    w.fade_ticks = std::min(w.fade_ticks + game_speed, f32(WEATHER_FADE_TICKS));
+    const f32 t = w.fade_ticks / f32(WEATHER_FADE_TICKS);
     const bool in = w.type == WEATHER_RAIN || w.type == WEATHER_SNOW;
     const f32 amount = in ? t : 1.0f - t;
     d->weather_light_factor = 1.0f - (1.0f - WEATHER_LIGHT_FACTOR) * amount;
     set_weather_layer(255.0f * amount);
-    if (w.fade_tick < WEATHER_FADE_TICKS) return;
-    w.fade_tick = -1;
+    if (w.fade_ticks < f32(WEATHER_FADE_TICKS)) return;
+    w.fade_ticks = -1.0f;
     if (!in) return;
     w.on = 1;
     if (w.type == WEATHER_RAIN) w.rain = snd_req(RAIN_SOUND);
@@ -291,7 +300,7 @@ void weather_step() {
       if (!w.on) {
         w.end_time = d->calendar;
         add_hours_to_time(&w.end_time, 3 + s32(randu0(6)));
-        w.fade_tick = 0;
+        w.fade_ticks = 0.0f;
         d->weather_light_factor = 1.0f;
         set_weather_layer(0.0f);
       } else if (is_time_a_greater_than_time_b(&d->calendar, &w.end_time)) {
@@ -305,7 +314,7 @@ void weather_step() {
         weather_script_runner(w.stop_function);
         snd_stop(w.rain);
         w.rain = 0;
-        w.fade_tick = 0;
+        w.fade_ticks = 0.0f;
       }
       break;
     default: break;

@@ -99,12 +99,16 @@ void tarvel_world_reset();
 // ---- World objects ------------------------------------------------------------------------------
 constexpr s32 LOCATOR_ID = 1000;
 
-// The render data of an instanced template: a matrix per slot, the used count, back pointers.
+struct pebble;
+// The render data of an instanced template: a matrix per slot, the used count, back pointers. The
+// matrices live in the block of the piece's debris record, which draws the piece once for each
+// used slot; a batch made without a piece keeps them on its own and draws nothing.
 struct instance_batch {
   s32 capacity;
   s32 count;
   RVMATRIX* matrices;
   tarvel_sobj_info** back;
+  pebble* record;  // null without a piece
 };
 
 struct tarvel_template {
@@ -142,6 +146,13 @@ void unhide_tarvel_object_by_uid(s32 uid);
 // 1 while the object's pieces are drawn (a batch slot or the single template's sub-object).
 s32 is_tarvel_object_drawn(const tarvel_obj* object);
 void attach_pfx_to_object_by_uid(s32 uid, const char* name, const f32 offset[3], s32 deferred);
+// The region's effects are found by name among the effects of owner bits 4; their position is
+// parameter 0x202.
+constexpr s32 REGION_EFFECT_OWNER_BITS = 4;
+constexpr s32 REGION_EFFECT_POSITION = 0x202;
+// Restarts the next emitter of the named region effect at `at`; with `keep`, the emitter kept
+// there is reset first and the new one stored. Nothing without the effect or a free emitter.
+void restart_region_effect_at(const char* name, const f32 at[3], u32* keep);
 // Starts the next emitter of the named effect at the object's position + offset; nothing without
 // the object, the effect or a free emitter.
 void attach_pfx_to_object(rvobj* obj, const char* name, const f32 offset[3]);
@@ -205,6 +216,9 @@ constexpr s32 WEATHER_FADE_TICKS = 300;
 constexpr f32 WEATHER_LIGHT_FACTOR = 0.75f;
 constexpr s32 RAIN_SOUND = 5516;
 constexpr s32 SKY_SUN = 40, SKY_MOON = 30, SKY_CLOUDS = 20, SKY_LAYER = 10, SKY_WEATHER = 60;
+// Texture scroll speeds per tick of the cloud layer (u, v) and the sky layer (u).
+constexpr f32 SKY_CLOUDS_SCROLL_U = 0.0005f, SKY_CLOUDS_SCROLL_V = -0.001f;
+constexpr f32 SKY_LAYER_SCROLL_U = 0.001f;
 
 enum : s32 { WEATHER_NONE = 0, WEATHER_RAIN = 1, WEATHER_SNOW = 2, WEATHER_ENDING = -1 };
 
@@ -228,14 +242,14 @@ struct weather_state {
   s32 start_function, stop_function;
   tarvel_time end_time;
   s32 on;
-  s32 fade_tick;  // ticks into the current fade; -1 between fades
+  f32 fade_ticks;  // game-speed ticks into the current fade; -1 between fades
   hsl_sound_handle rain;
 };
 extern weather_state tarvel_weather;
 void set_tarvel_weather(s32 type, s32 start_function, s32 stop_function);
 // Runs a function of the region script (the weather's start and stop functions); tests replace it.
 extern void (*weather_script_runner)(s32 fn);
-// One tick of the weather; fades advance one step a tick.
+// One tick of the weather; fades advance by the game speed.
 void weather_step();
 f32 p_weather();
 void pause_weather_effects();

@@ -1,8 +1,9 @@
-// world_bench.cpp -- one adventure tick of the world and the hero on a 9 x 9 grid without art:
-// the hero walking a loop across the tiles (streaming, clipping and the collision marks), every
-// tile holding instanced and single objects, the four hour tables interpolated, the sun placed
-// and the main stick read; reported in microseconds per tick against copying the tile records
-// once, timed in alternating batches on the thread's processor clock.
+// world_bench.cpp -- an adventure tick of the world and the hero on a 9 x 9 grid without art, in
+// four parts: the tiles (the hero walking a loop across them: streaming, clipping and the
+// collision marks), the objects (every tile holding instanced and single objects, eight hidden
+// and shown again a tick), the sky (the four hour tables interpolated, the sun placed) and the
+// hero (the main stick read); each reported in microseconds per tick against copying the tile
+// records once, timed in alternating batches on the thread's processor clock.
 
 #include <benchmark/benchmark.h>
 
@@ -61,12 +62,28 @@ void set_up() {
   }
 }
 
-void tick() {
-  // A circle of radius 200 around the grid's middle, a lap every 2,000 ticks.
+// A circle of radius 200 around the grid's middle, a lap every 2,000 ticks.
+void tick_tiles() {
   g_angle += 6.2831853f / 2000.0f;
   const RVVECTOR hero{200.0f * std::sin(g_angle), 0.0f, 200.0f * std::cos(g_angle)};
   const RVVECTOR camera{hero.x - 5.0f, 3.0f, hero.z - 5.0f};
   update_tile_grid_at(&hero, &camera);
+}
+
+// A script hiding and showing again eight objects of the shown tiles: batch slots freed by moving
+// the last into the hole and taken again, the single template parked and placed.
+void tick_objects() {
+  static s32 next = 0;
+  for (s32 k = 0; k < 8; ++k) {
+    const s32 uid = 1 + (next + k * 37) % (kGrid * kGrid * 6);
+    hide_tarvel_object_by_uid(uid);
+    unhide_tarvel_object_by_uid(uid);
+  }
+  next = (next + 1) % (kGrid * kGrid * 6);
+}
+
+// The four hour tables interpolated into colours and the sun or moon placed.
+void tick_sky() {
   g_record.hour_of_day = std::fmod(g_record.hour_of_day + game_hours_per_tick * 50.0f, 24.0f);
   f32 colour[4];
   for (int table = 0; table < 4; ++table)
@@ -75,16 +92,22 @@ void tick() {
   const sky_body sun =
       sun_moon_for(-(g_record.hour_of_day / 24.0f) * 6.2831853f, g_record.hour_of_day);
   benchmark::DoNotOptimize(sun);
+}
+
+// The main stick read into the hero's state and speed.
+void tick_hero() {
+  g_angle += 6.2831853f / 2000.0f;
   handle_monk_stick(0.8f, -0.3f, 0, g_angle);
 }
 
-void BM_AdventureWorldTick(benchmark::State& state) {
+// One part of the tick, timed in batches against copying the tile records once.
+void run_part(benchmark::State& state, void (*part)(), const char* what) {
   set_up();
   std::vector<tarvel_tile> copy(size_t(kGrid * kGrid + 1));
   double tick_s = 0.0, copy_s = 0.0;
   for (auto _ : state) {
     const double t0 = thread_seconds();
-    for (int i = 0; i < kBatch; ++i) tick();
+    for (int i = 0; i < kBatch; ++i) part();
     const double t1 = thread_seconds();
     for (int i = 0; i < kBatch; ++i) {
       for (s32 n = 0; n <= kGrid * kGrid; ++n) copy[size_t(n)] = *get_nth_tile_struct(n);
@@ -97,12 +120,22 @@ void BM_AdventureWorldTick(benchmark::State& state) {
     state.SetIterationTime(t1 - t0);
   }
   const double ticks = static_cast<double>(state.iterations()) * kBatch;
-  bench_report(state, "us/tick", tick_s * 1e6 / ticks, "us", copy_s > 0.0 ? tick_s / copy_s : 0.0,
+  bench_report(state, what, tick_s * 1e6 / ticks, "us", copy_s > 0.0 ? tick_s / copy_s : 0.0,
                "copying the tile records once");
   tarvel_world_reset();
   tarvel_pdata = nullptr;
 }
 
-BENCHMARK(BM_AdventureWorldTick)->UseManualTime();
+void BM_AdventureTiles(benchmark::State& state) { run_part(state, tick_tiles, "tiles us/tick"); }
+void BM_AdventureObjects(benchmark::State& state) {
+  run_part(state, tick_objects, "objects us/tick");
+}
+void BM_AdventureSky(benchmark::State& state) { run_part(state, tick_sky, "sky us/tick"); }
+void BM_AdventureHero(benchmark::State& state) { run_part(state, tick_hero, "hero us/tick"); }
+
+BENCHMARK(BM_AdventureTiles)->UseManualTime();
+BENCHMARK(BM_AdventureObjects)->UseManualTime();
+BENCHMARK(BM_AdventureSky)->UseManualTime();
+BENCHMARK(BM_AdventureHero)->UseManualTime();
 
 }  // namespace

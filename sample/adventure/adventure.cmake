@@ -68,7 +68,18 @@ add_custom_command(
   VERBATIM)
 list(APPEND made ${B}/region_1_shadow_col.bin)
 
-foreach(model beam npc_shadow region_1_tiles region_1_sky tarvel_monk_1 trv_wanderer npc_villager
+# The sample region's tile collision items "TILE1" to "TILE4": a box round each tile's bush.
+foreach(tile 1 2 3 4)
+  add_custom_command(
+    OUTPUT ${B}/region_1_tile${tile}_col.bin
+    COMMAND colltool build ${A}/region_1_tile${tile}.coll -o ${B}/region_1_tile${tile}_col.bin
+    DEPENDS colltool ${A}/region_1_tile${tile}.coll
+    COMMENT "Writing the sample region's tile ${tile} collision item"
+    VERBATIM)
+  list(APPEND made ${B}/region_1_tile${tile}_col.bin)
+endforeach()
+
+foreach(model beam npc_shadow region_1_tiles region_1_sky region_1_objects tarvel_monk_1 trv_wanderer npc_villager
               npc_villager_green)
   sample_model(${model} ${A}/models/${model}.model "the adventure's model")
 endforeach()

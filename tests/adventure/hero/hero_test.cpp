@@ -9,6 +9,7 @@
 #include "adventure/hero/hero.h"
 #include "adventure/tarvel/tarvel.h"
 #include "fight/game/game_info.h"
+#include "frontend/client/client.h"
 #include "kernel/proc/rv_services.h"
 #include "saves/card/memcard.h"
 
@@ -224,6 +225,12 @@ TEST_F(TarvelHero, TheSaveProgressFlag) {
   EXPECT_EQ(get_save_progress_flag(), 1);
   set_save_progress_flag(0);
   EXPECT_EQ(get_save_progress_flag(), 0);
+  // The screens reach the same flag through their variable services.
+  tarvel_hero_install();
+  SERVICE(gamevar_services, set_save_progress_flag)(1);
+  EXPECT_EQ(get_save_progress_flag(), 1);
+  set_save_progress_flag(0);
+  EXPECT_EQ(SERVICE(gamevar_services, get_save_progress_flag)(), 0);
   set_save_progress_flag(1);
 }
 

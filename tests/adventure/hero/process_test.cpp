@@ -19,6 +19,7 @@
 #include "kernel/proc/rv_proc.h"
 #include "kernel/proc/rv_services.h"
 #include "scene/anim/rv_anim.h"
+#include "scene/glue/gcdisplay.h"
 #include "scene/obj/rv_obj.h"
 #include "tests/adventure/npc/npc_fixture.h"
 #include "tests/adventure/mode_record.h"
@@ -136,6 +137,32 @@ TEST_F(HeroProcess, APunchAimedAtTheNpcInFrontLandsAndTurnsHimTowardIt) {
     npc_list_reset();
   }
   cleanup_npc_manager();
+}
+
+// The ramp process itself, stepped by hand: the speed-up draws a motion trail that lengthens by
+// 30 a step; the slow-down shortens it and ends it exactly on the base speed.
+TEST_F(HeroProcess, TheSpeedUpRampDrawsAMotionTrailThatTheSlowDownEnds) {
+  use_feedback_effect = 0;
+  auto run = [](speed_ramp ramp) {
+    rvproc* p = start_speed_ramp(ramp);
+    EXPECT_NE(p, nullptr);
+    apdata = p ? first_rvptr(&p->data_list)->target.get() : nullptr;
+    s32 sleeps = 0;
+    while (apdata && p_ramp_game_speed() > 0.0f && sleeps < 20) ++sleeps;
+    destroy_rvprocs_pid(PID_SPEED_RAMP);
+    apdata = nullptr;
+    return sleeps;
+  };
+  const f32 base = original_game_speed;
+  const speed_ramp up = hero_speed_up_ramp();
+  EXPECT_EQ(run(up), 5);
+  EXPECT_EQ(rv_game_speed(), up.target_multiple * base);
+  EXPECT_EQ(use_feedback_effect, 1);
+  EXPECT_EQ(feedback_blendrate, FEEDBACK_START + 5 * FEEDBACK_STEP);  // one rise a step
+  EXPECT_EQ(run(hero_slow_down_ramp()), 5);
+  EXPECT_EQ(rv_game_speed(), base);
+  EXPECT_EQ(feedback_blendrate, FEEDBACK_START);
+  EXPECT_EQ(use_feedback_effect, 0);
 }
 
 TEST_F(HeroProcess, TheSitDownStartsTheMeditationAndItsRamp) {

@@ -19,9 +19,11 @@
 #include "adventure/npc/npc.h"
 #include "adventure/tarvel/tarvel.h"
 #include "adventure/world/world.h"
+#include "fight/fighter/fighter.h"
 #include "fight/game/game_info.h"
 #include "frontend/client/client.h"
 #include "frontend/menus/menus.h"
+#include "kernel/file/rv_fileinfo.h"
 #include "kernel/mem/game_heaps.h"
 #include "kernel/mem/hvmem.h"
 #include "kernel/proc/rv_proc.h"
@@ -32,8 +34,10 @@
 #include "saves/vault/vault.h"
 #include "scene/art/art.h"
 #include "scene/cmds/script_cmds.h"
+#include "scene/debris/rv_pebble.h"
 #include "scene/obj/rv_obj.h"
 #include "scene/plugins/rv_plugins.h"
+#include "scene/shadow/shadow.h"
 #include "scene/twod/twod.h"
 #include "tests/game_started.h"
 
@@ -101,7 +105,41 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_STREQ(d->map_data->tiles_section.get(), "tarvel_region_1_art.sec");
   EXPECT_EQ(d->objective_rows, 1);
   EXPECT_EQ(d->tile_columns * d->tile_rows, 4) << "the tile set-up function laid out 2 x 2";
+  // Every tile has its collision item, and the hero stands where all four are shown.
+  for (s32 n = 0; n < 4; ++n) {
+    const tarvel_tile* t = get_nth_tile_struct(n);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t->collision_item, 0u) << "TILE" << n + 1;
+    EXPECT_EQ(t->shown, 1) << n;
+  }
+  // The world objects: the six bushes of the instanced template are drawn by its batch's debris
+  // record, one piece per used slot; hiding one moves the last slot into its hole. Of the two
+  // lanterns of the single template one is drawn.
+  const tarvel_template* bush = find_tarvel_template(2);
+  ASSERT_NE(bush, nullptr);
+  ASSERT_NE(bush->batch, nullptr);
+  ASSERT_NE(bush->batch->record, nullptr);
+  EXPECT_EQ(bush->batch->count, 6);
+  EXPECT_EQ(bush->batch->record->count, 6);
+  EXPECT_EQ(pebble_matrix(bush->batch->record, 0), bush->batch->matrices);
+  hide_tarvel_object_by_uid(22);
+  EXPECT_EQ(bush->batch->record->count, 5);
+  unhide_tarvel_object_by_uid(22);
+  EXPECT_EQ(bush->batch->record->count, 6);
+  EXPECT_EQ(is_tarvel_object_drawn(find_tarvel_object_struct_by_uid(10)) +
+                is_tarvel_object_drawn(find_tarvel_object_struct_by_uid(11)),
+            1);
   EXPECT_NE(item_check(&d->hero), nullptr) << "the common bundle's hero";
+  // The disc has the hero's first age only: asked for another, he stays as he is.
+  EXPECT_EQ(hero_art_present(0), 1);
+  EXPECT_EQ(hero_art_present(2), 0);
+  const rvhdr* hero_before = item_check(&d->hero);
+  const s32 age_before = get_monk_age();
+  const rv_file_table* bundle_before = get_current_ssf_file();
+  change_monk_age(2);
+  EXPECT_EQ(item_check(&d->hero), hero_before);
+  EXPECT_EQ(get_monk_age(), age_before);
+  EXPECT_EQ(get_current_ssf_file(), bundle_before) << "the look-up puts the bundle back";
   // The hero's animation section fills its table past the state table's 14 rows: entries 14 to
   // 28 are empty, 29 and 30 the side-steps, 31 the portal's; animation numbers 700 on reach them.
   EXPECT_EQ(tarvel_animation_count, 32);
@@ -113,6 +151,17 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   EXPECT_EQ(get_animation(731), hero_animation(31));
   EXPECT_EQ(get_animation(732), nullptr) << "past what the section filled";
   EXPECT_NE(g_game_info.bgnd.sky_obj, nullptr) << "the region art's sky";
+  // The sky's cloud layer and sky layer scroll their textures.
+  s32 scrolls = 0;
+  for (rvptr* n = first_rvptr(&uv_scroll_control_list); n; n = next_rvptr(n)) {
+    const auto* c = reinterpret_cast<const uv_scroll_control*>(n->target.get());
+    if (c->owner.get() != as_rvhdr(g_game_info.bgnd.sky_obj.get())) continue;
+    ++scrolls;
+    const bool clouds = c->speed_v1 != 0.0f;
+    EXPECT_FLOAT_EQ(c->speed_u1, clouds ? SKY_CLOUDS_SCROLL_U : SKY_LAYER_SCROLL_U);
+    EXPECT_FLOAT_EQ(c->speed_v1, clouds ? SKY_CLOUDS_SCROLL_V : 0.0f);
+  }
+  EXPECT_EQ(scrolls, 2);
   // The region art's navigation areas: the middle square where the hero stands and four arms,
   // each reached from another through the middle.
   EXPECT_EQ(nav_area_count(), 5);
@@ -152,16 +201,43 @@ TEST_F(SampleRegion, TheMenusAdventureEntryReachesRegionOneWithTheClockRunning) 
   }
   EXPECT_FLOAT_EQ(d->light_defs[TARVEL_LIGHT_SUN].directional.angles[0], 0.6f);
 
-  // The two object heaps: 1,400 free blocks each, of the size of the record each holds (blocks
-  // come in steps of 16 bytes).
+  // The two object heaps: 1,400 blocks each, of the size of the record each holds (blocks come
+  // in steps of 16 bytes); the region's eight world objects, one piece each, took eight of each.
   auto block_of = [](size_t bytes) { return u32((bytes + 15) & ~size_t(15)); };
   u32 largest = 0, count = 0;
   ASSERT_TRUE(hvMemHeapGetMaxFreeBlock(tarvel_objects_heap, &largest, &count));
   EXPECT_EQ(largest, block_of(sizeof(tarvel_obj)));
-  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS));
+  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS - 8));
   ASSERT_TRUE(hvMemHeapGetMaxFreeBlock(tarvel_subobjects_heap, &largest, &count));
   EXPECT_EQ(largest, block_of(sizeof(tarvel_sobj_info)));
-  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS));
+  EXPECT_EQ(count, u32(TARVEL_FIXED_BLOCKS - 8));
+
+  // Without a mode record (an adventure fight) the hero's shadow follows the mission's hero
+  // fighter: shown while he is, hidden with him.
+  {
+    ASSERT_NE(pdata_monk, nullptr);
+    const shadow_block* block = plyr_shadow_block(pdata_monk);
+    rvobj* box = block ? as_rvobj(item_check(&block->box)) : nullptr;
+    ASSERT_NE(box, nullptr) << "the hero's shadow box";
+    static rvobj* fighter;
+    fighter = as_rvobj(item_check(&d->hero));
+    const auto saved = tarvel_services.trial_get_monk;
+    const f32 strength = ShadowStrength;
+    tarvel_services.trial_get_monk = [] { return fighter; };
+    tarvel_pdata = nullptr;
+    ShadowStrength = 0.7f;
+    hide_obj(box);
+    render_tarvel_shadows();
+    EXPECT_FALSE(box->frame_flags & RVOBJ_HIDDEN);
+    hide_obj(fighter);
+    render_tarvel_shadows();
+    EXPECT_TRUE(box->frame_flags & RVOBJ_HIDDEN);
+    unhide_obj(fighter);
+    tarvel_services.trial_get_monk = saved;
+    tarvel_pdata = d;
+    ShadowStrength = strength;
+    render_tarvel_shadows();
+  }
 
   // The prize table of the region's bundle: 73 records, the first with its English texts.
   EXPECT_EQ(tarvel_data_loaded, 1);

@@ -263,6 +263,26 @@ TEST_F(Pickups, CurrencyAddsItsAmountToItsKindAndShowsTheAward) {
   EXPECT_EQ(find_rvproc_pid(PID_ZELL_AWARD_TEXT), nullptr);  // 120 ticks, then gone
 }
 
+TEST_F(Pickups, AButtonPickupIsTakenFacingItFromItsFrontSide) {
+  // The apple at (10, 1, 0) has heading 0: its front side is toward +z.
+  ASSERT_NE(spawn_pui(row("apple"), PUI_PLACED, 0), nullptr);
+  const trigger_struct* t = trigger_of("apple");
+  ASSERT_NE(t, nullptr);
+  constexpr f32 PI = 3.14159265f;
+  const struct {
+    f32 z, heading;
+    s32 allowed;
+  } cases[] = {
+      {1.0f, PI, 1},     // in front, facing it
+      {-1.0f, 0.0f, 0},  // behind it, facing it
+      {1.0f, 0.0f, 0},   // in front, facing away
+  };
+  for (const auto& c : cases) {
+    place_hero(10.0f, c.z, c.heading);
+    EXPECT_EQ(check_additional_trigger_fire_requirements(t, hero_), c.allowed) << c.z;
+  }
+}
+
 TEST_F(Pickups, AHoveringPickupStaysWithinAQuarterAboveItsRow) {
   ASSERT_NE(spawn_pui(row("apple"), PUI_HOVER_SPINNING, 0), nullptr);
   rvobj* o = object("apple");

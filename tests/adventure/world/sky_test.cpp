@@ -66,7 +66,7 @@ class TarvelSky : public testing::Test {
     set_tarvel_time_units(1.0f);
     sounds.clear();
     for (auto& b : ambient_beds) b = 0;
-    tarvel_weather = weather_state{WEATHER_NONE, 0, 0, {}, 0, -1, 0};
+    tarvel_weather = weather_state{WEATHER_NONE, 0, 0, {}, 0, -1.0f, 0};
     reset_game_state();
     push_game_state(GAME_STATE_ADVENTURE);
   }
@@ -181,16 +181,30 @@ TEST_F(TarvelSky, RainDimsEveryLightAndSkipsItsStartInsideBuildings) {
   EXPECT_EQ(tarvel_weather.type, WEATHER_NONE);
   for (int i = 0; i < WEATHER_FADE_TICKS; ++i) weather_step();
   EXPECT_FLOAT_EQ(record_.weather_light_factor, 1.0f);
-  // Outside, the start function runs once the rain is in.
+  // Outside, the start function runs once the snow is in; at double game speed the fade takes
+  // half the ticks.
   pop_game_state();
+  const f32 speed = game_speed;
+  game_speed = 2.0f;
   set_tarvel_weather(WEATHER_SNOW, 9, 10);
-  for (int i = 0; i <= WEATHER_FADE_TICKS; ++i) weather_step();
+  weather_step();  // the snow is due
+  for (int i = 0; i < WEATHER_FADE_TICKS / 2 - 1; ++i) weather_step();
+  EXPECT_EQ(tarvel_weather.on, 0);
+  EXPECT_NEAR(record_.weather_light_factor,
+              1.0f - 0.25f * (WEATHER_FADE_TICKS - 2.0f) / WEATHER_FADE_TICKS, 1e-4f);
+  weather_step();
+  EXPECT_EQ(tarvel_weather.on, 1);
   EXPECT_EQ(ran, (std::vector<s32>{8, 9}));
+  game_speed = speed;
   weather_script_runner = previous;
 }
 
 TEST_F(TarvelSky, TheNightBedFadesInFromFiveOClock) {
   ambient_fade_data f{0.0f, 0.0f, 0.0f, 0.0f, 100000};
+  // A jump to the night and back to noon leaves the night bed silent, ready to fade in.
+  record_.hour_of_day = 22.0f;
+  record_.time_changed = 1;
+  cross_fade_ambient_step(&f);
   record_.hour_of_day = 12.0f;
   record_.time_changed = 1;
   cross_fade_ambient_step(&f);
@@ -199,8 +213,12 @@ TEST_F(TarvelSky, TheNightBedFadesInFromFiveOClock) {
   EXPECT_EQ(record_.time_changed, 0);
   record_.hour_of_day = 17.2f;
   const s32 two_hours = s32(2.0f * ticks_per_hour);
+  sounds.clear();
   for (s32 i = 0; i < two_hours / 2; ++i) cross_fade_ambient_step(&f);
   EXPECT_NE(ambient_beds[1], 0u);
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.front().id, 101);
+  EXPECT_FLOAT_EQ(sounds.front().volume, 0.0f);  // starts from silence
   EXPECT_NEAR(f.night_volume, 0.5f, 0.01f);
   EXPECT_NEAR(f.day_volume, 0.5f, 0.01f);
   for (s32 i = 0; i < two_hours / 2 + 2; ++i) cross_fade_ambient_step(&f);
