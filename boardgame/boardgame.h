@@ -670,9 +670,9 @@ extern rv_chess_save_data board_game_save_data;
 // and ends; a failure goes to the attract mode.
 f32 p_rv_chess();
 f32 p_rv_chess_continue();
-// The mode's process: a snapshot present goes to the restore (not built: reported, the attract
-// mode), else the definition is completed (the default game when none is valid) and the game set
-// up in p_rv_chess_game_setup, which ends idle in p_rv_chess_loop.
+// The mode's process: a snapshot present goes to the restore (p_rv_chess_game_restore), else the
+// definition is completed (the default game when none is valid) and the game set up in
+// p_rv_chess_game_setup, which ends idle in p_rv_chess_loop.
 f32 p_rv_chess_init();
 f32 p_rv_chess_game_setup();
 // The board rebuilt from the snapshot after a capture fight: the arena, the common data and piece

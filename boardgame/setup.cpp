@@ -7,6 +7,7 @@
 
 #include "audio/game/game_sound.h"
 #include "boardgame/boardgame.h"
+#include "combat/roundend/roundend.h"
 #include "ai/drone/drone.h"
 #include "fight/camera/camera.h"
 #include "fight/cams/cams.h"
@@ -631,6 +632,14 @@ void boardgame_install() {
   round_services.rv_chess_game_just_ended = rv_chess_game_just_ended;
   round_services.rv_chess_transition_from_fight = rv_chess_transition_from_fight;
   ai_services.rv_chess_get_current_difficulty_for_ai = rv_chess_get_current_difficulty_for_ai;
+  // The round start writes the count it is given; the board's hook writes the fighter's record
+  // itself, so the count is read back from there.
+  roundend_services.rv_chess_set_breaker_value = [] {
+    rv_chess_set_breaker_value();
+    return plyr_pdata ? plyr_pdata->combo_breakers_left : ROUND_COMBO_BREAKERS;
+  };
+  roundend_services.rv_chess_did_the_king_just_lose = rv_chess_did_the_king_just_lose;
+  roundend_services.rv_chess_should_i_fall_down = rv_chess_should_i_fall_down;
   rv_chess_cams_install();
   pads_services.p_board_switch_1 = p_board_switch_1;
   pads_services.p_board_switch_2 = p_board_switch_2;

@@ -11,9 +11,10 @@ const ReplayCase kReplays[] = {
     {"board_demo", 85, -1, "board-demo", true},
     // A hot-seat game to its first capture: a picture of the leader picked with its line up the
     // open column to the pawn, one of the board faded around the leader and the pawn it captures
-    // as the fight is set up; the last frame in the capture fight, side 0's attacker banner slid
-    // in.
-    {"board_capture", 7, -1, "board", true, {1481, 1767}},
+    // as the fight is set up, one in the capture fight with side 0's attacker banner slid in, one
+    // of "WIN_SQUARE" over the fight once the leader has beaten the pawn; the last frame on the
+    // board resumed after the fight.
+    {"board_capture", 7, -1, "board", true, {1481, 1767, 2750}},
     // A game against the computer: after side 0's move the computer takes its turn, a jump of its
     // first caster over its own pawn; a picture of the pick with the square cursor on the jump's
     // cell, the last frame the caster landed.
